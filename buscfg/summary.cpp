@@ -1,0 +1,4 @@
+// The summary of the saved bus configuration.
+#include "buscfg/buscfg.h"
+
+KnfSummary g_busSummary;

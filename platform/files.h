@@ -1,0 +1,147 @@
+// Files and directories.
+//
+// Reads and writes are binary, without any translation.  Handles are small
+// non-negative integers, -1 for none, as the program keeps them in its
+// records.  Directory searches take DOS wildcards ('*' any run of
+// characters, '?' exactly one) and match names without regard to case;
+// "*.*" matches every name, with or without an extension.  Paths are POSIX
+// paths; the system has one drive, the root.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// Open flags, as the runtime's low-level file functions take them.
+enum OpenFlags : int {
+    kOpenRead = 0x0000,
+    kOpenWrite = 0x0001,
+    kOpenReadWrite = 0x0002,
+    kOpenAppend = 0x0008,
+    kOpenCreate = 0x0100,
+    kOpenTruncate = 0x0200,
+    kOpenExclusive = 0x0400,
+};
+
+// Permission of a created file.
+enum FileMode : int {
+    kModeRead = 0x0100,
+    kModeWrite = 0x0080,
+    kModeReadWrite = 0x0180,
+};
+
+// File attributes of a directory entry.
+enum FileAttributes : uint32_t {
+    kAttrReadOnly = 0x01,
+    kAttrHidden = 0x02,
+    kAttrDirectory = 0x10,
+    kAttrArchive = 0x20,
+};
+
+// Opens a file; the handle or -1 (lastFileError() tells why).
+int fileOpen(const std::string& path, int flags, int mode = kModeReadWrite);
+// Bytes read (0 at the end), or -1.
+int fileRead(int handle, void* buffer, std::size_t count);
+// Bytes written, or -1.
+int fileWrite(int handle, const void* buffer, std::size_t count);
+// New position, or -1.  whence: 0 from the start, 1 from here, 2 from the end.
+int64_t fileSeek(int handle, int64_t offset, int whence);
+int64_t fileSize(int handle);
+bool fileClose(int handle);
+// Flushes the file's data to the disk.
+bool fileFlush(int handle);
+// The Windows-style error number of the last failed file call.
+int lastFileError();
+
+bool fileExists(const std::string& path);
+bool fileDelete(const std::string& path);
+bool fileRename(const std::string& from, const std::string& to);
+// Gives the owner write permission.
+bool fileMakeWritable(const std::string& path);
+
+// One directory entry.  Times are seconds since 1970 (UTC).
+struct FileEntry {
+    std::string name;        // the name without its directory
+    uint64_t size = 0;
+    uint32_t attributes = 0;
+    int64_t creationTime = 0;
+    int64_t accessTime = 0;
+    int64_t writeTime = 0;
+};
+
+// Status of one file; false when it does not exist.
+bool fileStatus(const std::string& path, FileEntry& entry);
+// Sets a file's access and modification times.
+bool setFileTimes(const std::string& path, int64_t accessTime, int64_t writeTime);
+
+// DOS wildcard match of a name, without regard to case.
+bool wildcardMatch(std::string_view pattern, std::string_view name);
+
+// A directory search: first() takes a path whose last part may hold
+// wildcards ("/proj/OB???.BIN"); entries come in name order.
+class DirectorySearch {
+public:
+    DirectorySearch() = default;
+    ~DirectorySearch();
+    DirectorySearch(const DirectorySearch&) = delete;
+    DirectorySearch& operator=(const DirectorySearch&) = delete;
+    bool first(const std::string& pathPattern, FileEntry& entry);
+    bool next(FileEntry& entry);
+    void close();
+    bool isOpen() const { return open_; }
+
+private:
+    bool open_ = false;
+    std::string directory_;
+    std::string pattern_;
+    struct State;
+    State* state_ = nullptr;
+};
+
+// Writes the whole file safely: the data goes into a new, uniquely named
+// temporary file beside the target, which is flushed to the disk and then
+// renamed over the target, keeping the target's permission bits.  When any
+// step fails the temporary file is removed and the target stays as it was.
+// 0 on success, else a Windows-style error number.
+int replaceFile(const std::string& path, std::span<const uint8_t> data);
+
+// The steps of replaceFile() at which a test can make it fail.
+enum class ReplaceStep { None, Write, Flush, Rename };
+void failReplaceFileAt(ReplaceStep step);
+
+std::string currentDirectory();
+bool changeDirectory(const std::string& path);
+bool makeDirectory(const std::string& path);
+
+// The drives: one, the root "/".
+std::string driveList();
+// The short form of a path: the path itself.
+std::string shortPathName(const std::string& path);
+enum class MediaType { Unknown, Removable, FixedDisk, Remote };
+MediaType mediaType(const std::string& path);
+
+// An exclusive lock on the program directory, held by one program at a
+// time through the file "ZLKVG.LCK" in it.  The file is never deleted.
+class DirectoryLock {
+public:
+    DirectoryLock() = default;
+    ~DirectoryLock();
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+    // true when the lock was taken; otherwise reason says why (another
+    // program holds it, or the lock file could not be made).
+    bool acquire(const std::string& directory, std::string& reason);
+    void release();
+    bool held() const { return handle_ >= 0; }
+
+private:
+    int handle_ = -1;
+};
+
+inline constexpr const char* kLockFileName = "ZLKVG.LCK";
+
+}  // namespace plat

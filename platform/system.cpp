@@ -1,0 +1,61 @@
+#include "platform/system.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace plat {
+
+namespace {
+const auto g_processStart = std::chrono::steady_clock::now();
+System g_linuxSystem;
+System* g_system = &g_linuxSystem;
+}  // namespace
+
+// Linux is reported as the system family with the platform number 2 and
+// version 5.0, a version that the program accepts.
+bool System::getVersion(VersionInfo& info, bool extended) {
+    (void)extended;
+    info.platformId = 2;
+    info.major = 5;
+    info.minor = 0;
+    info.build = 0;
+    return true;
+}
+
+uint64_t System::clockMs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - g_processStart)
+                                     .count());
+}
+
+LocalTime System::localTime() {
+    time_t now = ::time(nullptr);
+    struct tm tm {};
+    LocalTime t;
+    if (::localtime_r(&now, &tm) == nullptr) return t;
+    t.year = tm.tm_year + 1900;
+    t.month = tm.tm_mon + 1;
+    t.day = tm.tm_mday;
+    t.hour = tm.tm_hour;
+    t.minute = tm.tm_min;
+    t.second = tm.tm_sec;
+    return t;
+}
+
+void System::sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string System::executablePath() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+System& system() { return *g_system; }
+
+void setSystem(System* s) { g_system = s ? s : &g_linuxSystem; }
+
+}  // namespace plat

@@ -1,0 +1,32 @@
+// The run-time records: their globals and the emptying of the block side
+// and the allocation side of the BlockContext.
+#include "shell/records.h"
+#include "shell/shell.h"
+
+StartBlock* g_startBlock = nullptr;
+uint16_t g_programKind = 0;
+uint16_t g_headerUnits = 7;
+uint16_t g_headerBytes = 28;
+uint16_t g_projectState = 7;
+uint16_t g_linkedProgramState = 2;
+
+void clearBlockContext(BlockContext& context) {
+    context.statementCount = 0;
+    context.currentStatement = 0;
+    context.workStatement = 0;
+    fillLargeBuffer(context.statementKinds, 0, kMaxStatements * 4);
+    fillLargeBuffer(context.statementFields, 0, kMaxStatements * 5);
+    fillLargeBuffer(context.image, 0, kMaxStatements * sizeof(Statement));
+    fillLargeBuffer(context.statementTexts, 0, kMaxStatements * 16);
+    fillLargeBuffer(context.labelNames, 0, kLabelsCleared * 16);
+    fillLargeBuffer(context.labelNumbers, 0, kLabelsCleared * sizeof(uint16_t));
+    context.labelNumbers[0] = kLabelEndMark;
+}
+
+void clearAllocationTable(BlockContext& context) {
+    fillLargeBuffer(context.operandWords, 0, kAllocationSlots * sizeof(uint16_t));
+    fillLargeBuffer(context.longTextIndex, 0xFF, kAllocationSlots * sizeof(int16_t));
+    fillLargeBuffer(context.workArea, 0, kWorkAreaBytes);
+    fillLargeBuffer(context.sectionTable, 0, kSectionWordsUsed * sizeof(uint16_t));
+    context.longTextCount = 0;
+}

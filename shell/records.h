@@ -1,0 +1,123 @@
+// The records that live for the whole run: the StartBlock with the
+// BlockContext, the EditorTables and the SessionRecord, and the command
+// words of the main loop.
+#pragma once
+
+#include <cstdint>
+
+#include "lang/editortables.h"
+#include "lang/statement.h"
+#include "online/online.h"
+
+struct KnfSummary;
+
+// Limits of the run-time records.
+inline constexpr int kPathSize = 130;            // every path buffer
+inline constexpr int kImageUnits = 529;          // 4-byte units of a block image
+inline constexpr int kMaxStatements = 521;       // statement indices 0..520
+inline constexpr int kStatementSlots = 522;      // per-statement arrays
+inline constexpr int kLabelSlots = 101;
+inline constexpr int kLabelsCleared = 100;
+inline constexpr uint16_t kLabelEndMark = 0xFC18;
+inline constexpr int kAllocationSlots = 4094;    // allocation table arrays
+inline constexpr int kMaxAllocationEntries = 4093;
+inline constexpr int kWorkAreaBytes = kAllocationSlots * 16;  // 65504
+inline constexpr int kSectionTableWords = 22;
+inline constexpr int kSectionWordsUsed = 21;
+inline constexpr int kLastBlockNameSize = 65;
+inline constexpr int kPrintTextCount = 10;
+inline constexpr int kPrintTextSize = 61;
+inline constexpr int kColourSlots = 33;
+inline constexpr uint16_t kNoLongText = 0xFFFF;
+
+// The block in the editor and the allocation table in memory.
+struct BlockContext {
+    int16_t statementCount = 0;
+    int16_t currentStatement = 0;
+    int16_t workStatement = 0;
+    Statement* image = nullptr;                 // kImageUnits
+    char (*statementTexts)[16] = nullptr;       // kStatementSlots
+    char (*labelNames)[16] = nullptr;           // kLabelSlots
+    uint16_t* labelNumbers = nullptr;           // kLabelSlots, ended by kLabelEndMark
+    uint16_t* operandWords = nullptr;           // kAllocationSlots
+    int16_t* longTextIndex = nullptr;           // kAllocationSlots, -1 = none
+    uint16_t longTextCount = 0;
+    int32_t longTextFile = 0;                   // handle of "LT.TMP", -1 = none
+    char (*workArea)[16] = nullptr;             // kAllocationSlots entries
+    uint16_t* sectionTable = nullptr;           // kSectionTableWords
+    char (*statementFields)[5] = nullptr;       // kStatementSlots
+    uint8_t (*statementKinds)[4] = nullptr;     // kStatementSlots
+    int16_t markedSegment = 0;                  // -1 = none
+    uint16_t allocationListHeader[14] = {};
+};
+
+// The settings and state of the run.
+struct SessionRecord {
+    uint16_t presentation = 0;        // 1 STL, 3 LAD
+    uint16_t chosenPresentation = 0;
+    uint16_t hardcopyComments = 0;
+    uint16_t hardcopyFooter = 0;
+    uint16_t hardcopyHeader = 0;
+    uint16_t headerLines = 0;
+    uint16_t footerLines = 0;
+    uint16_t headerWidth = 0;
+    uint16_t footerWidth = 0;
+    void* workBuffers[2] = {};        // pointed at buffers of the link report and comparison
+    char* printTexts[kPrintTextCount] = {};
+    uint16_t reserved1 = 0;
+    char* printerFile = nullptr;      // kPathSize
+    uint16_t comPort = 0;             // 0..3 = COM1..COM4
+    uint16_t stationAddress = 0;
+    char* projectPath = nullptr;      // kPathSize
+    char* rememberedProjectPath = nullptr;  // kPathSize
+    char* lastBlockName = nullptr;    // kLastBlockNameSize
+    uint16_t reserved2[2] = {};
+    uint16_t pageLength = 0;
+    uint16_t pageWidth = 0;
+    uint8_t colourSlots[kColourSlots] = {};
+    uint16_t allocationTableOpen = 0;
+    uint16_t longTextDisplay = 0;
+    uint16_t directoryOptions = 0;
+    uint16_t printTags = 0;
+    uint16_t versionWord = 0;
+    uint16_t settingsFlags = 0;
+    KnfSummary* busSummary = nullptr;
+    uint16_t reserved3 = 0;
+    uint16_t onlineTimeout = 0;
+};
+
+struct StartBlock {
+    uint16_t argCount = 0;
+    char** argVector = nullptr;
+    char* programDirectory = nullptr;  // kPathSize
+    char* startDirectory = nullptr;    // programDirectory + kPathSize
+    char* secondDirectory = nullptr;   // programDirectory + 2 * kPathSize
+    BlockContext blockContext;
+    EditorTables editorTables;
+    SessionRecord sessionRecord;
+};
+
+// The row of command words: the command being run and the queued ones.
+struct CommandWords {
+    uint16_t word[10] = {};
+};
+
+// What `main` keeps in its own frame for the whole run.
+struct MainFrame {
+    StartBlock startBlock;
+    char directories[3 * kPathSize] = {};
+    CommandWords commandWords;
+    RequestContext comparisonHandle;
+    uint16_t documentationWords[2] = {};
+    uint16_t lastResult = 0;
+};
+
+extern StartBlock* g_startBlock;
+extern uint16_t g_programKind;      // 0 none, 2 FS, 3 ST
+extern uint16_t g_headerUnits;      // 9 FS, 7 ST
+extern uint16_t g_headerBytes;
+extern uint16_t g_projectState;
+extern uint16_t g_linkedProgramState;
+
+void clearBlockContext(BlockContext& context);
+void clearAllocationTable(BlockContext& context);

@@ -1,0 +1,53 @@
+// Shared state flags, the program directory and station texts, and the
+// large-buffer fill.
+#include <cstring>
+
+#include "shell/messages.h"
+#include "shell/shell.h"
+#include "ui/ui.h"
+
+uint16_t g_blockModified = 0;
+uint16_t g_allocTableModified = 0;
+uint16_t g_allocListChanged = 0;
+uint16_t g_commentsChanged = 0;
+uint16_t g_segmentCommentRequest = 0;
+uint16_t g_workAreaContent = 0;
+uint16_t g_insertMode = 0;
+uint16_t g_savedInsertMode = 0;
+uint16_t g_indicatorShown = 0;
+uint16_t g_indicatorWindow = 0;
+
+char g_programDirectoryText[kProgramDirectoryTextSize] = {};
+char g_stationText[3] = {};
+
+void resetSharedFlags() {
+    g_workAreaContent = 0;
+    g_allocTableModified = 0;
+    g_indicatorWindow = 0;
+    g_segmentCommentRequest = 0;
+    g_blockModified = 0;
+    g_insertMode = 0;
+    g_indicatorShown = 0;
+}
+
+void setProgramDirectoryText(const char* path) {
+    if (std::strlen(path) < kProgramDirectoryTextSize) {
+        std::strcpy(g_programDirectoryText, path);
+    } else {
+        showMessage(kMsgLine, msg::kDirectoryPathTooLong);
+        g_programDirectoryText[0] = '\0';
+    }
+}
+
+const char* getProgramDirectoryText() { return g_programDirectoryText; }
+
+const char* getStationText() { return g_stationText; }
+
+// Fills in pieces of 16384 bytes and a remainder, as the buffer routines
+// for blocks of up to 65535 bytes work.
+void fillLargeBuffer(void* buffer, uint8_t value, uint16_t count) {
+    constexpr uint16_t kPiece = 16384;
+    auto* p = static_cast<uint8_t*>(buffer);
+    for (uint16_t i = 0; i < count / kPiece; ++i, p += kPiece) std::memset(p, value, kPiece);
+    std::memset(p, value, count % kPiece);
+}

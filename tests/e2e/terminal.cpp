@@ -1,0 +1,105 @@
+#include "terminal.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+std::string runCommand(const std::vector<std::string>& argv, int* status) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+    pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork");
+    if (pid == 0) {
+        ::dup2(pipeFds[1], 1);
+        int devNull = ::open("/dev/null", O_RDWR);
+        ::dup2(devNull, 0);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+}
+
+ProgramFolder::ProgramFolder(const std::string& path) : path_(path) {
+    if (path_.empty()) {
+        std::string pattern = "/tmp/zlkvg-e2eXXXXXX";
+        path_ = ::mkdtemp(pattern.data());
+        owned_ = true;
+    } else {
+        fs::create_directories(path_);
+    }
+    for (const auto& entry : fs::directory_iterator(ZLKVG_BIN_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name == "ZLKVG.LCK" || name.ends_with(".SET") ||
+            name.ends_with(".IND"))
+            continue;
+        fs::copy_file(entry.path(), path_ + "/" + name, fs::copy_options::overwrite_existing);
+    }
+}
+
+ProgramFolder::~ProgramFolder() {
+    std::error_code ec;
+    if (owned_) fs::remove_all(path_, ec);
+}
+
+void ProgramFolder::write(const std::string& name, const std::string& content) const {
+    std::ofstream(file(name), std::ios::binary) << content;
+}
+
+bool ProgramFolder::exists(const std::string& name) const { return fs::exists(file(name)); }
+
+Tmux::Tmux(int columns, int rows, const std::string& directory) {
+    socket_ = "zlkvg-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(rand());
+    tmux({"-f", "/dev/null", "new-session", "-d", "-s", "main", "-x", std::to_string(columns),
+          "-y", std::to_string(rows), "-c", directory, "env", "PS1=$ ", "TERM=xterm-256color",
+          "bash", "--norc", "--noprofile"});
+    tmux({"set-option", "-g", "status", "off"});
+    // The window follows the size asked for, not that of an attached client.
+    tmux({"resize-window", "-t", "main", "-x", std::to_string(columns), "-y",
+          std::to_string(rows)});
+}
+
+Tmux::~Tmux() { tmux({"kill-server"}); }
+
+std::vector<std::string> Tmux::tmux(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"tmux", "-L", socket_});
+    runCommand(args);
+    return args;
+}
+
+bool Tmux::run(const std::string& commandLine, int seconds) {
+    tmux({"send-keys", "-t", "main", "-l", commandLine + "; tmux wait-for -S done"});
+    tmux({"send-keys", "-t", "main", "Enter"});
+    int status = 0;
+    runCommand({"timeout", std::to_string(seconds), "tmux", "-L", socket_, "wait-for", "done"},
+               &status);
+    return status == 0;
+}
+
+std::string Tmux::screen() {
+    return runCommand({"tmux", "-L", socket_, "capture-pane", "-p", "-J", "-t", "main"});
+}
+
+}  // namespace e2e

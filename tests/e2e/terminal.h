@@ -1,0 +1,47 @@
+// The real program in a real terminal: a copied program folder and a tmux
+// server of the test's own, driven as a person would type.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "testsupport.h"
+
+namespace e2e {
+
+// Runs a program with its arguments (no shell) and gives its standard
+// output; the exit status goes to *status when asked.
+std::string runCommand(const std::vector<std::string>& argv, int* status = nullptr);
+
+// A copy of the built program folder: the program, its library and its
+// run-time files.
+class ProgramFolder {
+public:
+    // The folder is `path`, or a new temporary folder when it is empty.
+    explicit ProgramFolder(const std::string& path = "");
+    ~ProgramFolder();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::string& content) const;
+    bool exists(const std::string& name) const;
+
+private:
+    std::string path_;
+    bool owned_ = false;
+};
+
+// A tmux server with one pane running a plain shell.
+class Tmux {
+public:
+    Tmux(int columns, int rows, const std::string& directory);
+    ~Tmux();
+    // Types a command line and waits until it has run (at most `seconds`).
+    bool run(const std::string& commandLine, int seconds = 60);
+    std::string screen();
+
+private:
+    std::vector<std::string> tmux(std::vector<std::string> args) const;
+    std::string socket_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,81 @@
+// The real program started in a terminal, as a person starts it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/files.h"
+#include "terminal.h"
+#include "testsupport.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(EndToEnd, StartAndExitRemoveTheWorkFilesAndRestoreTheTerminal) {
+    e2e::ProgramFolder folder;
+    const char* workFiles[] = {"LT.TMP", "K31KOM.TMP", "K31KOM.IND", "TEMPKOMM", "TEMPZULI"};
+    for (const char* name : workFiles) folder.write(name, "work");
+    e2e::Tmux terminal(80, 25, folder.path());
+    ASSERT_TRUE(terminal.run("stty -g > before.txt; echo LINE-BEFORE-START; ./zlkvg ST; "
+                             "echo STATUS=$?; stty -g > after.txt"));
+    const std::string screen = terminal.screen();
+    EXPECT_TRUE(contains(screen, "LINE-BEFORE-START")) << screen;
+    EXPECT_TRUE(contains(screen, "STATUS=1")) << screen;
+    for (const char* name : workFiles) EXPECT_FALSE(folder.exists(name)) << name;
+    EXPECT_EQ(testing_support::readFile(folder.file("before.txt")),
+              testing_support::readFile(folder.file("after.txt")));
+}
+
+TEST(EndToEnd, TerminalOfAnotherSizeIsRefused) {
+    const struct {
+        int columns, rows;
+        const char* text;
+    } cases[] = {
+        {60, 25, "WINDOW::_win__videohard(): Window width not supported"},
+        {80, 20, "WINDOW::_win__videohard(): Window height not supported"},
+    };
+    for (const auto& c : cases) {
+        e2e::ProgramFolder folder;
+        e2e::Tmux terminal(c.columns, c.rows, folder.path());
+        ASSERT_TRUE(terminal.run("stty -g > before.txt; ./zlkvg; echo STATUS=$?; "
+                                 "stty -g > after.txt"));
+        const std::string screen = terminal.screen();
+        EXPECT_TRUE(contains(screen, c.text)) << screen;
+        EXPECT_TRUE(contains(screen, "STATUS=1")) << screen;
+        EXPECT_EQ(testing_support::readFile(folder.file("before.txt")),
+                  testing_support::readFile(folder.file("after.txt")));
+    }
+}
+
+TEST(EndToEnd, SecondProgramInTheFolderIsRefused) {
+    e2e::ProgramFolder folder;
+    folder.write("K31KOM.TMP", "comments of the running program");
+    plat::DirectoryLock running;
+    std::string reason;
+    ASSERT_TRUE(running.acquire(folder.path(), reason));
+    e2e::Tmux terminal(80, 25, folder.path());
+    ASSERT_TRUE(terminal.run("./zlkvg ST; echo STATUS=$?"));
+    const std::string screen = terminal.screen();
+    EXPECT_TRUE(contains(screen, "ZLKVG: cannot start in")) << screen;
+    EXPECT_TRUE(contains(screen, "STATUS=1")) << screen;
+    EXPECT_TRUE(folder.exists("K31KOM.TMP"));
+}
+
+TEST(EndToEnd, ProgramFolderPathOf118CharactersIsRefused) {
+    testing_support::TempDir base("zlkvg-deep");
+    const std::string deep =
+        base.path() + "/" + std::string(118 - base.path().size() - 1, 'f');
+    e2e::ProgramFolder folder(deep);
+    ASSERT_EQ(folder.path().size(), 118u);
+    folder.write("K31KOM.TMP", "comments");
+    e2e::Tmux terminal(80, 25, folder.path());
+    ASSERT_TRUE(terminal.run("./zlkvg ST; echo STATUS=$?"));
+    const std::string screen = terminal.screen();
+    EXPECT_TRUE(contains(screen, "117")) << screen;
+    EXPECT_TRUE(contains(screen, "STATUS=1")) << screen;
+    EXPECT_TRUE(folder.exists("K31KOM.TMP"));
+}
+
+}  // namespace

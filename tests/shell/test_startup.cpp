@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/calltrace.h"
+#include "platform/files.h"
+#include "programfixture.h"
+#include "shell/shell.h"
+#include "shell/shell_private.h"
+#include "ui/ui.h"
+
+namespace {
+
+using testing_support::ProcessEnded;
+
+class Startup : public testing_support::ProgramFixture {};
+
+TEST_F(Startup, ProgramKindFromTheArgument) {
+    const struct {
+        std::vector<std::string> args;
+        uint16_t kind;
+        uint16_t headerUnits;
+    } cases[] = {
+        {{"st"}, 3, 7}, {{"ST"}, 3, 7}, {{"FSX"}, 2, 9}, {{"fs"}, 2, 9},
+        {{"XS"}, 0, 7}, {{}, 0, 7},     {{"ST", "FS"}, 0, 7}, {{"S"}, 0, 7},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(runProgram(c.args), 1);
+        EXPECT_EQ(g_programKind, c.kind) << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_EQ(g_headerUnits, c.headerUnits);
+        EXPECT_EQ(g_headerBytes, 4 * c.headerUnits);
+        removeBreakHandler();
+        programDirectoryLock().release();
+        testing_support::freeRunTimeRecords(frame.startBlock);
+    }
+}
+
+TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
+    EXPECT_EQ(runProgram({"ST"}), 1);
+    const std::vector<std::string> expected = {
+        "win_resetTables",
+        "readCarriedBlock",
+        "printPageSize 132 70",
+        "abhilfe 0x1002",
+        "openMessageFiles",
+        "loadMessageLines 1040",
+        "enablePulldownItems 0 0x003E 0x0000 0x0000",
+        "enablePulldownItems 1 0x41B9 0x0003 0x0000",
+        "enablePulldownItems 8 0x7FE7 0x0000 0x0000",
+        "enablePulldownItems 9 0xFFFC 0x000D 0x0000",
+        "enablePopupItems 4 0x00BF 0x0000 0x0000",
+        "enablePopupItems 16 0x3FFE 0x0000 0x0000",
+        "applyOperandTables 3",
+        "abhilfe 0x4048",
+        "readSettings 0",
+        "showModeIndicator 0",
+        "abhilfe 0x22C4",
+        "abhilfe 0x32C0",
+        "abhilfe 0x22DF",
+        "drawStatusLine",
+        "showMessage 7 0",
+        "showMessage 2 386",
+        "changeProject",
+        "closeTemporaryPrompt",
+        "drawStatusLine",
+        "reopenLastBlock",
+        "Exit",
+        "confirmSaveChanges 3",
+        "writeSettings 99",
+        "closeMessageFiles",
+        "win_clearScreen",
+    };
+    EXPECT_EQ(trace(), expected);
+    EXPECT_STREQ(getStationText(), "00");
+    EXPECT_STREQ(g_titleText, "Quon   ZLK SW VG  (WIN)  V");
+    EXPECT_STREQ(getProgramDirectoryText(), dir.path().c_str());
+    EXPECT_EQ(frame.startBlock.sessionRecord.versionWord, 0x04A0);
+    EXPECT_EQ(g_onlineMenuMasks[1], 0xFFF1);
+    EXPECT_EQ(g_onlineMenuMasks[2], 0x0006);
+    EXPECT_EQ(g_onlineMenuMasks[5], 0x03FF);
+    // The input mode of the start is back, and no line input or echo was
+    // on while the program ran.
+    EXPECT_EQ(console.inputMode(), plat::kProcessedInput | plat::kLineInput | plat::kEchoInput);
+}
+
+TEST_F(Startup, FailSafeKindSetsItsMasks) {
+    EXPECT_EQ(runProgram({"FS"}), 1);
+    const auto t = trace();
+    for (const char* entry :
+         {"enablePulldownItems 0 0x003D 0x0000 0x0000", "enablePulldownItems 1 0x23FB 0x0003 0x0000",
+          "enablePulldownItems 8 0xFFEF 0x0000 0x0000", "enablePulldownItems 9 0xFFFC 0x000F 0x0000",
+          "enablePopupItems 4 0x00FF 0x0000 0x0000", "enablePopupItems 16 0x3FFF 0x0000 0x0000",
+          "applyOperandTables 2"})
+        EXPECT_NE(std::find(t.begin(), t.end(), entry), t.end()) << entry;
+    EXPECT_EQ(g_onlineMenuMasks[1], 0xFFEE);
+    EXPECT_EQ(g_onlineMenuMasks[2], 0x0019);
+}
+
+TEST_F(Startup, WithoutKindTheStartScreenIsShownAndExitFollows) {
+    EXPECT_EQ(runProgram({}), 1);
+    const auto t = trace();
+    auto has = [&](const std::string& e) { return std::find(t.begin(), t.end(), e) != t.end(); };
+    EXPECT_TRUE(has("setPopupMenuColors 20"));
+    EXPECT_TRUE(has("popupMenu 20"));
+    EXPECT_TRUE(has("win_close 0"));
+    EXPECT_FALSE(has("changeProject"));   // no project step without a kind
+    EXPECT_FALSE(has("enablePopupItems 4 0x00BF 0x0000 0x0000"));
+    EXPECT_TRUE(has("Exit"));
+    EXPECT_EQ(g_programKind, 0);
+}
+
+TEST_F(Startup, WorkFilesGoAtStartAndWithAKindAtExit) {
+    const char* names[] = {"LT.TMP", "K31KOM.TMP", "K31KOM.IND", "TEMPKOMM", "TEMPZULI"};
+    for (const char* n : names) dir.write(n, "x");
+    EXPECT_EQ(runProgram({"ST"}), 1);
+    for (const char* n : names) EXPECT_FALSE(dir.exists(n)) << n;
+    EXPECT_TRUE(dir.exists("ZLKVG.LCK"));
+
+    removeBreakHandler();
+    programDirectoryLock().release();
+    testing_support::freeRunTimeRecords(frame.startBlock);
+    for (const char* n : names) dir.write(n, "x");
+    EXPECT_EQ(runProgram({}), 1);  // no program kind
+    EXPECT_FALSE(dir.exists("K31KOM.TMP"));
+    EXPECT_FALSE(dir.exists("K31KOM.IND"));
+    for (const char* n : {"LT.TMP", "TEMPKOMM", "TEMPZULI"}) EXPECT_TRUE(dir.exists(n)) << n;
+}
+
+TEST_F(Startup, UnsupportedSystemShowsItsBoxAndReturns) {
+    const struct {
+        std::optional<plat::VersionInfo> version;
+        const char* text;
+    } cases[] = {
+        {plat::VersionInfo{2, 6, 0, 0}, "This program requires Windows-NT"},
+        {std::nullopt, "GetOsVerInfo failed..."},
+    };
+    for (const auto& c : cases) {
+        console.clearLogs();
+        system.extendedVersion = c.version;
+        system.basicVersion = c.version;
+        console.scriptBoxAnswer(plat::kBoxOk);
+        EXPECT_EQ(runProgram({"ST"}), 1000);
+        ASSERT_EQ(console.boxes().size(), 1u);
+        EXPECT_EQ(console.boxes()[0].title, "ZLK Programmer");
+        EXPECT_EQ(console.boxes()[0].text, c.text);
+        EXPECT_EQ(console.boxes()[0].buttons, plat::BoxButtons::Ok);
+        EXPECT_TRUE(trace().empty());
+    }
+}
+
+TEST_F(Startup, SecondProgramInTheDirectoryIsRefused) {
+    plat::DirectoryLock other;
+    std::string reason;
+    ASSERT_TRUE(other.acquire(dir.path(), reason));
+    dir.write("K31KOM.TMP", "work of the running program");
+    EXPECT_EQ(runProgram({"ST"}), 1);
+    EXPECT_NE(console.terminalOutput().find(dir.path()), std::string::npos);
+    EXPECT_EQ(console.terminalOutput().back(), '\n');
+    EXPECT_TRUE(dir.exists("K31KOM.TMP"));
+    EXPECT_TRUE(console.restored());
+    EXPECT_EQ(console.inputMode(), plat::kProcessedInput | plat::kLineInput | plat::kEchoInput);
+}
+
+TEST_F(Startup, ProgramDirectoryOfMoreThan117CharactersIsRefused) {
+    // A folder whose path has exactly `length` characters, with the program in it.
+    auto folderOf = [&](size_t length) {
+        std::string path = dir.path() + "/" + std::string(length - dir.path().size() - 1, 'd');
+        std::filesystem::create_directories(path);
+        system.exePath = path + "/zlkvg";
+        return path;
+    };
+    const std::string tooLong = folderOf(118);
+    std::ofstream(tooLong + "/K31KOM.TMP") << "x";
+    EXPECT_EQ(runProgram({"ST"}), 1);
+    EXPECT_NE(console.terminalOutput().find(tooLong), std::string::npos);
+    EXPECT_NE(console.terminalOutput().find("117"), std::string::npos);
+    EXPECT_TRUE(plat::fileExists(tooLong + "/K31KOM.TMP"));
+    EXPECT_TRUE(trace().size() == 1 && trace()[0] == "win_resetTables");
+
+    const std::string fits = folderOf(117);
+    console.clearLogs();
+    EXPECT_EQ(runProgram({"ST"}), 1);
+    EXPECT_STREQ(getProgramDirectoryText(), fits.c_str());
+}
+
+TEST_F(Startup, ProgramNameWithoutDirectoryUsesTheStartDirectory) {
+    system.exePath.clear();
+    ASSERT_TRUE(plat::changeDirectory(dir.path()));
+    std::vector<std::string> args{"zlkvg", "ST"};
+    std::vector<char*> argv{args[0].data(), args[1].data(), nullptr};
+    try {
+        programMain(2, argv.data(), frame);
+    } catch (const ProcessEnded&) {
+    }
+    EXPECT_STREQ(getProgramDirectoryText(), dir.path().c_str());
+}
+
+class StartProject : public testing_support::ProgramFixture {
+protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        g_programKind = 3;
+        frame.startBlock.programDirectory = frame.directories;
+        frame.startBlock.startDirectory = frame.directories + kPathSize;
+        frame.startBlock.secondDirectory = frame.directories + 2 * kPathSize;
+        g_startBlock = &frame.startBlock;
+        ASSERT_EQ(initProgram(), 1);
+        plat::clearCallTrace();
+    }
+    void open(const std::string& path) {
+        std::strcpy(frame.startBlock.sessionRecord.projectPath, path.c_str());
+        openStartProject(frame.startBlock);
+    }
+};
+
+TEST_F(StartProject, StoredPathOf117CharactersIsUsed) {
+    const std::string path = "/" + std::string(116, 'p');
+    open(path);
+    auto t = trace();
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t[0], "openProject 1 " + path);
+    EXPECT_EQ(std::find(t.begin(), t.end(), "changeProject"), t.end());
+}
+
+TEST_F(StartProject, StoredPathOf118CharactersIsNoProject) {
+    const std::string path = "/" + std::string(117, 'p');
+    open(path);
+    const std::vector<std::string> expected = {
+        "showMessage 0 40 " + path, "showMessage 7 0", "showMessage 2 386", "changeProject",
+        "closeTemporaryPrompt",     "drawStatusLine",  "reopenLastBlock",
+    };
+    EXPECT_EQ(trace(), expected);
+    EXPECT_EQ(std::strlen(frame.startBlock.sessionRecord.projectPath), 117u);
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "programfixture.h"
+
+#include "platform/calltrace.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "shell/shell.h"
+#include "shell/shell_private.h"
+
+namespace testing_support {
+
+void ProgramFixture::SetUp() {
+    savedDirectory_ = plat::currentDirectory();
+    plat::setConsole(&console);
+    plat::setSystem(&system);
+    system.exePath = dir.file("zlkvg");
+    catchProcessEnd(true);
+    plat::clearCallTrace();
+    plat::enableCallTrace(true);
+}
+
+void ProgramFixture::TearDown() {
+    removeBreakHandler();
+    programDirectoryLock().release();
+    freeRunTimeRecords(frame.startBlock);
+    g_startBlock = nullptr;
+    plat::failAllocationAt(0);
+    plat::enableCallTrace(false);
+    plat::clearCallTrace();
+    catchProcessEnd(false);
+    plat::setSystem(nullptr);
+    plat::setConsole(nullptr);
+    plat::changeDirectory(savedDirectory_);
+}
+
+int ProgramFixture::runProgram(const std::vector<std::string>& arguments) {
+    std::vector<std::string> args{system.exePath};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    try {
+        return 1000 + programMain(static_cast<int>(args.size()), argv.data(), frame);
+    } catch (const ProcessEnded& end) {
+        return end.code;
+    }
+}
+
+std::vector<std::string> ProgramFixture::trace() const { return plat::callTrace(); }
+
+}  // namespace testing_support

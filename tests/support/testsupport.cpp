@@ -1,0 +1,73 @@
+#include "testsupport.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/memory.h"
+#include "platform/process.h"
+#include "shell/records.h"
+
+namespace testing_support {
+
+namespace {
+void throwProcessEnded(int code) { throw ProcessEnded(code); }
+}  // namespace
+
+void catchProcessEnd(bool on) { plat::setProcessEndHook(on ? throwProcessEnded : nullptr); }
+
+bool TestSystem::getVersion(plat::VersionInfo& info, bool extended) {
+    const auto& v = extended ? extendedVersion : basicVersion;
+    if (!v) return false;
+    info = *v;
+    return true;
+}
+
+TempDir::TempDir(const std::string& prefix) {
+    std::string pattern = "/tmp/" + prefix + "XXXXXX";
+    char* made = ::mkdtemp(pattern.data());
+    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = made;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::write(const std::string& name, const std::string& content) const {
+    std::ofstream out(file(name), std::ios::binary);
+    out << content;
+}
+
+bool TempDir::exists(const std::string& name) const {
+    return std::filesystem::exists(file(name));
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void freeRunTimeRecords(StartBlock& sb) {
+    BlockContext& bc = sb.blockContext;
+    SessionRecord& sr = sb.sessionRecord;
+    for (void* p : {static_cast<void*>(bc.workArea), static_cast<void*>(bc.image),
+                    static_cast<void*>(bc.statementTexts), static_cast<void*>(bc.labelNames),
+                    static_cast<void*>(bc.labelNumbers), static_cast<void*>(bc.operandWords),
+                    static_cast<void*>(bc.longTextIndex), static_cast<void*>(bc.sectionTable),
+                    static_cast<void*>(bc.statementFields), static_cast<void*>(bc.statementKinds),
+                    static_cast<void*>(sr.printTexts[0]), static_cast<void*>(sr.printerFile),
+                    static_cast<void*>(sr.projectPath),
+                    static_cast<void*>(sr.rememberedProjectPath),
+                    static_cast<void*>(sr.lastBlockName)})
+        plat::freeMemory(p);
+    sb = StartBlock{};
+}
+
+}  // namespace testing_support

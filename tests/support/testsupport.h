@@ -1,0 +1,58 @@
+// Shared pieces of the tests: a system with injected answers, a temporary
+// program directory, and the end of the process turned into an exception.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/memory_console.h"
+#include "platform/system.h"
+
+struct StartBlock;
+
+namespace testing_support {
+
+// Thrown by the process end while a test runs.
+struct ProcessEnded : std::runtime_error {
+    explicit ProcessEnded(int c) : std::runtime_error("process ended"), code(c) {}
+    int code;
+};
+
+// Makes every end of the process throw ProcessEnded (and turns it back).
+void catchProcessEnd(bool on);
+
+class TestSystem : public plat::System {
+public:
+    // nullopt: the version cannot be read in that form.
+    std::optional<plat::VersionInfo> extendedVersion = plat::VersionInfo{2, 5, 0, 0};
+    std::optional<plat::VersionInfo> basicVersion = plat::VersionInfo{2, 5, 0, 0};
+    std::string exePath;
+    uint64_t clock = 0;
+
+    bool getVersion(plat::VersionInfo& info, bool extended) override;
+    std::string executablePath() override { return exePath; }
+    uint64_t clockMs() override { return clock; }
+};
+
+// A fresh directory under /tmp, removed with everything in it at the end.
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix = "zlkvg");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::string& content) const;
+    bool exists(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+std::string readFile(const std::string& path);
+// Frees what start-up allocated for the run (tests end the run early).
+void freeRunTimeRecords(StartBlock& startBlock);
+
+}  // namespace testing_support
