@@ -37,9 +37,10 @@ void appendUtf8(std::string& out, char32_t codePoint);
 
 // Reads one UTF-8 character from the start of text into codePoint.  Answers
 // the number of bytes it took (1-4); 0 when text is the incomplete start of
-// a character (more bytes may follow).  A byte that cannot start or continue
-// a character, an overlong form, a surrogate or a value above U+10FFFF takes
-// one byte and gives U+FFFD.
+// a character (more bytes may follow).  Broken input gives U+FFFD: a byte
+// that cannot start a character, or a second byte that makes an overlong
+// form, a surrogate or a value above U+10FFFF, takes one byte; a character
+// cut short by a byte that does not continue it takes the bytes before.
 int decodeUtf8(std::string_view text, char32_t& codePoint);
 
 }  // namespace plat

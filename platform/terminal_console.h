@@ -32,6 +32,7 @@ public:
     bool fillCharacter(uint8_t ch, int count, int16_t x, int16_t y) override;
     bool fillAttribute(uint8_t attr, int count, int16_t x, int16_t y) override;
     bool writeRect(int16_t x, int16_t y, int16_t w, int16_t h, const Cell* cells) override;
+    bool readRect(int16_t x, int16_t y, int16_t w, int16_t h, Cell* cells) override;
     bool setCursorPosition(int16_t x, int16_t y) override;
     bool getCursorInfo(int& size, bool& visible) override;
     bool setCursorInfo(int size, bool visible) override;

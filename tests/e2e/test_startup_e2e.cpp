@@ -28,6 +28,21 @@ TEST(EndToEnd, StartAndExitRemoveTheWorkFilesAndRestoreTheTerminal) {
               testing_support::readFile(folder.file("after.txt")));
 }
 
+TEST(EndToEnd, StartScreenLeavesTheTerminalAsItWas) {
+    // Without a program kind the program opens its screen for the start
+    // screen; leaving it ends the program and the terminal shows again what
+    // it showed before.
+    e2e::ProgramFolder folder;
+    e2e::Tmux terminal(80, 25, folder.path());
+    ASSERT_TRUE(terminal.run("stty -g > before.txt; echo LINE-BEFORE-START; ./zlkvg; "
+                             "echo STATUS=$?; stty -g > after.txt"));
+    const std::string screen = terminal.screen();
+    EXPECT_TRUE(contains(screen, "LINE-BEFORE-START")) << screen;
+    EXPECT_TRUE(contains(screen, "STATUS=1")) << screen;
+    EXPECT_EQ(testing_support::readFile(folder.file("before.txt")),
+              testing_support::readFile(folder.file("after.txt")));
+}
+
 TEST(EndToEnd, TerminalOfAnotherSizeIsRefused) {
     const struct {
         int columns, rows;

@@ -1,0 +1,571 @@
+// Files and directories on Linux.
+//
+// The low-level calls are thin wrappers over the POSIX descriptor calls:
+// no text translation, every descriptor opened close-on-exec so that a
+// started child (the print queue client) does not inherit the program's
+// files or its directory lock.  Failures leave a Windows-style error number
+// behind, as the callers compare against those numbers.
+
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+// Windows error numbers that the program's callers know.
+constexpr int kErrFileNotFound = 2;
+constexpr int kErrPathNotFound = 3;
+constexpr int kErrTooManyOpenFiles = 4;
+constexpr int kErrAccessDenied = 5;
+constexpr int kErrInvalidHandle = 6;
+constexpr int kErrNotEnoughMemory = 8;
+constexpr int kErrNoMoreFiles = 18;
+constexpr int kErrWriteProtect = 19;
+constexpr int kErrGenFailure = 31;
+constexpr int kErrFileExists = 80;
+constexpr int kErrInvalidParameter = 87;
+constexpr int kErrDiskFull = 112;
+
+thread_local int t_lastError = 0;
+
+int windowsError(int err) {
+    switch (err) {
+    case ENOENT: return kErrFileNotFound;
+    case ENOTDIR: return kErrPathNotFound;
+    case EMFILE: return kErrTooManyOpenFiles;
+    case EACCES:
+    case EPERM: return kErrAccessDenied;
+    case EBADF: return kErrInvalidHandle;
+    case ENOMEM: return kErrNotEnoughMemory;
+    case EROFS: return kErrWriteProtect;
+    case ENOSPC: return kErrDiskFull;
+    case EEXIST: return kErrFileExists;
+    case EINVAL: return kErrInvalidParameter;
+    default: return kErrGenFailure;
+    }
+}
+
+// Records the current errno as the last file error; returns the Windows
+// number so that callers can pass it on.
+int noteErrno() {
+    t_lastError = windowsError(errno);
+    return t_lastError;
+}
+
+int noteError(int err) {
+    t_lastError = windowsError(err);
+    return t_lastError;
+}
+
+// A descriptor-sized count: the calls return int, so one call moves at
+// most INT_MAX bytes.
+std::size_t clampCount(std::size_t count) {
+    return std::min<std::size_t>(count, static_cast<std::size_t>(INT_MAX));
+}
+
+// Writes all of count bytes unless an error stops it; the bytes written.
+// errno tells why when fewer than count were written.
+std::size_t writeAll(int fd, const void* buffer, std::size_t count) {
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(fd, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return done;
+        }
+        if (n == 0) {
+            // A regular file never takes nothing without an error; treat it
+            // as a full disk rather than loop for ever.
+            errno = ENOSPC;
+            return done;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+void fillEntry(const struct stat& st, FileEntry& entry) {
+    const bool isDirectory = S_ISDIR(st.st_mode);
+    entry.size = isDirectory ? 0 : static_cast<uint64_t>(st.st_size);
+    entry.attributes = 0;
+    if (isDirectory) entry.attributes |= kAttrDirectory;
+    if ((st.st_mode & S_IWUSR) == 0) entry.attributes |= kAttrReadOnly;
+    // Linux keeps no creation time that every file system offers; the
+    // status change time is the nearest.
+    entry.creationTime = static_cast<int64_t>(st.st_ctim.tv_sec);
+    entry.accessTime = static_cast<int64_t>(st.st_atim.tv_sec);
+    entry.writeTime = static_cast<int64_t>(st.st_mtim.tv_sec);
+}
+
+// The last component of a path, without trailing slashes.
+std::string baseName(const std::string& path) {
+    std::size_t end = path.find_last_not_of('/');
+    if (end == std::string::npos) return path.empty() ? std::string() : std::string("/");
+    std::size_t start = path.find_last_of('/', end);
+    start = (start == std::string::npos) ? 0 : start + 1;
+    return path.substr(start, end - start + 1);
+}
+
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+ReplaceStep g_failReplaceAt = ReplaceStep::None;
+unsigned g_tempCounter = 0;
+
+}  // namespace
+
+// --- Low-level file calls ---
+
+int fileOpen(const std::string& path, int flags, int mode) {
+    int oflags = O_CLOEXEC;
+    switch (flags & 0x3) {
+    case kOpenRead: oflags |= O_RDONLY; break;
+    case kOpenWrite: oflags |= O_WRONLY; break;
+    case kOpenReadWrite: oflags |= O_RDWR; break;
+    default: noteError(EINVAL); return -1;
+    }
+    if (flags & kOpenAppend) oflags |= O_APPEND;
+    if (flags & kOpenCreate) oflags |= O_CREAT;
+    if (flags & kOpenTruncate) oflags |= O_TRUNC;
+    if (flags & kOpenExclusive) oflags |= O_EXCL;
+    // Without write permission a created file is read-only; the umask
+    // narrows either further.
+    const mode_t perms = (mode & kModeWrite) ? 0644 : 0444;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), oflags, perms);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) noteErrno();
+    return fd;
+}
+
+int fileRead(int handle, void* buffer, std::size_t count) {
+    for (;;) {
+        ssize_t n = ::read(handle, buffer, clampCount(count));
+        if (n >= 0) return static_cast<int>(n);
+        if (errno != EINTR) {
+            noteErrno();
+            return -1;
+        }
+    }
+}
+
+int fileWrite(int handle, const void* buffer, std::size_t count) {
+    count = clampCount(count);
+    std::size_t done = writeAll(handle, buffer, count);
+    if (done < count) {
+        noteErrno();
+        // Part of the data went out: the short count tells the caller, a
+        // nothing at all is a plain failure.
+        if (done == 0) return -1;
+    }
+    return static_cast<int>(done);
+}
+
+int64_t fileSeek(int handle, int64_t offset, int whence) {
+    int how;
+    switch (whence) {
+    case 0: how = SEEK_SET; break;
+    case 1: how = SEEK_CUR; break;
+    case 2: how = SEEK_END; break;
+    default: noteError(EINVAL); return -1;
+    }
+    off_t pos = ::lseek(handle, static_cast<off_t>(offset), how);
+    if (pos < 0) {
+        noteErrno();
+        return -1;
+    }
+    return static_cast<int64_t>(pos);
+}
+
+int64_t fileSize(int handle) {
+    struct stat st;
+    if (::fstat(handle, &st) != 0) {
+        noteErrno();
+        return -1;
+    }
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool fileClose(int handle) {
+    // Linux releases the descriptor even when close() reports an error, so
+    // it is never retried.
+    if (::close(handle) != 0) {
+        noteErrno();
+        return false;
+    }
+    return true;
+}
+
+bool fileFlush(int handle) {
+    if (::fsync(handle) != 0) {
+        noteErrno();
+        return false;
+    }
+    return true;
+}
+
+int lastFileError() {
+    return t_lastError;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        noteErrno();
+        return false;
+    }
+    return true;
+}
+
+bool fileDelete(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) {
+        noteErrno();
+        return false;
+    }
+    return true;
+}
+
+bool fileRename(const std::string& from, const std::string& to) {
+    // A rename never replaces an existing file: the callers delete the
+    // target first when they mean to, and an accidental overwrite would
+    // lose that file.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        noteErrno();
+        return false;
+    }
+    // The file system cannot refuse a replacement by itself: look first.
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) {
+        noteError(EEXIST);
+        return false;
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        noteErrno();
+        return false;
+    }
+    return true;
+}
+
+bool fileMakeWritable(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
+        noteErrno();
+        return false;
+    }
+    return true;
+}
+
+bool fileStatus(const std::string& path, FileEntry& entry) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        noteErrno();
+        return false;
+    }
+    entry.name = baseName(path);
+    fillEntry(st, entry);
+    return true;
+}
+
+bool setFileTimes(const std::string& path, int64_t accessTime, int64_t writeTime) {
+    struct timespec times[2] = {};
+    times[0].tv_sec = static_cast<time_t>(accessTime);
+    times[1].tv_sec = static_cast<time_t>(writeTime);
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+        noteErrno();
+        return false;
+    }
+    return true;
+}
+
+// --- Wildcards and directory searches ---
+
+bool wildcardMatch(std::string_view pattern, std::string_view name) {
+    // "*.*" is the DOS way of saying "every file", names without an
+    // extension included.
+    if (pattern == "*.*") return true;
+
+    // Greedy match with one step of backtracking: on a mismatch the last
+    // '*' takes one more character and the rest is tried again.
+    std::size_t p = 0, n = 0;
+    std::size_t starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+struct DirectorySearch::State {
+    std::vector<FileEntry> entries;
+    std::size_t next = 0;
+};
+
+DirectorySearch::~DirectorySearch() {
+    close();
+}
+
+bool DirectorySearch::first(const std::string& pathPattern, FileEntry& entry) {
+    close();
+    const std::size_t slash = pathPattern.find_last_of('/');
+    if (slash == std::string::npos) {
+        directory_ = ".";
+        pattern_ = pathPattern;
+    } else {
+        directory_ = slash == 0 ? std::string("/") : pathPattern.substr(0, slash);
+        pattern_ = pathPattern.substr(slash + 1);
+    }
+    if (pattern_.empty()) {
+        noteError(ENOENT);
+        return false;
+    }
+
+    DIR* dir = ::opendir(directory_.c_str());
+    if (dir == nullptr) {
+        noteErrno();
+        return false;
+    }
+    auto state = std::make_unique<State>();
+    const int dirFd = ::dirfd(dir);
+    for (;;) {
+        errno = 0;
+        struct dirent* d = ::readdir(dir);
+        if (d == nullptr) break;
+        std::string_view name(d->d_name);
+        if (name == "." || name == "..") continue;
+        if (!wildcardMatch(pattern_, name)) continue;
+        struct stat st;
+        if (::fstatat(dirFd, d->d_name, &st, 0) != 0 &&
+            ::fstatat(dirFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;  // gone since it was listed
+        FileEntry e;
+        e.name = std::string(name);
+        fillEntry(st, e);
+        state->entries.push_back(std::move(e));
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    if (readError != 0) {
+        noteError(readError);
+        return false;
+    }
+    if (state->entries.empty()) {
+        noteError(ENOENT);
+        return false;
+    }
+    std::sort(state->entries.begin(), state->entries.end(),
+              [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
+    state_ = state.release();
+    open_ = true;
+    entry = state_->entries[state_->next++];
+    return true;
+}
+
+bool DirectorySearch::next(FileEntry& entry) {
+    if (!open_ || state_ == nullptr) {
+        t_lastError = kErrInvalidHandle;
+        return false;
+    }
+    if (state_->next >= state_->entries.size()) {
+        t_lastError = kErrNoMoreFiles;
+        return false;
+    }
+    entry = state_->entries[state_->next++];
+    return true;
+}
+
+void DirectorySearch::close() {
+    delete state_;
+    state_ = nullptr;
+    open_ = false;
+}
+
+// --- Safe replacement of a whole file ---
+
+void failReplaceFileAt(ReplaceStep step) {
+    g_failReplaceAt = step;
+}
+
+int replaceFile(const std::string& path, std::span<const uint8_t> data) {
+    const ReplaceStep failAt = std::exchange(g_failReplaceAt, ReplaceStep::None);
+
+    // The replacement keeps the target's permission bits; a new file gets
+    // 0644 narrowed by the umask, which open() applies by itself.
+    struct stat target;
+    const bool targetExists = ::stat(path.c_str(), &target) == 0;
+
+    // A temporary name beside the target, so that the rename stays within
+    // one file system; O_EXCL makes sure no existing file is taken over.
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = path + ".~" + std::to_string(::getpid()) + "." + std::to_string(g_tempCounter++);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST && errno != EINTR) break;
+    }
+    if (fd < 0) return noteErrno();
+
+    // Any failure from here on: remove the temporary file, leave the
+    // target as it was.
+    auto fail = [&](int err) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.c_str());
+        return noteError(err);
+    };
+
+    if (targetExists && ::fchmod(fd, target.st_mode & 07777) != 0) return fail(errno);
+
+    if (failAt == ReplaceStep::Write) return fail(ENOSPC);
+    if (writeAll(fd, data.data(), data.size()) != data.size()) return fail(errno);
+
+    if (failAt == ReplaceStep::Flush) return fail(EIO);
+    if (::fsync(fd) != 0) return fail(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return fail(errno);
+
+    if (failAt == ReplaceStep::Rename) return fail(EACCES);
+    if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
+
+    // Make the rename itself durable; the data is already safe, so a
+    // failure here is not reported.
+    const std::size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? std::string(".")
+                            : slash == 0               ? std::string("/")
+                                                       : path.substr(0, slash);
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return 0;
+}
+
+// --- Directories, drives and media ---
+
+std::string currentDirectory() {
+    std::vector<char> buffer(256);
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+        if (errno != ERANGE) {
+            noteErrno();
+            return std::string();
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool changeDirectory(const std::string& path) {
+    if (::chdir(path.c_str()) != 0) {
+        noteErrno();
+        return false;
+    }
+    return true;
+}
+
+bool makeDirectory(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) != 0) {
+        noteErrno();
+        return false;
+    }
+    return true;
+}
+
+std::string driveList() {
+    return "/";
+}
+
+std::string shortPathName(const std::string& path) {
+    return path;
+}
+
+MediaType mediaType(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? MediaType::FixedDisk : MediaType::Unknown;
+}
+
+// --- The program directory's lock ---
+
+DirectoryLock::~DirectoryLock() {
+    release();
+}
+
+bool DirectoryLock::acquire(const std::string& directory, std::string& reason) {
+    release();
+    std::string path = directory;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += kLockFileName;
+
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int err = errno;
+        noteError(err);
+        reason = "cannot create the lock file: " + std::generic_category().message(err);
+        return false;
+    }
+
+    // flock() locks belong to the open file description: a second open of
+    // the file, in this process or another, is refused while this one holds
+    // it, and the lock goes away with the last descriptor, even on a crash.
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const int err = errno;
+        ::close(fd);
+        noteError(err);
+        if (err == EWOULDBLOCK)
+            reason = "another ZLKVG program is running in this directory";
+        else
+            reason = "cannot lock the lock file: " + std::generic_category().message(err);
+        return false;
+    }
+    handle_ = fd;
+    return true;
+}
+
+void DirectoryLock::release() {
+    if (handle_ < 0) return;
+    // Closing the only descriptor of the description drops the lock.
+    ::close(handle_);
+    handle_ = -1;
+}
+
+}  // namespace plat

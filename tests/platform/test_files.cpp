@@ -1,0 +1,577 @@
+// Tests of the Linux file layer: raw reads and writes, error numbers, file
+// status and times, wildcard searches, safe replacement and the program
+// directory's lock.  Every test works in a fresh folder under /tmp.
+
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using plat::FileEntry;
+
+std::vector<uint8_t> readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> bytesOf(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::vector<std::string> listDirectory(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t permissionsOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// Sets the umask for one scope.
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : old_(::umask(mask)) {}
+    ~UmaskScope() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
+
+// A fresh folder per test, removed with everything in it afterwards.
+class TempDirTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/zlkvg-files-XXXXXX";
+        ASSERT_NE(::mkdtemp(templ), nullptr);
+        dir_ = templ;
+        oldCwd_ = std::filesystem::current_path().string();
+    }
+    void TearDown() override {
+        std::filesystem::current_path(oldCwd_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+    std::string dir_;
+    std::string oldCwd_;
+};
+
+// --- Files ---
+
+using Files = TempDirTest;
+
+TEST_F(Files, WritesAndReadsBytesWithoutTranslation) {
+    // Line ends, end-of-file marks, zero and high bytes all pass unchanged.
+    const std::vector<uint8_t> data = {'A', '\r', '\n', '\n', 0x1A, 0x00, 0xB3, 0xFF, 'Z'};
+    const std::string file = path("RAW.BIN");
+
+    int h = plat::fileOpen(file, plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenTruncate);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(plat::fileWrite(h, data.data(), data.size()), static_cast<int>(data.size()));
+    EXPECT_EQ(plat::fileSize(h), static_cast<int64_t>(data.size()));
+    EXPECT_TRUE(plat::fileFlush(h));
+
+    EXPECT_EQ(plat::fileSeek(h, -2, 2), static_cast<int64_t>(data.size() - 2));
+    uint8_t tail[8] = {};
+    EXPECT_EQ(plat::fileRead(h, tail, sizeof tail), 2);
+    EXPECT_EQ(tail[0], 0xFF);
+    EXPECT_EQ(tail[1], 'Z');
+    EXPECT_EQ(plat::fileRead(h, tail, sizeof tail), 0) << "0 at the end of the file";
+
+    EXPECT_EQ(plat::fileSeek(h, 0, 0), 0);
+    EXPECT_EQ(plat::fileSeek(h, 3, 1), 3);
+    std::vector<uint8_t> back(data.size());
+    EXPECT_EQ(plat::fileRead(h, back.data(), back.size()), static_cast<int>(data.size() - 3));
+    EXPECT_TRUE(std::equal(data.begin() + 3, data.end(), back.begin()));
+    EXPECT_TRUE(plat::fileClose(h));
+
+    EXPECT_EQ(readWhole(file), data);
+}
+
+TEST_F(Files, AppendWritesAtTheEnd) {
+    const std::string file = path("LOG.TXT");
+    writeWhole(file, bytesOf("abc"));
+    int h = plat::fileOpen(file, plat::kOpenWrite | plat::kOpenAppend);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(plat::fileWrite(h, "de", 2), 2);
+    EXPECT_TRUE(plat::fileClose(h));
+    EXPECT_EQ(readWhole(file), bytesOf("abcde"));
+}
+
+TEST_F(Files, CreatedFilePermissionsFollowModeAndUmask) {
+    struct Case {
+        int mode;
+        mode_t mask;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {plat::kModeReadWrite, 022, 0644},
+        {plat::kModeWrite, 022, 0644},
+        {plat::kModeRead, 022, 0444},
+        {plat::kModeReadWrite, 077, 0600},
+        {plat::kModeRead, 077, 0400},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " umask " + std::to_string(c.mask));
+        UmaskScope umask(c.mask);
+        const std::string file = path("F" + std::to_string(n++));
+        int h = plat::fileOpen(file, plat::kOpenWrite | plat::kOpenCreate | plat::kOpenExclusive, c.mode);
+        ASSERT_GE(h, 0);
+        EXPECT_TRUE(plat::fileClose(h));
+        EXPECT_EQ(permissionsOf(file), c.expected);
+    }
+}
+
+TEST_F(Files, FailuresReportWindowsErrorNumbers) {
+    writeWhole(path("PLAIN"), bytesOf("x"));
+    ASSERT_TRUE(plat::makeDirectory(path("SUB")));
+    int writeOnly = plat::fileOpen(path("PLAIN"), plat::kOpenWrite);
+    ASSERT_GE(writeOnly, 0);
+
+    struct Case {
+        const char* what;
+        std::function<bool()> fails;  // true when the call failed
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"open a missing file", [&] { return plat::fileOpen(path("MISSING"), plat::kOpenRead) < 0; }, 2},
+        {"open below a plain file", [&] { return plat::fileOpen(path("PLAIN/X"), plat::kOpenRead) < 0; }, 3},
+        {"create an existing file exclusively",
+         [&] { return plat::fileOpen(path("PLAIN"), plat::kOpenWrite | plat::kOpenCreate | plat::kOpenExclusive) < 0; },
+         80},
+        {"open with a bad access mode", [&] { return plat::fileOpen(path("PLAIN"), 3) < 0; }, 87},
+        {"open a directory for writing", [&] { return plat::fileOpen(path("SUB"), plat::kOpenWrite) < 0; }, 31},
+        {"read a write-only handle", [&] { char c; return plat::fileRead(writeOnly, &c, 1) < 0; }, 6},
+        {"read a handle that is not open", [&] { char c; return plat::fileRead(-1, &c, 1) < 0; }, 6},
+        {"write a handle that is not open", [&] { return plat::fileWrite(-1, "x", 1) < 0; }, 6},
+        {"seek with a bad origin", [&] { return plat::fileSeek(writeOnly, 0, 7) < 0; }, 87},
+        {"seek before the start", [&] { return plat::fileSeek(writeOnly, -5, 0) < 0; }, 87},
+        {"size of a handle that is not open", [&] { return plat::fileSize(-1) < 0; }, 6},
+        {"make an existing directory", [&] { return !plat::makeDirectory(path("SUB")); }, 80},
+        {"delete a missing file", [&] { return !plat::fileDelete(path("MISSING")); }, 2},
+        {"change into a missing directory", [&] { return !plat::changeDirectory(path("MISSING")); }, 2},
+        {"status of a missing file", [&] { FileEntry e; return !plat::fileStatus(path("MISSING"), e); }, 2},
+        {"times of a missing file", [&] { return !plat::setFileTimes(path("MISSING"), 1, 1); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(c.fails());
+        EXPECT_EQ(plat::lastFileError(), c.expected);
+    }
+    EXPECT_TRUE(plat::fileClose(writeOnly));
+}
+
+TEST_F(Files, StatusReportsSizeAttributesAndTimes) {
+    const std::string file = path("OB001.BIN");
+    writeWhole(file, bytesOf("12345"));
+    const int64_t accessTime = 1'000'000'000;
+    const int64_t writeTime = 1'234'567'890;
+    ASSERT_TRUE(plat::setFileTimes(file, accessTime, writeTime));
+
+    FileEntry e;
+    ASSERT_TRUE(plat::fileStatus(file, e));
+    EXPECT_EQ(e.name, "OB001.BIN");
+    EXPECT_EQ(e.size, 5u);
+    EXPECT_EQ(e.attributes, 0u);
+    EXPECT_EQ(e.accessTime, accessTime);
+    EXPECT_EQ(e.writeTime, writeTime);
+    EXPECT_GT(e.creationTime, writeTime) << "the status change time, which is now";
+
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    ASSERT_TRUE(plat::fileStatus(file, e));
+    EXPECT_EQ(e.attributes, static_cast<uint32_t>(plat::kAttrReadOnly));
+    ASSERT_TRUE(plat::fileMakeWritable(file));
+    EXPECT_EQ(permissionsOf(file), 0644u);
+    ASSERT_TRUE(plat::fileStatus(file, e));
+    EXPECT_EQ(e.attributes, 0u);
+
+    ASSERT_TRUE(plat::makeDirectory(path("SUB")));
+    ASSERT_TRUE(plat::fileStatus(path("SUB"), e));
+    EXPECT_EQ(e.name, "SUB");
+    EXPECT_EQ(e.attributes & plat::kAttrDirectory, static_cast<uint32_t>(plat::kAttrDirectory));
+}
+
+TEST_F(Files, ExistsDeleteAndRename) {
+    const std::string a = path("A.TXT");
+    const std::string b = path("B.TXT");
+    writeWhole(a, bytesOf("first"));
+    EXPECT_TRUE(plat::fileExists(a));
+    EXPECT_FALSE(plat::fileExists(b));
+
+    EXPECT_TRUE(plat::fileRename(a, b));
+    EXPECT_FALSE(plat::fileExists(a));
+    EXPECT_EQ(readWhole(b), bytesOf("first"));
+
+    // A rename never overwrites an existing file.
+    writeWhole(a, bytesOf("second"));
+    EXPECT_FALSE(plat::fileRename(a, b));
+    EXPECT_EQ(plat::lastFileError(), 80);
+    EXPECT_EQ(readWhole(a), bytesOf("second"));
+    EXPECT_EQ(readWhole(b), bytesOf("first"));
+
+    EXPECT_TRUE(plat::fileDelete(b));
+    EXPECT_FALSE(plat::fileExists(b));
+}
+
+TEST_F(Files, DirectoriesDrivesAndMedia) {
+    const std::string sub = path("SUB");
+    ASSERT_TRUE(plat::makeDirectory(sub));
+    ASSERT_TRUE(plat::changeDirectory(sub));
+    EXPECT_EQ(std::filesystem::canonical(plat::currentDirectory()), std::filesystem::canonical(sub));
+
+    EXPECT_EQ(plat::driveList(), "/");
+    EXPECT_EQ(plat::shortPathName("/some/Long Name.TXT"), "/some/Long Name.TXT");
+    EXPECT_EQ(plat::mediaType(sub), plat::MediaType::FixedDisk);
+    EXPECT_EQ(plat::mediaType(path("MISSING")), plat::MediaType::Unknown);
+}
+
+// --- Wildcard ---
+
+TEST(Wildcard, MatchesLikeDos) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"OB???.BIN", "OB001.BIN", true},
+        {"OB???.BIN", "ob001.bin", true},
+        {"ob???.bin", "OB001.BIN", true},
+        {"OB???.BIN", "OB01.BIN", false},
+        {"OB???.BIN", "OB0011.BIN", false},
+        {"OB???.BIN", "OB001.BINX", false},
+        {"*.*", "NAME", true},
+        {"*.*", "NAME.EXT", true},
+        {"*.*", ".hidden", true},
+        {"?B???._??", "OB001._BI", true},
+        {"?B???._??", "OB001._B", false},
+        {"*", "ANYTHING.AT.ALL", true},
+        {"*", "", true},
+        {"*.BIN", "OB001.BIN", true},
+        {"*.BIN", "OB001.BIN.OLD", false},
+        {"*.BIN", "OB001.BAK", false},
+        {"OB*", "OB", true},
+        {"OB*.BIN", "OB.BIN", true},
+        {"*A*B*", "xxAyyAzzB", true},
+        {"*A*B*", "xxByyA", false},
+        {"A?C", "ABC", true},
+        {"A?C", "AC", false},
+        {"JEKL_*.TXT", "jekl_de.txt", true},
+        {"", "", true},
+        {"", "X", false},
+        // Bytes above 127 are compared as they are, without case folding.
+        {"\x84.TXT", "\x84.TXT", true},
+        {"\x84.TXT", "\x8E.TXT", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(plat::wildcardMatch(c.pattern, c.name), c.matches)
+            << "pattern \"" << c.pattern << "\" name \"" << c.name << "\"";
+    }
+}
+
+// --- DirectorySearch ---
+
+class DirectorySearch : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        for (const char* name : {"ob002.bin", "OB001.BIN", "OB01.BIN", "OB0011.BIN", "NOEXT", "OB003.BAK"})
+            writeWhole(path(name), bytesOf(name));
+        ASSERT_TRUE(plat::makeDirectory(path("OB999.BIN")));
+    }
+
+    std::vector<FileEntry> searchAll(const std::string& pattern) {
+        std::vector<FileEntry> found;
+        plat::DirectorySearch search;
+        FileEntry e;
+        if (search.first(pattern, e)) {
+            EXPECT_TRUE(search.isOpen());
+            do found.push_back(e);
+            while (search.next(e));
+        }
+        return found;
+    }
+
+    static std::vector<std::string> namesOf(const std::vector<FileEntry>& entries) {
+        std::vector<std::string> names;
+        for (const auto& e : entries) names.push_back(e.name);
+        return names;
+    }
+};
+
+TEST_F(DirectorySearch, ListsMatchingEntriesInNameOrder) {
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"OB???.BIN", {"OB001.BIN", "OB999.BIN", "ob002.bin"}},
+        {"*.*", {"NOEXT", "OB001.BIN", "OB0011.BIN", "OB003.BAK", "OB01.BIN", "OB999.BIN", "ob002.bin"}},
+        {"*", {"NOEXT", "OB001.BIN", "OB0011.BIN", "OB003.BAK", "OB01.BIN", "OB999.BIN", "ob002.bin"}},
+        {"noext", {"NOEXT"}},
+        {"*.BAK", {"OB003.BAK"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(namesOf(searchAll(path(c.pattern))), c.names);
+    }
+}
+
+TEST_F(DirectorySearch, EntriesCarrySizeAttributesAndTimes) {
+    ASSERT_TRUE(plat::setFileTimes(path("OB001.BIN"), 1'100'000'000, 1'200'000'000));
+    ASSERT_EQ(::chmod(path("ob002.bin").c_str(), 0444), 0);
+
+    const std::vector<FileEntry> found = searchAll(path("OB???.BIN"));
+    ASSERT_EQ(found.size(), 3u);
+
+    EXPECT_EQ(found[0].name, "OB001.BIN");
+    EXPECT_EQ(found[0].size, 9u);
+    EXPECT_EQ(found[0].attributes, 0u);
+    EXPECT_EQ(found[0].accessTime, 1'100'000'000);
+    EXPECT_EQ(found[0].writeTime, 1'200'000'000);
+    EXPECT_GT(found[0].creationTime, 1'200'000'000);
+
+    EXPECT_EQ(found[1].name, "OB999.BIN");
+    EXPECT_EQ(found[1].attributes & plat::kAttrDirectory, static_cast<uint32_t>(plat::kAttrDirectory));
+
+    EXPECT_EQ(found[2].name, "ob002.bin");
+    EXPECT_EQ(found[2].attributes, static_cast<uint32_t>(plat::kAttrReadOnly));
+}
+
+TEST_F(DirectorySearch, RelativePatternSearchesTheCurrentDirectory) {
+    ASSERT_TRUE(plat::changeDirectory(dir_));
+    EXPECT_EQ(namesOf(searchAll("OB0?.BIN")), std::vector<std::string>{"OB01.BIN"});
+}
+
+TEST_F(DirectorySearch, NothingFoundIsReported) {
+    struct Case {
+        std::string pattern;
+        int error;
+    };
+    const Case cases[] = {
+        {path("XY*.BIN"), 2},
+        {path("MISSING/*.*"), 2},
+        {path("NOEXT/*.*"), 3},
+        {path(""), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        plat::DirectorySearch search;
+        FileEntry e;
+        EXPECT_FALSE(search.first(c.pattern, e));
+        EXPECT_FALSE(search.isOpen());
+        EXPECT_EQ(plat::lastFileError(), c.error);
+    }
+}
+
+TEST_F(DirectorySearch, EndOfListAndRestart) {
+    plat::DirectorySearch search;
+    FileEntry e;
+    ASSERT_TRUE(search.first(path("*.BAK"), e));
+    EXPECT_EQ(e.name, "OB003.BAK");
+    EXPECT_FALSE(search.next(e));
+    EXPECT_FALSE(search.next(e)) << "stays at the end";
+
+    // A new first() starts a new list.
+    ASSERT_TRUE(search.first(path("OB0?.BIN"), e));
+    EXPECT_EQ(e.name, "OB01.BIN");
+    search.close();
+    EXPECT_FALSE(search.isOpen());
+    EXPECT_FALSE(search.next(e));
+}
+
+// --- ReplaceFile ---
+
+using ReplaceFile = TempDirTest;
+
+TEST_F(ReplaceFile, CreatesANewFileWithUmaskPermissions) {
+    UmaskScope umask(027);
+    const std::string target = path("NEW.SET");
+    const std::vector<uint8_t> data = {1, 2, 3, 0, '\r', '\n'};
+    EXPECT_EQ(plat::replaceFile(target, data), 0);
+    EXPECT_EQ(readWhole(target), data);
+    EXPECT_EQ(permissionsOf(target), 0640u);
+    EXPECT_EQ(listDirectory(dir_), std::vector<std::string>{"NEW.SET"});
+}
+
+TEST_F(ReplaceFile, ReplacesContentAndKeepsPermissions) {
+    struct Case {
+        mode_t mode;
+        std::vector<uint8_t> data;
+    };
+    const Case cases[] = {
+        {0600, bytesOf("shorter")},
+        {0640, std::vector<uint8_t>(100000, 0xA5)},
+        {0444, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode));
+        const std::string target = path("TARGET.BIN");
+        std::filesystem::remove(target);
+        writeWhole(target, bytesOf("the old content, longer than the new one"));
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+
+        EXPECT_EQ(plat::replaceFile(target, c.data), 0);
+        EXPECT_EQ(readWhole(target), c.data);
+        EXPECT_EQ(permissionsOf(target), c.mode);
+        EXPECT_EQ(listDirectory(dir_), std::vector<std::string>{"TARGET.BIN"});
+    }
+}
+
+TEST_F(ReplaceFile, FailureAtAnyStepLeavesTheTargetWhole) {
+    const plat::ReplaceStep steps[] = {plat::ReplaceStep::Write, plat::ReplaceStep::Flush,
+                                       plat::ReplaceStep::Rename};
+    const std::string target = path("TARGET.BIN");
+    const std::vector<uint8_t> old = bytesOf("old content\r\n\x1A");
+    const std::vector<uint8_t> fresh = bytesOf("new content");
+    for (plat::ReplaceStep step : steps) {
+        SCOPED_TRACE(static_cast<int>(step));
+        writeWhole(target, old);
+        ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+
+        plat::failReplaceFileAt(step);
+        const int error = plat::replaceFile(target, fresh);
+        EXPECT_NE(error, 0);
+        EXPECT_EQ(plat::lastFileError(), error);
+        EXPECT_EQ(readWhole(target), old);
+        EXPECT_EQ(permissionsOf(target), 0600u);
+        EXPECT_EQ(listDirectory(dir_), std::vector<std::string>{"TARGET.BIN"}) << "no temporary file left";
+
+        // The injected failure hits one call only.
+        EXPECT_EQ(plat::replaceFile(target, fresh), 0);
+        EXPECT_EQ(readWhole(target), fresh);
+    }
+}
+
+TEST_F(ReplaceFile, MissingDirectoryFailsWithoutCreatingAnything) {
+    EXPECT_EQ(plat::replaceFile(path("MISSING/TARGET.BIN"), bytesOf("x")), 2);
+    EXPECT_TRUE(listDirectory(dir_).empty());
+}
+
+TEST_F(ReplaceFile, LeavesOtherFilesBesideTheTargetAlone) {
+    // A file that happens to look like a temporary name is never taken over.
+    writeWhole(path("TARGET.BIN"), bytesOf("old"));
+    writeWhole(path("TARGET.BIN.~" + std::to_string(::getpid()) + ".0"), bytesOf("keep"));
+    writeWhole(path("TARGET.BIN.~" + std::to_string(::getpid()) + ".1"), bytesOf("keep"));
+    EXPECT_EQ(plat::replaceFile(path("TARGET.BIN"), bytesOf("new")), 0);
+    EXPECT_EQ(readWhole(path("TARGET.BIN")), bytesOf("new"));
+    EXPECT_EQ(listDirectory(dir_).size(), 3u);
+    EXPECT_EQ(readWhole(path("TARGET.BIN.~" + std::to_string(::getpid()) + ".0")), bytesOf("keep"));
+}
+
+// --- DirectoryLock ---
+
+using DirectoryLock = TempDirTest;
+
+TEST_F(DirectoryLock, SecondLockInTheSameProcessIsRefused) {
+    plat::DirectoryLock first;
+    plat::DirectoryLock second;
+    std::string reason;
+    ASSERT_TRUE(first.acquire(dir_, reason)) << reason;
+    EXPECT_TRUE(first.held());
+    EXPECT_TRUE(plat::fileExists(path(plat::kLockFileName)));
+
+    EXPECT_FALSE(second.acquire(dir_, reason));
+    EXPECT_FALSE(second.held());
+    EXPECT_EQ(reason, "another ZLKVG program is running in this directory");
+
+    first.release();
+    EXPECT_FALSE(first.held());
+    EXPECT_TRUE(plat::fileExists(path(plat::kLockFileName))) << "the lock file stays";
+    reason.clear();
+    EXPECT_TRUE(second.acquire(dir_ + "/", reason)) << reason;
+}
+
+TEST_F(DirectoryLock, DestructionReleases) {
+    std::string reason;
+    {
+        plat::DirectoryLock lock;
+        ASSERT_TRUE(lock.acquire(dir_, reason)) << reason;
+    }
+    plat::DirectoryLock again;
+    EXPECT_TRUE(again.acquire(dir_, reason)) << reason;
+}
+
+TEST_F(DirectoryLock, OtherProcessIsRefusedUntilRelease) {
+    int toChild[2];
+    int fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+
+    // The child is started before the parent takes the lock, so that it
+    // does not inherit the parent's descriptor of the lock file.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(toChild[1]);
+        ::close(fromChild[0]);
+        char go = 0;
+        for (int round = 0; round < 2; ++round) {
+            if (::read(toChild[0], &go, 1) != 1) ::_exit(2);
+            plat::DirectoryLock lock;
+            std::string reason;
+            const char result = lock.acquire(dir_, reason) ? 'Y' : 'N';
+            if (::write(fromChild[1], &result, 1) != 1) ::_exit(3);
+        }
+        ::_exit(0);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+
+    auto childTries = [&]() {
+        const char go = 'g';
+        char result = 0;
+        EXPECT_EQ(::write(toChild[1], &go, 1), 1);
+        EXPECT_EQ(::read(fromChild[0], &result, 1), 1);
+        return result;
+    };
+
+    plat::DirectoryLock lock;
+    std::string reason;
+    ASSERT_TRUE(lock.acquire(dir_, reason)) << reason;
+    EXPECT_EQ(childTries(), 'N') << "refused while the parent holds the lock";
+    lock.release();
+    EXPECT_EQ(childTries(), 'Y') << "taken once the parent released it";
+
+    ::close(toChild[1]);
+    ::close(fromChild[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(DirectoryLock, LockFileThatCannotBeMadeIsReported) {
+    plat::DirectoryLock lock;
+    std::string reason;
+    EXPECT_FALSE(lock.acquire(path("MISSING"), reason));
+    EXPECT_FALSE(lock.held());
+    EXPECT_EQ(reason, "cannot create the lock file: No such file or directory");
+}
+
+}  // namespace

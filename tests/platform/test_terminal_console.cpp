@@ -1,0 +1,391 @@
+// Tests of the terminal console on a pseudo-terminal: each runs the console
+// in a child process whose terminal the test holds the other side of, types
+// into it and reads what it draws and reports.
+
+#include "platform/terminal_console.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/process.h"
+#include "test_terminal_pty.h"
+
+namespace {
+
+using plat::Cell;
+using plat::InputEvent;
+using plat::TerminalConsole;
+using ptytest::report;
+using ptytest::runOnPty;
+
+constexpr const char* kAltScreenOn = "\033[?1049h";
+constexpr const char* kAltScreenOff = "\033[?1049l";
+
+// What follows the last switch to the alternate screen.
+std::string afterLast(const std::string& output, const std::string& marker) {
+    const size_t at = output.rfind(marker);
+    return at == std::string::npos ? std::string() : output.substr(at);
+}
+
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// A line for the report that names an input event.
+std::string describe(const InputEvent& e) {
+    switch (e.kind) {
+        case InputEvent::Kind::Key: return "key " + std::to_string(e.key.ch);
+        case InputEvent::Kind::Paste: return "paste " + hex(e.text);
+        case InputEvent::Kind::Resize: return "resize " + std::to_string(e.cols) + "x" + std::to_string(e.rows);
+        default: return "none";
+    }
+}
+
+struct SizeCase {
+    int termCols, termRows;
+    int cols, rows;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.termCols << "x" << c.termRows; }
+
+class TerminalConsoleSize : public testing::TestWithParam<SizeCase> {};
+
+// The screen is 80 columns and 50, 43 or 25 lines at the top left of a
+// larger terminal; a terminal too small is reported as it is.
+TEST_P(TerminalConsoleSize, ScreenSizeFollowsTheTerminal) {
+    const SizeCase c = GetParam();
+    const ptytest::Run run = runOnPty(c.termCols, c.termRows, "xterm-256color", [](int reportFd) {
+        TerminalConsole console;
+        if (!console.createScreen()) return 2;
+        plat::ScreenBufferInfo info;
+        if (!console.getScreenInfo(info)) return 3;
+        int16_t largestCols = 0, largestRows = 0;
+        console.largestWindowSize(largestCols, largestRows);
+        report(reportFd, std::to_string(info.cols) + "x" + std::to_string(info.rows) + " window " +
+                             std::to_string(info.windowRight) + "," + std::to_string(info.windowBottom) +
+                             " largest " + std::to_string(largestCols) + "x" + std::to_string(largestRows));
+        console.closeScreen();
+        return 0;
+    });
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    const std::string expected = std::to_string(c.cols) + "x" + std::to_string(c.rows) + " window " +
+                                 std::to_string(c.cols - 1) + "," + std::to_string(c.rows - 1) + " largest " +
+                                 std::to_string(c.termCols) + "x" + std::to_string(c.termRows) + "\n";
+    EXPECT_EQ(run.report, expected);
+    EXPECT_EQ(ptytest::termiosDifference(run.before, run.after), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TerminalConsoleSize,
+                         testing::Values(SizeCase{80, 25, 80, 25}, SizeCase{120, 60, 80, 50},
+                                         SizeCase{80, 49, 80, 43}, SizeCase{100, 42, 80, 25},
+                                         SizeCase{79, 30, 79, 30}, SizeCase{90, 24, 90, 24}),
+                         [](const testing::TestParamInfo<SizeCase>& info) {
+                             return "Terminal" + std::to_string(info.param.termCols) + "x" +
+                                    std::to_string(info.param.termRows);
+                         });
+
+// Draws a frame, fills, moves the cursor, sets the title and closes: the
+// terminal shows the glyphs in the mapped colours on its alternate screen
+// and is back as it was afterwards.
+TEST(TerminalConsole, DrawsOnTheAlternateScreenAndCloses) {
+    const ptytest::Run run = runOnPty(80, 50, "xterm-256color", [](int reportFd) {
+        TerminalConsole console;
+        if (!console.createScreen()) return 2;
+        const uint8_t attr = 0x1F;  // bright white on blue
+        std::vector<Cell> frame = {{0xC9, attr}, {0xCD, attr}, {0xBB, attr}, {0xBA, attr}, {0x81, attr},
+                                   {0xBA, attr}, {0xC8, attr}, {0xCD, attr}, {0xBC, attr}};
+        bool ok = console.writeRect(10, 5, 3, 3, frame.data());
+        ok = ok && console.fillCharacter('x', 85, 75, 7);  // wraps into the next row
+        ok = ok && console.fillAttribute(0x4E, 10, 76, 49);  // stops at the end of the buffer
+        ok = ok && console.setCursorPosition(79, 49);
+        ok = ok && console.setTitle("Titel \x84");
+        ok = ok && !console.setCursorPosition(80, 0) && console.lastError() == plat::kErrInvalidParameter;
+        ok = ok && !console.fillCharacter(' ', 1, 0, 50);
+        Cell corner{'@', 0x70};
+        ok = ok && console.writeRect(79, 49, 1, 1, &corner);  // the terminal's last cell
+        report(reportFd, ok ? "drawn" : "failed");
+        console.closeScreen();
+        console.restoreTerminal();
+        console.restoreTerminal();  // a second time changes nothing
+        return console.isScreenOpen() ? 4 : 0;
+    });
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    EXPECT_EQ(run.report, "drawn\n");
+    const size_t on = run.output.find(kAltScreenOn);
+    const size_t off = run.output.rfind(kAltScreenOff);
+    ASSERT_NE(on, std::string::npos);
+    ASSERT_NE(off, std::string::npos);
+    const std::string screen = run.output.substr(on, off - on);
+    EXPECT_NE(screen.find('@'), std::string::npos);
+    for (const char* glyph : {"\u2554", "\u2550", "\u2557", "\u2551", "\u00FC", "\u255A", "\u255D"})
+        EXPECT_NE(screen.find(glyph), std::string::npos) << glyph;
+    // Blue and red of the console are exchanged for the terminal.
+    EXPECT_NE(screen.find("\033[97m"), std::string::npos);
+    EXPECT_NE(screen.find("44m"), std::string::npos);
+    EXPECT_NE(run.output.find("\033]0;Titel \u00E4\007"), std::string::npos);
+    EXPECT_NE(run.output.find("\033[?2004h"), std::string::npos);
+    EXPECT_NE(afterLast(run.output, "\033[?2004h").find("\033[?2004l"), std::string::npos);
+    EXPECT_EQ(ptytest::termiosDifference(run.before, run.after), "");
+}
+
+// Keys arrive byte by byte as code page 850, pasted text as one event, and
+// a change of the terminal's size as a Resize event with the new size.
+TEST(TerminalConsole, ReadsKeysPasteAndResize) {
+    const std::vector<ptytest::Step> steps = {
+        {"ready",
+         [](int m) {
+             ptytest::type(m, "a\xC3\xA9\x03\r"                               // a é Ctrl+C Enter
+                              "\033[200~x\r\ny\xE2\x94\x80\033[201~"         // pasted "x", CR LF, "y─"
+                              "\xE2\x82\xAC\033");                            // euro sign, Escape
+         }},
+        {"key 27", [](int m) { ptytest::setWindowSize(m, 90, 30); }},
+        {"resize", [](int m) { ptytest::type(m, "q"); }},
+    };
+    const ptytest::Run run = runOnPty(
+        80, 25, "xterm",
+        [](int reportFd) {
+            TerminalConsole console;
+            if (!console.createScreen() || !console.setInputMode(0)) return 2;
+            InputEvent e;
+            if (console.readInput(e, 0) != 0) return 3;  // nothing typed yet
+            report(reportFd, "ready");
+            for (;;) {
+                const int got = console.readInput(e, 5000);
+                if (got <= 0) return 4;
+                report(reportFd, describe(e));
+                if (e.kind == InputEvent::Kind::Key && e.key.ch == 'q') break;
+            }
+            console.restoreTerminal();
+            return 0;
+        },
+        steps);
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    EXPECT_EQ(run.report,
+              "ready\n"
+              "key 97\n"
+              "key 130\n"   // é
+              "key 3\n"     // Ctrl+C as a byte: no processed input
+              "key 13\n"    // Enter as CR
+              "paste 780d0a79c4\n"
+              "key 63\n"    // the euro sign is not in the code page
+              "key 27\n"
+              "resize 90x30\n"
+              "key 113\n");
+    EXPECT_EQ(ptytest::termiosDifference(run.before, run.after), "");
+}
+
+// The three mode bits map to the terminal's settings; without line input
+// every byte comes as typed; the mode found at start brings back the
+// original settings exactly.
+TEST(TerminalConsole, InputModeMapsToTerminalSettings) {
+    const ptytest::Run run = runOnPty(80, 25, "xterm", [](int reportFd) {
+        termios original{};
+        ::tcgetattr(0, &original);
+        TerminalConsole console;
+        uint32_t start = 0;
+        if (!console.getInputMode(start)) return 2;
+        report(reportFd, "start " + std::to_string(start));
+        for (uint32_t mode : {uint32_t{plat::kProcessedInput}, uint32_t{0},
+                              uint32_t{plat::kLineInput | plat::kEchoInput}}) {
+            if (!console.setInputMode(mode)) return 3;
+            uint32_t now = 0;
+            console.getInputMode(now);
+            termios t{};
+            ::tcgetattr(0, &t);
+            report(reportFd, "mode " + std::to_string(mode) + " reads " + std::to_string(now) +
+                                 " icrnl " + std::to_string((t.c_iflag & ICRNL) != 0) +
+                                 " ixon " + std::to_string((t.c_iflag & IXON) != 0) +
+                                 " vmin " + std::to_string(t.c_cc[VMIN]) +
+                                 " vsusp " + std::to_string(t.c_cc[VSUSP] == _POSIX_VDISABLE ? 0 : 1));
+        }
+        // ncurses sets its own input settings when the screen opens and its
+        // saved ones when it closes; the program's mode wins both times.
+        auto readMode = [&console] {
+            uint32_t now = 0;
+            console.getInputMode(now);
+            termios t{};
+            ::tcgetattr(0, &t);
+            return std::to_string(now) + " onlcr " + std::to_string((t.c_oflag & ONLCR) != 0);
+        };
+        console.setInputMode(plat::kProcessedInput | plat::kEchoInput);
+        if (!console.createScreen()) return 4;
+        report(reportFd, "opened " + readMode());
+        console.setInputMode(0);
+        console.closeScreen();
+        report(reportFd, "closed " + readMode());
+        console.setInputMode(start);
+        termios back{};
+        ::tcgetattr(0, &back);
+        report(reportFd, ptytest::termiosDifference(original, back).empty() ? "exact" : "differs");
+        return 0;
+    });
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    EXPECT_EQ(run.report,
+              "start 7\n"
+              "mode 1 reads 1 icrnl 0 ixon 0 vmin 1 vsusp 0\n"
+              "mode 0 reads 0 icrnl 0 ixon 0 vmin 1 vsusp 0\n"
+              "mode 6 reads 6 icrnl 1 ixon 1 vmin 1 vsusp 1\n"
+              "opened 5 onlcr 0\n"
+              "closed 0 onlcr 1\n"
+              "exact\n");
+}
+
+enum class Exit { Return, EndProcess, Terminate, CtrlC, HangUp };
+
+struct ExitCase {
+    const char* name;
+    Exit how;
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalConsoleExit : public testing::TestWithParam<ExitCase> {};
+
+// However the program ends with its screen open, the terminal is back on
+// its normal screen with the cursor shown and its settings as before.
+TEST_P(TerminalConsoleExit, RestoresTheTerminal) {
+    const Exit how = GetParam().how;
+    const ptytest::Run run = runOnPty(80, 25, "xterm", [how](int reportFd) {
+        plat::installSignalHandlers();
+        TerminalConsole console;
+        plat::setConsole(&console);
+        if (!console.setInputMode(0) || !console.createScreen() || !console.setCursorInfo(25, false)) return 2;
+        report(reportFd, "open");
+        switch (how) {
+            case Exit::Return: return 0;  // the destructor puts it back
+            case Exit::EndProcess: plat::endProcess(5);
+            case Exit::Terminate: ::raise(SIGTERM); break;
+            case Exit::CtrlC: ::raise(SIGINT); break;
+            case Exit::HangUp: ::raise(SIGHUP); break;
+        }
+        return 9;
+    });
+    switch (how) {
+        case Exit::Return: EXPECT_TRUE(run.exitedWith(0)) << run.describe(); break;
+        case Exit::EndProcess: EXPECT_TRUE(run.exitedWith(5)) << run.describe(); break;
+        case Exit::Terminate: EXPECT_TRUE(run.killedBy(SIGTERM)) << run.describe(); break;
+        case Exit::CtrlC: EXPECT_TRUE(run.killedBy(SIGINT)) << run.describe(); break;
+        case Exit::HangUp: EXPECT_TRUE(run.killedBy(SIGHUP)) << run.describe(); break;
+    }
+    EXPECT_EQ(run.report, "open\n");
+    const std::string tail = afterLast(run.output, kAltScreenOn);
+    ASSERT_FALSE(tail.empty());
+    EXPECT_NE(tail.find(kAltScreenOff), std::string::npos);
+    EXPECT_NE(afterLast(run.output, "\033[?25l").find("\033[?25h"), std::string::npos);
+    EXPECT_NE(afterLast(run.output, "\033[?2004h").find("\033[?2004l"), std::string::npos);
+    EXPECT_EQ(ptytest::termiosDifference(run.before, run.after), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TerminalConsoleExit,
+                         testing::Values(ExitCase{"Return", Exit::Return}, ExitCase{"EndProcess", Exit::EndProcess},
+                                         ExitCase{"Terminate", Exit::Terminate}, ExitCase{"CtrlC", Exit::CtrlC},
+                                         ExitCase{"HangUp", Exit::HangUp}),
+                         [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+// A question box answers the key that names a button and ignores others;
+// it works with the program's screen open or closed, and the cells under
+// it are drawn again afterwards.
+TEST(TerminalConsole, MessageBoxAnswersItsKeys) {
+    const std::vector<ptytest::Step> steps = {
+        {"Overwrite", [](int m) { ptytest::type(m, "x\ry"); }, true},
+        // Typed only once the box shows: keys typed before it do not count.
+        {"Done.", [](int m) { ptytest::type(m, "\r"); }, true},
+    };
+    const ptytest::Run run = runOnPty(
+        80, 25, "xterm",
+        [](int reportFd) {
+            TerminalConsole console;
+            if (!console.createScreen()) return 2;
+            const int yesNo = console.messageBox("Question", "Overwrite the block?", plat::BoxButtons::YesNo,
+                                                 plat::BoxIcon::Exclamation);
+            report(reportFd, "yes-no " + std::to_string(yesNo) + (console.isScreenOpen() ? " open" : " closed"));
+            console.closeScreen();
+            const int ok = console.messageBox("Note", "Done.", plat::BoxButtons::Ok, plat::BoxIcon::None);
+            report(reportFd, "ok " + std::to_string(ok) + (console.isScreenOpen() ? " open" : " closed"));
+            return 0;
+        },
+        steps);
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    EXPECT_EQ(run.report, "yes-no 6 open\nok 1 closed\n");
+    EXPECT_EQ(ptytest::termiosDifference(run.before, run.after), "");
+}
+
+// The buffer and the window must fit the terminal, and the window the
+// buffer; cells of a smaller buffer are kept where they still fit.
+TEST(TerminalConsole, BufferAndWindowSizes) {
+    const ptytest::Run run = runOnPty(100, 50, "xterm", [](int reportFd) {
+        TerminalConsole console;
+        if (!console.createScreen()) return 2;
+        auto attempt = [&](const char* what, bool ok) {
+            report(reportFd, std::string(what) + (ok ? " ok" : " error " + std::to_string(console.lastError())));
+        };
+        attempt("buffer 101x50", console.setBufferSize(101, 50));
+        attempt("buffer 80x25 under a larger window", console.setBufferSize(80, 25));
+        attempt("window 79,24", console.setWindowRect(79, 24));
+        attempt("window 80,24", console.setWindowRect(80, 24));
+        attempt("buffer 80x25", console.setBufferSize(80, 25));
+        attempt("buffer 100x50", console.setBufferSize(100, 50));
+        plat::ScreenBufferInfo info;
+        console.getScreenInfo(info);
+        report(reportFd, std::to_string(info.cols) + "x" + std::to_string(info.rows) + " window " +
+                             std::to_string(info.windowRight) + "," + std::to_string(info.windowBottom));
+        return 0;
+    });
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    EXPECT_EQ(run.report,
+              "buffer 101x50 error 87\n"
+              "buffer 80x25 under a larger window error 87\n"
+              "window 79,24 ok\n"
+              "window 80,24 error 87\n"
+              "buffer 80x25 ok\n"
+              "buffer 100x50 ok\n"
+              "100x50 window 79,24\n");
+    EXPECT_EQ(ptytest::termiosDifference(run.before, run.after), "");
+}
+
+// A terminal type without a terminfo entry gets no screen; a message box
+// then still shows its text, on standard error.
+TEST(TerminalConsole, UnknownTerminalTypeIsRefused) {
+    const ptytest::Run run = runOnPty(80, 25, "no-such-terminal-type", [](int reportFd) {
+        TerminalConsole console;
+        console.setInputMode(0);
+        const bool created = console.createScreen();
+        report(reportFd, std::string(created ? "created" : "refused ") + std::to_string(console.lastError()));
+        const int answer = console.messageBox("Stop", "No screen \x84", plat::BoxButtons::Ok, plat::BoxIcon::None);
+        report(reportFd, "box " + std::to_string(answer));
+        console.restoreTerminal();
+        return 0;
+    });
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    EXPECT_EQ(run.report, "refused 31\nbox 0\n");
+    EXPECT_NE(run.output.find("Stop: No screen \u00E4"), std::string::npos) << run.output;
+    EXPECT_EQ(ptytest::termiosDifference(run.before, run.after), "");
+}
+
+TEST(TerminalConsole, ErrorTextsAndNoClipboard) {
+    TerminalConsole console;
+    std::string text;
+    for (int code : {plat::kErrNone, plat::kErrFileNotFound, plat::kErrAccessDenied, plat::kErrInvalidHandle,
+                     plat::kErrNotEnoughMemory, plat::kErrWriteProtect, plat::kErrGenFailure,
+                     plat::kErrInvalidParameter, plat::kErrNotSupported}) {
+        text.clear();
+        EXPECT_TRUE(console.errorText(code, text)) << code;
+        EXPECT_FALSE(text.empty()) << code;
+    }
+    EXPECT_FALSE(console.errorText(12345, text));
+    EXPECT_FALSE(console.clipboardText(text));
+    EXPECT_EQ(console.lastError(), plat::kErrNotSupported);
+}
+
+}  // namespace
