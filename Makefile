@@ -10,7 +10,7 @@ deps:
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target zlkvg
 
 # Starts the program from its build folder, beside libvgcomm.so and the
 # copy of data/.  The program always ends with exit code 1, which is not a
