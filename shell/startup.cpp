@@ -232,8 +232,8 @@ uint16_t initProgram() {
     g_breakFlag = -1;
     g_telegramSequence = 0;
     g_stationAddress = 0xFFF;
-    g_progressState = 0x7776;
-    g_progressWindow = 0x7777;
+    g_waitBarState = 0x7776;
+    g_waitBarWindow = 0x7777;
     g_mainInfoWindowOpen = 0;
     sb.editorTables.lineTable = nullptr;
 

@@ -10,10 +10,7 @@
 #include "ui/ui.h"
 #include "ui/ui_private.h"
 
-uint16_t g_keyCount = 0;
-uint16_t g_altKeyHeld = 0;
-int16_t g_progressState = 0x7776;
-int16_t g_progressWindow = 0x7777;
+uint16_t g_currentHelpNumber = 0;
 int32_t g_messageTextFile = 0;
 int32_t g_messageIndexFile = 0;
 
@@ -74,21 +71,6 @@ int16_t win_writeText(int16_t, int16_t, int16_t, uint16_t, const char*) {
     return 1;
 }
 
-// --- keyboard ---
-
-// Waits for one key press and gives its character.
-uint16_t rkeyin() {
-    note("rkeyin");
-    plat::InputEvent event;
-    for (;;) {
-        if (plat::console().readInput(event, -1) < 0) return 0;
-        if (event.kind == plat::InputEvent::Kind::Key && event.key.keyDown) {
-            ++g_keyCount;
-            return event.key.ch;
-        }
-    }
-}
-
 // --- text files, messages and indexes ---
 
 uint16_t abhilfe(uint16_t codeWord) {
@@ -108,6 +90,12 @@ uint16_t showMessage(uint16_t kind, uint16_t number, const char* argument1, cons
 }
 
 void closeTemporaryPrompt() { note("closeTemporaryPrompt"); }
+
+void clearMessageLines() { note("clearMessageLines"); }
+
+// --- help viewer ---
+
+void rhilfe() { note("rhilfe " + std::to_string(g_currentHelpNumber)); }
 
 uint16_t loadMessageLines(uint16_t number, MessageLineRecord& record) {
     note("loadMessageLines " + std::to_string(number));

@@ -62,12 +62,70 @@ char* formatRadixPadded(int16_t value, int16_t radix, char* output, int16_t widt
 // Window library
 // ---------------------------------------------------------------------------
 
+inline constexpr int kMaxWindows = 30;
+
+// Attribute arguments above 255: the window's colour, modified.
+enum WindowAttribute : uint16_t {
+    kAttrWindow = 0x100,     // the window's own colour
+    kAttrInverse = 0x200,    // both colours inverted (xor 0x77)
+    kAttrIntense = 0x400,    // intensity (xor 0x08)
+    kAttrBlink = 0x800,      // blink bit (xor 0x80)
+    kAttrCharsOnly = 0x1000, // win_writeText: characters only
+};
+
+// Requests of setwindow's handle word.
+enum WindowRequest : uint16_t {
+    kWinLowestFreeLevel = 0x100,
+    kWinOnTop = 0x200,
+    kWinPrinterPage = 0x400,
+    kWinWorldCoordinates = 0x800,
+};
+// A y coordinate with this bit counts from the bottom row.
+inline constexpr uint16_t kFromBottom = 0x8000;
+
+struct WindowInfo {
+    uint16_t x, y, width, height, colour, frameStyle, frameColour, visible;
+};
+
+struct ScreenInfo {
+    uint16_t columns;
+    uint16_t rows;
+    uint8_t mode;       // always 0
+    uint16_t reserved;  // always 0
+    uint16_t imageSize; // columns x rows x 4
+};
+
 int16_t setwindow(uint16_t* handle, uint16_t colour, uint16_t frameStyle, uint16_t frameColour,
                   int16_t x, int16_t y, int16_t width, int16_t height);
 int16_t win_show(int16_t window);
+int16_t win_hide(int16_t window);
 int16_t win_close(int16_t window);
+int16_t win_toFront(int16_t window);
+int16_t win_refresh(int16_t window);
+int16_t win_repaintFrom(int16_t window, int16_t column, int16_t row);
+int16_t win_repaintRow(int16_t window, int16_t row);
 int16_t win_writeText(int16_t window, int16_t column, int16_t row, uint16_t attribute,
                       const char* text);
+int16_t win_writeCountedText(int16_t window, int16_t column, int16_t row, uint16_t attribute,
+                             const char* text, int16_t count);
+int16_t win_writeCells(int16_t window, int16_t column, int16_t row, const uint8_t* cells);
+int16_t win_fillCells(int16_t window, uint8_t* cells, int16_t cell, uint16_t attribute,
+                      const char* text);
+int16_t win_writeTextBlock(int16_t window, int16_t column, int16_t row, uint16_t attribute,
+                           const char* text);
+int16_t win_scrollArea(int16_t window, int16_t column, int16_t row, int16_t width, int16_t height,
+                       int16_t n);
+int16_t win_moveResize(int16_t window, int16_t x, int16_t y, int16_t width, int16_t height);
+int16_t win_setColors(int16_t window, uint16_t colour, uint16_t frameColour);
+int16_t win_setCursor(int16_t window, int16_t column, int16_t row);
+int16_t win_getCursor(int16_t window, int16_t* column, int16_t* row);
+int16_t win_getInfo(int16_t window, WindowInfo* info);
+void win_getScreenInfo(ScreenInfo* info);
+void win_getScreenCursor(int16_t* column, int16_t* row);
+void win_setScreenCursor(int16_t column, int16_t row);
+void win_cursorOn();
+void win_cursorOff();
+void win_saveCursorState(int16_t request);
 void win_clearScreen(uint16_t attribute);
 void win_resetTables();
 
@@ -75,16 +133,76 @@ void win_resetTables();
 // Keyboard
 // ---------------------------------------------------------------------------
 
+// Key codes of keys without a character: 768 + the scan code.
+enum KeyCode : uint16_t {
+    kKeyBackspace = 8,
+    kKeyTab = 9,
+    kKeyEnter = 13,
+    kKeyEsc = 27,
+    kKeyCtrlC = 3,
+    kKeyCtrlV = 22,
+    kKeyF1 = 827,
+    kKeyF10 = 836,
+    kKeyHome = 839,
+    kKeyUp = 840,
+    kKeyPgUp = 841,
+    kKeyLeft = 843,
+    kKeyRight = 845,
+    kKeyEnd = 847,
+    kKeyDown = 848,
+    kKeyPgDn = 849,
+    kKeyInsert = 850,
+    kKeyDel = 851,
+    kKeyAltD = 800,
+    kKeyAltE = 786,
+    kKeyAltF = 801,
+    kKeyAltI = 791,
+    kKeyAltO = 792,
+    kKeyAltP = 793,
+};
+
+struct KeyNameEntry {
+    char name[14];
+    uint16_t code;
+};
+inline constexpr int kKeyNameCount = 26;
+extern const KeyNameEntry keyNameTable[kKeyNameCount];
+
 extern uint16_t g_keyCount;
 extern uint16_t g_altKeyHeld;
+// 1 when rkeyin or pollKey last returned Esc; its users clear it.
+extern uint16_t g_escapeSeen;
+
 uint16_t rkeyin();
+uint16_t pollKey();
+void pushKey(uint16_t key);
+void clearPendingKey();
+// Mode 1 appends clipboard text, mode 2 a key script; with no text the next
+// queued key becomes the pending key.
+void queueKeys(uint16_t mode, const char* text);
+uint16_t readConsoleKey(uint16_t* eventFlag);
+uint16_t keyNameToCode(const char* text);
+const char* keyCodeToName(uint16_t code);
 
 // ---------------------------------------------------------------------------
 // Progress window
 // ---------------------------------------------------------------------------
 
-extern int16_t g_progressState;
-extern int16_t g_progressWindow;
+// 0x7776 not yet enabled, 0x7777 enabled and closed, 0x7778 could not be
+// made, 0x7779 ended; below 0x100 open (the column of the next character).
+extern int16_t g_waitBarState;
+extern int16_t g_waitBarWindow;
+void showWaitProgress(uint8_t character);
+void restartWaitProgress();
+void closeWaitProgress();
+void endWaitProgress();
+
+// ---------------------------------------------------------------------------
+// Help viewer
+// ---------------------------------------------------------------------------
+
+extern uint16_t g_currentHelpNumber;
+void rhilfe();
 
 // ---------------------------------------------------------------------------
 // Text files, messages and text-file indexes
@@ -127,6 +245,7 @@ enum MessageKind : uint16_t {
 uint16_t showMessage(uint16_t kind, uint16_t number, const char* argument1 = nullptr,
                      const char* argument2 = nullptr);
 void closeTemporaryPrompt();
+void clearMessageLines();
 uint16_t loadMessageLines(uint16_t number, MessageLineRecord& record);
 const char* getMessageLine(uint16_t index, MessageLineRecord& record);
 void openMessageFiles();

@@ -51,8 +51,8 @@ TEST_F(RunTimeRecords, StartValuesWithoutSettings) {
     EXPECT_EQ(bc.labelNumbers[0], kLabelEndMark);
     EXPECT_EQ(g_linkedProgramState, 2);
     EXPECT_EQ(g_stationAddress, 0xFFF);
-    EXPECT_EQ(g_progressState, 0x7776);
-    EXPECT_EQ(g_progressWindow, 0x7777);
+    EXPECT_EQ(g_waitBarState, 0x7776);
+    EXPECT_EQ(g_waitBarWindow, 0x7777);
 }
 
 TEST_F(RunTimeRecords, ClearingTheBlockAndTheAllocationTable) {
