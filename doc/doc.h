@@ -18,3 +18,17 @@ extern int32_t g_printHandle;       // -1 = none
 // Sets the page size: a nonzero value becomes the channel's, a 0 is replaced
 // by the channel's current value.
 void printPageSize(uint16_t& pageWidth, uint16_t& pageLength);
+
+// Output into the open print job; each answers 0 when the output fails,
+// else 1.
+// One character through the print translation table; advances the column.
+int16_t printChar(char character);
+// Carriage return and line feed: counts the line, sets the column to 0.
+int16_t printNewLine();
+// Blanks until the current column reaches the given one.
+int16_t printPadToColumn(uint16_t column);
+// The characters of the text at the stride of options & 3 (1 every
+// character, 2 every second byte) while the column does not pass the limit;
+// with option 0x10 up to the text's end without counting columns, then a new
+// line when the column has reached the limit.
+int16_t printText(uint16_t limitColumn, const char* text, uint16_t options);

@@ -4,3 +4,4 @@
 uint16_t g_keyPollMode = 0;
 uint16_t g_stationAddress = 0xFFF;
 uint16_t g_telegramSequence = 0;
+ConnectionRecord g_onlineConnection;

@@ -18,6 +18,25 @@ struct RequestContext {
     uint16_t savedCode = 0;
 };
 
+// The one connection to the controller.  Its first flags byte holds 0x01 a
+// state poll is running, 0x02 a request is running, 0x10 a refresh is
+// pending; its second 0x01 closing, 0x02 show the connect message, 0x04
+// connecting, 0x08 interactive, 0x40 the connection-lost text is shown.
+struct ConnectionRecord {
+    uint8_t flagsA = 0;
+    uint8_t flagsB = 0;
+};
+inline constexpr uint8_t kConnStatePoll = 0x01;
+inline constexpr uint8_t kConnRequest = 0x02;
+inline constexpr uint8_t kConnRefreshPending = 0x10;
+inline constexpr uint8_t kConnInteractive = 0x08;
+inline constexpr uint8_t kConnBusyMask = 0x0F;  // closing, connect message, connecting, interactive
+
+extern ConnectionRecord g_onlineConnection;
+
+// Asks the controller for its state and shows it in the online status window.
+void showControllerState(ConnectionRecord& connection);
+
 // 1 while the online session runs: keys are then read by polling.
 extern uint16_t g_keyPollMode;
 // Station address of the connection; 0xFFF = not known.

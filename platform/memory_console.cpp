@@ -283,6 +283,7 @@ bool MemoryConsole::setInputMode(uint32_t mode) {
 
 int MemoryConsole::readInput(InputEvent& event, int timeoutMs) {
     if (fails("readInput")) return -1;
+    if (script_.empty() && timeoutMs > 0 && waitHook_) waitHook_(timeoutMs);
     if (script_.empty()) {
         if (timeoutMs >= 0) return 0;
         std::fputs("MemoryConsole: the program waits for input, and the test script is empty\n",

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ public:
     void scriptBoxAnswer(int answer);
     void setClipboard(const std::string& text, bool available = true);
     void setErrorText(int code, const std::string& text);
+    // Called when a read waits with a time-out and the script has no event:
+    // a test advances its clock there (and may script the next event).
+    void onWait(std::function<void(int timeoutMs)> hook) { waitHook_ = std::move(hook); }
 
     // --- what the test reads ---
     struct RectWrite {
@@ -130,6 +134,7 @@ private:
     std::vector<std::string> calls_;
     std::vector<Box> boxes_;
     int bells_ = 0;
+    std::function<void(int)> waitHook_;
 };
 
 }  // namespace plat

@@ -4,7 +4,8 @@
 // changes cells draws only the cells that changed into ncurses' window and
 // ends with one refresh, which in turn sends the terminal only what differs
 // from what it shows.  Input is read as the terminal's raw bytes from
-// standard input.
+// standard input and made into events by the key decoder (keydecoder.h),
+// whose table comes from the terminal's terminfo entry.
 //
 // The terminal is put back on every way out: closeScreen() and
 // restoreTerminal() in the ordinary course, the destructor, and an
@@ -42,6 +43,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/keydecoder.h"
 #include "platform/process.h"
 #include "platform/terminal_colors.h"
 
@@ -51,18 +53,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Bytes that may be the start of a longer sequence (a UTF-8 character, the
-// marker of pasted text) wait this long for the rest before they count as
-// they are.
-constexpr int kSequenceWaitMs = 50;
-// Pasted text whose end marker does not come within this time after its
-// last byte is delivered as it is.
-constexpr int kPasteIdleMs = 500;
-// Pasted text beyond this size is dropped.
-constexpr size_t kMaxPasteBytes = 1 << 20;
-
-constexpr const char* kPasteStart = "\033[200~";
-constexpr const char* kPasteEnd = "\033[201~";
 constexpr const char* kPasteModeOn = "\033[?2004h";
 constexpr const char* kPasteModeOff = "\033[?2004l";
 
@@ -98,6 +88,20 @@ std::string capability(const char* name) {
         out += *p;
     }
     return out;
+}
+
+// The milliseconds of the monotonic clock, the key decoder's time.
+uint64_t clockMs() {
+    const auto since = Clock::now().time_since_epoch();
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+// The key table of the terminal that ncurses has set up: its terminfo key
+// entries and the common forms.
+KeyTable terminalKeyTable() {
+    TerminfoKeys keys;
+    for (const char* name : terminfoKeyNames()) keys[name] = capability(name);
+    return buildKeyTable(keys);
 }
 
 bool sameTermios(const termios& a, const termios& b) {
@@ -242,11 +246,10 @@ struct TerminalConsole::Impl {
     int cursorSize = 25;
     bool cursorVisible = true;
 
-    // Input.
-    std::string inBytes;         // bytes not yet made into events
-    Clock::time_point lastBytes;  // when bytes last arrived
-    bool inPaste = false;
-    std::string pasteBytes;
+    // Input: the decoder of the terminal's bytes (with only the common
+    // forms until a screen brings the terminal's own entries), and the
+    // size changes not yet taken.
+    KeyDecoder keys{buildKeyTable({})};
     std::deque<InputEvent> events;
 
     bool fail(int code) {
@@ -423,83 +426,6 @@ struct TerminalConsole::Impl {
         std::memcpy(g_emergency.sequence, seq.data(), seq.size());
         g_emergency.length = seq.size();
     }
-
-    // --- input ---
-    void pushKey(uint8_t ch) {
-        InputEvent e;
-        e.kind = InputEvent::Kind::Key;
-        e.key.ch = ch;
-        events.push_back(e);
-    }
-
-    void pushPaste() {
-        InputEvent e;
-        e.kind = InputEvent::Kind::Paste;
-        e.text = utf8ToCp850(pasteBytes);
-        events.push_back(e);
-        pasteBytes.clear();
-        inPaste = false;
-    }
-
-    void addPasteBytes(std::string_view bytes) {
-        const size_t room = kMaxPasteBytes - std::min(kMaxPasteBytes, pasteBytes.size());
-        pasteBytes.append(bytes.substr(0, std::min(room, bytes.size())));
-    }
-
-    // Turns the bytes read into events.  Each byte is a key, a UTF-8
-    // character is one key of its code page 850 byte, and the text between
-    // the terminal's paste markers is one Paste event.  Bytes that may start
-    // a longer sequence wait for the rest unless `overdue`.
-    void parseInput(bool overdue) {
-        const std::string_view start(kPasteStart), end(kPasteEnd);
-        for (;;) {
-            if (inPaste) {
-                const size_t at = inBytes.find(end);
-                if (at != std::string::npos) {
-                    addPasteBytes(std::string_view(inBytes).substr(0, at));
-                    inBytes.erase(0, at + end.size());
-                    pushPaste();
-                    continue;
-                }
-                // Hold back what may be the start of the end marker.
-                const std::string_view bytes(inBytes);
-                size_t keep = std::min(bytes.size(), end.size() - 1);
-                while (keep > 0 && end.substr(0, keep) != bytes.substr(bytes.size() - keep)) --keep;
-                addPasteBytes(bytes.substr(0, bytes.size() - keep));
-                inBytes.erase(0, inBytes.size() - keep);
-                if (overdue) {
-                    addPasteBytes(inBytes);
-                    inBytes.clear();
-                    pushPaste();
-                }
-                return;
-            }
-            if (inBytes.empty()) return;
-            const std::string_view bytes(inBytes);
-            if (bytes[0] == '\033') {
-                if (bytes.substr(0, start.size()) == start) {
-                    inBytes.erase(0, start.size());
-                    inPaste = true;
-                    pasteBytes.clear();
-                    continue;
-                }
-                if (bytes.size() < start.size() && start.substr(0, bytes.size()) == bytes && !overdue) return;
-            }
-            char32_t cp = 0;
-            int used = decodeUtf8(bytes, cp);
-            if (used == 0) {
-                if (!overdue) return;
-                used = static_cast<int>(bytes.size());
-                cp = 0xFFFD;
-            }
-            inBytes.erase(0, static_cast<size_t>(used));
-            // A typed character that is the glyph of a control byte must not
-            // act as that control key; it is a character the code page lacks.
-            int byte = unicodeToCp850(cp);
-            if (cp >= 0x80 && byte >= 0 && (byte < 0x20 || byte == 0x7F)) byte = -1;
-            pushKey(byte < 0 ? static_cast<uint8_t>('?') : static_cast<uint8_t>(byte));
-        }
-    }
 };
 
 TerminalConsole::TerminalConsole() : impl_(std::make_unique<Impl>()) {
@@ -575,6 +501,7 @@ bool TerminalConsole::createScreen() {
     set_term(screen);
     m.screen = screen;
     m.open = true;
+    m.keys = KeyDecoder(terminalKeyTable());
     m.prepareEmergency();
     g_emergency.screenOpen.store(true);
 
@@ -653,8 +580,8 @@ bool TerminalConsole::closeScreen() {
     g_emergency.screenOpen.store(false);
     m.removeWinch();
     m.applyTermios(m.modeSet ? m.modeTermios(m.mode) : m.original);
-    m.inPaste = false;
-    m.pasteBytes.clear();
+    // Pasted text has no end marker to come any more.
+    m.keys.reset();
     return true;
 }
 
@@ -863,15 +790,8 @@ bool TerminalConsole::setInputMode(uint32_t mode) {
 int TerminalConsole::readInput(InputEvent& event, int timeoutMs) {
     Impl& m = *impl_;
     const bool forever = timeoutMs < 0;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
-    auto msUntil = [](Clock::time_point when) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
-        return static_cast<int>(std::clamp<decltype(left)>(left, 0, 1 << 30));
-    };
-    // How long bytes that may start a longer sequence wait for the rest.
-    auto holdLimit = [&m] {
-        return m.lastBytes + std::chrono::milliseconds(m.inPaste ? kPasteIdleMs : kSequenceWaitMs);
-    };
+    const uint64_t deadline = clockMs() + static_cast<uint64_t>(forever ? 0 : timeoutMs);
+    bool looked = false;  // the terminal has been looked at once
     for (;;) {
         m.checkResize();
         if (!m.events.empty()) {
@@ -879,23 +799,29 @@ int TerminalConsole::readInput(InputEvent& event, int timeoutMs) {
             m.events.pop_front();
             return 1;
         }
-        int wait = forever ? -1 : msUntil(deadline);
-        const bool holding = !m.inBytes.empty() || m.inPaste;
-        if (holding) wait = wait < 0 ? msUntil(holdLimit()) : std::min(wait, msUntil(holdLimit()));
+        uint64_t now = clockMs();
+        if (m.keys.next(event, now)) return 1;
+        if (!forever && looked && now >= deadline) return 0;
 
+        // Wait for bytes, a size change, the end of the time given, or the
+        // moment that bytes held back by the decoder time out.
+        int wait = forever ? -1 : static_cast<int>(deadline > now ? deadline - now : 0);
+        const int hold = m.keys.msUntilTimeout(now);
+        if (hold >= 0) wait = wait < 0 ? hold : std::min(wait, hold);
         pollfd fds[2] = {{m.inFd, POLLIN, 0}, {g_winchPipe[0], POLLIN, 0}};
         const nfds_t count = m.open && g_winchPipe[0] >= 0 ? 2 : 1;
-        if (::poll(fds, count, wait) < 0) {
+        const int ready = ::poll(fds, count, wait);
+        looked = true;
+        if (ready < 0) {
             if (errno == EINTR) continue;
             m.error = kErrGenFailure;
             return -1;
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            char buf[4096];
+            uint8_t buf[4096];
             const ssize_t n = ::read(m.inFd, buf, sizeof buf);
             if (n > 0) {
-                m.inBytes.append(buf, static_cast<size_t>(n));
-                m.lastBytes = Clock::now();
+                m.keys.feed(buf, static_cast<size_t>(n), clockMs());
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 m.error = kErrInvalidHandle;  // the terminal is gone
                 return -1;
@@ -903,12 +829,6 @@ int TerminalConsole::readInput(InputEvent& event, int timeoutMs) {
         } else if (fds[0].revents & POLLNVAL) {
             m.error = kErrInvalidHandle;
             return -1;
-        }
-        if (!m.inBytes.empty() || m.inPaste) m.parseInput(Clock::now() >= holdLimit());
-        if (!m.events.empty()) continue;
-        if (!forever && Clock::now() >= deadline) {
-            m.checkResize();
-            if (m.events.empty()) return 0;
         }
     }
 }
@@ -940,9 +860,7 @@ int TerminalConsole::messageBox(std::string_view title, std::string_view text, B
     // Keys typed before the box appeared do not answer it.
     ::tcflush(m.inFd, TCIFLUSH);
     m.events.clear();
-    m.inBytes.clear();
-    m.inPaste = false;
-    m.pasteBytes.clear();
+    m.keys.reset();
     termios saved{};
     const bool haveSaved = ::tcgetattr(m.inFd, &saved) == 0;
     uint32_t current = m.mode;

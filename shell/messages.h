@@ -10,11 +10,12 @@ inline constexpr uint16_t kPathTooLong = 40;
 inline constexpr uint16_t kDirectoryPathTooLong = 60;
 inline constexpr uint16_t kProjectCannotBeOpened = 131;
 inline constexpr uint16_t kNoProjectOpen = 386;
+inline constexpr uint16_t kNoMoreWindows = 902;
 inline constexpr uint16_t kStartScreenTexts = 1040;
 
 inline constexpr uint16_t kShellMessages[] = {
     kPathTooLong, kDirectoryPathTooLong, kProjectCannotBeOpened, kNoProjectOpen,
-    kStartScreenTexts,
+    kNoMoreWindows, kStartScreenTexts,
 };
 
 }  // namespace msg

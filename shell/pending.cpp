@@ -35,8 +35,6 @@ uint16_t openProject(uint16_t mode, BlockContext&, SessionRecord&, const char* p
     return 0;
 }
 
-void showModeIndicator(uint16_t visible) { note("showModeIndicator " + std::to_string(visible)); }
-
 void drawStatusLine(int16_t, SessionRecord&) { note("drawStatusLine"); }
 
 void reopenLastBlock(BlockContext&, SessionRecord&) { note("reopenLastBlock"); }

@@ -51,3 +51,52 @@ void fillLargeBuffer(void* buffer, uint8_t value, uint16_t count) {
     for (uint16_t i = 0; i < count / kPiece; ++i, p += kPiece) std::memset(p, value, kPiece);
     std::memset(p, value, count % kPiece);
 }
+
+void setInsertMode(uint16_t request) {
+    if (request & 0x4000) g_savedInsertMode = g_insertMode;
+    if (request & 0x8000) g_insertMode = g_savedInsertMode;
+    switch (request & 0x3FFF) {
+        case 2:
+            if (g_indicatorShown) {
+                g_insertMode = g_insertMode ? 0 : 1;
+                showModeIndicator(1);
+            }
+            break;
+        case 0:
+        case 1:
+            g_indicatorShown = request & 0x3FFF;
+            showModeIndicator(g_indicatorShown);
+            break;
+        default:
+            break;
+    }
+}
+
+uint16_t isInsertMode() { return g_insertMode; }
+
+// The indicator is a one-line window at column 71 of the top row, made on
+// first use and kept on top while it is shown.
+void showModeIndicator(uint16_t visible) {
+    if (g_indicatorWindow == 0) {
+        ScreenInfo screen;
+        win_getScreenInfo(&screen);
+        uint16_t window = kWinOnTop;
+        if (!setwindow(&window, g_colorStatusLinePassive, 0, g_colorStatusLinePassive, 71, 0,
+                       static_cast<int16_t>(screen.columns - 9), 1)) {
+            showMessage(kMsgLine, msg::kNoMoreWindows);
+            return;
+        }
+        g_indicatorWindow = window;
+    }
+    const int16_t window = static_cast<int16_t>(g_indicatorWindow);
+    if (!visible) {
+        win_hide(window);
+        return;
+    }
+    win_show(window);
+    win_toFront(window);
+    if (g_insertMode)
+        win_writeText(window, 0, 0, g_colorStatusLineActive, "Insert");
+    else
+        win_writeText(window, 0, 0, g_colorStatusLinePassive, "MODIF.");
+}

@@ -45,6 +45,10 @@ int breakHandler(uint32_t event);
 // Main menu loop (its placeholder until it is built)
 // ---------------------------------------------------------------------------
 
+// The main-menu command of a hotkey result: Alt+P, I, D, O, E and their
+// commands 1280 + the letter; 0 for anything else.
+uint16_t mainMenuHotkey(int16_t code);
+
 extern uint16_t g_openAtLinkError;
 extern uint16_t g_longTextDisplay;
 void mainMenuLoop(MainFrame& frame);
@@ -88,7 +92,31 @@ extern char g_programDirectoryText[kProgramDirectoryTextSize];
 extern char g_stationText[3];
 const char* getStationText();
 void fillLargeBuffer(void* buffer, uint8_t value, uint16_t count);
+
+// The editors' insert mode and its indicator "MODIF."/"Insert" at the top
+// right.  Request 2 toggles the mode while the indicator is shown, 1 shows
+// it, 0 hides it; 0x4000 first saves the mode, 0x8000 first restores it.
+void setInsertMode(uint16_t request);
+uint16_t isInsertMode();
 void showModeIndicator(uint16_t visible);
+
+// A time of the process clock: hour (127 = not started), minute, second,
+// hundredths.
+struct TimerRecord {
+    uint8_t hour = 127;
+    uint8_t minute = 0;
+    uint8_t second = 0;
+    uint8_t hundredths = 0;
+};
+// Hundredths of a second since the timer was started (6000 and more for a
+// minute, 6100 for longer); a timer that is not started is started, 0.
+uint16_t elapsedTime(TimerRecord& timer);
+
+struct ConnectionRecord;
+extern TimerRecord g_pollTimer;
+// Refreshes the controller state while the online functions wait for a key:
+// 0 refreshed now, 1 not now, 2 polling is off.
+uint16_t onlinePollTick(ConnectionRecord& connection);
 
 // ---------------------------------------------------------------------------
 // Colours

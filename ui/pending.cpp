@@ -1,14 +1,9 @@
 // Placeholders of the console user interface that is not built yet.  Each
 // notes its call for tests, shows nothing and gives the neutral result.
-// Window operations start the console side first, as every window
-// operation does.
 #include <string>
 
-#include "doc/doc.h"
 #include "platform/calltrace.h"
-#include "platform/console.h"
 #include "ui/ui.h"
-#include "ui/ui_private.h"
 
 uint16_t g_currentHelpNumber = 0;
 int32_t g_messageTextFile = 0;
@@ -16,60 +11,7 @@ int32_t g_messageIndexFile = 0;
 
 namespace {
 void note(const std::string& entry) { plat::noteCall(entry); }
-void startWindows() {
-    if (!g_windowLibraryStarted) _win__videohard(1);
-}
 }  // namespace
-
-// --- window library ---
-
-bool win_createScreenTables() {
-    note("win_createScreenTables");
-    return true;
-}
-
-void win_resetTables() {
-    note("win_resetTables");
-    g_pageWidth = 132;
-    g_pageLength = 70;
-    g_printJobOpen = 0;
-    g_printLine = 0;
-    g_printColumn = 0;
-    g_windowLibraryStarted = false;
-}
-
-void win_clearScreen(uint16_t attribute) {
-    note("win_clearScreen");
-    plat::Console& con = plat::console();
-    if (!con.isScreenOpen()) return;
-    con.setTextAttribute(static_cast<uint8_t>(attribute));
-    con.closeScreen();
-}
-
-int16_t setwindow(uint16_t* handle, uint16_t, uint16_t, uint16_t, int16_t, int16_t, int16_t,
-                  int16_t) {
-    startWindows();
-    note("setwindow");
-    if (handle) *handle = 0;
-    return 1;
-}
-
-int16_t win_show(int16_t window) {
-    startWindows();
-    note("win_show " + std::to_string(window));
-    return 0;
-}
-
-int16_t win_close(int16_t window) {
-    startWindows();
-    note("win_close " + std::to_string(window));
-    return 1;
-}
-
-int16_t win_writeText(int16_t, int16_t, int16_t, uint16_t, const char*) {
-    startWindows();
-    return 1;
-}
 
 // --- text files, messages and indexes ---
 

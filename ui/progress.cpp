@@ -1,5 +1,65 @@
-// The " Please wait : " progress window.
+// The " Please wait : " progress window.  Long operations call one step at
+// a time; the window opens by itself on the first step once the online
+// functions have enabled it, and the key reader and the popup menus close
+// it before they wait for the user.
+#include "shell/shell.h"
 #include "ui/ui.h"
 
 int16_t g_waitBarState = 0x7776;
 int16_t g_waitBarWindow = 0x7777;
+
+namespace {
+
+constexpr int16_t kStateEnabled = 0x7777;
+constexpr int16_t kStateFailed = 0x7778;
+constexpr int16_t kStateEnded = 0x7779;
+constexpr int16_t kNoWindow = 0x7777;
+constexpr int16_t kOpenLimit = 0x100;  // states below it: the window is open
+constexpr int16_t kFirstColumn = 3;
+constexpr int16_t kLastColumn = 30;
+constexpr uint8_t kShadedBlock = 177;
+
+}  // namespace
+
+void showWaitProgress(uint8_t character) {
+    if (g_waitBarState == kStateEnabled) {
+        uint16_t window = kWinOnTop;
+        if (!setwindow(&window, g_colorPulldownPassive, 2, g_colorPulldownPassive, 40, 18, 35, 4)) {
+            g_waitBarState = kStateFailed;
+            return;
+        }
+        g_waitBarWindow = static_cast<int16_t>(window);
+        win_show(g_waitBarWindow);
+        g_waitBarState = 40;  // past the last column: the next action writes the text
+    }
+    if (g_waitBarState >= kOpenLimit) return;
+    if (g_waitBarState <= kLastColumn) {
+        const char text[2] = {static_cast<char>(character ? character : kShadedBlock), '\0'};
+        win_writeText(g_waitBarWindow, g_waitBarState, 2, kAttrWindow, text);
+        ++g_waitBarState;
+    } else {
+        win_refresh(g_waitBarWindow);
+        win_writeText(g_waitBarWindow, 1, 1, kAttrWindow, " Please wait : ");
+        g_waitBarState = kFirstColumn;
+    }
+}
+
+void restartWaitProgress() {
+    if (g_waitBarState > kOpenLimit) g_waitBarState = kStateEnabled;
+    showWaitProgress(0);
+}
+
+void closeWaitProgress() {
+    if (g_waitBarState >= kOpenLimit) return;
+    g_waitBarState = kStateEnabled;
+    win_close(g_waitBarWindow);
+    g_waitBarWindow = kNoWindow;
+}
+
+void endWaitProgress() {
+    if (g_waitBarWindow != kNoWindow) {
+        win_close(g_waitBarWindow);
+        g_waitBarWindow = kNoWindow;
+    }
+    g_waitBarState = kStateEnded;
+}

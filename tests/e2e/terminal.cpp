@@ -1,6 +1,7 @@
 #include "terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,40 @@ bool Tmux::run(const std::string& commandLine, int seconds) {
 
 std::string Tmux::screen() {
     return runCommand({"tmux", "-L", socket_, "capture-pane", "-p", "-J", "-t", "main"});
+}
+
+}  // namespace e2e
+
+namespace e2e {
+
+std::string Tmux::screenWithColours() {
+    return runCommand({"tmux", "-L", socket_, "capture-pane", "-p", "-e", "-J", "-t", "main"});
+}
+
+void Tmux::keys(const std::vector<std::string>& names) {
+    std::vector<std::string> args{"send-keys", "-t", "main"};
+    args.insert(args.end(), names.begin(), names.end());
+    tmux(args);
+}
+
+void Tmux::text(const std::string& literal) { tmux({"send-keys", "-t", "main", "-l", literal}); }
+
+void Tmux::paste(const std::string& text) {
+    tmux({"set-buffer", "-b", "probe", text});
+    tmux({"paste-buffer", "-p", "-b", "probe", "-t", "main"});
+}
+
+bool Tmux::waitForScreen(const std::string& text, int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (screen().find(text) != std::string::npos) return true;
+        ::poll(nullptr, 0, 50);
+    }
+    return false;
+}
+
+void Tmux::start(const std::string& commandLine) {
+    tmux({"send-keys", "-t", "main", "-l", commandLine});
+    tmux({"send-keys", "-t", "main", "Enter"});
 }
 
 }  // namespace e2e

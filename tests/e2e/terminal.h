@@ -38,6 +38,17 @@ public:
     // Types a command line and waits until it has run (at most `seconds`).
     bool run(const std::string& commandLine, int seconds = 60);
     std::string screen();
+    // The screen with its colours as escape sequences.
+    std::string screenWithColours();
+    // Sends tmux key names (send-keys without -l), or literal text.
+    void keys(const std::vector<std::string>& names);
+    void text(const std::string& literal);
+    // Pastes text as the terminal pastes it (bracketed when asked for).
+    void paste(const std::string& text);
+    // Types a command line without waiting for it.
+    void start(const std::string& commandLine);
+    // Waits (at most `seconds`) until the screen shows the text.
+    bool waitForScreen(const std::string& text, int seconds = 10);
 
 private:
     std::vector<std::string> tmux(std::vector<std::string> args) const;

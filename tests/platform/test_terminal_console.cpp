@@ -42,10 +42,19 @@ std::string hex(const std::string& bytes) {
     return out;
 }
 
-// A line for the report that names an input event.
+// A line for the report that names an input event: a key by its
+// character, scan code and flags (Shift, Alt, Ctrl, Enhanced).
 std::string describe(const InputEvent& e) {
     switch (e.kind) {
-        case InputEvent::Kind::Key: return "key " + std::to_string(e.key.ch);
+        case InputEvent::Kind::Key: {
+            std::string flags;
+            if (e.key.shift) flags += 'S';
+            if (e.key.alt) flags += 'A';
+            if (e.key.ctrl) flags += 'C';
+            if (e.key.enhanced) flags += 'E';
+            const std::string key = "key " + std::to_string(e.key.ch) + "/" + std::to_string(e.key.scanCode);
+            return flags.empty() ? key : key + " " + flags;
+        }
         case InputEvent::Kind::Paste: return "paste " + hex(e.text);
         case InputEvent::Kind::Resize: return "resize " + std::to_string(e.cols) + "x" + std::to_string(e.rows);
         default: return "none";
@@ -139,8 +148,9 @@ TEST(TerminalConsole, DrawsOnTheAlternateScreenAndCloses) {
     EXPECT_EQ(ptytest::termiosDifference(run.before, run.after), "");
 }
 
-// Keys arrive byte by byte as code page 850, pasted text as one event, and
-// a change of the terminal's size as a Resize event with the new size.
+// Keys arrive decoded, characters as code page 850 (those it lacks are
+// dropped), pasted text as one event, and a change of the terminal's size
+// as a Resize event with the new size.
 TEST(TerminalConsole, ReadsKeysPasteAndResize) {
     const std::vector<ptytest::Step> steps = {
         {"ready",
@@ -149,7 +159,7 @@ TEST(TerminalConsole, ReadsKeysPasteAndResize) {
                               "\033[200~x\r\ny\xE2\x94\x80\033[201~"         // pasted "x", CR LF, "y─"
                               "\xE2\x82\xAC\033");                            // euro sign, Escape
          }},
-        {"key 27", [](int m) { ptytest::setWindowSize(m, 90, 30); }},
+        {"key 27/1", [](int m) { ptytest::setWindowSize(m, 90, 30); }},
         {"resize", [](int m) { ptytest::type(m, "q"); }},
     };
     const ptytest::Run run = runOnPty(
@@ -173,17 +183,70 @@ TEST(TerminalConsole, ReadsKeysPasteAndResize) {
     ASSERT_TRUE(run.exitedWith(0)) << run.describe();
     EXPECT_EQ(run.report,
               "ready\n"
-              "key 97\n"
-              "key 130\n"   // é
-              "key 3\n"     // Ctrl+C as a byte: no processed input
-              "key 13\n"    // Enter as CR
+              "key 97/30\n"
+              "key 130/0\n"    // é
+              "key 3/46 C\n"   // Ctrl+C as a byte: no processed input
+              "key 13/28\n"    // Enter as CR
               "paste 780d0a79c4\n"
-              "key 63\n"    // the euro sign is not in the code page
-              "key 27\n"
+              "key 27/1\n"     // the euro sign before it is not in the code page
               "resize 90x30\n"
-              "key 113\n");
+              "key 113/16\n");
     EXPECT_EQ(ptytest::termiosDifference(run.before, run.after), "");
 }
+
+struct KeysCase {
+    const char* term;
+    const char* typed;
+    const char* events;  // the report lines for what was typed
+};
+
+void PrintTo(const KeysCase& c, std::ostream* os) { *os << c.term << " " << testing::PrintToString(c.typed); }
+
+class TerminalConsoleKeys : public testing::TestWithParam<KeysCase> {};
+
+// Function and cursor keys typed on the terminal come out of readInput()
+// decoded, by the forms every terminal gets and by the terminal type's own
+// terminfo entry (ESC [ L is Insert where the entry says so, else nothing).
+TEST_P(TerminalConsoleKeys, ArriveDecoded) {
+    const KeysCase c = GetParam();
+    const std::string typed = std::string(c.typed) + "q";
+    const std::vector<ptytest::Step> steps = {{"ready", [typed](int m) { ptytest::type(m, typed); }}};
+    const ptytest::Run run = runOnPty(
+        80, 25, c.term,
+        [](int reportFd) {
+            TerminalConsole console;
+            if (!console.createScreen() || !console.setInputMode(0)) return 2;
+            report(reportFd, "ready");
+            InputEvent e;
+            for (;;) {
+                if (console.readInput(e, 5000) <= 0) return 4;
+                if (e.kind == InputEvent::Kind::Key && e.key.ch == 'q') break;
+                report(reportFd, describe(e));
+            }
+            console.restoreTerminal();
+            return 0;
+        },
+        steps);
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    EXPECT_EQ(run.report, std::string("ready\n") + c.events);
+    EXPECT_EQ(ptytest::termiosDifference(run.before, run.after), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TerminalConsoleKeys,
+    testing::Values(
+        // F1, Up, Ctrl+Left, Alt+p
+        KeysCase{"xterm", "\033OP\033[A\033[1;5D\033p", "key 0/59 E\nkey 0/72 E\nkey 0/75 CE\nkey 112/25 A\n"},
+        // F1, Down, Home, Backspace
+        KeysCase{"linux", "\033[[A\033[B\033[1~\x7f", "key 0/59 E\nkey 0/80 E\nkey 0/71 E\nkey 8/14\n"},
+        // F1, Up, Shift+F5
+        KeysCase{"tmux", "\033OP\033OA\033[15;2~", "key 0/59 E\nkey 0/72 E\nkey 0/63 SE\n"},
+        // Insert from the entry, Home
+        KeysCase{"ansi", "\033[L\033[H", "key 0/82 E\nkey 0/71 E\n"},
+        KeysCase{"xterm", "\033[L\033[H", "key 0/71 E\n"}),
+    [](const testing::TestParamInfo<KeysCase>& info) {
+        return std::string(info.param.term) + "_" + std::to_string(info.index);
+    });
 
 // The three mode bits map to the terminal's settings; without line input
 // every byte comes as typed; the mode found at start brings back the

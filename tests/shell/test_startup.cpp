@@ -44,7 +44,6 @@ TEST_F(Startup, ProgramKindFromTheArgument) {
 TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
     EXPECT_EQ(runProgram({"ST"}), 1);
     const std::vector<std::string> expected = {
-        "win_resetTables",
         "readCarriedBlock",
         "printPageSize 132 70",
         "abhilfe 0x1002",
@@ -59,7 +58,6 @@ TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
         "applyOperandTables 3",
         "abhilfe 0x4048",
         "readSettings 0",
-        "showModeIndicator 0",
         "abhilfe 0x22C4",
         "abhilfe 0x32C0",
         "abhilfe 0x22DF",
@@ -74,9 +72,12 @@ TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
         "confirmSaveChanges 3",
         "writeSettings 99",
         "closeMessageFiles",
-        "win_clearScreen",
     };
     EXPECT_EQ(trace(), expected);
+    // The hidden mode indicator opened the console screen; exit closed it.
+    EXPECT_NE(g_indicatorWindow, 0);
+    EXPECT_TRUE(console.wasCreated());
+    EXPECT_FALSE(console.isScreenOpen());
     EXPECT_STREQ(getStationText(), "00");
     EXPECT_STREQ(g_titleText, "Quon   ZLK SW VG  (WIN)  V");
     EXPECT_STREQ(getProgramDirectoryText(), dir.path().c_str());
@@ -108,7 +109,8 @@ TEST_F(Startup, WithoutKindTheStartScreenIsShownAndExitFollows) {
     auto has = [&](const std::string& e) { return std::find(t.begin(), t.end(), e) != t.end(); };
     EXPECT_TRUE(has("setPopupMenuColors 20"));
     EXPECT_TRUE(has("popupMenu 20"));
-    EXPECT_TRUE(has("win_close 0"));
+    EXPECT_TRUE(console.wasCreated());
+    EXPECT_FALSE(console.isScreenOpen());
     EXPECT_FALSE(has("changeProject"));   // no project step without a kind
     EXPECT_FALSE(has("enablePopupItems 4 0x00BF 0x0000 0x0000"));
     EXPECT_TRUE(has("Exit"));
@@ -181,7 +183,8 @@ TEST_F(Startup, ProgramDirectoryOfMoreThan117CharactersIsRefused) {
     EXPECT_NE(console.terminalOutput().find(tooLong), std::string::npos);
     EXPECT_NE(console.terminalOutput().find("117"), std::string::npos);
     EXPECT_TRUE(plat::fileExists(tooLong + "/K31KOM.TMP"));
-    EXPECT_TRUE(trace().size() == 1 && trace()[0] == "win_resetTables");
+    EXPECT_TRUE(trace().empty());
+    EXPECT_FALSE(console.wasCreated());
 
     const std::string fits = folderOf(117);
     console.clearLogs();

@@ -23,10 +23,6 @@ protected:
             return end.code;
         }
     }
-    bool traced(const std::string& entry) const {
-        auto t = trace();
-        return std::find(t.begin(), t.end(), entry) != t.end();
-    }
     size_t callIndex(const std::string& call) const {
         auto& calls = console.calls();
         return static_cast<size_t>(std::find(calls.begin(), calls.end(), call) - calls.begin());
@@ -48,17 +44,17 @@ TEST_F(ConsoleStart, AcceptedSizesSetTheScreenMode) {
     }
 }
 
-TEST_F(ConsoleStart, ClearsInAttribute30BeforeWindowZeroAndSetsCursorSize) {
+TEST_F(ConsoleStart, ClearsInAttribute30ThenShowsWindowZero) {
     ASSERT_EQ(start(), -1);
     EXPECT_TRUE(console.wasActivated());
-    for (int16_t y = 0; y < 25; ++y)
-        for (int16_t x = 0; x < 80; ++x) {
-            ASSERT_EQ(console.cellAt(x, y).ch, ' ');
-            ASSERT_EQ(console.cellAt(x, y).attr, 0x30);
-        }
+    // Cleared in attribute 0x30 first, then window 0 covers it in colour 7.
+    plat::ScreenBufferInfo info;
+    console.getScreenInfo(info);
+    EXPECT_EQ(info.attribute, 0x30);
     EXPECT_LT(callIndex("setTextAttribute"), callIndex("fillCharacter"));
-    EXPECT_LT(callIndex("fillAttribute"), console.calls().size());
-    EXPECT_TRUE(traced("win_createScreenTables"));
+    EXPECT_LT(callIndex("fillAttribute"), callIndex("writeRect"));
+    for (int16_t y = 0; y < 25; ++y)
+        for (int16_t x = 0; x < 80; ++x) ASSERT_EQ(console.cellAt(x, y), (plat::Cell{' ', 7}));
     EXPECT_TRUE(g_windowLibraryStarted);
     EXPECT_EQ(console.cursorSize(), 95);
     EXPECT_EQ(console.cursorX(), 0);
@@ -67,7 +63,7 @@ TEST_F(ConsoleStart, ClearsInAttribute30BeforeWindowZeroAndSetsCursorSize) {
 
 TEST_F(ConsoleStart, WithoutTablesMakesNoWindow) {
     ASSERT_EQ(start(0), -1);
-    EXPECT_FALSE(traced("win_createScreenTables"));
+    EXPECT_TRUE(console.rectWrites().empty());
     EXPECT_FALSE(g_windowLibraryStarted);
 }
 
@@ -88,7 +84,7 @@ TEST_F(ConsoleStart, RefusesOtherSizesOnTheRestoredTerminal) {
         EXPECT_EQ(start(), 1);
         EXPECT_EQ(console.terminalOutput(), c.text);
         EXPECT_TRUE(console.restored());
-        EXPECT_FALSE(traced("win_createScreenTables"));
+        EXPECT_TRUE(console.rectWrites().empty());
     }
 }
 

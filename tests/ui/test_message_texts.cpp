@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/messages.h"
+#include "ui/messages.h"
 #include "testsupport.h"
 
 namespace {
@@ -35,10 +36,12 @@ TEST(MessageTexts, EveryNumberTheCodeCanShowHasAText) {
     const auto entries =
         readEntries(testing_support::readFile(std::string(ZLKVG_SOURCE_DIR) + "/data/JEMKX.TXT"));
     ASSERT_FALSE(entries.empty());
-    for (uint16_t number : msg::kShellMessages) {
+    auto check = [&](uint16_t number) {
         auto it = entries.find(number);
         EXPECT_TRUE(it != entries.end() && !blank(it->second)) << "message " << number;
-    }
+    };
+    for (uint16_t number : msg::kShellMessages) check(number);
+    for (uint16_t number : msg::kUiMessages) check(number);
 }
 
 TEST(MessageTexts, StartScreenTextHasItsThirteenLines) {

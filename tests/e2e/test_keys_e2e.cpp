@@ -1,0 +1,115 @@
+// Keys typed into a real terminal reach the program as its key codes.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "terminal.h"
+#include "testsupport.h"
+
+namespace {
+
+std::vector<std::string> logLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Waits (at most five seconds) until the log holds at least `count` lines.
+std::vector<std::string> waitForLines(const std::string& path, size_t count) {
+    for (int i = 0; i < 100; ++i) {
+        auto lines = logLines(path);
+        if (lines.size() >= count) return lines;
+        ::poll(nullptr, 0, 50);
+    }
+    return logLines(path);
+}
+
+class KeyProbe : public ::testing::Test {
+protected:
+    void SetUp() override {
+        terminal = std::make_unique<e2e::Tmux>(80, 25, folder.path());
+        logPath = folder.file("keys.log");
+        terminal->start("stty -g > before.txt; " + std::string(KEYPROBE_PATH) + " " + logPath +
+                        "; echo STATUS=$? > status.txt; stty -g > after.txt; echo FIN''ISHED");
+        // The probe is ready when it has drawn its window.
+        terminal->waitForScreen("Key probe");
+    }
+    // Sends one key and gives the log lines it caused (a marker key after a
+    // key that gives nothing shows that nothing came).
+    std::vector<std::string> send(const std::string& name, bool givesNothing = false) {
+        const size_t before = logLines(logPath).size();
+        terminal->keys({name});
+        if (givesNothing) {
+            terminal->keys({"z"});
+            auto lines = waitForLines(logPath, before + 1);
+            return {lines.begin() + static_cast<long>(before), lines.end()};
+        }
+        auto lines = waitForLines(logPath, before + 1);
+        ::poll(nullptr, 0, 80);  // the Esc time-out passes before the next key
+        lines = logLines(logPath);
+        return {lines.begin() + static_cast<long>(before), lines.end()};
+    }
+    testing_support::TempDir folder{"zlkvg-keys"};
+    std::unique_ptr<e2e::Tmux> terminal;
+    std::string logPath;
+};
+
+TEST_F(KeyProbe, KeysPasteAndFrame) {
+    const struct {
+        const char* name;
+        const char* expected;
+    } keys[] = {
+        {"F1", "K 827"},    {"F2", "K 828"},     {"F3", "K 829"},   {"F4", "K 830"},
+        {"F5", "K 831"},    {"F6", "K 832"},     {"F7", "K 833"},   {"F8", "K 834"},
+        {"F9", "K 835"},    {"F10", "K 836"},    {"Up", "K 840"},   {"Down", "K 848"},
+        {"Right", "K 845"}, {"Left", "K 843"},   {"Home", "K 839"}, {"End", "K 847"},
+        {"PPage", "K 841"}, {"NPage", "K 849"},  {"IC", "K 850"},   {"DC", "K 851"},
+        {"M-p", "K 793"},   {"M-x", "K 120"},    {"BSpace", "K 8"}, {"Escape", "K 27"},
+        {"Tab", "K 9"},     {"Enter", "K 13"},
+    };
+    for (const auto& k : keys)
+        EXPECT_EQ(send(k.name), std::vector<std::string>{k.expected}) << k.name;
+    for (const char* nothing : {"S-F1", "C-Left"})
+        EXPECT_EQ(send(nothing, true), std::vector<std::string>{"K 122"}) << nothing;
+
+    const size_t before = logLines(logPath).size();
+    terminal->paste("ab\n\xC3\xB5" "c\n");
+    auto lines = waitForLines(logPath, before + 6);
+    const std::vector<std::string> pasted(lines.begin() + static_cast<long>(before), lines.end());
+    EXPECT_EQ(pasted, (std::vector<std::string>{"P 97", "P 98", "P 13", "P 228", "P 99", "P 13"}));
+
+    const std::string coloured = terminal->screenWithColours();
+    EXPECT_NE(coloured.find("\xE2\x95\x94"), std::string::npos) << coloured;  // double frame corner
+    EXPECT_NE(coloured.find("44m"), std::string::npos) << coloured;           // blue background
+
+    terminal->keys({"Q"});
+    EXPECT_TRUE(terminal->waitForScreen("FINISHED")) << terminal->screen();
+    EXPECT_EQ(testing_support::readFile(folder.file("status.txt")), "STATUS=0\n");
+    EXPECT_EQ(testing_support::readFile(folder.file("before.txt")),
+              testing_support::readFile(folder.file("after.txt")));
+}
+
+TEST(KeyProbeHangup, TerminalIsRestoredAfterHangup) {
+    testing_support::TempDir folder{"zlkvg-hup"};
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start("stty -g > before.txt; " + std::string(KEYPROBE_PATH) + " " +
+                   folder.file("keys.log") + "; echo STATUS=$? > status.txt; stty -g > after.txt; "
+                   "echo FIN''ISHED");
+    ASSERT_TRUE(terminal.waitForScreen("Key probe"));
+    const std::string pid = testing_support::readFile(folder.file("keys.log.pid"));
+    ASSERT_FALSE(pid.empty());
+    e2e::runCommand({"kill", "-HUP", pid.substr(0, pid.find('\n'))});
+    EXPECT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    EXPECT_EQ(testing_support::readFile(folder.file("status.txt")), "STATUS=129\n");
+    EXPECT_EQ(testing_support::readFile(folder.file("before.txt")),
+              testing_support::readFile(folder.file("after.txt")));
+}
+
+}  // namespace
