@@ -311,8 +311,8 @@ uint16_t initProgram() {
 }
 
 void chooseProgramKind() {
-    static MessageLineRecord texts;
-    texts.capacity = static_cast<uint16_t>(sizeof texts);
+    static MessageLineBuffer<2000> buffer;
+    MessageLineRecord& texts = buffer.record;
     loadMessageLines(msg::kStartScreenTexts, texts);
 
     if (g_programKind == 0) {

@@ -202,30 +202,119 @@ void endWaitProgress();
 // ---------------------------------------------------------------------------
 
 extern uint16_t g_currentHelpNumber;
+// A help number that replaces the current one for the next help only.
+extern uint32_t g_helpMessageNumber;
 void rhilfe();
+// Breaks a text into lines no wider than width by writing CR into it; the
+// number of lines, the widest in *widest.
+uint16_t wrapText(char* text, uint16_t* widest, uint16_t width);
+// Moves *position by `lines` lines (back when negative): 1 when the whole
+// count was moved.
+uint16_t scrollTextLines(const char* text, int16_t lines, uint16_t width, const char** position,
+                         const char* lastPosition);
 
 // ---------------------------------------------------------------------------
-// Text files, messages and text-file indexes
+// Text-file indexes
+// ---------------------------------------------------------------------------
+
+// Brings the indexes of the text files named by the code word up to date
+// (bits 0-4 file index, 31 the bus message files; bit 7 also the next file;
+// bits 8-11 its mode; bits 12-15 the mode of the file itself).  0 when every
+// index concerned is current; when one cannot be made (bus message files
+// excepted) it prints the reason, waits for a key and ends the program.
+uint16_t abhilfe(uint16_t codeWord);
+// A mode-2 index beside any text file: 0 current or rebuilt, 2 text missing,
+// empty or unreadable, 3 index not writable, 4 no memory.
+uint16_t buildSortedTextIndex(uint16_t kind, const char* textPath);
+// Bit 0x1: the module catalogue's index does not belong to its text; bit
+// 0x2: the same for the controller-type catalogue; 0 when both belong.
+uint16_t checkTextIndexStamps(uint16_t mask = 0x3);
+
+// One file under inspection.
+struct FileContext {
+    const char* path = nullptr;
+    int32_t handle = -1;
+    int32_t search = -1;          // 0 while a directory search is open
+    int32_t writeTime = 0;        // as found
+    int32_t accessTime = 0;
+    int32_t compareTime = 0;      // 0 when missing or empty
+    uint16_t completed = 0;       // a rebuilt index is ready for its times
+    FileStatus found;
+};
+void initFileContext(FileContext& context, const char* path);
+// 0 found, 1 found but empty, 2 no match.
+uint16_t findFirstFile(FileContext& context);
+uint16_t findNextFile(FileContext& context);
+void findCloseFile(FileContext& context);
+void finishIndexFile(FileContext& index, FileContext& text);
+// Copies count x unit bytes from the source offset: 0 done, 1 fewer bytes
+// written than read, 2 read error, 3 nothing to read or a write error.
+uint16_t copyFileSpan(int32_t destination, int32_t source, uint16_t count, uint16_t unit,
+                      int32_t sourceOffset);
+uint16_t parseHex4(const char* text);
+// The catalogue check word continued over the bytes of a span.
+uint16_t checksumTextSpan(uint16_t checkWord, const uint8_t* buffer, int32_t byteCount,
+                          int32_t bytesLeft);
+
+// The catalogue compilers (modes 3 and 4): 0 done, else the failure code of
+// the indexer.
+uint16_t compileModuleCatalogue(int32_t textHandle, int32_t indexHandle, FileContext& text);
+uint16_t uinit4(int32_t textHandle, int32_t indexHandle, FileContext& text);
+
+// ---------------------------------------------------------------------------
+// Text files and the message text reader
 // ---------------------------------------------------------------------------
 
 // Handles of the open message text file and its index; 0 = not open.
 extern int32_t g_messageTextFile;
 extern int32_t g_messageIndexFile;
 
-// A message laid out into lines.  capacity holds the record's size in its
-// low 13 bits and the layout flag 0x4000.
-inline constexpr int kMessageLineTextMax = 8191 - 16;
+inline constexpr uint16_t kMessageCount = 1200;
+inline constexpr uint16_t kLineLayout = 0x4000;
+inline constexpr uint16_t kCapacityMask = 0x1FFF;
+
+// A message laid out into lines: a 16-byte header at the start of a
+// caller-owned buffer, the text area behind it in the same buffer.
+// `capacity` holds the buffer's size in bytes (header included) in its low
+// 13 bits and the layout flag 0x4000.
 struct MessageLineRecord {
     uint16_t capacity = 0;
     uint16_t lastLineLength = 0;
-    uint16_t lastLineOffset = 0x7777;
+    uint16_t lastLineOffset = 0x7777;  // 0x7777: no line handed out
     uint16_t savedChar = 0;
     uint16_t textLength = 0;
     uint16_t lineCount = 0;
     uint16_t widestLine = 0;
     uint16_t messageNumber = 0;
-    char text[kMessageLineTextMax] = {};
+    char* textArea() { return reinterpret_cast<char*>(this + 1); }
+    const char* textArea() const { return reinterpret_cast<const char*>(this + 1); }
 };
+static_assert(sizeof(MessageLineRecord) == 16);
+
+// A record with its text area, for callers that keep one as a variable.
+template <uint16_t Capacity>
+struct MessageLineBuffer {
+    static_assert(Capacity > sizeof(MessageLineRecord) && Capacity <= kCapacityMask);
+    MessageLineRecord record{Capacity};
+    char text[Capacity - sizeof(MessageLineRecord)] = {};
+};
+
+// 1 when a non-empty text was read.  The capacity word's low 13 bits are the
+// buffer's size; 0x4000 lays the text out into lines in a MessageLineRecord.
+uint16_t readTextEntry(uint16_t number, uint16_t capacityWord, void* buffer);
+// The message flowed into one line (buffer of 90 bytes); the placeholder
+// "Message 0042   " and 0 when there is no text.
+uint16_t messageText(uint16_t number, char* buffer);
+uint16_t loadMessageLines(uint16_t number, MessageLineRecord& record);
+const char* getMessageLine(uint16_t index, MessageLineRecord& record);
+uint16_t getMessageLineLength(uint16_t index, const MessageLineRecord& record);
+void centreText(char* field, const char* text, int16_t width);
+void openMessageFiles();
+void closeMessageFiles();
+
+// ---------------------------------------------------------------------------
+// Message service
+// ---------------------------------------------------------------------------
 
 // The message kinds of showMessage.
 enum MessageKind : uint16_t {
@@ -240,18 +329,23 @@ enum MessageKind : uint16_t {
     kMsgQuestionYesEsc = 8,
     kMsgQuestionNoEsc = 9,
     kMsgToFront = 10,
+    kMsgCopy = 12,
+    kMsgQuestionYesNoE = 14,
+    kMsgQuestionYesNoEEsc = 15,
 };
+
+// Answers of questions.
+enum MessageAnswer : uint16_t { kAnswerYes = 0, kAnswerNo = 1, kAnswerEsc = 2, kAnswerThird = 3 };
 
 uint16_t showMessage(uint16_t kind, uint16_t number, const char* argument1 = nullptr,
                      const char* argument2 = nullptr);
-void closeTemporaryPrompt();
+uint16_t showMessageWithHelp(uint16_t kind, uint16_t number, uint16_t helpNumber);
+uint16_t showMessageArgWithHelp(uint16_t kind, uint16_t number, const char* argument,
+                                uint16_t helpNumber);
 void clearMessageLines();
-uint16_t loadMessageLines(uint16_t number, MessageLineRecord& record);
-const char* getMessageLine(uint16_t index, MessageLineRecord& record);
-void openMessageFiles();
-void closeMessageFiles();
-// Brings the indexes of the text files named by the code word up to date.
-uint16_t abhilfe(uint16_t codeWord);
+void closeTemporaryPrompt();
+uint16_t lastMessageNumber();
+uint16_t mapAnswerKey(uint16_t key);
 
 // ---------------------------------------------------------------------------
 // Popup menus and the main menu bar
