@@ -321,7 +321,7 @@ void chooseProgramKind() {
         if (setwindow(&window, g_colorPulldownActive, 2, g_colorPulldownPassive, 2, 2, 70, 21)) {
             auto centred = [&](uint16_t line, int16_t row) {
                 const char* text = getMessageLine(line, texts);
-                const int16_t column = static_cast<int16_t>((71 - std::strlen(text)) / 2);
+                const int16_t column = static_cast<int16_t>((71 - static_cast<int>(std::strlen(text))) / 2);
                 win_writeText(static_cast<int16_t>(window), column, row, 0x100, text);
             };
             centred(0, 2);

@@ -6,8 +6,17 @@
 
 namespace msg {
 
+inline constexpr uint16_t kHelpTextTooLong = 274;
+inline constexpr uint16_t kNoMemory = 900;
+// "Internal error at ~": the argument names the place, as "unit: function".
+inline constexpr uint16_t kInternalError = 901;
 inline constexpr uint16_t kKeyQueueFull = 965;
 
-inline constexpr uint16_t kUiMessages[] = {kKeyQueueFull};
+inline constexpr uint16_t kUiMessages[] = {kHelpTextTooLong, kNoMemory, kInternalError,
+                                           kKeyQueueFull};
+
+// Messages with a help text of their own: while one of them is on the
+// message line, F1 shows the help text of the same number.
+inline constexpr uint16_t kMessagesWithOwnHelp[] = {46, 49, 74, 100, 101, 103, 106, 107, 118, 121, 224};
 
 }  // namespace msg

@@ -234,7 +234,7 @@ uint16_t checkTextIndexStamps(uint16_t mask = 0x3);
 struct FileContext {
     const char* path = nullptr;
     int32_t handle = -1;
-    int32_t search = -1;          // 0 while a directory search is open
+    int32_t search = -1;          // index of its open directory search, -1 none
     int32_t writeTime = 0;        // as found
     int32_t accessTime = 0;
     int32_t compareTime = 0;      // 0 when missing or empty
@@ -255,11 +255,6 @@ uint16_t parseHex4(const char* text);
 // The catalogue check word continued over the bytes of a span.
 uint16_t checksumTextSpan(uint16_t checkWord, const uint8_t* buffer, int32_t byteCount,
                           int32_t bytesLeft);
-
-// The catalogue compilers (modes 3 and 4): 0 done, else the failure code of
-// the indexer.
-uint16_t compileModuleCatalogue(int32_t textHandle, int32_t indexHandle, FileContext& text);
-uint16_t uinit4(int32_t textHandle, int32_t indexHandle, FileContext& text);
 
 // ---------------------------------------------------------------------------
 // Text files and the message text reader
@@ -333,6 +328,9 @@ enum MessageKind : uint16_t {
     kMsgQuestionYesNoE = 14,
     kMsgQuestionYesNoEEsc = 15,
 };
+
+// The flags of kMsgRemoveByFlags (number 0 removes the standing prompt).
+enum RemoveFlags : uint16_t { kRemoveStandingPrompt = 0x1, kRemoveMessageLine = 0x2 };
 
 // Answers of questions.
 enum MessageAnswer : uint16_t { kAnswerYes = 0, kAnswerNo = 1, kAnswerEsc = 2, kAnswerThird = 3 };

@@ -1,7 +1,12 @@
 // The real program started in a terminal, as a person starts it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "terminal.h"
@@ -91,6 +96,59 @@ TEST(EndToEnd, ProgramFolderPathOf118CharactersIsRefused) {
     EXPECT_TRUE(contains(screen, "117")) << screen;
     EXPECT_TRUE(contains(screen, "STATUS=1")) << screen;
     EXPECT_TRUE(folder.exists("K31KOM.TMP"));
+}
+
+}  // namespace
+
+namespace {
+
+struct IndexState {
+    int64_t writeTime = 0;
+    uint64_t inode = 0;
+};
+
+IndexState stateOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {static_cast<int64_t>(st.st_mtime), static_cast<uint64_t>(st.st_ino)};
+}
+
+TEST(EndToEnd, StartBuildsTheTextIndexesOnce) {
+    e2e::ProgramFolder folder;
+    const std::pair<const char*, const char*> files[] = {
+        {"JEMKX.TXT", "JEMKX.IND"}, {"JEHKX.TXT", "JEHKX.IND"}, {"JEVKF.TXT", "JEVKF.IND"},
+        {"JEBKF.TXT", "JEBKF.IND"}, {"JEBKS.TXT", "JEBKS.IND"},
+    };
+    e2e::Tmux terminal(80, 25, folder.path());
+    ASSERT_TRUE(terminal.run("./zlkvg ST; echo STATUS=$?"));
+    EXPECT_TRUE(contains(terminal.screen(), "STATUS=1")) << terminal.screen();
+    std::vector<IndexState> first;
+    for (const auto& [text, index] : files) {
+        const IndexState built = stateOf(folder.file(index));
+        EXPECT_NE(built.inode, 0u) << index;
+        EXPECT_EQ(built.writeTime, stateOf(folder.file(text)).writeTime) << index;
+        first.push_back(built);
+    }
+    ASSERT_TRUE(terminal.run("./zlkvg ST; echo STATUS=$?"));
+    for (size_t i = 0; i < first.size(); ++i) {
+        const IndexState again = stateOf(folder.file(files[i].second));
+        EXPECT_EQ(again.inode, first[i].inode) << files[i].second;
+        EXPECT_EQ(again.writeTime, first[i].writeTime) << files[i].second;
+    }
+}
+
+TEST(EndToEnd, MissingHelpFileStopsTheStart) {
+    e2e::ProgramFolder folder;
+    ASSERT_EQ(std::remove(folder.file("JEHKX.TXT").c_str()), 0);
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start("stty -g > before.txt; ./zlkvg ST; echo $? > status.txt; "
+                   "stty -g > after.txt; echo FIN''ISHED");
+    ASSERT_TRUE(terminal.waitForScreen("ERROR: JEHKX.TXT NOT FOUND!")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    EXPECT_EQ(testing_support::readFile(folder.file("status.txt")), "1\n");
+    EXPECT_EQ(testing_support::readFile(folder.file("before.txt")),
+              testing_support::readFile(folder.file("after.txt")));
 }
 
 }  // namespace

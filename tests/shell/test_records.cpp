@@ -89,6 +89,12 @@ TEST_F(RunTimeRecords, ClearingTheBlockAndTheAllocationTable) {
 
 TEST_F(RunTimeRecords, EachFailedAllocationEndsTheStart) {
     constexpr int kAllocations = 15;
+    // A first start builds the text indexes, so that no later start needs
+    // memory beyond the run-time records.
+    EXPECT_EQ(runProgram({"ST"}), 1);
+    removeBreakHandler();
+    programDirectoryLock().release();
+    testing_support::freeRunTimeRecords(frame.startBlock);
     for (int n = 1; n <= kAllocations + 1; ++n) {
         console.clearLogs();
         console.scriptKey('x');

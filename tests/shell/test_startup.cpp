@@ -11,6 +11,7 @@
 #include "platform/calltrace.h"
 #include "platform/files.h"
 #include "programfixture.h"
+#include "shell/messages.h"
 #include "shell/shell.h"
 #include "shell/shell_private.h"
 #include "ui/ui.h"
@@ -46,9 +47,6 @@ TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
     const std::vector<std::string> expected = {
         "readCarriedBlock",
         "printPageSize 132 70",
-        "abhilfe 0x1002",
-        "openMessageFiles",
-        "loadMessageLines 1040",
         "enablePulldownItems 0 0x003E 0x0000 0x0000",
         "enablePulldownItems 1 0x41B9 0x0003 0x0000",
         "enablePulldownItems 8 0x7FE7 0x0000 0x0000",
@@ -56,22 +54,16 @@ TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
         "enablePopupItems 4 0x00BF 0x0000 0x0000",
         "enablePopupItems 16 0x3FFE 0x0000 0x0000",
         "applyOperandTables 3",
-        "abhilfe 0x4048",
+        "uinit4",
         "readSettings 0",
-        "abhilfe 0x22C4",
-        "abhilfe 0x32C0",
-        "abhilfe 0x22DF",
+        "compileModuleCatalogue",
         "drawStatusLine",
-        "showMessage 7 0",
-        "showMessage 2 386",
         "changeProject",
-        "closeTemporaryPrompt",
         "drawStatusLine",
         "reopenLastBlock",
         "Exit",
         "confirmSaveChanges 3",
         "writeSettings 99",
-        "closeMessageFiles",
     };
     EXPECT_EQ(trace(), expected);
     // The hidden mode indicator opened the console screen; exit closed it.
@@ -194,6 +186,7 @@ TEST_F(Startup, ProgramDirectoryOfMoreThan117CharactersIsRefused) {
 
 TEST_F(Startup, ProgramNameWithoutDirectoryUsesTheStartDirectory) {
     system.exePath.clear();
+    dir.copyProgramTexts();
     ASSERT_TRUE(plat::changeDirectory(dir.path()));
     std::vector<std::string> args{"zlkvg", "ST"};
     std::vector<char*> argv{args[0].data(), args[1].data(), nullptr};
@@ -213,6 +206,8 @@ protected:
         frame.startBlock.startDirectory = frame.directories + kPathSize;
         frame.startBlock.secondDirectory = frame.directories + 2 * kPathSize;
         g_startBlock = &frame.startBlock;
+        setProgramDirectoryText(dir.path().c_str());
+        dir.copyProgramTexts();
         ASSERT_EQ(initProgram(), 1);
         plat::clearCallTrace();
     }
@@ -234,11 +229,12 @@ TEST_F(StartProject, StoredPathOf117CharactersIsUsed) {
 TEST_F(StartProject, StoredPathOf118CharactersIsNoProject) {
     const std::string path = "/" + std::string(117, 'p');
     open(path);
-    const std::vector<std::string> expected = {
-        "showMessage 0 40 " + path, "showMessage 7 0", "showMessage 2 386", "changeProject",
-        "closeTemporaryPrompt",     "drawStatusLine",  "reopenLastBlock",
-    };
+    const std::vector<std::string> expected = {"changeProject", "drawStatusLine", "reopenLastBlock"};
     EXPECT_EQ(trace(), expected);
+    // Message 40 with the path stands on the message line.
+    EXPECT_EQ(lastMessageNumber(), msg::kPathTooLong);
+    EXPECT_NE(console.rowText(23).find("Path too long, it is not used: /ppp"), std::string::npos)
+        << console.rowText(23);
     EXPECT_EQ(std::strlen(frame.startBlock.sessionRecord.projectPath), 117u);
 }
 

@@ -33,6 +33,9 @@ void ProgramFixture::TearDown() {
 }
 
 int ProgramFixture::runProgram(const std::vector<std::string>& arguments) {
+    // The program needs its text files beside it.
+    const std::string folder = system.exePath.substr(0, system.exePath.rfind('/'));
+    if (!plat::fileExists(folder + "/JEMKX.TXT")) copyProgramTexts(folder);
     std::vector<std::string> args{system.exePath};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;

@@ -47,6 +47,15 @@ bool TempDir::exists(const std::string& name) const {
     return std::filesystem::exists(file(name));
 }
 
+void copyProgramTexts(const std::string& folder) {
+    for (const char* name : {"JEMKX.TXT", "JEHKX.TXT", "JEVKF.TXT", "JEBKF.TXT", "JEBKS.TXT"})
+        std::filesystem::copy_file(std::string(ZLKVG_SOURCE_DIR) + "/data/" + name,
+                                   folder + "/" + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+void TempDir::copyProgramTexts() const { testing_support::copyProgramTexts(path_); }
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

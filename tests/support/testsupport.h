@@ -46,12 +46,16 @@ public:
     std::string file(const std::string& name) const { return path_ + "/" + name; }
     void write(const std::string& name, const std::string& content) const;
     bool exists(const std::string& name) const;
+    // Copies the program's run-time text files from data/ into the folder.
+    void copyProgramTexts() const;
 
 private:
     std::string path_;
 };
 
 std::string readFile(const std::string& path);
+// Copies the program's run-time text files from data/ into a folder.
+void copyProgramTexts(const std::string& folder);
 // Frees what start-up allocated for the run (tests end the run early).
 void freeRunTimeRecords(StartBlock& startBlock);
 

@@ -7,16 +7,13 @@
 #include "platform/calltrace.h"
 #include "programfixture.h"
 #include "shell/shell.h"
+#include "ui/messages.h"
 #include "ui/ui.h"
 
 namespace {
 
 class Keyboard : public testing_support::ProgramFixture {
 protected:
-    bool traced(const std::string& entry) const {
-        auto t = trace();
-        return std::find(t.begin(), t.end(), entry) != t.end();
-    }
     size_t countTraced(const std::string& entry) const {
         auto t = trace();
         return static_cast<size_t>(std::count(t.begin(), t.end(), entry));
@@ -78,14 +75,14 @@ TEST_F(Keyboard, PastedTextArrivesKeyByKey) {
 }
 
 TEST_F(Keyboard, PendingKeysComeBackUnhandled) {
+    showMessage(kMsgLine, msg::kKeyQueueFull);
     pushKey('a');
     pushKey(kKeyInsert);  // overwrites
     EXPECT_EQ(rkeyin(), kKeyInsert);
     EXPECT_EQ(g_insertMode, 0);
     pushKey(kKeyF1);
     EXPECT_EQ(rkeyin(), kKeyF1);
-    EXPECT_FALSE(traced("rhilfe 0"));
-    EXPECT_FALSE(traced("clearMessageLines"));
+    EXPECT_EQ(lastMessageNumber(), msg::kKeyQueueFull);  // the message line stays
     EXPECT_EQ(g_keyCount, 2);
     pushKey('q');
     clearPendingKey();
@@ -130,12 +127,13 @@ TEST_F(Keyboard, QueueThatWouldPass32767KeysIsEmptied) {
     queueKeys(2, "ab");
     const std::string huge(32767, 'k');
     queueKeys(1, huge.c_str());
-    EXPECT_TRUE(traced("showMessage 0 965"));
+    EXPECT_EQ(lastMessageNumber(), msg::kKeyQueueFull);
+    showMessage(kMsgRemoveByFlags, kRemoveMessageLine);  // the line goes without a key
     EXPECT_EQ(pollKey(), 0);  // the queue is empty, "ab" went too
 
-    plat::clearCallTrace();
     queueKeys(1, "");
-    EXPECT_TRUE(traced("showMessage 0 965"));
+    EXPECT_EQ(lastMessageNumber(), msg::kKeyQueueFull);
+    showMessage(kMsgRemoveByFlags, kRemoveMessageLine);
 
     const std::string fits(30000, 'k');
     queueKeys(1, fits.c_str());
@@ -145,14 +143,24 @@ TEST_F(Keyboard, QueueThatWouldPass32767KeysIsEmptied) {
 
 TEST_F(Keyboard, HelpMessageLineAndCtrlC) {
     g_currentHelpNumber = 1234;
-    console.scriptKey(0, 59);  // F1
+    console.scriptKey(0, 59);  // F1: the help opens
+    console.scriptKey('q');    // and closes
     console.scriptKey(3);      // Ctrl+C as a byte of input
     EXPECT_EQ(rkeyin(), kKeyCtrlC);
-    EXPECT_TRUE(traced("rhilfe 1234"));
-    EXPECT_FALSE(traced("clearMessageLines"));
+    bool helpShown = false;
+    for (const auto& rect : console.rectWrites()) {
+        std::string text;
+        for (const auto& cell : rect.cells) text += static_cast<char>(cell.ch);
+        if (text.find("Help number = 1234") != std::string::npos) helpShown = true;
+    }
+    EXPECT_TRUE(helpShown);
+    showMessage(kMsgLine, msg::kKeyQueueFull);
+    console.scriptKey(3);
+    EXPECT_EQ(rkeyin(), kKeyCtrlC);
+    EXPECT_EQ(lastMessageNumber(), msg::kKeyQueueFull);  // Ctrl+C keeps the line
     console.scriptKey('z');
     EXPECT_EQ(rkeyin(), 'z');
-    EXPECT_TRUE(traced("clearMessageLines"));
+    EXPECT_EQ(lastMessageNumber(), 0);
 }
 
 TEST_F(Keyboard, EscIsNoted) {
@@ -163,11 +171,13 @@ TEST_F(Keyboard, EscIsNoted) {
 }
 
 TEST_F(Keyboard, PollKeyReturnsAtOnce) {
+    showMessage(kMsgLine, msg::kKeyQueueFull);
     EXPECT_EQ(pollKey(), 0);
+    EXPECT_EQ(lastMessageNumber(), msg::kKeyQueueFull);
     console.scriptKey('k');
     EXPECT_EQ(pollKey(), 'k');
     EXPECT_EQ(g_keyCount, 1);
-    EXPECT_TRUE(traced("clearMessageLines"));
+    EXPECT_EQ(lastMessageNumber(), 0);
 }
 
 TEST_F(Keyboard, PollingWaitsOnTheConsoleBetweenTicks) {

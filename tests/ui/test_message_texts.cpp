@@ -2,56 +2,169 @@
 // message file.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
+#include <filesystem>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "shell/messages.h"
+#include "shell/shell.h"
 #include "ui/messages.h"
+#include "ui/ui.h"
+#include "programfixture.h"
 #include "testsupport.h"
 
 namespace {
 
-// The entries of a numbered text file: '@', the number, the text up to the
-// next '@'.
-std::map<int, std::string> readEntries(const std::string& content) {
-    std::map<int, std::string> entries;
-    size_t pos = content.find('@');
-    while (pos != std::string::npos) {
-        size_t p = pos + 1;
-        int number = 0;
-        while (p < content.size() && std::isdigit(static_cast<unsigned char>(content[p])))
-            number = number * 10 + (content[p++] - '0');
-        size_t next = content.find('@', p);
-        entries[number] = content.substr(p, next == std::string::npos ? std::string::npos : next - p);
-        pos = next;
+// The shipped text files, indexed by the program's own indexer in a fresh
+// program directory and read through its own reader.
+class ShippedTexts : public testing_support::ProgramFixture {
+protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        dir.copyProgramTexts();
+        setProgramDirectoryText(dir.path().c_str());
+        ASSERT_EQ(abhilfe(0x1002), 0);
+        ASSERT_EQ(abhilfe(0x22C4), 0);
+        openMessageFiles();
     }
-    return entries;
+    void TearDown() override {
+        closeMessageFiles();
+        ProgramFixture::TearDown();
+    }
+    // True when the help file has a text that is not blank for the number.
+    bool hasHelpText(uint16_t number) {
+        const std::string index = testing_support::readFile(dir.file("JEHKX.IND"));
+        const std::string text = testing_support::readFile(dir.file("JEHKX.TXT"));
+        if (index.size() < 2) return false;
+        auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(index[i])); };
+        const uint32_t count = byte(0) | byte(1) << 8;
+        for (uint32_t r = 0; r < count && 2 + 6 * r + 6 <= index.size(); ++r) {
+            const size_t at = 2 + 6 * r;
+            if ((byte(at) | byte(at + 1) << 8) != number) continue;
+            const uint32_t offset =
+                byte(at + 2) | byte(at + 3) << 8 | byte(at + 4) << 16 | byte(at + 5) << 24;
+            if (offset >= text.size()) return false;
+            const std::string entry = text.substr(offset, text.find('@', offset) - offset);
+            return entry.find_first_not_of(" \t\r\n\x1A") != std::string::npos;
+        }
+        return false;
+    }
+};
+
+std::vector<uint16_t> allMessageNumbers() {
+    std::vector<uint16_t> numbers;
+    numbers.insert(numbers.end(), std::begin(msg::kShellMessages), std::end(msg::kShellMessages));
+    numbers.insert(numbers.end(), std::begin(msg::kUiMessages), std::end(msg::kUiMessages));
+    return numbers;
 }
 
-bool blank(const std::string& text) {
-    return text.find_first_not_of(" \t\r\n\x1A") == std::string::npos;
+TEST_F(ShippedTexts, EveryMessageNumberTheCodeCanShowHasAText) {
+    for (uint16_t number : allMessageNumbers()) {
+        char text[90];
+        EXPECT_EQ(messageText(number, text), 1) << "JEMKX.TXT has no text for message " << number;
+    }
 }
 
-TEST(MessageTexts, EveryNumberTheCodeCanShowHasAText) {
-    const auto entries =
-        readEntries(testing_support::readFile(std::string(ZLKVG_SOURCE_DIR) + "/data/JEMKX.TXT"));
-    ASSERT_FALSE(entries.empty());
-    auto check = [&](uint16_t number) {
-        auto it = entries.find(number);
-        EXPECT_TRUE(it != entries.end() && !blank(it->second)) << "message " << number;
+TEST_F(ShippedTexts, MessagesWithHelpOfTheirOwnHaveIt) {
+    for (uint16_t number : allMessageNumbers()) {
+        const auto& own = msg::kMessagesWithOwnHelp;
+        if (std::find(std::begin(own), std::end(own), number) == std::end(own)) continue;
+        EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text for message " << number;
+    }
+}
+
+TEST_F(ShippedTexts, StartScreenTextHasItsThirteenLines) {
+    MessageLineBuffer<2000> lines;
+    ASSERT_EQ(loadMessageLines(msg::kStartScreenTexts, lines.record), 1);
+    EXPECT_EQ(lines.record.lineCount, 13);
+    EXPECT_STREQ(getMessageLine(0, lines.record), "ZLK Programmer");
+    EXPECT_STREQ(getMessageLine(8, lines.record), "");
+    EXPECT_EQ(getMessageLineLength(6, lines.record), 8);
+}
+
+}  // namespace
+
+namespace {
+
+// Splits the arguments of a call that starts at `open` (the '(') at their
+// top-level commas; empty when the call does not close.
+std::vector<std::string> callArguments(const std::string& source, size_t open) {
+    std::vector<std::string> args;
+    std::string current;
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = open + 1; i < source.size(); ++i) {
+        const char c = source[i];
+        if (inString) {
+            current += c;
+            if (c == '\\' && i + 1 < source.size()) current += source[++i];
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        if (c == '(') ++depth;
+        if (c == ')') {
+            if (depth == 0) {
+                args.push_back(current);
+                return args;
+            }
+            --depth;
+        }
+        if (c == ',' && depth == 0) {
+            args.push_back(current);
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    return {};
+}
+
+bool isBareNumber(std::string text) {
+    text.erase(0, text.find_first_not_of(" \t\r\n"));
+    text.erase(text.find_last_not_of(" \t\r\n") + 1);
+    if (text.empty() || text == "0") return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
+           (text.rfind("0x", 0) == 0 && text.size() > 2);
+}
+
+// Message numbers are named constants, so that the lists above hold every
+// number the program can show: no call passes a bare number.
+TEST(MessageTexts, NoCallPassesABareMessageNumber) {
+    struct Call {
+        const char* name;
+        size_t numberArgument;
     };
-    for (uint16_t number : msg::kShellMessages) check(number);
-    for (uint16_t number : msg::kUiMessages) check(number);
-}
-
-TEST(MessageTexts, StartScreenTextHasItsThirteenLines) {
-    const auto entries =
-        readEntries(testing_support::readFile(std::string(ZLKVG_SOURCE_DIR) + "/data/JEMKX.TXT"));
-    const std::string& text = entries.at(msg::kStartScreenTexts);
-    int breaks = 0;
-    for (size_t i = 0; i + 1 < text.size(); ++i)
-        if (text[i] == '\\' && (text[i + 1] == '\n' || text[i + 1] == ' ')) ++breaks;
-    EXPECT_EQ(breaks, 12);
+    const Call calls[] = {
+        {"showMessage", 1}, {"showMessageWithHelp", 1}, {"showMessageArgWithHelp", 1},
+        {"messageText", 0}, {"loadMessageLines", 0},    {"readTextEntry", 0},
+    };
+    const char* folders[] = {"ui", "shell", "lang", "link", "online", "buscfg", "ctrlcfg", "lad", "doc", "app"};
+    size_t callsSeen = 0;
+    for (const char* folder : folders) {
+        const std::filesystem::path dir = std::filesystem::path(ZLKVG_SOURCE_DIR) / folder;
+        if (!std::filesystem::exists(dir)) continue;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            if (entry.path().extension() != ".cpp") continue;
+            const std::string source = testing_support::readFile(entry.path().string());
+            for (const Call& call : calls) {
+                const std::regex pattern(std::string("\\b") + call.name + "\\s*\\(");
+                for (auto it = std::sregex_iterator(source.begin(), source.end(), pattern);
+                     it != std::sregex_iterator(); ++it) {
+                    const size_t open = static_cast<size_t>(it->position() + it->length() - 1);
+                    const auto args = callArguments(source, open);
+                    if (args.size() <= call.numberArgument) continue;
+                    ++callsSeen;
+                    EXPECT_FALSE(isBareNumber(args[call.numberArgument]))
+                        << entry.path().filename() << ": " << call.name << "("
+                        << args[call.numberArgument] << ")";
+                }
+            }
+        }
+    }
+    EXPECT_GT(callsSeen, 0u);
 }
 
 }  // namespace
