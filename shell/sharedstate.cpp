@@ -39,6 +39,10 @@ void setProgramDirectoryText(const char* path) {
     }
 }
 
+void setSegmentCommentRequest() { g_segmentCommentRequest = 1; }
+void clearSegmentCommentRequest() { g_segmentCommentRequest = 0; }
+uint16_t isSegmentCommentRequest() { return g_segmentCommentRequest; }
+
 const char* getProgramDirectoryText() { return g_programDirectoryText; }
 
 const char* getStationText() { return g_stationText; }

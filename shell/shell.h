@@ -49,6 +49,9 @@ int breakHandler(uint32_t event);
 // commands 1280 + the letter; 0 for anything else.
 uint16_t mainMenuHotkey(int16_t code);
 
+// 1 from the entry into the online session until a popup menu is left with
+// Esc; the block lists then use the online directory options.
+extern uint16_t g_onlineListFlag;
 extern uint16_t g_openAtLinkError;
 extern uint16_t g_longTextDisplay;
 void mainMenuLoop(MainFrame& frame);
@@ -85,6 +88,10 @@ extern uint16_t g_indicatorShown;
 extern uint16_t g_indicatorWindow;
 
 void resetSharedFlags();
+// The input area asks for the segment comment to be saved: it changed.
+void setSegmentCommentRequest();
+void clearSegmentCommentRequest();
+uint16_t isSegmentCommentRequest();
 void setProgramDirectoryText(const char* path);
 const char* getProgramDirectoryText();
 inline constexpr int kProgramDirectoryTextSize = 118;

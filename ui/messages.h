@@ -6,13 +6,17 @@
 
 namespace msg {
 
+// The text is full: no further character fits here.
+inline constexpr uint16_t kTextFull = 67;
+// This text has no room for input.
+inline constexpr uint16_t kNoRoomForInput = 198;
 inline constexpr uint16_t kHelpTextTooLong = 274;
 inline constexpr uint16_t kNoMemory = 900;
 // "Internal error at ~": the argument names the place, as "unit: function".
 inline constexpr uint16_t kInternalError = 901;
 inline constexpr uint16_t kKeyQueueFull = 965;
 
-inline constexpr uint16_t kUiMessages[] = {kHelpTextTooLong, kNoMemory, kInternalError,
+inline constexpr uint16_t kUiMessages[] = {kTextFull, kNoRoomForInput, kHelpTextTooLong, kNoMemory, kInternalError,
                                            kKeyQueueFull};
 
 // Messages with a help text of their own: while one of them is on the

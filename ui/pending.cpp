@@ -1,52 +1,20 @@
 // Placeholders of the console user interface that is not built yet.  Each
 // notes its call for tests, shows nothing and gives the neutral result.
 #include <string>
+#include <vector>
 
 #include "platform/calltrace.h"
+#include "ui/textindex.h"
 #include "ui/ui.h"
-
 
 namespace {
 void note(const std::string& entry) { plat::noteCall(entry); }
 }  // namespace
 
-// --- popup menus and the main menu bar ---
-
-int16_t popupMenu(int16_t, int16_t, int16_t, uint16_t request) {
-    note("popupMenu " + std::to_string(request));
-    return -1;
-}
-
-uint16_t enablePopupItems(uint16_t menu, uint16_t mask0, uint16_t mask1, uint16_t mask2) {
-    char a[8], b[8], c[8];
-    note("enablePopupItems " + std::to_string(menu) + " 0x" +
-         formatRadixPadded(static_cast<int16_t>(mask0), 16, a, 4) + " 0x" +
-         formatRadixPadded(static_cast<int16_t>(mask1), 16, b, 4) + " 0x" +
-         formatRadixPadded(static_cast<int16_t>(mask2), 16, c, 4));
-    return 0;
-}
-
-uint16_t enablePulldownItems(uint16_t record, uint16_t mask0, uint16_t mask1, uint16_t mask2) {
-    char a[8], b[8], c[8];
-    note("enablePulldownItems " + std::to_string(record) + " 0x" +
-         formatRadixPadded(static_cast<int16_t>(mask0), 16, a, 4) + " 0x" +
-         formatRadixPadded(static_cast<int16_t>(mask1), 16, b, 4) + " 0x" +
-         formatRadixPadded(static_cast<int16_t>(mask2), 16, c, 4));
-    return 0;
-}
-
-void setPopupMenuColors(uint16_t menu, uint16_t, uint16_t) {
-    note("setPopupMenuColors " + std::to_string(menu));
-}
-
 // --- the catalogue compilers (modes 3 and 4 of the text-file indexer) ---
 // Until they are built, each reads the entries through the indexer's window
 // (so that the check word is the text's own) and leaves a valid index
 // without entries: the header and the directory's sentinel.
-
-#include <vector>
-
-#include "ui/textindex.h"
 
 namespace {
 void putCatalogueWord(std::vector<uint8_t>& out, uint16_t value) {

@@ -346,13 +346,12 @@ uint16_t lastMessageNumber();
 uint16_t mapAnswerKey(uint16_t key);
 
 // ---------------------------------------------------------------------------
-// Popup menus and the main menu bar
+// Popup menus, the main menu bar, the soft-key bar, input fields, the input
+// area and the list view
 // ---------------------------------------------------------------------------
 
-int16_t popupMenu(int16_t keepOpen, int16_t column, int16_t row, uint16_t request);
-uint16_t enablePopupItems(uint16_t menu, uint16_t mask0, uint16_t mask1 = 0, uint16_t mask2 = 0);
-uint16_t enablePulldownItems(uint16_t record, uint16_t mask0, uint16_t mask1 = 0,
-                             uint16_t mask2 = 0);
-// Colours a popup menu: selected and hotkey colours from `active`, the
-// others from `passive`.
-void setPopupMenuColors(uint16_t menu, uint16_t active, uint16_t passive);
+#include "ui/popupmenu.h"
+#include "ui/menubar.h"
+#include "ui/softkeys.h"
+#include "ui/field.h"
+#include "ui/listview.h"

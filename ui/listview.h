@@ -1,0 +1,2 @@
+// The multi-line input area and the scrolling list view.
+#pragma once
