@@ -71,6 +71,8 @@ uint16_t openProject(uint16_t mode, BlockContext& context, SessionRecord& sessio
                      const char* path);
 // The settings information window: 0 closed, else the mode shown.
 extern uint16_t g_mainInfoWindowOpen;
+// Closes an open information window; modes 1-4 then show that window.
+uint16_t showSettingsInfo(uint16_t mode);
 
 // ---------------------------------------------------------------------------
 // Shared state flags, work area, timing

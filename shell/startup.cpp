@@ -291,6 +291,8 @@ uint16_t initProgram() {
     openMessageFiles();
 
     setDeliveryColors(sr);
+    refreshPopupMenuColors();
+    setMainMenuColors();
 
     chooseProgramKind();
     applyProgramKind(g_programKind);

@@ -39,8 +39,11 @@ TEST(EndToEnd, StartScreenLeavesTheTerminalAsItWas) {
     // it showed before.
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
-    ASSERT_TRUE(terminal.run("stty -g > before.txt; echo LINE-BEFORE-START; ./zlkvg; "
-                             "echo STATUS=$?; stty -g > after.txt"));
+    terminal.start("stty -g > before.txt; echo LINE-BEFORE-START; ./zlkvg; "
+                   "echo STATUS=$?; stty -g > after.txt; echo FIN''ISHED");
+    ASSERT_TRUE(terminal.waitForScreen("ST programming")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
     const std::string screen = terminal.screen();
     EXPECT_TRUE(contains(screen, "LINE-BEFORE-START")) << screen;
     EXPECT_TRUE(contains(screen, "STATUS=1")) << screen;

@@ -14,6 +14,8 @@
 #include "shell/messages.h"
 #include "shell/shell.h"
 #include "shell/shell_private.h"
+#include "ui/popupmenu.h"
+#include "ui/menubar.h"
 #include "ui/ui.h"
 
 namespace {
@@ -32,6 +34,7 @@ TEST_F(Startup, ProgramKindFromTheArgument) {
         {{"XS"}, 0, 7}, {{}, 0, 7},     {{"ST", "FS"}, 0, 7}, {{"S"}, 0, 7},
     };
     for (const auto& c : cases) {
+        if (c.kind == 0) console.scriptKey(27, 1);  // Esc on the start screen
         EXPECT_EQ(runProgram(c.args), 1);
         EXPECT_EQ(g_programKind, c.kind) << (c.args.empty() ? "" : c.args[0]);
         EXPECT_EQ(g_headerUnits, c.headerUnits);
@@ -47,12 +50,6 @@ TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
     const std::vector<std::string> expected = {
         "readCarriedBlock",
         "printPageSize 132 70",
-        "enablePulldownItems 0 0x003E 0x0000 0x0000",
-        "enablePulldownItems 1 0x41B9 0x0003 0x0000",
-        "enablePulldownItems 8 0x7FE7 0x0000 0x0000",
-        "enablePulldownItems 9 0xFFFC 0x000D 0x0000",
-        "enablePopupItems 4 0x00BF 0x0000 0x0000",
-        "enablePopupItems 16 0x3FFE 0x0000 0x0000",
         "applyOperandTables 3",
         "uinit4",
         "readSettings 0",
@@ -82,29 +79,41 @@ TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
     EXPECT_EQ(console.inputMode(), plat::kProcessedInput | plat::kLineInput | plat::kEchoInput);
 }
 
-TEST_F(Startup, FailSafeKindSetsItsMasks) {
-    EXPECT_EQ(runProgram({"FS"}), 1);
-    const auto t = trace();
-    for (const char* entry :
-         {"enablePulldownItems 0 0x003D 0x0000 0x0000", "enablePulldownItems 1 0x23FB 0x0003 0x0000",
-          "enablePulldownItems 8 0xFFEF 0x0000 0x0000", "enablePulldownItems 9 0xFFFC 0x000F 0x0000",
-          "enablePopupItems 4 0x00FF 0x0000 0x0000", "enablePopupItems 16 0x3FFF 0x0000 0x0000",
-          "applyOperandTables 2"})
-        EXPECT_NE(std::find(t.begin(), t.end(), entry), t.end()) << entry;
-    EXPECT_EQ(g_onlineMenuMasks[1], 0xFFEE);
-    EXPECT_EQ(g_onlineMenuMasks[2], 0x0019);
+// The program kind shows exactly the menu items of its kind.
+TEST_F(Startup, ProgramKindSetsTheMenuMasks) {
+    auto pulldownShown = [](int record, int item) {
+        return (mainMenuTable[record]->items[item].code & kItemHidden) == 0;
+    };
+    auto popupRowShown = [](int menu, int row) {
+        return (popupItem(static_cast<int16_t>(row), *popupMenuTable[menu])->code & kPopupRowHidden) == 0;
+    };
+    for (const bool failSafe : {true, false}) {
+        EXPECT_EQ(runProgram({failSafe ? "FS" : "ST"}), 1);
+        EXPECT_EQ(pulldownShown(0, 0), failSafe);   // "FS-Project"
+        EXPECT_EQ(pulldownShown(0, 1), !failSafe);  // "ST-Project"
+        EXPECT_EQ(pulldownShown(8, 3), failSafe);
+        EXPECT_FALSE(pulldownShown(8, 4));
+        EXPECT_EQ(pulldownShown(9, 17), failSafe);
+        EXPECT_EQ(popupRowShown(4, 6), failSafe);
+        EXPECT_EQ(popupRowShown(16, 0), failSafe);
+        EXPECT_EQ(g_onlineMenuMasks[1], failSafe ? 0xFFEE : 0xFFF1);
+        EXPECT_EQ(g_onlineMenuMasks[2], failSafe ? 0x0019 : 0x0006);
+        removeBreakHandler();
+        programDirectoryLock().release();
+        testing_support::freeRunTimeRecords(frame.startBlock);
+    }
 }
 
 TEST_F(Startup, WithoutKindTheStartScreenIsShownAndExitFollows) {
+    console.scriptKey(27, 1);  // Esc on the start screen
     EXPECT_EQ(runProgram({}), 1);
     const auto t = trace();
     auto has = [&](const std::string& e) { return std::find(t.begin(), t.end(), e) != t.end(); };
-    EXPECT_TRUE(has("setPopupMenuColors 20"));
-    EXPECT_TRUE(has("popupMenu 20"));
+    EXPECT_EQ(console.pendingEvents(), 0u);
+    EXPECT_EQ(popupMenuTable[20]->window, kPopupClosed);
     EXPECT_TRUE(console.wasCreated());
     EXPECT_FALSE(console.isScreenOpen());
     EXPECT_FALSE(has("changeProject"));   // no project step without a kind
-    EXPECT_FALSE(has("enablePopupItems 4 0x00BF 0x0000 0x0000"));
     EXPECT_TRUE(has("Exit"));
     EXPECT_EQ(g_programKind, 0);
 }
@@ -120,6 +129,7 @@ TEST_F(Startup, WorkFilesGoAtStartAndWithAKindAtExit) {
     programDirectoryLock().release();
     testing_support::freeRunTimeRecords(frame.startBlock);
     for (const char* n : names) dir.write(n, "x");
+    console.scriptKey(27, 1);  // Esc on the start screen
     EXPECT_EQ(runProgram({}), 1);  // no program kind
     EXPECT_FALSE(dir.exists("K31KOM.TMP"));
     EXPECT_FALSE(dir.exists("K31KOM.IND"));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -33,24 +34,32 @@ protected:
         closeMessageFiles();
         ProgramFixture::TearDown();
     }
-    // True when the help file has a text that is not blank for the number.
+    // True when the help file has a text that is not blank for the number,
+    // found through the index that the indexer built.
     bool hasHelpText(uint16_t number) {
+        if (helpTexts_.empty()) readHelpIndex();
+        auto it = helpTexts_.find(number);
+        return it != helpTexts_.end() &&
+               it->second.find_first_not_of(" \t\r\n\x1A") != std::string::npos;
+    }
+
+private:
+    void readHelpIndex() {
         const std::string index = testing_support::readFile(dir.file("JEHKX.IND"));
         const std::string text = testing_support::readFile(dir.file("JEHKX.TXT"));
-        if (index.size() < 2) return false;
+        if (index.size() < 2) return;
         auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(index[i])); };
         const uint32_t count = byte(0) | byte(1) << 8;
         for (uint32_t r = 0; r < count && 2 + 6 * r + 6 <= index.size(); ++r) {
             const size_t at = 2 + 6 * r;
-            if ((byte(at) | byte(at + 1) << 8) != number) continue;
             const uint32_t offset =
                 byte(at + 2) | byte(at + 3) << 8 | byte(at + 4) << 16 | byte(at + 5) << 24;
-            if (offset >= text.size()) return false;
-            const std::string entry = text.substr(offset, text.find('@', offset) - offset);
-            return entry.find_first_not_of(" \t\r\n\x1A") != std::string::npos;
+            if (offset < text.size())
+                helpTexts_[static_cast<uint16_t>(byte(at) | byte(at + 1) << 8)] =
+                    text.substr(offset, text.find('@', offset) - offset);
         }
-        return false;
     }
+    std::map<uint16_t, std::string> helpTexts_;
 };
 
 std::vector<uint16_t> allMessageNumbers() {
@@ -73,6 +82,26 @@ TEST_F(ShippedTexts, MessagesWithHelpOfTheirOwnHaveIt) {
         if (std::find(std::begin(own), std::end(own), number) == std::end(own)) continue;
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text for message " << number;
     }
+}
+
+// Help numbers of 0, 8078 and above 10000 mean "no help".
+bool needsHelpText(uint16_t help) { return help != 0 && help != 8078 && help <= 10000; }
+
+TEST_F(ShippedTexts, EveryMenuItemHasItsHelpText) {
+    forEachPopupHelpNumber([&](uint16_t menu, int16_t item, uint16_t help) {
+        if (needsHelpText(help)) {
+            EXPECT_TRUE(hasHelpText(help))
+                << "JEHKX.TXT has no help text " << help << " (popup menu " << menu << ", item "
+                << item << ")";
+        }
+    });
+    forEachPulldownHelpNumber([&](int record, int item, uint16_t help) {
+        if (needsHelpText(help)) {
+            EXPECT_TRUE(hasHelpText(help))
+                << "JEHKX.TXT has no help text " << help << " (pull-down " << record << ", item "
+                << item << ")";
+        }
+    });
 }
 
 TEST_F(ShippedTexts, StartScreenTextHasItsThirteenLines) {

@@ -632,6 +632,7 @@ TEST_F(StartScreen, ShowsLinesZeroAndSevenOfMessage1040Centred) {
     ASSERT_NE(g_messageTextFile, 0);
 
     g_programKind = 0;
+    console.scriptKey(27, 1);  // Esc leaves the start screen
     chooseProgramKind();
     EXPECT_EQ(g_programKind, 0);  // the menu answered Esc
 

@@ -1,0 +1,65 @@
+// The start screen: started without a program kind, the program asks for
+// one in popup menu 20.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <string>
+
+#include "terminal.h"
+#include "testsupport.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The line of the screen that holds the text, with its colour sequences.
+std::string colouredLineWith(const std::string& screen, const std::string& text) {
+    size_t at = screen.find(text);
+    if (at == std::string::npos) return {};
+    const size_t start = screen.rfind('\n', at) + 1;
+    const size_t end = screen.find('\n', at);
+    return screen.substr(start, end - start);
+}
+
+TEST(StartScreen, ChoosesTheProgramKindWithHelpAndEnd) {
+    e2e::ProgramFolder folder;
+    e2e::Tmux terminal(80, 25, folder.path());
+    // A first run builds the text indexes (the help index comes after the
+    // start screen at the very first start).
+    ASSERT_TRUE(terminal.run("./zlkvg ST"));
+    terminal.start("stty -g > before.txt; ./zlkvg; echo $? > status.txt; stty -g > after.txt; "
+                   "echo FIN''ISHED");
+    ASSERT_TRUE(terminal.waitForScreen("ST programming")) << terminal.screen();
+    const std::string screen = terminal.screen();
+    // The menu's frame starts at column 26, row 14; its items follow below.
+    const size_t rowStart = [&] {
+        size_t pos = 0;
+        for (int row = 0; row < 15; ++row) pos = screen.find('\n', pos) + 1;
+        return pos;
+    }();
+    EXPECT_NE(screen.find("FS programming", rowStart), std::string::npos) << screen;
+    EXPECT_NE(screen.find("END"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("ZLK Programmer"), std::string::npos) << screen;
+
+    const std::string before = colouredLineWith(terminal.screenWithColours(), "T programming");
+    terminal.keys({"Down"});
+    ASSERT_TRUE(terminal.waitForScreen("ST programming"));
+    const std::string after = colouredLineWith(terminal.screenWithColours(), "T programming");
+    EXPECT_NE(before, after) << "the highlight did not move";
+
+    terminal.keys({"F1"});
+    EXPECT_TRUE(terminal.waitForScreen("standard kind")) << terminal.screen();
+    terminal.keys({"Escape"});
+    for (int i = 0; i < 100 && contains(terminal.screen(), "standard kind"); ++i)
+        ::poll(nullptr, 0, 50);
+    terminal.keys({"e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    EXPECT_EQ(testing_support::readFile(folder.file("status.txt")), "1\n");
+    EXPECT_EQ(testing_support::readFile(folder.file("before.txt")),
+              testing_support::readFile(folder.file("after.txt")));
+}
+
+}  // namespace
