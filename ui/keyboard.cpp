@@ -9,6 +9,7 @@
 
 #include "online/online.h"
 #include "platform/console.h"
+#include "platform/system.h"
 #include "shell/shell.h"
 #include "ui/messages.h"
 #include "ui/ui.h"
@@ -200,11 +201,8 @@ bool takeEvent(plat::InputEvent& event, int timeoutMs) {
 // Waits for console input without taking it, at most until the next poll
 // tick is due.
 void waitForInput() {
-    if (g_heldEvent) return;
     const uint16_t elapsed = elapsedTime(g_pollTimer);
-    const int waitMs = elapsed < 15 ? (15 - elapsed) * 10 : kPollWaitMs;
-    plat::InputEvent event;
-    if (plat::console().readInput(event, waitMs) > 0) g_heldEvent = event;
+    waitForKeyInput(elapsed < 15 ? (15 - elapsed) * 10 : kPollWaitMs);
 }
 
 uint16_t takePendingKey() {
@@ -301,6 +299,19 @@ uint16_t pollKey() {
     const uint16_t key = pollOnce();
     countKey(key);
     return key;
+}
+
+bool waitForKeyInput(int timeoutMs) {
+    if (g_pendingKey != 0 || g_queue.readPos < g_queue.count || g_heldEvent) return true;
+    plat::InputEvent event;
+    const int read = plat::console().readInput(event, timeoutMs);
+    if (read > 0) {
+        g_heldEvent = event;  // the next read takes it
+        return true;
+    }
+    // A console that fails at once must not make its caller spin.
+    if (read < 0 && timeoutMs > 0) plat::system().sleepMs(static_cast<uint32_t>(timeoutMs));
+    return false;
 }
 
 void pushKey(uint16_t key) { g_pendingKey = key; }

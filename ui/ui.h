@@ -175,6 +175,9 @@ extern uint16_t g_escapeSeen;
 
 uint16_t rkeyin();
 uint16_t pollKey();
+// Waits up to timeoutMs for input without taking it: true when a key or an
+// event is there for the next read, false after the time-out.
+bool waitForKeyInput(int timeoutMs);
 void pushKey(uint16_t key);
 void clearPendingKey();
 // Mode 1 appends clipboard text, mode 2 a key script; with no text the next
