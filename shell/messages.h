@@ -7,6 +7,12 @@
 namespace msg {
 
 inline constexpr uint16_t kPathTooLong = 40;
+inline constexpr uint16_t kNotAvailable = 82;
+inline constexpr uint16_t kSaveBlockQuestion = 98;
+inline constexpr uint16_t kSaveAllocationTableQuestion = 119;
+inline constexpr uint16_t kAllocationTableNotOpen = 133;
+inline constexpr uint16_t kColourInUseQuestion = 977;
+inline constexpr uint16_t kColourUnreadableQuestion = 978;
 inline constexpr uint16_t kDirectoryPathTooLong = 60;
 inline constexpr uint16_t kProjectCannotBeOpened = 131;
 inline constexpr uint16_t kNoProjectOpen = 386;
@@ -14,8 +20,18 @@ inline constexpr uint16_t kNoMoreWindows = 902;
 inline constexpr uint16_t kStartScreenTexts = 1040;
 
 inline constexpr uint16_t kShellMessages[] = {
-    kPathTooLong, kDirectoryPathTooLong, kProjectCannotBeOpened, kNoProjectOpen,
+    kPathTooLong, kNotAvailable, kSaveBlockQuestion, kSaveAllocationTableQuestion,
+    kAllocationTableNotOpen, kColourInUseQuestion, kColourUnreadableQuestion, kDirectoryPathTooLong, kProjectCannotBeOpened, kNoProjectOpen,
     kNoMoreWindows, kStartScreenTexts,
 };
 
 }  // namespace msg
+
+namespace help {
+
+// Help while question 98 (save the changed block?) is asked.
+inline constexpr uint16_t kSaveBlockQuestion = 7238;
+
+inline constexpr uint16_t kShellHelp[] = {kSaveBlockQuestion};
+
+}  // namespace help

@@ -42,24 +42,6 @@ void removeBreakHandler();
 int breakHandler(uint32_t event);
 
 // ---------------------------------------------------------------------------
-// Main menu loop (its placeholder until it is built)
-// ---------------------------------------------------------------------------
-
-// The main-menu command of a hotkey result: Alt+P, I, D, O, E and their
-// commands 1280 + the letter; 0 for anything else.
-uint16_t mainMenuHotkey(int16_t code);
-
-// 1 from the entry into the online session until a popup menu is left with
-// Esc; the block lists then use the online directory options.
-extern uint16_t g_onlineListFlag;
-extern uint16_t g_openAtLinkError;
-extern uint16_t g_longTextDisplay;
-void mainMenuLoop(MainFrame& frame);
-int16_t confirmSaveChanges(BlockContext& context, SessionRecord& session, uint16_t mode);
-void reopenLastBlock(BlockContext& context, SessionRecord& session);
-void drawStatusLine(int16_t window, SessionRecord& session);
-
-// ---------------------------------------------------------------------------
 // Settings, projects, password
 // ---------------------------------------------------------------------------
 
@@ -75,59 +57,6 @@ extern uint16_t g_mainInfoWindowOpen;
 uint16_t showSettingsInfo(uint16_t mode);
 
 // ---------------------------------------------------------------------------
-// Shared state flags, work area, timing
-// ---------------------------------------------------------------------------
-
-extern uint16_t g_blockModified;
-extern uint16_t g_allocTableModified;
-extern uint16_t g_allocListChanged;
-extern uint16_t g_commentsChanged;
-extern uint16_t g_segmentCommentRequest;
-extern uint16_t g_workAreaContent;
-extern uint16_t g_insertMode;
-extern uint16_t g_savedInsertMode;
-extern uint16_t g_indicatorShown;
-extern uint16_t g_indicatorWindow;
-
-void resetSharedFlags();
-// The input area asks for the segment comment to be saved: it changed.
-void setSegmentCommentRequest();
-void clearSegmentCommentRequest();
-uint16_t isSegmentCommentRequest();
-void setProgramDirectoryText(const char* path);
-const char* getProgramDirectoryText();
-inline constexpr int kProgramDirectoryTextSize = 118;
-extern char g_programDirectoryText[kProgramDirectoryTextSize];
-extern char g_stationText[3];
-const char* getStationText();
-void fillLargeBuffer(void* buffer, uint8_t value, uint16_t count);
-
-// The editors' insert mode and its indicator "MODIF."/"Insert" at the top
-// right.  Request 2 toggles the mode while the indicator is shown, 1 shows
-// it, 0 hides it; 0x4000 first saves the mode, 0x8000 first restores it.
-void setInsertMode(uint16_t request);
-uint16_t isInsertMode();
-void showModeIndicator(uint16_t visible);
-
-// A time of the process clock: hour (127 = not started), minute, second,
-// hundredths.
-struct TimerRecord {
-    uint8_t hour = 127;
-    uint8_t minute = 0;
-    uint8_t second = 0;
-    uint8_t hundredths = 0;
-};
-// Hundredths of a second since the timer was started (6000 and more for a
-// minute, 6100 for longer); a timer that is not started is started, 0.
-uint16_t elapsedTime(TimerRecord& timer);
-
-struct ConnectionRecord;
-extern TimerRecord g_pollTimer;
-// Refreshes the controller state while the online functions wait for a key:
-// 0 refreshed now, 1 not now, 2 polling is off.
-uint16_t onlinePollTick(ConnectionRecord& connection);
-
-// ---------------------------------------------------------------------------
 // Check words
 // ---------------------------------------------------------------------------
 
@@ -139,35 +68,9 @@ uint16_t crcByte1201(uint16_t crc, uint8_t byte);
 uint16_t crcOfBuffer(const uint16_t* words, int16_t count, uint16_t start);
 
 // ---------------------------------------------------------------------------
-// Colours
+// The main menu loop, the shared state flags and the colours
 // ---------------------------------------------------------------------------
 
-extern uint16_t g_colorMainMenuActive;
-extern uint16_t g_colorPulldownActive;
-extern uint16_t g_colorEditorActive;
-extern uint16_t g_colorStatusLineActive;
-extern uint16_t g_colorFootLineActive;
-extern uint16_t g_colorSlot5;
-extern uint16_t g_colorOperatorGuidance;
-extern uint16_t g_colorOnlineActive;
-extern uint16_t g_colorDynClosedCircuit;
-extern uint16_t g_colorMainMenuPassive;
-extern uint16_t g_colorPulldownPassive;
-extern uint16_t g_colorEditorPassive;
-extern uint16_t g_colorStatusLinePassive;
-extern uint16_t g_colorFootLinePassive;
-extern uint16_t g_colorHelpMessage;
-extern uint16_t g_colorErrorMessage;
-extern uint16_t g_colorOnlinePassive;
-extern uint16_t g_colorDynExempt;
-extern uint16_t g_colorDynOpenCircuit;
-extern uint16_t g_colorSlot19;
-extern uint16_t g_colorSlot20;
-
-inline constexpr int kColourRoles = 21;
-// The delivery values of the roles of slots 0 to 20.
-extern const uint16_t colorDefaultTable[kColourRoles];
-// The role global of each slot 0 to 20.
-extern uint16_t* const colorRoleTable[kColourRoles];
-// All 33 slots to 7, then every role and its slot to its delivery value.
-void setDeliveryColors(SessionRecord& session);
+#include "shell/mainloop.h"
+#include "shell/sharedstate.h"
+#include "shell/colors.h"

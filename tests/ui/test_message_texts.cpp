@@ -104,6 +104,11 @@ TEST_F(ShippedTexts, EveryMenuItemHasItsHelpText) {
     });
 }
 
+TEST_F(ShippedTexts, EveryHelpNumberTheCodeSetsHasAText) {
+    for (uint16_t number : help::kShellHelp)
+        EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
+}
+
 TEST_F(ShippedTexts, StartScreenTextHasItsThirteenLines) {
     MessageLineBuffer<2000> lines;
     ASSERT_EQ(loadMessageLines(msg::kStartScreenTexts, lines.record), 1);
