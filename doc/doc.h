@@ -32,3 +32,24 @@ int16_t printPadToColumn(uint16_t column);
 // with option 0x10 up to the text's end without counting columns, then a new
 // line when the column has reached the limit.
 int16_t printText(uint16_t limitColumn, const char* text, uint16_t options);
+
+struct EditorTables;
+struct BlockContext;
+struct SessionRecord;
+
+// Request 5 ends an open print job and closes its output (the handle
+// becomes -1); 3 ends the job only; 0-2 open the output by kind.
+int16_t openPrintOutput(int16_t request, SessionRecord& session);
+// The documentation function of a menu code (print or display of blocks,
+// program, allocation table, cross-reference, structure).  It sets the two
+// words (0 and 9999) at the start and works with them.  0, or the main-menu
+// command of an Alt hotkey.
+int16_t printDocumentation(EditorTables& tables, BlockContext& context, SessionRecord& session,
+                           uint16_t* firstWord, uint16_t* secondWord, uint16_t code);
+// The page header (1) or page footer (2) editor.
+uint16_t editHeaderFooter(uint16_t which, SessionRecord& session);
+// The printer files and the printer: each 0, or the main-menu command of an
+// Alt hotkey.
+uint16_t loadPrinterFile(SessionRecord& session);
+uint16_t editPrinterFile(SessionRecord& session);
+uint16_t selectPrinter();

@@ -29,3 +29,37 @@ int16_t printText(uint16_t limitColumn, const char* text, uint16_t options) {
                    " " + (text ? text : ""));
     return 1;
 }
+
+int16_t openPrintOutput(int16_t request, SessionRecord&) {
+    plat::noteCall("openPrintOutput " + std::to_string(request));
+    return 0;
+}
+
+// Nothing is printed; the working words start as every call starts them.
+int16_t printDocumentation(EditorTables&, BlockContext&, SessionRecord&, uint16_t* firstWord,
+                           uint16_t* secondWord, uint16_t code) {
+    plat::noteCall("printDocumentation " + std::to_string(code));
+    if (firstWord != nullptr) *firstWord = 0;
+    if (secondWord != nullptr) *secondWord = 9999;
+    return 0;
+}
+
+uint16_t editHeaderFooter(uint16_t which, SessionRecord&) {
+    plat::noteCall("editHeaderFooter " + std::to_string(which));
+    return 0;
+}
+
+uint16_t loadPrinterFile(SessionRecord&) {
+    plat::noteCall("loadPrinterFile");
+    return 0;
+}
+
+uint16_t editPrinterFile(SessionRecord&) {
+    plat::noteCall("editPrinterFile");
+    return 0;
+}
+
+uint16_t selectPrinter() {
+    plat::noteCall("selectPrinter");
+    return 0;
+}

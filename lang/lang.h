@@ -12,3 +12,19 @@ extern int16_t g_sequenceErrorStatement;
 
 // Sets the operand permission and check tables of a program kind.
 void applyOperandTables(uint16_t kind);
+
+struct BlockContext;
+struct SessionRecord;
+struct RequestContext;
+
+// The block editor dispatcher: the block of the BlockContext in its
+// presentation, offline (no request context) or online; from < to prints
+// the statements from..to.  0, or the main-menu command of an Alt hotkey.
+uint16_t edit(EditorTables& tables, RequestContext* online, BlockContext& context,
+              SessionRecord& session, int16_t from, int16_t to, int16_t onlineMode);
+// The allocation table window: mode 0 one entry (first), a mode with
+// first < last prints with the mode as selector, any other mode the full
+// editor.  1 after a normal end, 0 when a window cannot be opened, or the
+// main-menu command of an Alt hotkey.
+uint16_t browseAllocationTable(EditorTables& tables, BlockContext& context, SessionRecord& session,
+                               uint16_t first, uint16_t last, uint16_t mode);

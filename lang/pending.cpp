@@ -1,4 +1,5 @@
-// Placeholders of the instruction language that is not built yet.
+// Placeholders of the instruction language that is not built yet.  Each
+// notes its call for tests, shows nothing and gives the neutral result.
 #include <string>
 
 #include "lang/lang.h"
@@ -6,4 +7,19 @@
 
 void applyOperandTables(uint16_t kind) {
     plat::noteCall("applyOperandTables " + std::to_string(kind));
+}
+
+uint16_t edit(EditorTables&, RequestContext* online, BlockContext&, SessionRecord&, int16_t from,
+              int16_t to, int16_t onlineMode) {
+    plat::noteCall("edit " + std::string(online != nullptr ? "online " : "") +
+                   std::to_string(from) + " " + std::to_string(to) + " " +
+                   std::to_string(onlineMode));
+    return 0;
+}
+
+uint16_t browseAllocationTable(EditorTables&, BlockContext&, SessionRecord&, uint16_t first,
+                               uint16_t last, uint16_t mode) {
+    plat::noteCall("browseAllocationTable " + std::to_string(first) + " " + std::to_string(last) +
+                   " " + std::to_string(mode));
+    return 0;
 }

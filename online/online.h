@@ -8,6 +8,9 @@
 
 struct SessionRecord;
 struct RequestRecord;
+struct EditorTables;
+struct BlockContext;
+struct CommandWords;
 
 // The handle of every online request.
 struct RequestContext {
@@ -43,3 +46,11 @@ extern uint16_t g_keyPollMode;
 extern uint16_t g_stationAddress;
 // The telegram sequence counter.
 extern uint16_t g_telegramSequence;
+
+// The online functions on an open connection.  Word 0 of the command words
+// is 71, or the online item chosen in advance (111 after a link asked for
+// from the dynamic display); it leaves with word 1 = an offline function to
+// run and word 2 = 71 to come back.  0, or the main-menu command of an Alt
+// hotkey.
+uint16_t onlineSession(EditorTables& tables, BlockContext& context, SessionRecord& session,
+                       CommandWords& words);

@@ -1,13 +1,19 @@
 // Placeholders of the program shell's parts that are not built yet.  Each
 // notes its call for tests, shows nothing and gives the neutral result.
+#include <cstdio>
 #include <string>
 
 #include "platform/calltrace.h"
-#include "platform/files.h"
 #include "shell/shell.h"
 
 namespace {
 void note(const std::string& entry) { plat::noteCall(entry); }
+
+std::string hex(uint16_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
 }  // namespace
 
 void readCarriedBlock() { note("readCarriedBlock"); }
@@ -24,7 +30,7 @@ uint16_t writeSettings(uint16_t code, SessionRecord&, BlockContext&) {
 
 // No project can be named or chosen yet: the project change answers as if
 // a project had been chosen, so that start-up goes on.
-uint16_t changeProject(EditorTables&, BlockContext&, SessionRecord&) {
+uint16_t changeProject(CommandWords&, BlockContext&, SessionRecord&) {
     note("changeProject");
     g_projectState = 1;
     return 1;
@@ -35,28 +41,48 @@ uint16_t openProject(uint16_t mode, BlockContext&, SessionRecord&, const char* p
     return 0;
 }
 
-void drawStatusLine(int16_t, SessionRecord&) { note("drawStatusLine"); }
-
-void reopenLastBlock(BlockContext&, SessionRecord&) { note("reopenLastBlock"); }
-
-int16_t confirmSaveChanges(BlockContext&, SessionRecord&, uint16_t mode) {
-    note("confirmSaveChanges " + std::to_string(mode));
-    return 1;
+uint16_t dispatchBlockCommand(EditorTables&, BlockContext&, SessionRecord&, uint16_t code) {
+    note("dispatchBlockCommand " + std::to_string(code));
+    return 0;
 }
 
-// Until the main menu loop is built, the program runs what the loop does
-// for a program without a kind: Exit.
-void mainMenuLoop(MainFrame& frame) {
-    StartBlock& sb = frame.startBlock;
-    for (;;) {
-        note("Exit");
-        frame.commandWords.word[0] = 99;
-        if (confirmSaveChanges(sb.blockContext, sb.sessionRecord, 3) != 1) continue;
-        writeSettings(99, sb.sessionRecord, sb.blockContext);
-        if (sb.blockContext.longTextFile >= 0) {
-            plat::fileClose(sb.blockContext.longTextFile);
-            sb.blockContext.longTextFile = -1;
-        }
-        quitProgram();
-    }
+// Nothing is read or written: 0, the transfer failed.
+uint16_t transferBlockFile(uint16_t flags, BlockContext&, SessionRecord&, const char* name) {
+    note("transferBlockFile " + hex(flags) + " " + (name ? name : ""));
+    return 0;
+}
+
+uint16_t blockAttributeBits(BlockContext&, uint16_t selector) {
+    note("blockAttributeBits " + std::to_string(selector));
+    return 0;
+}
+
+uint16_t showProjectDirectory(SessionRecord&) {
+    note("showProjectDirectory");
+    return 0;
+}
+
+uint16_t editBlockHeader(uint16_t mode, BlockContext&, SessionRecord&) {
+    note("editBlockHeader " + std::to_string(mode));
+    return 0;
+}
+
+uint16_t editOnlineTimeout(SessionRecord&) {
+    note("editOnlineTimeout");
+    return 0;
+}
+
+uint16_t passwordDialog(uint16_t mode) {
+    note("passwordDialog " + std::to_string(mode));
+    return 0;
+}
+
+uint16_t deleteBlocks(EditorTables&, BlockContext&, SessionRecord&, CommandWords& words) {
+    note("deleteBlocks " + std::to_string(words.word[0]));
+    return 0;
+}
+
+uint16_t import(EditorTables&, BlockContext&, SessionRecord&, CommandWords& words) {
+    note("import " + std::to_string(words.word[0]));
+    return 0;
 }

@@ -48,7 +48,6 @@ int breakHandler(uint32_t event);
 void readCarriedBlock();
 uint16_t readSettings(uint16_t mode, SessionRecord& session, BlockContext& context);
 uint16_t writeSettings(uint16_t code, SessionRecord& session, BlockContext& context);
-uint16_t changeProject(EditorTables& tables, BlockContext& context, SessionRecord& session);
 uint16_t openProject(uint16_t mode, BlockContext& context, SessionRecord& session,
                      const char* path);
 // The settings information window: 0 closed, else the mode shown.
@@ -74,3 +73,4 @@ uint16_t crcOfBuffer(const uint16_t* words, int16_t count, uint16_t start);
 #include "shell/mainloop.h"
 #include "shell/sharedstate.h"
 #include "shell/colors.h"
+#include "shell/blockimage.h"

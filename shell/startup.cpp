@@ -196,6 +196,8 @@ void openStartProject(StartBlock& sb) {
     SessionRecord& sr = sb.sessionRecord;
     if (g_onlineMenuMasks[0] == 0) setOnlineMenuDefaults(g_programKind, g_onlineMenuMasks);
 
+    // The project change takes the command words, but does not use them.
+    CommandWords words;
     bool haveProject = sr.projectPath[0] != '\0';
     if (std::strlen(sr.projectPath) > kMaxProjectPath) {
         showMessage(kMsgLine, msg::kPathTooLong, sr.projectPath);
@@ -205,13 +207,13 @@ void openStartProject(StartBlock& sb) {
     if (!haveProject) {
         showMessage(kMsgRemoveByFlags, 0);
         showMessage(kMsgTemporaryPrompt, msg::kNoProjectOpen);
-        if (changeProject(sb.editorTables, bc, sr) == 0) exitProgram();
+        if (changeProject(words, bc, sr) == 0) exitProgram();
         closeTemporaryPrompt();
     } else {
         const uint16_t opened = openProject(1, bc, sr, sr.projectPath);
         if (opened == 1 || opened == 2) {
             showMessage(kMsgLine, msg::kProjectCannotBeOpened, sr.projectPath);
-            if (changeProject(sb.editorTables, bc, sr) == 0) exitProgram();
+            if (changeProject(words, bc, sr) == 0) exitProgram();
         }
     }
     drawStatusLine(0, sr);

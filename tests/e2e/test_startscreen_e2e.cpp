@@ -29,7 +29,10 @@ TEST(StartScreen, ChoosesTheProgramKindWithHelpAndEnd) {
     e2e::Tmux terminal(80, 25, folder.path());
     // A first run builds the text indexes (the help index comes after the
     // start screen at the very first start).
-    ASSERT_TRUE(terminal.run("./zlkvg ST"));
+    terminal.start("./zlkvg ST; echo FIR''ST-RUN-ENDED");
+    ASSERT_TRUE(terminal.waitForScreen("Project:")) << terminal.screen();
+    terminal.keys({"e"});  // Exit in the main menu bar
+    ASSERT_TRUE(terminal.waitForScreen("FIRST-RUN-ENDED")) << terminal.screen();
     terminal.start("stty -g > before.txt; ./zlkvg; echo $? > status.txt; stty -g > after.txt; "
                    "echo FIN''ISHED");
     ASSERT_TRUE(terminal.waitForScreen("ST programming")) << terminal.screen();

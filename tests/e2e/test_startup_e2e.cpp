@@ -18,13 +18,28 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// Starts the command line, waits for the main menu bar and its status line,
+// leaves the program with Exit ("e") and waits until the shell has run the
+// rest of the line; the line's end is marked with the text `marker`.
+bool startAndExit(e2e::Tmux& terminal, const std::string& commandLine, const std::string& marker) {
+    // The marker is typed split, so that only its echo by the shell matches.
+    const std::string typed = marker.substr(0, 1) + "''" + marker.substr(1);
+    terminal.start("clear; " + commandLine + "; echo " + typed);
+    if (!terminal.waitForScreen("Project:")) return false;
+    terminal.keys({"e"});
+    return terminal.waitForScreen(marker);
+}
+
 TEST(EndToEnd, StartAndExitRemoveTheWorkFilesAndRestoreTheTerminal) {
     e2e::ProgramFolder folder;
     const char* workFiles[] = {"LT.TMP", "K31KOM.TMP", "K31KOM.IND", "TEMPKOMM", "TEMPZULI"};
     for (const char* name : workFiles) folder.write(name, "work");
     e2e::Tmux terminal(80, 25, folder.path());
-    ASSERT_TRUE(terminal.run("stty -g > before.txt; echo LINE-BEFORE-START; ./zlkvg ST; "
-                             "echo STATUS=$?; stty -g > after.txt"));
+    ASSERT_TRUE(startAndExit(terminal,
+                             "stty -g > before.txt; echo LINE-BEFORE-START; ./zlkvg ST; "
+                             "echo STATUS=$?; stty -g > after.txt",
+                             "FINISHED"))
+        << terminal.screen();
     const std::string screen = terminal.screen();
     EXPECT_TRUE(contains(screen, "LINE-BEFORE-START")) << screen;
     EXPECT_TRUE(contains(screen, "STATUS=1")) << screen;
@@ -123,7 +138,8 @@ TEST(EndToEnd, StartBuildsTheTextIndexesOnce) {
         {"JEBKF.TXT", "JEBKF.IND"}, {"JEBKS.TXT", "JEBKS.IND"},
     };
     e2e::Tmux terminal(80, 25, folder.path());
-    ASSERT_TRUE(terminal.run("./zlkvg ST; echo STATUS=$?"));
+    ASSERT_TRUE(startAndExit(terminal, "./zlkvg ST; echo STATUS=$?", "FIRST-RUN"))
+        << terminal.screen();
     EXPECT_TRUE(contains(terminal.screen(), "STATUS=1")) << terminal.screen();
     std::vector<IndexState> first;
     for (const auto& [text, index] : files) {
@@ -132,7 +148,8 @@ TEST(EndToEnd, StartBuildsTheTextIndexesOnce) {
         EXPECT_EQ(built.writeTime, stateOf(folder.file(text)).writeTime) << index;
         first.push_back(built);
     }
-    ASSERT_TRUE(terminal.run("./zlkvg ST; echo STATUS=$?"));
+    ASSERT_TRUE(startAndExit(terminal, "./zlkvg ST; echo STATUS=$?", "SECOND-RUN"))
+        << terminal.screen();
     for (size_t i = 0; i < first.size(); ++i) {
         const IndexState again = stateOf(folder.file(files[i].second));
         EXPECT_EQ(again.inode, first[i].inode) << files[i].second;

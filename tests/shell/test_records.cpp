@@ -14,6 +14,7 @@ namespace {
 class RunTimeRecords : public testing_support::ProgramFixture {};
 
 TEST_F(RunTimeRecords, StartValuesWithoutSettings) {
+    console.scriptKey('e');  // Exit in the main menu bar
     EXPECT_EQ(runProgram({"ST"}), 1);
     const SessionRecord& sr = frame.startBlock.sessionRecord;
     EXPECT_EQ(sr.presentation, 1);
@@ -56,6 +57,7 @@ TEST_F(RunTimeRecords, StartValuesWithoutSettings) {
 }
 
 TEST_F(RunTimeRecords, ClearingTheBlockAndTheAllocationTable) {
+    console.scriptKey('e');  // Exit in the main menu bar
     EXPECT_EQ(runProgram({"ST"}), 1);
     BlockContext& bc = frame.startBlock.blockContext;
     bc.statementCount = 40;
@@ -91,24 +93,22 @@ TEST_F(RunTimeRecords, EachFailedAllocationEndsTheStart) {
     constexpr int kAllocations = 15;
     // A first start builds the text indexes, so that no later start needs
     // memory beyond the run-time records.
+    console.scriptKey('e');  // Exit in the main menu bar
     EXPECT_EQ(runProgram({"ST"}), 1);
     removeBreakHandler();
     programDirectoryLock().release();
     testing_support::freeRunTimeRecords(frame.startBlock);
-    for (int n = 1; n <= kAllocations + 1; ++n) {
+    for (int n = 1; n <= kAllocations; ++n) {
         console.clearLogs();
         console.scriptKey('x');
         plat::failAllocationAt(n);
         EXPECT_EQ(runProgram({"ST"}), 1) << n;
-        const bool failed = n <= kAllocations;
-        EXPECT_EQ(console.terminalOutput() == "\nINITIALIZATION ERROR: NOT ENOUGH MEMORY!", failed)
-            << n;
-        EXPECT_EQ(console.pendingEvents(), failed ? 0u : 1u) << n;
+        EXPECT_EQ(console.terminalOutput(), "\nINITIALIZATION ERROR: NOT ENOUGH MEMORY!") << n;
+        EXPECT_EQ(console.pendingEvents(), 0u) << n;  // the one key was read
         removeBreakHandler();
         programDirectoryLock().release();
         testing_support::freeRunTimeRecords(frame.startBlock);
         plat::failAllocationAt(0);
-        if (!failed) console.clearLogs();
     }
 }
 

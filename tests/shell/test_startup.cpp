@@ -34,8 +34,10 @@ TEST_F(Startup, ProgramKindFromTheArgument) {
         {{"XS"}, 0, 7}, {{}, 0, 7},     {{"ST", "FS"}, 0, 7}, {{"S"}, 0, 7},
     };
     for (const auto& c : cases) {
-        if (c.kind == 0) console.scriptKey(27, 1);  // Esc on the start screen
+        // Esc on the start screen, or Exit in the main menu bar.
+        console.scriptKey(c.kind == 0 ? 27 : 'e', c.kind == 0 ? 1 : 0);
         EXPECT_EQ(runProgram(c.args), 1);
+        EXPECT_EQ(console.pendingEvents(), 0u);
         EXPECT_EQ(g_programKind, c.kind) << (c.args.empty() ? "" : c.args[0]);
         EXPECT_EQ(g_headerUnits, c.headerUnits);
         EXPECT_EQ(g_headerBytes, 4 * c.headerUnits);
@@ -46,6 +48,9 @@ TEST_F(Startup, ProgramKindFromTheArgument) {
 }
 
 TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
+    // The main loop shows the main menu bar with the status line; Exit ends
+    // the program.
+    console.scriptKey('e');
     EXPECT_EQ(runProgram({"ST"}), 1);
     const std::vector<std::string> expected = {
         "readCarriedBlock",
@@ -54,15 +59,26 @@ TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
         "uinit4",
         "readSettings 0",
         "compileModuleCatalogue",
-        "drawStatusLine",
         "changeProject",
-        "drawStatusLine",
-        "reopenLastBlock",
-        "Exit",
-        "confirmSaveChanges 3",
         "writeSettings 99",
     };
     EXPECT_EQ(trace(), expected);
+    EXPECT_EQ(console.pendingEvents(), 0u);
+    // What the screen showed on its first and last rows before exit cleared it.
+    auto shownOnRow = [&](const std::string& text, int16_t row) {
+        for (const auto& rect : console.rectWrites()) {
+            if (rect.y > row || rect.y + rect.h <= row) continue;
+            std::string line;
+            for (int16_t x = 0; x < rect.w; ++x)
+                line += static_cast<char>(
+                    rect.cells[static_cast<size_t>((row - rect.y) * rect.w + x)].ch);
+            if (line.find(text) != std::string::npos) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(shownOnRow("ST-Project", 0));
+    EXPECT_TRUE(shownOnRow("F1 HELP", 24));
+    EXPECT_TRUE(shownOnRow("Project:", 24));
     // The hidden mode indicator opened the console screen; exit closed it.
     EXPECT_NE(g_indicatorWindow, 0);
     EXPECT_TRUE(console.wasCreated());
@@ -88,6 +104,7 @@ TEST_F(Startup, ProgramKindSetsTheMenuMasks) {
         return (popupItem(static_cast<int16_t>(row), *popupMenuTable[menu])->code & kPopupRowHidden) == 0;
     };
     for (const bool failSafe : {true, false}) {
+        console.scriptKey('e');  // Exit in the main menu bar
         EXPECT_EQ(runProgram({failSafe ? "FS" : "ST"}), 1);
         EXPECT_EQ(pulldownShown(0, 0), failSafe);   // "FS-Project"
         EXPECT_EQ(pulldownShown(0, 1), !failSafe);  // "ST-Project"
@@ -114,13 +131,14 @@ TEST_F(Startup, WithoutKindTheStartScreenIsShownAndExitFollows) {
     EXPECT_TRUE(console.wasCreated());
     EXPECT_FALSE(console.isScreenOpen());
     EXPECT_FALSE(has("changeProject"));   // no project step without a kind
-    EXPECT_TRUE(has("Exit"));
+    EXPECT_TRUE(has("writeSettings 99"));  // Exit at once
     EXPECT_EQ(g_programKind, 0);
 }
 
 TEST_F(Startup, WorkFilesGoAtStartAndWithAKindAtExit) {
     const char* names[] = {"LT.TMP", "K31KOM.TMP", "K31KOM.IND", "TEMPKOMM", "TEMPZULI"};
     for (const char* n : names) dir.write(n, "x");
+    console.scriptKey('e');  // Exit in the main menu bar
     EXPECT_EQ(runProgram({"ST"}), 1);
     for (const char* n : names) EXPECT_FALSE(dir.exists(n)) << n;
     EXPECT_TRUE(dir.exists("ZLKVG.LCK"));
@@ -190,6 +208,7 @@ TEST_F(Startup, ProgramDirectoryOfMoreThan117CharactersIsRefused) {
 
     const std::string fits = folderOf(117);
     console.clearLogs();
+    console.scriptKey('e');  // Exit in the main menu bar
     EXPECT_EQ(runProgram({"ST"}), 1);
     EXPECT_STREQ(getProgramDirectoryText(), fits.c_str());
 }
@@ -200,6 +219,7 @@ TEST_F(Startup, ProgramNameWithoutDirectoryUsesTheStartDirectory) {
     ASSERT_TRUE(plat::changeDirectory(dir.path()));
     std::vector<std::string> args{"zlkvg", "ST"};
     std::vector<char*> argv{args[0].data(), args[1].data(), nullptr};
+    console.scriptKey('e');  // Exit in the main menu bar
     try {
         programMain(2, argv.data(), frame);
     } catch (const ProcessEnded&) {
@@ -234,13 +254,17 @@ TEST_F(StartProject, StoredPathOf117CharactersIsUsed) {
     ASSERT_FALSE(t.empty());
     EXPECT_EQ(t[0], "openProject 1 " + path);
     EXPECT_EQ(std::find(t.begin(), t.end(), "changeProject"), t.end());
+    EXPECT_NE(console.rowText(24).find("Project: " + path.substr(0, 19)), std::string::npos)
+        << console.rowText(24);
 }
 
 TEST_F(StartProject, StoredPathOf118CharactersIsNoProject) {
     const std::string path = "/" + std::string(117, 'p');
     open(path);
-    const std::vector<std::string> expected = {"changeProject", "drawStatusLine", "reopenLastBlock"};
-    EXPECT_EQ(trace(), expected);
+    EXPECT_EQ(trace(), std::vector<std::string>{"changeProject"});
+    // The status line is drawn with the path as it is now.
+    EXPECT_NE(console.rowText(24).find("Project: /ppp"), std::string::npos)
+        << console.rowText(24);
     // Message 40 with the path stands on the message line.
     EXPECT_EQ(lastMessageNumber(), msg::kPathTooLong);
     EXPECT_NE(console.rowText(23).find("Path too long, it is not used: /ppp"), std::string::npos)

@@ -1,0 +1,724 @@
+// The main menu loop on the in-memory console: the dispatch of every menu
+// code, the options and their marks, the queue of the command words, the
+// hotkeys that reopen the bar, the save question, Exit and the status line.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "ctrlcfg/ctrlcfg.h"
+#include "link/link.h"
+#include "online/online.h"
+#include "platform/calltrace.h"
+#include "programfixture.h"
+#include "shell/messages.h"
+#include "shell/shell.h"
+#include "ui/ui.h"
+
+namespace {
+
+using testing_support::ProcessEnded;
+
+// Keys of the scripts: characters as they are, these for the others.
+enum ScriptKey : int {
+    kEsc = 256,
+    kEnter,
+    kF1,
+    kAltP,
+    kAltD,
+};
+
+using Trace = std::vector<std::string>;
+
+// Seen in the trace whenever pull-down 1 ("Project", with its information
+// page) is run, closed, hidden or shown.
+const std::string kInfo = "showSettingsInfo 1";
+
+class MainLoop : public testing_support::ProgramFixture {
+protected:
+    // A started program of the kind, as start-up leaves it before the loop.
+    void start(uint16_t kind) {
+        g_programKind = kind;
+        StartBlock& sb = frame.startBlock;
+        sb.programDirectory = frame.directories;
+        sb.startDirectory = frame.directories + kPathSize;
+        sb.secondDirectory = frame.directories + 2 * kPathSize;
+        g_startBlock = &sb;
+        setProgramDirectoryText(dir.path().c_str());
+        dir.copyProgramTexts();
+        ASSERT_EQ(initProgram(), 1);
+        frame.comparisonHandle.session = &sb.sessionRecord;
+        g_projectState = 1;
+        plat::clearCallTrace();
+    }
+
+    SessionRecord& session() { return frame.startBlock.sessionRecord; }
+    BlockContext& context() { return frame.startBlock.blockContext; }
+    uint16_t* words() { return frame.commandWords.word; }
+
+    void press(std::initializer_list<int> keys) {
+        for (int k : keys) {
+            switch (k) {
+                case kEsc: console.scriptKey(27, 1); break;
+                case kEnter: console.scriptKey(13, 28); break;
+                case kF1: console.scriptKey(0, 59); break;
+                case kAltP: console.scriptKey('p', 0, true); break;
+                case kAltD: console.scriptKey('d', 0, true); break;
+                default: console.scriptKey(static_cast<uint8_t>(k)); break;
+            }
+        }
+    }
+
+    // Opens the "Project" pull-down and leaves it open, as a command chosen
+    // in it leaves it: the bar's hide, show and close requests then show in
+    // the trace.
+    void openProjectPulldown() {
+        press({'p', 'd'});
+        ASSERT_EQ(mainMenu(kMenuRun), 21);
+        ASSERT_GE(mainMenuTable[1]->window, 0);
+        plat::clearCallTrace();
+    }
+
+    // Runs passes of the loop until the program ends: the exit code.
+    int runUntilEnd(int passes = 10) {
+        try {
+            for (int i = 0; i < passes; ++i) mainMenuPass(frame);
+        } catch (const ProcessEnded& end) {
+            return end.code;
+        }
+        return -1;
+    }
+
+    // True when some text written to the console holds the text on the row
+    // from the column on.
+    bool written(const std::string& text, int16_t column = -1, int16_t row = -1) {
+        for (const auto& rect : console.rectWrites()) {
+            for (int16_t y = 0; y < rect.h; ++y) {
+                std::string line;
+                for (int16_t x = 0; x < rect.w; ++x)
+                    line += static_cast<char>(rect.cells[static_cast<size_t>(y * rect.w + x)].ch);
+                const size_t at = line.find(text);
+                if (at == std::string::npos) continue;
+                if (row >= 0 && rect.y + y != row) continue;
+                if (column >= 0 && rect.x + static_cast<int16_t>(at) != column) continue;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The option item of the main menu with the code; nullptr when none.
+    static const PulldownItem* option(uint16_t code) {
+        for (int r = 0; r < kMainMenuRecords; ++r)
+            for (const PulldownItem* item = mainMenuTable[r]->items; item->text[0] != '\0'; ++item)
+                if ((item->code & ~kItemHidden) == code && item->optionState != 0) return item;
+        return nullptr;
+    }
+    static bool marked(uint16_t code) {
+        const PulldownItem* item = option(code);
+        return item != nullptr && item->optionState == 2;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Dispatch
+// ---------------------------------------------------------------------------
+
+struct DispatchCase {
+    std::vector<std::pair<int16_t, int16_t>> ranges;
+    // The trace of one code; "#" stands for the code.
+    Trace trace;
+};
+
+Trace withCode(const Trace& pattern, int16_t code) {
+    Trace out;
+    for (std::string entry : pattern) {
+        const size_t at = entry.find('#');
+        if (at != std::string::npos) entry.replace(at, 1, std::to_string(code));
+        out.push_back(entry);
+    }
+    return out;
+}
+
+TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
+    start(2);
+    const DispatchCase cases[] = {
+        {{{-1, -1}, {10, 10}}, {}},
+        {{{11, 11}}, {"dispatchBlockCommand 11"}},
+        {{{12, 12}}, {"dispatchBlockCommand 12"}},
+        // Loading: the pull-down closes behind the choice.
+        {{{13, 17}, {104, 104}}, {"dispatchBlockCommand #", kInfo}},
+        {{{21, 21}}, {"showProjectDirectory"}},
+        {{{22, 22}}, {"changeProject"}},
+        // The configurator runs with the bar hidden, only its bus part not.
+        {{{24, 25}, {103, 103}}, {kInfo, "konfig #", kInfo}},
+        {{{69, 69}}, {"konfig 69"}},
+        {{{29, 29}}, {"compareBlocks 5 0 session"}},
+        {{{42, 42}}, {"compareBlocks 0 0 session"}},
+        {{{43, 43}}, {"compareBlocks 1 0 session"}},
+        {{{44, 44}}, {"compareBlocks 3 0 session"}},
+        {{{31, 31}}, {kInfo, "editBlockHeader 0", kInfo}},
+        {{{32, 32}, {34, 35}}, {"edit 0 0 0"}},
+        {{{36, 36}}, {"browseAllocationTable 0 0 36"}},
+        {{{37, 37}}, {"rewireOperands"}},
+        {{{41, 41}, {100, 100}, {102, 102}, {105, 105}}, {"linkProject #"}},
+        {{{46, 46}}, {"passwordDialog 1"}},
+        {{{57, 59}, {151, 163}, {170, 174}, {191, 203}, {211, 226}, {230, 239}, {270, 279}},
+         {"printDocumentation #", "openPrintOutput 5"}},
+        {{{61, 61}}, {"editHeaderFooter 2"}},
+        {{{65, 65}}, {"editHeaderFooter 1"}},
+        {{{62, 62}}, {"loadPrinterFile"}},
+        {{{63, 63}}, {"editPrinterFile"}},
+        {{{64, 64}}, {"selectPrinter"}},
+        {{{71, 71}, {111, 111}}, {kInfo, "onlineSession #", kInfo}},
+        {{{240, 249}, {280, 284}}, {"deleteBlocks #"}},
+        {{{250, 264}, {266, 266}, {268, 269}}, {"import #"}},
+        {{{314, 314}}, {"editOnlineTimeout"}},
+    };
+    for (const DispatchCase& c : cases) {
+        for (const auto& [first, last] : c.ranges) {
+            for (int16_t code = first; code <= last; ++code) {
+                if (mainMenuTable[1]->window < 0) openProjectPulldown();
+                plat::clearCallTrace();
+                g_onlineListFlag = 0;
+                session().presentation = 3;
+                frame.documentationWords[0] = frame.documentationWords[1] = 77;
+                words()[1] = 0;
+                dispatchMenuCode(frame, code);
+                EXPECT_EQ(trace(), withCode(c.trace, code)) << code;
+                EXPECT_EQ(lastMessageNumber(), 0) << code;
+                if (code == 71 || code == 111) {
+                    EXPECT_EQ(g_onlineListFlag, 1) << code;
+                }
+                if (c.trace.size() == 2 && c.trace[1] == "openPrintOutput 5") {
+                    // The documentation works with main's two words and
+                    // leaves the presentation as it found it.
+                    EXPECT_EQ(frame.documentationWords[0], 0) << code;
+                    EXPECT_EQ(frame.documentationWords[1], 9999) << code;
+                    EXPECT_EQ(session().presentation, 3) << code;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(MainLoop, CodesWithoutActionShowMessage82) {
+    start(3);
+    for (int16_t code : {18, 23, 60, 101, 328, 329, 999}) {
+        plat::clearCallTrace();
+        EXPECT_EQ(dispatchMenuCode(frame, code), 0) << code;
+        EXPECT_EQ(lastMessageNumber(), msg::kNotAvailable) << code;
+        EXPECT_TRUE(trace().empty()) << code;
+        clearMessageLines();
+    }
+    // The bus part of the configuration does nothing in a standard program.
+    dispatchMenuCode(frame, 69);
+    EXPECT_TRUE(trace().empty());
+    EXPECT_EQ(lastMessageNumber(), 0);
+}
+
+TEST_F(MainLoop, SavingTheAllocationTableNeedsItOpen) {
+    start(3);
+    session().allocationTableOpen = 0;
+    dispatchMenuCode(frame, 12);
+    EXPECT_EQ(lastMessageNumber(), msg::kAllocationTableNotOpen);
+    EXPECT_TRUE(trace().empty());
+}
+
+TEST_F(MainLoop, ProjectChangeGoesOnOnlyWithAUsableProject) {
+    start(3);
+    std::strcpy(session().lastBlockName, "OB001");
+    // A usable project: the last block is read again; a block that cannot be
+    // read is forgotten.
+    dispatchMenuCode(frame, 22);
+    EXPECT_EQ(trace(), (Trace{"changeProject", "transferBlockFile 0x202 OB001"}));
+    EXPECT_STREQ(session().lastBlockName, "");
+    EXPECT_EQ(g_programKind, 3);
+    EXPECT_NE(console.rowText(24).find("Project:"), std::string::npos);
+}
+
+TEST_F(MainLoop, ColourItemsRunTheColourEditor) {
+    start(3);
+    g_colorEditorActive = 0x12;
+    press({kEsc});  // the picker of "Main menu active" left
+    EXPECT_EQ(dispatchMenuCode(frame, 120), 1);
+    EXPECT_EQ(console.pendingEvents(), 0u);
+    EXPECT_EQ(dispatchMenuCode(frame, 138), 1);  // the delivery colours back
+    EXPECT_EQ(g_colorEditorActive, colorDefaultTable[2]);
+}
+
+// ---------------------------------------------------------------------------
+// Options
+// ---------------------------------------------------------------------------
+
+TEST_F(MainLoop, OptionsSetTheirFieldsAndTheNextBarShowsTheMarks) {
+    start(3);
+    struct Case {
+        int16_t code;
+        std::function<void(SessionRecord&)> before;
+        std::function<bool(const SessionRecord&)> after;
+        std::vector<uint16_t> marks;  // the items marked in the next bar
+    };
+    const Case cases[] = {
+        {72, [](SessionRecord& s) { s.presentation = s.chosenPresentation = 3; },
+         [](const SessionRecord& s) { return s.presentation == 1 && s.chosenPresentation == 1; },
+         {72}},
+        {74, [](SessionRecord& s) { s.presentation = s.chosenPresentation = 1; },
+         [](const SessionRecord& s) { return s.presentation == 3 && s.chosenPresentation == 3; },
+         {74}},
+        {204, [](SessionRecord& s) { s.printTags = 0; },
+         [](const SessionRecord& s) { return s.printTags == 1; }, {204}},
+        {205, [](SessionRecord& s) { s.printTags = 1; },
+         [](const SessionRecord& s) { return s.printTags == 0; }, {205}},
+        {304, [](SessionRecord& s) { s.hardcopyComments = 0; },
+         [](const SessionRecord& s) { return s.hardcopyComments == 1; }, {304}},
+        {305, [](SessionRecord& s) { s.hardcopyComments = 1; },
+         [](const SessionRecord& s) { return s.hardcopyComments == 0; }, {305}},
+        {306, [](SessionRecord& s) { s.hardcopyHeader = 0; },
+         [](const SessionRecord& s) { return s.hardcopyHeader == 1; }, {306}},
+        {307, [](SessionRecord& s) { s.hardcopyHeader = 1; },
+         [](const SessionRecord& s) { return s.hardcopyHeader == 0; }, {307}},
+        {308, [](SessionRecord& s) { s.hardcopyFooter = 0; },
+         [](const SessionRecord& s) { return s.hardcopyFooter == 1; }, {308}},
+        {309, [](SessionRecord& s) { s.hardcopyFooter = 1; },
+         [](const SessionRecord& s) { return s.hardcopyFooter == 0; }, {309}},
+        {310, [](SessionRecord& s) { s.comPort = 2; },
+         [](const SessionRecord& s) { return s.comPort == 0; }, {310}},
+        {311, [](SessionRecord& s) { s.comPort = 0; },
+         [](const SessionRecord& s) { return s.comPort == 1; }, {311}},
+        {312, [](SessionRecord& s) { s.comPort = 0; },
+         [](const SessionRecord& s) { return s.comPort == 2; }, {312}},
+        {313, [](SessionRecord& s) { s.comPort = 0; },
+         [](const SessionRecord& s) { return s.comPort == 3; }, {313}},
+        {302, [](SessionRecord& s) { s.longTextDisplay = 0; },
+         [](const SessionRecord& s) { return s.longTextDisplay == 1 && g_longTextDisplay == 1; },
+         {}},
+        {303, [](SessionRecord& s) { s.longTextDisplay = 1; },
+         [](const SessionRecord& s) { return s.longTextDisplay == 0 && g_longTextDisplay == 0; },
+         {}},
+        // 321 takes the name away with date and name sort; 322 gives the
+        // date with the name.
+        {321, [](SessionRecord& s) { s.directoryOptions = 0xFF; },
+         [](const SessionRecord& s) { return s.directoryOptions == 0xF1; },
+         {321, 323, 324, 327, 330, 332, 334, 336}},
+        {322, [](SessionRecord& s) { s.directoryOptions = 0x00; },
+         [](const SessionRecord& s) { return s.directoryOptions == 0x06; },
+         {320, 322, 325, 327, 331, 333, 335, 337}},
+        {326, [](SessionRecord& s) { s.directoryOptions = 0x00; },
+         [](const SessionRecord& s) { return s.directoryOptions == 0x0A; }, {320, 323, 325, 326}},
+        {325, [](SessionRecord& s) { s.directoryOptions = 0x0F; },
+         [](const SessionRecord& s) { return s.directoryOptions == 0x0E; }, {320, 322, 325, 326}},
+        // The online directory's options keep the project directory's bits.
+        {331, [](SessionRecord& s) { s.directoryOptions = 0xFF; },
+         [](const SessionRecord& s) { return s.directoryOptions == 0x1F; },
+         {320, 322, 324, 326, 331, 333, 334, 337}},
+        {336, [](SessionRecord& s) { s.directoryOptions = 0x01; },
+         [](const SessionRecord& s) { return s.directoryOptions == 0xA1; },
+         {321, 323, 324, 327, 330, 333, 335, 336}},
+    };
+    // The other items of the option's group.
+    auto others = [](uint16_t code) -> std::vector<uint16_t> {
+        if (code == 72 || code == 74) return {static_cast<uint16_t>(code == 72 ? 74 : 72)};
+        if (code >= 310 && code <= 313) {
+            std::vector<uint16_t> ports;
+            for (uint16_t p = 310; p <= 313; ++p)
+                if (p != code) ports.push_back(p);
+            return ports;
+        }
+        return {static_cast<uint16_t>(code ^ 1)};
+    };
+    for (const Case& c : cases) {
+        c.before(session());
+        EXPECT_EQ(dispatchMenuCode(frame, c.code), 0) << c.code;
+        EXPECT_TRUE(c.after(session())) << c.code;
+        press({kEsc});  // the next bar, left at once
+        mainMenuPass(frame);
+        for (uint16_t mark : c.marks) {
+            EXPECT_TRUE(marked(mark)) << c.code << " marks " << mark;
+            for (uint16_t other : others(mark))
+                EXPECT_FALSE(marked(other)) << c.code << " does not mark " << other;
+        }
+    }
+}
+
+TEST_F(MainLoop, AnotherComPortForgetsTheStationAddress) {
+    start(3);
+    const struct {
+        uint16_t port;
+        int16_t code;
+        uint16_t station;
+    } cases[] = {
+        {1, 311, 0x123},  // COM2 again: the station stays
+        {1, 310, 0xFFF},
+        {0, 313, 0xFFF},
+        {3, 313, 0x123},
+    };
+    for (const auto& c : cases) {
+        session().comPort = c.port;
+        g_stationAddress = 0x123;
+        dispatchMenuCode(frame, c.code);
+        EXPECT_EQ(session().comPort, c.code - 310) << c.code;
+        EXPECT_EQ(g_stationAddress, c.station) << c.port << " " << c.code;
+    }
+}
+
+TEST_F(MainLoop, OpeningAndClosingTheAllocationTable) {
+    start(3);
+    std::strcpy(session().projectPath, "/work/PLANT");
+    session().allocationTableOpen = 0;
+    g_longTextDisplay = 1;
+    session().longTextDisplay = 0;
+    dispatchMenuCode(frame, 300);
+    EXPECT_EQ(trace(), Trace{"openProject 1 /work/PLANT"});
+    EXPECT_EQ(session().allocationTableOpen, 1);
+    EXPECT_EQ(session().longTextDisplay, 1);
+
+    context().operandWords[0] = 0x1234;
+    g_longTextDisplay = 0;
+    EXPECT_EQ(dispatchMenuCode(frame, 301), 1);
+    EXPECT_EQ(session().allocationTableOpen, 0);
+    EXPECT_EQ(session().longTextDisplay, 0);
+    EXPECT_EQ(g_longTextDisplay, 1);
+    EXPECT_EQ(context().operandWords[0], 0);
+
+    // 302 while the table is closed keeps only the option for later.
+    dispatchMenuCode(frame, 303);
+    dispatchMenuCode(frame, 302);
+    EXPECT_EQ(g_longTextDisplay, 1);
+    EXPECT_EQ(session().longTextDisplay, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The loop: hotkeys, the line message, the queue
+// ---------------------------------------------------------------------------
+
+TEST_F(MainLoop, HotkeyResultReopensTheBarOnItsPulldown) {
+    start(3);
+    const struct {
+        uint16_t lastResult;
+        std::vector<int> keys;
+        Trace trace;
+    } cases[] = {
+        // "P": the Project pull-down opens, "d" there is "Project directory".
+        {1360, {'d'}, {kInfo, "showProjectDirectory"}},
+        // "D": Documentation, "L" there is "Load printer file".
+        {1348, {'L'}, {"showSettingsInfo 3", "loadPrinterFile"}},
+        // Results below 32 do nothing: the bar waits as it is.
+        {1, {kEsc}, {}},
+        {31, {kEsc}, {}},
+    };
+    for (const auto& c : cases) {
+        mainMenu(kMenuCloseAll);
+        plat::clearCallTrace();
+        frame.lastResult = c.lastResult;
+        words()[1] = 0;
+        for (int k : c.keys) press({k});
+        mainMenuPass(frame);
+        EXPECT_EQ(trace(), c.trace) << c.lastResult;
+        EXPECT_EQ(console.pendingEvents(), 0u) << c.lastResult;
+        EXPECT_EQ(frame.lastResult, 0) << c.lastResult;
+    }
+}
+
+TEST_F(MainLoop, AltHotkeyInTheBarStartsTheNextPassOnItsPulldown) {
+    start(3);
+    press({kAltD});
+    mainMenuPass(frame);
+    EXPECT_EQ(frame.lastResult, 1348);
+    EXPECT_TRUE(trace().empty());
+    press({'L'});
+    mainMenuPass(frame);
+    EXPECT_EQ(trace(), (Trace{"showSettingsInfo 3", "loadPrinterFile"}));
+}
+
+TEST_F(MainLoop, LineMessageIsAcknowledgedBeforeTheBar) {
+    start(3);
+    showMessage(kMsgLine, msg::kNotAvailable);
+    ASSERT_EQ(lastMessageNumber(), msg::kNotAvailable);
+    // "p" acknowledges the message; it does not open the Project pull-down.
+    press({'p', kEsc});
+    mainMenuPass(frame);
+    EXPECT_TRUE(written("<... Press any key >"));
+    EXPECT_TRUE(trace().empty());
+    EXPECT_EQ(lastMessageNumber(), 0);
+    EXPECT_EQ(console.pendingEvents(), 0u);
+}
+
+TEST_F(MainLoop, QueuedLoadBlockShowsTheBlockSelection) {
+    start(3);
+    const struct {
+        std::vector<int> keys;
+        Trace first;        // the pass of the popup menu
+        uint16_t word1;     // after it
+        uint16_t lastResult;
+        Trace second;       // the next pass
+        std::vector<int> secondKeys;
+    } cases[] = {
+        // Esc ends the command; word 2 runs next.
+        {{kEsc}, {}, 71, 0, {"onlineSession 71"}, {}},
+        // "s" loads a standard function block.
+        {{'s'}, {"dispatchBlockCommand 16"}, 71, 0, {"onlineSession 71"}, {}},
+        // Alt+D reopens the bar on "Documentation", without the queue.
+        {{kAltD}, {}, 0, 1348, {"showSettingsInfo 3", "loadPrinterFile"}, {'L'}},
+    };
+    for (const auto& c : cases) {
+        console.clearLogs();
+        plat::clearCallTrace();
+        words()[1] = 10;
+        words()[2] = 71;
+        for (int k : c.keys) press({k});
+        mainMenuPass(frame);
+        // Popup menu 0 with its frame at column 40, row 12.
+        EXPECT_TRUE(written("Select SB", 42, 16));
+        EXPECT_TRUE(written("Block selection", -1, 12));
+        EXPECT_EQ(trace(), c.first);
+        EXPECT_EQ(words()[1], c.word1);
+        EXPECT_EQ(frame.lastResult, c.lastResult);
+
+        plat::clearCallTrace();
+        for (int k : c.secondKeys) press({k});
+        mainMenuPass(frame);
+        EXPECT_EQ(trace(), c.second);
+        EXPECT_EQ(words()[1], 0);
+        EXPECT_EQ(console.pendingEvents(), 0u);
+        if (c.second[0] == "onlineSession 71") {
+            EXPECT_EQ(g_onlineListFlag, 1);
+        }
+    }
+}
+
+TEST_F(MainLoop, QueueMovesWordTwoUpAndKeepsIt) {
+    start(3);
+    words()[1] = 21;
+    words()[2] = 64;
+    mainMenuPass(frame);
+    EXPECT_EQ(words()[0], 21);
+    EXPECT_EQ(words()[1], 64);
+    EXPECT_EQ(words()[2], 64);
+    // Word 2 stays: it runs again until an entry function rewrites it.
+    mainMenuPass(frame);
+    mainMenuPass(frame);
+    EXPECT_EQ(trace(), (Trace{"showProjectDirectory", "selectPrinter", "selectPrinter"}));
+}
+
+TEST_F(MainLoop, LinkFromTheOnlineSessionRunsTheLinkThenTheSessionAgain) {
+    start(2);
+    // As the dynamic display leaves the online session.
+    words()[1] = 105;
+    words()[2] = 0;
+    mainMenuPass(frame);
+    EXPECT_EQ(trace(), Trace{"linkProject 105"});
+    EXPECT_EQ(words()[1], 111);
+    mainMenuPass(frame);
+    EXPECT_EQ(trace(), (Trace{"linkProject 105", "onlineSession 111"}));
+    EXPECT_EQ(words()[0], 71);
+    EXPECT_EQ(words()[1], 0);
+    EXPECT_EQ(g_onlineListFlag, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The save question
+// ---------------------------------------------------------------------------
+
+TEST_F(MainLoop, SaveQuestion) {
+    start(3);
+    struct Case {
+        const char* what;
+        uint16_t mode;
+        uint16_t blockModified, tableModified, tableOpen;
+        const char* blockName;
+        std::vector<int> keys;
+        int16_t result;
+        Trace trace;
+        uint16_t blockAfter, tableAfter;
+        bool tableEmptied;
+    };
+    const Case cases[] = {
+        {"nothing changed", 3, 0, 0, 1, "OB001", {}, 1, {}, 0, 0, false},
+        {"no name: no block question", 1, 77, 0, 1, "", {}, 1, {}, 0, 0, false},
+        {"block N", 1, 77, 0, 1, "OB001", {'n', kEnter}, 1, {}, 0, 0, false},
+        {"block Esc", 1, 77, 0, 1, "OB001", {kEsc}, 0, {}, 77, 0, false},
+        // Nothing could be saved: the change stays, and nothing goes on.
+        {"block Y", 1, 77, 0, 1, "OB001", {'y', kEnter}, 0, {"dispatchBlockCommand 11"}, 77, 0,
+         false},
+        // A hotkey asks again.
+        {"block hotkey", 1, 77, 0, 1, "OB001", {kAltP, 'n', kEnter}, 1, {}, 0, 0, false},
+        {"table not asked in mode 1", 1, 0, 1, 1, "OB001", {}, 1, {}, 0, 1, false},
+        {"table N", 2, 77, 1, 1, "OB001", {'n', kEnter}, 1, {}, 77, 0, true},
+        {"table closed: no question", 2, 0, 1, 0, "OB001", {}, 1, {}, 0, 1, false},
+        {"table Esc", 2, 0, 1, 1, "OB001", {kEsc}, 0, {}, 0, 1, false},
+        {"table Y", 2, 0, 1, 1, "OB001", {'y', kEnter}, 0, {"dispatchBlockCommand 12"}, 0, 1,
+         false},
+        {"table hotkey", 2, 0, 1, 1, "OB001", {kAltD, kEsc}, 0, {}, 0, 1, false},
+        {"both N", 3, 77, 1, 1, "OB001", {'n', kEnter, 'n', kEnter}, 1, {}, 0, 0, true},
+        {"block Esc: no table question", 3, 77, 1, 1, "OB001", {kEsc}, 0, {}, 77, 1, false},
+        // With 0x20 the discarded table is read again from the project.
+        {"table N reloads", 0x23, 0, 1, 1, "OB001", {'n', kEnter}, 1,
+         {"transferBlockFile 0x8 PLANT123"}, 0, 0, true},
+    };
+    std::strcpy(session().projectPath, "/work/PLANT12345");
+    for (const Case& c : cases) {
+        plat::clearCallTrace();
+        g_blockModified = c.blockModified;
+        g_allocTableModified = c.tableModified;
+        session().allocationTableOpen = c.tableOpen;
+        std::strcpy(session().lastBlockName, c.blockName);
+        context().operandWords[0] = 0x55;
+        for (int k : c.keys) press({k});
+        EXPECT_EQ(confirmSaveChanges(context(), session(), c.mode), c.result) << c.what;
+        EXPECT_EQ(trace(), c.trace) << c.what;
+        EXPECT_EQ(g_blockModified, c.blockAfter) << c.what;
+        EXPECT_EQ(g_allocTableModified, c.tableAfter) << c.what;
+        EXPECT_EQ(context().operandWords[0] == 0, c.tableEmptied) << c.what;
+        EXPECT_EQ(console.pendingEvents(), 0u) << c.what;
+    }
+}
+
+TEST_F(MainLoop, SaveQuestionOfTheBlockHasItsHelp) {
+    start(3);
+    g_blockModified = 77;
+    std::strcpy(session().lastBlockName, "PB007");
+    press({kF1, kEsc, 'n', kEnter});
+    EXPECT_EQ(confirmSaveChanges(context(), session(), 1), 1);
+    EXPECT_TRUE(written("Block PB007 has been changed"));
+    EXPECT_TRUE(written("Save the changed block"));
+}
+
+// ---------------------------------------------------------------------------
+// Exit
+// ---------------------------------------------------------------------------
+
+TEST_F(MainLoop, ExitWithNothingChangedEndsAtOnce) {
+    start(3);
+    for (const char* name : {"LT.TMP", "TEMPKOMM", "TEMPZULI"}) dir.write(name, "x");
+    words()[1] = 99;
+    EXPECT_EQ(runUntilEnd(1), 1);
+    EXPECT_EQ(trace(), Trace{"writeSettings 99"});
+    for (const char* name : {"LT.TMP", "TEMPKOMM", "TEMPZULI"}) EXPECT_FALSE(dir.exists(name));
+}
+
+TEST_F(MainLoop, ExitAsksForAChangedBlock) {
+    start(3);
+    g_blockModified = 77;
+    std::strcpy(session().lastBlockName, "OB001");
+    press({'e', kEsc});  // Exit in the bar, Esc at the question
+    mainMenuPass(frame);
+    EXPECT_TRUE(trace().empty());
+    EXPECT_EQ(g_blockModified, 77);
+    press({'e', 'n', kEnter});
+    EXPECT_EQ(runUntilEnd(1), 1);
+    EXPECT_EQ(trace(), Trace{"writeSettings 99"});
+}
+
+TEST_F(MainLoop, WithoutProgramKindEveryPassRunsExit) {
+    start(3);
+    g_programKind = 0;
+    g_blockModified = 77;
+    std::strcpy(session().lastBlockName, "OB001");
+    words()[1] = 21;  // not run: nothing but Exit
+    press({kEsc, kEsc, 'n', kEnter});
+    EXPECT_EQ(runUntilEnd(), 1);
+    EXPECT_EQ(trace(), Trace{"writeSettings 99"});
+    EXPECT_EQ(console.pendingEvents(), 0u);
+}
+
+TEST_F(MainLoop, SwitchOfTheProgramKindChoosesAProjectWhenItHasNone) {
+    start(3);
+    std::strcpy(session().projectPath, "/work/PLANT");
+    dispatchMenuCode(frame, 45);
+    EXPECT_EQ(trace(), Trace{"writeSettings 45"});
+    plat::clearCallTrace();
+    session().projectPath[0] = '\0';
+    dispatchMenuCode(frame, 45);
+    EXPECT_EQ(trace(), (Trace{"writeSettings 45", "changeProject"}));
+    EXPECT_EQ(g_programKind, 3);
+    // Esc at the save question: no switch.
+    g_blockModified = 77;
+    std::strcpy(session().lastBlockName, "OB001");
+    plat::clearCallTrace();
+    press({kEsc});
+    EXPECT_EQ(dispatchMenuCode(frame, 45), 0);
+    EXPECT_TRUE(trace().empty());
+}
+
+// ---------------------------------------------------------------------------
+// The status line
+// ---------------------------------------------------------------------------
+
+TEST_F(MainLoop, StatusLine) {
+    start(3);
+    const struct {
+        uint16_t version;
+        const char* path;
+        const char* versionText;  // at column 39
+        const char* pathText;     // at column 57
+    } cases[] = {
+        {0x04A0, "/A/B/C", "4.10    ", "/.../B/C"},
+        {0x0450, "/PROJ", "4.50    ", "/PROJ   "},
+        {0x04F0, "", "4.15    ", "        "},
+        {0x04A2, "/A/B", "4.10-(C)", "/A/B    "},
+        {0x0300, "/projects/plant/line-12345678901234567890",
+         "3.00    ", "/.../plant/line-123456"},
+        {0x04A0, "/projects-and-more-than-nineteen", "4.10    ", "/projects-and-more-"},
+    };
+    for (const auto& c : cases) {
+        session().versionWord = c.version;
+        std::strcpy(session().projectPath, c.path);
+        drawStatusLine(0, session());
+        const std::string row = console.rowText(24);
+        EXPECT_EQ(row.substr(0, 8), "F1 HELP ");
+        EXPECT_EQ(row.substr(12, 27), "Quon   ZLK SW VG  (WIN)  V ");
+        EXPECT_EQ(row.substr(39, 8), c.versionText) << c.version;
+        EXPECT_EQ(row.substr(48, 9), "Project: ");
+        EXPECT_EQ(row.substr(57), std::string(c.pathText) +
+                                       std::string(23 - std::strlen(c.pathText), ' '))
+            << c.path;
+        for (int16_t x = 0; x < 80; ++x)
+            ASSERT_EQ(console.cellAt(x, 24).attr, g_colorFootLinePassive) << x;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Small pieces
+// ---------------------------------------------------------------------------
+
+TEST(MainMenuHotkey, MapsTheAltKeysAndTheirCommands) {
+    const struct {
+        int16_t code;
+        uint16_t command;
+    } cases[] = {
+        {793, 1360}, {791, 1353}, {800, 1348}, {792, 1359}, {786, 1349}, {1360, 1360},
+        {1353, 1353}, {1348, 1348}, {1359, 1359}, {1349, 1349}, {31, 0},    {-1, 0},
+        {0, 0},      {801, 0},     {1361, 0},   {99, 0},     {-28000, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mainMenuHotkey(c.code), c.command) << c.code;
+}
+
+TEST(LinkHeader, StampAndCrcAreReadLowByteFirst) {
+    LinkHeader header;
+    header.bytes[40] = 0x34;
+    header.bytes[41] = 0x12;
+    header.bytes[42] = 0x78;
+    header.bytes[43] = 0x56;
+    header.bytes[62] = 0xCD;
+    header.bytes[63] = 0xAB;
+    EXPECT_EQ(linkHeaderStampWord(header, 0), 0x1234);
+    EXPECT_EQ(linkHeaderStampWord(header, 1), 0x5678);
+    EXPECT_EQ(linkHeaderCrc(header), 0xABCD);
+}
+
+TEST(ControllerParameters, TheAreaIsClearedWhole) {
+    g_controllerParams.controllerType = 7;
+    g_controllerParams.slots[15] = 0xFF;
+    g_controllerParameterArea.further[37] = 1;
+    clearControllerParameterArea();
+    EXPECT_EQ(g_controllerParams.controllerType, 0);
+    EXPECT_EQ(g_controllerParams.slots[15], 0);
+    EXPECT_EQ(g_controllerParameterArea.further[37], 0);
+    EXPECT_EQ(&g_controllerParams, &g_controllerParameterArea.parameters);
+}
+
+}  // namespace
