@@ -56,8 +56,6 @@ extern uint16_t g_mainInfoWindowOpen;
 uint16_t showSettingsInfo(uint16_t mode);
 
 // ---------------------------------------------------------------------------
-// Check words
-// ---------------------------------------------------------------------------
 
 // One byte into the CRC with the polynomial 0x1201 (most significant bit
 // first, no reflection, no final xor).
@@ -74,3 +72,6 @@ uint16_t crcOfBuffer(const uint16_t* words, int16_t count, uint16_t start);
 #include "shell/sharedstate.h"
 #include "shell/colors.h"
 #include "shell/blockimage.h"
+#include "shell/byteorder.h"
+#include "shell/checkwords.h"
+#include "shell/paths.h"

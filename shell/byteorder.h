@@ -1,0 +1,4 @@
+// The byte order of block images: the controller's words are big-endian.
+#pragma once
+
+#include <cstdint>
