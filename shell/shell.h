@@ -56,16 +56,8 @@ extern uint16_t g_mainInfoWindowOpen;
 uint16_t showSettingsInfo(uint16_t mode);
 
 // ---------------------------------------------------------------------------
-
-// One byte into the CRC with the polynomial 0x1201 (most significant bit
-// first, no reflection, no final xor).
-uint16_t crcByte1201(uint16_t crc, uint8_t byte);
-// The 0x1201 CRC over count words, each fed by value (high byte first),
-// continued from start.
-uint16_t crcOfBuffer(const uint16_t* words, int16_t count, uint16_t start);
-
-// ---------------------------------------------------------------------------
-// The main menu loop, the shared state flags and the colours
+// The main menu loop, shared state, colours, block images, byte order,
+// check words, file headers and paths
 // ---------------------------------------------------------------------------
 
 #include "shell/mainloop.h"
