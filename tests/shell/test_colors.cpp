@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "online/online.h"
+#include "keyfeeder.h"
 #include "programfixture.h"
 #include "shell/messages.h"
 #include "shell/shell.h"
@@ -74,23 +75,16 @@ protected:
     // and records the screen at every wait.
     void feedKeys(std::vector<plat::InputEvent> keys) {
         g_keyPollMode = 1;
-        keys_ = std::move(keys);
-        next_ = 0;
         snapshots.clear();
-        console.onWait([this](int) {
+        feeder_.feed(std::move(keys), [this](int) {
             Snapshot s;
             for (int16_t y = 0; y < 25; ++y)
                 for (int16_t x = 0; x < 80; ++x) s.cells.push_back(console.cellAt(x, y));
             s.line = console.rowText(kLineRow);
             snapshots.push_back(std::move(s));
-            if (next_ >= keys_.size()) {
-                std::fputs("the program waits for a key the test did not give\n", stderr);
-                std::abort();
-            }
-            console.scriptEvent(keys_[next_++]);
         });
     }
-    bool allKeysTaken() const { return next_ == keys_.size(); }
+    bool allKeysTaken() const { return feeder_.allTaken(); }
 
     // The grid cell of foreground x and background y in a snapshot, or on
     // the screen: its two characters and attributes.
@@ -136,8 +130,7 @@ protected:
     std::vector<Snapshot> snapshots;
 
 private:
-    std::vector<plat::InputEvent> keys_;
-    size_t next_ = 0;
+    testing_support::KeyFeeder feeder_{console};
 };
 
 TEST_F(Colours, PickerOpensWithTheRoleUnderTheCursorAndEscChangesNothing) {

@@ -12,6 +12,7 @@
 #include "online/online.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "keyfeeder.h"
 #include "programfixture.h"
 #include "shell/messages.h"
 #include "shell/shell.h"
@@ -127,19 +128,12 @@ protected:
     // and records the screen at every wait.
     void feedKeys(std::vector<plat::InputEvent> keys) {
         g_keyPollMode = 1;
-        keys_ = std::move(keys);
-        next_ = 0;
         snapshots.clear();
-        console.onWait([this](int) {
+        feeder_.feed(std::move(keys), [this](int) {
             Snapshot snapshot{console.screenText(), {}, console.cursorVisible()};
             for (int16_t y = 0; y < 25; ++y)
                 for (int16_t x = 0; x < 80; ++x) snapshot.attributes.push_back(console.cellAt(x, y).attr);
             snapshots.push_back(std::move(snapshot));
-            if (next_ >= keys_.size()) {
-                std::fputs("the program waits for a key the test did not give\n", stderr);
-                std::abort();
-            }
-            console.scriptEvent(keys_[next_++]);
         });
     }
 
@@ -158,8 +152,7 @@ protected:
     std::vector<Snapshot> snapshots;
 
 private:
-    std::vector<plat::InputEvent> keys_;
-    size_t next_ = 0;
+    testing_support::KeyFeeder feeder_{console};
 };
 
 TEST_F(HelpViewer, HelpNumberZeroDoesNothing) {

@@ -12,6 +12,7 @@
 
 #include "online/online.h"
 #include "platform/memory.h"
+#include "keyfeeder.h"
 #include "programfixture.h"
 #include "shell/shell.h"
 #include "ui/messages.h"
@@ -111,20 +112,13 @@ protected:
     // waits for one; what it showed at each wait goes to `waits`.
     uint16_t run(std::vector<plat::InputEvent> keys) {
         g_keyPollMode = 1;
-        keys_ = std::move(keys);
-        next_ = 0;
         waits.clear();
-        console.onWait([this](int ms) {
+        feeder_.feed(std::move(keys), [this](int ms) {
             system.clock += static_cast<uint64_t>(ms);
             waits.push_back(Wait{lastMessageNumber(), isSegmentCommentRequest(), area.caret});
-            if (next_ >= keys_.size()) {
-                std::fputs("the input area waits for a key the test did not give\n", stderr);
-                std::abort();
-            }
-            console.scriptEvent(keys_[next_++]);
         });
         const uint16_t result = editInputField(area);
-        EXPECT_EQ(next_, keys_.size()) << "keys left over";
+        EXPECT_TRUE(feeder_.allTaken()) << "keys left over";
         return result;
     }
 
@@ -149,8 +143,7 @@ private:
     static constexpr int16_t kTop_ = 3;
     std::vector<char> buffer_;
     bool grownText_ = false;
-    std::vector<plat::InputEvent> keys_;
-    size_t next_ = 0;
+    testing_support::KeyFeeder feeder_{console};
 };
 
 TEST_F(InputArea, TypingBehindTheMaximumIsRefusedWithMessage67) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "online/online.h"
+#include "keyfeeder.h"
 #include "programfixture.h"
 #include "shell/shell.h"
 #include "ui/ui.h"
@@ -76,21 +77,14 @@ protected:
     int16_t run(uint16_t request, std::vector<plat::InputEvent> keys, int16_t column = 40,
                 int16_t row = 2, int16_t keepOpen = 0) {
         g_keyPollMode = 1;
-        keys_ = std::move(keys);
-        next_ = 0;
         snapshots.clear();
-        console.onWait([this](int) {
+        feeder_.feed(std::move(keys), [this](int) {
             Snapshot snapshot{console.screenText(), {}, console.cursorX(), console.cursorY(),
                               g_currentHelpNumber};
             for (int16_t y = 0; y < 25; ++y)
                 for (int16_t x = 0; x < 80; ++x)
                     snapshot.attributes.push_back(console.cellAt(x, y).attr);
             snapshots.push_back(std::move(snapshot));
-            if (next_ >= keys_.size()) {
-                std::fputs("the menu waits for a key the test did not give\n", stderr);
-                std::abort();
-            }
-            console.scriptEvent(keys_[next_++]);
         });
         return popupMenu(keepOpen, column, row, request);
     }
@@ -107,8 +101,7 @@ protected:
     std::vector<Snapshot> snapshots;
 
 private:
-    std::vector<plat::InputEvent> keys_;
-    size_t next_ = 0;
+    testing_support::KeyFeeder feeder_{console};
 };
 
 MenuRecord& menu(uint16_t number) { return *popupMenuTable[number]; }
