@@ -3,3 +3,66 @@
 #pragma once
 
 #include <cstdint>
+
+struct BlockContext;
+struct SessionRecord;
+
+// Every path built here has at most kPathMaxLength characters; the buffers
+// that receive one hold kPathBufferSize bytes.
+inline constexpr int kPathMaxLength = 130;
+inline constexpr int kPathBufferSize = kPathMaxLength + 1;
+
+// The text header in front of block, comment and other program files.
+inline constexpr int kFileHeaderSize = 32;
+
+// What projectNamedFilePath gives when it builds no path.
+inline constexpr uint16_t kNoProjectName = 255;
+
+// Writes the 32-byte header at offset 0 of the file: version digits,
+// program-kind letters and the stamp from header word 8 of the context's
+// block (blank without a context or for a word of 32768 or more).
+// 1 on success, 0 when the write fails.
+uint16_t writeFileHeader(int handle, const BlockContext* context, const SessionRecord& session);
+// Reads up to 32 bytes at the current position into a buffer of 33 bytes
+// and ends them with a zero.  0 only when the read fails.
+uint16_t readFileHeader(int handle, char* buffer);
+
+// Appends text to the path in destination (a buffer of kPathBufferSize
+// bytes) when the result has at most kPathMaxLength characters: 1.
+// Otherwise nothing is built: message 40 shows the shortened path, the
+// destination is left empty and the result is 0.
+uint16_t appendPathLimited(char* destination, const char* text);
+
+// The path builders: 1 when built, 0 when refused (destination empty).
+uint16_t projectFilePath(const SessionRecord& session, char* destination, const char* name);
+uint16_t programFilePath(char* destination, const char* name);
+uint16_t programFilePathWithExt(char* destination, const char* name, const char* extension);
+// The block file <name>.BIN in the project directory.
+uint16_t blockFilePath(const SessionRecord& session, char* destination, const char* blockName);
+// The comment work file K31KOM.<extension> in the program directory.
+uint16_t commentFilePath(char* destination, const char* extension);
+// The allocation list: 0 without touching destination when there is no
+// project path; the extension ".ZWL" is added to a name without one.
+uint16_t allocationListPath(const SessionRecord& session, char* destination, const char* name);
+// <project path>/<project name>[.<extension>], the project name cut to 8
+// characters.  The length of the name used, or kNoProjectName when there is
+// no project path (destination untouched) or the path is refused.
+uint16_t projectNamedFilePath(const SessionRecord& session, char* destination, const char* extension);
+
+// Block identity words: the type bit in the high byte, the number 0-255 in
+// the low byte.
+inline constexpr uint16_t kBlockOB = 0x8000;
+inline constexpr uint16_t kBlockFB = 0x4000;
+inline constexpr uint16_t kBlockPB = 0x2000;
+inline constexpr uint16_t kBlockSB = 0x1000;
+inline constexpr uint16_t kBlockDB = 0x0800;
+
+// The identity of a block name such as "OB1" or "db012"; 0 for an unknown
+// type letter or a number outside 0-255.
+uint16_t parseBlockName(const char* text);
+// Writes the five-character name ("OB001", "?B???") of an identity and a
+// terminating zero into a buffer of 6 bytes.
+void formatBlockName(uint16_t identity, char* destination);
+
+// 0 for 'Y'/'y', 1 for 'N'/'n', any other key unchanged.
+uint16_t mapYesNoKey(uint16_t key);

@@ -12,7 +12,8 @@
 struct KnfSummary;
 
 // Limits of the run-time records.
-inline constexpr int kPathSize = 130;            // every path buffer
+// Every path buffer: a path of up to 130 characters and its zero.
+inline constexpr int kPathSize = 131;
 inline constexpr int kImageUnits = 529;          // 4-byte units of a block image
 inline constexpr int kMaxStatements = 521;       // statement indices 0..520
 inline constexpr int kStatementSlots = 522;      // per-statement arrays

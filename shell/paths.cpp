@@ -1,0 +1,211 @@
+// The program file header, the paths of project, program and block files,
+// and block names.
+#include "shell/paths.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/files.h"
+#include "shell/messages.h"
+#include "shell/records.h"
+#include "shell/sharedstate.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr char kSeparator = '/';
+constexpr std::size_t kMaxLength = kPathMaxLength;
+constexpr std::size_t kEllipsisKeep = kMaxLength - 3;  // characters beside "..."
+constexpr std::size_t kProjectNameLength = 8;
+
+// Three characters per program kind 0-3; '.' leaves a blank.
+constexpr char kKindLetters[] = "   K31FS.ST.";
+
+const char* projectPathOf(const SessionRecord& session) {
+    if (session.projectPath == nullptr || session.projectPath[0] == '\0') return nullptr;
+    return session.projectPath;
+}
+
+// Puts base into destination, or refuses (message 40, destination empty)
+// when it alone is longer than a path may be.
+uint16_t startPath(char* destination, const char* base) {
+    destination[0] = '\0';
+    return appendPathLimited(destination, base);
+}
+
+}  // namespace
+
+uint16_t writeFileHeader(int handle, const BlockContext* context, const SessionRecord& session) {
+    char header[kFileHeaderSize];
+    std::memset(header, ' ', sizeof header);
+    const unsigned version = session.versionWord;
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%02u", ((version >> 8) & 0xFF) % 100);
+    header[0] = digits[0];
+    header[1] = digits[1];
+    header[2] = "0123456789ABCDEF"[(version >> 4) & 0xF];
+    header[3] = '0';
+    if (g_programKind <= 3) {
+        for (int i = 0; i < 3; ++i) {
+            const char letter = kKindLetters[3 * g_programKind + i];
+            if (letter != '.') header[8 + i] = letter;
+        }
+    }
+    if (context != nullptr && context->image != nullptr) {
+        // Header word 8 is the code word of unit 4.
+        const uint16_t stamp = context->image[4].code;
+        if (stamp < 32768) {
+            char text[8];
+            std::snprintf(text, sizeof text, "%05u", static_cast<unsigned>(stamp));
+            std::memcpy(header + 27, text, 5);
+        }
+    }
+    if (plat::fileSeek(handle, 0, 0) != 0) return 0;
+    return plat::fileWrite(handle, header, sizeof header) == static_cast<int>(sizeof header) ? 1 : 0;
+}
+
+uint16_t readFileHeader(int handle, char* buffer) {
+    const int count = plat::fileRead(handle, buffer, kFileHeaderSize);
+    if (count < 0) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    buffer[count] = '\0';
+    return 1;
+}
+
+uint16_t appendPathLimited(char* destination, const char* text) {
+    const std::size_t have = std::strlen(destination);
+    const std::size_t add = std::strlen(text);
+    if (have + add <= kMaxLength) {
+        std::memcpy(destination + have, text, add + 1);
+        return 1;
+    }
+    // Too long: the path is not built.  The message shows a shortened form
+    // of it, marked with "...", for the user to see which path it was.
+    std::string shown;
+    if (add <= kEllipsisKeep) {
+        shown.assign(destination, kEllipsisKeep - add);
+        shown += "...";
+        shown += text;
+    } else {
+        shown = std::string(destination) + text;
+        shown.resize(kEllipsisKeep);
+        shown += "...";
+    }
+    destination[0] = '\0';
+    showMessage(kMsgLine, msg::kPathTooLong, shown.c_str());
+    return 0;
+}
+
+uint16_t projectFilePath(const SessionRecord& session, char* destination, const char* name) {
+    const char* project = session.projectPath != nullptr ? session.projectPath : "";
+    if (!startPath(destination, project)) return 0;
+    std::string rest;
+    const std::size_t length = std::strlen(destination);
+    if (length != 0 && destination[length - 1] != kSeparator) rest += kSeparator;
+    rest += name;
+    return appendPathLimited(destination, rest.c_str());
+}
+
+uint16_t programFilePath(char* destination, const char* name) {
+    if (!startPath(destination, getProgramDirectoryText())) return 0;
+    const std::string rest = std::string(1, kSeparator) + name;
+    return appendPathLimited(destination, rest.c_str());
+}
+
+uint16_t programFilePathWithExt(char* destination, const char* name, const char* extension) {
+    if (!programFilePath(destination, name)) return 0;
+    const std::string rest = std::string(".") + extension;
+    return appendPathLimited(destination, rest.c_str());
+}
+
+uint16_t blockFilePath(const SessionRecord& session, char* destination, const char* blockName) {
+    if (!projectFilePath(session, destination, blockName)) return 0;
+    return appendPathLimited(destination, ".BIN");
+}
+
+uint16_t commentFilePath(char* destination, const char* extension) {
+    if (!programFilePath(destination, "K31KOM.")) return 0;
+    return appendPathLimited(destination, extension);
+}
+
+uint16_t allocationListPath(const SessionRecord& session, char* destination, const char* name) {
+    if (projectPathOf(session) == nullptr) return 0;
+    if (!projectFilePath(session, destination, name)) return 0;
+    const std::size_t length = std::strlen(destination);
+    if (length >= 4 && destination[length - 4] == '.') return 1;
+    return appendPathLimited(destination, ".ZWL");
+}
+
+uint16_t projectNamedFilePath(const SessionRecord& session, char* destination, const char* extension) {
+    const char* project = projectPathOf(session);
+    if (project == nullptr) return kNoProjectName;
+    std::string directory = project;
+    if (directory.back() == kSeparator) directory.pop_back();
+    const std::size_t slash = directory.rfind(kSeparator);
+    std::string name = slash == std::string::npos ? directory : directory.substr(slash + 1);
+    if (name.size() > kProjectNameLength) name.resize(kProjectNameLength);
+    if (name.size() == kProjectNameLength && name.back() == ' ') name.back() = '_';
+    std::string rest = std::string(1, kSeparator) + name;
+    if (extension != nullptr && extension[0] != '\0') rest += std::string(".") + extension;
+    if (!startPath(destination, directory.c_str())) return kNoProjectName;
+    if (!appendPathLimited(destination, rest.c_str())) return kNoProjectName;
+    return static_cast<uint16_t>(name.size());
+}
+
+uint16_t parseBlockName(const char* text) {
+    uint16_t type = 0;
+    switch (std::toupper(static_cast<unsigned char>(text[0]))) {
+        case 'D': type = kBlockDB; break;
+        case 'F': type = kBlockFB; break;
+        case 'O': type = kBlockOB; break;
+        case 'P': type = kBlockPB; break;
+        case 'S': type = kBlockSB; break;
+        default: return 0;
+    }
+    // The number starts at the third character; the second is not looked
+    // at.  A name shorter than that has the number 0.
+    if (text[1] == '\0') return type;
+    const char* p = text + 2;
+    while (*p == ' ' || *p == '\t') ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    long number = 0;
+    while (std::isdigit(static_cast<unsigned char>(*p))) {
+        number = number * 10 + (*p++ - '0');
+        if (number > 255) return 0;
+    }
+    if (negative && number != 0) return 0;
+    return static_cast<uint16_t>(type | number);
+}
+
+void formatBlockName(uint16_t identity, char* destination) {
+    char letter = '?';
+    switch (identity >> 8) {
+        case 0x80: letter = 'O'; break;
+        case 0x40: letter = 'F'; break;
+        case 0x20: letter = 'P'; break;
+        case 0x08: letter = 'D'; break;
+        case 0x10: letter = 'S'; break;
+        default: break;
+    }
+    std::memcpy(destination, "?B???", 6);
+    destination[0] = letter;
+    if ((identity & 0x7FF) == 0x7FF) return;
+    const unsigned number = identity & 0x3FF;
+    if (number >= 1000) return;
+    destination[2] = static_cast<char>('0' + number / 100);
+    destination[3] = static_cast<char>('0' + number / 10 % 10);
+    destination[4] = static_cast<char>('0' + number % 10);
+}
+
+uint16_t mapYesNoKey(uint16_t key) {
+    switch (key) {
+        case 'Y': case 'y': return 0;
+        case 'N': case 'n': return 1;
+        default: return key;
+    }
+}
