@@ -28,3 +28,6 @@ uint16_t edit(EditorTables& tables, RequestContext* online, BlockContext& contex
 // main-menu command of an Alt hotkey.
 uint16_t browseAllocationTable(EditorTables& tables, BlockContext& context, SessionRecord& session,
                                uint16_t first, uint16_t last, uint16_t mode);
+// The used length of the data block in the context: the data words up to
+// the last one whose type byte in the type table is not 0.
+int16_t getDataBlockUsedLength(const BlockContext& context);

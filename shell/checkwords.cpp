@@ -1,13 +1,52 @@
-// Check words: the CRC with the polynomial 0x1201.
+// Check words: the CRC with the polynomial 0x1201, the word sum of a
+// standard program and the parameter check sum.
+#include "shell/checkwords.h"
+
+#include <array>
+#include <memory>
+
+#include "shell/blockimage.h"
+#include "shell/byteorder.h"
 #include "shell/shell.h"
 
-uint16_t crcByte1201(uint16_t crc, uint8_t byte) {
+namespace {
+
+constexpr size_t kHeaderWordsFs = 18;
+constexpr size_t kContextWords = 2 * static_cast<size_t>(kImageUnits);
+
+uint16_t crcByte(uint16_t crc, uint8_t byte, uint16_t polynomial) {
     crc = static_cast<uint16_t>(crc ^ (byte << 8));
     for (int bit = 0; bit < 8; ++bit)
-        crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1201)
+        crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ polynomial)
                              : static_cast<uint16_t>(crc << 1);
     return crc;
 }
+
+// The number of words of the image that its length word 9 claims, or 0
+// when that length is below the header or beyond the buffer.
+size_t fittingWords(const uint16_t* image, size_t words) {
+    if (words < 10) return 0;
+    const size_t length = 2 * static_cast<size_t>(image[9]);
+    if (length < 2 * static_cast<size_t>(g_headerUnits) || length > words) return 0;
+    return length;
+}
+
+bool isDataBlockImage(const uint16_t* image) { return blockKindOf(image) == kKindData; }
+
+// The context's image as a row of words.
+using ContextWords = std::array<uint16_t, kContextWords>;
+void copyImage(const BlockContext& context, ContextWords& words) {
+    for (int unit = 0; unit < kImageUnits; ++unit) {
+        words[2 * unit] = context.image[unit].code;
+        words[2 * unit + 1] = context.image[unit].operand;
+    }
+}
+
+}  // namespace
+
+uint16_t crcByte1201(uint16_t crc, uint8_t byte) { return crcByte(crc, byte, 0x1201); }
+
+uint16_t crcByte8005(uint16_t crc, uint8_t byte) { return crcByte(crc, byte, 0x8005); }
 
 uint16_t crcOfBuffer(const uint16_t* words, int16_t count, uint16_t start) {
     uint16_t crc = start;
@@ -15,5 +54,140 @@ uint16_t crcOfBuffer(const uint16_t* words, int16_t count, uint16_t start) {
         crc = crcByte1201(crc, static_cast<uint8_t>(words[i] >> 8));
         crc = crcByte1201(crc, static_cast<uint8_t>(words[i] & 0xFF));
     }
+    return crc;
+}
+
+void crcWords(int16_t count, CrcState& state) {
+    for (int16_t i = 0; i < count; ++i) {
+        const uint16_t word = *state.position++;
+        const auto high = static_cast<uint8_t>(word >> 8);
+        const auto low = static_cast<uint8_t>(word & 0xFF);
+        if (state.mode & 1) {
+            state.crc = crcByte1201(crcByte1201(state.crc, high), low);
+        } else {
+            state.crc = crcByte1201(crcByte1201(state.crc, low), high);
+        }
+    }
+}
+
+void crcBlockHeader(const uint16_t* image, CrcState& state) {
+    state.bodyWords = static_cast<uint16_t>((image[9] - g_headerUnits) * 2);
+    state.position = image;
+    state.crc = 0;
+    // Header words go by value; the body of a data block in stored order,
+    // the body of every other block by value.
+    state.mode = (image[2] & 0x01) ? 1 : 3;
+    crcWords(5, state);
+    ++state.position;  // word 5, the check word itself
+    crcWords(12, state);
+    state.mode >>= 1;
+}
+
+uint16_t crcBlock(const uint16_t* image, size_t words) {
+    const size_t length = fittingWords(image, words);
+    if (length < kHeaderWordsFs) return 0;
+    CrcState state;
+    crcBlockHeader(image, state);
+    crcWords(static_cast<int16_t>(length - kHeaderWordsFs), state);
+    return state.crc;
+}
+
+uint16_t wordSumBlock(const uint16_t* image, size_t words) {
+    const size_t length = fittingWords(image, words);
+    if (length == 0) return 0;
+    if (isDataBlockImage(image)) return 0;
+    uint16_t sum = 0;
+    // The sum leaves out the last six words of the image.
+    for (size_t i = 0; i + 6 < length; ++i) sum = static_cast<uint16_t>(sum + image[i]);
+    return static_cast<uint16_t>(sum - image[5]);
+}
+
+uint16_t parameterCheckSum(const BlockContext& context) {
+    const int count = context.image[1].code >> 8;
+    const int first = g_headerUnits;  // a declaration takes two units
+    uint16_t sum = 0;
+    for (int i = 1; i <= count; ++i) {
+        const int unit = first + 2 * (i - 1);
+        if (unit + 1 >= kImageUnits) break;
+        const uint32_t d0 = context.image[unit].code, d1 = context.image[unit].operand;
+        const uint32_t d2 = context.image[unit + 1].code, d3 = context.image[unit + 1].operand;
+        sum = static_cast<uint16_t>(sum + (d0 * d2 + 4 * d1 + d3) * static_cast<uint32_t>(i));
+    }
+    return sum;
+}
+
+uint16_t computeBlockCheckWord(const BlockContext& context) {
+    auto words = std::make_unique<ContextWords>();
+    copyImage(context, *words);
+    const uint16_t* image = words->data();
+    if (g_programKind != 2) return wordSumBlock(image, kContextWords);
+    if (!isDataBlockImage(image)) return crcBlock(image, kContextWords);
+
+    // A fail-safe data block: header, then the type table kept apart in
+    // statementTexts, then the data behind the header in the image.
+    if (fittingWords(image, kContextWords) < kHeaderWordsFs) return 0;
+    CrcState state;
+    crcBlockHeader(image, state);
+    const int tableWords = 2 * typeTableUnits(context);
+    int rest = state.bodyWords;
+    if (rest < tableWords) rest = tableWords;
+    rest -= tableWords;
+    // The data fill the image from behind the header on.
+    if (kHeaderWordsFs + static_cast<size_t>(rest) > kContextWords) return 0;
+    std::array<uint16_t, 512> table{};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(context.statementTexts);
+    for (int i = 0; i < tableWords; ++i)
+        table[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    state.position = table.data();
+    crcWords(static_cast<int16_t>(tableWords), state);
+    state.position = image + kHeaderWordsFs;
+    crcWords(static_cast<int16_t>(rest), state);
+    return state.crc;
+}
+
+void updateBlockCheckWords(BlockContext& context) {
+    Statement* image = context.image;
+    context.statementCount = static_cast<int16_t>(image[4].operand);
+    const uint16_t header[4] = {image[0].code, image[0].operand, image[1].code, image[1].operand};
+    const bool dataBlock = isDataBlockImage(header);
+    if (g_programKind != 2 && dataBlock) {
+        image[2].code = 0;
+        image[2].operand = 0;
+        return;
+    }
+    // Word 4 is covered by word 5, so it is stored first.
+    if (!dataBlock) image[2].code = parameterCheckSum(context);
+    image[2].operand = computeBlockCheckWord(context);
+}
+
+void updateRecordCheckWord(uint16_t* image, size_t words) {
+    if (words < 6) return;
+    image[5] = crcBlock(image, words);
+}
+
+uint16_t isBlockCheckWrong(const uint16_t* image, size_t words) {
+    const size_t length = fittingWords(image, words);
+    if (length == 0) return 1;
+    const uint16_t check =
+        g_programKind == 2 ? crcBlock(image, words) : wordSumBlock(image, words);
+    return check != image[5] ? 1 : 0;
+}
+
+uint16_t blockCheckDiffers(const BlockContext& context) {
+    return computeBlockCheckWord(context) != context.image[2].operand ? 1 : 0;
+}
+
+uint16_t checkBlockMagic(const uint16_t* image, size_t words) {
+    if (words < 3 || image[0] != 0x5A5A) return 2;
+    if (g_programKind != 2) return 0;
+    return (image[2] & 0x84) == 0x84 ? 0 : 1;
+}
+
+uint16_t crc16(uint16_t start, const uint8_t* image, size_t bytes) {
+    if (bytes < 20) return 0;
+    const size_t length = 4 * static_cast<size_t>((image[18] << 8) | image[19]);
+    if (length > bytes) return 0;
+    uint16_t crc = start;
+    for (size_t i = 0; i < length; ++i) crc = crcByte8005(crc, image[i]);
     return crc;
 }

@@ -52,11 +52,6 @@ uint16_t transferBlockFile(uint16_t flags, BlockContext&, SessionRecord&, const 
     return 0;
 }
 
-uint16_t blockAttributeBits(BlockContext&, uint16_t selector) {
-    note("blockAttributeBits " + std::to_string(selector));
-    return 0;
-}
-
 uint16_t showProjectDirectory(SessionRecord&) {
     note("showProjectDirectory");
     return 0;
