@@ -81,3 +81,10 @@ uint16_t import(EditorTables&, BlockContext&, SessionRecord&, CommandWords& word
     note("import " + std::to_string(words.word[0]));
     return 0;
 }
+
+// The settings information window: closes an open window; modes 1-4 show
+// that page.
+uint16_t showSettingsInfo(uint16_t mode) {
+    note("showSettingsInfo " + std::to_string(mode));
+    return 0;
+}
