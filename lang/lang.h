@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "lang/classes.h"
+#include "lang/codec.h"
 #include "lang/editortables.h"
 
 // The statement of the block structure check's last sequence error.
