@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lang/messages.h"
 #include "shell/messages.h"
 #include "shell/shell.h"
 #include "ui/messages.h"
@@ -66,6 +67,7 @@ std::vector<uint16_t> allMessageNumbers() {
     std::vector<uint16_t> numbers;
     numbers.insert(numbers.end(), std::begin(msg::kShellMessages), std::end(msg::kShellMessages));
     numbers.insert(numbers.end(), std::begin(msg::kUiMessages), std::end(msg::kUiMessages));
+    numbers.insert(numbers.end(), std::begin(msg::kLangMessages), std::end(msg::kLangMessages));
     return numbers;
 }
 

@@ -1,0 +1,47 @@
+// The message numbers that the instruction language can show (the results
+// of the operand check).  Every number here has its text in JEMKX.TXT; a
+// test checks it.
+#pragma once
+
+#include <cstdint>
+
+namespace msg {
+
+inline constexpr uint16_t kOperandNotPermitted = 216;
+inline constexpr uint16_t kIndirectNotPermitted = 229;
+inline constexpr uint16_t kUnitOutOfRangeFs = 231;
+inline constexpr uint16_t kXwOutOfRangeFs = 232;
+inline constexpr uint16_t kTimerCounterOutOfRangeSt = 233;
+inline constexpr uint16_t kTimeBaseAbove4 = 240;
+inline constexpr uint16_t kXwOutOfRangeSt = 241;
+inline constexpr uint16_t kBitNumberAbove5 = 243;
+inline constexpr uint16_t kUnitOutOfRangeSt = 244;
+inline constexpr uint16_t kTimerCounterReadOnlyInSt = 859;
+inline constexpr uint16_t kIndirectAddressMw114 = 860;
+inline constexpr uint16_t kMarkerUnitNoRangeFs = 862;
+inline constexpr uint16_t kTimerCounterOutOfRangeFs = 863;
+inline constexpr uint16_t kMarkerUnitNoRangeSt = 866;
+inline constexpr uint16_t kMarkerNotWritable = 867;
+inline constexpr uint16_t kBitNumberAbove31 = 868;
+inline constexpr uint16_t kBitNumberAbove1 = 869;
+inline constexpr uint16_t kBitNumberAbove3 = 870;
+inline constexpr uint16_t kBitNumberAbove4 = 871;
+inline constexpr uint16_t kByteOffset0To24 = 872;
+inline constexpr uint16_t kMarkerNotAccessible = 873;
+inline constexpr uint16_t kByteOffset0Or16 = 874;
+inline constexpr uint16_t kByteOffset0To16 = 876;
+inline constexpr uint16_t kBitFormNotAllowed = 877;
+inline constexpr uint16_t kByteFormNotAllowed = 878;
+inline constexpr uint16_t kWordFormNotAllowed = 879;
+
+inline constexpr uint16_t kLangMessages[] = {
+    kOperandNotPermitted, kIndirectNotPermitted, kUnitOutOfRangeFs, kXwOutOfRangeFs,
+    kTimerCounterOutOfRangeSt, kTimeBaseAbove4, kXwOutOfRangeSt, kBitNumberAbove5,
+    kUnitOutOfRangeSt, kTimerCounterReadOnlyInSt, kIndirectAddressMw114, kMarkerUnitNoRangeFs,
+    kTimerCounterOutOfRangeFs, kMarkerUnitNoRangeSt, kMarkerNotWritable, kBitNumberAbove31,
+    kBitNumberAbove1, kBitNumberAbove3, kBitNumberAbove4, kByteOffset0To24, kMarkerNotAccessible,
+    kByteOffset0Or16, kByteOffset0To16, kBitFormNotAllowed, kByteFormNotAllowed,
+    kWordFormNotAllowed,
+};
+
+}  // namespace msg
