@@ -8,6 +8,8 @@
 #include "lang/classes.h"
 #include "lang/codec.h"
 #include "lang/editortables.h"
+#include "lang/operand.h"
+#include "lang/operandcheck.h"
 
 // The statement of the block structure check's last sequence error.
 extern int16_t g_sequenceErrorStatement;

@@ -5,10 +5,6 @@
 #include "lang/lang.h"
 #include "platform/calltrace.h"
 
-void applyOperandTables(uint16_t kind) {
-    plat::noteCall("applyOperandTables " + std::to_string(kind));
-}
-
 uint16_t edit(EditorTables&, RequestContext* online, BlockContext&, SessionRecord&, int16_t from,
               int16_t to, int16_t onlineMode) {
     plat::noteCall("edit " + std::string(online != nullptr ? "online " : "") +

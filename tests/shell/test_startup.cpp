@@ -55,7 +55,6 @@ TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
     const std::vector<std::string> expected = {
         "readCarriedBlock",
         "printPageSize 132 70",
-        "applyOperandTables 3",
         "uinit4",
         "readSettings 0",
         "compileModuleCatalogue",

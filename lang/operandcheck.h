@@ -1,0 +1,21 @@
+// The operand check: whether a statement's operand suits its instruction
+// class and the program kind in g_programKind (2 fail-safe, 3 standard).
+#pragma once
+
+#include <cstdint>
+
+// Results of validateOperand below the message numbers.
+namespace opcheck {
+inline constexpr uint16_t kValid = 0;
+inline constexpr uint16_t kMarker115 = 1;     // valid, in M 115
+inline constexpr uint16_t kMarker116 = 2;     // valid, in M 116
+inline constexpr uint16_t kExtendedRange = 3; // valid, extended unit or XW range
+}  // namespace opcheck
+
+// Checks the operand of one statement of class `instructionClass` with
+// the code word `code` and the operand word `operand`; `parameterType` is
+// the type word of the block parameter an area-0 operand names, else 0.
+// 0..3 (see opcheck) for a valid operand, otherwise the number of the
+// message (lang/messages.h) that explains the fault.
+uint16_t validateOperand(int16_t instructionClass, uint16_t code, uint16_t operand,
+                         uint16_t parameterType);
