@@ -10,19 +10,13 @@
 #include "lang/messages.h"
 #include "shell/shell.h"
 
+#include "programkind.h"
+
 namespace {
 
-constexpr uint16_t kFs = 2;
-constexpr uint16_t kSt = 3;
-
-class ProgramKind {
-public:
-    explicit ProgramKind(uint16_t kind) : saved_(g_programKind) { g_programKind = kind; }
-    ~ProgramKind() { g_programKind = saved_; }
-
-private:
-    uint16_t saved_;
-};
+using testing_support::kFs;
+using testing_support::kSt;
+using testing_support::ProgramKind;
 
 // A code word from its fields.
 constexpr uint16_t codeWord(unsigned opcode, unsigned area, unsigned size, bool indirect = false,

@@ -8,24 +8,17 @@
 #include "lang/lang.h"
 #include "platform/system.h"
 #include "programfixture.h"
+#include "programkind.h"
 #include "shell/shell.h"
 
 namespace {
 
-class ProgramKind {
+// The program kind for a test; the block-modified flag that the block
+// functions set is cleared again at the end.
+class ProgramKind : public testing_support::ProgramKind {
 public:
-    explicit ProgramKind(uint16_t kind) : kind_(g_programKind), units_(g_headerUnits) {
-        g_programKind = kind;
-        g_headerUnits = kind == 2 ? 9 : 7;
-    }
-    ~ProgramKind() {
-        g_programKind = kind_;
-        g_headerUnits = units_;
-        clearBlockModified();
-    }
-
-private:
-    uint16_t kind_, units_;
+    explicit ProgramKind(uint16_t kind) : testing_support::ProgramKind(kind) {}
+    ~ProgramKind() { clearBlockModified(); }
 };
 
 struct NewBlock {

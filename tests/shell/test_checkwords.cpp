@@ -6,23 +6,11 @@
 #include "lang/lang.h"
 #include "shell/shell.h"
 
+#include "programkind.h"
+
 namespace {
 
-// Sets the program kind for a test and restores the one before.
-class ProgramKind {
-public:
-    explicit ProgramKind(uint16_t kind) : kind_(g_programKind), units_(g_headerUnits) {
-        g_programKind = kind;
-        g_headerUnits = kind == 2 ? 9 : 7;
-    }
-    ~ProgramKind() {
-        g_programKind = kind_;
-        g_headerUnits = units_;
-    }
-
-private:
-    uint16_t kind_, units_;
-};
+using testing_support::ProgramKind;
 
 // A BlockContext with its own image and type-table buffers.
 struct ContextBuffers {
