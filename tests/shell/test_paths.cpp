@@ -41,16 +41,7 @@ protected:
 
     // JEMKX.TXT with message 40 only, and its index.
     void writeMessageFiles() {
-        std::string text = "/* messages of the test */\r\n";
-        std::vector<uint32_t> offsets(kMessageCount, 0xFFFFFFFF);
-        text += "@40";
-        offsets[msg::kPathTooLong] = static_cast<uint32_t>(text.size());
-        text += " " + kPathTooLongText + "~\r\n";
-        std::string index;
-        for (uint32_t offset : offsets)
-            for (int shift = 0; shift < 32; shift += 8) index += static_cast<char>((offset >> shift) & 0xFF);
-        dir.write("JEMKX.TXT", text);
-        dir.write("JEMKX.IND", index);
+        testing_support::writeMessageFiles(dir, {{msg::kPathTooLong, kPathTooLongText + "~"}});
         g_messageTextFile = plat::fileOpen(dir.file("JEMKX.TXT"), plat::kOpenRead);
         g_messageIndexFile = plat::fileOpen(dir.file("JEMKX.IND"), plat::kOpenRead);
         ASSERT_GT(g_messageTextFile, 0);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/memory.h"
 #include "platform/process.h"
@@ -45,6 +46,23 @@ void TempDir::write(const std::string& name, const std::string& content) const {
 
 bool TempDir::exists(const std::string& name) const {
     return std::filesystem::exists(file(name));
+}
+
+void writeMessageFiles(const TempDir& dir, const std::map<uint16_t, std::string>& texts) {
+    constexpr size_t kMessageCount = 1200;
+    std::string text = "/* messages of the test */\r\n";
+    std::vector<uint32_t> offsets(kMessageCount, 0xFFFFFFFF);
+    for (const auto& [number, body] : texts) {
+        text += "@" + std::to_string(number);
+        if (number < kMessageCount) offsets[number] = static_cast<uint32_t>(text.size());
+        text += " " + body + "\r\n";
+    }
+    std::string index;
+    for (uint32_t offset : offsets)
+        for (int shift = 0; shift < 32; shift += 8)
+            index += static_cast<char>((offset >> shift) & 0xFF);
+    dir.write("JEMKX.TXT", text);
+    dir.write("JEMKX.IND", index);
 }
 
 void copyProgramTexts(const std::string& folder) {

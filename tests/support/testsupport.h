@@ -2,6 +2,8 @@
 // program directory, and the end of the process turned into an exception.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,6 +56,9 @@ private:
 };
 
 std::string readFile(const std::string& path);
+// Writes JEMKX.TXT with the given texts (after a head comment) and its
+// index of 1200 offsets into the folder.
+void writeMessageFiles(const TempDir& dir, const std::map<uint16_t, std::string>& texts);
 // Copies the program's run-time text files from data/ into a folder.
 void copyProgramTexts(const std::string& folder);
 // Frees what start-up allocated for the run (tests end the run early).

@@ -99,19 +99,7 @@ protected:
 
     // JEMKX.TXT with the texts above and its index of 1200 offsets.
     void writeMessageFiles() {
-        std::string text = "/* messages of the test */\r\n";
-        std::vector<uint32_t> offsets(kMessageCount, 0xFFFFFFFF);
-        for (const auto& [number, body] : kTexts) {
-            text += "@" + std::to_string(number);
-            offsets[number] = static_cast<uint32_t>(text.size());
-            text += " " + body + "\r\n";
-        }
-        std::string index;
-        for (uint32_t offset : offsets)
-            for (int shift = 0; shift < 32; shift += 8)
-                index += static_cast<char>((offset >> shift) & 0xFF);
-        dir.write("JEMKX.TXT", text);
-        dir.write("JEMKX.IND", index);
+        testing_support::writeMessageFiles(dir, kTexts);
         g_messageTextFile = plat::fileOpen(dir.file("JEMKX.TXT"), plat::kOpenRead);
         g_messageIndexFile = plat::fileOpen(dir.file("JEMKX.IND"), plat::kOpenRead);
         ASSERT_GT(g_messageTextFile, 0);
