@@ -1,0 +1,139 @@
+// A controller on a pseudo-terminal.  It answers the workstation's telegram
+// protocol as a controller of the ZLK family does: framing, fragments,
+// sequence numbers, connect and end telegrams, busy jobs, and the requests
+// of state, control, blocks and the linked program.  Tests start it as a
+// thread (this class) or as the zlksim program, point a COM port at its
+// device path, and inject faults on demand.  README.md beside this file
+// lists what it answers to what.
+//
+// It is written from the protocol alone and links nothing of the
+// workstation.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// One frame as it travels: start byte, 6 header bytes, data, checksum, end.
+struct Frame {
+    uint8_t header[6] = {};
+    std::vector<uint8_t> data;
+    uint8_t station() const { return header[0] >> 3; }
+    uint8_t sequence() const { return header[0] & 3; }
+    uint16_t length() const { return uint16_t(header[1] | header[2] << 8); }
+    uint8_t code() const { return header[3]; }
+    uint8_t kind() const { return header[4]; }
+    uint8_t number() const { return header[5]; }
+};
+
+// The whole frame as bytes, with its checksum and end byte.
+std::vector<uint8_t> encodeFrame(const uint8_t header[6], const std::vector<uint8_t>& data);
+
+// What the simulator logged, in the order it happened.
+struct Event {
+    enum class Kind {
+        Received,  // bytes of one whole frame read from the line
+        Sent,      // bytes written to the line (one reply frame, or noise)
+        Handled,   // a request was carried out (stored, deleted, started, ...)
+        Dropped,   // bytes read that made no whole frame, or a frame ignored
+    };
+    Kind kind = Kind::Received;
+    std::vector<uint8_t> bytes;  // raw bytes on the line (Received, Sent, Dropped)
+    uint8_t requestCode = 0;     // the request of a Handled event
+    std::string note;            // short description, for failure output
+    uint64_t timeUs = 0;         // since start()
+};
+
+// A fault the simulator applies on demand.  Each is used up by `count`
+// telegrams that match `requestCode` (-1 = any, connect and end telegrams
+// included) and `kind` (-1 = any fragment kind).
+struct Fault {
+    enum class Type {
+        LoseReply,       // carry the request out, send no reply
+        Silence,         // ignore the telegram completely: no handling, no reply
+        CorruptReply,    // reply with a wrong checksum
+        BadEndByte,      // reply with a wrong end byte (and a wrong checksum)
+        CutAfterHeader,  // send the start byte and header of the reply only
+        LateReply,       // carry out, reply after delayMs
+        Noise,           // send `noise` bytes (not 0x0A) before the reply
+        WrongStation,    // reply with station + 1
+        WrongSequence,   // reply with another sequence number
+        RepeatRequest,   // answer 0xC1 without handling the telegram
+        RefuseConnect,   // a connect telegram gets 0xC3
+        Raw,             // send `raw` exactly instead of the reply
+    };
+    Type type = Type::LoseReply;
+    int count = 1;
+    int requestCode = -1;
+    int kind = -1;
+    uint32_t delayMs = 0;
+    int noise = 3;
+    std::vector<uint8_t> raw;
+};
+
+struct Config {
+    uint8_t station = 1;            // the station it answers; others get silence
+    bool failSafe = true;           // fail-safe controller (state byte 0 = 1)
+    uint16_t startPassword = 0;     // the value request 4 must carry (bytes swapped)
+    bool modelLineTime = false;     // delay each reply by the line time of 19200 baud 8E1
+    uint32_t turnaroundMs = 0;      // the controller's own time to answer
+};
+
+class Simulator {
+public:
+    Simulator();
+    explicit Simulator(const Config& config);
+    ~Simulator();  // stops the thread and closes the pseudo-terminal
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Opens the pseudo-terminal (raw mode) and starts answering on a thread
+    // of its own.  False when no pseudo-terminal could be opened.
+    bool start();
+    void stop();
+    // The device path that a COM port is pointed at (ZLKVG_COMn).
+    std::string devicePath() const;
+
+    void inject(const Fault& fault);
+    void clearFaults();
+
+    // Busy: the next request with the code (-1 any) gets 0xCA; the first 91
+    // then gets 0xC2 (or, with confirmJob false, 0xC9), and 81 gets 0xC2
+    // `polls` times before the job's own reply.
+    void setBusy(int polls, int requestCode = -1, bool confirmJob = true);
+
+    // Linked-program transfer choices on demand.
+    void setLinkHeaderAnswer(uint8_t replyCode);   // 19: 0x8F (default) or 0x90
+    void setAnnounceAnswer(uint8_t replyCode);     // 21: 0x91 (default) or 0x92
+    void setReadBackFails(bool on);                // 20: 0xC0 instead of 0x8A
+
+    // The controller's block memory, images in the controller's byte order,
+    // keyed by {type byte, number}.
+    void putBlock(uint8_t type, uint8_t number, const std::vector<uint8_t>& image);
+    std::optional<std::vector<uint8_t>> block(uint8_t type, uint8_t number) const;
+    size_t blockCount() const;
+    // Bits of state byte 2 (bit 7: the standard program runs), fault words.
+    void setState(uint8_t stateBits, uint16_t faultWord1 = 0, uint16_t faultWord2 = 0);
+    uint8_t stateBits() const;
+
+    // Everything logged since start (copies; safe while running).
+    std::vector<Event> log() const;
+    // The frames received, decoded, in order.
+    std::vector<Frame> receivedFrames() const;
+    // How often the request code was carried out (Handled events).
+    int handledCount(uint8_t requestCode) const;
+    // Waits until the line has been quiet for quietMs (at most timeoutMs).
+    bool waitQuiet(uint32_t quietMs, uint32_t timeoutMs);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sim
