@@ -35,6 +35,20 @@ struct Frame {
 // The whole frame as bytes, with its checksum and end byte.
 std::vector<uint8_t> encodeFrame(const uint8_t header[6], const std::vector<uint8_t>& data);
 
+// The checksum byte: the two's complement of the 8-bit sum of the header and
+// the data, so that header, data and checksum sum to 0.
+uint8_t frameChecksum(const uint8_t header[6], const std::vector<uint8_t>& data);
+// A frame built from its fields; L is taken from the data.
+std::vector<uint8_t> buildFrame(uint8_t station, uint8_t sequence, uint8_t code, uint8_t kind,
+                                uint8_t number, const std::vector<uint8_t>& data = {});
+// The fields of one frame's bytes (start byte first); nothing when the bytes
+// are not exactly one frame with a right checksum and end byte.
+std::optional<Frame> decodeFrame(const std::vector<uint8_t>& bytes);
+// The running CRC of a linked program: polynomial 0x8005, most significant
+// bit first, no reflection, no final inversion, continued from `start`
+// (0xFFFF for the first block).
+uint16_t programCrc(uint16_t start, const uint8_t* bytes, size_t count);
+
 // What the simulator logged, in the order it happened.
 struct Event {
     enum class Kind {
@@ -112,6 +126,12 @@ public:
     void setLinkHeaderAnswer(uint8_t replyCode);   // 19: 0x8F (default) or 0x90
     void setAnnounceAnswer(uint8_t replyCode);     // 21: 0x91 (default) or 0x92
     void setReadBackFails(bool on);                // 20: 0xC0 instead of 0x8A
+    // The linked-program header that 25 returns (empty: none, 25 gets 0x8F).
+    void setLinkHeader(const std::vector<uint8_t>& header);
+    std::vector<uint8_t> linkHeader() const;
+
+    // The option bits that 92 returns in bytes 10 (high) and 11 (low).
+    void setOptionBits(uint16_t bits);
 
     // The controller's block memory, images in the controller's byte order,
     // keyed by {type byte, number}.

@@ -1,0 +1,1022 @@
+// The controller simulator: reads frames from the master side of a
+// pseudo-terminal, answers them as a controller of the ZLK family does and
+// applies the faults that a test asks for.  One thread reads and answers;
+// every piece of state is guarded by one mutex, which is never held while
+// the thread sleeps or writes.
+//
+// Frame on the line:  0x0A | header (6) | data (L) | checksum | 0x0D
+// Header:             station << 3 | sequence, L low, L high, code, kind, number
+#include "sim/simulator.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint8_t kStart = 0x0A;
+constexpr uint8_t kEnd = 0x0D;
+constexpr size_t kMaxFragment = 512;
+// A request may come in at most 256 fragments (the first's number is a byte).
+constexpr size_t kMaxRequest = 256 * kMaxFragment;
+// A reply goes out in at most 256 fragments for the same reason.
+constexpr size_t kMaxReply = 256 * kMaxFragment;
+// A frame whose bytes stop for longer than this is dropped.
+constexpr int kByteGapMs = 200;
+// The directory reply holds at most this many bytes (free percent, a spare
+// byte and 512 entries).
+constexpr size_t kMaxDirectory = 1026;
+// The program memory that the free percentage of the directory refers to.
+constexpr size_t kProgramMemory = 65536;
+
+constexpr uint8_t kKindSingle = 0xFF;
+constexpr uint8_t kKindFirst = 0;
+constexpr uint8_t kKindMiddle = 1;
+constexpr uint8_t kKindLast = 2;
+constexpr uint8_t kKindEnd = 3;
+constexpr uint8_t kKindFetch = 4;
+
+// Reply codes.
+constexpr uint8_t kAccepted = 0x8A;
+constexpr uint8_t kMissing = 0x8B;
+constexpr uint8_t kDone = 0xC0;
+constexpr uint8_t kRepeat = 0xC1;
+constexpr uint8_t kJobPending = 0xC2;
+constexpr uint8_t kRefused = 0xC3;
+constexpr uint8_t kConnected = 0xC5;
+constexpr uint8_t kUnknown = 0xC9;
+constexpr uint8_t kBusy = 0xCA;
+constexpr uint8_t kStored = 0xCB;
+constexpr uint8_t kError = 0xCC;
+
+constexpr uint8_t kConnectCode = 83;
+
+using BlockKey = std::pair<uint8_t, uint8_t>;
+
+struct Reply {
+    uint8_t code = kUnknown;
+    std::vector<uint8_t> data;
+};
+
+Reply errorReply(uint8_t errorClass, uint16_t detail) {
+    return {kError, {errorClass, uint8_t(detail & 0xFF), uint8_t(detail >> 8)}};
+}
+
+uint16_t bigEndianWord(const std::vector<uint8_t>& bytes, size_t word) {
+    return uint16_t(bytes[2 * word] << 8 | bytes[2 * word + 1]);
+}
+
+// The identity of a block image of the linked program (controller order):
+// the type bits of word 3's high byte, or DB when the data-block flag
+// (bit 0 of word 2's low byte) is set, and the number.
+BlockKey programBlockKey(const std::vector<uint8_t>& header) {
+    uint8_t type = header[6] & 0xF8;
+    if (header[5] & 0x01)
+        type = 0x08;
+    return {type, header[7]};
+}
+
+}  // namespace
+
+uint8_t frameChecksum(const uint8_t header[6], const std::vector<uint8_t>& data) {
+    unsigned sum = 0;
+    for (int i = 0; i < 6; ++i)
+        sum += header[i];
+    for (uint8_t b : data)
+        sum += b;
+    return uint8_t(-sum & 0xFF);
+}
+
+std::vector<uint8_t> encodeFrame(const uint8_t header[6], const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> out;
+    out.reserve(data.size() + 9);
+    out.push_back(kStart);
+    out.insert(out.end(), header, header + 6);
+    out.insert(out.end(), data.begin(), data.end());
+    out.push_back(frameChecksum(header, data));
+    out.push_back(kEnd);
+    return out;
+}
+
+std::vector<uint8_t> buildFrame(uint8_t station, uint8_t sequence, uint8_t code, uint8_t kind,
+                                uint8_t number, const std::vector<uint8_t>& data) {
+    const uint8_t header[6] = {uint8_t(station << 3 | (sequence & 3)), uint8_t(data.size() & 0xFF),
+                               uint8_t(data.size() >> 8), code, kind, number};
+    return encodeFrame(header, data);
+}
+
+std::optional<Frame> decodeFrame(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < 9 || bytes[0] != kStart)
+        return std::nullopt;
+    Frame frame;
+    std::copy(bytes.begin() + 1, bytes.begin() + 7, frame.header);
+    if (bytes.size() != size_t(frame.length()) + 9 || bytes.back() != kEnd)
+        return std::nullopt;
+    frame.data.assign(bytes.begin() + 7, bytes.end() - 2);
+    if (bytes[bytes.size() - 2] != frameChecksum(frame.header, frame.data))
+        return std::nullopt;
+    return frame;
+}
+
+uint16_t programCrc(uint16_t start, const uint8_t* bytes, size_t count) {
+    uint16_t crc = start;
+    for (size_t i = 0; i < count; ++i) {
+        crc ^= uint16_t(bytes[i] << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x8005) : uint16_t(crc << 1);
+    }
+    return crc;
+}
+
+struct Simulator::Impl {
+    explicit Impl(const Config& c) : config(c) {}
+
+    // --- fixed while running ---
+    Config config;
+    int master = -1;
+    int slave = -1;  // held open so that the master never sees a hang-up
+    int wake[2] = {-1, -1};
+    std::string path;
+    std::thread thread;
+    std::atomic<bool> stopping{false};
+    Clock::time_point started = Clock::now();
+
+    // --- guarded by mu ---
+    mutable std::mutex mu;
+    std::condition_variable activity;
+    Clock::time_point lastActivity = Clock::now();
+    bool answering = false;  // a reply is being delayed or written
+    std::vector<Event> events;
+    std::vector<Fault> faults;
+
+    // Duplicate memory: the sequence number and reply frame of the last
+    // telegram handled.
+    bool haveLast = false;
+    uint8_t lastSequence = 0;
+    std::vector<uint8_t> lastReply;
+
+    // A request arriving in fragments.
+    bool partialActive = false;
+    std::vector<uint8_t> partial;
+
+    // A reply going out in fragments: the whole data, its code and the
+    // number of further fragments.
+    bool pendingActive = false;
+    std::vector<uint8_t> pendingData;
+    uint8_t pendingCode = 0;
+    int pendingFurther = 0;
+
+    // Busy on demand, and the job it creates.
+    struct BusyPlan {
+        bool armed = false;
+        int polls = 0;
+        int requestCode = -1;
+        bool confirm = true;
+    } busyPlan;
+    enum class JobState { None, Announced, Running } jobState = JobState::None;
+    uint8_t jobCode = 0;
+    std::vector<uint8_t> jobData;
+    int jobPollsLeft = 0;
+    bool jobConfirm = true;
+
+    // Controller memory and state.
+    std::map<BlockKey, std::vector<uint8_t>> blocks;
+    uint8_t stateBits = 0;
+    uint16_t faultWord1 = 0;
+    uint16_t faultWord2 = 0;
+    uint16_t optionBits = 0;
+
+    // Linked program.
+    uint8_t linkHeaderAnswer = 0x8F;
+    uint8_t announceAnswer = 0x91;
+    bool readBackFails = false;
+    std::vector<uint8_t> linkHeader;  // empty: none
+    struct Transfer {
+        uint16_t crc = 0xFFFF;
+        std::vector<uint8_t> lastBlock;
+        std::map<BlockKey, std::vector<uint8_t>> received;
+        std::vector<BlockKey> kept;
+    } transfer;
+
+    // --- the reading thread's own ---
+    enum class Parse { Idle, Header, Body } parse = Parse::Idle;
+    std::vector<uint8_t> frameBytes;
+    std::vector<uint8_t> noise;
+    size_t frameSize = 0;
+    Clock::time_point lastByte = Clock::now();
+
+    uint64_t nowUs() const {
+        return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
+    }
+
+    void logLocked(Event::Kind kind, std::vector<uint8_t> bytes, std::string note, uint8_t code = 0) {
+        Event e;
+        e.kind = kind;
+        e.bytes = std::move(bytes);
+        e.note = std::move(note);
+        e.requestCode = code;
+        e.timeUs = nowUs();
+        events.push_back(std::move(e));
+    }
+
+    void log(Event::Kind kind, std::vector<uint8_t> bytes, std::string note) {
+        std::lock_guard<std::mutex> lock(mu);
+        logLocked(kind, std::move(bytes), std::move(note));
+    }
+
+    void touch() {
+        std::lock_guard<std::mutex> lock(mu);
+        lastActivity = Clock::now();
+        activity.notify_all();
+    }
+
+    // Sleeps, waking early only when the simulator stops.  False on stop.
+    bool pause(uint32_t ms) {
+        auto until = Clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            if (stopping)
+                return false;
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+            if (left <= 0)
+                return true;
+            pollfd p{wake[0], POLLIN, 0};
+            ::poll(&p, 1, int(left));
+        }
+    }
+
+    // Writes all bytes to the master; gives up when the other side does not
+    // take them within two seconds, or on stop.
+    size_t writeAll(const std::vector<uint8_t>& bytes) {
+        size_t done = 0;
+        auto deadline = Clock::now() + std::chrono::seconds(2);
+        while (done < bytes.size() && !stopping) {
+            ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
+            if (n > 0) {
+                done += size_t(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (Clock::now() >= deadline)
+                break;
+            pollfd p[2] = {{master, POLLOUT, 0}, {wake[0], POLLIN, 0}};
+            ::poll(p, 2, 20);
+        }
+        return done;
+    }
+
+    // ---- building replies ----
+
+    std::vector<uint8_t> replyFrame(uint8_t sequence, uint8_t code, uint8_t kind, uint8_t number,
+                                    const std::vector<uint8_t>& data = {}) const {
+        return buildFrame(config.station, sequence, code, kind, number, data);
+    }
+
+    // The kind and number a reply to this telegram carries: a non-last
+    // request fragment is echoed, a fetched fragment is middle or last, every
+    // other telegram gets a single reply.
+    std::pair<uint8_t, uint8_t> replyShape(const Frame& f) const {
+        switch (f.kind()) {
+        case kKindFirst:
+        case kKindMiddle:
+            return {f.kind(), f.number()};
+        case kKindFetch:
+            if (pendingActive && f.number() == pendingFurther)
+                return {kKindLast, 0};
+            return {kKindMiddle, f.number()};
+        default:
+            return {kKindSingle, 0};
+        }
+    }
+
+    // The reply to a whole request, as a frame; a reply over 512 bytes goes
+    // out as its first fragment and the rest waits for the fetches.
+    std::vector<uint8_t> packageReply(uint8_t sequence, Reply reply) {
+        if (reply.data.size() > kMaxReply)
+            reply.data.resize(kMaxReply);
+        if (reply.data.size() <= kMaxFragment)
+            return replyFrame(sequence, reply.code, kKindSingle, 0, reply.data);
+        pendingActive = true;
+        pendingCode = reply.code;
+        pendingFurther = int((reply.data.size() + kMaxFragment - 1) / kMaxFragment) - 1;
+        pendingData = std::move(reply.data);
+        std::vector<uint8_t> first(pendingData.begin(), pendingData.begin() + kMaxFragment);
+        return replyFrame(sequence, pendingCode, kKindFirst, uint8_t(pendingFurther), first);
+    }
+
+    // ---- requests ----
+
+    void handled(uint8_t code, const std::string& note) { logLocked(Event::Kind::Handled, {}, note, code); }
+
+    Reply stateReply() const {
+        std::vector<uint8_t> d(32, 0);
+        d[0] = config.failSafe ? 1 : 0;
+        d[2] = stateBits;
+        // Bytes 5 and 6: no entries of either list, so the fault words
+        // follow at 7 and 9.
+        d[7] = uint8_t(faultWord1 & 0xFF);
+        d[8] = uint8_t(faultWord1 >> 8);
+        d[9] = uint8_t(faultWord2 & 0xFF);
+        d[10] = uint8_t(faultWord2 >> 8);
+        return {kAccepted, d};
+    }
+
+    Reply directoryReply() const {
+        size_t used = 0;
+        for (const auto& [key, image] : blocks)
+            used += image.size();
+        std::vector<uint8_t> d;
+        d.push_back(uint8_t(used >= kProgramMemory ? 0 : 100 - used * 100 / kProgramMemory));
+        d.push_back(0);
+        for (const auto& [key, image] : blocks) {
+            if (d.size() + 2 > kMaxDirectory)
+                break;
+            d.push_back(key.first);
+            d.push_back(key.second);
+        }
+        return {kAccepted, d};
+    }
+
+    Reply storeBlock(const std::vector<uint8_t>& image) {
+        if (image.size() < 2 || image[0] != 0x5A || image[1] != 0x5A)
+            return errorReply(10, 1);
+        if (image.size() < 20 || size_t(bigEndianWord(image, 9)) * 4 != image.size())
+            return errorReply(10, 2);
+        blocks[{image[6], image[7]}] = image;
+        handled(10, "block stored");
+        return {kStored, {}};
+    }
+
+    // Carries out one whole request.
+    Reply execute(uint8_t code, const std::vector<uint8_t>& data) {
+        switch (code) {
+        case 83:
+            handled(code, "state");
+            return stateReply();
+        case 92: {
+            std::vector<uint8_t> d(18, 0);
+            d[10] = uint8_t(optionBits >> 8);
+            d[11] = uint8_t(optionBits & 0xFF);
+            handled(code, "options");
+            return {kAccepted, d};
+        }
+        case 1:
+            stateBits |= 0x80;
+            handled(code, "standard program started");
+            return {kAccepted, {}};
+        case 2:
+            stateBits &= uint8_t(~0x80);
+            handled(code, "standard program stopped");
+            return {kAccepted, {}};
+        case 4:
+            if (data.size() == 2 && uint16_t(data[0] << 8 | data[1]) == config.startPassword) {
+                stateBits = uint8_t((stateBits & ~0x06) | 0x02);
+                handled(code, "fail-safe program started");
+                return {kAccepted, {}};
+            }
+            return errorReply(1, 1);
+        case 5:
+            stateBits &= uint8_t(~0x06);
+            handled(code, "fail-safe program stopped");
+            return {kAccepted, {}};
+        case 85:
+            handled(code, "directory");
+            return directoryReply();
+        case 10:
+            return storeBlock(data);
+        case 11: {
+            if (data.size() < 2)
+                return {kMissing, {}};
+            auto it = blocks.find({data[0], data[1]});
+            if (it == blocks.end())
+                return {kMissing, {}};
+            handled(code, "block read");
+            return {kAccepted, it->second};
+        }
+        case 12: {
+            if (data.size() < 2 || blocks.erase({data[0], data[1]}) == 0)
+                return {kMissing, {}};
+            handled(code, "block deleted");
+            return {kAccepted, {}};
+        }
+        case 14:
+            blocks.clear();
+            handled(code, "all blocks deleted");
+            return {kAccepted, {}};
+        case 19:
+            linkHeader = data;
+            transfer = Transfer{};
+            handled(code, "link header stored");
+            return {linkHeaderAnswer, {}};
+        case 21: {
+            if (announceAnswer != 0x91 && data.size() >= 8) {
+                // Skipped: the controller keeps its own copy, which then
+                // belongs to the program and to its CRC.
+                BlockKey key = programBlockKey(data);
+                auto it = blocks.find(key);
+                if (it != blocks.end()) {
+                    transfer.crc = programCrc(transfer.crc, it->second.data(), it->second.size());
+                    transfer.kept.push_back(key);
+                }
+            }
+            handled(code, "block announced");
+            return {announceAnswer, {}};
+        }
+        case 20:
+            transfer.crc = programCrc(transfer.crc, data.data(), data.size());
+            transfer.lastBlock = data;
+            if (data.size() >= 8)
+                transfer.received[programBlockKey(data)] = data;
+            handled(code, "program block received");
+            return {uint8_t(readBackFails ? kDone : kAccepted), {}};
+        case 22:
+            handled(code, "program block read back");
+            if (transfer.lastBlock.empty())
+                return {kMissing, {}};
+            return {kAccepted, transfer.lastBlock};
+        case 23: {
+            Transfer done = std::move(transfer);
+            transfer = Transfer{};
+            if (data.size() != 2 || uint16_t(data[0] << 8 | data[1]) != done.crc)
+                return errorReply(28, 1);
+            std::map<BlockKey, std::vector<uint8_t>> program;
+            for (const BlockKey& key : done.kept) {
+                auto it = blocks.find(key);
+                if (it != blocks.end())
+                    program[key] = it->second;
+            }
+            for (auto& [key, image] : done.received)
+                program[key] = std::move(image);
+            blocks = std::move(program);
+            handled(code, "program transfer ended");
+            return {kAccepted, {}};
+        }
+        case 24:
+            linkHeader.clear();
+            blocks.clear();
+            transfer = Transfer{};
+            handled(code, "program deleted");
+            return {kAccepted, {}};
+        case 25:
+            handled(code, "link header read");
+            if (linkHeader.empty())
+                return {0x8F, {}};
+            return {kAccepted, linkHeader};
+        default:
+            return {kUnknown, {}};
+        }
+    }
+
+    // A whole request with the busy job around it.
+    Reply request(uint8_t code, const std::vector<uint8_t>& data) {
+        if (code == 91) {
+            switch (jobState) {
+            case JobState::Announced:
+                if (!jobConfirm) {
+                    jobState = JobState::None;
+                    return {kUnknown, {}};
+                }
+                jobState = JobState::Running;
+                handled(code, "job confirmed");
+                return {kJobPending, {}};
+            case JobState::Running:
+                jobState = JobState::None;
+                handled(code, "job cancelled");
+                return {kDone, {}};
+            case JobState::None:
+                transfer = Transfer{};
+                handled(code, "partial program transfer discarded");
+                return {kDone, {}};
+            }
+        }
+        if (code == 81) {
+            if (jobState != JobState::Running)
+                return {kUnknown, {}};
+            if (jobPollsLeft > 0) {
+                --jobPollsLeft;
+                return {kJobPending, {}};
+            }
+            jobState = JobState::None;
+            return execute(jobCode, jobData);
+        }
+        if (busyPlan.armed && (busyPlan.requestCode < 0 || busyPlan.requestCode == code)) {
+            busyPlan.armed = false;
+            jobState = JobState::Announced;
+            jobCode = code;
+            jobData = data;
+            jobPollsLeft = busyPlan.polls;
+            jobConfirm = busyPlan.confirm;
+            return {kBusy, {}};
+        }
+        return execute(code, data);
+    }
+
+    // The reply frame to a telegram of this station with a new sequence
+    // number.
+    std::vector<uint8_t> answer(const Frame& f) {
+        const uint8_t seq = f.sequence();
+        switch (f.kind()) {
+        case kKindEnd:
+            partialActive = false;
+            partial.clear();
+            pendingActive = false;
+            pendingData.clear();
+            return replyFrame(seq, kDone, kKindSingle, 0);
+        case kKindFetch: {
+            int k = f.number();
+            if (!pendingActive || k < 1 || k > pendingFurther)
+                return replyFrame(seq, kUnknown, kKindSingle, 0);
+            size_t from = size_t(k) * kMaxFragment;
+            size_t to = std::min(pendingData.size(), from + kMaxFragment);
+            std::vector<uint8_t> part(pendingData.begin() + long(from), pendingData.begin() + long(to));
+            uint8_t code = pendingCode;
+            if (k == pendingFurther) {
+                pendingActive = false;
+                pendingData.clear();
+                return replyFrame(seq, code, kKindLast, 0, part);
+            }
+            return replyFrame(seq, code, kKindMiddle, uint8_t(k), part);
+        }
+        case kKindFirst:
+            pendingActive = false;
+            partialActive = true;
+            partial = f.data;
+            return replyFrame(seq, kAccepted, kKindFirst, f.number());
+        case kKindMiddle:
+            if (!partialActive || partial.size() + f.data.size() > kMaxRequest) {
+                partialActive = false;
+                return replyFrame(seq, kUnknown, kKindSingle, 0);
+            }
+            partial.insert(partial.end(), f.data.begin(), f.data.end());
+            return replyFrame(seq, kAccepted, kKindMiddle, f.number());
+        case kKindLast: {
+            if (!partialActive || partial.size() + f.data.size() > kMaxRequest) {
+                partialActive = false;
+                return replyFrame(seq, kUnknown, kKindSingle, 0);
+            }
+            partialActive = false;
+            std::vector<uint8_t> whole = std::move(partial);
+            partial.clear();
+            whole.insert(whole.end(), f.data.begin(), f.data.end());
+            return packageReply(seq, request(f.code(), whole));
+        }
+        case kKindSingle:
+            pendingActive = false;
+            partialActive = false;
+            return packageReply(seq, request(f.code(), f.data));
+        default:
+            return replyFrame(seq, kUnknown, kKindSingle, 0);
+        }
+    }
+
+    std::optional<Fault> takeFault(const Frame& f, bool connect) {
+        for (auto it = faults.begin(); it != faults.end(); ++it) {
+            if (it->count <= 0)
+                continue;
+            if (it->type == Fault::Type::RefuseConnect && !connect)
+                continue;
+            if (it->requestCode >= 0 && it->requestCode != f.code())
+                continue;
+            if (it->kind >= 0 && it->kind != f.kind())
+                continue;
+            Fault taken = *it;
+            if (--it->count <= 0)
+                faults.erase(it);
+            return taken;
+        }
+        return std::nullopt;
+    }
+
+    // What goes on the line for one received frame, and after how long.
+    struct Outgoing {
+        std::vector<uint8_t> bytes;
+        uint32_t delayMs = 0;
+        std::string note;
+    };
+
+    std::optional<Outgoing> respond(const std::vector<uint8_t>& raw) {
+        std::lock_guard<std::mutex> lock(mu);
+        Frame f;
+        std::copy(raw.begin() + 1, raw.begin() + 7, f.header);
+        f.data.assign(raw.begin() + 7, raw.end() - 2);
+        logLocked(Event::Kind::Received, raw, "");
+
+        if (f.station() != config.station) {
+            logLocked(Event::Kind::Dropped, {}, "other station");
+            return std::nullopt;
+        }
+        const bool whole = raw.back() == kEnd && raw[raw.size() - 2] == frameChecksum(f.header, f.data);
+        if (!whole) {
+            auto [kind, number] = replyShape(f);
+            return Outgoing{replyFrame(f.sequence(), kRepeat, kind, number), 0, "repeat (bad frame)"};
+        }
+
+        const bool connect = f.code() == kConnectCode && f.sequence() == 0;
+        std::optional<Fault> fault = takeFault(f, connect);
+        if (fault && fault->type == Fault::Type::Silence) {
+            logLocked(Event::Kind::Dropped, {}, "silence");
+            return std::nullopt;
+        }
+        if (fault && fault->type == Fault::Type::RepeatRequest) {
+            auto [kind, number] = replyShape(f);
+            return Outgoing{replyFrame(f.sequence(), kRepeat, kind, number), 0, "repeat (on demand)"};
+        }
+
+        std::vector<uint8_t> reply;
+        std::string note;
+        if (connect) {
+            haveLast = false;
+            lastReply.clear();
+            partialActive = false;
+            partial.clear();
+            pendingActive = false;
+            pendingData.clear();
+            const bool refuse = fault && fault->type == Fault::Type::RefuseConnect;
+            reply = replyFrame(0, refuse ? kRefused : kConnected, kKindSingle, 0);
+            note = refuse ? "connect refused" : "connect";
+        } else if (haveLast && f.sequence() == lastSequence) {
+            reply = lastReply;
+            note = "last reply again";
+        } else {
+            reply = answer(f);
+            haveLast = true;
+            lastSequence = f.sequence();
+            lastReply = reply;
+        }
+
+        Outgoing out{reply, 0, note};
+        if (fault) {
+            auto refit = [&](std::vector<uint8_t>& b) {
+                Frame r;
+                std::copy(b.begin() + 1, b.begin() + 7, r.header);
+                r.data.assign(b.begin() + 7, b.end() - 2);
+                b[b.size() - 2] = frameChecksum(r.header, r.data);
+            };
+            switch (fault->type) {
+            case Fault::Type::LoseReply:
+                logLocked(Event::Kind::Dropped, reply, "reply lost");
+                return std::nullopt;
+            case Fault::Type::CorruptReply:
+                out.bytes[out.bytes.size() - 2] ^= 0x5A;
+                out.note += " corrupted";
+                break;
+            case Fault::Type::BadEndByte:
+                out.bytes[out.bytes.size() - 2] ^= 0x5A;
+                out.bytes.back() = 0x0E;
+                out.note += " bad end byte";
+                break;
+            case Fault::Type::CutAfterHeader:
+                out.bytes.resize(7);
+                out.note += " cut after header";
+                break;
+            case Fault::Type::LateReply:
+                out.delayMs = fault->delayMs;
+                out.note += " late";
+                break;
+            case Fault::Type::Noise:
+                out.bytes.insert(out.bytes.begin(), size_t(std::max(0, fault->noise)), uint8_t(0x55));
+                out.note += " after noise";
+                break;
+            case Fault::Type::WrongStation:
+                out.bytes[1] = uint8_t((((config.station + 1) & 31) << 3) | (out.bytes[1] & 7));
+                refit(out.bytes);
+                out.note += " wrong station";
+                break;
+            case Fault::Type::WrongSequence: {
+                uint8_t seq = out.bytes[1] & 3;
+                uint8_t other = seq == 1 ? 2 : 1;
+                out.bytes[1] = uint8_t((out.bytes[1] & ~3) | other);
+                refit(out.bytes);
+                out.note += " wrong sequence";
+                break;
+            }
+            case Fault::Type::Raw:
+                out.bytes = fault->raw;
+                out.note = "raw";
+                break;
+            default:
+                break;
+            }
+        }
+        return out;
+    }
+
+    // ---- reading ----
+
+    void frameComplete() {
+        std::vector<uint8_t> raw = std::move(frameBytes);
+        frameBytes.clear();
+        parse = Parse::Idle;
+        std::optional<Outgoing> out = respond(raw);
+        if (!out)
+            return;
+        uint32_t delay = out->delayMs + config.turnaroundMs;
+        if (config.modelLineTime)
+            delay += uint32_t(((raw.size() + out->bytes.size()) * 11 * 1000 + 19199) / 19200);
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            answering = true;
+        }
+        bool go = delay == 0 || pause(delay);
+        size_t written = go ? writeAll(out->bytes) : 0;
+        // The gap that ends an incomplete frame counts from here: bytes that
+        // came while the reply was delayed are still waiting to be read.
+        lastByte = Clock::now();
+        std::lock_guard<std::mutex> lock(mu);
+        answering = false;
+        lastActivity = Clock::now();
+        if (written == out->bytes.size())
+            logLocked(Event::Kind::Sent, out->bytes, out->note);
+        else
+            logLocked(Event::Kind::Dropped, out->bytes, out->note + " (not taken by the line)");
+        activity.notify_all();
+    }
+
+    void flushNoise() {
+        if (!noise.empty()) {
+            log(Event::Kind::Dropped, std::move(noise), "bytes outside a frame");
+            noise.clear();
+        }
+    }
+
+    void feed(uint8_t b) {
+        switch (parse) {
+        case Parse::Idle:
+            if (b != kStart) {
+                noise.push_back(b);
+                return;
+            }
+            flushNoise();
+            frameBytes.assign(1, b);
+            parse = Parse::Header;
+            return;
+        case Parse::Header:
+            frameBytes.push_back(b);
+            if (frameBytes.size() == 7) {
+                size_t length = size_t(frameBytes[2] | frameBytes[3] << 8);
+                if (length > kMaxFragment) {
+                    log(Event::Kind::Dropped, std::move(frameBytes), "length over 512");
+                    frameBytes.clear();
+                    parse = Parse::Idle;
+                    return;
+                }
+                frameSize = length + 9;
+                parse = Parse::Body;
+            }
+            return;
+        case Parse::Body:
+            frameBytes.push_back(b);
+            if (frameBytes.size() == frameSize)
+                frameComplete();
+            return;
+        }
+    }
+
+    void run() {
+        uint8_t buffer[1024];
+        while (!stopping) {
+            int timeout = -1;
+            if (parse != Parse::Idle || !noise.empty()) {
+                auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastByte).count();
+                timeout = int(std::max<long long>(0, kByteGapMs - since));
+            }
+            pollfd p[2] = {{master, POLLIN, 0}, {wake[0], POLLIN, 0}};
+            int r = ::poll(p, 2, timeout);
+            if (stopping)
+                break;
+            if (r < 0) {
+                if (errno != EINTR)
+                    pause(10);
+                continue;
+            }
+            if (r == 0) {
+                if (parse != Parse::Idle) {
+                    log(Event::Kind::Dropped, std::move(frameBytes), "incomplete frame");
+                    frameBytes.clear();
+                    parse = Parse::Idle;
+                }
+                flushNoise();
+                continue;
+            }
+            if (p[0].revents & POLLIN) {
+                ssize_t n = ::read(master, buffer, sizeof buffer);
+                if (n > 0) {
+                    lastByte = Clock::now();
+                    touch();
+                    for (ssize_t i = 0; i < n && !stopping; ++i)
+                        feed(buffer[i]);
+                    continue;
+                }
+                if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                    continue;
+            }
+            // A hang-up (no slave open) or a failed read: keep going, but do
+            // not spin while the other side is away.
+            if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL | POLLIN))
+                pause(10);
+        }
+    }
+};
+
+Simulator::Simulator() : Simulator(Config{}) {}
+
+Simulator::Simulator(const Config& config) : impl_(std::make_unique<Impl>(config)) {}
+
+Simulator::~Simulator() { stop(); }
+
+bool Simulator::start() {
+    Impl& s = *impl_;
+    if (s.thread.joinable())
+        return true;
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0)
+        return false;
+    const char* name = nullptr;
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || (name = ::ptsname(master)) == nullptr) {
+        ::close(master);
+        return false;
+    }
+    std::string path = name;
+    int slave = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    if (slave < 0) {
+        ::close(master);
+        return false;
+    }
+    termios tio{};
+    if (::tcgetattr(slave, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::tcsetattr(slave, TCSANOW, &tio);
+    }
+    int wake[2];
+    if (::pipe(wake) != 0) {
+        ::close(slave);
+        ::close(master);
+        return false;
+    }
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    ::fcntl(wake[0], F_SETFL, ::fcntl(wake[0], F_GETFL) | O_NONBLOCK);
+    s.master = master;
+    s.slave = slave;
+    s.wake[0] = wake[0];
+    s.wake[1] = wake[1];
+    s.path = path;
+    s.stopping = false;
+    s.started = Clock::now();
+    {
+        std::lock_guard<std::mutex> lock(s.mu);
+        s.lastActivity = s.started;
+    }
+    s.lastByte = s.started;
+    s.thread = std::thread([&s] { s.run(); });
+    return true;
+}
+
+void Simulator::stop() {
+    Impl& s = *impl_;
+    if (!s.thread.joinable())
+        return;
+    s.stopping = true;
+    uint8_t b = 1;
+    [[maybe_unused]] ssize_t n = ::write(s.wake[1], &b, 1);
+    s.thread.join();
+    ::close(s.wake[0]);
+    ::close(s.wake[1]);
+    ::close(s.slave);
+    ::close(s.master);
+    s.wake[0] = s.wake[1] = s.slave = s.master = -1;
+}
+
+std::string Simulator::devicePath() const { return impl_->path; }
+
+void Simulator::inject(const Fault& fault) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->faults.push_back(fault);
+}
+
+void Simulator::clearFaults() {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->faults.clear();
+}
+
+void Simulator::setBusy(int polls, int requestCode, bool confirmJob) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->busyPlan = {true, std::max(0, polls), requestCode, confirmJob};
+}
+
+void Simulator::setLinkHeaderAnswer(uint8_t replyCode) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->linkHeaderAnswer = replyCode;
+}
+
+void Simulator::setAnnounceAnswer(uint8_t replyCode) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->announceAnswer = replyCode;
+}
+
+void Simulator::setReadBackFails(bool on) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->readBackFails = on;
+}
+
+void Simulator::setLinkHeader(const std::vector<uint8_t>& header) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->linkHeader = header;
+}
+
+std::vector<uint8_t> Simulator::linkHeader() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return impl_->linkHeader;
+}
+
+void Simulator::setOptionBits(uint16_t bits) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->optionBits = bits;
+}
+
+void Simulator::putBlock(uint8_t type, uint8_t number, const std::vector<uint8_t>& image) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->blocks[{type, number}] = image;
+}
+
+std::optional<std::vector<uint8_t>> Simulator::block(uint8_t type, uint8_t number) const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    auto it = impl_->blocks.find({type, number});
+    if (it == impl_->blocks.end())
+        return std::nullopt;
+    return it->second;
+}
+
+size_t Simulator::blockCount() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return impl_->blocks.size();
+}
+
+void Simulator::setState(uint8_t stateBits, uint16_t faultWord1, uint16_t faultWord2) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->stateBits = stateBits;
+    impl_->faultWord1 = faultWord1;
+    impl_->faultWord2 = faultWord2;
+}
+
+uint8_t Simulator::stateBits() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return impl_->stateBits;
+}
+
+std::vector<Event> Simulator::log() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return impl_->events;
+}
+
+std::vector<Frame> Simulator::receivedFrames() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    std::vector<Frame> frames;
+    for (const Event& e : impl_->events) {
+        if (e.kind != Event::Kind::Received || e.bytes.size() < 9)
+            continue;
+        Frame f;
+        std::copy(e.bytes.begin() + 1, e.bytes.begin() + 7, f.header);
+        f.data.assign(e.bytes.begin() + 7, e.bytes.end() - 2);
+        frames.push_back(std::move(f));
+    }
+    return frames;
+}
+
+int Simulator::handledCount(uint8_t requestCode) const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return int(std::count_if(impl_->events.begin(), impl_->events.end(), [&](const Event& e) {
+        return e.kind == Event::Kind::Handled && e.requestCode == requestCode;
+    }));
+}
+
+bool Simulator::waitQuiet(uint32_t quietMs, uint32_t timeoutMs) {
+    Impl& s = *impl_;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock<std::mutex> lock(s.mu);
+    for (;;) {
+        auto now = Clock::now();
+        auto quietUntil = s.lastActivity + std::chrono::milliseconds(quietMs);
+        if (!s.answering && now >= quietUntil)
+            return true;
+        if (now >= deadline)
+            return false;
+        auto until = s.answering ? deadline : std::min(deadline, quietUntil);
+        s.activity.wait_until(lock, until);
+    }
+}
+
+}  // namespace sim
