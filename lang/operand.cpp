@@ -569,7 +569,7 @@ uint16_t formatOperand(std::string* out, const Statement& statement, int16_t kin
     if (kind < 0 || kind >= kOperandKindCount || kind == 21) return 0;
     uint16_t parameterType = 0;
     const uint32_t p = statement.operand & 0xFFu;
-    if (context != nullptr && (statement.code & 0x00FC) == 0 && p != 0) {
+    if (context != nullptr && (statement.code & 0x00F0) == 0 && p != 0) {  // area 0, any size
         const int32_t unit = parameterUnit(*context, p);
         if (unit >= 0) parameterType = context->image[unit].code;
     }

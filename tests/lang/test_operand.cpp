@@ -402,6 +402,40 @@ TEST(FormatOperand, TextAndCheckResult) {
     g_programKind = savedKind;
 }
 
+// The check of a block parameter operand takes the parameter's type word
+// whatever the operand size: a byte or word parameter sets the size bits
+// of the code word, and the check must still see its type.
+TEST(FormatOperand, ParameterTypeForEverySize) {
+    for (uint16_t kind : {2, 3}) {
+        OperandTables tables(kind);
+        const uint16_t savedKind = g_programKind;
+        g_programKind = kind;
+        BlockFixture block;
+        const struct {
+            const char* text;
+            int16_t group;
+            uint16_t code;  // the code word after parsing
+        } cases[] = {
+            {" = EIN", 3, 0x1000},   // U with a bit parameter
+            {" = BYTE", 9, 0x0404},  // L with a byte parameter
+            {" = WORT", 9, 0x0408},  // L with a word parameter
+            {" = WORT", 16, 0x0808}, // T with a word parameter
+        };
+        for (const auto& c : cases) {
+            Statement statement{static_cast<uint16_t>(c.code & 0xFFF3), 0};
+            ASSERT_EQ(parseOperand(&block.context, statement, c.text, 32, c.group, 0), 1) << c.text;
+            ASSERT_EQ(statement.code, c.code) << c.text;
+            std::string text;
+            EXPECT_EQ(formatOperand(&text, statement, 32, c.group, &block.context), 0)
+                << c.text << " in kind " << kind;
+        }
+        // The same byte parameter named by a word load is refused by its type.
+        Statement wrongType{0x0408, 2};
+        EXPECT_EQ(formatOperand(nullptr, wrongType, 32, 9, &block.context), 216);
+        g_programKind = savedKind;
+    }
+}
+
 TEST(GetOperandPrefix, DropsBlankSecondCharacter) {
     char area[3];
     getOperandPrefix("E  5.17", area);
