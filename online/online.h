@@ -2,6 +2,12 @@
 // the connection, the request primitive with its telegram exchange, block
 // transfer, controller information, start and stop, the dynamic program
 // display and the display and forcing of variables.
+//
+// Every request travels in a RequestContext: the code word with its option
+// bits, the sequence counter of the connection, the RequestRecord of the
+// request in flight and the SessionRecord.  onlineRequest() fills the record
+// and runs it; exchangeTelegrams() cuts it into telegrams of at most 512
+// bytes and puts them on the line through the VGCOMM library.
 #pragma once
 
 #include <cstdint>
@@ -11,41 +17,221 @@ struct RequestRecord;
 struct EditorTables;
 struct BlockContext;
 struct CommandWords;
+struct ConnectionRecord;
 
-// The handle of every online request.
+// ---------------------------------------------------------------------------
+// Telegrams
+// ---------------------------------------------------------------------------
+
+// The 6 bytes in front of every telegram's data, on the wire:
+//   0    station << 3 | sequence number (bits 0-1; 0 only in the connect
+//        telegram, otherwise 1 and 2 in turn; a reply echoes both)
+//   1-2  data length L, low byte first, at most 512
+//   3    request code, or the reply code in a reply
+//   4    fragment kind (kFragment...)
+//   5    fragment number
+struct TelegramHeader {
+    uint8_t station = 0;
+    uint8_t sequence = 0;
+    uint16_t length = 0;
+    uint8_t code = 0;
+    uint8_t kind = 0;
+    uint8_t number = 0;
+};
+inline constexpr int kTelegramHeaderBytes = 6;
+// The data of one telegram: request data is cut into fragments of this size.
+inline constexpr int16_t kFragmentBytes = 512;
+// Stations fit the five high bits of header byte 0.
+inline constexpr uint16_t kMaxStation = 31;
+
+void encodeTelegramHeader(const TelegramHeader& header, uint8_t bytes[kTelegramHeaderBytes]);
+TelegramHeader decodeTelegramHeader(const uint8_t bytes[kTelegramHeaderBytes]);
+
+// Fragment kinds (header byte 4).
+inline constexpr uint8_t kFragmentSingle = 0xFF;  // number 0: the whole request or reply
+inline constexpr uint8_t kFragmentFirst = 0;      // request: count - 1; reply: further fragments
+inline constexpr uint8_t kFragmentMiddle = 1;     // its 0-based index (fetched: the index asked)
+inline constexpr uint8_t kFragmentLast = 2;       // number 0
+inline constexpr uint8_t kFragmentEnd = 3;        // end telegram: the controller drops the exchange
+inline constexpr uint8_t kFragmentFetch = 4;      // fetch reply fragment 1, 2, ...
+
+// Request codes that the exchange and the request layer send themselves.
+inline constexpr uint8_t kRequestBusyPoll = 81;
+inline constexpr uint8_t kRequestState = 83;   // also the connect telegram, with sequence 0
+inline constexpr uint8_t kRequestEndJob = 91;
+
+// Reply codes with a meaning for the transport and the busy handling.
+inline constexpr uint8_t kReplyEndAcknowledged = 0xC0;
+inline constexpr uint8_t kReplyRepeat = 0xC1;
+inline constexpr uint8_t kReplyJobPending = 0xC2;
+inline constexpr uint8_t kReplyConnectRefused = 0xC3;
+inline constexpr uint8_t kReplyConnectAccepted = 0xC5;
+inline constexpr uint8_t kReplyBusy = 0xCA;
+inline constexpr uint8_t kReplyError = 0xCC;
+
+// ---------------------------------------------------------------------------
+// Requests and the connection
+// ---------------------------------------------------------------------------
+
+// One request in flight.
+struct RequestRecord {
+    uint16_t station = 0;                 // station address of the controller
+    uint16_t requestCode = 0;             // its low byte goes into header byte 3
+    int16_t sendLength = 0;               // bytes of request data
+    const uint8_t* sendData = nullptr;    // may be null when the length is 0
+    int16_t replyCode = 0;                // reply to the last request fragment; 0 after a reconnect
+    int16_t replyLength = 0;              // capacity on entry, bytes received on return
+    uint8_t* replyBuffer = nullptr;
+    ConnectionRecord* connection = nullptr;
+};
+
+// The handle that every online function passes on.
 struct RequestContext {
-    uint16_t codeWord = 0;
-    uint16_t* sequenceCounter = nullptr;
+    uint16_t codeWord = 0;                // request code in the low byte, option bits above
+    uint16_t* sequenceCounter = nullptr;  // the connection's telegram sequence counter
     RequestRecord* request = nullptr;
     SessionRecord* session = nullptr;
-    uint16_t savedCode = 0;
+    uint16_t savedCode = 0xFFFF;          // request code that met a busy controller; 0xFFFF none
 };
 
-// The one connection to the controller.  Its first flags byte holds 0x01 a
-// state poll is running, 0x02 a request is running, 0x10 a refresh is
-// pending; its second 0x01 closing, 0x02 show the connect message, 0x04
-// connecting, 0x08 interactive, 0x40 the connection-lost text is shown.
+// Option bits of the code word.
+inline constexpr uint16_t kOptionRawResult = 0x100;     // exchange result as it is, no transport message
+inline constexpr uint16_t kOptionNoEvaluation = 0x200;  // no reply message
+inline constexpr uint16_t kOptionEvaluation = 0x400;    // return 1 accepted, 0 rejected
+inline constexpr uint16_t kOptionFirstFragment = 0x4000;  // take only the first reply fragment
+
+// The one connection to the controller.  Nothing outside the program sees
+// its layout.
 struct ConnectionRecord {
+    uint16_t* sequenceCounter = nullptr;
+    char connectionLostText[70] = {};
+    uint16_t station = 0;
+    uint8_t stateBuffer[179] = {};        // reply of the background state request
+    int16_t connectionWindow = 0;         // the two-line state display
+    // 0x01 background state request running, 0x02 a request is running,
+    // 0x10 a state refresh is pending.
     uint8_t flagsA = 0;
+    // 0x01 not connected, 0x02 show the connect notice, 0x04 connect
+    // telegram in progress, 0x08 interactive (an online function runs for the
+    // user: progress bar shown, resynchronisation allowed), 0x10 abort the
+    // next request, 0x20 abort the running exchange, 0x40 the
+    // connection-lost text is on show.
     uint8_t flagsB = 0;
+    SessionRecord* session = nullptr;
 };
+// Flags A.
 inline constexpr uint8_t kConnStatePoll = 0x01;
 inline constexpr uint8_t kConnRequest = 0x02;
 inline constexpr uint8_t kConnRefreshPending = 0x10;
+// Flags B.
+inline constexpr uint8_t kConnNotConnected = 0x01;
+inline constexpr uint8_t kConnShowConnectNotice = 0x02;
+inline constexpr uint8_t kConnConnecting = 0x04;
 inline constexpr uint8_t kConnInteractive = 0x08;
-inline constexpr uint8_t kConnBusyMask = 0x0F;  // closing, connect message, connecting, interactive
+inline constexpr uint8_t kConnAbortNext = 0x10;
+inline constexpr uint8_t kConnAbortRunning = 0x20;
+inline constexpr uint8_t kConnLostTextShown = 0x40;
+inline constexpr uint8_t kConnBusyMask = 0x0F;  // not connected, notice, connecting, interactive
 
 extern ConnectionRecord g_onlineConnection;
 
-// Asks the controller for its state and shows it in the online status window.
-void showControllerState(ConnectionRecord& connection);
-
 // 1 while the online session runs: keys are then read by polling.
 extern uint16_t g_keyPollMode;
-// Station address of the connection; 0xFFF = not known.
+// Station address of the connection; 0xFFF = no connection.
 extern uint16_t g_stationAddress;
-// The telegram sequence counter.
+// The telegram sequence counter of the connection.
 extern uint16_t g_telegramSequence;
+
+// ---------------------------------------------------------------------------
+// The telegram exchange
+// ---------------------------------------------------------------------------
+
+// Results of exchangeTelegrams() besides a library result passed on.
+inline constexpr uint16_t kExchangeDone = 0;
+inline constexpr uint16_t kExchangeErrorLimit = 5;
+inline constexpr uint16_t kExchangeAborted = 7;
+inline constexpr uint16_t kExchangeReplyTooLong = 8;
+inline constexpr uint16_t kExchangeResyncLimit = 0x55;
+inline constexpr uint16_t kExchangeReconnectFailed = 0x45;  // | the connect result << 8
+// Results of connectController() besides a library result passed on.
+inline constexpr uint16_t kConnectDone = 0;
+inline constexpr uint16_t kConnectPortSetUp = 5;
+inline constexpr uint16_t kConnectRefused = 9;
+inline constexpr uint16_t kConnectWrongAnswer = 0x25;  // 0xC5 of another station or sequence
+inline constexpr uint16_t kConnectOtherReply = 0x35;
+// A call the program should never make (a station above 31, a missing
+// buffer): shown as an internal error and reported like the library's
+// "invalid parameter", which ends an exchange at once.
+inline constexpr uint16_t kInvalidCall = 87;
+
+// Sends the request of the context's RequestRecord as telegrams and reads
+// the reply into its buffer: 0 done (reply code and received length in the
+// record), 5 error limit, 7 aborted by Ctrl+C, 8 reply longer than the
+// capacity, 0x55 resynchronisation limit outside interactive mode,
+// connect result << 8 | 0x45 when a reconnect failed, or the last library
+// result of a failed exchange.
+uint16_t exchangeTelegrams(RequestContext& context);
+// Sets the port up and sends the connect telegram: 0 connected, 5 the port
+// could not be set up, 9 refused, 0x25 accepted by another station or with
+// another sequence number, 0x35 another reply, or the library's result.
+uint16_t connectController(ConnectionRecord& connection, uint16_t station, RequestContext& context);
+// The break flag (1: Ctrl+C pressed and not yet taken).
+int16_t isBreakRequested();
+// A pending Ctrl+C becomes "abort the next request" in interactive mode (and
+// is taken), else "abort the running exchange".
+void applyBreakToConnection(ConnectionRecord& connection);
+
+// ---------------------------------------------------------------------------
+// Requests and reply evaluation
+// ---------------------------------------------------------------------------
+
+// Results of onlineRequest() and runRequest().
+inline constexpr uint16_t kRequestDone = 0;
+inline constexpr uint16_t kRequestFailed = 1;
+inline constexpr uint16_t kRequestFailedWhileBusy = 2;
+inline constexpr uint16_t kRequestRejected = 3;
+inline constexpr uint16_t kRequestStayedBusy = 4;
+inline constexpr uint16_t kRequestAborted = 7;
+
+// The reply buffer of the end-job request of the busy handling.
+inline constexpr int16_t kShortReplyBytes = 6;
+extern uint8_t g_shortReply[kShortReplyBytes];
+
+// Sends one request: the code word (request code and options), the data to
+// send and the reply buffer with its capacity.  A null data pointer or
+// reply buffer keeps the one of the previous request.  0 done, 1 failed,
+// 2 failed while the controller was busy, 3 reply rejected, 4 the
+// controller stayed busy, 7 aborted; with option 0x100 the exchange
+// result, with 0x400 the evaluation of the reply (1 accepted, 0 rejected).
+uint16_t onlineRequest(uint16_t codeWord, int16_t sendLength, int16_t replyCapacity,
+                       const void* sendData, void* replyBuffer, RequestContext& context);
+// The request that the context's record describes, with the busy handling,
+// the messages and the evaluation.
+uint16_t runRequest(RequestContext& context);
+// Shows the message of the record's reply code: 1 accepted, 0 rejected.
+uint16_t reportReplyCode(RequestContext& context);
+// Shows the message of a failed exchange by the low four bits of its result.
+void reportCommError(uint16_t result);
+
+// What a reply code means: accepted or not, and the message it shows (0
+// none) with its kind and argument.
+struct ReplyEvaluation {
+    uint16_t accepted = 0;
+    uint16_t message = 0;
+    uint16_t kind = 0;
+    char argument[8] = {};
+    bool removeTemporaryPrompt = false;  // an error reply takes the prompt away first
+};
+ReplyEvaluation evaluateReplyCode(const RequestContext& context);
+// The message of a failed exchange's result; 0 for success.
+uint16_t commErrorMessage(uint16_t result);
+
+// ---------------------------------------------------------------------------
+// The session
+// ---------------------------------------------------------------------------
+
+// Asks the controller for its state and shows it in the online status window.
+void showControllerState(ConnectionRecord& connection);
 
 // The online functions on an open connection.  Word 0 of the command words
 // is 71, or the online item chosen in advance (111 after a link asked for

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lang/messages.h"
+#include "online/messages.h"
 #include "shell/messages.h"
 #include "shell/shell.h"
 #include "ui/messages.h"
@@ -68,6 +69,7 @@ std::vector<uint16_t> allMessageNumbers() {
     numbers.insert(numbers.end(), std::begin(msg::kShellMessages), std::end(msg::kShellMessages));
     numbers.insert(numbers.end(), std::begin(msg::kUiMessages), std::end(msg::kUiMessages));
     numbers.insert(numbers.end(), std::begin(msg::kLangMessages), std::end(msg::kLangMessages));
+    numbers.insert(numbers.end(), std::begin(msg::kOnlineMessages), std::end(msg::kOnlineMessages));
     return numbers;
 }
 

@@ -1,0 +1,69 @@
+// The message numbers that the online functions can show.  Every number
+// here has its text in the message file JEMKX.TXT; a test checks it.
+#pragma once
+
+#include <cstdint>
+
+namespace msg {
+
+// Question while the controller works on a job: Esc asks it.
+inline constexpr uint16_t kStopRunningOperation = 356;
+// The block named in the request is not in the controller (reply 8B).
+inline constexpr uint16_t kBlockNotInController = 529;
+
+// Transport failures by the low four bits of the exchange result.
+inline constexpr uint16_t kCommError1 = 705;
+inline constexpr uint16_t kCommError2 = 706;
+inline constexpr uint16_t kCommError3 = 707;
+inline constexpr uint16_t kLineNotFree = 708;
+inline constexpr uint16_t kConnectionGivenUp = 709;
+inline constexpr uint16_t kNoValidReply = 710;
+inline constexpr uint16_t kTransmissionAborted = 714;
+inline constexpr uint16_t kConnectionRefused = 792;
+// Standing prompt while the connect telegram is on its way.
+inline constexpr uint16_t kConnecting = 746;
+
+// Reply codes.
+inline constexpr uint16_t kReply81 = 711;
+inline constexpr uint16_t kReply82 = 712;
+inline constexpr uint16_t kReply83 = 713;
+inline constexpr uint16_t kReply8C = 716;
+inline constexpr uint16_t kReply96 = 718;
+inline constexpr uint16_t kReplyC1 = 734;
+inline constexpr uint16_t kReplyUnknownRequest = 740;
+inline constexpr uint16_t kControllerBusy = 741;
+inline constexpr uint16_t kBusyNoBlockChanges = 742;
+inline constexpr uint16_t kReplyCD = 744;
+inline constexpr uint16_t kReplyCE = 791;
+inline constexpr uint16_t kReplyCF = 793;
+inline constexpr uint16_t kReply8D = 811;
+inline constexpr uint16_t kReplyD2 = 880;
+inline constexpr uint16_t kReplyD3 = 881;
+
+// Error replies (0xCC) by class and detail; 743 names the detail.
+inline constexpr uint16_t kControllerError = 743;
+inline constexpr uint16_t kError1Detail1 = 761;
+inline constexpr uint16_t kError1Detail2 = 762;
+inline constexpr uint16_t kError4Detail2 = 960;
+inline constexpr uint16_t kError4Detail3 = 961;
+inline constexpr uint16_t kBlockRefused1 = 763;    // class 10, details 1..7: 763..769
+inline constexpr uint16_t kBlockRefused80 = 770;   // details 0x80..0x84: 770..774
+inline constexpr uint16_t kBlockRefused90 = 775;   // details 0x90..0x92: 775..777
+inline constexpr uint16_t kError28Detail1 = 821;   // details 1..5: 821..825
+inline constexpr uint16_t kError28Detail20 = 826;
+inline constexpr uint16_t kError28Detail21 = 827;
+inline constexpr uint16_t kError87Detail1 = 790;
+inline constexpr uint16_t kBusError0 = 882;
+
+inline constexpr uint16_t kOnlineMessages[] = {
+    kStopRunningOperation, kBlockNotInController, kCommError1, kCommError2, kCommError3,
+    kLineNotFree, kConnectionGivenUp, kNoValidReply, kTransmissionAborted, kConnectionRefused,
+    kConnecting, kReply81, kReply82, kReply83, kReply8C, kReply96, kReplyC1,
+    kReplyUnknownRequest, kControllerBusy, kBusyNoBlockChanges, kReplyCD, kReplyCE, kReplyCF,
+    kReply8D, kReplyD2, kReplyD3, kControllerError, kError1Detail1, kError1Detail2,
+    kError4Detail2, kError4Detail3, 763, 764, 765, 766, 767, 768, 769, 770, 771, 772, 773, 774,
+    775, 776, 777, 821, 822, 823, 824, 825, kError28Detail20, kError28Detail21, kError87Detail1,
+    kBusError0, 900, 901,
+};
+
+}  // namespace msg

@@ -1,0 +1,145 @@
+// Pieces shared by the online tests: the program's message service on the
+// in-memory console with the shipped message texts, and keys for it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "comm/vgcomm.h"
+#include "keyfeeder.h"
+#include "online/online.h"
+#include "platform/process.h"
+#include "programfixture.h"
+#include "shell/shell.h"
+#include "sim/simulator.h"
+#include "ui/ui.h"
+
+namespace online_test {
+
+inline plat::InputEvent key(uint8_t ch, uint16_t scan = 0) {
+    return testing_support::keyEvent(ch, scan);
+}
+inline const plat::InputEvent kEscKey = key(27, 1);
+inline const plat::InputEvent kYesKey = key('Y', 21);
+
+// The program's windows and messages on a MemoryConsole, with the message
+// file shipped in data/.
+class ScreenFixture : public testing_support::ProgramFixture {
+protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        dir.copyProgramTexts();
+        setProgramDirectoryText(dir.path().c_str());
+        setDeliveryColors(frame.startBlock.sessionRecord);
+        _win__videohard(1);
+        ASSERT_EQ(abhilfe(0x1002), 0);
+        openMessageFiles();
+    }
+    void TearDown() override {
+        closeMessageFiles();
+        g_keyPollMode = 0;
+        g_onlineConnection = ConnectionRecord{};
+        ProgramFixture::TearDown();
+    }
+
+    std::string screen() const { return console.screenText(); }
+
+    // Gives the keys one at a time, each when the program waits for one,
+    // and keeps the screen of every wait.
+    void feedKeys(std::vector<plat::InputEvent> keys) {
+        g_keyPollMode = 1;  // key reads then wait with a time-out, where the keys are given
+        waitScreens.clear();
+        feeder_.feed(std::move(keys), [this](int) { waitScreens.push_back(console.screenText()); });
+    }
+    bool allKeysTaken() const { return feeder_.allTaken(); }
+
+    std::vector<std::string> waitScreens;
+
+private:
+    testing_support::KeyFeeder feeder_{console};
+};
+
+// The program's system with the sleeps recorded; each sleep still blocks.
+class SleepRecordingSystem : public testing_support::TestSystem {
+public:
+    std::vector<uint32_t> sleeps;
+    // Runs before and after each sleep (false, true).
+    std::function<void(bool after)> aroundSleep;
+    void sleepMs(uint32_t ms) override {
+        sleeps.push_back(ms);
+        if (aroundSleep) aroundSleep(false);
+        plat::System::sleepMs(ms);
+        if (aroundSleep) aroundSleep(true);
+    }
+};
+
+// A controller simulator on a pseudo-terminal, COM1 pointed at it and open,
+// and the records of one connection to station 1 with a time-out of 1 s.
+class LineFixture : public ScreenFixture {
+protected:
+    explicit LineFixture(sim::Config config = {}) : sim(config) {}
+
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        plat::setSystem(&recording);
+        ASSERT_TRUE(sim.start());
+        ::setenv("ZLKVG_COM1", sim.devicePath().c_str(), 1);
+        ASSERT_EQ(ifuOpenCommDevice(1), 0);
+        session.onlineTimeout = 1;
+        session.stationAddress = 1;
+        connection.sequenceCounter = &g_telegramSequence;
+        connection.station = 1;
+        connection.session = &session;
+        record.station = 1;
+        record.connection = &connection;
+        context.sequenceCounter = &g_telegramSequence;
+        context.request = &record;
+        context.session = &session;
+    }
+    void TearDown() override {
+        ifuCloseCommDevice();
+        sim.stop();
+        ::unsetenv("ZLKVG_COM1");
+        ScreenFixture::TearDown();
+    }
+
+    void connect() { ASSERT_EQ(connectController(connection, 1, context), kConnectDone); }
+    void setInteractive(bool on) {
+        if (on) connection.flagsB |= kConnInteractive;
+        else connection.flagsB &= static_cast<uint8_t>(~kConnInteractive);
+    }
+    // Runs the exchange for a request with the data and the capacity.
+    uint16_t exchange(uint8_t code, const std::vector<uint8_t>& data, int16_t capacity,
+                      uint16_t codeWord = 0) {
+        context.codeWord = codeWord ? codeWord : code;
+        record.requestCode = code;
+        record.sendLength = static_cast<int16_t>(data.size());
+        record.sendData = data.empty() ? nullptr : data.data();
+        record.replyBuffer = reply.data();
+        record.replyLength = capacity;
+        return exchangeTelegrams(context);
+    }
+    // The frames received since the last mark.
+    std::vector<sim::Frame> framesSinceMark() const {
+        auto frames = sim.receivedFrames();
+        return {frames.begin() + static_cast<std::ptrdiff_t>(std::min(mark_, frames.size())), frames.end()};
+    }
+    void markFrames() { mark_ = sim.receivedFrames().size(); }
+
+    sim::Simulator sim;
+    SleepRecordingSystem recording;
+    SessionRecord session;
+    ConnectionRecord connection;
+    RequestRecord record;
+    RequestContext context;
+    std::vector<uint8_t> reply = std::vector<uint8_t>(8192, 0xEE);
+
+private:
+    size_t mark_ = 0;
+};
+
+}  // namespace online_test
