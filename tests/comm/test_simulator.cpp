@@ -220,7 +220,7 @@ TEST(SimulatorFrame, EncodesChecksumAndEndByte) {
     }
 }
 
-TEST(SimulatorFrame, ProgramCrcIsCms) {
+TEST(SimulatorFrame, ProgramCrcOfTheCheckTextAndInPieces) {
     const char* check = "123456789";
     EXPECT_EQ(sim::programCrc(0xFFFF, reinterpret_cast<const uint8_t*>(check), 9), 0xAEE7);
     // Chained over two pieces it is the same as over the whole.
