@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -19,6 +21,30 @@
 #include "ui/ui.h"
 
 namespace online_test {
+
+// A block image in the controller's byte order: magic 0x5A5A, type and
+// number in header word 3, word 9 the length in 4-byte units.
+inline std::vector<uint8_t> blockImage(uint8_t type, uint8_t number, size_t bytes) {
+    std::vector<uint8_t> image(bytes);
+    for (size_t i = 0; i < bytes; ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
+    image[0] = image[1] = 0x5A;
+    image[6] = type;
+    image[7] = number;
+    image[18] = static_cast<uint8_t>((bytes / 4) >> 8);
+    image[19] = static_cast<uint8_t>(bytes / 4);
+    return image;
+}
+
+// A fault for `count` telegrams of the request code and fragment kind
+// (-1 = any).
+inline sim::Fault fault(sim::Fault::Type type, int count = 1, int requestCode = -1, int kind = -1) {
+    sim::Fault f;
+    f.type = type;
+    f.count = count;
+    f.requestCode = requestCode;
+    f.kind = kind;
+    return f;
+}
 
 inline plat::InputEvent key(uint8_t ch, uint16_t scan = 0) {
     return testing_support::keyEvent(ch, scan);

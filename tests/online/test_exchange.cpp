@@ -18,34 +18,14 @@
 namespace {
 
 using online_test::LineFixture;
+using online_test::blockImage;
+using online_test::fault;
 using sim::Fault;
-
-// A block image in the controller's byte order: magic 0x5A5A, type and
-// number in header word 3, word 9 the length in 4-byte units.
-std::vector<uint8_t> blockImage(uint8_t type, uint8_t number, size_t bytes) {
-    std::vector<uint8_t> image(bytes);
-    for (size_t i = 0; i < bytes; ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
-    image[0] = image[1] = 0x5A;
-    image[6] = type;
-    image[7] = number;
-    image[18] = static_cast<uint8_t>((bytes / 4) >> 8);
-    image[19] = static_cast<uint8_t>(bytes / 4);
-    return image;
-}
 
 std::vector<uint8_t> pattern(size_t bytes) {
     std::vector<uint8_t> data(bytes);
     for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<uint8_t>(i % 251);
     return data;
-}
-
-Fault fault(Fault::Type type, int count = 1, int requestCode = -1, int kind = -1) {
-    Fault f;
-    f.type = type;
-    f.count = count;
-    f.requestCode = requestCode;
-    f.kind = kind;
-    return f;
 }
 
 // Kind and number of a frame.

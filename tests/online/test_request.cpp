@@ -15,26 +15,10 @@
 
 namespace {
 
+using online_test::blockImage;
+using online_test::fault;
 using online_test::LineFixture;
 using sim::Fault;
-
-Fault fault(Fault::Type type, int requestCode = -1) {
-    Fault f;
-    f.type = type;
-    f.requestCode = requestCode;
-    return f;
-}
-
-std::vector<uint8_t> blockImage(uint8_t type, uint8_t number, size_t bytes) {
-    std::vector<uint8_t> image(bytes);
-    for (size_t i = 0; i < bytes; ++i) image[i] = static_cast<uint8_t>(i * 13 + 1);
-    image[0] = image[1] = 0x5A;
-    image[6] = type;
-    image[7] = number;
-    image[18] = static_cast<uint8_t>((bytes / 4) >> 8);
-    image[19] = static_cast<uint8_t>(bytes / 4);
-    return image;
-}
 
 class Request : public LineFixture {
 protected:
