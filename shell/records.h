@@ -7,7 +7,7 @@
 
 #include "lang/editortables.h"
 #include "lang/statement.h"
-#include "online/online.h"
+#include "online/records.h"
 
 struct KnfSummary;
 

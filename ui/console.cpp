@@ -160,7 +160,7 @@ void clearConsole() {
         consoleApiError("CONSOLE", __LINE__, "SetConsoleCursorPosition", con.lastError());
 }
 
-void _win__videohard(int16_t createTables) {
+void win_videohard(int16_t createTables) {
     plat::Console& con = plat::console();
     if (!con.createScreen()) failConsoleStart("CreateConsoleScreenBuffer failed\n");
     if (!con.activateScreen()) failConsoleStart("SetConsoleActiveScreenBuffer failed\n");

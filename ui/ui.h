@@ -26,7 +26,7 @@ extern bool g_windowLibraryStarted;
 
 // Starts the console side: creates and activates the screen buffer, checks
 // its size and, with createTables, makes the window tables and window 0.
-void _win__videohard(int16_t createTables);
+void win_videohard(int16_t createTables);
 void resizeConsole(int16_t columns, int16_t rows);
 void clearConsole();
 // The console failure box; No ends the program, Yes returns.

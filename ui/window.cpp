@@ -86,7 +86,7 @@ char g_cursorState = kCursorShown;
 char g_savedCursorState = kCursorShown;
 
 void ensureStarted() {
-    if (!g_windowLibraryStarted) _win__videohard(1);
+    if (!g_windowLibraryStarted) win_videohard(1);
 }
 
 bool tablesReady() { return g_ownerMap != nullptr && g_composition != nullptr; }
@@ -907,7 +907,7 @@ void win_saveCursorState(int16_t request) {
 // ---------------------------------------------------------------------------
 
 void win_clearScreen(uint16_t attribute) {
-    if (!g_windowLibraryStarted) _win__videohard(0);
+    if (!g_windowLibraryStarted) win_videohard(0);
     plat::Console& con = plat::console();
     if (!con.isScreenOpen()) return;
     const uint8_t attr = static_cast<uint8_t>(attribute);

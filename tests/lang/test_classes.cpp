@@ -242,7 +242,7 @@ protected:
         setProgramDirectoryText(dir.path().c_str());
         ASSERT_EQ(abhilfe(0x1002), 0);
         openMessageFiles();
-        _win__videohard(1);
+        win_videohard(1);
         context.image = image.data();
         context.statementKinds = kinds;
     }

@@ -61,7 +61,7 @@ protected:
         dir.copyProgramTexts();
         setProgramDirectoryText(dir.path().c_str());
         setDeliveryColors(frame.startBlock.sessionRecord);
-        _win__videohard(1);
+        win_videohard(1);
         ASSERT_EQ(abhilfe(0x1002), 0);
         openMessageFiles();
     }

@@ -62,7 +62,7 @@ protected:
         setProgramDirectoryText(dir.path().c_str());
         ASSERT_EQ(abhilfe(0x1002), 0);
         openMessageFiles();
-        _win__videohard(1);
+        win_videohard(1);
     }
     void TearDown() override {
         closeMessageFiles();

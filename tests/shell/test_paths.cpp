@@ -28,7 +28,7 @@ protected:
         ProgramFixture::SetUp();
         setDeliveryColors(frame.startBlock.sessionRecord);
         setProgramDirectoryText(dir.path().c_str());
-        _win__videohard(1);
+        win_videohard(1);
         writeMessageFiles();
         session.projectPath = projectPath;
         session.lastBlockName = nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "buscfg/buscfg.h"
+#include "online/online.h"
 #include "platform/memory.h"
 #include "programfixture.h"
 #include "shell/shell.h"

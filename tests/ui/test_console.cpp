@@ -17,7 +17,7 @@ protected:
     // returned.
     int start(int16_t createTables = 1) {
         try {
-            _win__videohard(createTables);
+            win_videohard(createTables);
             return -1;
         } catch (const ProcessEnded& end) {
             return end.code;

@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         ProgramFixture::SetUp();
         setDeliveryColors(frame.startBlock.sessionRecord);
-        _win__videohard(1);
+        win_videohard(1);
         window = openWindow(0, 0, 80, 10);
     }
 

@@ -60,7 +60,7 @@ protected:
         clockSystem.exePath = system.exePath;
         plat::setSystem(&clockSystem);
         setDeliveryColors(frame.startBlock.sessionRecord);
-        _win__videohard(1);
+        win_videohard(1);
         uint16_t handle = kWinLowestFreeLevel;
         ASSERT_EQ(setwindow(&handle, 0x1F, 1, 0x1F, kWinX, kWinY, kWinW, kWinH), 1);
         window = static_cast<int16_t>(handle);

@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         ProgramFixture::SetUp();
         setDeliveryColors(frame.startBlock.sessionRecord);
-        _win__videohard(1);
+        win_videohard(1);
     }
 
     void press(std::initializer_list<int> keys) {

@@ -598,7 +598,7 @@ protected:
     void SetUp() override {
         ProgramFixture::SetUp();
         setDeliveryColors(frame.startBlock.sessionRecord);
-        _win__videohard(1);
+        win_videohard(1);
     }
     void TearDown() override {
         closeMessageFiles();

@@ -62,7 +62,7 @@ protected:
     void SetUp() override {
         ProgramFixture::SetUp();
         setDeliveryColors(frame.startBlock.sessionRecord);
-        _win__videohard(1);
+        win_videohard(1);
         g_programKind = kStandard;
     }
     void TearDown() override {

@@ -13,7 +13,7 @@ protected:
     void SetUp() override {
         ProgramFixture::SetUp();
         setDeliveryColors(frame.startBlock.sessionRecord);
-        _win__videohard(1);
+        win_videohard(1);
     }
     std::string row(int16_t y, int16_t from, int16_t count) {
         return console.rowText(y).substr(static_cast<size_t>(from), static_cast<size_t>(count));

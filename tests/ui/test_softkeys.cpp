@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         ProgramFixture::SetUp();
         setDeliveryColors(frame.startBlock.sessionRecord);
-        _win__videohard(1);
+        win_videohard(1);
     }
 
     // A one-row window on the last screen row, shown.
