@@ -6,12 +6,9 @@
 
 #include <cstdint>
 
+#include "ui/runstate.h"
+
 // The print channel.
-extern uint16_t g_printJobOpen;     // 1 while a print job is open
-extern uint16_t g_pageWidth;        // print page in characters
-extern uint16_t g_pageLength;       // print page in lines
-extern uint16_t g_printLine;        // current line of the print page
-extern uint16_t g_printColumn;      // current column of the print line
 extern uint16_t g_printOutputKind;  // 0 = none
 extern int32_t g_printHandle;       // -1 = none
 

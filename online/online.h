@@ -75,8 +75,6 @@ inline constexpr uint8_t kReplyError = 0xCC;
 
 extern ConnectionRecord g_onlineConnection;
 
-// 1 while the online session runs: keys are then read by polling.
-extern uint16_t g_keyPollMode;
 // Station address of the connection; 0xFFF = no connection.
 extern uint16_t g_stationAddress;
 // The telegram sequence counter of the connection.

@@ -8,6 +8,7 @@
 #include "shell/blockimage.h"
 #include "shell/byteorder.h"
 #include "shell/shell.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -43,8 +44,6 @@ void copyImage(const BlockContext& context, ContextWords& words) {
 }
 
 }  // namespace
-
-uint16_t crcByte1201(uint16_t crc, uint8_t byte) { return crcByte(crc, byte, 0x1201); }
 
 uint16_t crcByte8005(uint16_t crc, uint8_t byte) { return crcByte(crc, byte, 0x8005); }
 

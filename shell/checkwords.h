@@ -11,10 +11,9 @@
 
 struct BlockContext;
 
-// One byte into the CRC with the polynomial 0x1201 (most significant bit
-// first, no reflection, no final xor).
-uint16_t crcByte1201(uint16_t crc, uint8_t byte);
-// The same with the polynomial 0x8005.
+// One byte into the CRC with the polynomial 0x8005 (most significant bit
+// first, no reflection, no final xor; crcByte1201 of the console library is
+// the same with 0x1201).
 uint16_t crcByte8005(uint16_t crc, uint8_t byte);
 // The 0x1201 CRC over count words, each fed by value (high byte first),
 // continued from start.

@@ -4,30 +4,9 @@
 #include <cstring>
 
 #include "shell/messages.h"
+#include "ui/messages.h"
 #include "shell/shell.h"
 #include "ui/ui.h"
-
-uint16_t g_colorMainMenuActive = 0;
-uint16_t g_colorPulldownActive = 0;
-uint16_t g_colorEditorActive = 0;
-uint16_t g_colorStatusLineActive = 0;
-uint16_t g_colorFootLineActive = 0;
-uint16_t g_colorSlot5 = 0;
-uint16_t g_colorOperatorGuidance = 0;
-uint16_t g_colorOnlineActive = 0;
-uint16_t g_colorDynClosedCircuit = 0;
-uint16_t g_colorMainMenuPassive = 0;
-uint16_t g_colorPulldownPassive = 0;
-uint16_t g_colorEditorPassive = 0;
-uint16_t g_colorStatusLinePassive = 0;
-uint16_t g_colorFootLinePassive = 0;
-uint16_t g_colorHelpMessage = 0;
-uint16_t g_colorErrorMessage = 0;
-uint16_t g_colorOnlinePassive = 0;
-uint16_t g_colorDynExempt = 0;
-uint16_t g_colorDynOpenCircuit = 0;
-uint16_t g_colorSlot19 = 0;
-uint16_t g_colorSlot20 = 0;
 
 const uint16_t colorDefaultTable[kColourRoles] = {
     0x4F, 0x1F, 0x4E, 0x74, 0x74, 0x70, 0x4E, 0x74, 0x1C, 0x70, 0x70,

@@ -4,32 +4,11 @@
 #include <cstdint>
 
 #include "shell/records.h"
+#include "ui/runstate.h"
 
 // ---------------------------------------------------------------------------
 // Colours
 // ---------------------------------------------------------------------------
-
-extern uint16_t g_colorMainMenuActive;
-extern uint16_t g_colorPulldownActive;
-extern uint16_t g_colorEditorActive;
-extern uint16_t g_colorStatusLineActive;
-extern uint16_t g_colorFootLineActive;
-extern uint16_t g_colorSlot5;
-extern uint16_t g_colorOperatorGuidance;
-extern uint16_t g_colorOnlineActive;
-extern uint16_t g_colorDynClosedCircuit;
-extern uint16_t g_colorMainMenuPassive;
-extern uint16_t g_colorPulldownPassive;
-extern uint16_t g_colorEditorPassive;
-extern uint16_t g_colorStatusLinePassive;
-extern uint16_t g_colorFootLinePassive;
-extern uint16_t g_colorHelpMessage;
-extern uint16_t g_colorErrorMessage;
-extern uint16_t g_colorOnlinePassive;
-extern uint16_t g_colorDynExempt;
-extern uint16_t g_colorDynOpenCircuit;
-extern uint16_t g_colorSlot19;
-extern uint16_t g_colorSlot20;
 
 inline constexpr int kColourRoles = 21;
 // The delivery values of the roles of slots 0 to 20.

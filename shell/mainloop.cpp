@@ -18,7 +18,6 @@
 #include "shell/shell.h"
 #include "ui/ui.h"
 
-uint16_t g_onlineListFlag = 0;
 uint16_t g_openAtLinkError = 0;
 uint16_t g_longTextDisplay = 0;
 
@@ -38,19 +37,6 @@ const int16_t directoryOptionTable[kDirectoryOptionCodes] = {
 };
 
 namespace {
-
-struct HotkeyCommand {
-    uint16_t key;
-    uint16_t command;  // 0: the key itself
-};
-
-// The Alt hotkeys of the main menu bar and the commands that open their
-// pull-downs (1280 + the letter's character code), ended by key 0.
-constexpr HotkeyCommand hotkeyCommandTable[] = {
-    {1360, 0},    {1353, 0},    {1348, 0},    {1359, 0},    {1349, 0},
-    {793, 1360},  {791, 1353},  {800, 1348},  {792, 1359},  {786, 1349},
-    {0, 0},
-};
 
 // Menu codes that the loop treats itself.
 constexpr uint16_t kLoadBlockQueued = 10;
@@ -273,13 +259,6 @@ uint16_t savedAnswer(uint16_t saveResult, uint16_t stillModified) {
 }
 
 }  // namespace
-
-uint16_t mainMenuHotkey(int16_t code) {
-    if (code < 32) return 0;
-    for (const HotkeyCommand* p = hotkeyCommandTable; p->key != 0; ++p)
-        if (p->key == static_cast<uint16_t>(code)) return p->command ? p->command : p->key;
-    return 0;
-}
 
 uint16_t dispatchMenuCode(MainFrame& frame, int16_t code) {
     Records r(frame);

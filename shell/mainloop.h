@@ -10,13 +10,6 @@
 // Main menu loop
 // ---------------------------------------------------------------------------
 
-// The main-menu command of a hotkey result: Alt+P, I, D, O, E and their
-// commands 1280 + the letter; 0 for anything else (codes below 32 too).
-uint16_t mainMenuHotkey(int16_t code);
-
-// 1 from the entry into the online session until a popup menu is left with
-// Esc; the block lists then use the online directory options.
-extern uint16_t g_onlineListFlag;
 // Set before the editor opens on the block picked in the link report; the
 // editor reads and clears it.
 extern uint16_t g_openAtLinkError;

@@ -13,16 +13,14 @@ inline constexpr uint16_t kSaveAllocationTableQuestion = 119;
 inline constexpr uint16_t kAllocationTableNotOpen = 133;
 inline constexpr uint16_t kColourInUseQuestion = 977;
 inline constexpr uint16_t kColourUnreadableQuestion = 978;
-inline constexpr uint16_t kDirectoryPathTooLong = 60;
 inline constexpr uint16_t kProjectCannotBeOpened = 131;
 inline constexpr uint16_t kNoProjectOpen = 386;
-inline constexpr uint16_t kNoMoreWindows = 902;
 inline constexpr uint16_t kStartScreenTexts = 1040;
 
 inline constexpr uint16_t kShellMessages[] = {
     kPathTooLong, kNotAvailable, kSaveBlockQuestion, kSaveAllocationTableQuestion,
-    kAllocationTableNotOpen, kColourInUseQuestion, kColourUnreadableQuestion, kDirectoryPathTooLong, kProjectCannotBeOpened, kNoProjectOpen,
-    kNoMoreWindows, kStartScreenTexts,
+    kAllocationTableNotOpen, kColourInUseQuestion, kColourUnreadableQuestion, kProjectCannotBeOpened, kNoProjectOpen,
+    kStartScreenTexts,
 };
 
 }  // namespace msg

@@ -4,7 +4,6 @@
 #include "shell/shell.h"
 
 StartBlock* g_startBlock = nullptr;
-uint16_t g_programKind = 0;
 uint16_t g_headerUnits = 7;
 uint16_t g_headerBytes = 28;
 uint16_t g_projectState = 7;

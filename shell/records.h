@@ -8,6 +8,7 @@
 #include "lang/editortables.h"
 #include "lang/statement.h"
 #include "online/records.h"
+#include "ui/runstate.h"  // g_programKind
 
 struct KnfSummary;
 
@@ -114,7 +115,8 @@ struct MainFrame {
 };
 
 extern StartBlock* g_startBlock;
-extern uint16_t g_programKind;      // 0 none, 2 FS, 3 ST
+// g_programKind (0 none, 2 FS, 3 ST) is the console library's: the
+// instruction menu shows the rows of the kind.
 extern uint16_t g_headerUnits;      // 9 FS, 7 ST
 extern uint16_t g_headerBytes;
 extern uint16_t g_projectState;

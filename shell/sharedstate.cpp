@@ -1,5 +1,5 @@
-// Shared state flags, the program directory and station texts, the
-// large-buffer fill, the insert-mode indicator and two character tests.
+// Shared state flags, the station text, the large-buffer fill and two
+// character tests.
 #include <cstring>
 
 #include "shell/messages.h"
@@ -10,14 +10,8 @@ uint16_t g_blockModified = 0;
 uint16_t g_allocTableModified = 0;
 uint16_t g_allocListChanged = 0;
 uint16_t g_commentsChanged = 0;
-uint16_t g_segmentCommentRequest = 0;
 uint16_t g_workAreaContent = 0;
-uint16_t g_insertMode = 0;
-uint16_t g_savedInsertMode = 0;
-uint16_t g_indicatorShown = 0;
-uint16_t g_indicatorWindow = 0;
 
-char g_programDirectoryText[kProgramDirectoryTextSize] = {};
 char g_stationText[3] = {};
 
 void resetSharedFlags() {
@@ -28,15 +22,6 @@ void resetSharedFlags() {
     g_blockModified = 0;
     g_insertMode = 0;
     g_indicatorShown = 0;
-}
-
-void setProgramDirectoryText(const char* path) {
-    if (std::strlen(path) < kProgramDirectoryTextSize) {
-        std::strcpy(g_programDirectoryText, path);
-    } else {
-        showMessage(kMsgLine, msg::kDirectoryPathTooLong);
-        g_programDirectoryText[0] = '\0';
-    }
 }
 
 namespace {
@@ -77,12 +62,6 @@ int16_t toUpperAscii(int16_t c) { return c >= 'a' && c <= 'z' ? static_cast<int1
 
 void noOp() {}
 
-void setSegmentCommentRequest() { g_segmentCommentRequest = 1; }
-void clearSegmentCommentRequest() { g_segmentCommentRequest = 0; }
-uint16_t isSegmentCommentRequest() { return g_segmentCommentRequest; }
-
-const char* getProgramDirectoryText() { return g_programDirectoryText; }
-
 const char* getStationText() { return g_stationText; }
 
 // Fills in pieces of 16384 bytes and a remainder, as the buffer routines
@@ -92,53 +71,4 @@ void fillLargeBuffer(void* buffer, uint8_t value, uint16_t count) {
     for (uint16_t i = 0; i < count / kLargeBufferPiece; ++i, p += kLargeBufferPiece)
         std::memset(p, value, kLargeBufferPiece);
     std::memset(p, value, count % kLargeBufferPiece);
-}
-
-void setInsertMode(uint16_t request) {
-    if (request & 0x4000) g_savedInsertMode = g_insertMode;
-    if (request & 0x8000) g_insertMode = g_savedInsertMode;
-    switch (request & 0x3FFF) {
-        case 2:
-            if (g_indicatorShown) {
-                g_insertMode = g_insertMode ? 0 : 1;
-                showModeIndicator(1);
-            }
-            break;
-        case 0:
-        case 1:
-            g_indicatorShown = request & 0x3FFF;
-            showModeIndicator(g_indicatorShown);
-            break;
-        default:
-            break;
-    }
-}
-
-uint16_t isInsertMode() { return g_insertMode; }
-
-// The indicator is a one-line window at column 71 of the top row, made on
-// first use and kept on top while it is shown.
-void showModeIndicator(uint16_t visible) {
-    if (g_indicatorWindow == 0) {
-        ScreenInfo screen;
-        win_getScreenInfo(&screen);
-        uint16_t window = kWinOnTop;
-        if (!setwindow(&window, g_colorStatusLinePassive, 0, g_colorStatusLinePassive, 71, 0,
-                       static_cast<int16_t>(screen.columns - 9), 1)) {
-            showMessage(kMsgLine, msg::kNoMoreWindows);
-            return;
-        }
-        g_indicatorWindow = window;
-    }
-    const int16_t window = static_cast<int16_t>(g_indicatorWindow);
-    if (!visible) {
-        win_hide(window);
-        return;
-    }
-    win_show(window);
-    win_toFront(window);
-    if (g_insertMode)
-        win_writeText(window, 0, 0, g_colorStatusLineActive, "Insert");
-    else
-        win_writeText(window, 0, 0, g_colorStatusLinePassive, "MODIF.");
 }

@@ -38,6 +38,9 @@ void setOnlineMenuDefaults(uint16_t kind, uint16_t* masks);
 [[noreturn]] void quitProgram();
 [[noreturn]] void exitProgram();
 void installBreakHandler();
+// Installs the program's services behind the console library's hooks; the
+// program does it first thing, before the first window opens.
+void installUiHooks();
 void removeBreakHandler();
 int breakHandler(uint32_t event);
 
@@ -50,8 +53,6 @@ uint16_t readSettings(uint16_t mode, SessionRecord& session, BlockContext& conte
 uint16_t writeSettings(uint16_t code, SessionRecord& session, BlockContext& context);
 uint16_t openProject(uint16_t mode, BlockContext& context, SessionRecord& session,
                      const char* path);
-// The settings information window: 0 closed, else the mode shown.
-extern uint16_t g_mainInfoWindowOpen;
 // Closes an open information window; modes 1-4 then show that window.
 uint16_t showSettingsInfo(uint16_t mode);
 

@@ -86,6 +86,7 @@ bool allocate(T*& pointer, size_t bytes) {
 }  // namespace
 
 int programMain(int argc, char** argv, MainFrame& frame) {
+    installUiHooks();
     // Everything that lives for the run starts empty.
     g_openAtLinkError = 0;
     g_sequenceErrorStatement = 0;

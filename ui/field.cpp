@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "shell/shell.h"
 #include "ui/ui.h"
 
 namespace {

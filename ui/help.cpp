@@ -10,8 +10,6 @@
 
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "shell/messages.h"
-#include "shell/shell.h"
 #include "ui/messages.h"
 #include "ui/ui.h"
 

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/memory.h"
-#include "shell/shell.h"
 #include "ui/messages.h"
 #include "ui/ui.h"
 

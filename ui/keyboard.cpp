@@ -7,10 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "online/online.h"
 #include "platform/console.h"
 #include "platform/system.h"
-#include "shell/shell.h"
 #include "ui/messages.h"
 #include "ui/ui.h"
 
@@ -221,7 +219,7 @@ void countKey(uint16_t key) {
 // F1 and Insert are handled here.  The key is not counted.
 uint16_t pollOnce() {
     g_altKeyHeld = 0;
-    onlinePollTick(g_onlineConnection);
+    g_uiHooks.pollTick();
     for (;;) {
         queueKeys(0, nullptr);
         if (g_pendingKey) return takePendingKey();
@@ -251,10 +249,9 @@ uint16_t readConsoleKey(uint16_t* eventFlag) {
 
 uint16_t rkeyin() {
     g_altKeyHeld = 0;
-    onlinePollTick(g_onlineConnection);
+    g_uiHooks.pollTick();
     const bool polling = g_keyPollMode != 0;
-    const bool interactive = polling && (g_onlineConnection.flagsB & kConnInteractive);
-    if (interactive) g_onlineConnection.flagsB &= static_cast<uint8_t>(~kConnInteractive);
+    const bool interactive = polling && g_uiHooks.suspendInteractive();
     closeWaitProgress();
 
     uint16_t key = 0;
@@ -290,7 +287,7 @@ uint16_t rkeyin() {
         clearMessageLines();
         break;
     }
-    if (interactive) g_onlineConnection.flagsB |= kConnInteractive;
+    if (interactive) g_uiHooks.resumeInteractive();
     countKey(key);
     return key;
 }

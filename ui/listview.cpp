@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "platform/system.h"
-#include "shell/shell.h"
 #include "ui/ui.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "shell/shell.h"
+#include "ui/runstate.h"
 #include "ui/ui.h"
 
 // ---------------------------------------------------------------------------

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "shell/shell.h"
 #include "ui/ui.h"
 
 namespace {
@@ -20,6 +19,19 @@ constexpr uint16_t kDeliveryMainMenuActive = 0x4F;
 constexpr uint16_t kDeliveryMainMenuPassive = 0x70;
 constexpr uint16_t kDeliveryPulldownActive = 0x1F;
 constexpr uint16_t kDeliveryPulldownPassive = 0x70;
+
+struct HotkeyCommand {
+    uint16_t key;
+    uint16_t command;  // 0: the key itself
+};
+
+// The Alt hotkeys of the main menu bar and the commands that open their
+// pull-downs (1280 + the letter's character code), ended by key 0.
+constexpr HotkeyCommand hotkeyCommandTable[] = {
+    {1360, 0},    {1353, 0},    {1348, 0},    {1359, 0},    {1349, 0},
+    {793, 1360},  {791, 1353},  {800, 1348},  {792, 1359},  {786, 1349},
+    {0, 0},
+};
 
 constexpr PulldownItem kEndOfItems{"", 0, 0, 0, 0, 0, 0, kNoPulldown};
 
@@ -667,7 +679,7 @@ int16_t runRecord(PulldownRecord& record, int16_t mode, int16_t parentWindow,
         }
 
         if (key == kKeyEnter) {
-            if (g_mainInfoWindowOpen != 0) showSettingsInfo(kInfoWindowClose);
+            if (g_mainInfoWindowOpen != 0) g_uiHooks.showInfoWindow(kInfoWindowClose);
             if (PulldownRecord* child = pulldownOf(item)) {
                 child->parent = &record;
                 const int16_t column =
@@ -736,7 +748,7 @@ int16_t runMenuBar(int16_t mode, uint16_t code, int16_t parentWindow, PulldownRe
     if (code != kMenuRun && code != kMenuCloseAll && code != kMenuCloseInnermost &&
         code != kMenuHide && code != kMenuShow)
         return -1;
-    if (record->infoPage != 0) showSettingsInfo(record->infoPage);
+    if (record->infoPage != 0) g_uiHooks.showInfoWindow(record->infoPage);
     switch (code) {
         case kMenuCloseAll: return closeAll(*record, mode);
         case kMenuCloseInnermost: return closeInnermost(*record);
@@ -784,4 +796,11 @@ void setMainMenuColors() {
         menu.selectedHotkeyColour = passive;
         menu.fifthColour = passive;
     }
+}
+
+uint16_t mainMenuHotkey(int16_t code) {
+    if (code < 32) return 0;
+    for (const HotkeyCommand* p = hotkeyCommandTable; p->key != 0; ++p)
+        if (p->key == static_cast<uint16_t>(code)) return p->command ? p->command : p->key;
+    return 0;
 }

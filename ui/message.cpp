@@ -8,7 +8,6 @@
 
 #include <cstring>
 
-#include "shell/shell.h"
 #include "ui/ui.h"
 
 namespace {

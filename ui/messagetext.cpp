@@ -29,7 +29,6 @@
 #include <string>
 
 #include "platform/files.h"
-#include "shell/shell.h"
 #include "ui/ui.h"
 
 int32_t g_messageTextFile = 0;

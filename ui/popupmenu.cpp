@@ -10,7 +10,6 @@
 #include <cctype>
 #include <cstring>
 
-#include "shell/shell.h"
 #include "ui/ui.h"
 
 namespace {

@@ -2,7 +2,6 @@
 // a time; the window opens by itself on the first step once the online
 // functions have enabled it, and the key reader and the popup menus close
 // it before they wait for the user.
-#include "shell/shell.h"
 #include "ui/ui.h"
 
 int16_t g_waitBarState = 0x7776;

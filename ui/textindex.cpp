@@ -20,7 +20,8 @@
 //     records, sorted by number       2    6 x count  {u16 number, u32 offset}
 //     (each number once: its last occurrence in the text)
 //
-//   modes 3 and 4, "JEBKF.IND" and "JEVKF.IND" (Parts 1.111, 1.112)
+//   modes 3 and 4, "JEBKF.IND" and "JEVKF.IND", the compiled module and
+//   controller-type catalogues
 //     magic word 0x7888 / 0x7887      0    2
 //     check word                      2    2          the stamp of the text
 //     N, entries                      4    2
@@ -42,7 +43,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "shell/shell.h"
+#include "platform/process.h"
 #include "ui/textindex.h"
 #include "ui/ui.h"
 
@@ -70,7 +71,8 @@ constexpr int kIndexHeaderBytes = 10;
 constexpr int kStampHeadBytes = 100;
 
 // The file name tables: text and index, both in the program directory.
-// Entries without an index name name files that other Parts read.
+// Entries without an index name are files that get no index: the settings
+// files and the template file, whose readers read them whole.
 struct TextFileNames {
     const char* text;
     const char* index;
@@ -595,7 +597,8 @@ std::string failureLine(uint16_t code, const char* textName, const char* indexNa
     } else {
         std::fputs(line.c_str(), stdout);
     }
-    exitProgram();
+    g_uiHooks.exitProgram();
+    plat::endProcess(1);
 }
 
 std::string programDirectoryPrefix() {

@@ -75,7 +75,8 @@ uint16_t scanCatalogueText(CatalogueScan& scan);
 uint16_t readCatalogueEntry(CatalogueScan& scan, uint16_t entry, const uint8_t*& text,
                             int32_t& length);
 
-// The catalogue compilers of Parts 1.111 and 1.112: 0 done, else the
-// failure code of the indexer (2 read, 3 write, 6 a work file cannot be made).
+// The compilers of the module catalogue and the controller-type catalogue:
+// 0 done, else the failure code of the indexer (2 read, 3 write, 6 a work
+// file cannot be made).
 uint16_t compileModuleCatalogue(CatalogueScan& scan);
 uint16_t uinit4(CatalogueScan& scan);

@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/system.h"
+#include "ui/runstate.h"
 
 // ---------------------------------------------------------------------------
 // Console access and screen buffer
@@ -46,6 +47,46 @@ struct FileStatus {
 };
 int16_t getFileStatus(const char* path, FileStatus& status);
 int16_t setFileTime(const char* path, int32_t modificationTime, int32_t accessTime);
+
+// ---------------------------------------------------------------------------
+// Hooks: where the console library reaches the program above it
+// ---------------------------------------------------------------------------
+
+// The calls of the print channel that printer-page windows write through.
+// Each answers 0 when the output fails, else 1.
+struct WindowPrintCalls {
+    int16_t (*printChar)(char character);
+    int16_t (*printNewLine)();
+    int16_t (*printPadToColumn)(uint16_t column);
+    int16_t (*printText)(uint16_t limitColumn, const char* text, uint16_t options);
+};
+
+// The calls the console library makes into the program above it.  Each has
+// a neutral default, so the console library runs with nothing installed;
+// the program installs its own once at start, before the first window
+// opens.  A hook is called exactly where the console library needs the
+// service.
+struct UiHooks {
+    // The online poll tick of the key reader: 0 the controller state was
+    // refreshed now, 1 not now, 2 polling is off.  Default: 2.
+    uint16_t (*pollTick)();
+    // While the key reader waits in poll mode, the connection's interactive
+    // flag is taken away and given back afterwards: suspendInteractive
+    // clears it and answers whether it was set.  Default: not set.
+    bool (*suspendInteractive)();
+    void (*resumeInteractive)();
+    // The settings information window beside the pull-downs (mode 0
+    // closes it).  Default: nothing shown, 0.
+    uint16_t (*showInfoWindow)(uint16_t mode);
+    // Ends the program after a fatal failure of the text files; it does not
+    // return.  Default: ends the process with exit code 1.
+    void (*exitProgram)();
+    // The print channel.  Default: every output fails.
+    WindowPrintCalls print;
+};
+extern UiHooks g_uiHooks;
+// The neutral defaults of every hook.
+UiHooks defaultUiHooks();
 
 // ---------------------------------------------------------------------------
 // Number text
@@ -219,6 +260,10 @@ uint16_t scrollTextLines(const char* text, int16_t lines, uint16_t width, const 
 // ---------------------------------------------------------------------------
 // Text-file indexes
 // ---------------------------------------------------------------------------
+
+// One byte into the CRC with the polynomial 0x1201 (most significant bit
+// first, no reflection, no final xor): the stamps of the text files.
+uint16_t crcByte1201(uint16_t crc, uint8_t byte);
 
 // Brings the indexes of the text files named by the code word up to date
 // (bits 0-4 file index, 31 the bus message files; bit 7 also the next file;

@@ -16,15 +16,12 @@
 #include <memory>
 #include <new>
 
-#include "doc/doc.h"
 #include "platform/console.h"
 #include "platform/memory.h"
 #include "ui/ui.h"
 #include "ui/ui_private.h"
 
 using plat::Cell;
-
-WindowPrintCalls g_windowPrintCalls = {printChar, printNewLine, printPadToColumn, printText};
 
 namespace {
 
@@ -338,7 +335,7 @@ int16_t printIntoPage(const Window& w, int column, int row, size_t length, bool 
     if (row < 0 || row >= w.height || line >= g_pageLength || line < g_printLine ||
         column < 0 || column >= w.width || startColumn >= g_pageWidth)
         return 1;
-    const WindowPrintCalls& calls = g_windowPrintCalls;
+    const WindowPrintCalls& calls = g_uiHooks.print;
     // Counted before the first call, so that the line is reached whatever the
     // channel does with its counter.
     for (int lines = line - g_printLine; lines > 0; --lines)

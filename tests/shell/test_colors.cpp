@@ -14,6 +14,7 @@
 #include "programfixture.h"
 #include "shell/messages.h"
 #include "shell/shell.h"
+#include "ui/messages.h"
 #include "ui/ui.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "platform/calltrace.h"
 #include "programfixture.h"
 #include "shell/shell.h"
+#include "ui/ui.h"
 
 namespace {
 

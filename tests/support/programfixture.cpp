@@ -5,6 +5,7 @@
 #include "platform/memory.h"
 #include "shell/shell.h"
 #include "shell/shell_private.h"
+#include "ui/ui.h"
 
 namespace testing_support {
 
@@ -16,9 +17,13 @@ void ProgramFixture::SetUp() {
     catchProcessEnd(true);
     plat::clearCallTrace();
     plat::enableCallTrace(true);
+    // The program's services behind the console library's hooks, as the
+    // program installs them at start.
+    installUiHooks();
 }
 
 void ProgramFixture::TearDown() {
+    g_uiHooks = defaultUiHooks();
     removeBreakHandler();
     programDirectoryLock().release();
     freeRunTimeRecords(frame.startBlock);

@@ -61,15 +61,15 @@ protected:
         win_resetTables();
         ScreenInfo info{};
         win_getScreenInfo(&info);
-        saved_ = g_windowPrintCalls;
-        g_windowPrintCalls = {standInChar, standInNewLine, standInPad, standInText};
+        saved_ = g_uiHooks.print;
+        g_uiHooks.print = {standInChar, standInNewLine, standInPad, standInText};
         g_printJobOpen = 1;
         g_printed.clear();
         g_callsBeforeFailure = -1;
         console.clearLogs();
     }
     void TearDown() override {
-        g_windowPrintCalls = saved_;
+        g_uiHooks.print = saved_;
         win_resetTables();
         testing_support::catchProcessEnd(false);
         plat::setConsole(nullptr);
