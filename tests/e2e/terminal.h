@@ -9,6 +9,11 @@
 
 namespace e2e {
 
+// Whether the text holds the part.
+inline bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 // Runs a program with its arguments (no shell) and gives its standard
 // output; the exit status goes to *status when asked.
 std::string runCommand(const std::vector<std::string>& argv, int* status = nullptr);

@@ -14,9 +14,7 @@
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using e2e::contains;
 
 std::vector<std::string> rows(const std::string& screen) {
     std::vector<std::string> lines;

@@ -11,9 +11,7 @@
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using e2e::contains;
 
 // The line of the screen that holds the text, with its colour sequences.
 std::string colouredLineWith(const std::string& screen, const std::string& text) {

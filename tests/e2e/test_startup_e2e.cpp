@@ -14,9 +14,7 @@
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using e2e::contains;
 
 // Starts the command line, waits for the main menu bar and its status line,
 // leaves the program with Exit ("e") and waits until the shell has run the

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lang/lang.h"
-#include "programfixture.h"
+#include "screenfixture.h"
 #include "shell/colors.h"
 #include "shell/records.h"
 #include "shell/sharedstate.h"
@@ -233,24 +233,14 @@ TEST(InstructionClasses, AttributeOfANumberOutsideTheClassesIsZero) {
 
 // Statements of a block by their statement kind, on the message line of a
 // started console.
-class StatementClasses : public testing_support::ProgramFixture {
+class StatementClasses : public testing_support::ScreenFixture {
 protected:
+    StatementClasses() : ScreenFixture(testing_support::MessageTexts::Shipped) {}
     void SetUp() override {
-        ProgramFixture::SetUp();
-        setDeliveryColors(frame.startBlock.sessionRecord);
-        dir.copyProgramTexts();
-        setProgramDirectoryText(dir.path().c_str());
-        ASSERT_EQ(abhilfe(0x1002), 0);
-        openMessageFiles();
-        win_videohard(1);
+        ScreenFixture::SetUp();
         context.image = image.data();
         context.statementKinds = kinds;
     }
-    void TearDown() override {
-        closeMessageFiles();
-        ProgramFixture::TearDown();
-    }
-
     void put(int16_t index, uint16_t code, uint8_t kind) {
         image[static_cast<size_t>(index)] = Statement{code, 0};
         kinds[index][0] = kind;

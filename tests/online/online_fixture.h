@@ -16,6 +16,7 @@
 #include "online/online.h"
 #include "platform/process.h"
 #include "programfixture.h"
+#include "screenfixture.h"
 #include "shell/shell.h"
 #include "sim/simulator.h"
 #include "ui/ui.h"
@@ -54,39 +55,9 @@ inline const plat::InputEvent kYesKey = key('Y', 21);
 
 // The program's windows and messages on a MemoryConsole, with the message
 // file shipped in data/.
-class ScreenFixture : public testing_support::ProgramFixture {
+class ScreenFixture : public testing_support::ScreenFixture {
 protected:
-    void SetUp() override {
-        ProgramFixture::SetUp();
-        dir.copyProgramTexts();
-        setProgramDirectoryText(dir.path().c_str());
-        setDeliveryColors(frame.startBlock.sessionRecord);
-        win_videohard(1);
-        ASSERT_EQ(abhilfe(0x1002), 0);
-        openMessageFiles();
-    }
-    void TearDown() override {
-        closeMessageFiles();
-        g_keyPollMode = 0;
-        g_onlineConnection = ConnectionRecord{};
-        ProgramFixture::TearDown();
-    }
-
-    std::string screen() const { return console.screenText(); }
-
-    // Gives the keys one at a time, each when the program waits for one,
-    // and keeps the screen of every wait.
-    void feedKeys(std::vector<plat::InputEvent> keys) {
-        g_keyPollMode = 1;  // key reads then wait with a time-out, where the keys are given
-        waitScreens.clear();
-        feeder_.feed(std::move(keys), [this](int) { waitScreens.push_back(console.screenText()); });
-    }
-    bool allKeysTaken() const { return feeder_.allTaken(); }
-
-    std::vector<std::string> waitScreens;
-
-private:
-    testing_support::KeyFeeder feeder_{console};
+    ScreenFixture() : testing_support::ScreenFixture(testing_support::MessageTexts::Shipped) {}
 };
 
 // The program's system with the sleeps recorded; each sleep still blocks.

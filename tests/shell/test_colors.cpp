@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "online/online.h"
-#include "keyfeeder.h"
-#include "programfixture.h"
+#include "screenfixture.h"
 #include "shell/messages.h"
 #include "shell/shell.h"
 #include "ui/messages.h"
@@ -54,30 +53,16 @@ struct Snapshot {
     plat::Cell at(int16_t x, int16_t y) const { return cells[static_cast<size_t>(y) * 80 + x]; }
 };
 
-class Colours : public testing_support::ProgramFixture {
+class Colours : public testing_support::ScreenFixture {
 protected:
-    void SetUp() override {
-        ProgramFixture::SetUp();
-        setDeliveryColors(session());
-        dir.copyProgramTexts();
-        setProgramDirectoryText(dir.path().c_str());
-        ASSERT_EQ(abhilfe(0x1002), 0);
-        openMessageFiles();
-        win_videohard(1);
-    }
-    void TearDown() override {
-        closeMessageFiles();
-        g_keyPollMode = 0;
-        ProgramFixture::TearDown();
-    }
+    Colours() : ScreenFixture(testing_support::MessageTexts::Shipped) {}
     SessionRecord& session() { return frame.startBlock.sessionRecord; }
 
     // Gives the keys one at a time, each when the program waits for one,
     // and records the screen at every wait.
     void feedKeys(std::vector<plat::InputEvent> keys) {
-        g_keyPollMode = 1;
         snapshots.clear();
-        feeder_.feed(std::move(keys), [this](int) {
+        ScreenFixture::feedKeys(std::move(keys), [this](int) {
             Snapshot s;
             for (int16_t y = 0; y < 25; ++y)
                 for (int16_t x = 0; x < 80; ++x) s.cells.push_back(console.cellAt(x, y));
@@ -85,7 +70,6 @@ protected:
             snapshots.push_back(std::move(s));
         });
     }
-    bool allKeysTaken() const { return feeder_.allTaken(); }
 
     // The grid cell of foreground x and background y in a snapshot, or on
     // the screen: its two characters and attributes.
@@ -129,9 +113,6 @@ protected:
     }
 
     std::vector<Snapshot> snapshots;
-
-private:
-    testing_support::KeyFeeder feeder_{console};
 };
 
 TEST_F(Colours, PickerOpensWithTheRoleUnderTheCursorAndEscChangesNothing) {

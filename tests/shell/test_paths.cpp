@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "programfixture.h"
+#include "screenfixture.h"
 #include "shell/messages.h"
 #include "shell/paths.h"
 #include "shell/records.h"
@@ -22,30 +22,18 @@ namespace {
 constexpr int16_t kLineRow = 23;
 const std::string kPathTooLongText = "Path too long, it is not used: ";
 
-class Paths : public testing_support::ProgramFixture {
+// The message file holds the path message only.
+class Paths : public testing_support::ScreenFixture {
 protected:
+    Paths() : ScreenFixture({{msg::kPathTooLong, kPathTooLongText + "~"}}) {}
     void SetUp() override {
-        ProgramFixture::SetUp();
-        setDeliveryColors(frame.startBlock.sessionRecord);
-        setProgramDirectoryText(dir.path().c_str());
-        win_videohard(1);
-        writeMessageFiles();
+        ScreenFixture::SetUp();
         session.projectPath = projectPath;
         session.lastBlockName = nullptr;
     }
     void TearDown() override {
-        closeMessageFiles();
         g_programKind = savedKind_;
-        ProgramFixture::TearDown();
-    }
-
-    // JEMKX.TXT with message 40 only, and its index.
-    void writeMessageFiles() {
-        testing_support::writeMessageFiles(dir, {{msg::kPathTooLong, kPathTooLongText + "~"}});
-        g_messageTextFile = plat::fileOpen(dir.file("JEMKX.TXT"), plat::kOpenRead);
-        g_messageIndexFile = plat::fileOpen(dir.file("JEMKX.IND"), plat::kOpenRead);
-        ASSERT_GT(g_messageTextFile, 0);
-        ASSERT_GT(g_messageIndexFile, 0);
+        ScreenFixture::TearDown();
     }
 
     void setProject(const std::string& path) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "programfixture.h"
+#include "screenfixture.h"
 #include "shell/shell.h"
 #include "ui/ui.h"
 
@@ -36,12 +36,10 @@ const std::map<std::string, Key> kNamedKeys = {
     {"F5", {0, 63, false}},     {"AltP", {'p', 25, true}},
 };
 
-class Field : public testing_support::ProgramFixture {
+class Field : public testing_support::ScreenFixture {
 protected:
     void SetUp() override {
-        ProgramFixture::SetUp();
-        setDeliveryColors(frame.startBlock.sessionRecord);
-        win_videohard(1);
+        ScreenFixture::SetUp();
         window = openWindow(0, 0, 80, 10);
     }
 

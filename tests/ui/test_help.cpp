@@ -12,8 +12,7 @@
 #include "online/online.h"
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "keyfeeder.h"
-#include "programfixture.h"
+#include "screenfixture.h"
 #include "shell/messages.h"
 #include "shell/shell.h"
 #include "ui/messages.h"
@@ -101,19 +100,8 @@ std::string numberedLines(const std::string& title, int count, const std::string
     return body;
 }
 
-class HelpViewer : public testing_support::ProgramFixture {
+class HelpViewer : public testing_support::ScreenFixture {
 protected:
-    void SetUp() override {
-        ProgramFixture::SetUp();
-        setDeliveryColors(frame.startBlock.sessionRecord);
-        setProgramDirectoryText(dir.path().c_str());
-        win_videohard(1);
-    }
-    void TearDown() override {
-        g_keyPollMode = 0;
-        ProgramFixture::TearDown();
-    }
-
     // Writes JEHKX.TXT and JEHKX.IND with the same file times, as the
     // indexer leaves them when it finds the index current.
     void writeHelp(const std::string& text, const std::string& index) {
@@ -127,9 +115,8 @@ protected:
     // Gives the keys one at a time, each when the program waits for one,
     // and records the screen at every wait.
     void feedKeys(std::vector<plat::InputEvent> keys) {
-        g_keyPollMode = 1;
         snapshots.clear();
-        feeder_.feed(std::move(keys), [this](int) {
+        ScreenFixture::feedKeys(std::move(keys), [this](int) {
             Snapshot snapshot{console.screenText(), {}, console.cursorVisible()};
             for (int16_t y = 0; y < 25; ++y)
                 for (int16_t x = 0; x < 80; ++x) snapshot.attributes.push_back(console.cellAt(x, y).attr);
@@ -150,9 +137,6 @@ protected:
     }
 
     std::vector<Snapshot> snapshots;
-
-private:
-    testing_support::KeyFeeder feeder_{console};
 };
 
 TEST_F(HelpViewer, HelpNumberZeroDoesNothing) {

@@ -12,8 +12,7 @@
 
 #include "online/online.h"
 #include "platform/memory.h"
-#include "keyfeeder.h"
-#include "programfixture.h"
+#include "screenfixture.h"
 #include "shell/shell.h"
 #include "ui/messages.h"
 #include "ui/ui.h"
@@ -64,18 +63,15 @@ struct Wait {
     uint16_t caret;
 };
 
-class InputArea : public testing_support::ProgramFixture {
+class InputArea : public testing_support::ScreenFixture {
 protected:
     void SetUp() override {
-        ProgramFixture::SetUp();
-        setDeliveryColors(frame.startBlock.sessionRecord);
-        win_videohard(1);
+        ScreenFixture::SetUp();
         g_onlineConnection = ConnectionRecord{};
     }
     void TearDown() override {
         dropGrowableText();
-        g_keyPollMode = 0;
-        ProgramFixture::TearDown();
+        ScreenFixture::TearDown();
     }
 
     // A frameless window at column 5, row 3, in place of the last one.
@@ -111,14 +107,13 @@ protected:
     // Runs the input area, giving the keys one at a time, each when it
     // waits for one; what it showed at each wait goes to `waits`.
     uint16_t run(std::vector<plat::InputEvent> keys) {
-        g_keyPollMode = 1;
         waits.clear();
-        feeder_.feed(std::move(keys), [this](int ms) {
+        feedKeys(std::move(keys), [this](int ms) {
             system.clock += static_cast<uint64_t>(ms);
             waits.push_back(Wait{lastMessageNumber(), isSegmentCommentRequest(), area.caret});
         });
         const uint16_t result = editInputField(area);
-        EXPECT_TRUE(feeder_.allTaken()) << "keys left over";
+        EXPECT_TRUE(allKeysTaken()) << "keys left over";
         return result;
     }
 
@@ -143,7 +138,6 @@ private:
     static constexpr int16_t kTop_ = 3;
     std::vector<char> buffer_;
     bool grownText_ = false;
-    testing_support::KeyFeeder feeder_{console};
 };
 
 TEST_F(InputArea, TypingBehindTheMaximumIsRefusedWithMessage67) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "programfixture.h"
+#include "screenfixture.h"
 #include "shell/shell.h"
 #include "ui/ui.h"
 
@@ -53,14 +53,12 @@ constexpr int16_t kWinX = 10, kWinY = 2, kWinW = 24, kWinH = 12;
 // Each item is 5 columns wide; an item's row is its place on the page.
 constexpr int16_t kCellWidth = 5;
 
-class ListViewTest : public testing_support::ProgramFixture {
+class ListViewTest : public testing_support::ScreenFixture {
 protected:
     void SetUp() override {
-        ProgramFixture::SetUp();
+        ScreenFixture::SetUp();
         clockSystem.exePath = system.exePath;
         plat::setSystem(&clockSystem);
-        setDeliveryColors(frame.startBlock.sessionRecord);
-        win_videohard(1);
         uint16_t handle = kWinLowestFreeLevel;
         ASSERT_EQ(setwindow(&handle, 0x1F, 1, 0x1F, kWinX, kWinY, kWinW, kWinH), 1);
         window = static_cast<int16_t>(handle);

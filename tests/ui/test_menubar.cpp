@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/calltrace.h"
-#include "programfixture.h"
+#include "screenfixture.h"
 #include "shell/shell.h"
 #include "ui/ui.h"
 
@@ -30,14 +30,8 @@ enum ScriptKey : int {
     kF5,
 };
 
-class MenuBar : public testing_support::ProgramFixture {
+class MenuBar : public testing_support::ScreenFixture {
 protected:
-    void SetUp() override {
-        ProgramFixture::SetUp();
-        setDeliveryColors(frame.startBlock.sessionRecord);
-        win_videohard(1);
-    }
-
     void press(std::initializer_list<int> keys) {
         for (int k : keys) {
             switch (k) {

@@ -12,8 +12,7 @@
 
 #include "online/online.h"
 #include "platform/files.h"
-#include "keyfeeder.h"
-#include "programfixture.h"
+#include "screenfixture.h"
 #include "shell/shell.h"
 #include "ui/message.h"
 #include "ui/ui.h"
@@ -82,37 +81,17 @@ struct Snapshot {
     uint8_t attr(int16_t x, int16_t y) const { return attributes[static_cast<size_t>(y) * 80 + x]; }
 };
 
-class MessageService : public testing_support::ProgramFixture {
+// The message file holds the texts above.
+class MessageService : public testing_support::ScreenFixture {
 protected:
-    void SetUp() override {
-        ProgramFixture::SetUp();
-        setDeliveryColors(frame.startBlock.sessionRecord);
-        setProgramDirectoryText(dir.path().c_str());
-        win_videohard(1);
-        writeMessageFiles();
-    }
-    void TearDown() override {
-        closeMessageFiles();
-        g_keyPollMode = 0;
-        ProgramFixture::TearDown();
-    }
-
-    // JEMKX.TXT with the texts above and its index of 1200 offsets.
-    void writeMessageFiles() {
-        testing_support::writeMessageFiles(dir, kTexts);
-        g_messageTextFile = plat::fileOpen(dir.file("JEMKX.TXT"), plat::kOpenRead);
-        g_messageIndexFile = plat::fileOpen(dir.file("JEMKX.IND"), plat::kOpenRead);
-        ASSERT_GT(g_messageTextFile, 0);
-        ASSERT_GT(g_messageIndexFile, 0);
-    }
+    MessageService() : ScreenFixture(kTexts) {}
 
     // Gives the keys one at a time, each when the program waits for one,
     // and records the screen at every wait.  A wait beyond the keys is a
     // fault of the test.
     void feedKeys(std::vector<plat::InputEvent> keys) {
-        g_keyPollMode = 1;
         snapshots.clear();
-        feeder_.feed(std::move(keys), [this](int) {
+        ScreenFixture::feedKeys(std::move(keys), [this](int) {
             if (beforeWait) beforeWait(snapshots.size());
             Snapshot snapshot{console.screenText(), {}, console.cursorX(), console.cursorY()};
             for (int16_t y = 0; y < 25; ++y)
@@ -130,9 +109,6 @@ protected:
     std::vector<Snapshot> snapshots;
     // Runs at each wait (numbered from 0) before the screen is recorded.
     std::function<void(size_t)> beforeWait;
-
-private:
-    testing_support::KeyFeeder feeder_{console};
 };
 
 TEST_F(MessageService, LineMessageStandsAtTheBottomRightInTheErrorColour) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "programfixture.h"
+#include "screenfixture.h"
 #include "shell/shell.h"
 #include "testsupport.h"
 #include "ui/ui.h"
@@ -593,17 +593,8 @@ TEST_F(DamagedIndex, RandomOffsetsReadFromAnywhereInsideTheBuffers) {
 
 // --- The start screen from the shipped message file ---
 
-class StartScreen : public testing_support::ProgramFixture {
+class StartScreen : public testing_support::ScreenFixture {
 protected:
-    void SetUp() override {
-        ProgramFixture::SetUp();
-        setDeliveryColors(frame.startBlock.sessionRecord);
-        win_videohard(1);
-    }
-    void TearDown() override {
-        closeMessageFiles();
-        ProgramFixture::TearDown();
-    }
     // The screen rows as the console's writes left them while the window's
     // double-frame corner stood at column 2, row 2.
     std::vector<std::string> rowsWhileShown() {

@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "online/online.h"
-#include "keyfeeder.h"
-#include "programfixture.h"
+#include "screenfixture.h"
 #include "shell/shell.h"
 #include "ui/ui.h"
 
@@ -57,18 +56,15 @@ struct Snapshot {
     uint8_t attr(int16_t x, int16_t y) const { return attributes[static_cast<size_t>(y) * 80 + x]; }
 };
 
-class PopupMenu : public testing_support::ProgramFixture {
+class PopupMenu : public testing_support::ScreenFixture {
 protected:
     void SetUp() override {
-        ProgramFixture::SetUp();
-        setDeliveryColors(frame.startBlock.sessionRecord);
-        win_videohard(1);
+        ScreenFixture::SetUp();
         g_programKind = kStandard;
     }
     void TearDown() override {
         for (uint16_t menu = 0; menu < kPopupMenuCount; ++menu) closePopupMenu(menu);
-        g_keyPollMode = 0;
-        ProgramFixture::TearDown();
+        ScreenFixture::TearDown();
     }
 
     // Runs the menu with the keys given one at a time, each when the menu
@@ -76,9 +72,8 @@ protected:
     // keys is a fault of the test.
     int16_t run(uint16_t request, std::vector<plat::InputEvent> keys, int16_t column = 40,
                 int16_t row = 2, int16_t keepOpen = 0) {
-        g_keyPollMode = 1;
         snapshots.clear();
-        feeder_.feed(std::move(keys), [this](int) {
+        feedKeys(std::move(keys), [this](int) {
             Snapshot snapshot{console.screenText(), {}, console.cursorX(), console.cursorY(),
                               g_currentHelpNumber};
             for (int16_t y = 0; y < 25; ++y)
@@ -99,9 +94,6 @@ protected:
     }
 
     std::vector<Snapshot> snapshots;
-
-private:
-    testing_support::KeyFeeder feeder_{console};
 };
 
 MenuRecord& menu(uint16_t number) { return *popupMenuTable[number]; }

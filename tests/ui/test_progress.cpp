@@ -2,19 +2,14 @@
 
 #include <string>
 
-#include "programfixture.h"
+#include "screenfixture.h"
 #include "shell/shell.h"
 #include "ui/ui.h"
 
 namespace {
 
-class Progress : public testing_support::ProgramFixture {
+class Progress : public testing_support::ScreenFixture {
 protected:
-    void SetUp() override {
-        ProgramFixture::SetUp();
-        setDeliveryColors(frame.startBlock.sessionRecord);
-        win_videohard(1);
-    }
     std::string row(int16_t y, int16_t from, int16_t count) {
         return console.rowText(y).substr(static_cast<size_t>(from), static_cast<size_t>(count));
     }

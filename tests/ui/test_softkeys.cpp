@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "programfixture.h"
+#include "screenfixture.h"
 #include "shell/shell.h"
 #include "ui/ui.h"
 
@@ -15,14 +15,8 @@ constexpr uint8_t kWindowColour = 0x30;
 constexpr uint8_t kFrameColour = 0x3F;
 constexpr int16_t kBarRow = 24;
 
-class SoftKeys : public testing_support::ProgramFixture {
+class SoftKeys : public testing_support::ScreenFixture {
 protected:
-    void SetUp() override {
-        ProgramFixture::SetUp();
-        setDeliveryColors(frame.startBlock.sessionRecord);
-        win_videohard(1);
-    }
-
     // A one-row window on the last screen row, shown.
     int16_t openBar(int16_t width = 80, int16_t height = 1) {
         uint16_t handle = kWinOnTop;

@@ -1,0 +1,48 @@
+#include "screenfixture.h"
+
+#include "online/online.h"
+#include "platform/files.h"
+#include "shell/shell.h"
+#include "ui/ui.h"
+
+namespace testing_support {
+
+void ScreenFixture::SetUp() {
+    ProgramFixture::SetUp();
+    setProgramDirectoryText(dir.path().c_str());
+    setDeliveryColors(frame.startBlock.sessionRecord);
+    win_videohard(1);
+    switch (texts_) {
+        case MessageTexts::None: break;
+        case MessageTexts::Shipped:
+            dir.copyProgramTexts();
+            ASSERT_EQ(abhilfe(0x1002), 0);
+            openMessageFiles();
+            break;
+        case MessageTexts::Given:
+            writeMessageFiles(dir, givenTexts_);
+            g_messageTextFile = plat::fileOpen(dir.file("JEMKX.TXT"), plat::kOpenRead);
+            g_messageIndexFile = plat::fileOpen(dir.file("JEMKX.IND"), plat::kOpenRead);
+            ASSERT_GT(g_messageTextFile, 0);
+            ASSERT_GT(g_messageIndexFile, 0);
+            break;
+    }
+}
+
+void ScreenFixture::TearDown() {
+    closeMessageFiles();
+    g_keyPollMode = 0;
+    g_onlineConnection = ConnectionRecord{};
+    ProgramFixture::TearDown();
+}
+
+void ScreenFixture::feedKeys(std::vector<plat::InputEvent> keys, std::function<void(int)> atWait) {
+    g_keyPollMode = 1;  // key reads then wait with a time-out, where the keys are given
+    waitScreens.clear();
+    feeder_.feed(std::move(keys), [this, atWait = std::move(atWait)](int ms) {
+        waitScreens.push_back(console.screenText());
+        if (atWait) atWait(ms);
+    });
+}
+
+}  // namespace testing_support
