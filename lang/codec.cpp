@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "shell/shell.h"
+#include "ui/runstate.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "lang/codec.h"
 #include "lang/messages.h"
 #include "shell/shell.h"
+#include "ui/runstate.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "shell/byteorder.h"
 #include "shell/paths.h"
 #include "shell/shell.h"
+#include "ui/runstate.h"
 
 int32_t blockCodeStart(const BlockContext& context) {
     // Header word 2 is the code word of unit 1; its high byte counts the

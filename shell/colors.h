@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/records.h"
-#include "ui/runstate.h"
+struct SessionRecord;
 
 // ---------------------------------------------------------------------------
 // Colours

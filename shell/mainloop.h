@@ -4,7 +4,11 @@
 
 #include <cstdint>
 
-#include "shell/records.h"
+struct BlockContext;
+struct CommandWords;
+struct EditorTables;
+struct MainFrame;
+struct SessionRecord;
 
 // ---------------------------------------------------------------------------
 // Main menu loop

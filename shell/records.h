@@ -8,7 +8,6 @@
 #include "lang/editortables.h"
 #include "lang/statement.h"
 #include "online/records.h"
-#include "ui/runstate.h"  // g_programKind
 
 struct KnfSummary;
 
@@ -115,8 +114,9 @@ struct MainFrame {
 };
 
 extern StartBlock* g_startBlock;
-// g_programKind (0 none, 2 FS, 3 ST) is the console library's: the
-// instruction menu shows the rows of the kind.
+// The program kind g_programKind (0 none, 2 FS, 3 ST) is the console
+// library's run state (ui/runstate.h): the instruction menu shows the rows
+// of the kind.
 extern uint16_t g_headerUnits;      // 9 FS, 7 ST
 extern uint16_t g_headerBytes;
 extern uint16_t g_projectState;

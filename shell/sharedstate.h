@@ -4,8 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/records.h"
-#include "ui/runstate.h"
+struct BlockContext;
 
 // ---------------------------------------------------------------------------
 // Shared state flags, work area, timing

@@ -3,6 +3,7 @@
 #include "online/online.h"
 #include "platform/system.h"
 #include "shell/shell.h"
+#include "ui/runstate.h"
 
 namespace {
 // The poll tick refreshes the controller state at most this often.

@@ -17,6 +17,7 @@
 
 #include "platform/files.h"
 #include "shell/shell.h"
+#include "ui/runstate.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "lang/lang.h"
 #include "lang/operand.h"
 #include "shell/records.h"
+#include "ui/runstate.h"
 
 namespace {
 

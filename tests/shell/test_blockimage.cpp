@@ -10,6 +10,7 @@
 #include "programfixture.h"
 #include "programkind.h"
 #include "shell/shell.h"
+#include "ui/runstate.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "shell/shell.h"
+#include "ui/runstate.h"
 #include "testsupport.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "shell/records.h"
+#include "ui/runstate.h"
 
 namespace testing_support {
 
