@@ -1,11 +1,29 @@
 // The window library on an 80 x 50 in-memory screen: text written into an
 // uncovered, a partly covered and a wholly covered window, and repaints of
-// whole windows.
+// whole windows.  Then the same library on the real terminal console over a
+// pseudo-terminal: the bytes and write calls that reach the terminal for a
+// move of a menu's highlight and for a repaint of the whole screen.
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
 
 #include "platform/memory_console.h"
+#include "platform/terminal_console.h"
 #include "ui/ui.h"
 
 namespace {
@@ -105,6 +123,206 @@ void RepaintStack(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(RepaintStack);
+
+// --- on a terminal ---
+
+// What the process has written so far: bytes and write calls, from the
+// kernel's I/O counters of the process.
+struct WriteCount {
+    uint64_t bytes = 0;
+    uint64_t calls = 0;
+};
+
+std::optional<WriteCount> processWrites() {
+    std::ifstream io("/proc/self/io");
+    WriteCount count;
+    bool haveBytes = false, haveCalls = false;
+    std::string name;
+    uint64_t value = 0;
+    while (io >> name >> value) {
+        if (name == "wchar:") count.bytes = value, haveBytes = true;
+        if (name == "syscw:") count.calls = value, haveCalls = true;
+    }
+    if (!haveBytes || !haveCalls) return std::nullopt;
+    return count;
+}
+
+// The started library on the terminal console, whose terminal is the slave
+// side of a new 80 x 50 pseudo-terminal put in place of standard input and
+// output (they come back at the end).  A thread takes in what the console
+// draws; keys are typed on the master side.
+class TerminalScreen {
+public:
+    TerminalScreen() {
+        winsize ws{};
+        ws.ws_col = kColumns;
+        ws.ws_row = kRows;
+        if (::openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0 || ::pipe(stop_) != 0) return;
+        std::cout.flush();
+        std::fflush(stdout);
+        savedIn_ = ::dup(STDIN_FILENO);
+        savedOut_ = ::dup(STDOUT_FILENO);
+        ::dup2(slave_, STDIN_FILENO);
+        ::dup2(slave_, STDOUT_FILENO);
+        if (const char* term = std::getenv("TERM")) savedTerm_ = term;
+        ::setenv("TERM", "xterm-256color", 1);
+        reader_ = std::thread([this] { takeOutput(); });
+        console_ = std::make_unique<plat::TerminalConsole>();
+        plat::setConsole(console_.get());
+        console_->setInputMode(0);
+        g_osPlatformId = 2;
+        win_resetTables();
+        ScreenInfo info{};
+        win_getScreenInfo(&info);
+        ready_ = console_->isScreenOpen();
+    }
+    ~TerminalScreen() {
+        win_resetTables();
+        plat::setConsole(nullptr);
+        console_.reset();  // puts the terminal back
+        std::fflush(stdout);
+        if (reader_.joinable()) {
+            const char c = 0;
+            if (::write(stop_[1], &c, 1) < 0) std::perror("stop");
+            reader_.join();
+        }
+        if (savedIn_ >= 0) ::dup2(savedIn_, STDIN_FILENO), ::close(savedIn_);
+        if (savedOut_ >= 0) ::dup2(savedOut_, STDOUT_FILENO), ::close(savedOut_);
+        if (savedTerm_)
+            ::setenv("TERM", savedTerm_->c_str(), 1);
+        else
+            ::unsetenv("TERM");
+        for (int fd : {master_, slave_, stop_[0], stop_[1]})
+            if (fd >= 0) ::close(fd);
+    }
+    bool ready() const { return ready_; }
+
+    int16_t open(uint16_t colour, int16_t x, int16_t y, int16_t width, int16_t height) {
+        uint16_t handle = kWinOnTop;
+        setwindow(&handle, colour, 2, colour, x, y, width, height);
+        win_show(static_cast<int16_t>(handle));
+        return static_cast<int16_t>(handle);
+    }
+
+    // Types a key and reads it as the key reader does, waiting for it: the
+    // moment at which the terminal must show the screen.
+    void typeAndRead() {
+        const char key = 'x';
+        if (::write(master_, &key, 1) != 1) return;
+        plat::InputEvent event;
+        console_->readInput(event, -1);
+    }
+
+private:
+    void takeOutput() {
+        char buf[16384];
+        for (;;) {
+            pollfd fds[2] = {{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) continue;
+            if (fds[0].revents & POLLIN) {
+                if (::read(master_, buf, sizeof buf) <= 0) return;
+                continue;
+            }
+            if (fds[1].revents & POLLIN) return;
+            if (fds[0].revents & (POLLHUP | POLLERR)) return;
+        }
+    }
+
+    int master_ = -1, slave_ = -1;
+    int stop_[2] = {-1, -1};
+    int savedIn_ = -1, savedOut_ = -1;
+    std::optional<std::string> savedTerm_;
+    std::thread reader_;
+    std::unique_ptr<plat::TerminalConsole> console_;
+    bool ready_ = false;
+};
+
+// Runs the loop of a terminal case and reports the terminal's bytes and
+// write calls per iteration.  Each iteration types one key, a write of one
+// byte that is not the console's: it is taken off.
+template <typename Step>
+void countTerminalWrites(benchmark::State& state, Step step) {
+    const std::optional<WriteCount> before = processWrites();
+    if (!before) {
+        state.SkipWithError("no I/O counters in /proc/self/io");
+        return;
+    }
+    for (auto _ : state) step();
+    const std::optional<WriteCount> after = processWrites();
+    if (!after) return;
+    const auto n = static_cast<uint64_t>(state.iterations());
+    const double bytes = static_cast<double>(after->bytes - before->bytes - n);
+    const double calls = static_cast<double>(after->calls - before->calls - n);
+    state.counters["bytes"] = benchmark::Counter(bytes, benchmark::Counter::kAvgIterations);
+    state.counters["writes"] = benchmark::Counter(calls, benchmark::Counter::kAvgIterations);
+}
+
+// A menu move as the popup menu draws it: the item left loses the
+// highlight, the item reached gets it (each item its text and its hotkey
+// letter in another colour), the cursor goes to the item's text, the key
+// reader waits for the next key and the cursor goes back where it was.
+void TerminalMenuMove(benchmark::State& state) {
+    TerminalScreen screen;
+    if (!screen.ready()) {
+        state.SkipWithError("no terminal screen");
+        return;
+    }
+    constexpr uint16_t kPassive = 0x70, kActive = 0x1F;
+    constexpr int16_t kItemWidth = 28;
+    const char* items[] = {"Open block", "Save block"};
+    const int16_t menu = screen.open(kPassive, 20, 5, kItemWidth + 2, 4);
+    auto drawItem = [&](int index, bool selected) {
+        char line[kItemWidth + 1];
+        std::snprintf(line, sizeof line, ".%-*s", kItemWidth - 1, items[index]);
+        const auto row = static_cast<int16_t>(1 + index);
+        win_writeCountedText(menu, 1, row, selected ? kActive : kPassive, line, kItemWidth);
+        win_writeCountedText(menu, 2, row, selected ? kPassive : kActive, items[index], 1);
+    };
+    drawItem(0, true);
+    drawItem(1, false);
+    int16_t screenColumn = 0, screenRow = 0;
+    win_getScreenCursor(&screenColumn, &screenRow);
+    screen.typeAndRead();
+    int selected = 0;
+    countTerminalWrites(state, [&] {
+        const int next = 1 - selected;
+        drawItem(selected, false);
+        drawItem(next, true);
+        win_setCursor(menu, 2, static_cast<int16_t>(1 + next));
+        screen.typeAndRead();
+        win_setScreenCursor(screenColumn, screenRow);
+        selected = next;
+    });
+}
+BENCHMARK(TerminalMenuMove);
+
+// Every cell of the screen changes: two whole-screen windows of different
+// colours and texts, the upper one hidden and shown in turn, then a wait
+// for a key.
+void TerminalRepaint(benchmark::State& state) {
+    TerminalScreen screen;
+    if (!screen.ready()) {
+        state.SkipWithError("no terminal screen");
+        return;
+    }
+    const int16_t lower = screen.open(0x1F, 0, 0, kColumns, kRows);
+    const int16_t upper = screen.open(0x4E, 0, 0, kColumns, kRows);
+    for (int16_t row = 1; row < kRows - 1; ++row) {
+        win_writeText(lower, 1, row, kAttrWindow, kLine);
+        win_writeText(upper, 3, row, kAttrWindow, kLine + 10);
+    }
+    screen.typeAndRead();
+    bool shown = true;
+    countTerminalWrites(state, [&] {
+        if (shown)
+            win_hide(upper);
+        else
+            win_show(upper);
+        shown = !shown;
+        screen.typeAndRead();
+    });
+}
+BENCHMARK(TerminalRepaint);
 
 }  // namespace
 

@@ -1,17 +1,34 @@
 // The console on a real terminal.
 //
 // The program's screen is a buffer of cells kept here; every call that
-// changes cells draws only the cells that changed into ncurses' window and
-// ends with one refresh, which in turn sends the terminal only what differs
-// from what it shows.  Input is read as the terminal's raw bytes from
-// standard input and made into events by the key decoder (keydecoder.h),
-// whose table comes from the terminal's terminfo entry.
+// changes cells draws only the cells that changed into ncurses' window
+// (stdscr) and goes no further.  The terminal is brought up to date, with
+// only what differs from what it shows, at three moments:
+//   - when the program is about to wait for input (readInput() with a time
+//     other than 0 that finds no input at hand, and so the message box);
+//   - while the program works without waiting, at most every
+//     kScreenUpdateIntervalMs: each drawing call and each look at the input
+//     (readInput() with time 0) checks whether that much time has passed
+//     since the terminal was last up to date and something has changed
+//     since, so a progress window still moves;
+//   - before the screen closes (closeScreen(), restoreTerminal(), the
+//     destructor and so the end of the process).
+// So a screen change of many drawing calls, such as a menu moving its
+// highlight, reaches the terminal as one update.  The time is the platform
+// layer's monotonic clock (system.h), which tests can set.
+//
+// Input is read as the terminal's raw bytes from standard input and made
+// into events by the key decoder (keydecoder.h), whose table comes from the
+// terminal's terminfo entry.
 //
 // The terminal is put back on every way out: closeScreen() and
 // restoreTerminal() in the ordinary course, the destructor, and an
 // async-signal-safe emergency restore (registered with the process layer)
-// for the signals that end the process.  Only one TerminalConsole holds the
-// terminal at a time.
+// for the signals that end the process.  The emergency restore only writes
+// the fixed sequence that puts the terminal back: changes not yet sent are
+// dropped there, as bringing them out would take ncurses, which a signal
+// handler must not call (it may have interrupted ncurses itself).  Only one
+// TerminalConsole holds the terminal at a time.
 // Functions, not macros: curses' macros (clear(), erase(), ...) would
 // rewrite member calls of the same names.
 #define NCURSES_NOMACROS 1
@@ -45,6 +62,7 @@
 #include "platform/codepage.h"
 #include "platform/keydecoder.h"
 #include "platform/process.h"
+#include "platform/system.h"
 #include "platform/terminal_colors.h"
 
 namespace plat {
@@ -246,6 +264,16 @@ struct TerminalConsole::Impl {
     int cursorSize = 25;
     bool cursorVisible = true;
 
+    // The terminal against the buffer: whether cells or the cursor have
+    // changed since the last update, when the terminal was last up to date
+    // with the program at work (the platform clock's milliseconds: the
+    // last update, or the end of the last wait for input), and the cursor
+    // mode it shows (curs_set's 0, 1, 2; -1 not known).
+    bool behind = false;
+    uint64_t syncedAt = 0;
+    int shownCursorMode = -1;
+    bool boxShown = false;  // a message box is up: no cursor
+
     // Input: the decoder of the terminal's bytes (with only the common
     // forms until a screen brings the terminal's own entries), and the
     // size changes not yet taken.
@@ -364,23 +392,57 @@ struct TerminalConsole::Impl {
             for (int x = 0; x < w; ++x) drawCell(x, y);
     }
 
-    void applyCursorShape() {
-        if (!cursorVisible)
-            curs_set(0);
-        else if (curs_set(cursorSize > 50 ? 2 : 1) == ERR)
-            curs_set(1);
+    // The cursor mode the program asks for: hidden, normal or (for a size
+    // above half the cell) very visible.
+    int cursorMode() const {
+        if (!cursorVisible || boxShown) return 0;
+        return cursorSize > 50 ? 2 : 1;
     }
 
-    // Sends the changes to the terminal, the cursor at its place.
-    void flush() {
+    void showCursorMode(int mode) {
+        // A terminal without a very visible cursor gets the normal one.
+        if (curs_set(mode) == ERR && mode == 2) curs_set(1);
+        shownCursorMode = mode;
+    }
+
+    // Sends the changes to the terminal, the cursor at its place.  A cursor
+    // that goes away does so before the cells change, one that comes back
+    // once it stands at its place.
+    void update() {
         const int x = std::clamp<int>(cursorX, 0, std::max(termCols - 1, 0));
         const int y = std::clamp<int>(cursorY, 0, std::max(termRows - 1, 0));
         wmove(stdscr, y, x);
-        wrefresh(stdscr);
+        wnoutrefresh(stdscr);
+        const int mode = cursorMode();
+        if (mode == 0 && shownCursorMode != 0) showCursorMode(0);
+        doupdate();
+        if (mode != shownCursorMode) showCursorMode(mode);
+        behind = false;
+        syncedAt = plat::system().clockMs();
+    }
+
+    // Notes a change of the cells or the cursor for the next update.
+    void changed() {
+        if (open) behind = true;
+    }
+
+    // Before a wait for input: the terminal shows everything.
+    void updateIfBehind() {
+        if (open && behind) update();
+    }
+
+    // While the program works without waiting: the terminal follows once
+    // kScreenUpdateIntervalMs have passed since it was last up to date.  (A
+    // clock that went back counts as time passed.)
+    void updateIfDue() {
+        if (!open || !behind) return;
+        const uint64_t now = plat::system().clockMs();
+        if (now < syncedAt || now - syncedAt >= static_cast<uint64_t>(kScreenUpdateIntervalMs)) update();
     }
 
     // Takes the terminal's new size when it has changed: ncurses is told,
-    // the screen is drawn again, and a Resize event goes into the queue.
+    // the whole screen is to be drawn again with the next update, and a
+    // Resize event goes into the queue.
     void checkResize() {
         if (!open) return;
         drainWinchPipe();
@@ -391,7 +453,7 @@ struct TerminalConsole::Impl {
         termRows = r;
         clearok(curscr, TRUE);
         repaint();
-        flush();
+        changed();
         InputEvent e;
         e.kind = InputEvent::Kind::Resize;
         e.cols = static_cast<int16_t>(c);
@@ -529,6 +591,12 @@ bool TerminalConsole::createScreen() {
     g_emergency.termiosChanged.store(!sameTermios(now, m.original));
     if (m.modeSet) m.applyTermios(m.modeTermios(m.mode));
     def_prog_mode();
+    // ncurses takes a screen that has never been left for one driven by a
+    // low-level terminfo program and sends each cursor movement of an
+    // update as a write of its own.  Left once here, the screen comes back
+    // with the first update below, and from then on an update is collected
+    // into one write (as far as ncurses' output buffer holds it).
+    endwin();
 
     int c = COLS, r = LINES;
     m.terminalSize(c, r);
@@ -550,11 +618,12 @@ bool TerminalConsole::createScreen() {
     m.cursorX = 0;
     m.cursorY = 0;
     m.events.clear();
+    m.shownCursorMode = -1;
+    m.boxShown = false;
 
     clearok(curscr, TRUE);
     m.repaint();
-    m.applyCursorShape();
-    m.flush();
+    m.update();
     writeAll(m.outFd, kPasteModeOn);
     return true;
 }
@@ -562,13 +631,17 @@ bool TerminalConsole::createScreen() {
 bool TerminalConsole::activateScreen() {
     Impl& m = *impl_;
     if (!m.open) return m.fail(kErrInvalidHandle);
-    m.flush();
+    // The program's screen is the one on view since createScreen().
     return true;
 }
 
 bool TerminalConsole::closeScreen() {
     Impl& m = *impl_;
     if (!m.open) return true;
+    // What was drawn last is shown before the screen goes: on a terminal
+    // without an alternate screen it is what stays on view.
+    m.updateIfBehind();
+    m.behind = false;
     writeAll(m.outFd, kPasteModeOff);
     // endwin() leaves the alternate screen, shows the cursor and puts back
     // the settings the terminal had at newterm(); then ours follow.
@@ -646,7 +719,8 @@ bool TerminalConsole::setBufferSize(int16_t cols, int16_t rows) {
     m.cursorX = std::min<int16_t>(m.cursorX, static_cast<int16_t>(cols - 1));
     m.cursorY = std::min<int16_t>(m.cursorY, static_cast<int16_t>(rows - 1));
     m.repaint();
-    m.flush();
+    m.changed();
+    m.updateIfDue();
     return true;
 }
 
@@ -664,8 +738,9 @@ bool TerminalConsole::fillCharacter(uint8_t ch, int count, int16_t x, int16_t y)
         if (m.cells[pos].ch == ch) continue;
         m.cells[pos].ch = ch;
         m.drawCell(static_cast<int>(pos % m.cols), static_cast<int>(pos / m.cols));
+        m.changed();
     }
-    m.flush();
+    m.updateIfDue();
     return true;
 }
 
@@ -678,8 +753,9 @@ bool TerminalConsole::fillAttribute(uint8_t attr, int count, int16_t x, int16_t 
         if (m.cells[pos].attr == attr) continue;
         m.cells[pos].attr = attr;
         m.drawCell(static_cast<int>(pos % m.cols), static_cast<int>(pos / m.cols));
+        m.changed();
     }
-    m.flush();
+    m.updateIfDue();
     return true;
 }
 
@@ -702,18 +778,21 @@ bool TerminalConsole::writeRect(int16_t x, int16_t y, int16_t w, int16_t h, cons
             if (m.cellAt(tx, ty) == cell) continue;
             m.cellAt(tx, ty) = cell;
             m.drawCell(tx, ty);
+            m.changed();
         }
     }
-    m.flush();
+    m.updateIfDue();
     return true;
 }
 
 bool TerminalConsole::setCursorPosition(int16_t x, int16_t y) {
     Impl& m = *impl_;
     if (m.open && (x < 0 || y < 0 || x >= m.cols || y >= m.rows)) return m.fail(kErrInvalidParameter);
+    if (x == m.cursorX && y == m.cursorY) return true;
     m.cursorX = x;
     m.cursorY = y;
-    if (m.open) m.flush();
+    m.changed();
+    m.updateIfDue();
     return true;
 }
 
@@ -728,10 +807,8 @@ bool TerminalConsole::setCursorInfo(int size, bool visible) {
     if (size < 1 || size > 100) return m.fail(kErrInvalidParameter);
     m.cursorSize = size;
     m.cursorVisible = visible;
-    if (m.open) {
-        m.applyCursorShape();
-        m.flush();
-    }
+    if (m.cursorMode() != m.shownCursorMode) m.changed();
+    m.updateIfDue();
     return true;
 }
 
@@ -808,10 +885,18 @@ int TerminalConsole::readInput(InputEvent& event, int timeoutMs) {
         int wait = forever ? -1 : static_cast<int>(deadline > now ? deadline - now : 0);
         const int hold = m.keys.msUntilTimeout(now);
         if (hold >= 0) wait = wait < 0 ? hold : std::min(wait, hold);
+        // About to wait, the terminal shows everything; only looking, it
+        // follows the changes at the pace of a long operation.
+        if (wait != 0)
+            m.updateIfBehind();
+        else
+            m.updateIfDue();
         pollfd fds[2] = {{m.inFd, POLLIN, 0}, {g_winchPipe[0], POLLIN, 0}};
         const nfds_t count = m.open && g_winchPipe[0] >= 0 ? 2 : 1;
         const int ready = ::poll(fds, count, wait);
         looked = true;
+        // The program goes on from here with the terminal up to date.
+        if (wait != 0 && !m.behind) m.syncedAt = plat::system().clockMs();
         if (ready < 0) {
             if (errno == EINTR) continue;
             m.error = kErrGenFailure;
@@ -874,7 +959,8 @@ int TerminalConsole::messageBox(std::string_view title, std::string_view text, B
 
     int answer = kBoxFailed;
     bool draw = true;
-    curs_set(0);
+    m.boxShown = true;
+    m.changed();
     while (answer == kBoxFailed) {
         if (draw) {
             // A double frame in the middle of the program's screen (of the
@@ -918,7 +1004,7 @@ int TerminalConsole::messageBox(std::string_view title, std::string_view text, B
             putText(std::max(1, (boxW - static_cast<int>(label.size())) / 2), 0, label);
             for (size_t i = 0; i < lines.size(); ++i) putText(2, static_cast<int>(i) + 1, lines[i]);
             if (boxH >= 3) putText(std::max(2, (boxW - static_cast<int>(hint.size())) / 2), boxH - 2, hint);
-            wrefresh(stdscr);
+            m.changed();  // shown as the box waits for its key
             draw = false;
         }
         InputEvent e;
@@ -937,10 +1023,14 @@ int TerminalConsole::messageBox(std::string_view title, std::string_view text, B
         }
     }
 
-    // The program's cells come back where the box was.
-    m.repaint();
-    m.applyCursorShape();
-    m.flush();
+    // The program's cells come back where the box was, at once: the
+    // answer may start a long operation.
+    m.boxShown = false;
+    if (!temporary) {
+        m.repaint();
+        m.changed();
+        m.update();
+    }
     if (haveSaved) m.applyTermios(saved);
     m.events.clear();
     if (temporary) closeScreen();

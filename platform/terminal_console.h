@@ -5,6 +5,11 @@
 // reports its real size.  Cells are converted from code page 850 to Unicode
 // and attributes to the terminal's colours.  Input is read as the terminal's
 // raw bytes.
+//
+// Drawing calls change the screen buffer only; the terminal is brought up
+// to date when the program is about to wait for input, at most every
+// kScreenUpdateIntervalMs while it works without waiting, and before the
+// screen closes.
 #pragma once
 
 #include <memory>
@@ -12,6 +17,10 @@
 #include "platform/console.h"
 
 namespace plat {
+
+// The shortest time between two updates of the terminal while the program
+// works without waiting for input.
+constexpr int kScreenUpdateIntervalMs = 50;
 
 class TerminalConsole : public Console {
 public:

@@ -10,32 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "inputdescribe.h"
+
 namespace {
 
 using plat::InputEvent;
 using plat::KeyDecoder;
 using plat::KeyTable;
 using plat::TerminfoKeys;
-
-// An event as text: a key as "character/scan code" and its flags (Shift,
-// Alt, Ctrl, Enhanced), pasted text as "paste:" and the text.
-std::string describe(const InputEvent& e) {
-    switch (e.kind) {
-        case InputEvent::Kind::Key: {
-            std::string flags;
-            if (e.key.shift) flags += 'S';
-            if (e.key.alt) flags += 'A';
-            if (e.key.ctrl) flags += 'C';
-            if (e.key.enhanced) flags += 'E';
-            if (!e.key.keyDown) flags += "-up";
-            std::string text = std::to_string(e.key.ch) + "/" + std::to_string(e.key.scanCode);
-            return flags.empty() ? text : text + " " + flags;
-        }
-        case InputEvent::Kind::Paste: return "paste:" + e.text;
-        case InputEvent::Kind::Resize: return "resize";
-        default: return "none";
-    }
-}
+using testing_support::describe;
 
 struct Read {
     uint64_t ms;

@@ -7,13 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "inputdescribe.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/system.h"
 #include "test_terminal_pty.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -22,6 +28,7 @@ using plat::InputEvent;
 using plat::TerminalConsole;
 using ptytest::report;
 using ptytest::runOnPty;
+using testing_support::describe;
 
 constexpr const char* kAltScreenOn = "\033[?1049h";
 constexpr const char* kAltScreenOff = "\033[?1049l";
@@ -32,33 +39,27 @@ std::string afterLast(const std::string& output, const std::string& marker) {
     return at == std::string::npos ? std::string() : output.substr(at);
 }
 
-std::string hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
+// Text as cells of one attribute.
+std::vector<Cell> cellsOf(std::string_view text, uint8_t attr) {
+    std::vector<Cell> cells;
+    for (char c : text) cells.push_back(Cell{static_cast<uint8_t>(c), attr});
+    return cells;
 }
 
-// A line for the report that names an input event: a key by its
-// character, scan code and flags (Shift, Alt, Ctrl, Enhanced).
-std::string describe(const InputEvent& e) {
-    switch (e.kind) {
-        case InputEvent::Kind::Key: {
-            std::string flags;
-            if (e.key.shift) flags += 'S';
-            if (e.key.alt) flags += 'A';
-            if (e.key.ctrl) flags += 'C';
-            if (e.key.enhanced) flags += 'E';
-            const std::string key = "key " + std::to_string(e.key.ch) + "/" + std::to_string(e.key.scanCode);
-            return flags.empty() ? key : key + " " + flags;
-        }
-        case InputEvent::Kind::Paste: return "paste " + hex(e.text);
-        case InputEvent::Kind::Resize: return "resize " + std::to_string(e.cols) + "x" + std::to_string(e.rows);
-        default: return "none";
-    }
+// Writes a mark straight onto the terminal: whatever the console sent
+// before it comes before it in the output.
+void mark(const std::string& name) {
+    const std::string text = "{" + name + "}";
+    if (::write(STDOUT_FILENO, text.data(), text.size()) < 0) std::abort();
+}
+
+// What the console sent between two marks.
+std::string between(const std::string& output, const std::string& from, const std::string& to) {
+    const size_t start = output.find("{" + from + "}");
+    const size_t end = output.find("{" + to + "}");
+    if (start == std::string::npos || end == std::string::npos || end < start) return "<marks missing>";
+    const size_t first = start + from.size() + 2;
+    return output.substr(first, end - first);
 }
 
 struct SizeCase {
@@ -159,7 +160,7 @@ TEST(TerminalConsole, ReadsKeysPasteAndResize) {
                               "\033[200~x\r\ny\xE2\x94\x80\033[201~"         // pasted "x", CR LF, "y─"
                               "\xE2\x82\xAC\033");                            // euro sign, Escape
          }},
-        {"key 27/1", [](int m) { ptytest::setWindowSize(m, 90, 30); }},
+        {"27/1", [](int m) { ptytest::setWindowSize(m, 90, 30); }},
         {"resize", [](int m) { ptytest::type(m, "q"); }},
     };
     const ptytest::Run run = runOnPty(
@@ -183,14 +184,14 @@ TEST(TerminalConsole, ReadsKeysPasteAndResize) {
     ASSERT_TRUE(run.exitedWith(0)) << run.describe();
     EXPECT_EQ(run.report,
               "ready\n"
-              "key 97/30\n"
-              "key 130/0\n"    // é
-              "key 3/46 C\n"   // Ctrl+C as a byte: no processed input
-              "key 13/28\n"    // Enter as CR
-              "paste 780d0a79c4\n"
-              "key 27/1\n"     // the euro sign before it is not in the code page
+              "97/30\n"
+              "130/0\n"    // é
+              "3/46 C\n"   // Ctrl+C as a byte: no processed input
+              "13/28\n"    // Enter as CR
+              "paste:x\r\ny\xC4\n"
+              "27/1\n"     // the euro sign before it is not in the code page
               "resize 90x30\n"
-              "key 113/16\n");
+              "113/16\n");
     EXPECT_EQ(ptytest::termiosDifference(run.before, run.after), "");
 }
 
@@ -236,14 +237,14 @@ INSTANTIATE_TEST_SUITE_P(
     Terminals, TerminalConsoleKeys,
     testing::Values(
         // F1, Up, Ctrl+Left, Alt+p
-        KeysCase{"xterm", "\033OP\033[A\033[1;5D\033p", "key 0/59 E\nkey 0/72 E\nkey 0/75 CE\nkey 112/25 A\n"},
+        KeysCase{"xterm", "\033OP\033[A\033[1;5D\033p", "0/59 E\n0/72 E\n0/75 CE\n112/25 A\n"},
         // F1, Down, Home, Backspace
-        KeysCase{"linux", "\033[[A\033[B\033[1~\x7f", "key 0/59 E\nkey 0/80 E\nkey 0/71 E\nkey 8/14\n"},
+        KeysCase{"linux", "\033[[A\033[B\033[1~\x7f", "0/59 E\n0/80 E\n0/71 E\n8/14\n"},
         // F1, Up, Shift+F5
-        KeysCase{"tmux", "\033OP\033OA\033[15;2~", "key 0/59 E\nkey 0/72 E\nkey 0/63 SE\n"},
+        KeysCase{"tmux", "\033OP\033OA\033[15;2~", "0/59 E\n0/72 E\n0/63 SE\n"},
         // Insert from the entry, Home
-        KeysCase{"ansi", "\033[L\033[H", "key 0/82 E\nkey 0/71 E\n"},
-        KeysCase{"xterm", "\033[L\033[H", "key 0/71 E\n"}),
+        KeysCase{"ansi", "\033[L\033[H", "0/82 E\n0/71 E\n"},
+        KeysCase{"xterm", "\033[L\033[H", "0/71 E\n"}),
     [](const testing::TestParamInfo<KeysCase>& info) {
         return std::string(info.param.term) + "_" + std::to_string(info.index);
     });
@@ -317,6 +318,8 @@ class TerminalConsoleExit : public testing::TestWithParam<ExitCase> {};
 
 // However the program ends with its screen open, the terminal is back on
 // its normal screen with the cursor shown and its settings as before.
+// What was drawn last reaches the terminal before the screen goes, except
+// when a signal ends the process: its handler may not call ncurses.
 TEST_P(TerminalConsoleExit, RestoresTheTerminal) {
     const Exit how = GetParam().how;
     const ptytest::Run run = runOnPty(80, 25, "xterm", [how](int reportFd) {
@@ -324,6 +327,10 @@ TEST_P(TerminalConsoleExit, RestoresTheTerminal) {
         TerminalConsole console;
         plat::setConsole(&console);
         if (!console.setInputMode(0) || !console.createScreen() || !console.setCursorInfo(25, false)) return 2;
+        InputEvent e;
+        console.readInput(e, 1);  // the wait sends the hidden cursor
+        const std::vector<Cell> last = cellsOf("LAST WORDS", 0x07);
+        console.writeRect(0, 3, static_cast<int16_t>(last.size()), 1, last.data());
         report(reportFd, "open");
         switch (how) {
             case Exit::Return: return 0;  // the destructor puts it back
@@ -347,6 +354,11 @@ TEST_P(TerminalConsoleExit, RestoresTheTerminal) {
     EXPECT_NE(tail.find(kAltScreenOff), std::string::npos);
     EXPECT_NE(afterLast(run.output, "\033[?25l").find("\033[?25h"), std::string::npos);
     EXPECT_NE(afterLast(run.output, "\033[?2004h").find("\033[?2004l"), std::string::npos);
+    if (how == Exit::Return || how == Exit::EndProcess) {
+        const size_t drawn = tail.find("LAST WORDS");
+        EXPECT_NE(drawn, std::string::npos);
+        EXPECT_LT(drawn, tail.find(kAltScreenOff));
+    }
     EXPECT_EQ(ptytest::termiosDifference(run.before, run.after), "");
 }
 
@@ -434,6 +446,131 @@ TEST(TerminalConsole, UnknownTerminalTypeIsRefused) {
     EXPECT_EQ(run.report, "refused 31\nbox 0\n");
     EXPECT_NE(run.output.find("Stop: No screen \u00E4"), std::string::npos) << run.output;
     EXPECT_EQ(ptytest::termiosDifference(run.before, run.after), "");
+}
+
+// Drawing calls only change the buffer: with the clock standing still,
+// nothing reaches the terminal until the program waits for input, and then
+// all of it does at once; a wait with nothing changed sends nothing.
+TEST(TerminalConsoleUpdate, DrawingReachesTheTerminalWhenTheProgramWaits) {
+    const ptytest::Run run = runOnPty(80, 25, "xterm", [](int) {
+        testing_support::TestSystem clock;
+        plat::setSystem(&clock);
+        int code = 0;
+        {
+            TerminalConsole console;
+            if (!console.setInputMode(0) || !console.createScreen()) return 2;
+            mark("drawing");
+            const std::vector<Cell> item = cellsOf("MENU ITEM ONE", 0x70);
+            bool ok = console.writeRect(2, 2, static_cast<int16_t>(item.size()), 1, item.data());
+            ok = ok && console.fillCharacter('Q', 1, 40, 4) && console.fillAttribute(0x1F, 1, 40, 4);
+            ok = ok && console.setCursorPosition(5, 6) && console.setCursorInfo(25, false);
+            console.printText("PRINTED");
+            InputEvent e;
+            ok = ok && console.readInput(e, 0) == 0;  // only a look
+            mark("waiting");
+            ok = ok && console.readInput(e, 5) == 0;
+            mark("waited");
+            ok = ok && console.readInput(e, 5) == 0;
+            mark("again");
+            if (!ok) code = 3;
+        }
+        plat::setSystem(nullptr);
+        return code;
+    });
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    EXPECT_EQ(between(run.output, "drawing", "waiting"), "");
+    const std::string update = between(run.output, "waiting", "waited");
+    for (const char* part : {"MENU ITEM ONE", "PRINTED", "Q", "44m", "\033[?25l"})
+        EXPECT_NE(update.find(part), std::string::npos) << part << " in " << testing::PrintToString(update);
+    EXPECT_EQ(between(run.output, "waited", "again"), "");
+}
+
+// While the program works without waiting, the terminal follows the
+// changes once kScreenUpdateIntervalMs have passed since it was last up to
+// date: checked at each look at the input and at each drawing call.  A
+// wait for input counts as up to date when it ends, so what is drawn right
+// after it waits for the next update; closing the screen sends it.
+TEST(TerminalConsoleUpdate, LongOperationUpdatesAtMostEveryInterval) {
+    const ptytest::Run run = runOnPty(80, 25, "xterm", [](int) {
+        testing_support::TestSystem clock;
+        clock.clock = 1000;
+        plat::setSystem(&clock);
+        int code = 0;
+        {
+            TerminalConsole console;
+            if (!console.setInputMode(0) || !console.createScreen()) return 2;
+            const uint64_t interval = plat::kScreenUpdateIntervalMs;
+            InputEvent e;
+            auto draw = [&](const char* text, int16_t row) {
+                const std::vector<Cell> cells = cellsOf(text, 0x07);
+                console.writeRect(0, row, static_cast<int16_t>(cells.size()), 1, cells.data());
+            };
+            mark("start");
+            draw("STEP ONE", 1);
+            console.readInput(e, 0);
+            clock.clock = 1000 + interval - 1;
+            draw("STEP TWO", 2);
+            console.readInput(e, 0);
+            mark("due");
+            clock.clock = 1000 + interval;
+            console.readInput(e, 0);
+            mark("drawn");
+            draw("STEP THREE", 3);
+            clock.clock = 1000 + 2 * interval;
+            draw("STEP FOUR", 4);
+            mark("idle");
+            clock.clock = 1000 + 4 * interval;
+            if (console.readInput(e, 5) != 0) code = 3;
+            draw("STEP FIVE", 5);
+            mark("closing");
+            console.closeScreen();
+        }
+        plat::setSystem(nullptr);
+        return code;
+    });
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    EXPECT_EQ(between(run.output, "start", "due"), "");
+    const std::string first = between(run.output, "due", "drawn");
+    EXPECT_NE(first.find("STEP ONE"), std::string::npos) << first;
+    EXPECT_NE(first.find("STEP TWO"), std::string::npos) << first;
+    const std::string second = between(run.output, "drawn", "idle");
+    EXPECT_NE(second.find("STEP THREE"), std::string::npos) << second;
+    EXPECT_NE(second.find("STEP FOUR"), std::string::npos) << second;
+    EXPECT_EQ(between(run.output, "idle", "closing"), "");
+    const std::string closing = afterLast(run.output, "{closing}");
+    EXPECT_NE(closing.find("STEP FIVE"), std::string::npos);
+    EXPECT_LT(closing.find("STEP FIVE"), closing.find(kAltScreenOff));
+}
+
+// After a change of the terminal's size the whole screen is sent again,
+// cleared first, also the cells that did not change.
+TEST(TerminalConsoleUpdate, ResizeSendsTheWholeScreen) {
+    const std::vector<ptytest::Step> steps = {{"drawn", [](int m) { ptytest::setWindowSize(m, 100, 40); }}};
+    const ptytest::Run run = runOnPty(
+        80, 25, "xterm",
+        [](int reportFd) {
+            TerminalConsole console;
+            if (!console.setInputMode(0) || !console.createScreen()) return 2;
+            const std::vector<Cell> text = cellsOf("KEPT TEXT", 0x07);
+            console.writeRect(3, 1, static_cast<int16_t>(text.size()), 1, text.data());
+            InputEvent e;
+            console.readInput(e, 1);
+            report(reportFd, "drawn");
+            if (console.readInput(e, 5000) != 1) return 3;
+            report(reportFd, describe(e));
+            mark("resized");
+            console.readInput(e, 1);
+            mark("waited");
+            console.closeScreen();
+            return 0;
+        },
+        steps);
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    EXPECT_EQ(run.report, "drawn\nresize 100x40\n");
+    const std::string update = between(run.output, "resized", "waited");
+    const size_t cleared = update.find("\033[H\033[2J");
+    EXPECT_NE(cleared, std::string::npos) << testing::PrintToString(update);
+    EXPECT_NE(update.find("KEPT TEXT", cleared), std::string::npos) << testing::PrintToString(update);
 }
 
 TEST(TerminalConsole, ErrorTextsAndNoClipboard) {
