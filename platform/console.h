@@ -126,6 +126,13 @@ public:
     // input event.  1: an event was read, 0: none within the time, -1: error.
     virtual int readInput(InputEvent& event, int timeoutMs) = 0;
 
+    // Brings the terminal up to date at once.  Drawing otherwise reaches the
+    // terminal when the program waits for input; a change that must be seen
+    // before a stretch of work that neither draws nor reads input (the
+    // progress window opening before a serial exchange, a prompt before a
+    // file is read) calls this.  Consoles without a terminal do nothing.
+    virtual void showNow() {}
+
     // --- the rest ---
     virtual bool clipboardText(std::string& text) = 0;
     virtual void bell() = 0;

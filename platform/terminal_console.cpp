@@ -3,7 +3,7 @@
 // The program's screen is a buffer of cells kept here; every call that
 // changes cells draws only the cells that changed into ncurses' window
 // (stdscr) and goes no further.  The terminal is brought up to date, with
-// only what differs from what it shows, at three moments:
+// only what differs from what it shows, at these moments:
 //   - when the program is about to wait for input (readInput() with a time
 //     other than 0 that finds no input at hand, and so the message box);
 //   - while the program works without waiting, at most every
@@ -12,7 +12,9 @@
 //     since the terminal was last up to date and something has changed
 //     since, so a progress window still moves;
 //   - before the screen closes (closeScreen(), restoreTerminal(), the
-//     destructor and so the end of the process).
+//     destructor and so the end of the process);
+//   - when the program asks for it (showNow()), for a change that must be
+//     seen before work that neither draws nor reads input.
 // So a screen change of many drawing calls, such as a menu moving its
 // highlight, reaches the terminal as one update.  The time is the platform
 // layer's monotonic clock (system.h), which tests can set.
@@ -923,6 +925,8 @@ bool TerminalConsole::clipboardText(std::string& text) {
     text.clear();
     return impl_->fail(kErrNotSupported);
 }
+
+void TerminalConsole::showNow() { impl_->updateIfBehind(); }
 
 void TerminalConsole::bell() {
     if (impl_->open)

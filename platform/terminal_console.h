@@ -50,6 +50,7 @@ public:
     bool setInputMode(uint32_t mode) override;
     int readInput(InputEvent& event, int timeoutMs) override;
     bool clipboardText(std::string& text) override;
+    void showNow() override;
     void bell() override;
     int messageBox(std::string_view title, std::string_view text, BoxButtons buttons,
                    BoxIcon icon) override;

@@ -237,3 +237,7 @@ int16_t setFileTime(const char* path, int32_t modificationTime, int32_t accessTi
     if (path == nullptr) return -1;
     return plat::setFileTimes(path, accessTime, modificationTime) ? 0 : -1;
 }
+
+void showScreenNow() {
+    if (plat::hasConsole()) plat::console().showNow();
+}

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ui/ui.h"
+#include "ui/ui_private.h"
 
 namespace {
 
@@ -282,10 +283,17 @@ uint16_t showMessage(uint16_t kind, uint16_t number, const char* argument1,
             // The copy into a caller's buffer serves the service's own
             // questions; from outside it is a line message.
             return showLineMessage(number, arguments, false);
-        case kMsgStandingPrompt:
-            return showStandingPrompt(number, arguments);
-        case kMsgTemporaryPrompt:
-            return showTemporaryPrompt(number, arguments);
+        case kMsgStandingPrompt: {
+            // A prompt stands while the program works: it is shown at once.
+            const uint16_t shown = showStandingPrompt(number, arguments);
+            showScreenNow();
+            return shown;
+        }
+        case kMsgTemporaryPrompt: {
+            const uint16_t shown = showTemporaryPrompt(number, arguments);
+            showScreenNow();
+            return shown;
+        }
         case kMsgWaitKey:
             return waitForKey(number, arguments);
         case kMsgQuestionYes:

@@ -3,6 +3,7 @@
 // functions have enabled it, and the key reader and the popup menus close
 // it before they wait for the user.
 #include "ui/ui.h"
+#include "ui/ui_private.h"
 
 int16_t g_waitBarState = 0x7776;
 int16_t g_waitBarWindow = 0x7777;
@@ -41,6 +42,9 @@ void showWaitProgress(uint8_t character) {
         win_writeText(g_waitBarWindow, 1, 1, kAttrWindow, " Please wait : ");
         g_waitBarState = kFirstColumn;
     }
+    // The window moves while the program works without reading keys: each
+    // step is shown at once.
+    showScreenNow();
 }
 
 void restartWaitProgress() {
