@@ -557,7 +557,7 @@ std::string formatOperandText(const Statement& statement, int16_t kind, int16_t 
     case 32:
         return parameterText(statement, group, context);
     case 34:
-        return operand == 0 ? "0" : "1";
+        return operand == 0 ? " 0" : " 1";
     default:
         return " ";
     }

@@ -15,13 +15,16 @@ void swapRun(uint16_t* words, std::size_t count) {
 }
 
 // The number of words to turn for an image of length units whose kind is
-// `kind`, or 0 when they do not fit in the buffer.
+// `kind`; false when the length is below the header or the words do not
+// fit in the buffer.  A length word below the header would leave the
+// header, the length word itself included, only partly turned, so that
+// the way back would read another length and turn another span.
 bool wordsToTurn(uint16_t kind, uint16_t length, std::size_t imageWords, std::size_t& count) {
-    const std::size_t header = 2u * g_headerUnits;
+    if (length < g_headerUnits) return false;
     const std::size_t whole = 2u * length;
     if (whole > imageWords) return false;
-    count = kind == kKindData ? header : whole;
-    return count <= imageWords;
+    count = kind == kKindData ? 2u * g_headerUnits : whole;
+    return true;
 }
 
 }  // namespace

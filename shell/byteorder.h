@@ -3,8 +3,28 @@
 // Images in the workstation hold their 16-bit words low byte first; the
 // controller stores and transfers them high byte first.  The whole-image
 // functions take the size of the buffer in words and never touch a word
-// beyond it: a length word (header word 9) that does not fit the buffer
-// turns nothing and gives the length 0.
+// beyond it: a length word (header word 9) below the header or beyond the
+// buffer turns nothing and gives the length 0.
+//
+// The header fields read here (the whole header is in blockimage.h), by
+// byte offset in the image:
+//
+//   field              word  workstation order       controller order
+//   flags                2   byte 4 (bit 0x0001      byte 5 (bit 0x0100 of
+//                            of the word: fail-safe  the word as read here)
+//                            data block)
+//   parameter or type-   2   byte 5                  byte 4
+//   table units
+//   block number         3   byte 6                  byte 7
+//   type bits            3   byte 7 (word >> 8)      byte 6 (word & 0xF8)
+//   L, 4-byte units      9   bytes 18-19, low first  bytes 18-19, high first
+//
+// What a turn covers:
+//
+//   data block      the header alone: 2 x g_headerUnits words (36 bytes in
+//                   a fail-safe, 28 in a standard program); its type table
+//                   and data keep the workstation's byte order
+//   other blocks    all 2 x L words: header, declarations and statements
 #pragma once
 
 #include <cstddef>
@@ -27,8 +47,8 @@ uint16_t blockKindOfController(const uint16_t* image);
 
 // Turns an image of imageWords words into the controller's order, in place:
 // a data block's header only, any other block all 2 x L words (L = word 9
-// as read).  The result is 4 x L bytes, or 0 with nothing turned when the
-// header or the 2 x L words do not fit in imageWords.
+// as read).  The result is 4 x L bytes, or 0 with nothing turned when L is
+// below the header units or the 2 x L words do not fit in imageWords.
 uint32_t swapBlockToController(uint16_t* image, std::size_t imageWords);
 // The inverse, from the controller's order into the workstation's.
 uint32_t swapBlockFromController(uint16_t* image, std::size_t imageWords);

@@ -14,6 +14,9 @@ namespace {
 
 constexpr size_t kHeaderWordsFs = 18;
 constexpr size_t kContextWords = 2 * static_cast<size_t>(kImageUnits);
+// The context keeps a data block's type table (one byte per data word)
+// in statementTexts, apart from the image.
+constexpr size_t kTypeTableBytes = sizeof(char[16]) * static_cast<size_t>(kStatementSlots);
 
 uint16_t crcByte(uint16_t crc, uint8_t byte, uint16_t polynomial) {
     crc = static_cast<uint16_t>(crc ^ (byte << 8));
@@ -123,24 +126,28 @@ uint16_t computeBlockCheckWord(const BlockContext& context) {
     if (!isDataBlockImage(image)) return crcBlock(image, kContextWords);
 
     // A fail-safe data block: header, then the type table kept apart in
-    // statementTexts, then the data behind the header in the image.
-    if (fittingWords(image, kContextWords) < kHeaderWordsFs) return 0;
+    // statementTexts, then the data behind the header in the image.  Each
+    // part is measured against the buffer it lies in: the data of a block
+    // of up to 1024 words fit the image although the whole block, with its
+    // type table, is longer than the image buffer.
+    const size_t lengthUnits = image[9];
+    if (lengthUnits < static_cast<size_t>(g_headerUnits)) return 0;
+    const size_t bodyWords = 2 * (lengthUnits - static_cast<size_t>(g_headerUnits));
+    const size_t tableWords = 2 * static_cast<size_t>(typeTableUnits(context));
+    const size_t dataWords = bodyWords > tableWords ? bodyWords - tableWords : 0;
+    if (2 * tableWords > kTypeTableBytes) return 0;
+    if (kHeaderWordsFs + dataWords > kContextWords) return 0;
+
     CrcState state;
     crcBlockHeader(image, state);
-    const int tableWords = 2 * typeTableUnits(context);
-    int rest = state.bodyWords;
-    if (rest < tableWords) rest = tableWords;
-    rest -= tableWords;
-    // The data fill the image from behind the header on.
-    if (kHeaderWordsFs + static_cast<size_t>(rest) > kContextWords) return 0;
-    std::array<uint16_t, 512> table{};
+    auto table = std::make_unique<std::array<uint16_t, kTypeTableBytes / 2>>();
     const auto* bytes = reinterpret_cast<const uint8_t*>(context.statementTexts);
-    for (int i = 0; i < tableWords; ++i)
-        table[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    state.position = table.data();
+    for (size_t i = 0; i < tableWords; ++i)
+        (*table)[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    state.position = table->data();
     crcWords(static_cast<int16_t>(tableWords), state);
     state.position = image + kHeaderWordsFs;
-    crcWords(static_cast<int16_t>(rest), state);
+    crcWords(static_cast<int16_t>(dataWords), state);
     return state.crc;
 }
 

@@ -42,7 +42,9 @@ uint16_t wordSumBlock(const uint16_t* image, size_t words);
 // Header word 4: the check sum over the parameter declarations.
 uint16_t parameterCheckSum(const BlockContext& context);
 // The check word of the block in the context as it would be stored (a
-// fail-safe data block's type table lies apart in statementTexts).
+// fail-safe data block's type table lies apart in statementTexts, so its
+// data and its type table are each measured against their own buffer);
+// 0 when the length word is below the header or a part does not fit.
 uint16_t computeBlockCheckWord(const BlockContext& context);
 // Sets the statement count to word 9 and stores words 4 and 5.
 void updateBlockCheckWords(BlockContext& context);

@@ -12,7 +12,26 @@ struct SessionRecord;
 inline constexpr int kPathMaxLength = 130;
 inline constexpr int kPathBufferSize = kPathMaxLength + 1;
 
-// The text header in front of block, comment and other program files.
+// The text header in front of block, comment and other program files:
+// 32 bytes of text at offset 0, no terminator in the file; every byte not
+// listed is a blank.
+//
+//   field                                       offset  size  form
+//   high byte of the session's version word        0     2   decimal, zero-padded:
+//                                                             "04" for 0x04A0
+//   bits 4-7 of the version word                   2     1   hex digit, upper case:
+//                                                             "A" for 0x04A0
+//   the character '0'                              3     1
+//   blanks                                         4     4
+//   program kind: "FS " fail-safe, "ST "           8     3
+//   standard, three blanks for none
+//   blanks                                        11    16
+//   stamp: header word 8 of the block written     27     5   decimal, zero-padded;
+//   with the file (its comment key counter)                   blanks without a block
+//                                                             or for 32768 and above
+//
+// Readers take the header as text and test neither the version nor the
+// letters.
 inline constexpr int kFileHeaderSize = 32;
 
 // What projectNamedFilePath gives when it builds no path.

@@ -5,12 +5,16 @@
 #include "lang/lang.h"
 #include "shell/shell.h"
 
+#include "mnemonicrows.h"
 #include "programkind.h"
 
 namespace {
 
+using testing_support::inKind;
 using testing_support::kFs;
+using testing_support::kMnemonicRows;
 using testing_support::kSt;
+using testing_support::MnemonicRow;
 using testing_support::ProgramKind;
 
 struct Decoded {
@@ -199,61 +203,11 @@ struct LookupCase {
     int16_t permittedSt;
 };
 
-// Typed mnemonics, the code word they encode to, and whether FS / ST permit them.
+// Typed texts beyond the shared mnemonic rows (which hold every complete
+// mnemonic), the code word they encode to, and whether FS / ST permit them.
 const LookupCase kLookupCases[] = {
-    {"", 0xF820, 1, 1},       // empty line: the empty statement
     {"NOP", 0x0000, 1, 1},
-    {"L", 0x0400, 1, 1},
-    {"=", 0x0800, 1, 1},
-    {"T", 0x0800, 1, 1},      // shares the "=" opcode; the size comes from the operand
-    {"=N", 0x0801, 1, 1},
-    {"U", 0x1000, 1, 1},
-    {"AND", 0x1000, 1, 1},
-    {"UN", 0x1001, 1, 1},
-    {"O", 0x1400, 1, 1},
-    {"OR", 0x1400, 1, 1},
-    {"ON", 0x1401, 1, 1},
-    {"XOR", 0x1800, 1, 1},
-    {"S", 0x2002, 1, 1},
-    {"SE", 0x2C02, 1, 1},
-    {"ZV", 0x3802, 1, 1},
-    {"ZR", 0x3C02, 1, 1},
-    {"R", 0x4002, 1, 1},
-    {"L(", 0x0600, 1, 1},
-    {"U(", 0x1200, 1, 1},
-    {"O(", 0x1600, 1, 1},
-    {")", 0x4C00, 1, 1},
-    {"+", 0x8000, 1, 1},
-    {"-", 0x8400, 1, 1},
-    {"*", 0x8800, 1, 1},
-    {":", 0x8C00, 1, 1},
-    {">", 0xA000, 1, 1},
-    {"!=", 0xA800, 1, 1},
-    {"<", 0xB000, 1, 1},
-    {"KEW", 0x50E8, 1, 1},
-    {"KZW", 0x54E8, 1, 1},
-    {"TA", 0x6CE8, 1, 1},
-    {"I", 0x98E8, 1, 1},
-    {"D", 0x9CE8, 1, 1},
-    {"RL", 0xB8E8, 1, 1},
-    {"RR", 0xBCE8, 1, 1},
-    {"SLV", 0xC8E8, 1, 1},
-    {"SRV", 0xCCE8, 1, 1},
-    {"SPA", 0xD400, 1, 1},
-    {"SPB", 0xD402, 1, 1},
-    {"A", 0xE000, 1, 1},
-    {"CAL", 0xEC00, 1, 1},
-    {"CALC", 0xEC02, 1, 1},
-    {"BE", 0xF400, 1, 1},
     {"BAF", 0x7C20, 1, 1},
-    {"BAS", 0x7C21, 1, 1},
-    {"STP", 0x7C30, 1, 1},
-    {"***", 0xFA00, 1, 1},
-    {"DEF", 0x60E8, 0, 1},    // ST only
-    {"DUF", 0x64E8, 0, 1},
-    {"AF", 0x7C10, 1, 0},     // FS only
-    {"AS", 0x7C11, 1, 0},
-    {"LN", 0x0401, 0, 0},     // code word stored although refused
     {"LF", 0x0C00, 0, 0},
     {"LNF", 0x0C01, 0, 0},
     {"SI", 0x2402, 0, 0},
@@ -285,6 +239,13 @@ const LookupCase kLookupCases[] = {
 TEST(Codec, LooksUpTypedMnemonics) {
     for (uint16_t kind : {kFs, kSt}) {
         ProgramKind programKind(kind);
+        for (const MnemonicRow& row : kMnemonicRows) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " mnemonic \"" << row.name << "\"");
+            Statement statement{0x1234, 0x5678};
+            EXPECT_EQ(lookupMnemonic(statement, row.name), inKind(row.permitted, kind) ? 1 : 0);
+            EXPECT_EQ(statement.code, row.code);
+            EXPECT_EQ(statement.operand, 0);
+        }
         for (const LookupCase& c : kLookupCases) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << " text \"" << c.text << "\"");
             Statement statement{0x1234, 0x5678};
@@ -301,30 +262,10 @@ struct ClassifyCase {
     int16_t groupSt;
 };
 
-// Typed texts and their mnemonic group in FS / ST: 100 while still typing,
-// -1 when no accepted mnemonic begins with the text.
+// Typed texts beyond the complete mnemonics of the shared rows, and their
+// mnemonic group in FS / ST: 100 while still typing, -1 when no accepted
+// mnemonic begins with the text.
 const ClassifyCase kClassifyCases[] = {
-    {"", 11, 11},        // empty statement
-    {"SPA", 0, 0},   {"SPB", 0, 0},
-    {"+", 1, 1},     {"-", 1, 1},     {"*", 1, 1},   {":", 1, 1},
-    {"A", 2, 2},
-    {"U", 3, 3},     {"UN", 3, 3},    {"ON", 3, 3},  {"LN", 3, 3},
-    {"CAL", 4, 4},   {"CALC", 4, 4},
-    {">", 5, 5},     {"!=", 5, 5},    {"<", 5, 5},
-    {"AND", 6, 6},   {"OR", 6, 6},    {"XOR", 6, 6},
-    {"I", 8, 8},     {"D", 8, 8},
-    {"L", 9, 9},
-    {"O", 10, 10},
-    {"L(", 11, 11},  {"U(", 11, 11},  {"O(", 11, 11}, {")", 11, 11},
-    {"KEW", 11, 11}, {"KZW", 11, 11}, {"TA", 11, 11}, {"BE", 11, 11},
-    {"AF", 11, 11},  {"AS", 11, 11},  {"BAS", 11, 11}, {"STP", 11, 11}, {"***", 11, 11},
-    {"DEF", -1, 11}, {"DUF", -1, 11}, // ST only
-    {"R", 12, 12},
-    {"RL", 13, 13},  {"RR", 13, 13},  {"SLV", 13, 13}, {"SRV", 13, 13},
-    {"SE", 15, 15},
-    {"T", 16, 16},
-    {"ZV", 17, 17},  {"ZR", 17, 17},
-    {"=", 18, 18},   {"=N", 18, 18},  {"S", 18, 18},
     // Proper beginnings.
     {"SP", 100, 100}, {"C", 100, 100}, {"CA", 100, 100}, {"K", 100, 100}, {"KE", 100, 100},
     {"Z", 100, 100},  {"B", 100, 100}, {"BA", 100, 100}, {"**", 100, 100}, {"!", 100, 100},
@@ -342,6 +283,10 @@ const ClassifyCase kClassifyCases[] = {
 TEST(Codec, ClassifiesTypedMnemonics) {
     for (uint16_t kind : {kFs, kSt}) {
         ProgramKind programKind(kind);
+        for (const MnemonicRow& row : kMnemonicRows) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " mnemonic \"" << row.name << "\"");
+            EXPECT_EQ(classifyMnemonic(row.name), inKind(row.classified, kind) ? row.group : -1);
+        }
         for (const ClassifyCase& c : kClassifyCases) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << " text \"" << c.text << "\"");
             EXPECT_EQ(classifyMnemonic(c.text), kind == kFs ? c.groupFs : c.groupSt);

@@ -1,5 +1,5 @@
 // classifyMnemonic over every short text built from the characters of the
-// accepted mnemonics, against a group table written out by hand.
+// accepted mnemonics, against the mnemonic rows written out by hand.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,46 +10,22 @@
 #include "lang/codec.h"
 #include "shell/shell.h"
 
+#include "mnemonicrows.h"
 #include "programkind.h"
 
 namespace {
 
+using testing_support::inKind;
 using testing_support::kFs;
+using testing_support::kMnemonicRows;
 using testing_support::kSt;
+using testing_support::MnemonicRow;
 using testing_support::ProgramKind;
-
-struct GroupCase {
-    const char* name;
-    int16_t group;
-    bool failSafe;  // accepted by the fail-safe program
-    bool standard;  // accepted by the standard program
-};
-
-// The accepted typed mnemonics and their groups.
-constexpr GroupCase kMnemonics[] = {
-    {"SPA", 0, true, true},   {"SPB", 0, true, true},   {"+", 1, true, true},
-    {"-", 1, true, true},     {"*", 1, true, true},     {":", 1, true, true},
-    {"A", 2, true, true},     {"U", 3, true, true},     {"UN", 3, true, true},
-    {"ON", 3, true, true},    {"LN", 3, true, true},    {"CAL", 4, true, true},
-    {"CALC", 4, true, true},  {">", 5, true, true},     {"!=", 5, true, true},
-    {"<", 5, true, true},     {"AND", 6, true, true},   {"OR", 6, true, true},
-    {"XOR", 6, true, true},   {"I", 8, true, true},     {"D", 8, true, true},
-    {"L", 9, true, true},     {"O", 10, true, true},    {"L(", 11, true, true},
-    {"U(", 11, true, true},   {"O(", 11, true, true},   {")", 11, true, true},
-    {"KEW", 11, true, true},  {"KZW", 11, true, true},  {"TA", 11, true, true},
-    {"BE", 11, true, true},   {"AF", 11, true, true},   {"AS", 11, true, true},
-    {"BAS", 11, true, true},  {"STP", 11, true, true},  {"***", 11, true, true},
-    {"DEF", 11, false, true}, {"DUF", 11, false, true}, {"R", 12, true, true},
-    {"RL", 13, true, true},   {"RR", 13, true, true},   {"SLV", 13, true, true},
-    {"SRV", 13, true, true},  {"SE", 15, true, true},   {"T", 16, true, true},
-    {"ZV", 17, true, true},   {"ZR", 17, true, true},   {"=", 18, true, true},
-    {"=N", 18, true, true},   {"S", 18, true, true},
-};
 
 // Every character that occurs in a mnemonic of the table, once.
 std::string mnemonicAlphabet() {
     std::string alphabet;
-    for (const GroupCase& row : kMnemonics) {
+    for (const MnemonicRow& row : kMnemonicRows) {
         for (const char* c = row.name; *c != '\0'; ++c) {
             if (alphabet.find(*c) == std::string::npos) alphabet += *c;
         }
@@ -57,14 +33,16 @@ std::string mnemonicAlphabet() {
     return alphabet;
 }
 
-bool accepts(const GroupCase& row, uint16_t kind) { return kind == kFs ? row.failSafe : row.standard; }
+// Whether the program kind takes the row as a complete mnemonic.  The
+// empty line among the rows adds no character and matches no text here.
+bool accepts(const MnemonicRow& row, uint16_t kind) { return inKind(row.classified, kind); }
 
 // The group the table gives a text: the group of the mnemonic it spells,
 // 100 when it is a proper beginning of an accepted mnemonic, else -1.
 int16_t expectedGroup(const std::string& text, uint16_t kind) {
     if (text.empty()) return 11;
     bool beginning = false;
-    for (const GroupCase& row : kMnemonics) {
+    for (const MnemonicRow& row : kMnemonicRows) {
         if (!accepts(row, kind)) continue;
         if (text == row.name) return row.group;
         const std::size_t length = std::strlen(row.name);
@@ -127,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(ProgramKinds, ClassifyMnemonicExhaustive, ::testing::Va
 
 TEST(ClassifyMnemonicExhaustive, NoProgramKindAcceptsNothing) {
     ProgramKind programKind(0);
-    for (const GroupCase& row : kMnemonics) EXPECT_EQ(classifyMnemonic(row.name), -1) << row.name;
+    for (const MnemonicRow& row : kMnemonicRows) EXPECT_EQ(classifyMnemonic(row.name), -1) << row.name;
     EXPECT_EQ(classifyMnemonic(""), -1);
 }
 

@@ -12,6 +12,8 @@
 #include "shell/records.h"
 #include "ui/runstate.h"
 
+#include "blockfixture.h"
+
 namespace {
 
 // Sets the operand tables and header size of a program kind for one test
@@ -31,39 +33,14 @@ private:
     uint16_t savedUnits_;
 };
 
-// A program block with two labels and three parameters: "EIN" (bit),
-// "BYTE" (byte), "WORT" (word) and "BAD" of an unknown type 3.
-struct BlockFixture {
-    std::array<Statement, kImageUnits> image{};
-    char labelNames[kLabelSlots][16] = {};
-    uint16_t labelNumbers[kLabelSlots] = {};
-    BlockContext context;
+using testing_support::BlockFixture;
+using testing_support::FixtureLabel;
+using testing_support::FixtureParameter;
 
-    BlockFixture() {
-        context.image = image.data();
-        context.labelNames = labelNames;
-        context.labelNumbers = labelNumbers;
-        std::strcpy(labelNames[0], "START");
-        labelNumbers[0] = 1;
-        std::strcpy(labelNames[1], "LOOPEND");
-        labelNumbers[1] = 7;
-        labelNumbers[2] = kLabelEndMark;
-        const struct {
-            uint16_t type;
-            const char* name;
-        } params[] = {{1, "EIN "}, {2, "BYTE"}, {4, "WORT"}, {3, "BAD "}};
-        image[1].code = static_cast<uint16_t>(std::size(params) << 8);
-        uint32_t unit = g_headerUnits;
-        for (const auto& p : params) {
-            image[unit].code = p.type;
-            image[unit + 1].code = static_cast<uint16_t>(p.name[0] << 8 | p.name[1]);
-            image[unit + 1].operand =
-                static_cast<uint16_t>((p.name[2] == ' ' ? 0 : p.name[2]) << 8 |
-                                      (p.name[3] == ' ' ? 0 : p.name[3]));
-            unit += 2;
-        }
-    }
-};
+// A program block with two labels and four parameters: "EIN" (bit),
+// "BYTE" (byte), "WORT" (word) and "BAD" of an unknown type 3.
+constexpr FixtureLabel kLabels[] = {{"START", 1}, {"LOOPEND", 7}};
+constexpr FixtureParameter kParameters[] = {{1, "EIN"}, {2, "BYTE"}, {4, "WORT"}, {3, "BAD"}};
 
 struct KindCase {
     const char* area;
@@ -231,8 +208,10 @@ TEST(ParseOperand, EdgeCasesAndRoundTrips) {
         {2, "Z  4", 28, 17, 4, " 004"},
         {2, "ZW 4", 29, 1, 4, " 004"},
         {2, "   3", 33, 13, 3, " 03"},
-        {2, "   0", 34, 19, 0, "0"},
-        {2, "   1", 34, 19, 0xFFFF, "1"},
+        {2, "   0", 34, 19, 0, " 0"},
+        {2, "   1", 34, 19, 0xFFFF, " 1"},
+        {3, "   0", 34, 19, 0, " 0"},
+        {3, "   1", 34, 19, 0xFFFF, " 1"},
         {2, "MW(64.16)", 37, 1, 2064, "(064.16)"},
     };
     for (const auto& c : cases) {
@@ -246,10 +225,9 @@ TEST(ParseOperand, EdgeCasesAndRoundTrips) {
         std::string again(c.text, 2);
         again += written;
         Statement reparsed{statement.code, 0};
-        if (c.kind != 34) {
-            EXPECT_EQ(parseOperand(nullptr, reparsed, again.c_str(), c.kind, c.group, 0), 1) << again;
-            EXPECT_EQ(reparsed.operand, c.operand) << again;
-        }
+        EXPECT_EQ(parseOperand(nullptr, reparsed, again.c_str(), c.kind, c.group, 0), 1) << again;
+        EXPECT_EQ(reparsed.operand, c.operand) << again;
+        EXPECT_EQ(reparsed.code, statement.code) << again;
     }
 }
 
@@ -323,7 +301,7 @@ TEST(ParseOperand, RefusedTextsLeaveTheOperand) {
 TEST(BlockParameter, ParseAndWrite) {
     for (uint16_t kind : {2, 3}) {
         OperandTables tables(kind);
-        BlockFixture block;
+        BlockFixture block(kLabels, kParameters);
         struct Case {
             const char* text;
             int16_t group;
@@ -369,7 +347,7 @@ TEST(BlockParameter, ParseAndWrite) {
 
 TEST(LabelOperand, Written) {
     OperandTables tables(2);
-    BlockFixture block;
+    BlockFixture block(kLabels, kParameters);
     EXPECT_EQ(formatOperandText(Statement{0x0000, 7}, 31, 0, &block.context), " LOOPEND");
     EXPECT_EQ(formatOperandText(Statement{0x0000, 1}, 31, 0, &block.context), " START");
     EXPECT_EQ(formatOperandText(Statement{0x0000, 9}, 31, 0, &block.context), "SEG 9");
@@ -411,7 +389,7 @@ TEST(FormatOperand, ParameterTypeForEverySize) {
         OperandTables tables(kind);
         const uint16_t savedKind = g_programKind;
         g_programKind = kind;
-        BlockFixture block;
+        BlockFixture block(kLabels, kParameters);
         const struct {
             const char* text;
             int16_t group;

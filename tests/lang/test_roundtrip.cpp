@@ -3,9 +3,10 @@
 // and every operand word the operand check accepts, the typed texts
 // (mnemonic, area text, operand text) turn into a code word and an operand
 // word, and those turn back into the same texts.  The expectations are
-// written out here by hand: the mnemonics with their code words, groups and
-// permissions, the kinds each group takes, the area byte of each kind, and
-// the operand text of every form.
+// written out by hand, apart from the production tables: the mnemonics with
+// their code words, groups and permissions (the shared rows of
+// mnemonicrows.h), and here the kinds each group takes, the area byte of
+// each kind, and the operand text of every form.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,108 +23,22 @@
 #include "lang/lang.h"
 #include "shell/records.h"
 
+#include "blockfixture.h"
+#include "mnemonicrows.h"
 #include "programkind.h"
 
 namespace {
 
+using testing_support::BlockFixture;
+using testing_support::FixtureLabel;
+using testing_support::FixtureParameter;
+using testing_support::inKind;
 using testing_support::kFs;
+using testing_support::kMnemonicRowCount;
+using testing_support::kMnemonicRows;
 using testing_support::kSt;
+using testing_support::MnemonicRow;
 using testing_support::ProgramKind;
-
-// Program kinds that classify or permit a mnemonic.
-constexpr uint8_t kBoth = 3;
-constexpr uint8_t kFsOnly = 1;
-constexpr uint8_t kStOnly = 2;
-constexpr uint8_t kNeither = 0;
-
-bool inKind(uint8_t kinds, uint16_t programKind) {
-    return (kinds & (programKind == kFs ? kFsOnly : kStOnly)) != 0;
-}
-
-// A typed mnemonic: the code word it encodes to (before the operand area is
-// merged in), the program kinds whose classification takes it as complete,
-// those whose encoding permits it, and its mnemonic group.
-struct MnemonicRow {
-    const char* name;
-    uint16_t code;
-    uint8_t classified;
-    uint8_t permitted;
-    int16_t group;
-};
-
-constexpr MnemonicRow kMnemonics[] = {
-    // Jumps to a label of the block.
-    {"SPA", 0xD400, kBoth, kBoth, 0},
-    {"SPB", 0xD402, kBoth, kBoth, 0},
-    // Arithmetic.
-    {"+", 0x8000, kBoth, kBoth, 1},
-    {"-", 0x8400, kBoth, kBoth, 1},
-    {"*", 0x8800, kBoth, kBoth, 1},
-    {":", 0x8C00, kBoth, kBoth, 1},
-    // Opening a data block.
-    {"A", 0xE000, kBoth, kBoth, 2},
-    // Bit logic.  "LN" is taken as a complete mnemonic but never encoded.
-    {"U", 0x1000, kBoth, kBoth, 3},
-    {"UN", 0x1001, kBoth, kBoth, 3},
-    {"ON", 0x1401, kBoth, kBoth, 3},
-    {"LN", 0x0401, kBoth, kNeither, 3},
-    // Block calls.
-    {"CAL", 0xEC00, kBoth, kBoth, 4},
-    {"CALC", 0xEC02, kBoth, kBoth, 4},
-    // Comparisons.
-    {">", 0xA000, kBoth, kBoth, 5},
-    {"!=", 0xA800, kBoth, kBoth, 5},
-    {"<", 0xB000, kBoth, kBoth, 5},
-    // Word logic.
-    {"AND", 0x1000, kBoth, kBoth, 6},
-    {"OR", 0x1400, kBoth, kBoth, 6},
-    {"XOR", 0x1800, kBoth, kBoth, 6},
-    // Increment and decrement: a memory operand, or the accumulator form.
-    {"I", 0x98E8, kBoth, kBoth, 8},
-    {"D", 0x9CE8, kBoth, kBoth, 8},
-    // Load.
-    {"L", 0x0400, kBoth, kBoth, 9},
-    // Or of a bit.
-    {"O", 0x1400, kBoth, kBoth, 10},
-    // Statements without an operand.  "AF" and "AS" are taken as complete
-    // mnemonics by both program kinds but encoded only for the fail-safe
-    // program; "DEF" and "DUF" belong to the standard program alone.
-    {"L(", 0x0600, kBoth, kBoth, 11},
-    {"U(", 0x1200, kBoth, kBoth, 11},
-    {"O(", 0x1600, kBoth, kBoth, 11},
-    {")", 0x4C00, kBoth, kBoth, 11},
-    {"KEW", 0x50E8, kBoth, kBoth, 11},
-    {"KZW", 0x54E8, kBoth, kBoth, 11},
-    {"TA", 0x6CE8, kBoth, kBoth, 11},
-    {"BE", 0xF400, kBoth, kBoth, 11},
-    {"AF", 0x7C10, kBoth, kFsOnly, 11},
-    {"AS", 0x7C11, kBoth, kFsOnly, 11},
-    {"BAS", 0x7C21, kBoth, kBoth, 11},
-    {"STP", 0x7C30, kBoth, kBoth, 11},
-    {"***", 0xFA00, kBoth, kBoth, 11},
-    {"DEF", 0x60E8, kStOnly, kStOnly, 11},
-    {"DUF", 0x64E8, kStOnly, kStOnly, 11},
-    {"", 0xF820, kBoth, kBoth, 11},  // the empty line
-    // Reset.
-    {"R", 0x4002, kBoth, kBoth, 12},
-    // Rotations and shifts by a count.
-    {"RL", 0xB8E8, kBoth, kBoth, 13},
-    {"RR", 0xBCE8, kBoth, kBoth, 13},
-    {"SLV", 0xC8E8, kBoth, kBoth, 13},
-    {"SRV", 0xCCE8, kBoth, kBoth, 13},
-    // Timer start with a time base.
-    {"SE", 0x2C02, kBoth, kBoth, 15},
-    // Transfer.
-    {"T", 0x0800, kBoth, kBoth, 16},
-    // Counting.
-    {"ZV", 0x3802, kBoth, kBoth, 17},
-    {"ZR", 0x3C02, kBoth, kBoth, 17},
-    // Assign and set a bit.
-    {"=", 0x0800, kBoth, kBoth, 18},
-    {"=N", 0x0801, kBoth, kBoth, 18},
-    {"S", 0x2002, kBoth, kBoth, 18},
-};
-constexpr int kMnemonicCount = static_cast<int>(std::size(kMnemonics));
 
 // The operand kinds a mnemonic group permits in the program kind.
 std::vector<int16_t> groupKinds(int16_t group, uint16_t programKind) {
@@ -327,51 +242,9 @@ private:
 };
 
 // A program block with three labels and one block parameter of each type.
-struct Label {
-    const char* name;
-    uint16_t number;
-};
-constexpr Label kLabels[] = {{"START", 1}, {"LOOPEND", 7}, {"SIXTEEN_LETTERS_", 300}};
-
-struct Parameter {
-    uint16_t type;  // 1 bit, 2 byte, 4 word, 8 timer or counter, 16 data block
-    const char* name;
-};
-constexpr Parameter kParameters[] = {
+constexpr FixtureLabel kLabels[] = {{"START", 1}, {"LOOPEND", 7}, {"SIXTEEN_LETTERS_", 300}};
+constexpr FixtureParameter kParameters[] = {
     {1, "EIN"}, {2, "BYTE"}, {4, "WORT"}, {8, "ZEIT"}, {16, "DBLK"},
-};
-
-struct BlockFixture {
-    std::array<Statement, kImageUnits> image{};
-    char labelNames[kLabelSlots][16] = {};
-    uint16_t labelNumbers[kLabelSlots] = {};
-    BlockContext context;
-
-    BlockFixture() {
-        context.image = image.data();
-        context.labelNames = labelNames;
-        context.labelNumbers = labelNumbers;
-        size_t i = 0;
-        for (const Label& label : kLabels) {
-            std::memcpy(labelNames[i], label.name, std::min<size_t>(std::strlen(label.name), 16));
-            labelNumbers[i] = label.number;
-            ++i;
-        }
-        labelNumbers[i] = kLabelEndMark;
-        // Header word 2 holds the parameter count in its high byte; each
-        // parameter is a type unit and a name unit (4 characters, missing
-        // ones 0) behind the header.
-        image[1].code = static_cast<uint16_t>(std::size(kParameters) << 8);
-        uint32_t unit = g_headerUnits;
-        for (const Parameter& parameter : kParameters) {
-            char name[4] = {};
-            std::memcpy(name, parameter.name, std::strlen(parameter.name));
-            image[unit].code = parameter.type;
-            image[unit + 1].code = static_cast<uint16_t>(static_cast<uint8_t>(name[0]) << 8 | static_cast<uint8_t>(name[1]));
-            image[unit + 1].operand = static_cast<uint16_t>(static_cast<uint8_t>(name[2]) << 8 | static_cast<uint8_t>(name[3]));
-            unit += 2;
-        }
-    }
 };
 
 struct Decoded {
@@ -400,7 +273,7 @@ class MnemonicTable : public ::testing::TestWithParam<uint16_t> {};
 TEST_P(MnemonicTable, ClassifiedAndEncodedAsWrittenDown) {
     const uint16_t kind = GetParam();
     KindScope scope(kind);
-    for (const MnemonicRow& row : kMnemonics) {
+    for (const MnemonicRow& row : kMnemonicRows) {
         SCOPED_TRACE(std::string("\"") + row.name + "\"");
         EXPECT_EQ(classifyMnemonic(row.name), inKind(row.classified, kind) ? row.group : -1);
         if (!inKind(row.classified, kind)) continue;
@@ -453,18 +326,65 @@ TEST(MnemonicTableStandard, AfAndAsClassifiedThenRefused) {
     }
 }
 
+// "NOP" is typed without an area: every text in group 19 is the NOP
+// operand, whose character 3 picks the form, "0" for the code and operand
+// word 0 and anything else for 0xFFFF.  Both forms are shown as a blank and
+// the digit, and what is shown parses back to the same words.
+TEST(NopOperand, BothFormsComeBack) {
+    const struct {
+        const char* shown;
+        uint16_t word;
+    } forms[] = {{" 0", 0x0000}, {" 1", 0xFFFF}};
+    for (uint16_t kind : {kFs, kSt}) {
+        KindScope scope(kind);
+        BlockFixture block(kLabels, kParameters);
+        Statement typed{0x1234, 0x5678};
+        ASSERT_EQ(lookupMnemonic(typed, "NOP"), 1);
+        ASSERT_EQ(typed.code, 0x0000);
+        for (const char* area : {"", "E", "XY"}) EXPECT_EQ(operandKindFromText(area, 19), 34) << area;
+        for (const auto& form : forms) {
+            SCOPED_TRACE(std::string(kind == kFs ? "FS" : "ST") + " NOP \"" + form.shown + "\"");
+            // The area columns are blank; the operand text follows them.
+            Statement statement = typed;
+            const std::string text = std::string("  ") + form.shown;
+            ASSERT_EQ(parseOperand(&block.context, statement, text.c_str(), 34, 19, 0), 1);
+            EXPECT_EQ(statement.code, form.word);
+            EXPECT_EQ(statement.operand, form.word);
+
+            const Decoded back = decode(statement);
+            EXPECT_EQ(back.permitted, 1);
+            EXPECT_EQ(back.mnemonic, "NOP");
+            EXPECT_EQ(back.area, "");
+            EXPECT_EQ(back.indirect, 0);
+
+            std::string formatted;
+            const uint16_t result = formatOperand(&formatted, statement, 34, 19, &block.context);
+            EXPECT_EQ(result, validateOperand(classifyInstruction(statement.code), statement.code,
+                                              statement.operand, 0));
+            EXPECT_LE(result, 3);
+            EXPECT_EQ(formatted, form.shown);
+
+            Statement again{0x1234, 0x5678};
+            const std::string shownText = "  " + formatted;
+            ASSERT_EQ(parseOperand(&block.context, again, shownText.c_str(), 34, 19, 0), 1);
+            EXPECT_EQ(again.code, statement.code);
+            EXPECT_EQ(again.operand, statement.operand);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 struct RoundTripCase {
     uint16_t programKind;
-    uint16_t row;  // index into kMnemonics
+    uint16_t row;  // index into kMnemonicRows
 };
 
 std::vector<RoundTripCase> roundTripCases() {
     std::vector<RoundTripCase> cases;
     for (uint16_t kind : {kFs, kSt}) {
-        for (int i = 0; i < kMnemonicCount; ++i) {
-            const MnemonicRow& row = kMnemonics[i];
+        for (int i = 0; i < kMnemonicRowCount; ++i) {
+            const MnemonicRow& row = kMnemonicRows[i];
             if (inKind(row.classified, kind) && inKind(row.permitted, kind))
                 cases.push_back({kind, static_cast<uint16_t>(i)});
         }
@@ -476,14 +396,14 @@ class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {
 protected:
     void SetUp() override {
         scope_ = std::make_unique<KindScope>(GetParam().programKind);
-        block_ = std::make_unique<BlockFixture>();
+        block_ = std::make_unique<BlockFixture>(kLabels, kParameters);
     }
     void TearDown() override {
         block_.reset();
         scope_.reset();
     }
 
-    const MnemonicRow& row() const { return kMnemonics[GetParam().row]; }
+    const MnemonicRow& row() const { return kMnemonicRows[GetParam().row]; }
     uint16_t programKind() const { return GetParam().programKind; }
     const BlockContext* context() const { return &block_->context; }
 
@@ -618,7 +538,7 @@ void RoundTrip::labels() {
     uint16_t code = typed().code;
     ASSERT_EQ(encodeOperandArea(code, group, " =", 0), 1);
     ASSERT_EQ(code, row().code);
-    for (const Label& label : kLabels) {
+    for (const FixtureLabel& label : kLabels) {
         const Statement statement{code, label.number};
         const Decoded back = decode(statement);
         EXPECT_EQ(back.permitted, 1);
@@ -649,7 +569,7 @@ void RoundTrip::parameters() {
     uint32_t accepted = 0;
     const int bases = group == 15 ? 5 : 1;
     for (size_t i = 0; i < std::size(kParameters); ++i) {
-        const Parameter& parameter = kParameters[i];
+        const FixtureParameter& parameter = kParameters[i];
         const uint16_t index = static_cast<uint16_t>(i + 1);
         const uint16_t size = parameter.type == 2 ? 0x04 : parameter.type == 4 ? 0x08 : 0x00;
         for (int base = 0; base < bases; ++base) {
@@ -734,7 +654,7 @@ TEST_P(RoundTrip, TypedTextsComeBack) {
 
 std::string caseName(const ::testing::TestParamInfo<RoundTripCase>& info) {
     const std::string kind = info.param.programKind == kFs ? "FS_" : "ST_";
-    const char* mnemonic = kMnemonics[info.param.row].name;
+    const char* mnemonic = kMnemonicRows[info.param.row].name;
     if (mnemonic[0] == '\0') return kind + "empty";
     if (std::strcmp(mnemonic, "***") == 0) return kind + "segment";
     std::string name = kind;

@@ -117,6 +117,55 @@ TEST_F(ByteOrder, LengthsThatGiveNothingToTurn) {
     }
 }
 
+// Every length word from 0 to one above the header, the buffer's own
+// length and one past it, for a program block and a data block of each
+// program kind: a length below the header or beyond the buffer is refused
+// in both directions with nothing turned; any other turns the header (and
+// a program block's body) and comes back unchanged.
+TEST_F(ByteOrder, RoundTripOrRefusalForEveryLengthWord) {
+    constexpr uint16_t kBufferUnits = 20;
+    const struct {
+        uint16_t headerUnits;
+        const char* what;
+        uint16_t flags, identity;
+        bool data;
+    } blocks[] = {
+        {9, "FS OB", 0x0094, 0x8001, false},
+        {9, "FS DB", 0x0087, 0x000C, true},
+        {7, "ST PB", 0x0050, 0x2002, false},
+        {7, "ST DB", 0x0044, 0x080C, true},
+    };
+    for (const auto& block : blocks) {
+        g_headerUnits = block.headerUnits;
+        std::vector<uint16_t> lengths;
+        for (uint16_t length = 0; length <= block.headerUnits + 1; ++length) lengths.push_back(length);
+        lengths.push_back(kBufferUnits);
+        lengths.push_back(kBufferUnits + 1);
+        for (uint16_t length : lengths) {
+            SCOPED_TRACE(testing::Message() << block.what << " length " << length);
+            const bool accepted = length >= block.headerUnits && length <= kBufferUnits;
+            const size_t turned = !accepted ? 0 : block.data ? 2u * block.headerUnits : 2u * length;
+            const auto original = makeImage(block.flags, block.identity, length, 2 * kBufferUnits);
+
+            auto image = original;
+            ASSERT_EQ(swapBlockToController(image.data(), image.size()), accepted ? 4u * length : 0u);
+            for (size_t i = 0; i < image.size(); ++i)
+                ASSERT_EQ(image[i], i < turned ? swapped(original[i]) : original[i]) << "word " << i;
+            if (accepted) {
+                EXPECT_EQ(swapBlockFromController(image.data(), image.size()), 4u * length);
+                EXPECT_EQ(image, original);
+                continue;
+            }
+            // The same header as the controller sends it is refused too.
+            auto controller = original;
+            for (auto& w : controller) w = swapped(w);
+            const auto sent = controller;
+            EXPECT_EQ(swapBlockFromController(controller.data(), controller.size()), 0u);
+            EXPECT_EQ(controller, sent);
+        }
+    }
+}
+
 TEST_F(ByteOrder, WordRunsWithOddAndEvenCounts) {
     // The block name of a header: "OB1 TEST" kept as byte-exchanged words.
     const char name[8] = {'O', 'B', '1', ' ', 'T', 'E', 'S', 'T'};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct ContextBuffers {
         }
     }
     uint16_t word(size_t i) const { return i % 2 ? image[i / 2].operand : image[i / 2].code; }
+    uint16_t& word(size_t i) { return i % 2 ? image[i / 2].operand : image[i / 2].code; }
+    char& typeByte(size_t i) { return reinterpret_cast<char*>(texts.get())[i]; }
 };
 
 // The fail-safe FB 3 with two statements; word 5 holds a stale value.
@@ -179,6 +182,106 @@ TEST(FailSafeDataBlock, TypeTableApartGivesTheFileCheckWord) {
     // Data bytes go in stored order: swapping a data word's bytes counts.
     file[20] = 0x0201;
     EXPECT_NE(crcBlock(file.data(), file.size()), expected);
+}
+
+// A fail-safe DB 12 of `dataWords` data words with the smallest type table
+// that holds them (T = 256 is written as a size byte of 0), laid out as
+// the context keeps it and as a file holds it.  Type bytes and data words
+// all differ, so that a word left out or fed twice changes the CRC.
+struct LargeDataBlock {
+    std::vector<uint16_t> file;
+    ContextBuffers buffers;
+
+    explicit LargeDataBlock(int dataWords) {
+        const int tableUnits = (dataWords + 3) / 4;
+        const int dataUnits = (dataWords + 1) / 2;
+        std::vector<uint16_t> header(18, 0);
+        header[0] = 0x5A5A;
+        header[1] = 0xA5A5;
+        header[2] = static_cast<uint16_t>(((tableUnits & 0xFF) << 8) | 0x87);
+        header[3] = 0x000C;
+        header[4] = 0x4321;
+        header[9] = static_cast<uint16_t>(9 + tableUnits + dataUnits);
+
+        std::vector<uint8_t> types(4 * static_cast<size_t>(tableUnits), 0);
+        for (int i = 0; i < dataWords; ++i) types[static_cast<size_t>(i)] = static_cast<uint8_t>(0x20 + i % 0x9F);
+        std::vector<uint16_t> data(2 * static_cast<size_t>(dataUnits), 0);
+        for (int i = 0; i < dataWords; ++i) data[static_cast<size_t>(i)] = static_cast<uint16_t>(0x1357 * (i + 1));
+
+        file = header;
+        for (size_t i = 0; i < types.size(); i += 2)
+            file.push_back(static_cast<uint16_t>(types[i] | (types[i + 1] << 8)));
+        file.insert(file.end(), data.begin(), data.end());
+
+        std::vector<uint16_t> apart = header;
+        apart.insert(apart.end(), data.begin(), data.end());
+        buffers.setWords(apart);
+        std::memcpy(buffers.texts.get(), types.data(), types.size());
+    }
+};
+
+// The data of a block of up to 1024 words fit the image although the whole
+// block with its type table does not (above 692 data words): the check
+// word is the same with the type table apart and contiguous, and updating
+// it leaves no difference behind.
+TEST(FailSafeDataBlock, LargeBlocksGetTheFileCheckWordWithTheTypeTableApart) {
+    ProgramKind kind(2);
+    for (int dataWords : {1, 692, 693, 1024}) {
+        SCOPED_TRACE(testing::Message() << dataWords << " data words");
+        LargeDataBlock block(dataWords);
+        const uint16_t expected = crcBlock(block.file.data(), block.file.size());
+        EXPECT_NE(expected, 0);
+        EXPECT_EQ(computeBlockCheckWord(block.buffers.context), expected);
+
+        updateBlockCheckWords(block.buffers.context);
+        EXPECT_EQ(block.buffers.word(4), 0x4321);
+        EXPECT_EQ(block.buffers.word(5), expected);
+        EXPECT_EQ(blockCheckDiffers(block.buffers.context), 0);
+        block.file[5] = expected;
+        EXPECT_EQ(isBlockCheckWrong(block.file.data(), block.file.size()), 0);
+
+        // The last data word and the last type byte are covered.
+        const size_t lastData = 18 + static_cast<size_t>(dataWords) - 1;
+        block.buffers.word(lastData) ^= 1;
+        EXPECT_EQ(blockCheckDiffers(block.buffers.context), 1);
+        LargeDataBlock typeChanged(dataWords);
+        typeChanged.buffers.typeByte(static_cast<size_t>(dataWords) - 1) = 0;
+        EXPECT_NE(computeBlockCheckWord(typeChanged.buffers.context), expected);
+    }
+}
+
+// Lengths around the image buffer: data that fill it to its last word still
+// count, one unit more (or a length below the header) gives 0.
+TEST(FailSafeDataBlock, LengthWordThatFitsNeitherBufferGivesZero) {
+    ProgramKind kind(2);
+    const int imageDataWords = 2 * kImageUnits - 18;  // 1040
+    const struct {
+        uint16_t length;
+        bool fits;
+    } cases[] = {
+        {static_cast<uint16_t>(9 + 256 + imageDataWords / 2), true},
+        {static_cast<uint16_t>(9 + 256 + imageDataWords / 2 + 1), false},
+        {0xFFFF, false},
+        {8, false},
+        {0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "length " << c.length);
+        LargeDataBlock block(1024);
+        block.buffers.image[4].operand = c.length;
+        // The same block as a file: header, the 256 type-table units, and
+        // the data the context holds behind its header.
+        std::vector<uint16_t> file(block.file.begin(), block.file.begin() + 18 + 512);
+        for (size_t w = 18; w < 2 * static_cast<size_t>(kImageUnits); ++w) file.push_back(block.buffers.word(w));
+        file[9] = c.length;
+        const uint16_t check = computeBlockCheckWord(block.buffers.context);
+        if (c.fits) {
+            EXPECT_NE(check, 0);
+            EXPECT_EQ(check, crcBlock(file.data(), file.size()));
+        } else {
+            EXPECT_EQ(check, 0);
+        }
+    }
 }
 
 TEST(StandardDataBlock, UpdateClearsBothCheckWords) {
