@@ -28,6 +28,14 @@
 
 namespace {
 
+// A framed window on top of the others, shown.
+int16_t openShownWindow(uint16_t colour, int16_t x, int16_t y, int16_t width, int16_t height) {
+    uint16_t handle = kWinOnTop;
+    setwindow(&handle, colour, 2, colour, x, y, width, height);
+    win_show(static_cast<int16_t>(handle));
+    return static_cast<int16_t>(handle);
+}
+
 constexpr int16_t kColumns = 80;
 constexpr int16_t kRows = 50;
 constexpr const char* kLine =
@@ -49,10 +57,7 @@ public:
         plat::setConsole(nullptr);
     }
     int16_t open(uint16_t colour, int16_t x, int16_t y, int16_t width, int16_t height) {
-        uint16_t handle = kWinOnTop;
-        setwindow(&handle, colour, 2, colour, x, y, width, height);
-        win_show(static_cast<int16_t>(handle));
-        return static_cast<int16_t>(handle);
+        return openShownWindow(colour, x, y, width, height);
     }
     void trimLogs() {
         if (console_.rectWrites().size() >= 4096) console_.clearLogs();
@@ -198,10 +203,7 @@ public:
     bool ready() const { return ready_; }
 
     int16_t open(uint16_t colour, int16_t x, int16_t y, int16_t width, int16_t height) {
-        uint16_t handle = kWinOnTop;
-        setwindow(&handle, colour, 2, colour, x, y, width, height);
-        win_show(static_cast<int16_t>(handle));
-        return static_cast<int16_t>(handle);
+        return openShownWindow(colour, x, y, width, height);
     }
 
     // Types a key and reads it as the key reader does, waiting for it: the
