@@ -338,6 +338,26 @@ DirectorySearch::~DirectorySearch() {
     close();
 }
 
+bool locateFile(const std::string& path, std::string& found) {
+    found = path;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // A name with wildcards names no single file.
+    if (name.empty() || name.find_first_of("*?") != std::string::npos) return false;
+    DirectorySearch search;
+    FileEntry entry;
+    if (!search.first(path, entry)) return false;
+    // Directories are passed over: only a file is found.
+    std::string chosen;
+    do {
+        if ((entry.attributes & kAttrDirectory) != 0) continue;
+        if (chosen.empty() || entry.name == name) chosen = entry.name;
+    } while (chosen != name && search.next(entry));
+    if (chosen.empty()) return false;
+    found = slash == std::string::npos ? chosen : path.substr(0, slash + 1) + chosen;
+    return true;
+}
+
 bool DirectorySearch::first(const std::string& pathPattern, FileEntry& entry) {
     close();
     const std::size_t slash = pathPattern.find_last_of('/');

@@ -102,6 +102,14 @@ private:
     State* state_ = nullptr;
 };
 
+// Finds an existing file by the name in the last part of `path`, without
+// regard to case: of names that differ only in case the one written exactly
+// is taken, else the first in name order.  True and the file's path in
+// `found` (its directory as given, its name as on the disk); false when no
+// such file exists, and `found` is then `path` itself, the name a new file
+// gets.
+bool locateFile(const std::string& path, std::string& found);
+
 // Writes the whole file safely: the data goes into a new, uniquely named
 // temporary file beside the target, which is flushed to the disk and then
 // renamed over the target, keeping the target's permission bits.  When any

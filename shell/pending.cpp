@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/calltrace.h"
+#include "shell/alloclist.h"
+#include "shell/blockcalls.h"
 #include "shell/shell.h"
 
 namespace {
@@ -86,5 +88,41 @@ uint16_t import(EditorTables&, BlockContext&, SessionRecord&, CommandWords& word
 // that page.
 uint16_t showSettingsInfo(uint16_t mode) {
     note("showSettingsInfo " + std::to_string(mode));
+    return 0;
+}
+
+// --- the allocation list file ---
+
+uint16_t loadAllocationList(const char* path, BlockContext&, SessionRecord&) {
+    note(std::string("loadAllocationList ") + (path ? path : ""));
+    return 0;
+}
+
+uint16_t saveAllocationList(const char* path, BlockContext&, SessionRecord&) {
+    note(std::string("saveAllocationList ") + (path ? path : ""));
+    return 0;
+}
+
+// --- block calls and segment files ---
+
+// No parameter list is filled: the calls keep their fields.
+uint16_t resolveBlockCalls(uint16_t flags, BlockContext&, SessionRecord&) {
+    note("resolveBlockCalls " + hex(flags));
+    return 1;
+}
+
+uint16_t readCalledBlockParameters(uint16_t flags, const char* calledBlock, BlockContext&,
+                                   SessionRecord&) {
+    note("readCalledBlockParameters " + hex(flags) + " " + (calledBlock ? calledBlock : ""));
+    return 0;
+}
+
+uint16_t putblock(const char* path, BlockContext&, SessionRecord&) {
+    note(std::string("putblock ") + (path ? path : ""));
+    return 0;
+}
+
+uint16_t readSegmentFile(const char* path, BlockContext&, SessionRecord&) {
+    note(std::string("readSegmentFile ") + (path ? path : ""));
     return 0;
 }

@@ -239,27 +239,16 @@ uint16_t takeFile(FileContext& context, const plat::FileEntry& entry) {
     return entry.size == 0 ? 1 : 0;
 }
 
-// Looks a file up without regard to case and closes the search again.  Of
-// names that differ only in case the one written exactly is taken, else
-// the first in name order.
-uint16_t locateFile(FileContext& context, const std::string& name) {
-    uint16_t result = findFirstFile(context);
-    if (result != 2 && name != context.found.name) {
-        const FileContext first = context;
-        const uint16_t firstResult = result;
-        bool exact = false;
-        while ((result = findNextFile(context)) != 2)
-            if (name == context.found.name) {
-                exact = true;
-                break;
-            }
-        if (!exact) {
-            context = first;
-            result = firstResult;
-        }
+// Looks the context's file up without regard to case (plat::locateFile):
+// 0 found, 1 found but empty, 2 missing.
+uint16_t locateFile(FileContext& context) {
+    std::string path;
+    plat::FileEntry entry;
+    if (!plat::locateFile(context.path, path) || !plat::fileStatus(path, entry)) {
+        forgetFile(context);
+        return 2;
     }
-    findCloseFile(context);
-    return result;
+    return takeFile(context, entry);
 }
 
 // --- scanning a text ---
@@ -512,7 +501,7 @@ uint16_t refreshIndex(const IndexJob& job) {
     const std::string textWanted = job.directory + job.textName;
     FileContext text;
     initFileContext(text, textWanted.c_str());
-    if (locateFile(text, job.textName) != 0) return kIndexNotFound;  // missing or empty
+    if (locateFile(text) != 0) return kIndexNotFound;  // missing or empty
     const std::string textPath = job.directory + text.found.name;
     text.path = textPath.c_str();
 
@@ -521,7 +510,7 @@ uint16_t refreshIndex(const IndexJob& job) {
     std::string indexPath = job.directory + job.indexName;
     FileContext index;
     initFileContext(index, indexPath.c_str());
-    if (locateFile(index, job.indexName) != 2) indexPath = job.directory + index.found.name;
+    if (locateFile(index) != 2) indexPath = job.directory + index.found.name;
     index.path = indexPath.c_str();
     // A text whose own name is its index name cannot have an index.
     if (indexPath == textPath) return kIndexNotCreatable;
@@ -762,11 +751,9 @@ namespace {
 bool catalogueStampMatches(const char* textName, const char* indexName, uint16_t magic) {
     const std::string directory = programDirectoryPrefix();
     auto readHead = [&](const char* name, uint8_t* buffer, int count) {
-        const std::string wanted = directory + name;
-        FileContext context;
-        initFileContext(context, wanted.c_str());
-        if (locateFile(context, name) == 2) return -1;
-        OpenFile file(plat::fileOpen(directory + context.found.name, plat::kOpenRead));
+        std::string path;
+        if (!plat::locateFile(directory + name, path)) return -1;
+        OpenFile file(plat::fileOpen(path, plat::kOpenRead));
         return file.handle() < 0 ? -1 : readUpTo(file.handle(), buffer, count);
     };
 

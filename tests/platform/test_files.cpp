@@ -343,6 +343,31 @@ TEST_F(DirectorySearch, ListsMatchingEntriesInNameOrder) {
     }
 }
 
+TEST_F(DirectorySearch, LocateFindsOneFileWithoutRegardToCase) {
+    writeWhole(path("Ob002.Bin"), bytesOf("second"));
+    const struct {
+        const char* name;
+        const char* found;  // nullptr: none
+    } cases[] = {
+        {"OB001.BIN", "OB001.BIN"},  // as written
+        {"ob001.bin", "OB001.BIN"},  // another case
+        {"ob002.bin", "ob002.bin"},  // of two that differ in case, the exact one
+        {"Ob002.Bin", "Ob002.Bin"},
+        {"OB002.BIN", "Ob002.Bin"},  // neither exact: the first in name order
+        {"OB999.BIN", nullptr},      // a directory is no file
+        {"OB004.BIN", nullptr},
+        {"OB00?.BIN", nullptr},      // wildcards name no single file
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string found;
+        const bool located = plat::locateFile(path(c.name), found);
+        EXPECT_EQ(located, c.found != nullptr);
+        EXPECT_EQ(found, c.found ? path(c.found) : path(c.name));
+    }
+}
+
 TEST_F(DirectorySearch, EntriesCarrySizeAttributesAndTimes) {
     ASSERT_TRUE(plat::setFileTimes(path("OB001.BIN"), 1'100'000'000, 1'200'000'000));
     ASSERT_EQ(::chmod(path("ob002.bin").c_str(), 0444), 0);
