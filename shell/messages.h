@@ -16,11 +16,13 @@ inline constexpr uint16_t kColourUnreadableQuestion = 978;
 inline constexpr uint16_t kProjectCannotBeOpened = 131;
 inline constexpr uint16_t kNoProjectOpen = 386;
 inline constexpr uint16_t kStartScreenTexts = 1040;
+// Question: a file to be written is write-protected; make it writable?
+inline constexpr uint16_t kWriteProtectedQuestion = 970;
 
 inline constexpr uint16_t kShellMessages[] = {
     kPathTooLong, kNotAvailable, kSaveBlockQuestion, kSaveAllocationTableQuestion,
     kAllocationTableNotOpen, kColourInUseQuestion, kColourUnreadableQuestion, kProjectCannotBeOpened, kNoProjectOpen,
-    kStartScreenTexts,
+    kStartScreenTexts, kWriteProtectedQuestion,
 };
 
 }  // namespace msg
