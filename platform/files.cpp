@@ -5,8 +5,14 @@
 // started child (the print queue client) does not inherit the program's
 // files or its directory lock.  Failures leave a Windows-style error number
 // behind, as the callers compare against those numbers.
+//
+// Every path goes to the system through systemPath() (code page 850 to
+// UTF-8) and every name that comes back through programPath() (UTF-8 to
+// code page 850), so the rest of the program sees code page 850 only.
 
 #include "platform/files.h"
+
+#include "platform/codepage.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -133,6 +139,35 @@ unsigned g_tempCounter = 0;
 
 }  // namespace
 
+// --- Names at the boundary ---
+
+std::string systemPath(std::string_view path) {
+    // Control bytes stay as they are; every other byte is its character.
+    return cp850ToUtf8(path);
+}
+
+std::string programPath(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    while (!path.empty()) {
+        char32_t cp;
+        const int used = decodeUtf8(path, cp);
+        if (used == 0) {
+            // The name ends inside a character.
+            out += '?';
+            break;
+        }
+        path.remove_prefix(static_cast<std::size_t>(used));
+        // Below 0x80 a byte is itself.  Above, only a character of code
+        // page 850's upper half is taken: the table also maps the console
+        // glyphs back to control bytes, and a name made that way would
+        // open another file than the one listed.
+        const int byte = cp < 0x80 ? static_cast<int>(cp) : unicodeToCp850(cp);
+        out += (cp >= 0x80 && byte < 0x80) ? '?' : static_cast<char>(byte);
+    }
+    return out;
+}
+
 // --- Low-level file calls ---
 
 int fileOpen(const std::string& path, int flags, int mode) {
@@ -152,7 +187,7 @@ int fileOpen(const std::string& path, int flags, int mode) {
     const mode_t perms = (mode & kModeWrite) ? 0644 : 0444;
     int fd;
     do {
-        fd = ::open(path.c_str(), oflags, perms);
+        fd = ::open(systemPath(path).c_str(), oflags, perms);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) noteErrno();
     return fd;
@@ -230,7 +265,7 @@ int lastFileError() {
 
 bool fileExists(const std::string& path) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
+    if (::stat(systemPath(path).c_str(), &st) != 0) {
         noteErrno();
         return false;
     }
@@ -238,14 +273,16 @@ bool fileExists(const std::string& path) {
 }
 
 bool fileDelete(const std::string& path) {
-    if (::unlink(path.c_str()) != 0) {
+    if (::unlink(systemPath(path).c_str()) != 0) {
         noteErrno();
         return false;
     }
     return true;
 }
 
-bool fileRename(const std::string& from, const std::string& to) {
+bool fileRename(const std::string& fromPath, const std::string& toPath) {
+    const std::string from = systemPath(fromPath);
+    const std::string to = systemPath(toPath);
     // A rename never replaces an existing file: the callers delete the
     // target first when they mean to, and an accidental overwrite would
     // lose that file.
@@ -268,7 +305,8 @@ bool fileRename(const std::string& from, const std::string& to) {
     return true;
 }
 
-bool fileMakeWritable(const std::string& path) {
+bool fileMakeWritable(const std::string& programFile) {
+    const std::string path = systemPath(programFile);
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
         noteErrno();
@@ -279,10 +317,12 @@ bool fileMakeWritable(const std::string& path) {
 
 bool fileStatus(const std::string& path, FileEntry& entry) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
+    if (::stat(systemPath(path).c_str(), &st) != 0) {
         noteErrno();
         return false;
     }
+    // The name as the caller gave it: code page 850 already, and the same
+    // as the disk's name converted back.
     entry.name = baseName(path);
     fillEntry(st, entry);
     return true;
@@ -292,7 +332,7 @@ bool setFileTimes(const std::string& path, int64_t accessTime, int64_t writeTime
     struct timespec times[2] = {};
     times[0].tv_sec = static_cast<time_t>(accessTime);
     times[1].tv_sec = static_cast<time_t>(writeTime);
-    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+    if (::utimensat(AT_FDCWD, systemPath(path).c_str(), times, 0) != 0) {
         noteErrno();
         return false;
     }
@@ -373,28 +413,37 @@ bool DirectorySearch::first(const std::string& pathPattern, FileEntry& entry) {
         return false;
     }
 
-    DIR* dir = ::opendir(directory_.c_str());
+    DIR* dir = ::opendir(systemPath(directory_).c_str());
     if (dir == nullptr) {
         noteErrno();
         return false;
     }
-    auto state = std::make_unique<State>();
+    // The pattern is matched against the names in code page 850, as the
+    // program sees them; the disk's own name only serves to read the
+    // status and to order names that convert alike.
+    struct Found {
+        FileEntry entry;
+        std::string diskName;
+    };
+    std::vector<Found> found;
     const int dirFd = ::dirfd(dir);
     for (;;) {
         errno = 0;
         struct dirent* d = ::readdir(dir);
         if (d == nullptr) break;
-        std::string_view name(d->d_name);
-        if (name == "." || name == "..") continue;
+        const std::string_view diskName(d->d_name);
+        if (diskName == "." || diskName == "..") continue;
+        std::string name = programPath(diskName);
         if (!wildcardMatch(pattern_, name)) continue;
         struct stat st;
         if (::fstatat(dirFd, d->d_name, &st, 0) != 0 &&
             ::fstatat(dirFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;  // gone since it was listed
-        FileEntry e;
-        e.name = std::string(name);
-        fillEntry(st, e);
-        state->entries.push_back(std::move(e));
+        Found f;
+        f.entry.name = std::move(name);
+        f.diskName = std::string(diskName);
+        fillEntry(st, f.entry);
+        found.push_back(std::move(f));
     }
     const int readError = errno;
     ::closedir(dir);
@@ -402,12 +451,17 @@ bool DirectorySearch::first(const std::string& pathPattern, FileEntry& entry) {
         noteError(readError);
         return false;
     }
-    if (state->entries.empty()) {
+    if (found.empty()) {
         noteError(ENOENT);
         return false;
     }
-    std::sort(state->entries.begin(), state->entries.end(),
-              [](const FileEntry& a, const FileEntry& b) { return a.name < b.name; });
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.entry.name != b.entry.name) return a.entry.name < b.entry.name;
+        return a.diskName < b.diskName;
+    });
+    auto state = std::make_unique<State>();
+    state->entries.reserve(found.size());
+    for (Found& f : found) state->entries.push_back(std::move(f.entry));
     state_ = state.release();
     open_ = true;
     entry = state_->entries[state_->next++];
@@ -439,7 +493,8 @@ void failReplaceFileAt(ReplaceStep step) {
     g_failReplaceAt = step;
 }
 
-int replaceFile(const std::string& path, std::span<const uint8_t> data) {
+int replaceFile(const std::string& programFile, std::span<const uint8_t> data) {
+    const std::string path = systemPath(programFile);
     const ReplaceStep failAt = std::exchange(g_failReplaceAt, ReplaceStep::None);
 
     // The replacement keeps the target's permission bits; a new file gets
@@ -499,7 +554,7 @@ int replaceFile(const std::string& path, std::span<const uint8_t> data) {
 std::string currentDirectory() {
     std::vector<char> buffer(256);
     for (;;) {
-        if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+        if (::getcwd(buffer.data(), buffer.size()) != nullptr) return programPath(buffer.data());
         if (errno != ERANGE) {
             noteErrno();
             return std::string();
@@ -509,7 +564,7 @@ std::string currentDirectory() {
 }
 
 bool changeDirectory(const std::string& path) {
-    if (::chdir(path.c_str()) != 0) {
+    if (::chdir(systemPath(path).c_str()) != 0) {
         noteErrno();
         return false;
     }
@@ -517,7 +572,7 @@ bool changeDirectory(const std::string& path) {
 }
 
 bool makeDirectory(const std::string& path) {
-    if (::mkdir(path.c_str(), 0777) != 0) {
+    if (::mkdir(systemPath(path).c_str(), 0777) != 0) {
         noteErrno();
         return false;
     }
@@ -529,12 +584,13 @@ std::string driveList() {
 }
 
 std::string shortPathName(const std::string& path) {
+    // The program's own path, code page 850 both ways: nothing to convert.
     return path;
 }
 
 MediaType mediaType(const std::string& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? MediaType::FixedDisk : MediaType::Unknown;
+    return ::stat(systemPath(path).c_str(), &st) == 0 ? MediaType::FixedDisk : MediaType::Unknown;
 }
 
 // --- The program directory's lock ---
@@ -545,7 +601,7 @@ DirectoryLock::~DirectoryLock() {
 
 bool DirectoryLock::acquire(const std::string& directory, std::string& reason) {
     release();
-    std::string path = directory;
+    std::string path = systemPath(directory);
     if (!path.empty() && path.back() != '/') path += '/';
     path += kLockFileName;
 

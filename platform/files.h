@@ -6,6 +6,13 @@
 // characters, '?' exactly one) and match names without regard to case;
 // "*.*" matches every name, with or without an extension.  Paths are POSIX
 // paths; the system has one drive, the root.
+//
+// Names cross this layer converted.  Paths inside the program are code
+// page 850, names on the disk UTF-8: every path handed in is written to the
+// system as UTF-8, and every name or path handed back (directory entries,
+// located files, the current directory) is code page 850.  A character that
+// code page 850 lacks, or a byte sequence that is not UTF-8, comes back as
+// '?', so such a file is listed but cannot be opened through the program.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +48,15 @@ enum FileAttributes : uint32_t {
     kAttrDirectory = 0x10,
     kAttrArchive = 0x20,
 };
+
+// A program path (code page 850) as the system's UTF-8 path.
+std::string systemPath(std::string_view programPath);
+// A system path or name (UTF-8) as the program's code page 850 text.  Only
+// ASCII and code page 850's own characters map: the console glyphs of the
+// control bytes (a smiley for 0x01, ...) become '?' like any other
+// character it lacks, so that every name that comes back either names the
+// same file again or none.
+std::string programPath(std::string_view systemPath);
 
 // Opens a file; the handle or -1 (lastFileError() tells why).
 int fileOpen(const std::string& path, int flags, int mode = kModeReadWrite);
@@ -78,7 +94,8 @@ bool fileStatus(const std::string& path, FileEntry& entry);
 // Sets a file's access and modification times.
 bool setFileTimes(const std::string& path, int64_t accessTime, int64_t writeTime);
 
-// DOS wildcard match of a name, without regard to case.
+// DOS wildcard match of a name, without regard to the case of a..z and
+// A..Z; other bytes of code page 850 must be equal.
 bool wildcardMatch(std::string_view pattern, std::string_view name);
 
 // A directory search: first() takes a path whose last part may hold

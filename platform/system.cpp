@@ -1,5 +1,7 @@
 #include "platform/system.h"
 
+#include "platform/files.h"
+
 #include <time.h>
 #include <unistd.h>
 
@@ -51,7 +53,9 @@ std::string System::executablePath() {
     char buf[4096];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0) return {};
-    return std::string(buf, static_cast<size_t>(n));
+    // The program's paths are code page 850, like those the file layer
+    // hands back.
+    return programPath(std::string_view(buf, static_cast<size_t>(n)));
 }
 
 System& system() { return *g_system; }

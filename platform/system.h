@@ -37,8 +37,9 @@ public:
     virtual LocalTime localTime();
     // Blocks the calling thread for ms milliseconds.
     virtual void sleepMs(uint32_t ms);
-    // The full path of the running executable as the system reports it;
-    // empty when it cannot tell.
+    // The full path of the running executable as the system reports it,
+    // in code page 850 like every path the file layer hands back ('?' for
+    // a character code page 850 lacks); empty when it cannot tell.
     virtual std::string executablePath();
 };
 

@@ -1,6 +1,7 @@
 // Tests of the Linux file layer: raw reads and writes, error numbers, file
-// status and times, wildcard searches, safe replacement and the program
-// directory's lock.  Every test works in a fresh folder under /tmp.
+// status and times, wildcard searches, names converted between code page
+// 850 and UTF-8, safe replacement and the program directory's lock.  Every
+// test works in a fresh folder under /tmp.
 
 #include "platform/files.h"
 
@@ -240,10 +241,13 @@ TEST_F(Files, ExistsDeleteAndRename) {
 }
 
 TEST_F(Files, DirectoriesDrivesAndMedia) {
-    const std::string sub = path("SUB");
+    // A folder with an u umlaut (0x81): UTF-8 on the disk, code page 850
+    // again in the current directory.
+    const std::string sub = path("S\x81" "B");
     ASSERT_TRUE(plat::makeDirectory(sub));
+    EXPECT_EQ(listDirectory(dir_), std::vector<std::string>{"S\xC3\xBC" "B"});
     ASSERT_TRUE(plat::changeDirectory(sub));
-    EXPECT_EQ(std::filesystem::canonical(plat::currentDirectory()), std::filesystem::canonical(sub));
+    EXPECT_EQ(plat::currentDirectory(), std::filesystem::canonical(dir_).string() + "/S\x81" "B");
 
     EXPECT_EQ(plat::driveList(), "/");
     EXPECT_EQ(plat::shortPathName("/some/Long Name.TXT"), "/some/Long Name.TXT");
@@ -365,6 +369,64 @@ TEST_F(DirectorySearch, LocateFindsOneFileWithoutRegardToCase) {
         const bool located = plat::locateFile(path(c.name), found);
         EXPECT_EQ(located, c.found != nullptr);
         EXPECT_EQ(found, c.found ? path(c.found) : path(c.name));
+    }
+}
+
+// Names on the disk are UTF-8, the program's names code page 850.  Each
+// case has a folder of its own, holding one file made either on the disk
+// under its UTF-8 name or by the program under its code page 850 name.
+TEST_F(DirectorySearch, NamesAreConvertedBetweenCodePage850AndUtf8) {
+    struct Case {
+        const char* what;
+        bool madeByProgram;
+        std::string onDisk;    // UTF-8, or any bytes
+        std::string listed;    // code page 850
+        const char* located;   // found by locateFile() in another case; nullptr: cannot be opened
+    };
+    const Case cases[] = {
+        {"ASCII", false, "OB001.BIN", "OB001.BIN", "ob001.bin"},
+        {"u umlaut made on the disk", false, "\xC3\xBC" "ber.txt", "\x81" "ber.txt", "\x81" "BER.TXT"},
+        {"sharp s made by the program", true, "Stra\xC3\x9F" "e.TXT", "Stra\xE1" "e.TXT", "STRA\xE1" "E.txt"},
+        {"L with stroke, not in code page 850", false, "\xC5\x81" "odz.txt", "?odz.txt", nullptr},
+        {"a smiley: a console glyph, not a character", false, "\xE2\x98\xBA.txt", "?.txt", nullptr},
+        {"bytes that are not UTF-8", false, "\xFF" "A\xC3.txt", "?A?.txt", nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = path("C" + std::to_string(n++));
+        ASSERT_TRUE(plat::makeDirectory(folder));
+        const std::vector<uint8_t> content = bytesOf(c.what);
+        if (c.madeByProgram)
+            ASSERT_EQ(plat::replaceFile(folder + "/" + c.listed, content), 0);
+        else
+            writeWhole(folder + "/" + c.onDisk, content);
+        EXPECT_EQ(listDirectory(folder), std::vector<std::string>{c.onDisk});
+        EXPECT_EQ(namesOf(searchAll(folder + "/*.*")), std::vector<std::string>{c.listed});
+
+        const std::string listedPath = folder + "/" + c.listed;
+        const int h = plat::fileOpen(listedPath, plat::kOpenRead);
+        if (c.located == nullptr) {
+            // The name listed stands for no file: the open fails as for a
+            // missing file and makes nothing.
+            EXPECT_LT(h, 0);
+            EXPECT_EQ(plat::lastFileError(), 2);
+            EXPECT_EQ(listDirectory(folder).size(), 1u);
+            continue;
+        }
+        ASSERT_GE(h, 0);
+        std::vector<uint8_t> back(content.size() + 1);
+        EXPECT_EQ(plat::fileRead(h, back.data(), back.size()), static_cast<int>(content.size()));
+        back.resize(content.size());
+        EXPECT_EQ(back, content);
+        EXPECT_TRUE(plat::fileClose(h));
+
+        FileEntry e;
+        ASSERT_TRUE(plat::fileStatus(listedPath, e));
+        EXPECT_EQ(e.name, c.listed);
+        std::string found;
+        EXPECT_TRUE(plat::locateFile(folder + "/" + c.located, found));
+        EXPECT_EQ(found, listedPath);
     }
 }
 
@@ -531,6 +593,14 @@ TEST_F(DirectoryLock, SecondLockInTheSameProcessIsRefused) {
     EXPECT_TRUE(plat::fileExists(path(plat::kLockFileName))) << "the lock file stays";
     reason.clear();
     EXPECT_TRUE(second.acquire(dir_ + "/", reason)) << reason;
+}
+
+TEST_F(DirectoryLock, LockFileInAFolderWithANonAsciiName) {
+    ASSERT_TRUE(plat::makeDirectory(path("\x81")));
+    plat::DirectoryLock lock;
+    std::string reason;
+    ASSERT_TRUE(lock.acquire(path("\x81"), reason)) << reason;
+    EXPECT_EQ(listDirectory(path("\xC3\xBC")), std::vector<std::string>{plat::kLockFileName});
 }
 
 TEST_F(DirectoryLock, DestructionReleases) {
