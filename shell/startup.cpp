@@ -70,7 +70,7 @@ void copyText(char* destination, const std::string& text, size_t size) {
 std::string findProgramDirectory(const StartBlock& sb) {
     std::string path = plat::system().executablePath();
     if (path.empty() && sb.argVector != nullptr && sb.argVector[0] != nullptr)
-        path = sb.argVector[0];
+        path = plat::programPath(sb.argVector[0]);
     const size_t cut = path.rfind('/');
     if (cut == std::string::npos) return sb.startDirectory;
     if (cut == 0) return "/";
