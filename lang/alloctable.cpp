@@ -7,8 +7,7 @@
 
 #include "lang/messages.h"
 #include "platform/files.h"
-#include "shell/records.h"
-#include "shell/sharedstate.h"
+#include "shell/shell.h"
 #include "ui/messages.h"
 #include "ui/runstate.h"
 #include "ui/ui.h"

@@ -1,6 +1,6 @@
 // The message numbers that the instruction language can show (the results
-// of the operand check).  Every number here has its text in JEMKX.TXT; a
-// test checks it.
+// of the operand check, the refusals of the allocation table).  Every
+// number here has its text in JEMKX.TXT; a test checks it.
 #pragma once
 
 #include <cstdint>

@@ -150,36 +150,51 @@ bool readExactly(int handle, void* buffer, std::size_t count) {
     return true;
 }
 
-// The running word sum of bytes that come in pieces of even length; only
-// the last may be odd, and it is completed with a zero byte.
-uint16_t addWordSum(uint16_t sum, const uint8_t* bytes, std::size_t count) {
-    sum = static_cast<uint16_t>(sum + wordSum(bytes, count / 2));
-    if (count % 2 != 0) sum = static_cast<uint16_t>(sum + bytes[count - 1]);
-    return sum;
-}
+// The word sum of a run of bytes that comes in pieces of any length: the
+// bytes pair up across the pieces, and an odd last byte is completed with
+// a zero byte.
+class WordSummer {
+public:
+    void add(const uint8_t* bytes, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (pending_ < 0) {
+                pending_ = bytes[i];
+            } else {
+                sum_ = static_cast<uint16_t>(sum_ + (pending_ | bytes[i] << 8));
+                pending_ = -1;
+            }
+        }
+    }
+    uint16_t total() const { return static_cast<uint16_t>(sum_ + (pending_ < 0 ? 0 : pending_)); }
+
+private:
+    uint16_t sum_ = 0;
+    int pending_ = -1;
+};
 
 // Copies the source from its position to its end onto the end of the
-// destination handle, adding the word sum of the bytes: false when a
-// read or write fails or comes up short.
-bool copyToEnd(int source, int destination, uint16_t& sum) {
+// destination handle, adding the bytes to the word sum: false when a read
+// or write fails or comes up short.
+bool copyToEnd(int source, int destination, WordSummer& sum) {
     uint8_t piece[kCopyPiece];
     for (;;) {
         const int n = plat::fileRead(source, piece, sizeof piece);
         if (n < 0) return false;
         if (n == 0) return true;
-        sum = addWordSum(sum, piece, static_cast<std::size_t>(n));
+        sum.add(piece, static_cast<std::size_t>(n));
         if (plat::fileWrite(destination, piece, static_cast<std::size_t>(n)) != n) return false;
     }
 }
 
-// Appends the whole long-text file to the content, adding its word sum.
-bool appendLongTexts(int longTexts, std::vector<uint8_t>& content, uint16_t& sum) {
+// Appends the whole long-text file to the content, adding it to the word
+// sum.
+bool appendLongTexts(int longTexts, std::vector<uint8_t>& content, WordSummer& sum) {
     uint8_t piece[kCopyPiece];
     for (;;) {
         const int n = plat::fileRead(longTexts, piece, sizeof piece);
         if (n < 0) return false;
         if (n == 0) return true;
-        sum = addWordSum(sum, piece, static_cast<std::size_t>(n));
+        sum.add(piece, static_cast<std::size_t>(n));
         content.insert(content.end(), piece, piece + n);
     }
 }
@@ -427,7 +442,7 @@ uint16_t loadAllocationList(const char* path, BlockContext& context, SessionReco
     }
 
     // The long texts: the rest of the file, into LT.TMP.
-    uint16_t longTextSum = 0;
+    WordSummer longTextSum;
     if (list.sections[kSectionWordsUsed - 1] > 0 &&
         !copyToEnd(file.handle(), static_cast<int>(context.longTextFile), longTextSum)) {
         closeLongTextFile(context);
@@ -437,7 +452,7 @@ uint16_t loadAllocationList(const char* path, BlockContext& context, SessionReco
     storeListImage(list, context);
     clearAllocationTableModified();
 
-    if (failSafe() && verifyAllocationList(context, longTextSum) != 0)
+    if (failSafe() && verifyAllocationList(context, longTextSum.total()) != 0)
         showMessage(kMsgLine, msg::kAllocationListDamaged);
     // Tags have at most 15 characters.
     for (uint16_t i = 0; i < context.sectionTable[kSectionWordsUsed - 1]; ++i)
@@ -492,7 +507,7 @@ uint16_t saveAllocationList(const char* path, BlockContext& context, SessionReco
     const auto* tags = reinterpret_cast<const uint8_t*>(context.workArea);
     content.insert(content.end(), tags, tags + 16u * n);
 
-    uint16_t longTextSum = 0;
+    WordSummer longTextSum;
     if (context.longTextFile >= 0) {
         if (plat::fileSeek(static_cast<int>(context.longTextFile), 0, 0) != 0) return 0;
         if (!appendLongTexts(static_cast<int>(context.longTextFile), content, longTextSum)) {
@@ -501,7 +516,7 @@ uint16_t saveAllocationList(const char* path, BlockContext& context, SessionReco
             return 0;
         }
     }
-    if (failSafe()) computeAllocationListChecks(context, longTextSum);
+    if (failSafe()) computeAllocationListChecks(context, longTextSum.total());
     for (int i = 0; i < kListHeaderWords; ++i) setWord(content.data() + kFileHeaderSize + 2 * i, header[i]);
 
     if (plat::replaceFile(target, content) != 0) {
