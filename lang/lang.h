@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "lang/alloctable.h"
 #include "lang/classes.h"
 #include "lang/codec.h"
 #include "lang/editortables.h"

@@ -1,6 +1,6 @@
 // The message numbers that the instruction language can show (the results
-// of the operand check).  Every number here has its text in JEMKX.TXT; a
-// test checks it.
+// of the operand check, the refusals of the allocation table).  Every
+// number here has its text in JEMKX.TXT; a test checks it.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,11 @@ inline constexpr uint16_t kByteOffset0To16 = 876;
 inline constexpr uint16_t kBitFormNotAllowed = 877;
 inline constexpr uint16_t kByteFormNotAllowed = 878;
 inline constexpr uint16_t kWordFormNotAllowed = 879;
+// The allocation table: full (4093 entries), an operand that cannot stand
+// in it, an operand that is in it already.
+inline constexpr uint16_t kAllocationTableFull = 213;
+inline constexpr uint16_t kNotAllocatable = 214;
+inline constexpr uint16_t kAlreadyAllocated = 215;
 
 inline constexpr uint16_t kLangMessages[] = {
     kOperandNotPermitted, kIndirectNotPermitted, kUnitOutOfRangeFs, kXwOutOfRangeFs,
@@ -42,6 +47,7 @@ inline constexpr uint16_t kLangMessages[] = {
     kBitNumberAbove1, kBitNumberAbove3, kBitNumberAbove4, kByteOffset0To24, kMarkerNotAccessible,
     kByteOffset0Or16, kByteOffset0To16, kBitFormNotAllowed, kByteFormNotAllowed,
     kWordFormNotAllowed,
+    kAllocationTableFull, kNotAllocatable, kAlreadyAllocated,
 };
 
 }  // namespace msg

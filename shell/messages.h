@@ -19,10 +19,26 @@ inline constexpr uint16_t kStartScreenTexts = 1040;
 // Question: a file to be written is write-protected; make it writable?
 inline constexpr uint16_t kWriteProtectedQuestion = 970;
 
+// The allocation list file and its long-text work file.
+inline constexpr uint16_t kNotAllocationListOfKind = 38;
+inline constexpr uint16_t kAllocationListCannotBeOpened = 314;
+// The list cannot be read, or the check values of a fail-safe list disagree.
+inline constexpr uint16_t kAllocationListDamaged = 322;
+inline constexpr uint16_t kAllocationTableCannotBeStored = 323;
+// A comment or work file cannot be written or read (LT.TMP, the swap files).
+inline constexpr uint16_t kWorkFileFailed = 325;
+inline constexpr uint16_t kLoadingAllocationList = 397;
+inline constexpr uint16_t kSavingAllocationList = 452;
+// Question: the list cannot be written; reload it and drop the changes?
+inline constexpr uint16_t kReloadAllocationListQuestion = 971;
+
 inline constexpr uint16_t kShellMessages[] = {
     kPathTooLong, kNotAvailable, kSaveBlockQuestion, kSaveAllocationTableQuestion,
     kAllocationTableNotOpen, kColourInUseQuestion, kColourUnreadableQuestion, kProjectCannotBeOpened, kNoProjectOpen,
     kStartScreenTexts, kWriteProtectedQuestion,
+    kNotAllocationListOfKind, kAllocationListCannotBeOpened, kAllocationListDamaged,
+    kAllocationTableCannotBeStored, kWorkFileFailed, kLoadingAllocationList, kSavingAllocationList,
+    kReloadAllocationListQuestion,
 };
 
 }  // namespace msg

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/calltrace.h"
-#include "shell/alloclist.h"
 #include "shell/blockcalls.h"
 #include "shell/shell.h"
 
@@ -88,18 +87,6 @@ uint16_t import(EditorTables&, BlockContext&, SessionRecord&, CommandWords& word
 // that page.
 uint16_t showSettingsInfo(uint16_t mode) {
     note("showSettingsInfo " + std::to_string(mode));
-    return 0;
-}
-
-// --- the allocation list file ---
-
-uint16_t loadAllocationList(const char* path, BlockContext&, SessionRecord&) {
-    note(std::string("loadAllocationList ") + (path ? path : ""));
-    return 0;
-}
-
-uint16_t saveAllocationList(const char* path, BlockContext&, SessionRecord&) {
-    note(std::string("saveAllocationList ") + (path ? path : ""));
     return 0;
 }
 
