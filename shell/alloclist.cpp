@@ -133,11 +133,6 @@ std::string existingName(const char* path) {
     return found;
 }
 
-bool isWriteProtected(const std::string& path) {
-    plat::FileEntry entry;
-    return plat::fileStatus(path, entry) && (entry.attributes & plat::kAttrReadOnly) != 0;
-}
-
 // Reads exactly count bytes: false on an error or a short read.
 bool readExactly(int handle, void* buffer, std::size_t count) {
     auto* bytes = static_cast<uint8_t*>(buffer);
@@ -567,7 +562,7 @@ uint16_t openProjectNamedOutput(uint16_t modeBit, ProjectNamedOutput& output,
     // As an open for writing would fail on it, a write-protected file is
     // not replaced.
     output.path = existingName(path);
-    if (isWriteProtected(output.path)) return 0;
+    if (isWriteProtected(output.path.c_str())) return 0;
     const auto header = fileHeaderBytes(session);
     output.content.assign(header.begin(), header.end());
     output.open = true;

@@ -8,14 +8,13 @@
 #include "shell/messages.h"
 #include "ui/ui.h"
 
-namespace {
-
-// The file exists and is write-protected.
 bool isWriteProtected(const char* path) {
     plat::FileEntry entry;
     return plat::fileStatus(path, entry) && (entry.attributes & plat::kAttrReadOnly) != 0 &&
            (entry.attributes & plat::kAttrDirectory) == 0;
 }
+
+namespace {
 
 // Removes the protection at once with ask mode 1, otherwise after Y.
 bool unprotect(const char* path, uint16_t askMode) {

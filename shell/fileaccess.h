@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// The file exists and is write-protected.
+bool isWriteProtected(const char* path);
+
 // Opens the file (plat::fileOpen flags and permission).  When it is to be
 // written but exists write-protected, the protection is removed first (at
 // once with ask mode 1, otherwise only after Y to question 970); a refused
