@@ -19,10 +19,37 @@ inline constexpr uint16_t kStartScreenTexts = 1040;
 // Question: a file to be written is write-protected; make it writable?
 inline constexpr uint16_t kWriteProtectedQuestion = 970;
 
+// Block files, segment comments and the prompts of their transfers.
+inline constexpr uint16_t kBlockFileNotOpened = 310;      // ~ block name
+inline constexpr uint16_t kBlockFileNotClosed = 311;
+inline constexpr uint16_t kFileDamaged = 318;             // ~ optional file name
+inline constexpr uint16_t kFileNotWritten = 319;          // ~ optional file name
+inline constexpr uint16_t kLabelsNotStored = 321;
+inline constexpr uint16_t kCommentFileFailed = 325;
+inline constexpr uint16_t kReadDone = 326;
+inline constexpr uint16_t kSaveDone = 327;
+inline constexpr uint16_t kForeignCommentsQuestion = 329;  // ~ block name
+inline constexpr uint16_t kReadingBlock = 396;             // ~ block name
+inline constexpr uint16_t kLoadingAllocationList = 397;    // ~ project path
+inline constexpr uint16_t kReadingSegmentFile = 398;       // ~ segment file name
+inline constexpr uint16_t kReadingCallParameters = 399;    // ~ called block name
+inline constexpr uint16_t kSavingBlock = 451;              // ~ block name
+inline constexpr uint16_t kSavingAllocationList = 452;     // ~ project path
+inline constexpr uint16_t kSavingSegmentFile = 453;        // ~ segment file name
+inline constexpr uint16_t kWrongCheckWord = 831;           // ~ block name
+inline constexpr uint16_t kNotABlockFile = 832;            // ~ block name
+inline constexpr uint16_t kRecomputeCheckWordsQuestion = 833;
+inline constexpr uint16_t kNameAndNumberDisagree = 834;    // ~ block name
+
 inline constexpr uint16_t kShellMessages[] = {
     kPathTooLong, kNotAvailable, kSaveBlockQuestion, kSaveAllocationTableQuestion,
     kAllocationTableNotOpen, kColourInUseQuestion, kColourUnreadableQuestion, kProjectCannotBeOpened, kNoProjectOpen,
     kStartScreenTexts, kWriteProtectedQuestion,
+    kBlockFileNotOpened, kBlockFileNotClosed, kFileDamaged, kFileNotWritten, kLabelsNotStored,
+    kCommentFileFailed, kReadDone, kSaveDone, kForeignCommentsQuestion, kReadingBlock,
+    kLoadingAllocationList, kReadingSegmentFile, kReadingCallParameters, kSavingBlock,
+    kSavingAllocationList, kSavingSegmentFile, kWrongCheckWord, kNotABlockFile,
+    kRecomputeCheckWordsQuestion, kNameAndNumberDisagree,
 };
 
 }  // namespace msg
