@@ -152,10 +152,6 @@ public:
         handle_ = -1;
         return closed;
     }
-    void reset(int handle) {
-        close();
-        handle_ = handle;
-    }
 
 private:
     int handle_;
@@ -674,16 +670,13 @@ uint16_t storeBlockComments(BlockContext& context, SessionRecord& session) {
     OpenFile work(plat::fileOpen(path, plat::kOpenReadWrite | plat::kOpenCreate,
                                  plat::kModeReadWrite));
     if (!work.isOpen()) return fail();
-    OpenFile index(-1);
     if (newFile) {
         if (!writeFileHeader(work.handle(), &context, session)) return fail();
     } else {
+        // An existing file needs its index.
         char indexPath[kPathBufferSize] = {};
         commentFilePath(indexPath, "IND");
-        index.reset(plat::fileOpen(indexPath, plat::kOpenRead));
-        if (!index.isOpen() && rebuildCommentIndex())
-            index.reset(plat::fileOpen(indexPath, plat::kOpenRead));
-        if (!index.isOpen()) return fail();
+        if (!plat::fileExists(indexPath) && !rebuildCommentIndex()) return fail();
     }
     const int64_t size = plat::fileSize(work.handle());
     bool appended = false;
@@ -694,7 +687,7 @@ uint16_t storeBlockComments(BlockContext& context, SessionRecord& session) {
         head[6] = ' ';
         labelOfSegment(context, context.image[s].code & 0x1FF, head + 7);
         uint32_t offset = 0;
-        if (index.isOpen() && indexLookup(index.handle(), context.image[s].operand, offset) &&
+        if (!newFile && findCommentEntry(work.handle(), context.image[s].operand, offset) &&
             offset + kCommentLabelField <= size) {
             written = plat::fileSeek(work.handle(), offset, 0) == offset &&
                       plat::fileWrite(work.handle(), head + 6, kCommentLabelField) ==
@@ -713,7 +706,6 @@ uint16_t storeBlockComments(BlockContext& context, SessionRecord& session) {
         }
         return written;
     });
-    index.close();
     if (!written) return fail();
     if (stamp != fileStamp && !writeCommentStamp(work.handle(), stamp)) return fail();
     if (!work.close()) return fail();
@@ -757,16 +749,9 @@ uint16_t buildLabelList(BlockContext& context) {
     commentFilePath(path, "TMP");
     OpenFile work(path[0] != '\0' ? plat::fileOpen(path, plat::kOpenRead) : -1);
     if (!work.isOpen()) return finish(0);
-    char indexPath[kPathBufferSize] = {};
-    commentFilePath(indexPath, "IND");
-    OpenFile index(plat::fileOpen(indexPath, plat::kOpenRead));
-    if (!index.isOpen() && rebuildCommentIndex())
-        index.reset(plat::fileOpen(indexPath, plat::kOpenRead));
-    if (!index.isOpen()) return finish(0);
-
     forEachSegmentFromLast(context, [&](int16_t s) {
         uint32_t offset = 0;
-        if (!indexLookup(index.handle(), context.image[s].operand, offset)) return true;
+        if (!findCommentEntry(work.handle(), context.image[s].operand, offset)) return true;
         char label[kLabelCharacters];
         std::memset(label, ' ', sizeof label);
         bool failed = false;

@@ -66,6 +66,22 @@ int openCommentIndex() {
     return handle;
 }
 
+// The entry at the offset behind its digits carries the number.
+bool entryCarries(int handle, uint32_t offset, uint16_t number) {
+    char head[1 + kCommentStampDigits];
+    if (offset < sizeof head) return false;
+    const uint32_t at = offset - static_cast<uint32_t>(sizeof head);
+    if (plat::fileSeek(handle, at, 0) != static_cast<int64_t>(at) ||
+        plat::fileRead(handle, head, sizeof head) != static_cast<int>(sizeof head) || head[0] != kAt)
+        return false;
+    unsigned value = 0;
+    for (int i = 1; i <= kCommentStampDigits; ++i) {
+        if (head[i] < '0' || head[i] > '9') return false;
+        value = value * 10 + static_cast<unsigned>(head[i] - '0');
+    }
+    return value == number;
+}
+
 // A zero-filled text block of `size` bytes that grows in place: the text
 // so far is kept.  false after message 900.
 bool growText(char*& text, uint32_t& size, uint32_t more) {
@@ -212,6 +228,17 @@ bool writeCommentStamp(int32_t handle, uint16_t stamp) {
            plat::fileWrite(handle, digits, sizeof digits) == kCommentStampDigits;
 }
 
+bool findCommentEntry(int32_t commentHandle, uint16_t number, uint32_t& offset) {
+    if (number == 0) return false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt == 1 && !rebuildCommentIndex()) return false;
+        OpenFile index(openCommentIndex());
+        if (!index.isOpen() || !indexLookup(index.handle(), number, offset)) return false;
+        if (entryCarries(commentHandle, offset, number)) return true;
+    }
+    return false;
+}
+
 bool rebuildCommentIndex() {
     const std::string text = workPath("TMP");
     const std::string index = workPath("IND");
@@ -236,11 +263,7 @@ void readSegmentComment(uint16_t, int16_t segment, uint32_t& offset, char*& text
     OpenFile comments(plat::fileOpen(workPath("TMP"), plat::kOpenRead));
     if (!comments.isOpen()) return;
     uint32_t entry = 0;
-    {
-        OpenFile index(openCommentIndex());
-        if (!index.isOpen()) return;
-        if (!indexLookup(index.handle(), context.image[segment].operand, entry)) return;
-    }
+    if (!findCommentEntry(comments.handle(), context.image[segment].operand, entry)) return;
     offset = entry + kCommentLabelField;
     readCommentText(comments.handle(), offset, text, size);
 }

@@ -73,6 +73,12 @@ uint16_t editSegmentComment(uint16_t mode, BlockContext& context, SessionRecord&
 bool readCommentStamp(int32_t handle, int32_t& stamp);
 // Writes the five digits of the stamp in place: true when written.
 bool writeCommentStamp(int32_t handle, uint16_t stamp);
+// The entry of a comment number in the open comment work file, found
+// through its index (rebuilt when missing): true and the offset behind the
+// entry's five digits.  An index whose entry does not carry the number
+// belongs to another state of the file; it is rebuilt once, so that nothing
+// is read or written at a wrong place.
+bool findCommentEntry(int32_t commentHandle, uint16_t number, uint32_t& offset);
 // Builds the index of the comment work file afresh (the old one is removed
 // first, so that no stale index stays): true when there is an index.
 bool rebuildCommentIndex();

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -367,9 +368,11 @@ TEST_F(BlockFiles, ReadSaveReadKeepsTheContextAndAChangeGetsAFreshStamp) {
     EXPECT_EQ(word(6), 0x1111);  // words 4-7 kept by the save of the unchanged block
     EXPECT_EQ(word(7), 0x2222);
 
-    // A changed block: the time stamp of the save and fresh check words.
+    // A changed block: the time stamp of the save and fresh check words; a
+    // linked program is no longer current.
     context().image[12].operand = 0x0011;
     markBlockModified();
+    setLinkedProgramState(1);
     uint16_t before[2] = {};
     getBlockTimeStamp(before);
     ASSERT_EQ(transfer(3, "OB001"), 1);
@@ -377,6 +380,7 @@ TEST_F(BlockFiles, ReadSaveReadKeepsTheContextAndAChangeGetsAFreshStamp) {
     getBlockTimeStamp(after);
     EXPECT_TRUE((word(6) == before[0] && word(7) == before[1]) ||
                 (word(6) == after[0] && word(7) == after[1]));
+    EXPECT_EQ(getLinkedProgramState(), 0);
     clearBlockModified();
     ASSERT_EQ(transfer(2, "OB001"), 1);  // the check word is tested on the way in
     EXPECT_EQ(context().image[12].operand, 0x0011);
@@ -538,6 +542,26 @@ TEST_F(BlockFiles, UncheckedBlockAskedBeforeItsCheckWordsAreRecomputed) {
     EXPECT_EQ(transfer(2, "OB001"), 1);  // now with a right check word
 }
 
+TEST_F(BlockFiles, FilesWithLowerCaseNamesAreReadAndSavedUnderTheirNames) {
+    ProgramKind kind(kSt);
+    const std::string kom = fileHeader(kSt, 1) + commentEntry(1, "TOP", "text");
+    writeProjectFile("pb012.bin", blockFile(kSt, programImage(0x200C, {}, {{0xFA00, 1}, {0x1000, 1}}, 1)));
+    writeProjectFile("Pb012.Kom", kom);
+    writeProjectFile("pb012.ind", commentIndex(kom));
+    ASSERT_EQ(transfer(2, "PB012"), 1);
+    EXPECT_EQ(labels(), "0:TOP ");
+    context().image[8].operand = 5;
+    markBlockModified();
+    ASSERT_EQ(transfer(3, "PB012"), 1);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(projectFile("")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Pb012.Kom", "pb012.bin", "pb012.ind"}));
+    EXPECT_EQ(wordAt(readProjectFile("pb012.bin"), 32 + 4 * 8 + 2), 5);
+    EXPECT_EQ(readProjectFile("Pb012.Kom"), kom);
+}
+
 // ---------------------------------------------------------------------------
 // Damaged files
 // ---------------------------------------------------------------------------
@@ -634,6 +658,26 @@ TEST_F(BlockFiles, CommentIndexLongerThanItsFileEndsTheSearch) {
         EXPECT_EQ(offset != 0, expected[0] != '\0');
         plat::freeMemory(text);
     }
+}
+
+TEST_F(BlockFiles, AnIndexOfAnotherStateOfTheCommentsIsNotTrusted) {
+    ProgramKind kind(kSt);
+    // The index was made when the first comment was shorter: its second
+    // offset points into the first text.
+    const std::string kom =
+        fileHeader(kSt, 2) + commentEntry(1, "ONE", "a longer text") + commentEntry(2, "TWO", "b");
+    const std::string stale =
+        commentIndex(fileHeader(kSt, 2) + commentEntry(1, "ONE", "a") + commentEntry(2, "TWO", "b"));
+    writeProjectFile("PB013.BIN", blockFile(kSt, programImage(0x200D, {}, {{0xFA00, 1}, {0xFA01, 2}}, 2)));
+    writeProjectFile("PB013.KOM", kom);
+    writeProjectFile("PB013.IND", stale);
+    ASSERT_EQ(transfer(2, "PB013"), 1);
+    EXPECT_EQ(labels(), "1:TWO 0:ONE ");
+    std::strcpy(context().labelNames[0], "SECOND");
+    ASSERT_EQ(transfer(3, "PB013"), 1);
+    EXPECT_EQ(readProjectFile("PB013.KOM"),
+              fileHeader(kSt, 2) + commentEntry(1, "ONE", "a longer text") + commentEntry(2, "SECOND", "b"));
+    EXPECT_EQ(readProjectFile("PB013.IND"), commentIndex(kom));
 }
 
 // ---------------------------------------------------------------------------
