@@ -470,7 +470,6 @@ TEST_F(BlockFiles, NoBlockNameIsAnInternalError) {
 TEST_F(BlockFiles, CommentStampOfAnotherStateOfTheBlock) {
     ProgramKind kind(kFs);
     const std::vector<uint16_t> words = programImage(0x2003, {}, {{0xFA00, 1}, {0xF400, 0}}, 40);
-    const std::string kom = fileHeader(kFs, 41) + commentEntry(1, "LOOP", "text");
     struct Case {
         const char* what;
         int fileStamp;
@@ -503,7 +502,6 @@ TEST_F(BlockFiles, CommentStampOfAnotherStateOfTheBlock) {
             EXPECT_EQ(readFile(programFile("K31KOM.TMP")).substr(0, 32), fileHeader(kFs, c.workStamp));
         }
     }
-    (void)kom;
 }
 
 TEST_F(BlockFiles, AHundredLabelsAtMost) {
