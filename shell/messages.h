@@ -27,10 +27,28 @@ inline constexpr uint16_t kAllocationListDamaged = 322;
 inline constexpr uint16_t kAllocationTableCannotBeStored = 323;
 // A comment or work file cannot be written or read (LT.TMP, the swap files).
 inline constexpr uint16_t kWorkFileFailed = 325;
-inline constexpr uint16_t kLoadingAllocationList = 397;
-inline constexpr uint16_t kSavingAllocationList = 452;
+inline constexpr uint16_t kLoadingAllocationList = 397;    // ~ project name
+inline constexpr uint16_t kSavingAllocationList = 452;     // ~ project name
 // Question: the list cannot be written; reload it and drop the changes?
 inline constexpr uint16_t kReloadAllocationListQuestion = 971;
+// Block files, segment comments and the prompts of their transfers.
+inline constexpr uint16_t kBlockFileNotOpened = 310;      // ~ block name
+inline constexpr uint16_t kBlockFileNotClosed = 311;
+inline constexpr uint16_t kFileDamaged = 318;             // ~ optional file name
+inline constexpr uint16_t kFileNotWritten = 319;          // ~ optional file name
+inline constexpr uint16_t kLabelsNotStored = 321;
+inline constexpr uint16_t kReadDone = 326;
+inline constexpr uint16_t kSaveDone = 327;
+inline constexpr uint16_t kForeignCommentsQuestion = 329;  // ~ block name
+inline constexpr uint16_t kReadingBlock = 396;             // ~ block name
+inline constexpr uint16_t kReadingSegmentFile = 398;       // ~ segment file name
+inline constexpr uint16_t kReadingCallParameters = 399;    // ~ called block name
+inline constexpr uint16_t kSavingBlock = 451;              // ~ block name
+inline constexpr uint16_t kSavingSegmentFile = 453;        // ~ segment file name
+inline constexpr uint16_t kWrongCheckWord = 831;           // ~ block name
+inline constexpr uint16_t kNotABlockFile = 832;            // ~ block name
+inline constexpr uint16_t kRecomputeCheckWordsQuestion = 833;
+inline constexpr uint16_t kNameAndNumberDisagree = 834;    // ~ block name
 
 inline constexpr uint16_t kShellMessages[] = {
     kPathTooLong, kNotAvailable, kSaveBlockQuestion, kSaveAllocationTableQuestion,
@@ -39,6 +57,10 @@ inline constexpr uint16_t kShellMessages[] = {
     kNotAllocationListOfKind, kAllocationListCannotBeOpened, kAllocationListDamaged,
     kAllocationTableCannotBeStored, kWorkFileFailed, kLoadingAllocationList, kSavingAllocationList,
     kReloadAllocationListQuestion,
+    kBlockFileNotOpened, kBlockFileNotClosed, kFileDamaged, kFileNotWritten, kLabelsNotStored,
+    kReadDone, kSaveDone, kForeignCommentsQuestion, kReadingBlock,
+    kReadingSegmentFile, kReadingCallParameters, kSavingBlock, kSavingSegmentFile, kWrongCheckWord, kNotABlockFile,
+    kRecomputeCheckWordsQuestion, kNameAndNumberDisagree,
 };
 
 }  // namespace msg

@@ -37,9 +37,9 @@ uint16_t startPath(char* destination, const char* base) {
 
 }  // namespace
 
-uint16_t writeFileHeader(int handle, const BlockContext* context, const SessionRecord& session) {
-    char header[kFileHeaderSize];
-    std::memset(header, ' ', sizeof header);
+void formatFileHeader(const BlockContext* context, const SessionRecord& session,
+                      char header[kFileHeaderSize]) {
+    std::memset(header, ' ', kFileHeaderSize);
     const unsigned version = session.versionWord;
     char digits[8];
     std::snprintf(digits, sizeof digits, "%02u", ((version >> 8) & 0xFF) % 100);
@@ -62,6 +62,11 @@ uint16_t writeFileHeader(int handle, const BlockContext* context, const SessionR
             std::memcpy(header + 27, text, 5);
         }
     }
+}
+
+uint16_t writeFileHeader(int handle, const BlockContext* context, const SessionRecord& session) {
+    char header[kFileHeaderSize];
+    formatFileHeader(context, session, header);
     if (plat::fileSeek(handle, 0, 0) != 0) return 0;
     return plat::fileWrite(handle, header, sizeof header) == static_cast<int>(sizeof header) ? 1 : 0;
 }
@@ -156,50 +161,89 @@ uint16_t projectNamedFilePath(const SessionRecord& session, char* destination, c
     return static_cast<uint16_t>(name.size());
 }
 
-uint16_t parseBlockName(const char* text) {
-    uint16_t type = 0;
-    switch (std::toupper(static_cast<unsigned char>(text[0]))) {
-        case 'D': type = kBlockDB; break;
-        case 'F': type = kBlockFB; break;
-        case 'O': type = kBlockOB; break;
-        case 'P': type = kBlockPB; break;
-        case 'S': type = kBlockSB; break;
+namespace {
+
+// The letter of a block type code (the high byte of an identity word):
+// O, F, P, S, D, or '?' for any other value.
+char letterOfTypeCode(unsigned code) {
+    switch (code) {
+        case 0x80: return 'O';
+        case 0x40: return 'F';
+        case 0x20: return 'P';
+        case 0x10: return 'S';
+        case 0x08: return 'D';
+        default: return '?';
+    }
+}
+
+// The type code of a name's first letter, in either case; 0 for another.
+uint8_t typeCodeOfLetter(char letter) {
+    switch (std::toupper(static_cast<unsigned char>(letter))) {
+        case 'D': return 0x08;
+        case 'F': return 0x40;
+        case 'O': return 0x80;
+        case 'P': return 0x20;
+        case 'S': return 0x10;
         default: return 0;
     }
-    // The number starts at the third character; the second is not looked
-    // at.  A name shorter than that has the number 0.
-    if (text[1] == '\0') return type;
+}
+
+// The number of a block name: the decimal number from its third character
+// on (leading blanks and a sign taken, digits up to the first non-digit);
+// a name shorter than that has the number 0.  The second character is not
+// looked at.  A negative number, or one above `limit`, gives false.
+bool numberOfName(const char* text, unsigned limit, unsigned& number) {
+    number = 0;
+    if (text[0] == '\0' || text[1] == '\0') return true;
     const char* p = text + 2;
     while (*p == ' ' || *p == '\t') ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
-    long number = 0;
     while (std::isdigit(static_cast<unsigned char>(*p))) {
-        number = number * 10 + (*p++ - '0');
-        if (number > 255) return 0;
+        number = number * 10 + static_cast<unsigned>(*p++ - '0');
+        if (number > limit) return false;
     }
-    if (negative && number != 0) return 0;
-    return static_cast<uint16_t>(type | number);
+    return !(negative && number != 0);
 }
 
-void formatBlockName(uint16_t identity, char* destination) {
-    char letter = '?';
-    switch (identity >> 8) {
-        case 0x80: letter = 'O'; break;
-        case 0x40: letter = 'F'; break;
-        case 0x20: letter = 'P'; break;
-        case 0x08: letter = 'D'; break;
-        case 0x10: letter = 'S'; break;
-        default: break;
-    }
+// Writes "<letter>B???" and a terminating zero, with the number as three
+// zero-padded digits in place of "???" when it has at most three digits.
+void putBlockName(char letter, unsigned number, bool withNumber, char* destination) {
     std::memcpy(destination, "?B???", 6);
     destination[0] = letter;
-    if ((identity & 0x7FF) == 0x7FF) return;
-    const unsigned number = identity & 0x3FF;
-    if (number >= 1000) return;
+    if (!withNumber || number >= 1000) return;
     destination[2] = static_cast<char>('0' + number / 100);
     destination[3] = static_cast<char>('0' + number / 10 % 10);
     destination[4] = static_cast<char>('0' + number % 10);
+}
+
+}  // namespace
+
+uint16_t parseBlockName(const char* text) {
+    const uint8_t code = typeCodeOfLetter(text[0]);
+    if (code == 0) return 0;
+    unsigned number = 0;
+    if (!numberOfName(text, 255, number)) return 0;
+    return static_cast<uint16_t>(code << 8 | number);
+}
+
+void formatBlockName(uint16_t identity, char* destination) {
+    // Low 11 bits all set: no number; otherwise the low 10 bits.
+    putBlockName(letterOfTypeCode(identity >> 8), identity & 0x3FFu, (identity & 0x7FF) != 0x7FF,
+                 destination);
+}
+
+void makeBlockName(uint16_t typeCode, uint16_t number, char* destination) {
+    putBlockName(letterOfTypeCode(typeCode & 0xFF), number, number != 0xFFFF, destination);
+}
+
+void blockCodeFromLetter(const char* name, uint16_t& typeCode, uint16_t& number) {
+    typeCode = typeCodeOfLetter(name[0]);
+    unsigned value = 0;
+    // The number as it stands: a file name's number above 255 stays above
+    // it, so that it never matches a block's number byte.  One that is
+    // negative or does not fit a word is no block number at all.
+    number = numberOfName(name, 0xFFFE, value) ? static_cast<uint16_t>(value) : 0xFFFF;
 }
 
 uint16_t mapYesNoKey(uint16_t key) {

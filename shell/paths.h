@@ -42,6 +42,9 @@ inline constexpr uint16_t kNoProjectName = 255;
 // block (blank without a context or for a word of 32768 or more).
 // 1 on success, 0 when the write fails.
 uint16_t writeFileHeader(int handle, const BlockContext* context, const SessionRecord& session);
+// The same 32 bytes into a buffer, for a file that is written whole.
+void formatFileHeader(const BlockContext* context, const SessionRecord& session,
+                      char header[kFileHeaderSize]);
 // Reads up to 32 bytes at the current position into a buffer of 33 bytes
 // and ends them with a zero.  0 only when the read fails.
 uint16_t readFileHeader(int handle, char* buffer);
@@ -82,6 +85,16 @@ uint16_t parseBlockName(const char* text);
 // Writes the five-character name ("OB001", "?B???") of an identity and a
 // terminating zero into a buffer of 6 bytes.
 void formatBlockName(uint16_t identity, char* destination);
+// The same from a block type code (its low byte: 0x80 OB, 0x40 FB, 0x20 PB,
+// 0x10 SB, 0x08 DB, any other "?B???") and a number; the number 0xFFFF
+// leaves "???" ("OB???", the pattern of all blocks of the type), as does a
+// number of four digits.
+void makeBlockName(uint16_t typeCode, uint16_t number, char* destination);
+// The type code of a name's first letter in either case (D 0x08, F 0x40,
+// O 0x80, P 0x20, S 0x10, any other 0) and the number from its third
+// character on, as it stands: "OB300" gives 300.  A negative number gives
+// 0xFFFF.
+void blockCodeFromLetter(const char* name, uint16_t& typeCode, uint16_t& number);
 
 // 0 for 'Y'/'y', 1 for 'N'/'n', any other key unchanged.
 uint16_t mapYesNoKey(uint16_t key);

@@ -47,12 +47,6 @@ uint16_t dispatchBlockCommand(EditorTables&, BlockContext&, SessionRecord&, uint
     return 0;
 }
 
-// Nothing is read or written: 0, the transfer failed.
-uint16_t transferBlockFile(uint16_t flags, BlockContext&, SessionRecord&, const char* name) {
-    note("transferBlockFile " + hex(flags) + " " + (name ? name : ""));
-    return 0;
-}
-
 uint16_t showProjectDirectory(SessionRecord&) {
     note("showProjectDirectory");
     return 0;

@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "alloclistfile.h"
+#include "blockfiles.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "link/link.h"
 #include "online/online.h"
 #include "platform/calltrace.h"
+#include "platform/files.h"
 #include "programfixture.h"
+#include "programkind.h"
 #include "shell/messages.h"
 #include "shell/shell.h"
 #include "ui/ui.h"
@@ -230,14 +235,34 @@ TEST_F(MainLoop, SavingTheAllocationTableNeedsItOpen) {
 
 TEST_F(MainLoop, ProjectChangeGoesOnOnlyWithAUsableProject) {
     start(3);
-    std::strcpy(session().lastBlockName, "OB001");
-    // A usable project: the last block is read again; a block that cannot be
-    // read is forgotten.
-    dispatchMenuCode(frame, 22);
-    EXPECT_EQ(trace(), (Trace{"changeProject", "transferBlockFile 0x202 OB001"}));
-    EXPECT_STREQ(session().lastBlockName, "");
-    EXPECT_EQ(g_programKind, 3);
-    EXPECT_NE(console.rowText(24).find("Project:"), std::string::npos);
+    // The project that the change opened, with the last block's file.
+    const std::string project = dir.file("PLANT");
+    std::filesystem::create_directory(project);
+    std::strcpy(session().projectPath, project.c_str());
+    std::vector<uint16_t> words = testing_support::blockHeader(0x50, 0, 0x8001);
+    words.insert(words.end(), {0x1000, 0x0001, 0xF400, 0x0000});
+    testing_support::sealImage(words, false);
+    dir.write("PLANT/OB001.BIN", testing_support::blockFile(3, words));
+
+    // A usable project: the last block is read again, without a message
+    // for a missing file; a block that cannot be read is forgotten.
+    const struct {
+        const char* block;
+        const char* kept;
+        uint16_t identity;
+    } cases[] = {{"OB001", "OB001", 0x8001}, {"OB002", "", 0}};
+    for (const auto& c : cases) {
+        plat::clearCallTrace();
+        std::strcpy(session().lastBlockName, c.block);
+        dispatchMenuCode(frame, 22);
+        ASSERT_FALSE(trace().empty());
+        EXPECT_EQ(trace().front(), "changeProject") << c.block;
+        EXPECT_STREQ(session().lastBlockName, c.kept);
+        EXPECT_EQ(context().image[1].operand, c.identity) << c.block;
+        EXPECT_EQ(lastMessageNumber(), 0) << c.block;
+        EXPECT_EQ(g_programKind, 3);
+        EXPECT_NE(console.rowText(24).find("Project:"), std::string::npos);
+    }
 }
 
 TEST_F(MainLoop, ColourItemsRunTheColourEditor) {
@@ -555,11 +580,20 @@ TEST_F(MainLoop, SaveQuestion) {
         {"table hotkey", 2, 0, 1, 1, "OB001", {kAltD, kEsc}, 0, {}, 0, 1, false},
         {"both N", 3, 77, 1, 1, "OB001", {'n', kEnter, 'n', kEnter}, 1, {}, 0, 0, true},
         {"block Esc: no table question", 3, 77, 1, 1, "OB001", {kEsc}, 0, {}, 77, 1, false},
-        // With 0x20 the discarded table is read again from the project.
-        {"table N reloads", 0x23, 0, 1, 1, "OB001", {'n', kEnter}, 1,
-         {"transferBlockFile 0x8 PLANT123"}, 0, 0, true},
+        // With 0x20 the discarded table is read again from the project's
+        // list, named after the project: its one entry comes back.
+        {"table N reloads", 0x23, 0, 1, 1, "OB001", {'n', kEnter}, 1, {}, 0, 0, false},
     };
-    std::strcpy(session().projectPath, "/work/PLANT12345");
+    const std::string project = dir.file("PLANT12345");
+    ASSERT_TRUE(plat::makeDirectory(project));
+    std::array<uint16_t, 21> sections{};
+    sections.fill(1);
+    sections[0] = 0;
+    dir.write("PLANT12345/PLANT123.ZWL",
+              testing_support::allocationListFile(testing_support::kSt, sections,
+                                                  {{0x1234, kNoLongText, "MOTOR"}}, {})
+                  .bytes());
+    std::strcpy(session().projectPath, project.c_str());
     for (const Case& c : cases) {
         plat::clearCallTrace();
         g_blockModified = c.blockModified;
@@ -575,6 +609,8 @@ TEST_F(MainLoop, SaveQuestion) {
         EXPECT_EQ(context().operandWords[0] == 0, c.tableEmptied) << c.what;
         EXPECT_EQ(console.pendingEvents(), 0u) << c.what;
     }
+    // The last case read the project's list again.
+    EXPECT_EQ(context().operandWords[0], 0x1234);
 }
 
 TEST_F(MainLoop, SaveQuestionOfTheBlockHasItsHelp) {

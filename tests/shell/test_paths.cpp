@@ -291,6 +291,43 @@ TEST(BlockNames, Format) {
     }
 }
 
+TEST(BlockNames, FromTypeCodeAndNumber) {
+    const struct {
+        uint16_t type;
+        uint16_t number;
+        const char* name;
+    } cases[] = {
+        {0x80, 1, "OB001"},     {0x40, 255, "FB255"},   {0x20, 0, "PB000"},   {0x10, 300, "SB300"},
+        {0x08, 0xFFFF, "DB???"}, {0x0108, 7, "DB007"},  {0x04, 7, "?B007"},   {0x80, 999, "OB999"},
+        {0x80, 1000, "OB???"},  {0, 0xFFFF, "?B???"},
+    };
+    for (const auto& c : cases) {
+        char name[6] = {'#', '#', '#', '#', '#', '#'};
+        makeBlockName(c.type, c.number, name);
+        EXPECT_STREQ(name, c.name) << c.type << " " << c.number;
+    }
+}
+
+TEST(BlockNames, CodeAndNumberOfAName) {
+    const struct {
+        const char* name;
+        uint16_t type;
+        uint16_t number;
+    } cases[] = {
+        {"OB001", 0x80, 1}, {"db12", 0x08, 12}, {"FB255", 0x40, 255}, {"pb 7", 0x20, 7},
+        {"SB300", 0x10, 300},  // as it stands: no block number byte matches it
+        {"XB012", 0, 12},      {"OB", 0x80, 0},  {"", 0, 0},          {"OB-5", 0x80, 0xFFFF},
+        {"OB99999999", 0x80, 0xFFFF}, {"ob001.bin", 0x80, 1},
+    };
+    for (const auto& c : cases) {
+        uint16_t type = 0xAAAA;
+        uint16_t number = 0xAAAA;
+        blockCodeFromLetter(c.name, type, number);
+        EXPECT_EQ(type, c.type) << c.name;
+        EXPECT_EQ(number, c.number) << c.name;
+    }
+}
+
 TEST(YesNoKeys, Map) {
     const struct {
         uint16_t key;

@@ -1,0 +1,195 @@
+#include "blockfiles.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "platform/memory.h"
+#include "shell/checkwords.h"
+#include "testsupport.h"
+
+namespace testing_support {
+
+void appendWord(std::string& out, uint16_t word) {
+    out += static_cast<char>(word & 0xFF);
+    out += static_cast<char>(word >> 8);
+}
+
+uint16_t wordAt(const std::string& bytes, size_t offset) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes.at(offset)) |
+                                 static_cast<uint8_t>(bytes.at(offset + 1)) << 8);
+}
+
+std::string fileHeader(uint16_t kind, int stamp) {
+    std::string header = "04A0    ";
+    header += kind == 2 ? "FS " : kind == 3 ? "ST " : "   ";
+    header += std::string(16, ' ');
+    if (stamp < 0) {
+        header += "     ";
+    } else {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%05d", stamp % 100000);
+        header += digits;
+    }
+    return header;
+}
+
+std::vector<uint16_t> blockHeader(uint8_t flags, uint8_t count, uint16_t identity, uint16_t word8,
+                                  const char* name) {
+    std::vector<uint16_t> words(2 * static_cast<size_t>(g_headerUnits), 0);
+    words[0] = 0x5A5A;
+    words[1] = 0xA5A5;
+    words[2] = static_cast<uint16_t>(flags | count << 8);
+    words[3] = identity;
+    words[8] = word8;
+    char padded[8];
+    std::memset(padded, ' ', sizeof padded);
+    std::memcpy(padded, name, std::min<size_t>(std::strlen(name), 8));
+    for (int i = 0; i < 4; ++i)
+        words[10 + i] = static_cast<uint16_t>(static_cast<uint8_t>(padded[2 * i]) << 8 |
+                                              static_cast<uint8_t>(padded[2 * i + 1]));
+    return words;
+}
+
+// Fail-safe: fail-safe block 0x80, required 0x04, and 0x10 for a program
+// block or 0x03 for a data block.  Standard: 0x40, and 0x10 for a program
+// block or 0x04 (with the type bit 0x08 in word 3) for a data block.
+uint8_t programBlockFlags(uint16_t kind) { return kind == 2 ? 0x94 : 0x50; }
+uint8_t dataBlockFlags(uint16_t kind) { return kind == 2 ? 0x87 : 0x44; }
+
+void sealImage(std::vector<uint16_t>& words, bool dataBlock) {
+    words[9] = static_cast<uint16_t>(words.size() / 2);
+    const bool failSafe = g_headerUnits == 9;
+    if (!dataBlock) {
+        uint16_t sum = 0;
+        const unsigned count = words[2] >> 8;
+        for (unsigned i = 1; i <= count; ++i) {
+            const size_t at = 2 * static_cast<size_t>(g_headerUnits) + 4 * (i - 1);
+            sum = static_cast<uint16_t>(
+                sum + (words[at] * words[at + 2] + 4 * words[at + 1] + words[at + 3]) * i);
+        }
+        words[4] = sum;
+    } else if (!failSafe) {
+        words[4] = 0;
+    }
+    words[5] = 0;
+    words[5] = failSafe ? crcBlock(words.data(), words.size())
+                        : wordSumBlock(words.data(), words.size());
+}
+
+std::string blockFile(uint16_t kind, const std::vector<uint16_t>& words, const std::string& tail) {
+    std::string bytes = fileHeader(kind);
+    for (uint16_t w : words) appendWord(bytes, w);
+    return bytes + tail;
+}
+
+std::string commentEntry(uint16_t number, const std::string& label, const std::string& text) {
+    char head[8];
+    std::snprintf(head, sizeof head, "@%05u ", static_cast<unsigned>(number));
+    std::string entry = head;
+    entry += (label + std::string(14, ' ')).substr(0, 14);
+    for (char c : text) {
+        entry += c;
+        if (c == '@') entry += '@';
+    }
+    return entry;
+}
+
+std::string commentIndex(const std::string& file) {
+    std::map<uint16_t, uint32_t> entries;
+    for (size_t i = 0; i < file.size(); ++i) {
+        if (file[i] != '@') continue;
+        if (i + 1 < file.size() && file[i + 1] == '@') {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        unsigned number = 0;
+        while (end < file.size() && file[end] >= '0' && file[end] <= '9')
+            number = number * 10 + static_cast<unsigned>(file[end++] - '0');
+        entries[static_cast<uint16_t>(number)] = static_cast<uint32_t>(end);
+        i = end - 1;
+    }
+    std::string index;
+    appendWord(index, static_cast<uint16_t>(entries.size()));
+    for (const auto& [number, offset] : entries) {
+        appendWord(index, number);
+        appendWord(index, static_cast<uint16_t>(offset & 0xFFFF));
+        appendWord(index, static_cast<uint16_t>(offset >> 16));
+    }
+    return index;
+}
+
+namespace {
+template <class T>
+void allocateArray(T*& pointer, size_t bytes) {
+    pointer = static_cast<T*>(plat::allocateZeroed(bytes));
+    if (pointer == nullptr) throw std::bad_alloc();
+}
+}  // namespace
+
+void BlockFileFixture::SetUp() {
+    ScreenFixture::SetUp();
+    StartBlock& sb = frame.startBlock;
+    sb.programDirectory = frame.directories;
+    sb.startDirectory = frame.directories + kPathSize;
+    sb.secondDirectory = frame.directories + 2 * kPathSize;
+    g_startBlock = &sb;
+    BlockContext& bc = sb.blockContext;
+    SessionRecord& sr = sb.sessionRecord;
+    allocateArray(bc.workArea, kWorkAreaBytes);
+    allocateArray(bc.image, kImageUnits * sizeof(Statement));
+    allocateArray(bc.statementTexts, kStatementSlots * 16);
+    allocateArray(bc.labelNames, kLabelSlots * 16);
+    allocateArray(bc.labelNumbers, kLabelSlots * sizeof(uint16_t));
+    allocateArray(bc.operandWords, kAllocationSlots * sizeof(uint16_t));
+    allocateArray(bc.longTextIndex, kAllocationSlots * sizeof(int16_t));
+    std::memset(bc.longTextIndex, 0xFF, kAllocationSlots * sizeof(int16_t));
+    allocateArray(bc.sectionTable, kSectionTableWords * sizeof(uint16_t));
+    allocateArray(bc.statementFields, kStatementSlots * 5);
+    allocateArray(bc.statementKinds, kStatementSlots * 4);
+    char* printTexts = nullptr;
+    allocateArray(printTexts, kPrintTextCount * kPrintTextSize);
+    for (int i = 0; i < kPrintTextCount; ++i) sr.printTexts[i] = printTexts + i * kPrintTextSize;
+    allocateArray(sr.printerFile, kPathSize);
+    allocateArray(sr.projectPath, kPathSize);
+    allocateArray(sr.rememberedProjectPath, kPathSize);
+    allocateArray(sr.lastBlockName, kLastBlockNameSize);
+    bc.markedSegment = -1;
+    bc.longTextFile = -1;
+    bc.labelNumbers[0] = kLabelEndMark;
+    sr.versionWord = 0x04A0;
+    sr.allocationTableOpen = 1;
+
+    project_ = dir.file("PROJ");
+    std::filesystem::create_directory(project_);
+    std::strcpy(sr.projectPath, project_.c_str());
+}
+
+void BlockFileFixture::writeProjectFile(const std::string& name, const std::string& bytes) const {
+    dir.write("PROJ/" + name, bytes);
+}
+
+std::string BlockFileFixture::readProjectFile(const std::string& name) const {
+    return readFile(projectFile(name));
+}
+
+bool BlockFileFixture::projectFileExists(const std::string& name) const {
+    return std::filesystem::exists(projectFile(name));
+}
+
+std::vector<std::pair<std::string, std::string>> BlockFileFixture::allFiles() const {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+        if (entry.is_regular_file())
+            files.emplace_back(entry.path().string(), readFile(entry.path().string()));
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void BlockFileFixture::nameBlock(const char* name) {
+    std::strcpy(frame.startBlock.sessionRecord.lastBlockName, name);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,84 @@
+// Block files, comment files and comment indexes written byte by byte from
+// their layouts, and a fixture with the run-time records, a program
+// directory and a project directory for the tests that read and save them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "screenfixture.h"
+#include "shell/records.h"
+
+namespace testing_support {
+
+// ---------------------------------------------------------------------------
+// Bytes of the files
+// ---------------------------------------------------------------------------
+
+void appendWord(std::string& out, uint16_t word);
+// The little-endian word at a byte offset.
+uint16_t wordAt(const std::string& bytes, size_t offset);
+
+// The 32-byte program file header of version 04A0: "04A0", four blanks,
+// "FS " or "ST " by the kind, blanks, and the stamp as five digits at byte
+// 27 (blanks for a stamp below 0).
+std::string fileHeader(uint16_t kind, int stamp = -1);
+
+// A block header of the program kind in force (g_headerUnits units): the
+// magic words, word 2 = flags | count << 8, word 3 the identity, word 8 and
+// the name (8 characters in controller order); words 4, 5 and 9 are set by
+// sealImage.
+std::vector<uint16_t> blockHeader(uint8_t flags, uint8_t count, uint16_t identity,
+                                  uint16_t word8 = 0, const char* name = "");
+// Flags that make a valid header of the kind: a program block or a data
+// block.
+uint8_t programBlockFlags(uint16_t kind);
+uint8_t dataBlockFlags(uint16_t kind);
+// Word 9 from the size, word 4 the parameter check sum of a program
+// block's declarations (each (d0 x d2 + 4 x d1 + d3) x its position), and
+// word 5 the check word of the program kind in force.  A standard data
+// block gets words 4 and 5 = 0.
+void sealImage(std::vector<uint16_t>& words, bool dataBlock);
+
+// A whole block file: the file header without stamp, the words, then the
+// bytes that follow them (statement texts, comments).
+std::string blockFile(uint16_t kind, const std::vector<uint16_t>& words,
+                      const std::string& tail = std::string());
+
+// One comment entry: '@', the number in five digits, a blank, the label in
+// 14 characters, then the text with every '@' doubled.
+std::string commentEntry(uint16_t number, const std::string& label, const std::string& text);
+// The mode-2 index of a comment file's bytes: the count, then per entry
+// its number and the offset behind its digits, ascending by number.
+std::string commentIndex(const std::string& commentFile);
+
+// ---------------------------------------------------------------------------
+// The fixture
+// ---------------------------------------------------------------------------
+
+// The run-time records allocated as start-up leaves them, the shipped
+// message texts, the program directory of the ScreenFixture and a project
+// directory "PROJ" in it.  Set the program kind with ProgramKind.
+class BlockFileFixture : public ScreenFixture {
+protected:
+    BlockFileFixture() : ScreenFixture(MessageTexts::Shipped) {}
+    void SetUp() override;
+
+    BlockContext& context() { return frame.startBlock.blockContext; }
+    SessionRecord& session() { return frame.startBlock.sessionRecord; }
+    std::string projectFile(const std::string& name) const { return project_ + "/" + name; }
+    std::string programFile(const std::string& name) const { return dir.file(name); }
+    void writeProjectFile(const std::string& name, const std::string& bytes) const;
+    std::string readProjectFile(const std::string& name) const;
+    bool projectFileExists(const std::string& name) const;
+    // Every file of the project and program directories with its bytes.
+    std::vector<std::pair<std::string, std::string>> allFiles() const;
+    // The block of this name is the session's block.
+    void nameBlock(const char* name);
+
+private:
+    std::string project_;
+};
+
+}  // namespace testing_support
