@@ -108,21 +108,12 @@ void setWord(uint8_t* bytes, uint16_t value) {
 
 bool failSafe() { return g_programKind == kFailSafe; }
 
-// The 32 header bytes of a file written without a block: version digits,
-// program-kind letters, blanks where the stamp would be (the layout is
-// that of writeFileHeader).
+// The 32 header bytes of a file written without a block.
 std::array<uint8_t, kFileHeaderSize> fileHeaderBytes(const SessionRecord& session) {
+    char text[kFileHeaderSize];
+    formatFileHeader(nullptr, session, text);
     std::array<uint8_t, kFileHeaderSize> header;
-    header.fill(' ');
-    const unsigned version = session.versionWord;
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%02u", ((version >> 8) & 0xFF) % 100);
-    header[0] = static_cast<uint8_t>(digits[0]);
-    header[1] = static_cast<uint8_t>(digits[1]);
-    header[2] = static_cast<uint8_t>("0123456789ABCDEF"[(version >> 4) & 0xF]);
-    header[3] = '0';
-    if (g_programKind == kFailSafe) std::memcpy(header.data() + 8, "FS", 2);
-    if (g_programKind == kStandard) std::memcpy(header.data() + 8, "ST", 2);
+    std::memcpy(header.data(), text, kFileHeaderSize);
     return header;
 }
 

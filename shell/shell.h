@@ -58,7 +58,8 @@ uint16_t showSettingsInfo(uint16_t mode);
 
 // ---------------------------------------------------------------------------
 // The main menu loop, shared state, colours, block images, byte order,
-// check words, file headers and paths
+// check words, file headers and paths, file access, block files and
+// comments, the allocation list, block calls and segment files
 // ---------------------------------------------------------------------------
 
 #include "shell/mainloop.h"
@@ -68,3 +69,8 @@ uint16_t showSettingsInfo(uint16_t mode);
 #include "shell/byteorder.h"
 #include "shell/checkwords.h"
 #include "shell/paths.h"
+#include "shell/fileaccess.h"
+#include "shell/blockfile.h"
+#include "shell/comments.h"
+#include "shell/alloclist.h"
+#include "shell/blockcalls.h"
