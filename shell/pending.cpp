@@ -5,6 +5,7 @@
 
 #include "platform/calltrace.h"
 #include "shell/blockcalls.h"
+#include "shell/settings.h"
 #include "shell/shell.h"
 
 namespace {
@@ -26,6 +27,16 @@ uint16_t readSettings(uint16_t mode, SessionRecord&, BlockContext&) {
 
 uint16_t writeSettings(uint16_t code, SessionRecord&, BlockContext&) {
     note("writeSettings " + std::to_string(code));
+    return 0;
+}
+
+uint16_t writeProjectSettings(SessionRecord&) {
+    note("writeProjectSettings");
+    return 0;
+}
+
+uint16_t readProjectSettings(uint16_t flags, SessionRecord&, BlockContext&, uint8_t*) {
+    note("readProjectSettings " + hex(flags));
     return 0;
 }
 

@@ -70,6 +70,7 @@ uint16_t showSettingsInfo(uint16_t mode);
 #include "shell/checkwords.h"
 #include "shell/paths.h"
 #include "shell/fileaccess.h"
+#include "shell/settings.h"
 #include "shell/blockfile.h"
 #include "shell/comments.h"
 #include "shell/alloclist.h"
