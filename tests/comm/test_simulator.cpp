@@ -28,7 +28,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-// The workstation's end of the line.
+// The workstation's end of the line, set up as the controller's line is:
+// raw, 19200 baud, 8 data bits, even parity checked, 1 stop bit.
 class Line {
 public:
     explicit Line(const std::string& path) {
@@ -37,6 +38,11 @@ public:
             termios tio{};
             ::tcgetattr(fd_, &tio);
             ::cfmakeraw(&tio);
+            tio.c_cflag &= ~(CSTOPB | PARODD);
+            tio.c_cflag |= PARENB;
+            tio.c_iflag |= INPCK;
+            ::cfsetispeed(&tio, B19200);
+            ::cfsetospeed(&tio, B19200);
             ::tcsetattr(fd_, TCSANOW, &tio);
         }
     }
@@ -173,6 +179,14 @@ protected:
             replies.push_back(exchange(code, part, kind, number));
         }
         return replies;
+    }
+
+    // The rules broken since the last call, which the test thereby expects.
+    std::vector<sim::Verdict::Rule> takeRules() {
+        std::vector<sim::Verdict::Rule> rules;
+        for (const sim::Verdict& v : sim().takeVerdicts())
+            rules.push_back(v.rule);
+        return rules;
     }
 
     Bytes stateData() const {
@@ -380,8 +394,11 @@ TEST_F(SimulatorTest, RequestFragmentsAreEchoedAndJoined) {
         }
     }
     // A middle or last fragment without a first.
+    EXPECT_TRUE(takeRules().empty());
     EXPECT_EQ(exchange(10, Bytes(512), 1, 1).code(), 0xC9);
     EXPECT_EQ(exchange(10, Bytes(4), 2, 0).code(), 0xC9);
+    using R = sim::Verdict::Rule;
+    EXPECT_EQ(takeRules(), (std::vector<R>{R::Fragments, R::Fragments}));
 }
 
 TEST_F(SimulatorTest, LongReplyIsFetchedAndEndTelegramDiscardsIt) {
@@ -403,6 +420,7 @@ TEST_F(SimulatorTest, LongReplyIsFetchedAndEndTelegramDiscardsIt) {
     joined.insert(joined.end(), middle.data.begin(), middle.data.end());
     joined.insert(joined.end(), last.data.begin(), last.data.end());
     EXPECT_EQ(joined, image);
+    EXPECT_TRUE(takeRules().empty());
     EXPECT_EQ(exchange(11, {}, 4, 1).code(), 0xC9);  // nothing left to fetch
 
     EXPECT_EQ(exchange(11, {0x40, 9}).number(), 2);
@@ -410,6 +428,8 @@ TEST_F(SimulatorTest, LongReplyIsFetchedAndEndTelegramDiscardsIt) {
     EXPECT_EQ(end.code(), 0xC0);
     EXPECT_EQ(end.length(), 0);
     EXPECT_EQ(exchange(11, {}, 4, 1).code(), 0xC9);
+    using R = sim::Verdict::Rule;
+    EXPECT_EQ(takeRules(), (std::vector<R>{R::Fetch, R::Fetch}));
 }
 
 TEST_F(SimulatorTest, EndTelegramDiscardsPartialRequest) {
@@ -419,6 +439,7 @@ TEST_F(SimulatorTest, EndTelegramDiscardsPartialRequest) {
     EXPECT_EQ(exchange(10, {}, 3, 0).code(), 0xC0);
     EXPECT_EQ(exchange(10, Bytes(image.begin() + 512, image.end()), 2, 0).code(), 0xC9);
     EXPECT_EQ(sim().blockCount(), 0u);
+    EXPECT_EQ(takeRules(), std::vector<sim::Verdict::Rule>{sim::Verdict::Rule::Fragments});
 }
 
 // ---- busy ----
@@ -574,6 +595,9 @@ TEST_F(SimulatorTest, FaultsMatchCodeKindAndCount) {
     sim().inject(f);
     sim().clearFaults();
     EXPECT_EQ(exchange(11, {}, 4, 1).code(), 0xC9);
+    // Both fetches come with nothing to fetch.
+    using R = sim::Verdict::Rule;
+    EXPECT_EQ(takeRules(), (std::vector<R>{R::Fetch, R::Fetch}));
 }
 
 TEST_F(SimulatorTest, FaultsApplyToRepeatsToo) {

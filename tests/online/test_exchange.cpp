@@ -211,7 +211,9 @@ TEST_F(Exchange, ReplyLongerThanTheCapacityLeavesTheRestOfTheBufferAlone) {
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back().kind(), 3);
 
-    // A single reply: nothing more is sent.
+    // A single reply: nothing more is sent.  (The failure above leaves the
+    // connection out of step; the connect telegram comes first here.)
+    connect();
     std::fill(reply.begin(), reply.end(), 0xEE);
     markFrames();
     EXPECT_EQ(exchange(83, {}, 10), kExchangeReplyTooLong);
@@ -242,6 +244,7 @@ TEST_F(Exchange, LibraryFailuresAreRepeatedOrEndTheExchange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        connect();  // a failure leaves the connection out of step
         sim.inject(c.fault);
         markFrames();
         EXPECT_EQ(exchange(83, {}, 32), c.result);

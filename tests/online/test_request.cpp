@@ -165,6 +165,7 @@ TEST_F(Request, OptionBitsChooseResultAndMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        connect();  // a failed case leaves the connection out of step
         clearMessageLines();
         showMessage(kMsgRemove, 0);
         const uint16_t before = lastMessageNumber();
