@@ -708,6 +708,36 @@ TEST_F(SimulatorTest, BlockRequests) {
     }
 }
 
+TEST_F(SimulatorTest, BlocksAreStoredByTheirKind) {
+    struct Case {
+        bool failSafe;
+        uint8_t flags;  // header byte 5
+        uint8_t type;   // header byte 6
+        uint8_t kind;   // listed as
+    };
+    const Case cases[] = {
+        {true, 0x87, 0x00, 0x08},  // fail-safe DB: the data-block flag alone
+        {true, 0x87, 0x20, 0x08},  // the flag wins over the type byte
+        {true, 0x94, 0x20, 0x20},  // fail-safe PB
+        {true, 0x94, 0x27, 0x20},  // the low bits of the type byte are not the kind
+        {false, 0x44, 0x08, 0x08},  // standard DB: its type bit
+        {false, 0x51, 0x80, 0x80},  // a standard program does not look at bit 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.flags) << " " << int(c.type));
+        sim::Config config;
+        config.failSafe = c.failSafe;
+        open(config);
+        connect();
+        Bytes image = blockImage(c.type, 12, 40);
+        image[5] = c.flags;
+        EXPECT_EQ(exchange(10, image).code(), 0xCB);
+        EXPECT_EQ(sim().block(c.kind, 12), image);
+        EXPECT_EQ(exchange(85).data, (Bytes{100, 0, c.kind, 12}));
+        EXPECT_EQ(exchange(11, {c.kind, 12}).data, image);
+    }
+}
+
 TEST_F(SimulatorTest, DirectoryListsBlocksAndFreeMemory) {
     connect();
     sim().putBlock(0x08, 2, Bytes(6554));  // a tenth of the memory
