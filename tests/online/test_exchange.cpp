@@ -348,6 +348,46 @@ TEST_F(Resync, TotalErrorLimitEndsTheExchange) {
     sim.clearFaults();
 }
 
+TEST_F(Resync, EndTelegramAfterAFailedTelegramTakesANewNumber) {
+    const auto longBlock = blockImage(0x20, 7, 1200);
+    sim.putBlock(0x20, 7, longBlock);
+    struct Case {
+        const char* name;
+        Fault fault;
+        bool interactive;
+        uint8_t code;
+        std::vector<uint8_t> data;
+    };
+    const Case cases[] = {
+        // five requests to repeat the first fragment: resynchronised
+        {"fragment repeated", fault(Fault::Type::RepeatRequest, 5, -1, 0), true, 200, pattern(513)},
+        // a damaged reply to a fragment ends the exchange
+        {"fragment reply damaged", fault(Fault::Type::BadEndByte, 1, -1, 0), false, 200, pattern(513)},
+        // a fetch that is never answered
+        {"fetch lost", fault(Fault::Type::Silence, 5, -1, 4), true, 11, {0x20, 7}},
+        // a damaged reply to a single request that may have a long reply
+        {"single reply damaged", fault(Fault::Type::CorruptReply, 1, 11), false, 11, {0x20, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connect();
+        setInteractive(c.interactive);
+        sim.inject(c.fault);
+        markFrames();
+        exchange(c.code, c.data, 4096);
+        const auto frames = framesSinceMark();
+        int ends = 0;
+        for (size_t i = 1; i < frames.size(); ++i) {
+            if (frames[i].kind() != 3) continue;
+            ++ends;
+            EXPECT_NE(frames[i].sequence(), frames[i - 1].sequence()) << "telegram " << i;
+        }
+        EXPECT_GT(ends, 0);
+        sim.clearFaults();
+        ASSERT_TRUE(sim.waitQuiet(100, 3000));
+    }
+}
+
 TEST_F(Resync, RefusedReconnectEndsAtOnce) {
     connect();
     setInteractive(true);
