@@ -1,8 +1,9 @@
 // The controller simulator: reads frames from the master side of a
-// pseudo-terminal, answers them as a controller of the ZLK family does and
-// applies the faults that a test asks for.  One thread reads and answers;
-// every piece of state is guarded by one mutex, which is never held while
-// the thread sleeps or writes.
+// pseudo-terminal, judges them by the rules of the protocol, answers them as
+// a controller of the ZLK family does and applies the faults and the line
+// damage that a test asks for.  One thread reads and answers; every piece of
+// state is guarded by one mutex, which is never held while the thread sleeps
+// or writes.
 //
 // Frame on the line:  0x0A | header (6) | data (L) | checksum | 0x0D
 // Header:             station << 3 | sequence, L low, L high, code, kind, number

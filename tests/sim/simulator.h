@@ -1,10 +1,12 @@
 // A controller on a pseudo-terminal.  It answers the workstation's telegram
 // protocol as a controller of the ZLK family does: framing, fragments,
 // sequence numbers, connect and end telegrams, busy jobs, and the requests
-// of state, control, blocks and the linked program.  Tests start it as a
-// thread (this class) or as the zlksim program, point a COM port at its
-// device path, and inject faults on demand.  README.md beside this file
-// lists what it answers to what.
+// of state, control, blocks and the linked program.  It judges every
+// telegram by the rules of the protocol, as strictly as a controller would,
+// and keeps each broken rule as a verdict.  Tests start it as a thread (this
+// class) or as the zlksim program, point a COM port at its device path, and
+// inject faults or line damage on demand.  README.md beside this file lists
+// what it answers to what.
 //
 // It is written from the protocol alone and links nothing of the
 // workstation.
