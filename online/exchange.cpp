@@ -165,8 +165,7 @@ uint16_t connectController(ConnectionRecord& connection, uint16_t station, Reque
 namespace {
 
 // The telegram state machine for the request of the record.
-uint16_t runExchange(RequestContext& context, RequestRecord& request) {
-    RequestRecord* record = &request;
+uint16_t runExchange(RequestContext& context, RequestRecord* record) {
     ConnectionRecord& connection = *record->connection;
     uint16_t& sequence = sequenceOf(context);
     const uint8_t station = static_cast<uint8_t>(record->station);
@@ -478,7 +477,7 @@ uint16_t exchangeTelegrams(RequestContext& context) {
     }
     // An exchange that did not end well leaves the two ends out of step,
     // whatever the reason: the next one begins with a connect telegram.
-    const uint16_t result = runExchange(context, *record);
+    const uint16_t result = runExchange(context, record);
     if (result != kExchangeDone) record->connection->flagsB |= kConnOutOfStep;
     return result;
 }
