@@ -307,11 +307,6 @@ struct Simulator::Impl {
         events.push_back(std::move(e));
     }
 
-    void log(Event::Kind kind, std::vector<uint8_t> bytes, std::string note) {
-        std::lock_guard<std::mutex> lock(mu);
-        logLocked(kind, std::move(bytes), std::move(note));
-    }
-
     void touch() {
         std::lock_guard<std::mutex> lock(mu);
         lastActivity = Clock::now();
