@@ -2,9 +2,12 @@
 // simulator in blocks of 4096 bytes (request 10) and read back (request 11),
 // with the line time of 19200 baud 8E1 modelled by the simulator.  Each
 // direction reports the payload bytes per second, their share of the 1745
-// bytes per second the line can carry (19200 / 11 bits), and the mean
-// turnaround of one telegram (from the start of sending it to the end of
-// its reply).
+// bytes per second the line can carry (19200 / 11 bits), their share of
+// what the framing leaves of it (512 payload bytes in every 530 bytes on
+// the line: a full 521-byte frame one way, a 9-byte frame the other), and
+// the mean turnaround of one telegram (from the start of sending it to the
+// end of its reply).  A run in which the simulator finds a broken rule of
+// the protocol is reported as an error.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +27,10 @@ constexpr size_t kTotalBytes = 64 * 1024;
 constexpr size_t kBlockBytes = 4096;
 constexpr size_t kBlocks = kTotalBytes / kBlockBytes;
 constexpr double kLineBytesPerSecond = 19200.0 / 11.0;
+// Of every 530 bytes on the line 512 are payload: a telegram of 512 data
+// bytes is a 521-byte frame, and the frame going the other way (the reply
+// to a written fragment, the fetch of a read one) has none.
+constexpr double kFramingBytesPerSecond = kLineBytesPerSecond * 512.0 / 530.0;
 constexpr uint8_t kProgramBlock = 0x20;
 // Code words: write and read without messages, the exchange result as it is.
 constexpr uint16_t kWriteQuiet = 10 | kOptionRawResult | kOptionNoEvaluation;
@@ -35,6 +42,8 @@ std::vector<uint8_t> blockImage(uint8_t number) {
     std::vector<uint8_t> image(kBlockBytes);
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 31 + number);
     image[0] = image[1] = 0x5A;
+    image[4] = 0;     // no parameters
+    image[5] = 0x94;  // flags of a fail-safe program block
     image[6] = kProgramBlock;
     image[7] = number;
     image[18] = static_cast<uint8_t>((kBlockBytes / 4) >> 8);
@@ -87,6 +96,7 @@ void report(benchmark::State& state, double seconds, size_t telegrams) {
     const double rate = seconds > 0 ? kTotalBytes / seconds : 0;
     state.counters["payload_bytes_per_s"] = rate;
     state.counters["line_share_pct"] = 100.0 * rate / kLineBytesPerSecond;
+    state.counters["framing_share_pct"] = 100.0 * rate / kFramingBytesPerSecond;
     state.counters["telegrams"] = static_cast<double>(telegrams);
     state.counters["turnaround_ms"] = telegrams ? 1000.0 * seconds / static_cast<double>(telegrams) : 0;
 }
@@ -116,6 +126,10 @@ void BM_WriteBlocks(benchmark::State& state) {
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         telegrams = line.simulator().receivedFrames().size() - before;
         state.SetIterationTime(seconds);
+    }
+    if (!line.simulator().verdicts().empty()) {
+        state.SkipWithError(sim::describe(line.simulator().verdicts().front()).c_str());
+        return;
     }
     report(state, seconds, telegrams);
 }
@@ -150,6 +164,10 @@ void BM_ReadBlocks(benchmark::State& state) {
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         telegrams = line.simulator().receivedFrames().size() - before;
         state.SetIterationTime(seconds);
+    }
+    if (!line.simulator().verdicts().empty()) {
+        state.SkipWithError(sim::describe(line.simulator().verdicts().front()).c_str());
+        return;
     }
     report(state, seconds, telegrams);
 }

@@ -2,6 +2,13 @@
 // through VGCOMM, every reply header checked, long replies fetched, errors
 // repeated, resynchronised with an end telegram or a new connect telegram,
 // given up at fixed limits, and Ctrl+C turned into an abort.
+//
+// Sequence numbers: the connect telegram carries 0, every new telegram the
+// next of 1, 2, 1, 2 ...; only a telegram sent again keeps its number.  A
+// controller may know a repeat by its number alone, so after an exchange
+// that failed (the controller may have read a telegram whole that the
+// workstation counts as lost, or the other way round) the next exchange
+// puts both ends at 0 again with a connect telegram before its own.
 #include <algorithm>
 #include <cstring>
 
@@ -133,28 +140,32 @@ uint16_t connectController(ConnectionRecord& connection, uint16_t station, Reque
 
     if (ifuInitCommDevice(session->onlineTimeout) != 0) {
         connection.flagsB &= static_cast<uint8_t>(~kConnConnecting);
+        connection.flagsB |= kConnOutOfStep;
         return kConnectPortSetUp;
     }
     uint8_t reply[kConnectReplyBytes];
-    const int result = ifuTelegSendEmpf(headerBytes, nullptr, headerBytes, reply);
+    const int sent = ifuTelegSendEmpf(headerBytes, nullptr, headerBytes, reply);
     connection.flagsB &= static_cast<uint8_t>(~kConnConnecting);
-    if (result != 0) return static_cast<uint16_t>(result);
 
-    const TelegramHeader answer = decodeTelegramHeader(headerBytes);
-    if (answer.code == kReplyConnectRefused) return kConnectRefused;
-    if (answer.code != kReplyConnectAccepted) return kConnectOtherReply;
-    if (answer.station != station || answer.sequence != 0) return kConnectWrongAnswer;
-    return kConnectDone;
+    uint16_t result = kConnectDone;
+    if (sent != 0) {
+        result = static_cast<uint16_t>(sent);
+    } else {
+        const TelegramHeader answer = decodeTelegramHeader(headerBytes);
+        if (answer.code == kReplyConnectRefused) result = kConnectRefused;
+        else if (answer.code != kReplyConnectAccepted) result = kConnectOtherReply;
+        else if (answer.station != station || answer.sequence != 0) result = kConnectWrongAnswer;
+    }
+    // Only an accepted connect telegram puts both ends at number 0.
+    if (result == kConnectDone) connection.flagsB &= static_cast<uint8_t>(~kConnOutOfStep);
+    else connection.flagsB |= kConnOutOfStep;
+    return result;
 }
 
-uint16_t exchangeTelegrams(RequestContext& context) {
-    RequestRecord* record = context.request;
-    if (record == nullptr || record->connection == nullptr || record->station > kMaxStation ||
-        (record->sendLength > 0 && record->sendData == nullptr) ||
-        (record->replyLength > 0 && record->replyBuffer == nullptr)) {
-        internalError("exchange: exchangeTelegrams");
-        return kInvalidCall;
-    }
+namespace {
+
+// The telegram state machine for the request of the record.
+uint16_t runExchange(RequestContext& context, RequestRecord* record) {
     ConnectionRecord& connection = *record->connection;
     uint16_t& sequence = sequenceOf(context);
     const uint8_t station = static_cast<uint8_t>(record->station);
@@ -162,8 +173,11 @@ uint16_t exchangeTelegrams(RequestContext& context) {
     const int32_t sendLength = std::max<int32_t>(record->sendLength, 0);
     const int32_t capacity = std::max<int32_t>(record->replyLength, 0);
     const bool interactive = (connection.flagsB & kConnInteractive) != 0;
+    record->replyLength = 0;
 
-    State state = State::Start;
+    // Out of step after an earlier exchange: a connect telegram first, as
+    // in a resynchronisation.
+    State state = (connection.flagsB & kConnOutOfStep) ? State::Reconnect : State::Start;
     State afterEnd = State::Done;
     int32_t fragments = 1;  // request fragments, then reply fragments to fetch
     bool multi = false;
@@ -171,6 +185,11 @@ uint16_t exchangeTelegrams(RequestContext& context) {
     int32_t offset = 0;
     int32_t received = 0;
     int level = 0;  // resynchronisation: 0 none yet, 1 resynchronised, 2 ending
+    // Set when the telegram last sent is to go again with its number (its
+    // send failed, or its reply asked for it or failed its checks).  It
+    // belongs to that telegram alone: moving on to another one (an end
+    // telegram, the request from its start, a reconnect) clears it, so that
+    // every new telegram carries a new number.
     bool repeat = false;
     uint16_t step = 0;
     uint16_t finalResult = 0;
@@ -272,6 +291,7 @@ uint16_t exchangeTelegrams(RequestContext& context) {
 
         switch (state) {
         case State::Start:
+            repeat = false;
             fragments = std::max<int32_t>((sendLength + kFragmentBytes - 1) / kFragmentBytes, 1);
             multi = fragments > 1;
             index = 1;
@@ -377,6 +397,8 @@ uint16_t exchangeTelegrams(RequestContext& context) {
             break;
 
         case State::EndTelegram:
+            // Only an end telegram that goes again keeps its number.
+            if (sent.kind != kFragmentEnd) repeat = false;
             if (send(kFragmentEnd, 0, nullptr, 0) == 0) state = State::CheckEnd;
             break;
 
@@ -441,4 +463,21 @@ uint16_t exchangeTelegrams(RequestContext& context) {
             return finalResult;
         }
     }
+}
+
+}  // namespace
+
+uint16_t exchangeTelegrams(RequestContext& context) {
+    RequestRecord* record = context.request;
+    if (record == nullptr || record->connection == nullptr || record->station > kMaxStation ||
+        (record->sendLength > 0 && record->sendData == nullptr) ||
+        (record->replyLength > 0 && record->replyBuffer == nullptr)) {
+        internalError("exchange: exchangeTelegrams");
+        return kInvalidCall;
+    }
+    // An exchange that did not end well leaves the two ends out of step,
+    // whatever the reason: the next one begins with a connect telegram.
+    const uint16_t result = runExchange(context, record);
+    if (result != kExchangeDone) record->connection->flagsB |= kConnOutOfStep;
+    return result;
 }

@@ -107,11 +107,14 @@ inline constexpr uint16_t kInvalidCall = 87;
 // record), 5 error limit, 7 aborted by Ctrl+C, 8 reply longer than the
 // capacity, 0x55 resynchronisation limit outside interactive mode,
 // connect result << 8 | 0x45 when a reconnect failed, or the last library
-// result of a failed exchange.
+// result of a failed exchange.  Any result but 0 leaves the connection out
+// of step (kConnOutOfStep), and the next exchange then begins with a
+// connect telegram.
 uint16_t exchangeTelegrams(RequestContext& context);
 // Sets the port up and sends the connect telegram: 0 connected, 5 the port
 // could not be set up, 9 refused, 0x25 accepted by another station or with
 // another sequence number, 0x35 another reply, or the library's result.
+// Success puts the connection in step, anything else out of step.
 uint16_t connectController(ConnectionRecord& connection, uint16_t station, RequestContext& context);
 // The break flag (1: Ctrl+C pressed and not yet taken).
 int16_t isBreakRequested();

@@ -50,7 +50,8 @@ struct ConnectionRecord {
     // telegram in progress, 0x08 interactive (an online function runs for the
     // user: progress bar shown, resynchronisation allowed), 0x10 abort the
     // next request, 0x20 abort the running exchange, 0x40 the
-    // connection-lost text is on show.
+    // connection-lost text is on show, 0x80 out of step (the next exchange
+    // begins with a connect telegram).
     uint8_t flagsB = 0;
     SessionRecord* session = nullptr;
 };
@@ -66,4 +67,11 @@ inline constexpr uint8_t kConnInteractive = 0x08;
 inline constexpr uint8_t kConnAbortNext = 0x10;
 inline constexpr uint8_t kConnAbortRunning = 0x20;
 inline constexpr uint8_t kConnLostTextShown = 0x40;
+// Set when an exchange ends without success or a connect telegram fails,
+// cleared by a connect telegram the controller accepts.  The controller may
+// then still hold the number of a telegram it read whole while the
+// workstation has gone past one it never got; with numbers that alternate
+// 1 and 2, the next telegram could carry the number the controller last
+// answered and be taken for its repeat.
+inline constexpr uint8_t kConnOutOfStep = 0x80;
 inline constexpr uint8_t kConnBusyMask = 0x0F;  // not connected, notice, connecting, interactive

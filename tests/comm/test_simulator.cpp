@@ -28,7 +28,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-// The workstation's end of the line.
+// The workstation's end of the line, set up as the controller's line is:
+// raw, 19200 baud, 8 data bits, even parity checked, 1 stop bit.
 class Line {
 public:
     explicit Line(const std::string& path) {
@@ -37,6 +38,11 @@ public:
             termios tio{};
             ::tcgetattr(fd_, &tio);
             ::cfmakeraw(&tio);
+            tio.c_cflag &= ~(CSTOPB | PARODD);
+            tio.c_cflag |= PARENB;
+            tio.c_iflag |= INPCK;
+            ::cfsetispeed(&tio, B19200);
+            ::cfsetospeed(&tio, B19200);
             ::tcsetattr(fd_, TCSANOW, &tio);
         }
     }
@@ -173,6 +179,14 @@ protected:
             replies.push_back(exchange(code, part, kind, number));
         }
         return replies;
+    }
+
+    // The rules broken since the last call, which the test thereby expects.
+    std::vector<sim::Verdict::Rule> takeRules() {
+        std::vector<sim::Verdict::Rule> rules;
+        for (const sim::Verdict& v : sim().takeVerdicts())
+            rules.push_back(v.rule);
+        return rules;
     }
 
     Bytes stateData() const {
@@ -380,8 +394,11 @@ TEST_F(SimulatorTest, RequestFragmentsAreEchoedAndJoined) {
         }
     }
     // A middle or last fragment without a first.
+    EXPECT_TRUE(takeRules().empty());
     EXPECT_EQ(exchange(10, Bytes(512), 1, 1).code(), 0xC9);
     EXPECT_EQ(exchange(10, Bytes(4), 2, 0).code(), 0xC9);
+    using R = sim::Verdict::Rule;
+    EXPECT_EQ(takeRules(), (std::vector<R>{R::Fragments, R::Fragments}));
 }
 
 TEST_F(SimulatorTest, LongReplyIsFetchedAndEndTelegramDiscardsIt) {
@@ -403,6 +420,7 @@ TEST_F(SimulatorTest, LongReplyIsFetchedAndEndTelegramDiscardsIt) {
     joined.insert(joined.end(), middle.data.begin(), middle.data.end());
     joined.insert(joined.end(), last.data.begin(), last.data.end());
     EXPECT_EQ(joined, image);
+    EXPECT_TRUE(takeRules().empty());
     EXPECT_EQ(exchange(11, {}, 4, 1).code(), 0xC9);  // nothing left to fetch
 
     EXPECT_EQ(exchange(11, {0x40, 9}).number(), 2);
@@ -410,6 +428,8 @@ TEST_F(SimulatorTest, LongReplyIsFetchedAndEndTelegramDiscardsIt) {
     EXPECT_EQ(end.code(), 0xC0);
     EXPECT_EQ(end.length(), 0);
     EXPECT_EQ(exchange(11, {}, 4, 1).code(), 0xC9);
+    using R = sim::Verdict::Rule;
+    EXPECT_EQ(takeRules(), (std::vector<R>{R::Fetch, R::Fetch}));
 }
 
 TEST_F(SimulatorTest, EndTelegramDiscardsPartialRequest) {
@@ -419,6 +439,7 @@ TEST_F(SimulatorTest, EndTelegramDiscardsPartialRequest) {
     EXPECT_EQ(exchange(10, {}, 3, 0).code(), 0xC0);
     EXPECT_EQ(exchange(10, Bytes(image.begin() + 512, image.end()), 2, 0).code(), 0xC9);
     EXPECT_EQ(sim().blockCount(), 0u);
+    EXPECT_EQ(takeRules(), std::vector<sim::Verdict::Rule>{sim::Verdict::Rule::Fragments});
 }
 
 // ---- busy ----
@@ -574,6 +595,9 @@ TEST_F(SimulatorTest, FaultsMatchCodeKindAndCount) {
     sim().inject(f);
     sim().clearFaults();
     EXPECT_EQ(exchange(11, {}, 4, 1).code(), 0xC9);
+    // Both fetches come with nothing to fetch.
+    using R = sim::Verdict::Rule;
+    EXPECT_EQ(takeRules(), (std::vector<R>{R::Fetch, R::Fetch}));
 }
 
 TEST_F(SimulatorTest, FaultsApplyToRepeatsToo) {
@@ -681,6 +705,36 @@ TEST_F(SimulatorTest, BlockRequests) {
         EXPECT_EQ(reply.code(), s.code) << s.name;
         EXPECT_EQ(reply.data, s.replyData) << s.name;
         EXPECT_EQ(sim().blockCount(), s.blocksAfter) << s.name;
+    }
+}
+
+TEST_F(SimulatorTest, BlocksAreStoredByTheirKind) {
+    struct Case {
+        bool failSafe;
+        uint8_t flags;  // header byte 5
+        uint8_t type;   // header byte 6
+        uint8_t kind;   // listed as
+    };
+    const Case cases[] = {
+        {true, 0x87, 0x00, 0x08},  // fail-safe DB: the data-block flag alone
+        {true, 0x87, 0x20, 0x08},  // the flag wins over the type byte
+        {true, 0x94, 0x20, 0x20},  // fail-safe PB
+        {true, 0x94, 0x27, 0x20},  // the low bits of the type byte are not the kind
+        {false, 0x44, 0x08, 0x08},  // standard DB: its type bit
+        {false, 0x51, 0x80, 0x80},  // a standard program does not look at bit 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.flags) << " " << int(c.type));
+        sim::Config config;
+        config.failSafe = c.failSafe;
+        open(config);
+        connect();
+        Bytes image = blockImage(c.type, 12, 40);
+        image[5] = c.flags;
+        EXPECT_EQ(exchange(10, image).code(), 0xCB);
+        EXPECT_EQ(sim().block(c.kind, 12), image);
+        EXPECT_EQ(exchange(85).data, (Bytes{100, 0, c.kind, 12}));
+        EXPECT_EQ(exchange(11, {c.kind, 12}).data, image);
     }
 }
 

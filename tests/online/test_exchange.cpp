@@ -211,7 +211,9 @@ TEST_F(Exchange, ReplyLongerThanTheCapacityLeavesTheRestOfTheBufferAlone) {
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back().kind(), 3);
 
-    // A single reply: nothing more is sent.
+    // A single reply: nothing more is sent.  (The failure above leaves the
+    // connection out of step; the connect telegram comes first here.)
+    connect();
     std::fill(reply.begin(), reply.end(), 0xEE);
     markFrames();
     EXPECT_EQ(exchange(83, {}, 10), kExchangeReplyTooLong);
@@ -242,6 +244,7 @@ TEST_F(Exchange, LibraryFailuresAreRepeatedOrEndTheExchange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        connect();  // a failure leaves the connection out of step
         sim.inject(c.fault);
         markFrames();
         EXPECT_EQ(exchange(83, {}, 32), c.result);
@@ -343,6 +346,46 @@ TEST_F(Resync, TotalErrorLimitEndsTheExchange) {
     EXPECT_EQ(middles, 51);  // the 52nd good first reply takes the total past 50
     EXPECT_EQ(frames.back().kind(), 3);  // the controller is told with an end telegram
     sim.clearFaults();
+}
+
+TEST_F(Resync, EndTelegramAfterAFailedTelegramTakesANewNumber) {
+    const auto longBlock = blockImage(0x20, 7, 1200);
+    sim.putBlock(0x20, 7, longBlock);
+    struct Case {
+        const char* name;
+        Fault fault;
+        bool interactive;
+        uint8_t code;
+        std::vector<uint8_t> data;
+    };
+    const Case cases[] = {
+        // five requests to repeat the first fragment: resynchronised
+        {"fragment repeated", fault(Fault::Type::RepeatRequest, 5, -1, 0), true, 200, pattern(513)},
+        // a damaged reply to a fragment ends the exchange
+        {"fragment reply damaged", fault(Fault::Type::BadEndByte, 1, -1, 0), false, 200, pattern(513)},
+        // a fetch that is never answered
+        {"fetch lost", fault(Fault::Type::Silence, 5, -1, 4), true, 11, {0x20, 7}},
+        // a damaged reply to a single request that may have a long reply
+        {"single reply damaged", fault(Fault::Type::CorruptReply, 1, 11), false, 11, {0x20, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connect();
+        setInteractive(c.interactive);
+        sim.inject(c.fault);
+        markFrames();
+        exchange(c.code, c.data, 4096);
+        const auto frames = framesSinceMark();
+        int ends = 0;
+        for (size_t i = 1; i < frames.size(); ++i) {
+            if (frames[i].kind() != 3) continue;
+            ++ends;
+            EXPECT_NE(frames[i].sequence(), frames[i - 1].sequence()) << "telegram " << i;
+        }
+        EXPECT_GT(ends, 0);
+        sim.clearFaults();
+        ASSERT_TRUE(sim.waitQuiet(100, 3000));
+    }
 }
 
 TEST_F(Resync, RefusedReconnectEndsAtOnce) {

@@ -165,6 +165,7 @@ TEST_F(Request, OptionBitsChooseResultAndMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        connect();  // a failed case leaves the connection out of step
         clearMessageLines();
         showMessage(kMsgRemove, 0);
         const uint16_t before = lastMessageNumber();
@@ -207,6 +208,23 @@ TEST_F(Request, RefusedBlockShowsItsError) {
     EXPECT_EQ(request(10, image, 1028), kRequestDone);
     EXPECT_EQ(record.replyCode, 0xCB);
     EXPECT_EQ(sim.block(0x80, 4), image);
+}
+
+TEST_F(Request, FailSafeDataBlockIsListedAsADataBlock) {
+    // A data block of a fail-safe program has no type bit in its header,
+    // only its data-block flag.
+    auto image = blockImage(0x00, 12, 64);
+    image[5] = 0x87;
+    EXPECT_EQ(request(10, image, 1028), kRequestDone);
+    EXPECT_EQ(record.replyCode, 0xCB);
+
+    EXPECT_EQ(request(85, {}, 1028), kRequestDone);
+    ASSERT_EQ(record.replyLength, 4);
+    EXPECT_EQ(reply[2], 0x08);  // DB
+    EXPECT_EQ(reply[3], 12);
+    EXPECT_EQ(request(11, {0x08, 12}, 4096), kRequestDone);
+    ASSERT_EQ(record.replyLength, 64);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), reply.begin()));
 }
 
 TEST_F(Request, NullPointersKeepThePreviousBuffers) {

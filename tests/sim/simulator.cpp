@@ -1,8 +1,9 @@
 // The controller simulator: reads frames from the master side of a
-// pseudo-terminal, answers them as a controller of the ZLK family does and
-// applies the faults that a test asks for.  One thread reads and answers;
-// every piece of state is guarded by one mutex, which is never held while
-// the thread sleeps or writes.
+// pseudo-terminal, judges them by the rules of the protocol, answers them as
+// a controller of the ZLK family does and applies the faults and the line
+// damage that a test asks for.  One thread reads and answers; every piece of
+// state is guarded by one mutex, which is never held while the thread sleeps
+// or writes.
 //
 // Frame on the line:  0x0A | header (6) | data (L) | checksum | 0x0D
 // Header:             station << 3 | sequence, L low, L high, code, kind, number
@@ -18,9 +19,11 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <random>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace sim {
 
@@ -80,17 +83,62 @@ uint16_t bigEndianWord(const std::vector<uint8_t>& bytes, size_t word) {
     return uint16_t(bytes[2 * word] << 8 | bytes[2 * word + 1]);
 }
 
-// The identity of a block image of the linked program (controller order):
-// the type bits of word 3's high byte, or DB when the data-block flag
-// (bit 0 of word 2's low byte) is set, and the number.
-BlockKey programBlockKey(const std::vector<uint8_t>& header) {
-    uint8_t type = header[6] & 0xF8;
-    if (header[5] & 0x01)
-        type = 0x08;
-    return {type, header[7]};
+// The identity of a block image in the controller's byte order, as the
+// workstation derives it from the header: the block kind and the number
+// (byte 7).  A data block of a fail-safe program carries no type bit, only
+// its data-block flag, bit 0 of the flag byte (byte 5); every other block
+// is known by the type bits of byte 6 (0x80 OB, 0x40 FB, 0x20 PB, 0x10 SB,
+// 0x08 DB).  The image holds at least 8 bytes.
+BlockKey blockKey(const std::vector<uint8_t>& image, bool failSafe) {
+    uint8_t kind = image[6] & 0xF8;
+    if (failSafe && (image[5] & 0x01))
+        kind = 0x08;
+    return {kind, image[7]};
 }
 
+const char* ruleName(Verdict::Rule rule) {
+    switch (rule) {
+    case Verdict::Rule::Sequence:
+        return "sequence";
+    case Verdict::Rule::Fragments:
+        return "fragments";
+    case Verdict::Rule::Fetch:
+        return "fetch";
+    case Verdict::Rule::EndTelegram:
+        return "end telegram";
+    case Verdict::Rule::Line:
+        return "line";
+    }
+    return "?";
+}
+
+// The handler of verdicts that no test took; see setUncheckedVerdictHandler.
+std::function<void(const std::vector<Verdict>&)>& uncheckedVerdictHandler() {
+    static std::function<void(const std::vector<Verdict>&)> handler;
+    return handler;
+}
+std::mutex g_handlerMutex;
+
 }  // namespace
+
+std::string describe(const Verdict& verdict) {
+    std::string text = std::string(ruleName(verdict.rule)) + ": " + verdict.text;
+    if (!verdict.frame.empty()) {
+        static const char digits[] = "0123456789ABCDEF";
+        text += " (";
+        const size_t shown = std::min<size_t>(verdict.frame.size(), 12);
+        for (size_t i = 0; i < shown; ++i) {
+            if (i)
+                text += ' ';
+            text += digits[verdict.frame[i] >> 4];
+            text += digits[verdict.frame[i] & 15];
+        }
+        if (shown < verdict.frame.size())
+            text += " ...";
+        text += ")";
+    }
+    return text;
+}
 
 uint8_t frameChecksum(const uint8_t header[6], const std::vector<uint8_t>& data) {
     unsigned sum = 0;
@@ -143,7 +191,7 @@ uint16_t programCrc(uint16_t start, const uint8_t* bytes, size_t count) {
 }
 
 struct Simulator::Impl {
-    explicit Impl(const Config& c) : config(c) {}
+    explicit Impl(const Config& c) : config(c), damageRandom(c.damageSeed) {}
 
     // --- fixed while running ---
     Config config;
@@ -163,10 +211,11 @@ struct Simulator::Impl {
     std::vector<Event> events;
     std::vector<Fault> faults;
 
-    // Duplicate memory: the sequence number and reply frame of the last
-    // telegram handled.
+    // Duplicate memory: the last telegram handled, as it came, and its reply
+    // frame.
     bool haveLast = false;
     uint8_t lastSequence = 0;
+    std::vector<uint8_t> lastTelegram;
     std::vector<uint8_t> lastReply;
 
     // A request arriving in fragments.
@@ -212,12 +261,37 @@ struct Simulator::Impl {
         std::vector<BlockKey> kept;
     } transfer;
 
+    // The workstation's telegrams as the rules of the protocol have them,
+    // judged as they arrive (judge()); a broken rule is a verdict.  It
+    // follows what the workstation sent, also the telegrams that a fault
+    // then hides from the controller.
+    struct Watch {
+        bool connected = false;      // a connect telegram has come
+        bool inStep = false;         // `last` is the telegram before the next one
+        std::vector<uint8_t> last;   // the last telegram that came whole, as it came
+        int exchangeCode = -1;       // request code of the exchange running; -1 unknown
+        // A request arriving in fragments: the number m of the first, and
+        // the index of the fragment due next (middles 1..m-1, then the last).
+        bool fragmentsOpen = false;
+        int fragmentCount = 0;
+        int fragmentNext = 0;
+        // A reply that went out as a first fragment with m further ones:
+        // the fetch due next (1..m); 0 when there is nothing to fetch.
+        int fetchCount = 0;
+        int fetchNext = 0;
+    } watch;
+    std::vector<Verdict> verdicts;  // not yet taken by a test
+
     // --- the reading thread's own ---
     enum class Parse { Idle, Header, Body } parse = Parse::Idle;
     std::vector<uint8_t> frameBytes;
     std::vector<uint8_t> noise;
     size_t frameSize = 0;
     Clock::time_point lastByte = Clock::now();
+    // Line damage: the random source, and whether the frame coming in has
+    // had its one hit.
+    std::mt19937 damageRandom;
+    bool incomingHit = false;
 
     uint64_t nowUs() const {
         return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
@@ -231,11 +305,6 @@ struct Simulator::Impl {
         e.requestCode = code;
         e.timeUs = nowUs();
         events.push_back(std::move(e));
-    }
-
-    void log(Event::Kind kind, std::vector<uint8_t> bytes, std::string note) {
-        std::lock_guard<std::mutex> lock(mu);
-        logLocked(kind, std::move(bytes), std::move(note));
     }
 
     void touch() {
@@ -356,7 +425,7 @@ struct Simulator::Impl {
             return errorReply(10, 1);
         if (image.size() < 20 || size_t(bigEndianWord(image, 9)) * 4 != image.size())
             return errorReply(10, 2);
-        blocks[{image[6], image[7]}] = image;
+        blocks[blockKey(image, config.failSafe)] = image;
         handled(10, "block stored");
         return {kStored, {}};
     }
@@ -426,7 +495,7 @@ struct Simulator::Impl {
             if (announceAnswer != 0x91 && data.size() >= 8) {
                 // Skipped: the controller keeps its own copy, which then
                 // belongs to the program and to its CRC.
-                BlockKey key = programBlockKey(data);
+                BlockKey key = blockKey(data, config.failSafe);
                 auto it = blocks.find(key);
                 if (it != blocks.end()) {
                     transfer.crc = programCrc(transfer.crc, it->second.data(), it->second.size());
@@ -440,7 +509,7 @@ struct Simulator::Impl {
             transfer.crc = programCrc(transfer.crc, data.data(), data.size());
             transfer.lastBlock = data;
             if (data.size() >= 8)
-                transfer.received[programBlockKey(data)] = data;
+                transfer.received[blockKey(data, config.failSafe)] = data;
             handled(code, "program block received");
             return {uint8_t(readBackFails ? kDone : kAccepted), {}};
         case 22:
@@ -583,6 +652,183 @@ struct Simulator::Impl {
         }
     }
 
+    // ---- verdicts ----
+
+    void verdict(Verdict::Rule rule, std::string text, const std::vector<uint8_t>& raw) {
+        logLocked(Event::Kind::Verdict, raw, std::string(ruleName(rule)) + ": " + text);
+        verdicts.push_back({rule, std::move(text), raw});
+    }
+
+    // Something came that was no whole telegram: a damaged or cut frame, or
+    // bytes outside a frame.  Whatever it was, the workstation may repeat it
+    // or go on from it, so the next telegram is not judged against the one
+    // before, nor an end telegram against the exchange.
+    void watchLost() {
+        watch.inStep = false;
+        watch.exchangeCode = -1;
+    }
+
+    // The line as the workstation set it up: 19200 baud, 8 data bits, even
+    // parity, 1 stop bit.  A pseudo-terminal keeps every setting of its
+    // slave but the parity enable bit, which it clears itself; parity shows
+    // as parity checking on and odd parity off.
+    void checkLine(const std::vector<uint8_t>& raw) {
+        using R = Verdict::Rule;
+        termios tio{};
+        if (::tcgetattr(master, &tio) != 0) {
+            verdict(R::Line, "the line settings cannot be read", raw);
+            return;
+        }
+        if (::cfgetispeed(&tio) != B19200 || ::cfgetospeed(&tio) != B19200)
+            verdict(R::Line, "not set up for 19200 baud", raw);
+        if ((tio.c_cflag & CSIZE) != CS8)
+            verdict(R::Line, "not set up for 8 data bits", raw);
+        if (tio.c_cflag & CSTOPB)
+            verdict(R::Line, "set up for 2 stop bits", raw);
+        if (tio.c_cflag & PARODD)
+            verdict(R::Line, "set up for odd parity", raw);
+        if (!(tio.c_iflag & INPCK))
+            verdict(R::Line, "set up without parity", raw);
+    }
+
+    // Judges a whole telegram of this station as it arrives.
+    void judge(const Frame& f, const std::vector<uint8_t>& raw, bool connect) {
+        using R = Verdict::Rule;
+        Watch& w = watch;
+        const uint8_t seq = f.sequence();
+        const uint8_t lastSeq = w.last.size() > 1 ? uint8_t(w.last[1] & 3) : 0;
+        const bool repeat = w.inStep && seq != 0 && seq == lastSeq && raw == w.last;
+
+        // Sequence numbers: 0 in the connect telegram alone, 1 in the next
+        // telegram, then 2, 1, 2 ...; a repeat keeps number and contents.
+        if (connect) {
+            checkLine(raw);
+            if (f.kind() != kKindSingle || f.number() != 0 || f.length() != 0)
+                verdict(R::Sequence, "connect telegram that is not single, number 0, without data", raw);
+        } else if (!w.connected) {
+            verdict(R::Sequence, "telegram before the first connect telegram", raw);
+        } else if (seq == 0) {
+            verdict(R::Sequence, "sequence number 0 outside the connect telegram", raw);
+        } else if (seq == 3) {
+            verdict(R::Sequence, "sequence number 3", raw);
+        } else if (w.inStep && lastSeq == 0 && seq != 1) {
+            verdict(R::Sequence, "the first telegram after the connect telegram carries 2", raw);
+        } else if (w.inStep && seq == lastSeq && !repeat) {
+            verdict(R::Sequence, "a new telegram keeps the number of the one before", raw);
+        }
+        w.last = raw;
+        w.inStep = true;
+        if (repeat)
+            return;  // judged when it came the first time
+        if (connect) {
+            w.connected = true;
+            w.exchangeCode = -1;
+            w.fragmentsOpen = false;
+            w.fetchCount = w.fetchNext = 0;
+            return;
+        }
+
+        const uint8_t code = f.code();
+        const size_t length = f.length();
+        const std::string codes = " with request code " + std::to_string(code) + " in an exchange of code " +
+                                  std::to_string(w.exchangeCode);
+        auto newRequest = [&] {
+            if (w.fragmentsOpen)
+                verdict(R::Fragments, "a new request before the last fragment of the one before", raw);
+            w.fragmentsOpen = false;
+            w.fetchCount = w.fetchNext = 0;
+            w.exchangeCode = code;
+        };
+        switch (f.kind()) {
+        case kKindSingle:
+            newRequest();
+            break;
+        case kKindFirst:
+            newRequest();
+            if (f.number() == 0)
+                verdict(R::Fragments, "first fragment with number 0", raw);
+            if (length != kMaxFragment)
+                verdict(R::Fragments, "first fragment with " + std::to_string(length) + " bytes, not 512", raw);
+            w.fragmentsOpen = f.number() > 0;
+            w.fragmentCount = f.number();
+            w.fragmentNext = 1;
+            break;
+        case kKindMiddle:
+        case kKindLast: {
+            const bool last = f.kind() == kKindLast;
+            const std::string name = last ? "last fragment" : "middle fragment";
+            if (!w.fragmentsOpen) {
+                verdict(R::Fragments, name + " without a first fragment", raw);
+                break;
+            }
+            if (code != w.exchangeCode)
+                verdict(R::Fragments, name + codes, raw);
+            if (last) {
+                if (f.number() != 0)
+                    verdict(R::Fragments, "last fragment with number " + std::to_string(f.number()), raw);
+                if (w.fragmentNext != w.fragmentCount)
+                    verdict(R::Fragments, "last fragment in place of fragment " + std::to_string(w.fragmentNext) +
+                                              " of " + std::to_string(w.fragmentCount + 1), raw);
+                if (length == 0)
+                    verdict(R::Fragments, "last fragment without data", raw);
+                w.fragmentsOpen = false;
+            } else {
+                if (w.fragmentNext >= w.fragmentCount)
+                    verdict(R::Fragments, "middle fragment in place of the last", raw);
+                else if (f.number() != w.fragmentNext)
+                    verdict(R::Fragments, "middle fragment " + std::to_string(f.number()) + " in place of " +
+                                              std::to_string(w.fragmentNext), raw);
+                if (length != kMaxFragment)
+                    verdict(R::Fragments, "middle fragment with " + std::to_string(length) + " bytes, not 512", raw);
+                ++w.fragmentNext;
+            }
+            break;
+        }
+        case kKindEnd:
+            if (f.number() != 0)
+                verdict(R::EndTelegram, "end telegram with number " + std::to_string(f.number()), raw);
+            if (length != 0)
+                verdict(R::EndTelegram, "end telegram with " + std::to_string(length) + " bytes of data", raw);
+            if (w.exchangeCode >= 0 && code != w.exchangeCode)
+                verdict(R::EndTelegram, "end telegram" + codes, raw);
+            w.fragmentsOpen = false;
+            w.fetchCount = w.fetchNext = 0;
+            break;
+        case kKindFetch:
+            if (length != 0)
+                verdict(R::Fetch, "fetch with " + std::to_string(length) + " bytes of data", raw);
+            if (w.fetchCount == 0) {
+                verdict(R::Fetch, "fetch with no reply fragment to fetch", raw);
+                break;
+            }
+            if (f.number() != w.fetchNext)
+                verdict(R::Fetch, "fetch of fragment " + std::to_string(f.number()) + " in place of " +
+                                      std::to_string(w.fetchNext), raw);
+            if (w.exchangeCode >= 0 && code != w.exchangeCode)
+                verdict(R::Fetch, "fetch" + codes, raw);
+            if (++w.fetchNext > w.fetchCount)
+                w.fetchCount = w.fetchNext = 0;
+            break;
+        default:
+            verdict(R::Fragments, "unknown fragment kind " + std::to_string(f.kind()), raw);
+            break;
+        }
+    }
+
+    // A whole request (single or last fragment) has its reply: a reply sent
+    // as a first fragment with m > 0 further ones is to be fetched, any
+    // other leaves nothing to fetch.
+    void watchReply(const Frame& request, const std::vector<uint8_t>& reply) {
+        if (request.kind() != kKindSingle && request.kind() != kKindLast)
+            return;
+        if (reply.size() >= 7 && reply[5] == kKindFirst && reply[6] > 0) {
+            watch.fetchCount = reply[6];
+            watch.fetchNext = 1;
+        } else {
+            watch.fetchCount = watch.fetchNext = 0;
+        }
+    }
+
     std::optional<Fault> takeFault(const Frame& f, bool connect) {
         for (auto it = faults.begin(); it != faults.end(); ++it) {
             if (it->count <= 0)
@@ -615,17 +861,22 @@ struct Simulator::Impl {
         f.data.assign(raw.begin() + 7, raw.end() - 2);
         logLocked(Event::Kind::Received, raw, "");
 
+        // A damaged frame may be one of this station's whose station bits
+        // were hit.
+        const bool whole = raw.back() == kEnd && raw[raw.size() - 2] == frameChecksum(f.header, f.data);
+        if (!whole)
+            watchLost();
         if (f.station() != config.station) {
             logLocked(Event::Kind::Dropped, {}, "other station");
             return std::nullopt;
         }
-        const bool whole = raw.back() == kEnd && raw[raw.size() - 2] == frameChecksum(f.header, f.data);
         if (!whole) {
             auto [kind, number] = replyShape(f);
             return Outgoing{replyFrame(f.sequence(), kRepeat, kind, number), 0, "repeat (bad frame)"};
         }
 
         const bool connect = f.code() == kConnectCode && f.sequence() == 0;
+        judge(f, raw, connect);
         std::optional<Fault> fault = takeFault(f, connect);
         if (fault && fault->type == Fault::Type::Silence) {
             logLocked(Event::Kind::Dropped, {}, "silence");
@@ -640,6 +891,7 @@ struct Simulator::Impl {
         std::string note;
         if (connect) {
             haveLast = false;
+            lastTelegram.clear();
             lastReply.clear();
             partialActive = false;
             partial.clear();
@@ -648,15 +900,19 @@ struct Simulator::Impl {
             const bool refuse = fault && fault->type == Fault::Type::RefuseConnect;
             reply = replyFrame(0, refuse ? kRefused : kConnected, kKindSingle, 0);
             note = refuse ? "connect refused" : "connect";
-        } else if (haveLast && f.sequence() == lastSequence) {
+        } else if (haveLast && f.sequence() == lastSequence &&
+                   (config.repeatBy == RepeatBy::SequenceNumber || raw == lastTelegram)) {
             reply = lastReply;
             note = "last reply again";
         } else {
             reply = answer(f);
             haveLast = true;
             lastSequence = f.sequence();
+            lastTelegram = raw;
             lastReply = reply;
         }
+        if (!connect)
+            watchReply(f, reply);
 
         Outgoing out{reply, 0, note};
         if (fault) {
@@ -715,7 +971,41 @@ struct Simulator::Impl {
         return out;
     }
 
+    // ---- line damage ----
+
+    // One hit in this many loses its byte; the others change it.
+    static constexpr int kLostOneIn = 5;
+
+    bool hit() { return std::bernoulli_distribution(config.damagePerByte)(damageRandom); }
+    bool hitLoses() { return std::uniform_int_distribution<int>(1, kLostOneIn)(damageRandom) == 1; }
+    uint8_t changed(uint8_t b) { return uint8_t(b ^ std::uniform_int_distribution<int>(1, 255)(damageRandom)); }
+
+    // The reply as the line delivers it: at most one byte lost or changed.
+    void damageOutgoing(std::vector<uint8_t>& bytes, std::string& note) {
+        if (config.damagePerByte <= 0)
+            return;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            if (!hit())
+                continue;
+            if (hitLoses()) {
+                bytes.erase(bytes.begin() + long(i));
+                note += " (byte " + std::to_string(i) + " lost on the line)";
+            } else {
+                bytes[i] = changed(bytes[i]);
+                note += " (byte " + std::to_string(i) + " damaged on the line)";
+            }
+            return;
+        }
+    }
+
     // ---- reading ----
+
+    // Bytes that made no whole frame: logged, and the watch loses its step.
+    void dropped(std::vector<uint8_t> bytes, std::string note) {
+        std::lock_guard<std::mutex> lock(mu);
+        logLocked(Event::Kind::Dropped, std::move(bytes), std::move(note));
+        watchLost();
+    }
 
     void frameComplete() {
         std::vector<uint8_t> raw = std::move(frameBytes);
@@ -724,6 +1014,7 @@ struct Simulator::Impl {
         std::optional<Outgoing> out = respond(raw);
         if (!out)
             return;
+        damageOutgoing(out->bytes, out->note);
         uint32_t delay = out->delayMs + config.turnaroundMs;
         if (config.modelLineTime)
             delay += uint32_t(((raw.size() + out->bytes.size()) * 11 * 1000 + 19199) / 19200);
@@ -748,9 +1039,26 @@ struct Simulator::Impl {
 
     void flushNoise() {
         if (!noise.empty()) {
-            log(Event::Kind::Dropped, std::move(noise), "bytes outside a frame");
+            dropped(std::move(noise), "bytes outside a frame");
             noise.clear();
         }
+    }
+
+    // One byte from the line as the controller receives it: on a damaged
+    // line it may be lost or changed, at most one byte of each frame (a
+    // frame begins with a start byte that comes between frames).
+    void receive(uint8_t b) {
+        if (config.damagePerByte > 0) {
+            if (parse == Parse::Idle && b == kStart)
+                incomingHit = false;
+            if (!incomingHit && hit()) {
+                incomingHit = true;
+                if (hitLoses())
+                    return;
+                b = changed(b);
+            }
+        }
+        feed(b);
     }
 
     void feed(uint8_t b) {
@@ -769,7 +1077,7 @@ struct Simulator::Impl {
             if (frameBytes.size() == 7) {
                 size_t length = size_t(frameBytes[2] | frameBytes[3] << 8);
                 if (length > kMaxFragment) {
-                    log(Event::Kind::Dropped, std::move(frameBytes), "length over 512");
+                    dropped(std::move(frameBytes), "length over 512");
                     frameBytes.clear();
                     parse = Parse::Idle;
                     return;
@@ -805,7 +1113,7 @@ struct Simulator::Impl {
             }
             if (r == 0) {
                 if (parse != Parse::Idle) {
-                    log(Event::Kind::Dropped, std::move(frameBytes), "incomplete frame");
+                    dropped(std::move(frameBytes), "incomplete frame");
                     frameBytes.clear();
                     parse = Parse::Idle;
                 }
@@ -818,7 +1126,7 @@ struct Simulator::Impl {
                     lastByte = Clock::now();
                     touch();
                     for (ssize_t i = 0; i < n && !stopping; ++i)
-                        feed(buffer[i]);
+                        receive(buffer[i]);
                     continue;
                 }
                 if (n < 0 && (errno == EINTR || errno == EAGAIN))
@@ -898,6 +1206,32 @@ void Simulator::stop() {
     ::close(s.slave);
     ::close(s.master);
     s.wake[0] = s.wake[1] = s.slave = s.master = -1;
+
+    std::vector<Verdict> unchecked = takeVerdicts();
+    if (unchecked.empty())
+        return;
+    std::function<void(const std::vector<Verdict>&)> handler;
+    {
+        std::lock_guard<std::mutex> lock(g_handlerMutex);
+        handler = uncheckedVerdictHandler();
+    }
+    if (handler)
+        handler(unchecked);
+}
+
+void Simulator::setUncheckedVerdictHandler(std::function<void(const std::vector<Verdict>&)> handler) {
+    std::lock_guard<std::mutex> lock(g_handlerMutex);
+    uncheckedVerdictHandler() = std::move(handler);
+}
+
+std::vector<Verdict> Simulator::verdicts() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return impl_->verdicts;
+}
+
+std::vector<Verdict> Simulator::takeVerdicts() {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return std::exchange(impl_->verdicts, {});
 }
 
 std::string Simulator::devicePath() const { return impl_->path; }

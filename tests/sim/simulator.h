@@ -1,10 +1,12 @@
 // A controller on a pseudo-terminal.  It answers the workstation's telegram
 // protocol as a controller of the ZLK family does: framing, fragments,
 // sequence numbers, connect and end telegrams, busy jobs, and the requests
-// of state, control, blocks and the linked program.  Tests start it as a
-// thread (this class) or as the zlksim program, point a COM port at its
-// device path, and inject faults on demand.  README.md beside this file
-// lists what it answers to what.
+// of state, control, blocks and the linked program.  It judges every
+// telegram by the rules of the protocol, as strictly as a controller would,
+// and keeps each broken rule as a verdict.  Tests start it as a thread (this
+// class) or as the zlksim program, point a COM port at its device path, and
+// inject faults or line damage on demand.  README.md beside this file lists
+// what it answers to what.
 //
 // It is written from the protocol alone and links nothing of the
 // workstation.
@@ -56,6 +58,7 @@ struct Event {
         Sent,      // bytes written to the line (one reply frame, or noise)
         Handled,   // a request was carried out (stored, deleted, started, ...)
         Dropped,   // bytes read that made no whole frame, or a frame ignored
+        Verdict,   // a telegram broke a rule of the protocol (note: which)
     };
     Kind kind = Kind::Received;
     std::vector<uint8_t> bytes;  // raw bytes on the line (Received, Sent, Dropped)
@@ -91,13 +94,48 @@ struct Fault {
     std::vector<uint8_t> raw;
 };
 
+// How the simulator knows a telegram that comes again (the reply to it was
+// lost, damaged or not accepted) from a new one.
+enum class RepeatBy {
+    // The same number, header and data as the last telegram: a repeat,
+    // answered from memory.  The same number with other contents is carried
+    // out as a new telegram.
+    WholeTelegram,
+    // The same number as the last telegram, whatever it holds: a repeat.  A
+    // controller may do this, since a repeat keeps its number.
+    SequenceNumber,
+};
+
 struct Config {
     uint8_t station = 1;            // the station it answers; others get silence
     bool failSafe = true;           // fail-safe controller (state byte 0 = 1)
     uint16_t startPassword = 0;     // the value request 4 must carry (bytes swapped)
     bool modelLineTime = false;     // delay each reply by the line time of 19200 baud 8E1
     uint32_t turnaroundMs = 0;      // the controller's own time to answer
+    RepeatBy repeatBy = RepeatBy::WholeTelegram;
+    // Damage on the line, in both directions: each byte is hit with this
+    // probability, at most one byte of a frame (so that its checksum always
+    // tells), and a hit byte is lost or changed.  0: a clean line.
+    double damagePerByte = 0;
+    uint32_t damageSeed = 1;        // the same seed damages the same bytes
 };
+
+// A rule of the protocol that a telegram of the workstation broke, as the
+// simulator judged it when the telegram arrived.
+struct Verdict {
+    enum class Rule {
+        Sequence,     // 0 only in the connect, then 1, 2, 1 ...; a repeat keeps number and contents
+        Fragments,    // request fragments: kinds, numbers, order and lengths
+        Fetch,        // fetches 1..m of a reply sent as a first fragment, and no others
+        EndTelegram,  // kind 3, number 0, no data, the request code of the exchange it ends
+        Line,         // 19200 baud, 8 data bits, even parity, 1 stop bit at every connect
+    };
+    Rule rule = Rule::Sequence;
+    std::string text;
+    std::vector<uint8_t> frame;  // the telegram judged, as it came in
+};
+// "sequence: text (0A 08 ...)", for failure output.
+std::string describe(const Verdict& verdict);
 
 class Simulator {
 public:
@@ -141,6 +179,17 @@ public:
     // Bits of state byte 2 (bit 7: the standard program runs), fault words.
     void setState(uint8_t stateBits, uint16_t faultWord1 = 0, uint16_t faultWord2 = 0);
     uint8_t stateBits() const;
+
+    // The rules the workstation broke, in order (copies; safe while running).
+    std::vector<Verdict> verdicts() const;
+    // The verdicts so far, which a test thereby expects: stop() reports only
+    // the verdicts nobody took.
+    std::vector<Verdict> takeVerdicts();
+    // Called by stop() on its caller's thread with the verdicts nobody took
+    // (not called when there are none).  A test program installs one that
+    // fails the running test (verdict_check.h); without one they are only
+    // logged.
+    static void setUncheckedVerdictHandler(std::function<void(const std::vector<Verdict>&)> handler);
 
     // Everything logged since start (copies; safe while running).
     std::vector<Event> log() const;

@@ -4,7 +4,11 @@
 // ends.
 //
 //   zlksim [--station N] [--standard] [--line-time] [--turnaround MS]
-//          [--password N] [--busy N]
+//          [--password N] [--busy N] [--repeat-by-number]
+//          [--damage PERMILLE] [--seed N]
+//
+// The verdicts on the workstation's telegrams go to the standard error
+// output when it ends.
 #include "sim/simulator.h"
 
 #include <cerrno>
@@ -31,7 +35,8 @@ void onSignal(int) {
 void usage() {
     std::fprintf(stderr,
                  "usage: zlksim [--station N] [--standard] [--line-time] [--turnaround MS]\n"
-                 "              [--password N] [--busy N]\n");
+                 "              [--password N] [--busy N] [--repeat-by-number]\n"
+                 "              [--damage PERMILLE] [--seed N]\n");
 }
 
 bool number(const char* text, long max, long& value) {
@@ -72,6 +77,14 @@ int main(int argc, char** argv) {
         } else if (arg == "--busy") {
             next(10000);
             busyPolls = value;
+        } else if (arg == "--repeat-by-number") {
+            config.repeatBy = sim::RepeatBy::SequenceNumber;
+        } else if (arg == "--damage") {
+            next(1000);
+            config.damagePerByte = double(value) / 1000.0;
+        } else if (arg == "--seed") {
+            next(0x7FFFFFFF);
+            config.damageSeed = uint32_t(value);
         } else {
             usage();
             return 2;
@@ -121,6 +134,10 @@ int main(int argc, char** argv) {
                 break;
         }
     }
+    sim::Simulator::setUncheckedVerdictHandler([](const std::vector<sim::Verdict>& verdicts) {
+        for (const sim::Verdict& verdict : verdicts)
+            std::fprintf(stderr, "zlksim: verdict: %s\n", sim::describe(verdict).c_str());
+    });
     simulator.stop();
     return 0;
 }
