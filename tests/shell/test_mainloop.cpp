@@ -733,7 +733,7 @@ TEST(MainMenuHotkey, MapsTheAltKeysAndTheirCommands) {
     for (const auto& c : cases) EXPECT_EQ(mainMenuHotkey(c.code), c.command) << c.code;
 }
 
-TEST(LinkHeader, StampAndCrcAreReadLowByteFirst) {
+TEST(LinkHeader, StampIsReadLowByteFirstAndCrcHighByteFirst) {
     LinkHeader header;
     header.bytes[40] = 0x34;
     header.bytes[41] = 0x12;
@@ -743,7 +743,7 @@ TEST(LinkHeader, StampAndCrcAreReadLowByteFirst) {
     header.bytes[63] = 0xAB;
     EXPECT_EQ(linkHeaderStampWord(header, 0), 0x1234);
     EXPECT_EQ(linkHeaderStampWord(header, 1), 0x5678);
-    EXPECT_EQ(linkHeaderCrc(header), 0xABCD);
+    EXPECT_EQ(linkHeaderCrc(header), 0xCDAB);
 }
 
 TEST(ControllerParameters, TheAreaIsClearedWhole) {
