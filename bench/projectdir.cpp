@@ -38,13 +38,12 @@ std::vector<uint8_t> blockFileBytes(uint16_t typeBit, int number) {
     std::vector<uint8_t> bytes(text.begin(), text.end());
     char name[16];
     std::snprintf(name, sizeof name, "BLK%05u", static_cast<unsigned>(number * 7919) % 100000u);
-    const uint16_t words[18] = {
-        0x5A5A, 0xA5A5, 0x94, static_cast<uint16_t>(typeBit << 8 | number), 0, 0,
-        static_cast<uint16_t>(2024 << 5 | 6), static_cast<uint16_t>(15 << 11 | 8 << 6 | 30), 0, 9,
-        static_cast<uint16_t>(name[0] << 8 | name[1]), static_cast<uint16_t>(name[2] << 8 | name[3]),
-        static_cast<uint16_t>(name[4] << 8 | name[5]), static_cast<uint16_t>(name[6] << 8 | name[7]),
-        0, 0, 0, 0,
-    };
+    uint16_t words[18] = {0x5A5A, 0xA5A5, 0x94, static_cast<uint16_t>(typeBit << 8 | number)};
+    words[6] = static_cast<uint16_t>(2024 << 5 | 6);          // June 2024
+    words[7] = static_cast<uint16_t>(15 << 11 | 8 << 6 | 30);  // the 15th, 8:30
+    words[9] = 9;                                              // L: the header alone
+    for (int k = 0; k < 4; ++k)
+        words[10 + k] = static_cast<uint16_t>(name[2 * k] << 8 | name[2 * k + 1]);
     for (uint16_t w : words) appendWord(bytes, w);
     return bytes;
 }
@@ -102,7 +101,11 @@ void ScanAllTypes(benchmark::State& state) {
 }
 // 0: numbers only, no file opened; 0x01: the marks, each file read;
 // 0x0F: marks, names and dates, sorted by name.
-BENCHMARK(ScanAllTypes)->Arg(0)->Arg(kDirectoryMarks)->Arg(kDirectoryOptionBits)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScanAllTypes)
+    ->Arg(0)
+    ->Arg(kDirectoryMarks)
+    ->Arg(kDirectoryOptionBits)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,7 +3,9 @@
 
 #include "ui/ui.h"
 
-void drawTextTable(int16_t window, const TextTableEntry* table) { drawTextTableAt(window, table, 0); }
+void drawTextTable(int16_t window, const TextTableEntry* table) {
+    drawTextTableAt(window, table, 0);
+}
 
 void drawTextTableAt(int16_t window, const TextTableEntry* table, uint16_t rowOffset) {
     if (table == nullptr) return;

@@ -120,6 +120,13 @@ bool hasHeader(const DirectoryLine& line) {
     return !(line.stamp[0] == 0xFFFF && line.stamp[1] == 0xFFFF && line.name[0] == 0xFFFF);
 }
 
+// The lines of one type's run, before its end line.
+int lineCount(const DirectoryLine* run) {
+    int n = 0;
+    while (n < kMaxDirectoryBlocks && run[n].number != kDirectoryLineEnd) ++n;
+    return n;
+}
+
 char nameCharacter(const DirectoryLine& line, int i) {
     const uint16_t word = line.name[i / 2];
     const auto c = static_cast<char>(i % 2 == 0 ? word & 0xFF : word >> 8);
@@ -168,20 +175,20 @@ constexpr TextTableEntry kNameTitles[] = {
 };
 
 constexpr Layout kNumberLayout{
-    {7, 25, 43, 61},
-    3,
-    {{3}, {10, 15, 20}, {28, 33, 38}, {46, 51, 56}, {64, 69, 74}},
-    {1, 8, 26, 44, 62},
-    {6, 17, 17, 17, 17},
-    kNumberTitles,
+    .separators = {7, 25, 43, 61},
+    .cellsPerRow = 3,
+    .cellColumns = {{3}, {10, 15, 20}, {28, 33, 38}, {46, 51, 56}, {64, 69, 74}},
+    .areaLeft = {1, 8, 26, 44, 62},
+    .areaWidth = {6, 17, 17, 17, 17},
+    .titles = kNumberTitles,
 };
 constexpr Layout kNameLayout{
-    {16, 32, 48, 64},
-    1,
-    {{1}, {17}, {33}, {49}, {65}},
-    {1, 17, 33, 49, 65},
-    {15, 15, 15, 15, 14},
-    kNameTitles,
+    .separators = {16, 32, 48, 64},
+    .cellsPerRow = 1,
+    .cellColumns = {{1}, {17}, {33}, {49}, {65}},
+    .areaLeft = {1, 17, 33, 49, 65},
+    .areaWidth = {15, 15, 15, 15, 14},
+    .titles = kNameTitles,
 };
 
 struct FreeMemory {
@@ -194,7 +201,9 @@ class DirectoryView {
 public:
     DirectoryView(int16_t window, uint16_t options, int16_t headerRow, int16_t height,
                   const DirectoryLine* lines)
-        : window_(window), headerRow_(headerRow), height_(height),
+        : window_(window),
+          headerRow_(headerRow),
+          height_(height),
           numberLayout_(!nameLayout(options)),
           layout_(numberLayout_ ? kNumberLayout : kNameLayout),
           linesPerEntry_(nameLayout(options) && (options & kDirectoryDates) ? 2 : 1) {
@@ -205,9 +214,7 @@ public:
         entryRows_ = rows / linesPerEntry_;
         for (int t = 0; t < kDirectoryTypes; ++t) {
             types_[t].lines = lines + t * kDirectoryLinesPerType;
-            int n = 0;
-            while (n < kMaxDirectoryBlocks && types_[t].lines[n].number != kDirectoryLineEnd) ++n;
-            types_[t].count = n;
+            types_[t].count = lineCount(types_[t].lines);
         }
     }
 
@@ -249,8 +256,8 @@ public:
         for (int step = 0; step < steps; ++step) {
             for (int t = 0; t < kDirectoryTypes; ++t) {
                 if (types_[t].shown >= types_[t].count) continue;
-                win_scrollArea(window_, layout_.areaLeft[t], areaTop(), layout_.areaWidth[t], areaRows,
-                               static_cast<int16_t>(-linesPerEntry_));
+                win_scrollArea(window_, layout_.areaLeft[t], areaTop(), layout_.areaWidth[t],
+                               areaRows, static_cast<int16_t>(-linesPerEntry_));
                 writeRow(t, lastRow);
             }
         }
@@ -326,11 +333,8 @@ private:
 // below row 1, and with dates an even number of entry rows.
 int16_t directoryHeight(const DirectoryLine* lines, uint16_t options) {
     int counts[kDirectoryTypes] = {};
-    for (int t = 0; t < kDirectoryTypes; ++t) {
-        const DirectoryLine* run = lines + t * kDirectoryLinesPerType;
-        while (counts[t] < kMaxDirectoryBlocks && run[counts[t]].number != kDirectoryLineEnd)
-            ++counts[t];
-    }
+    for (int t = 0; t < kDirectoryTypes; ++t)
+        counts[t] = lineCount(lines + t * kDirectoryLinesPerType);
     const int others = *std::max_element(counts + 1, counts + kDirectoryTypes);
     int needed = 0;
     if (!DirectoryView::nameLayout(options)) {
@@ -343,7 +347,8 @@ int16_t directoryHeight(const DirectoryLine* lines, uint16_t options) {
     ScreenInfo screen;
     win_getScreenInfo(&screen);
     int limit = screen.rows - 1;
-    if ((options & kDirectoryDates) && (g_programKind + screen.rows - 1) % 2 == 0) limit = screen.rows - 2;
+    if ((options & kDirectoryDates) && (g_programKind + screen.rows - 1) % 2 == 0)
+        limit = screen.rows - 2;
     return static_cast<int16_t>(std::min(needed, limit));
 }
 
@@ -362,7 +367,8 @@ int16_t scanBlockFiles(uint16_t options, SessionRecord& session, DirectoryLine* 
     if (!blockFilePath(session, pattern, name)) return 0;
     const std::string patternPath = pattern;
     const size_t slash = patternPath.find_last_of('/');
-    const std::string directory = slash == std::string::npos ? std::string() : patternPath.substr(0, slash + 1);
+    const std::string directory =
+        slash == std::string::npos ? std::string() : patternPath.substr(0, slash + 1);
 
     // The search matches without regard to case and gives the names in name
     // order.  Of the case forms of one name the first in that order is the
@@ -389,17 +395,20 @@ int16_t scanBlockFiles(uint16_t options, SessionRecord& session, DirectoryLine* 
     }
     search.close();
     if (count == 0) return 0;
-    const auto compare = (options & kDirectoryNameSort) ? compareDirectoryLineNames
-                                                        : compareDirectoryLineNumbers;
-    std::sort(lines, lines + count,
-              [compare](const DirectoryLine& a, const DirectoryLine& b) { return compare(a, b) < 0; });
+    const auto compare =
+        (options & kDirectoryNameSort) ? compareDirectoryLineNames : compareDirectoryLineNumbers;
+    std::sort(lines, lines + count, [compare](const DirectoryLine& a, const DirectoryLine& b) {
+        return compare(a, b) < 0;
+    });
     return 1;
 }
 
 int compareDirectoryLineNames(const DirectoryLine& a, const DirectoryLine& b) {
     for (int i = 0; i < 8; ++i) {
-        const auto ca = static_cast<uint8_t>(i % 2 == 0 ? a.name[i / 2] & 0xFF : a.name[i / 2] >> 8);
-        const auto cb = static_cast<uint8_t>(i % 2 == 0 ? b.name[i / 2] & 0xFF : b.name[i / 2] >> 8);
+        const auto ca =
+            static_cast<uint8_t>(i % 2 == 0 ? a.name[i / 2] & 0xFF : a.name[i / 2] >> 8);
+        const auto cb =
+            static_cast<uint8_t>(i % 2 == 0 ? b.name[i / 2] & 0xFF : b.name[i / 2] >> 8);
         if (ca != cb) return ca < cb ? -1 : 1;
     }
     return compareDirectoryLineNumbers(a, b);
@@ -526,7 +535,8 @@ uint16_t showProjectDirectory(SessionRecord& session) {
         view.nextPage();
     }
     if (!ended) {
-        if (const uint16_t command = mainMenuHotkey(static_cast<int16_t>(rkeyin()))) result = command;
+        if (const uint16_t command = mainMenuHotkey(static_cast<int16_t>(rkeyin())))
+            result = command;
     }
     win_close(window);
     win_cursorOn();

@@ -49,7 +49,8 @@ inline constexpr int kDirectoryTypes = 5;
 inline constexpr int kMaxDirectoryBlocks = 256;
 inline constexpr int kDirectoryLinesPerType = kMaxDirectoryBlocks + 1;
 inline constexpr std::size_t kDirectoryLineWords = 8995;
-static_assert(kDirectoryLineWords * 2 == kDirectoryTypes * kDirectoryLinesPerType * sizeof(DirectoryLine));
+static_assert(kDirectoryLineWords * 2 ==
+              kDirectoryTypes * kDirectoryLinesPerType * sizeof(DirectoryLine));
 
 // Fills the kDirectoryLinesPerType lines of one block type (type code 0x80
 // OB, 0x40 FB, 0x20 PB, 0x10 SB, 0x08 DB) from the project's block files and

@@ -33,8 +33,8 @@ using testing_support::FileOpenCounter;
 using testing_support::keyEvent;
 using testing_support::kFs;
 using testing_support::kSt;
-using testing_support::ProgramKind;
 using testing_support::programBlockFlags;
+using testing_support::ProgramKind;
 using testing_support::sealImage;
 
 const plat::InputEvent kEnter = keyEvent(13, 28);
@@ -53,7 +53,8 @@ const std::string kBar = "\xB3";
 std::string framedRow(std::initializer_list<std::pair<int, std::string>> texts) {
     std::string row(80, ' ');
     row[0] = row[79] = '\xBA';
-    for (const auto& [column, text] : texts) row.replace(static_cast<size_t>(column), text.size(), text);
+    for (const auto& [column, text] : texts)
+        row.replace(static_cast<size_t>(column), text.size(), text);
     return row;
 }
 
@@ -65,9 +66,15 @@ std::string ruleRow(char junction, std::initializer_list<int> separators) {
     return row;
 }
 
-const std::string kNumberTitles =
-    framedRow({{3, "OB"}, {7, kBar}, {8, "Function Block FB"}, {25, kBar}, {26, "Program Block  PB"},
-               {43, kBar}, {44, "Standard fnct. SB"}, {61, kBar}, {62, "Data Block     DB"}});
+const std::string kNumberTitles = framedRow({{3, "OB"},
+                                             {7, kBar},
+                                             {8, "Function Block FB"},
+                                             {25, kBar},
+                                             {26, "Program Block  PB"},
+                                             {43, kBar},
+                                             {44, "Standard fnct. SB"},
+                                             {61, kBar},
+                                             {62, "Data Block     DB"}});
 
 std::string screenRow(const std::string& screen, int row) {
     size_t start = 0;
@@ -83,23 +90,24 @@ std::string at(const std::string& screen, int column, int row, size_t length) {
 // A time stamp of a block header: (year << 5) | month, (day << 11) | (hour
 // << 6) | minute.
 std::pair<uint16_t, uint16_t> stampOf(unsigned year, unsigned month, unsigned day) {
-    return {static_cast<uint16_t>(year << 5 | month), static_cast<uint16_t>(day << 11 | 10 << 6 | 30)};
+    return {static_cast<uint16_t>(year << 5 | month),
+            static_cast<uint16_t>(day << 11 | 10 << 6 | 30)};
 }
 
 struct Block {
     const char* name = "";
     std::pair<uint16_t, uint16_t> stamp{};
-    uint8_t extraFlags = 0;  // 0x08: approved
-    uint16_t word1 = 0xA5A5; // 0x01A6, 0x02A6: mark levels 1 and 2
+    uint8_t extraFlags = 0;   // 0x08: approved
+    uint16_t word1 = 0xA5A5;  // 0x01A6, 0x02A6: mark levels 1 and 2
 };
 
 class ProjectDirectory : public testing_support::BlockFileFixture {
 protected:
     // A block file of the program kind in force.
     void writeBlock(const std::string& file, uint16_t identity, const Block& block = {}) {
-        std::vector<uint16_t> words = blockHeader(
-            static_cast<uint8_t>(programBlockFlags(g_programKind) | block.extraFlags), 0, identity, 0,
-            block.name);
+        std::vector<uint16_t> words =
+            blockHeader(static_cast<uint8_t>(programBlockFlags(g_programKind) | block.extraFlags),
+                        0, identity, 0, block.name);
         words[1] = block.word1;
         words[6] = block.stamp.first;
         words[7] = block.stamp.second;
@@ -118,7 +126,8 @@ protected:
     uint16_t show(uint16_t options, std::vector<plat::InputEvent> keys) {
         session().directoryOptions = options;
         cursorShownAtWaits.clear();
-        feedKeys(std::move(keys), [this](int) { cursorShownAtWaits.push_back(console.cursorVisible()); });
+        feedKeys(std::move(keys),
+                 [this](int) { cursorShownAtWaits.push_back(console.cursorVisible()); });
         const uint16_t result = showProjectDirectory(session());
         EXPECT_TRUE(allKeysTaken());
         return result;
@@ -132,7 +141,8 @@ protected:
 // ---------------------------------------------------------------------------
 
 TEST_F(ProjectDirectory, ProjectWithoutBlockFilesShowsFrameTitlesAndEmptyColumns) {
-    const std::string longProject = projectFile("a_folder_with_a_long_name/and_another_level_below_it");
+    const std::string longProject =
+        projectFile("a_folder_with_a_long_name/and_another_level_below_it");
     const struct {
         uint16_t kind;
         bool longPath;
@@ -150,7 +160,8 @@ TEST_F(ProjectDirectory, ProjectWithoutBlockFilesShowsFrameTitlesAndEmptyColumns
         }
         ASSERT_EQ(show(0, {kEnter}), 1);
 
-        std::vector<std::string> expected = {kTopFrame, framedRow({{1, "Directory of project: "}, {25, path}})};
+        std::vector<std::string> expected = {
+            kTopFrame, framedRow({{1, "Directory of project: "}, {25, path}})};
         if (c.kind == kFs) expected.push_back(framedRow({{1, "Linked progr : not found"}}));
         expected.push_back(ruleRow('\xC2', {7, 25, 43, 61}));
         expected.push_back(kNumberTitles);
@@ -159,7 +170,8 @@ TEST_F(ProjectDirectory, ProjectWithoutBlockFilesShowsFrameTitlesAndEmptyColumns
         expected.push_back(std::string(80, ' '));  // below the window
         ASSERT_EQ(waitScreens.size(), 1u);
         for (size_t i = 0; i < expected.size(); ++i)
-            EXPECT_EQ(screenRow(waitScreens[0], static_cast<int>(i + 1)), expected[i]) << "row " << i + 1;
+            EXPECT_EQ(screenRow(waitScreens[0], static_cast<int>(i + 1)), expected[i])
+                << "row " << i + 1;
         EXPECT_EQ(cursorShownAtWaits, std::vector<bool>{false});
         // Closed again: the screen as before, the cursor shown.
         EXPECT_EQ(console.rowText(1), std::string(80, ' '));
@@ -272,9 +284,15 @@ TEST_F(ProjectDirectory, NameLayoutShowsNamesAndDatesAndNameSortPutsUnreadableFi
         SCOPED_TRACE(c.options);
         ASSERT_EQ(show(c.options, {kEnter}), 1);
         const std::string& s = waitScreens.at(0);
-        EXPECT_EQ(screenRow(s, 4),
-                  framedRow({{3, "OB"}, {16, kBar}, {19, "FB"}, {32, kBar}, {35, "PB"}, {48, kBar},
-                             {51, "SB"}, {64, kBar}, {67, "DB"}}));
+        EXPECT_EQ(screenRow(s, 4), framedRow({{3, "OB"},
+                                              {16, kBar},
+                                              {19, "FB"},
+                                              {32, kBar},
+                                              {35, "PB"},
+                                              {48, kBar},
+                                              {51, "SB"},
+                                              {64, kBar},
+                                              {67, "DB"}}));
         EXPECT_EQ(screenRow(s, 3), ruleRow('\xC2', {16, 32, 48, 64}));
         // Two rows per block from screen row 6, the PB column at 33.
         for (size_t i = 0; i < c.order.size(); ++i) {
@@ -369,7 +387,8 @@ TEST_F(ProjectDirectory, DatesPageByTwoRowsInAnEvenArea) {
     for (int i = 0; i < 20; ++i) {
         char file[24];
         std::snprintf(file, sizeof file, "PB%03d.BIN", i);
-        writeBlock(file, static_cast<uint16_t>(kBlockPB | i), {"", stampOf(2000 + static_cast<unsigned>(i), 3, 9)});
+        writeBlock(file, static_cast<uint16_t>(kBlockPB | i),
+                   {"", stampOf(2000 + static_cast<unsigned>(i), 3, 9)});
     }
     // Fail-safe: titles on row 5; the window ends on screen row 23 so that
     // 16 rows hold 8 blocks with their dates.
