@@ -14,4 +14,9 @@ uint16_t linkHeaderStampWord(const LinkHeader& header, int word) {
     return wordAt(header, kLinkStampOffset + 2 * (word != 0 ? 1 : 0));
 }
 
-uint16_t linkHeaderCrc(const LinkHeader& header) { return wordAt(header, kLinkCrcOffset); }
+// Unlike the time stamp, the program CRC is kept high byte first: byte 62
+// is its high byte.  Every display of the CRC reads it here.
+uint16_t linkHeaderCrc(const LinkHeader& header) {
+    return static_cast<uint16_t>(header.bytes[kLinkCrcOffset] << 8 |
+                                 header.bytes[kLinkCrcOffset + 1]);
+}

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "online/records.h"
+#include "online/texttable.h"
 
 struct SessionRecord;
 struct EditorTables;

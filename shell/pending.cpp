@@ -58,11 +58,6 @@ uint16_t dispatchBlockCommand(EditorTables&, BlockContext&, SessionRecord&, uint
     return 0;
 }
 
-uint16_t showProjectDirectory(SessionRecord&) {
-    note("showProjectDirectory");
-    return 0;
-}
-
 uint16_t editBlockHeader(uint16_t mode, BlockContext&, SessionRecord&) {
     note("editBlockHeader " + std::to_string(mode));
     return 0;

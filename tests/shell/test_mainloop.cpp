@@ -156,7 +156,9 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{12, 12}}, {"dispatchBlockCommand 12"}},
         // Loading: the pull-down closes behind the choice.
         {{{13, 17}, {104, 104}}, {"dispatchBlockCommand #", kInfo}},
-        {{{21, 21}}, {"showProjectDirectory"}},
+        // The directory display reads the linked program's header and
+        // waits for a key.
+        {{{21, 21}}, {"readLinkedProgramFile 1"}},
         {{{22, 22}}, {"changeProject"}},
         // The configurator runs with the bar hidden, only its bus part not.
         {{{24, 25}, {103, 103}}, {kInfo, "konfig #", kInfo}},
@@ -192,6 +194,7 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
                 session().presentation = 3;
                 frame.documentationWords[0] = frame.documentationWords[1] = 77;
                 words()[1] = 0;
+                if (code == 21) press({kEsc});
                 dispatchMenuCode(frame, code);
                 EXPECT_EQ(trace(), withCode(c.trace, code)) << code;
                 EXPECT_EQ(lastMessageNumber(), 0) << code;
@@ -427,8 +430,9 @@ TEST_F(MainLoop, HotkeyResultReopensTheBarOnItsPulldown) {
         std::vector<int> keys;
         Trace trace;
     } cases[] = {
-        // "P": the Project pull-down opens, "d" there is "Project directory".
-        {1360, {'d'}, {kInfo, "showProjectDirectory"}},
+        // "P": the Project pull-down opens, "d" there is "Project directory",
+        // which Esc ends.
+        {1360, {'d', kEsc}, {kInfo}},
         // "D": Documentation, "L" there is "Load printer file".
         {1348, {'L'}, {"showSettingsInfo 3", "loadPrinterFile"}},
         // Results below 32 do nothing: the bar waits as it is.
@@ -444,7 +448,13 @@ TEST_F(MainLoop, HotkeyResultReopensTheBarOnItsPulldown) {
         mainMenuPass(frame);
         EXPECT_EQ(trace(), c.trace) << c.lastResult;
         EXPECT_EQ(console.pendingEvents(), 0u) << c.lastResult;
-        EXPECT_EQ(frame.lastResult, 0) << c.lastResult;
+        if (c.lastResult == 1360) {
+            // The directory was shown, and Esc ended it with its result 1.
+            EXPECT_TRUE(written("Directory of project: "));
+            EXPECT_EQ(frame.lastResult, 1);
+        } else {
+            EXPECT_EQ(frame.lastResult, 0) << c.lastResult;
+        }
     }
 }
 
@@ -519,6 +529,7 @@ TEST_F(MainLoop, QueueMovesWordTwoUpAndKeepsIt) {
     start(3);
     words()[1] = 21;
     words()[2] = 64;
+    press({kEsc});  // ends the project directory
     mainMenuPass(frame);
     EXPECT_EQ(words()[0], 21);
     EXPECT_EQ(words()[1], 64);
@@ -526,7 +537,8 @@ TEST_F(MainLoop, QueueMovesWordTwoUpAndKeepsIt) {
     // Word 2 stays: it runs again until an entry function rewrites it.
     mainMenuPass(frame);
     mainMenuPass(frame);
-    EXPECT_EQ(trace(), (Trace{"showProjectDirectory", "selectPrinter", "selectPrinter"}));
+    EXPECT_TRUE(written("Directory of project: "));
+    EXPECT_EQ(trace(), (Trace{"selectPrinter", "selectPrinter"}));
 }
 
 TEST_F(MainLoop, LinkFromTheOnlineSessionRunsTheLinkThenTheSessionAgain) {
@@ -733,7 +745,7 @@ TEST(MainMenuHotkey, MapsTheAltKeysAndTheirCommands) {
     for (const auto& c : cases) EXPECT_EQ(mainMenuHotkey(c.code), c.command) << c.code;
 }
 
-TEST(LinkHeader, StampAndCrcAreReadLowByteFirst) {
+TEST(LinkHeader, StampIsReadLowByteFirstAndCrcHighByteFirst) {
     LinkHeader header;
     header.bytes[40] = 0x34;
     header.bytes[41] = 0x12;
@@ -743,7 +755,7 @@ TEST(LinkHeader, StampAndCrcAreReadLowByteFirst) {
     header.bytes[63] = 0xAB;
     EXPECT_EQ(linkHeaderStampWord(header, 0), 0x1234);
     EXPECT_EQ(linkHeaderStampWord(header, 1), 0x5678);
-    EXPECT_EQ(linkHeaderCrc(header), 0xABCD);
+    EXPECT_EQ(linkHeaderCrc(header), 0xCDAB);
 }
 
 TEST(ControllerParameters, TheAreaIsClearedWhole) {
