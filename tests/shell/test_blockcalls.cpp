@@ -257,6 +257,10 @@ TEST_F(BlockCalls, DamagedListsFailTheRead) {
          {{0xEC40, 10}, {sum, 2}, {0x1000, 1}, {0x1000, 2}, {0xEC40, 10}, {sum, 600}, {0x1000, 1}}, 0,
          msg::kFileDamaged},
         {"a call of a data block", {{0xEC10, 10}, {0, 0}}, 0, 0},
+        // The second list differs from the first and is read on its own;
+        // its count is no call of a data block.
+        {"a count that looks like a call",
+         {{0xEC40, 10}, {sum, 2}, {0x1000, 1}, {0x1000, 2}, {0xEC40, 10}, {0xEC10, 1}, {0x1000, 1}}, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
-// Block files, comment files and comment indexes written byte by byte from
-// their layouts, and a fixture with the run-time records, a program
-// directory and a project directory for the tests that read and save them.
+// Block files, comment files, comment indexes and segment files written
+// byte by byte from their layouts, the golden files, a counter of the opens
+// of a file, and a fixture with the run-time records, a program directory
+// and a project directory for the tests that read and save them.
 #pragma once
 
 #include <cstdint>
