@@ -33,6 +33,14 @@ uint16_t edit(EditorTables& tables, RequestContext* online, BlockContext& contex
 // main-menu command of an Alt hotkey.
 uint16_t browseAllocationTable(EditorTables& tables, BlockContext& context, SessionRecord& session,
                                uint16_t first, uint16_t last, uint16_t mode);
+// Segment and label statements of the block in the context.  Mode 4
+// removes the unresolved labels that no jump names any more (the index is
+// not used) and gives 1.  Modes 0 (number a new segment statement), 1
+// (release a segment's number) and 2 (the label editor) need a segment or
+// label statement at the index, else 0; mode 2 may give the main-menu
+// command of a hotkey.
+uint16_t runSegmentLabelOperation(uint16_t mode, BlockContext& context, SessionRecord& session,
+                                  int16_t index);
 // The used length of the data block in the context: the data words up to
 // the last one whose type byte in the type table is not 0.
 int16_t getDataBlockUsedLength(const BlockContext& context);

@@ -39,6 +39,12 @@ inline constexpr uint16_t kAllocationTableFull = 213;
 inline constexpr uint16_t kNotAllocatable = 214;
 inline constexpr uint16_t kAlreadyAllocated = 215;
 
+// A statement or declaration cannot be inserted: not at this place, or the
+// block would exceed its limit.
+inline constexpr uint16_t kInsertionNotPossible = 222;
+// The label table holds 100 labels already.
+inline constexpr uint16_t kNoFreeLabel = 273;
+
 inline constexpr uint16_t kLangMessages[] = {
     kOperandNotPermitted, kIndirectNotPermitted, kUnitOutOfRangeFs, kXwOutOfRangeFs,
     kTimerCounterOutOfRangeSt, kTimeBaseAbove4, kXwOutOfRangeSt, kBitNumberAbove5,
@@ -48,6 +54,7 @@ inline constexpr uint16_t kLangMessages[] = {
     kByteOffset0Or16, kByteOffset0To16, kBitFormNotAllowed, kByteFormNotAllowed,
     kWordFormNotAllowed,
     kAllocationTableFull, kNotAllocatable, kAlreadyAllocated,
+    kInsertionNotPossible, kNoFreeLabel,
 };
 
 }  // namespace msg

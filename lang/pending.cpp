@@ -19,3 +19,9 @@ uint16_t browseAllocationTable(EditorTables&, BlockContext&, SessionRecord&, uin
                    " " + std::to_string(mode));
     return 0;
 }
+
+// No label is removed: the table stays as it is.
+uint16_t runSegmentLabelOperation(uint16_t mode, BlockContext&, SessionRecord&, int16_t index) {
+    plat::noteCall("runSegmentLabelOperation " + std::to_string(mode) + " " + std::to_string(index));
+    return mode == 4 ? 1 : 0;
+}

@@ -1,21 +1,13 @@
 // Placeholders of the program shell's parts that are not built yet.  Each
 // notes its call for tests, shows nothing and gives the neutral result.
-#include <cstdio>
 #include <string>
 
 #include "platform/calltrace.h"
-#include "shell/blockcalls.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
 
 namespace {
 void note(const std::string& entry) { plat::noteCall(entry); }
-
-std::string hex(uint16_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
 }  // namespace
 
 void readCarriedBlock() { note("readCarriedBlock"); }
@@ -36,7 +28,7 @@ uint16_t writeProjectSettings(SessionRecord&) {
 }
 
 uint16_t readProjectSettings(uint16_t flags, SessionRecord&, BlockContext&, uint8_t*) {
-    note("readProjectSettings " + hex(flags));
+    note("readProjectSettings " + std::to_string(flags));
     return 0;
 }
 
@@ -87,29 +79,5 @@ uint16_t import(EditorTables&, BlockContext&, SessionRecord&, CommandWords& word
 // that page.
 uint16_t showSettingsInfo(uint16_t mode) {
     note("showSettingsInfo " + std::to_string(mode));
-    return 0;
-}
-
-// --- block calls and segment files ---
-
-// No parameter list is filled: the calls keep their fields.
-uint16_t resolveBlockCalls(uint16_t flags, BlockContext&, SessionRecord&) {
-    note("resolveBlockCalls " + hex(flags));
-    return 1;
-}
-
-uint16_t readCalledBlockParameters(uint16_t flags, const char* calledBlock, BlockContext&,
-                                   SessionRecord&) {
-    note("readCalledBlockParameters " + hex(flags) + " " + (calledBlock ? calledBlock : ""));
-    return 0;
-}
-
-uint16_t putblock(const char* path, BlockContext&, SessionRecord&) {
-    note(std::string("putblock ") + (path ? path : ""));
-    return 0;
-}
-
-uint16_t readSegmentFile(const char* path, BlockContext&, SessionRecord&) {
-    note(std::string("readSegmentFile ") + (path ? path : ""));
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -802,25 +803,60 @@ TEST_F(BlockFiles, AFailedSwapOfTheWorkAreaReadsAndWritesNothing) {
 
 TEST_F(BlockFiles, CallParametersSegmentFilesAndTheAllocationList) {
     ProgramKind kind(kSt);
-    const std::string program = dir.path();
+    // FB 10 with one parameter "IN1"; a block with a segment of two
+    // statements; a segment file of one statement.
+    const std::vector<uint16_t> fb10 = programImage(0x400A, {{0x0101, 0x0000, 0x494E, 0x3120}}, {{0xF400, 0}});
+    writeProjectFile("FB010.BIN", blockFile(kSt, fb10));
+    writeProjectFile("PB001.BIN", blockFile(kSt, programImage(0x2001, {}, {{0xFA00, 0}, {0x1000, 1}, {0xF400, 0}})));
+    std::string segment = fileHeader(kSt);
+    appendWord(segment, 0x2000);
+    appendWord(segment, 2);
+    segment += std::string("seg") + std::string(13, '\0');
+    dir.write("SEGM.BNW", segment);
     struct Case {
         uint16_t flags;
         const char* name;
-        std::string trace;
         std::string prompt;  // the prompt standing afterwards
+        std::function<void()> effect;
+    };
+    // A call of FB 10 typed at statement 8: its count statement and its
+    // parameter are inserted behind it.
+    auto listInserted = [&] {
+        EXPECT_EQ(context().statementCount, 12);
+        EXPECT_EQ(context().image[9].code, fb10[4]);
+        EXPECT_EQ(context().image[9].operand, 1);
+        EXPECT_EQ(context().statementKinds[10][0], 1);
+        EXPECT_STREQ(context().statementFields[10], "NI 1");
+        EXPECT_EQ(context().image[11].code, 0xF400);
     };
     const Case cases[] = {
-        {0x020, "FB010", "readCalledBlockParameters 0x20 FB010", "Done. "},
-        {0x820, "FB010", "readCalledBlockParameters 0x820 FB010", "      "},
-        {0x040, "SEGM", "readSegmentFile " + program + "/SEGM.BNW", "Reading segment file SEGM ..."},
-        {0x041, "SEGM", "putblock " + program + "/SEGM.BNW", "Saving segment file SEGM ..."},
+        {0x020, "FB010", "Done. ", listInserted},
+        {0x820, "FB010", "      ", listInserted},
+        {0x040, "SEGM", "Reading segment file SEGM ...",
+         [&] {
+             EXPECT_EQ(context().statementCount, 11);
+             EXPECT_EQ(context().image[8].code, 0x2000);
+             EXPECT_STREQ(context().statementTexts[8], "seg");
+             EXPECT_EQ(context().image[9].code, 0x1000);
+         }},
+        {0x041, "SEGM", "Saving segment file SEGM ...",
+         [&] {
+             std::string expected = fileHeader(kSt);
+             for (uint16_t w : {0x1000, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0xF400, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+                 appendWord(expected, w);
+             EXPECT_EQ(readFile(programFile("SEGM.BNW")), expected);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        plat::clearCallTrace();
+        ASSERT_EQ(transfer(2, "PB001"), 1);
+        if (c.flags & 0x020) context().image[8] = {0xEC40, 10};
+        context().workStatement = 7;
+        context().currentStatement = 8;
         showMessage(kMsgRemoveByFlags, 0);
-        transferBlockFile(c.flags, context(), session(), c.name);
-        EXPECT_EQ(trace(), std::vector<std::string>{c.trace});
+        EXPECT_EQ(transferBlockFile(c.flags, context(), session(), c.name), 1);
+        EXPECT_EQ(lastMessageNumber(), 0);
+        c.effect();
         EXPECT_EQ(promptRow().substr(0, c.prompt.size()), c.prompt);
     }
     // The allocation list: saved under the project's name, then loaded from

@@ -1,12 +1,19 @@
 #include "blockfiles.h"
 
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 
 #include "platform/memory.h"
 #include "shell/checkwords.h"
+#include "ui/runstate.h"
 #include "testsupport.h"
 
 namespace testing_support {
@@ -82,6 +89,63 @@ std::string blockFile(uint16_t kind, const std::vector<uint16_t>& words, const s
     std::string bytes = fileHeader(kind);
     for (uint16_t w : words) appendWord(bytes, w);
     return bytes + tail;
+}
+
+std::vector<uint16_t> parameterDeclaration(uint8_t dataType, uint8_t side, const char* name,
+                                           uint16_t second) {
+    char padded[4];
+    std::memset(padded, ' ', sizeof padded);
+    std::memcpy(padded, name, std::min<size_t>(std::strlen(name), 4));
+    auto pair = [&](int i) {
+        return static_cast<uint16_t>(static_cast<uint8_t>(padded[i]) << 8 |
+                                     static_cast<uint8_t>(padded[i + 1]));
+    };
+    return {static_cast<uint16_t>(dataType | side << 8), second, pair(0), pair(2)};
+}
+
+std::vector<uint16_t> programImage(uint16_t identity,
+                                   const std::vector<std::vector<uint16_t>>& declarations,
+                                   const std::vector<Unit>& statements, uint16_t word8,
+                                   const char* name, uint8_t flags) {
+    std::vector<uint16_t> words =
+        blockHeader(flags != 0 ? flags : programBlockFlags(g_programKind),
+                    static_cast<uint8_t>(declarations.size()), identity, word8, name);
+    for (const auto& d : declarations) words.insert(words.end(), d.begin(), d.end());
+    for (const Unit& u : statements) {
+        words.push_back(u.code);
+        words.push_back(u.operand);
+    }
+    sealImage(words, false);
+    return words;
+}
+
+std::string statementTexts(size_t units, size_t first, const std::vector<std::string>& texts) {
+    const size_t d = g_headerUnits - 7;
+    std::string bytes(16 * (units - d), '\0');
+    for (size_t i = 0; i < texts.size(); ++i)
+        bytes.replace(16 * (first + i - d), texts[i].size(), texts[i]);
+    return bytes;
+}
+
+std::string segmentFile(uint16_t kind, const std::vector<SegmentRecord>& records) {
+    std::string bytes = fileHeader(kind);
+    for (const SegmentRecord& r : records) {
+        appendWord(bytes, r.code);
+        appendWord(bytes, r.operand);
+        bytes += (r.text + std::string(16, '\0')).substr(0, 16);
+    }
+    return bytes;
+}
+
+void expectGolden(const std::string& name, const std::string& bytes) {
+    const std::string path = std::string(ZLKVG_SOURCE_DIR) + "/tests/shell/golden/" + name;
+    if (std::getenv("ZLKVG_WRITE_GOLDEN") != nullptr) {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr) << path;
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    EXPECT_EQ(readFile(path), bytes) << name;
 }
 
 std::string commentEntry(uint16_t number, const std::string& label, const std::string& text) {

@@ -1,6 +1,7 @@
-// Block files, comment files and comment indexes written byte by byte from
-// their layouts, and a fixture with the run-time records, a program
-// directory and a project directory for the tests that read and save them.
+// Block files, comment files, comment indexes and segment files written
+// byte by byte from their layouts, the golden files, a counter of the opens
+// of a file, and a fixture with the run-time records, a program directory
+// and a project directory for the tests that read and save them.
 #pragma once
 
 #include <cstdint>
@@ -46,12 +47,51 @@ void sealImage(std::vector<uint16_t>& words, bool dataBlock);
 std::string blockFile(uint16_t kind, const std::vector<uint16_t>& words,
                       const std::string& tail = std::string());
 
+// Statement units: code word, operand word.
+struct Unit {
+    uint16_t code;
+    uint16_t operand;
+};
+
+// A parameter declaration of four words: the data type in the low byte
+// and the parameter kind (1 left, 2 right) in the high byte of the first,
+// a second word, and the name's four characters in controller order.
+std::vector<uint16_t> parameterDeclaration(uint8_t dataType, uint8_t side, const char* name,
+                                           uint16_t second = 0);
+
+// A program block of the kind in force: header (the flags of a program
+// block of the kind, or those given), declarations (four words each) and
+// statements, sealed with its length and check words.
+std::vector<uint16_t> programImage(uint16_t identity,
+                                   const std::vector<std::vector<uint16_t>>& declarations,
+                                   const std::vector<Unit>& statements, uint16_t word8 = 0,
+                                   const char* name = "", uint8_t flags = 0);
+
+// The statement texts of units D to L - 1 of a block file, D =
+// g_headerUnits - 7: the given texts from unit `first` on, the others
+// empty.
+std::string statementTexts(size_t units, size_t first, const std::vector<std::string>& texts);
+
+// One statement of a segment file.
+struct SegmentRecord {
+    uint16_t code;
+    uint16_t operand;
+    std::string text;  // up to 16 characters, zero-padded
+};
+// A segment file: the file header of the kind without stamp, then per
+// statement its code word, operand word and 16-byte text.
+std::string segmentFile(uint16_t kind, const std::vector<SegmentRecord>& records);
+
 // One comment entry: '@', the number in five digits, a blank, the label in
 // 14 characters, then the text with every '@' doubled.
 std::string commentEntry(uint16_t number, const std::string& label, const std::string& text);
 // The mode-2 index of a comment file's bytes: the count, then per entry
 // its number and the offset behind its digits, ascending by number.
 std::string commentIndex(const std::string& commentFile);
+
+// A golden file under tests/shell/golden/: the bytes must equal it;
+// ZLKVG_WRITE_GOLDEN=1 writes it anew from them.
+void expectGolden(const std::string& name, const std::string& bytes);
 
 // ---------------------------------------------------------------------------
 // The fixture

@@ -9,7 +9,9 @@ namespace testing_support {
 
 FileOpenCounter::FileOpenCounter(const std::string& directory) {
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ >= 0) watch_ = ::inotify_add_watch(fd_, directory.c_str(), IN_OPEN);
+    // The closes are watched too: the system merges two events that follow
+    // each other alike, and an open between two closes never does.
+    if (fd_ >= 0) watch_ = ::inotify_add_watch(fd_, directory.c_str(), IN_OPEN | IN_CLOSE);
 }
 
 FileOpenCounter::~FileOpenCounter() {
