@@ -241,6 +241,17 @@ int64_t fileSize(int handle) {
     return static_cast<int64_t>(st.st_size);
 }
 
+bool readExactly(int handle, void* buffer, std::size_t count) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (count > 0) {
+        const int n = fileRead(handle, out, count);
+        if (n <= 0) return false;
+        out += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool fileClose(int handle) {
     // Linux releases the descriptor even when close() reports an error, so
     // it is never retried.

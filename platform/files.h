@@ -68,6 +68,30 @@ int fileWrite(int handle, const void* buffer, std::size_t count);
 int64_t fileSeek(int handle, int64_t offset, int whence);
 int64_t fileSize(int handle);
 bool fileClose(int handle);
+// Reads count bytes, going on after short reads: false when the file ends
+// first or a read fails.
+bool readExactly(int handle, void* buffer, std::size_t count);
+
+// A file handle that is closed when it goes out of scope (or before, by
+// close()).  An invalid handle (-1) is held as well: isOpen() tells.
+class OpenFile {
+public:
+    explicit OpenFile(int handle) : handle_(handle) {}
+    ~OpenFile() { close(); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int handle() const { return handle_; }
+    bool isOpen() const { return handle_ >= 0; }
+    // Closes now: false when the close reports an error.
+    bool close() {
+        const bool closed = handle_ < 0 || fileClose(handle_);
+        handle_ = -1;
+        return closed;
+    }
+
+private:
+    int handle_;
+};
 // Flushes the file's data to the disk.
 bool fileFlush(int handle);
 // The Windows-style error number of the last failed file call.

@@ -124,18 +124,6 @@ std::string existingName(const char* path) {
     return found;
 }
 
-// Reads exactly count bytes: false on an error or a short read.
-bool readExactly(int handle, void* buffer, std::size_t count) {
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const int n = plat::fileRead(handle, bytes + done, count - done);
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // The word sum of a run of bytes that comes in pieces of any length: the
 // bytes pair up across the pieces, and an odd last byte is completed with
 // a zero byte.
@@ -229,7 +217,7 @@ enum class ListRead { Read, Damaged, OtherKind };
 // from the file (positioned behind its ProgramFileHeader) and checks them.
 ListRead readListImage(int file, ListImage& list) {
     uint8_t head[kListHeaderBytes + kCountBytes];
-    if (!readExactly(file, head, sizeof head)) return ListRead::Damaged;
+    if (!plat::readExactly(file, head, sizeof head)) return ListRead::Damaged;
     for (int i = 0; i < kListHeaderWords; ++i) list.header[i] = word(head + 2 * i);
     uint16_t counts[3];
     for (int i = 0; i < 3; ++i) counts[i] = word(head + kListHeaderBytes + 2 * i);
@@ -243,7 +231,7 @@ ListRead readListImage(int file, ListImage& list) {
     list.longTextCount = counts[2];
 
     uint8_t sections[kSectionBytes];
-    if (!readExactly(file, sections, sizeof sections)) return ListRead::Damaged;
+    if (!plat::readExactly(file, sections, sizeof sections)) return ListRead::Damaged;
     for (int i = 0; i < kSectionWordsUsed; ++i) list.sections[i] = word(sections + 2 * i);
     const uint16_t n = list.sections[kSectionWordsUsed - 1];
     if (n > kMaxAllocationEntries || list.longTextCount > kMaxAllocationEntries)
@@ -252,7 +240,7 @@ ListRead readListImage(int file, ListImage& list) {
         if (list.sections[i] > list.sections[i + 1]) return ListRead::Damaged;
 
     list.entries.resize(static_cast<std::size_t>(n) * kBytesPerEntry);
-    if (n > 0 && !readExactly(file, list.entries.data(), list.entries.size()))
+    if (n > 0 && !plat::readExactly(file, list.entries.data(), list.entries.size()))
         return ListRead::Damaged;
     for (uint16_t i = 0; i < n; ++i) {
         const uint16_t record = word(list.entries.data() + 2 * n + 2 * i);
@@ -354,21 +342,6 @@ uint16_t modeBitOfSection(uint16_t kind) {
     }
 }
 
-// The open template file, closed at the end of the scope.
-class InputFile {
-public:
-    explicit InputFile(const std::string& path) : handle_(plat::fileOpen(path, plat::kOpenRead)) {}
-    ~InputFile() {
-        if (handle_ >= 0) plat::fileClose(handle_);
-    }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    int handle() const { return handle_; }
-
-private:
-    int handle_;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -402,7 +375,7 @@ uint16_t loadAllocationList(const char* path, BlockContext& context, SessionReco
         readJezkxFile(kJezkxAllocationList, session);
         plat::locateFile(path, listPath);
     }
-    InputFile file(listPath);
+    plat::OpenFile file(plat::fileOpen(listPath, plat::kOpenRead));
     if (file.handle() < 0) {
         showMessage(kMsgLine, msg::kAllocationListCannotBeOpened);
         return 0;
@@ -570,7 +543,7 @@ uint16_t readJezkxFile(uint16_t mode, const SessionRecord& session) {
     mode &= kJezkxAllocationList | kJezkxPageHeader | kJezkxPageFooter;
     char path[kPathBufferSize] = {};
     if (!programFilePath(path, kTemplateFile)) return 0;
-    InputFile file(existingName(path));
+    plat::OpenFile file(plat::fileOpen(existingName(path), plat::kOpenRead));
     char fileHeader[kFileHeaderSize + 1];
     if (file.handle() < 0 || !readFileHeader(file.handle(), fileHeader)) return 0;
     const int64_t size = plat::fileSize(file.handle());
@@ -588,7 +561,7 @@ uint16_t readJezkxFile(uint16_t mode, const SessionRecord& session) {
     while ((started & mode) != mode) {
         // The file ending before every requested section was found gives 0.
         uint8_t record[kSectionRecordSize];
-        if (!readExactly(file.handle(), record, sizeof record)) return 0;
+        if (!plat::readExactly(file.handle(), record, sizeof record)) return 0;
         const uint16_t kind = word(record + 12);
         const uint16_t length = word(record + 14);
         if (length == 0) {
@@ -603,7 +576,7 @@ uint16_t readJezkxFile(uint16_t mode, const SessionRecord& session) {
         uint8_t piece[kTemplatePiece];
         for (uint16_t left = length, first = 1; left > 0; first = 0) {
             const uint16_t count = std::min<uint16_t>(left, kTemplatePiece);
-            if (!readExactly(file.handle(), piece, count)) return 0;
+            if (!plat::readExactly(file.handle(), piece, count)) return 0;
             left = static_cast<uint16_t>(left - count);
             if (!wanted) continue;
             const std::span<uint8_t> bytes(piece, count);

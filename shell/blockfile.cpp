@@ -138,25 +138,6 @@ std::string located(const std::string& path) {
 
 void internalError(const char* where) { showMessage(kMsgLine, msg::kInternalError, where); }
 
-// An open file, closed when it goes out of scope unless closed before.
-class OpenFile {
-public:
-    explicit OpenFile(int handle) : handle_(handle) {}
-    ~OpenFile() { close(); }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int handle() const { return handle_; }
-    bool isOpen() const { return handle_ >= 0; }
-    bool close() {
-        const bool closed = handle_ < 0 || plat::fileClose(handle_);
-        handle_ = -1;
-        return closed;
-    }
-
-private:
-    int handle_;
-};
-
 // Reads from the current position: the bytes read, which fall short only
 // at the end of the file; `failed` is set when a read reports an error.
 size_t readUpTo(int handle, void* buffer, size_t count, bool& failed) {
@@ -487,7 +468,7 @@ uint16_t getzwcode(uint16_t flags, const char* blockPath, BlockContext& context)
         return 0;
     }
     const std::string name = blockNameOfPath(blockPath);
-    OpenFile file(blockPath[0] != '\0' ? plat::fileOpen(located(blockPath), plat::kOpenRead) : -1);
+    plat::OpenFile file(blockPath[0] != '\0' ? plat::fileOpen(located(blockPath), plat::kOpenRead) : -1);
     if (!file.isOpen()) {
         if ((flags & kTransferNoMissingMessage) == 0)
             showMessage(kMsgLine, msg::kBlockFileNotOpened, name.c_str());
@@ -614,7 +595,7 @@ uint16_t checkCompanionFileStamp(const char* commentPath, BlockContext& context,
     if (commentPath == nullptr || commentPath[0] == '\0') return 1;
     int32_t stamp = -1;
     {
-        OpenFile work(plat::fileOpen(commentPath, plat::kOpenRead));
+        plat::OpenFile work(plat::fileOpen(commentPath, plat::kOpenRead));
         if (!work.isOpen()) return 1;  // the block has no comments
         if (!readCommentStamp(work.handle(), stamp)) return 0;
     }
@@ -628,7 +609,7 @@ uint16_t checkCompanionFileStamp(const char* commentPath, BlockContext& context,
             context.image[kStampUnit].code = static_cast<uint16_t>(stamp);
             markBlockModified();
         } else {
-            OpenFile work(plat::fileOpen(commentPath, plat::kOpenReadWrite));
+            plat::OpenFile work(plat::fileOpen(commentPath, plat::kOpenReadWrite));
             if (!work.isOpen() || !writeFileHeader(work.handle(), &context, session)) return 0;
         }
     } else {
@@ -658,7 +639,7 @@ uint16_t storeBlockComments(BlockContext& context, SessionRecord& session) {
     int32_t fileStamp = -1;
     bool newFile = true;
     {
-        OpenFile work(plat::fileOpen(path, plat::kOpenRead));
+        plat::OpenFile work(plat::fileOpen(path, plat::kOpenRead));
         if (work.isOpen()) {
             newFile = plat::fileSize(work.handle()) < kFileHeaderSize;
             if (!newFile && !readCommentStamp(work.handle(), fileStamp)) return fail();
@@ -667,7 +648,7 @@ uint16_t storeBlockComments(BlockContext& context, SessionRecord& session) {
     const uint16_t word8 = stampWord(context);
     uint16_t stamp = static_cast<uint16_t>(std::max<int32_t>(std::max(fileStamp, 0), word8));
 
-    OpenFile work(plat::fileOpen(path, plat::kOpenReadWrite | plat::kOpenCreate,
+    plat::OpenFile work(plat::fileOpen(path, plat::kOpenReadWrite | plat::kOpenCreate,
                                  plat::kModeReadWrite));
     if (!work.isOpen()) return fail();
     if (newFile) {
@@ -724,7 +705,7 @@ uint16_t writeCommentFileStamp(const char* commentFile, BlockContext& context,
     const std::string path = commentFile != nullptr ? commentFile : "";
     bool written = false;
     if (!path.empty() && plat::fileExists(path)) {
-        OpenFile file(openFileRetry(path.c_str(), 0, plat::kOpenReadWrite, plat::kModeReadWrite));
+        plat::OpenFile file(openFileRetry(path.c_str(), 0, plat::kOpenReadWrite, plat::kModeReadWrite));
         written = file.isOpen() && writeFileHeader(file.handle(), &context, session) != 0 &&
                   file.close();
     } else if (!path.empty()) {
@@ -747,7 +728,7 @@ uint16_t buildLabelList(BlockContext& context) {
     };
     char path[kPathBufferSize] = {};
     commentFilePath(path, "TMP");
-    OpenFile work(path[0] != '\0' ? plat::fileOpen(path, plat::kOpenRead) : -1);
+    plat::OpenFile work(path[0] != '\0' ? plat::fileOpen(path, plat::kOpenRead) : -1);
     if (!work.isOpen()) return finish(0);
     forEachSegmentFromLast(context, [&](int16_t s) {
         uint32_t offset = 0;

@@ -32,24 +32,6 @@ constexpr uint16_t kCommentKeyContext = 554;
 constexpr uint16_t kOnlyF1 = 0x200;
 constexpr uint16_t kFootWidth = 80;
 
-// An open file, closed when it goes out of scope.
-class OpenFile {
-public:
-    explicit OpenFile(int handle) : handle_(handle) {}
-    ~OpenFile() { close(); }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int handle() const { return handle_; }
-    bool isOpen() const { return handle_ >= 0; }
-    void close() {
-        if (handle_ >= 0) plat::fileClose(handle_);
-        handle_ = -1;
-    }
-
-private:
-    int handle_;
-};
-
 std::string workPath(const char* extension) {
     char path[kPathBufferSize] = {};
     commentFilePath(path, extension);
@@ -129,7 +111,7 @@ void readCommentText(int handle, uint32_t at, char*& text, uint32_t& size) {
 
 // Reads a whole file; false when it cannot be opened or read.
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& content) {
-    OpenFile file(plat::fileOpen(path, plat::kOpenRead));
+    plat::OpenFile file(plat::fileOpen(path, plat::kOpenRead));
     if (!file.isOpen()) return false;
     const int64_t size = plat::fileSize(file.handle());
     if (size < 0) return false;
@@ -179,7 +161,7 @@ bool replaceCommentText(const std::string& path, uint32_t offset, const std::str
 // and the segment statement take the number once the entry is written.
 bool appendComment(const std::string& path, int16_t segment, const std::string& text,
                    BlockContext& context, const SessionRecord& session) {
-    OpenFile file(plat::fileOpen(path, plat::kOpenReadWrite | plat::kOpenCreate,
+    plat::OpenFile file(plat::fileOpen(path, plat::kOpenReadWrite | plat::kOpenCreate,
                                  plat::kModeReadWrite));
     if (!file.isOpen()) return false;
     if (!writeFileHeader(file.handle(), &context, session)) {
@@ -232,7 +214,7 @@ bool findCommentEntry(int32_t commentHandle, uint16_t number, uint32_t& offset) 
     if (number == 0) return false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (attempt == 1 && !rebuildCommentIndex()) return false;
-        OpenFile index(openCommentIndex());
+        plat::OpenFile index(openCommentIndex());
         if (!index.isOpen() || !indexLookup(index.handle(), number, offset)) return false;
         if (entryCarries(commentHandle, offset, number)) return true;
     }
@@ -260,7 +242,7 @@ void readSegmentComment(uint16_t, int16_t segment, uint32_t& offset, char*& text
     uint32_t size = 0;
     if (!growText(text, size, kTextStep)) return;
     if (segment <= 0 || segment >= kMaxStatements) return;
-    OpenFile comments(plat::fileOpen(workPath("TMP"), plat::kOpenRead));
+    plat::OpenFile comments(plat::fileOpen(workPath("TMP"), plat::kOpenRead));
     if (!comments.isOpen()) return;
     uint32_t entry = 0;
     if (!findCommentEntry(comments.handle(), context.image[segment].operand, entry)) return;

@@ -64,34 +64,6 @@ uint32_t readU32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// A file opened for reading, closed again on every way out.
-class InputFile {
-public:
-    explicit InputFile(const std::string& path) : handle_(plat::fileOpen(path, plat::kOpenRead)) {}
-    ~InputFile() {
-        if (handle_ >= 0) plat::fileClose(handle_);
-    }
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    bool isOpen() const { return handle_ >= 0; }
-    int handle() const { return handle_; }
-
-    // Reads count bytes; false when the file ends first or the read fails.
-    bool readExactly(void* buffer, size_t count) {
-        auto* out = static_cast<uint8_t*>(buffer);
-        while (count > 0) {
-            const int n = plat::fileRead(handle_, out, count);
-            if (n <= 0) return false;
-            out += n;
-            count -= static_cast<size_t>(n);
-        }
-        return true;
-    }
-
-private:
-    int handle_;
-};
-
 // The text buffer of one help: grown in steps while the text is read.  It
 // always keeps two bytes beyond the text, for the terminating zero and a
 // closing CR.
@@ -151,9 +123,9 @@ private:
 };
 
 // Looks the number up in the help index: the offset of its text, or false.
-bool findHelpOffset(InputFile& index, uint16_t number, uint32_t& offset) {
+bool findHelpOffset(plat::OpenFile& index, uint16_t number, uint32_t& offset) {
     uint8_t head[kIndexHeadSize];
-    if (!index.readExactly(head, sizeof head)) return false;
+    if (!plat::readExactly(index.handle(), head, sizeof head)) return false;
     const uint16_t count = readU16(head);
     const int64_t expectedSize =
         static_cast<int64_t>(kIndexHeadSize + kIndexRecordSize * static_cast<size_t>(count));
@@ -163,7 +135,7 @@ bool findHelpOffset(InputFile& index, uint16_t number, uint32_t& offset) {
     size_t remaining = count;
     while (remaining > 0) {
         const size_t records = std::min(remaining, kIndexPieceRecords);
-        if (!index.readExactly(piece.data(), records * kIndexRecordSize)) return false;
+        if (!plat::readExactly(index.handle(), piece.data(), records * kIndexRecordSize)) return false;
         remaining -= records;
         auto numberAt = [&](size_t i) { return readU16(&piece[i * kIndexRecordSize]); };
         // A piece is searched when it is the last or holds the number's place.
@@ -183,13 +155,13 @@ bool findHelpOffset(InputFile& index, uint16_t number, uint32_t& offset) {
 // True when the help file has '@' and the entry's number right before the
 // offset, so that an index of another file or a damaged one shows no
 // foreign text.  The number is taken modulo 2^16, as the index keeps it.
-bool entryNumberEndsAt(InputFile& text, uint16_t number, uint32_t offset) {
+bool entryNumberEndsAt(plat::OpenFile& text, uint16_t number, uint32_t offset) {
     const int64_t size = plat::fileSize(text.handle());
     if (offset == 0 || static_cast<int64_t>(offset) > size) return false;
     const size_t span = std::min<size_t>(offset, kMaxNumberDigits + 1);
     uint8_t before[kMaxNumberDigits + 1];
     if (plat::fileSeek(text.handle(), static_cast<int64_t>(offset - span), 0) < 0 ||
-        !text.readExactly(before, span))
+        !plat::readExactly(text.handle(), before, span))
         return false;
     size_t i = span;
     uint16_t value = 0;
@@ -207,7 +179,7 @@ bool entryNumberEndsAt(InputFile& text, uint16_t number, uint32_t offset) {
 // Ctrl+Z that is the file's last byte is not part of it.  The length read
 // (0: none, or the file could not be read).  When the buffer cannot grow,
 // error becomes message 274 and the text read so far is kept.
-size_t readHelpText(InputFile& text, uint32_t offset, HelpBuffer& buffer, uint16_t& error) {
+size_t readHelpText(plat::OpenFile& text, uint32_t offset, HelpBuffer& buffer, uint16_t& error) {
     if (plat::fileSeek(text.handle(), offset, 0) != static_cast<int64_t>(offset)) return 0;
     char* out = buffer.data();
     size_t length = 0;
@@ -251,8 +223,8 @@ size_t readHelpText(InputFile& text, uint32_t offset, HelpBuffer& buffer, uint16
 size_t loadHelpText(uint16_t number, HelpBuffer& buffer, uint16_t& error) {
     const std::string directory = getProgramDirectoryText();
     if (directory.empty()) return 0;
-    InputFile text(directory + "/" + kHelpTextName);
-    InputFile index(directory + "/" + kHelpIndexName);
+    plat::OpenFile text(plat::fileOpen(directory + "/" + kHelpTextName, plat::kOpenRead));
+    plat::OpenFile index(plat::fileOpen(directory + "/" + kHelpIndexName, plat::kOpenRead));
     if (!text.isOpen() || !index.isOpen()) return 0;
     uint32_t offset = 0;
     if (!findHelpOffset(index, number, offset) || !entryNumberEndsAt(text, number, offset))

@@ -135,23 +135,6 @@ private:
     void* block_;
 };
 
-// A file handle closed at the end of the scope.
-class OpenFile {
-public:
-    explicit OpenFile(int handle) : handle_(handle) {}
-    ~OpenFile() { close(); }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int handle() const { return handle_; }
-    void close() {
-        if (handle_ >= 0) plat::fileClose(handle_);
-        handle_ = -1;
-    }
-
-private:
-    int handle_;
-};
-
 // Reads up to count bytes, going on after short reads: the bytes read, or
 // -1 when a read reports an error.
 int readUpTo(int handle, uint8_t* buffer, int count) {
@@ -477,7 +460,7 @@ uint16_t catalogueMagic(int mode) {
 
 // The first 10 bytes of the index can be read and begin with the magic word.
 bool indexHasMagic(const std::string& path, uint16_t magic) {
-    OpenFile file(plat::fileOpen(path, plat::kOpenRead));
+    plat::OpenFile file(plat::fileOpen(path, plat::kOpenRead));
     if (file.handle() < 0) return false;
     uint8_t header[kIndexHeaderBytes];
     return readUpTo(file.handle(), header, kIndexHeaderBytes) == kIndexHeaderBytes &&
@@ -519,7 +502,7 @@ uint16_t refreshIndex(const IndexJob& job) {
     if (current && job.mode >= 3) current = indexHasMagic(indexPath, catalogueMagic(job.mode));
     if (current) return kIndexDone;
 
-    OpenFile file(plat::fileOpen(textPath, plat::kOpenRead));
+    plat::OpenFile file(plat::fileOpen(textPath, plat::kOpenRead));
     if (file.handle() < 0) return kIndexNotFound;
     const int64_t size = plat::fileSize(file.handle());
     if (size < 0) return kIndexReadError;
@@ -753,7 +736,7 @@ bool catalogueStampMatches(const char* textName, const char* indexName, uint16_t
     auto readHead = [&](const char* name, uint8_t* buffer, int count) {
         std::string path;
         if (!plat::locateFile(directory + name, path)) return -1;
-        OpenFile file(plat::fileOpen(path, plat::kOpenRead));
+        plat::OpenFile file(plat::fileOpen(path, plat::kOpenRead));
         return file.handle() < 0 ? -1 : readUpTo(file.handle(), buffer, count);
     };
 
