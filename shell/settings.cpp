@@ -345,15 +345,16 @@ void takeProgramSettings(SessionRecord& session, const uint8_t* record, size_t a
                          uint16_t kind) {
     auto has = [&](int offset, int size) { return static_cast<size_t>(offset + size) <= available; };
 
+    bool printFields = true;
     if (has(kFlagsWord, 2)) {
         const uint16_t flags = getWord(record + kFlagsWord);
         const uint16_t presentation = flags & kPresentationMask;
         session.presentation = isPresentation(presentation) ? presentation : kPresentationStl;
         session.settingsFlags = flags & static_cast<uint16_t>(~kPresentationMask);
         // An older file without the print fields.
-        if ((session.settingsFlags & kPrintFieldsValid) == 0) session.settingsFlags = kPrintFieldsValid;
+        printFields = (session.settingsFlags & kPrintFieldsValid) != 0;
+        if (!printFields) session.settingsFlags = kPrintFieldsValid;
     }
-    const bool printFields = (session.settingsFlags & kPrintFieldsValid) != 0;
 
     session.chosenPresentation = takeWord(record, available, kChosenPresentation,
                                           session.chosenPresentation, kPresentationStl, isPresentation);
