@@ -180,16 +180,20 @@ bool openPasswordScreen(MessageLineRecord& texts, uint16_t& window) {
     return true;
 }
 
-// Reads one password into the entry at the prompt of the state.  False
-// when Esc (or a window that cannot be made) ends the dialog.
-bool readPasswordEntry(MessageLineRecord& texts, uint16_t state, uint8_t* entry) {
+// Reads one password into the entry at the prompt of the state.  The
+// check's prompt stands centred below the password screen; so do the
+// prompts of a first password, which is chosen on that screen.  The
+// prompts of a change stand at the right.  False when Esc (or a window
+// that cannot be made) ends the dialog.
+bool readPasswordEntry(MessageLineRecord& texts, uint16_t state, bool onScreen, uint8_t* entry) {
     const std::string prompt = lineOf(static_cast<uint16_t>(state + 8), texts);
     const std::string mask = lineOf(kMaskLine, texts);
     const auto length = static_cast<int16_t>(prompt.size());
     const auto w = std::max<int16_t>(length, kPasswordMaxLength);
     const auto width = static_cast<int16_t>(w + 6);
-    const int16_t x = state == kCheck ? static_cast<int16_t>((68 - w) / 2) : int16_t{45};
-    const int16_t y = state == kCheck ? int16_t{17} : int16_t{14};
+    const bool centred = state == kCheck || onScreen;
+    const int16_t x = centred ? static_cast<int16_t>((68 - w) / 2) : int16_t{45};
+    const int16_t y = centred ? int16_t{17} : int16_t{14};
     uint16_t window = kWinOnTop;
     if (!setwindow(&window, g_colorEditorPassive, 2, g_colorEditorActive, x, y, width, 3)) {
         showMessage(kMsgLine, msg::kNoMoreWindows);
@@ -335,7 +339,7 @@ uint16_t passwordDialog(uint16_t mode) {
     uint8_t entry[2 * kPasswordEntryBytes] = {};
     uint16_t result = 0;
     for (bool asking = true; asking;) {
-        if (!readPasswordEntry(texts, state, entry)) {
+        if (!readPasswordEntry(texts, state, screenOpen, entry)) {
             result = 1;
             break;
         }

@@ -176,6 +176,11 @@ TEST_F(Password, FirstCheckWithoutAnyPasswordChoosesOne) {
     EXPECT_TRUE(shows(waitScreens.front(), "Program password"));
     EXPECT_TRUE(shows(waitScreens.front(), "New password:"));
     EXPECT_TRUE(shows(allScreens(), "Confirm new password:"));
+    // The prompts leave the explanation of the screen free.
+    for (const std::string& screen : waitScreens) {
+        EXPECT_TRUE(shows(screen, "choose one now and enter it a second time to confirm it."));
+        EXPECT_TRUE(shows(screen, "A password has 2 to 8 characters; case does not matter."));
+    }
     EXPECT_FALSE(shows(allScreens(), " Password:"));
     // Written at once, in a whole settings file.
     EXPECT_EQ(readFile(programFile(kFailSafeSettingsFile)).size(), 1032u);
