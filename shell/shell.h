@@ -48,7 +48,9 @@ int breakHandler(uint32_t event);
 // Settings, projects, password
 // ---------------------------------------------------------------------------
 
-// The settings files: shell/settings.h.
+void readCarriedBlock();
+uint16_t readSettings(uint16_t mode, SessionRecord& session, BlockContext& context);
+uint16_t writeSettings(uint16_t code, SessionRecord& session, BlockContext& context);
 uint16_t openProject(uint16_t mode, BlockContext& context, SessionRecord& session,
                      const char* path);
 // Closes an open information window; modes 1-4 then show that window.
