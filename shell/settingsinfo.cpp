@@ -109,7 +109,9 @@ public:
     void centred(int row, const std::string& text) const {
         this->text((width_ - static_cast<int>(text.size())) / 2, row, text);
     }
-    void rule(int row) const { text(1, row, std::string(static_cast<size_t>(width_ - 2), static_cast<char>(kRule))); }
+    void rule(int row) const {
+        text(1, row, std::string(static_cast<size_t>(width_ - 2), static_cast<char>(kRule)));
+    }
     // A label, padded to the label width, a colon and a value.
     void labelled(int row, int labelWidth, const std::string& label, const std::string& value) const {
         text(2, row, label);
@@ -174,7 +176,9 @@ int16_t showAllocationTable(const InfoTexts& t, SessionRecord& session) {
     const std::string& longTexts = t[kLongTextsOff + session.longTextDisplay];
     const std::string block = session.lastBlockName;
     const size_t labelWidth = std::max(t[kLongTexts].size(), t[kLastBlock].size());
-    const int width = static_cast<int>(widest({table.size(), longTexts.size(), block.size()}) + labelWidth + 10);
+    // The table's state counts for the width, as the widest value may.
+    const int width =
+        static_cast<int>(widest({table.size(), longTexts.size(), block.size()}) + labelWidth + 10);
     InfoWindow w(besidePulldowns(width), rowsAboveBottom(9), width, 4);
     if (!w.open()) return -1;
     w.title(t[kTitle]);
