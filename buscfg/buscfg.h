@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct SessionRecord;
+
 // Summary of the project's saved bus configuration (264 bytes).
 struct KnfSummary {
     uint16_t status = 1;      // 0 = a valid saved configuration was read
@@ -14,3 +16,15 @@ struct KnfSummary {
 
 // The one summary record of the run.
 extern KnfSummary g_busSummary;
+
+// The bus configurator's own summary of the configuration, 16 bytes, kept in
+// the project settings file.
+inline constexpr int kBusConfigSummaryBytes = 16;
+extern uint8_t g_busConfigSummary[kBusConfigSummaryBytes];
+
+// Reads the summary of the project's saved bus configuration (unless bit 1
+// of the controller parameters' flags word says the project has no bus
+// configuration).  With a mode whose low four bits are not 0 the summary's
+// status becomes 1 when the file is missing or invalid; mode 2 also fills
+// the mask pairs.  1 when the file is too large.
+int16_t readSavedBusConfig(int16_t mode, KnfSummary& summary, SessionRecord& session);

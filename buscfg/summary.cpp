@@ -2,3 +2,4 @@
 #include "buscfg/buscfg.h"
 
 KnfSummary g_busSummary;
+uint8_t g_busConfigSummary[kBusConfigSummaryBytes] = {};

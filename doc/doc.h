@@ -50,3 +50,7 @@ uint16_t editHeaderFooter(uint16_t which, SessionRecord& session);
 uint16_t loadPrinterFile(SessionRecord& session);
 uint16_t editPrinterFile(SessionRecord& session);
 uint16_t selectPrinter();
+// Loads the printer file named in the session's printerFile: its page size,
+// control strings and translation table.  1 when no file is named or it
+// was loaded; 0 when it cannot be read (printerFile is then emptied).
+int16_t loadSessionPrinterFile(SessionRecord& session);

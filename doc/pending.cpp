@@ -63,3 +63,9 @@ uint16_t selectPrinter() {
     plat::noteCall("selectPrinter");
     return 0;
 }
+
+// No printer file can be read yet: as when none is named.
+int16_t loadSessionPrinterFile(SessionRecord&) {
+    plat::noteCall("loadSessionPrinterFile");
+    return 1;
+}

@@ -49,6 +49,15 @@ inline constexpr uint16_t kWrongCheckWord = 831;           // ~ block name
 inline constexpr uint16_t kNotABlockFile = 832;            // ~ block name
 inline constexpr uint16_t kRecomputeCheckWordsQuestion = 833;
 inline constexpr uint16_t kNameAndNumberDisagree = 834;    // ~ block name
+// The settings: the online time-out dialog and the program password.
+// Question: a time-out above 10 seconds; use it anyway?
+inline constexpr uint16_t kLongTimeoutQuestion = 70;
+inline constexpr uint16_t kTimeoutTooShort = 71;
+// The password is wrong, or its confirmation differs from it.
+inline constexpr uint16_t kWrongPassword = 95;
+inline constexpr uint16_t kPasswordTooShort = 96;
+// The texts of the settings information windows, laid out in lines.
+inline constexpr uint16_t kSettingsInfoTexts = 1041;
 
 inline constexpr uint16_t kShellMessages[] = {
     kPathTooLong, kNotAvailable, kSaveBlockQuestion, kSaveAllocationTableQuestion,
@@ -61,6 +70,7 @@ inline constexpr uint16_t kShellMessages[] = {
     kReadDone, kSaveDone, kForeignCommentsQuestion, kReadingBlock,
     kReadingSegmentFile, kReadingCallParameters, kSavingBlock, kSavingSegmentFile, kWrongCheckWord, kNotABlockFile,
     kRecomputeCheckWordsQuestion, kNameAndNumberDisagree,
+    kLongTimeoutQuestion, kTimeoutTooShort, kWrongPassword, kPasswordTooShort, kSettingsInfoTexts,
 };
 
 }  // namespace msg
@@ -69,7 +79,10 @@ namespace help {
 
 // Help while question 98 (save the changed block?) is asked.
 inline constexpr uint16_t kSaveBlockQuestion = 7238;
+// The password dialog: choosing or changing the password, and its check.
+inline constexpr uint16_t kChangePassword = 6816;
+inline constexpr uint16_t kCheckPassword = 6817;
 
-inline constexpr uint16_t kShellHelp[] = {kSaveBlockQuestion};
+inline constexpr uint16_t kShellHelp[] = {kSaveBlockQuestion, kChangePassword, kCheckPassword};
 
 }  // namespace help

@@ -3,34 +3,11 @@
 #include <string>
 
 #include "platform/calltrace.h"
-#include "shell/settings.h"
 #include "shell/shell.h"
 
 namespace {
 void note(const std::string& entry) { plat::noteCall(entry); }
 }  // namespace
-
-void readCarriedBlock() { note("readCarriedBlock"); }
-
-uint16_t readSettings(uint16_t mode, SessionRecord&, BlockContext&) {
-    note("readSettings " + std::to_string(mode));
-    return 0;
-}
-
-uint16_t writeSettings(uint16_t code, SessionRecord&, BlockContext&) {
-    note("writeSettings " + std::to_string(code));
-    return 0;
-}
-
-uint16_t writeProjectSettings(SessionRecord&) {
-    note("writeProjectSettings");
-    return 0;
-}
-
-uint16_t readProjectSettings(uint16_t flags, SessionRecord&, BlockContext&, uint8_t*) {
-    note("readProjectSettings " + std::to_string(flags));
-    return 0;
-}
 
 // No project can be named or chosen yet: the project change answers as if
 // a project had been chosen, so that start-up goes on.
@@ -55,16 +32,6 @@ uint16_t editBlockHeader(uint16_t mode, BlockContext&, SessionRecord&) {
     return 0;
 }
 
-uint16_t editOnlineTimeout(SessionRecord&) {
-    note("editOnlineTimeout");
-    return 0;
-}
-
-uint16_t passwordDialog(uint16_t mode) {
-    note("passwordDialog " + std::to_string(mode));
-    return 0;
-}
-
 uint16_t deleteBlocks(EditorTables&, BlockContext&, SessionRecord&, CommandWords& words) {
     note("deleteBlocks " + std::to_string(words.word[0]));
     return 0;
@@ -72,12 +39,5 @@ uint16_t deleteBlocks(EditorTables&, BlockContext&, SessionRecord&, CommandWords
 
 uint16_t import(EditorTables&, BlockContext&, SessionRecord&, CommandWords& words) {
     note("import " + std::to_string(words.word[0]));
-    return 0;
-}
-
-// The settings information window: closes an open window; modes 1-4 show
-// that page.
-uint16_t showSettingsInfo(uint16_t mode) {
-    note("showSettingsInfo " + std::to_string(mode));
     return 0;
 }

@@ -487,7 +487,7 @@ uint16_t showProjectDirectory(SessionRecord& session) {
     for (int t = 0; t < kDirectoryTypes; ++t)
         scanBlockFiles(options, session, lines.get() + t * kDirectoryLinesPerType, kTypeCodes[t]);
 
-    uint16_t handle = kWinLowestFreeLevel;
+    uint16_t handle = kWinOnTop;  // the next free level, above every window
     if (!setwindow(&handle, g_colorPulldownPassive, 2, g_colorPulldownPassive, 0, 1, kWindowWidth,
                    directoryHeight(lines.get(), options))) {
         showMessage(kMsgLine, msg::kNoMoreWindows);

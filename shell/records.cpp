@@ -8,6 +8,7 @@ uint16_t g_headerUnits = 7;
 uint16_t g_headerBytes = 28;
 uint16_t g_projectState = 7;
 uint16_t g_linkedProgramState = 2;
+uint16_t g_blockSelectionMemory[kBlockSelectionTypes][kBlockSelectionWords] = {};
 
 void clearBlockContext(BlockContext& context) {
     context.statementCount = 0;

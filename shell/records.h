@@ -122,5 +122,15 @@ extern uint16_t g_headerBytes;
 extern uint16_t g_projectState;
 extern uint16_t g_linkedProgramState;
 
+// The block selection window's memory: one record of 17 words per block
+// type, OB, FB, PB, SB and DB in this order.  Word 0 holds the cursor
+// positions (low byte single, high byte multiple selection), words 1-16 the
+// marks of the block numbers 0-255 (number n is bit n % 16 of word
+// 1 + n / 16).  Kept in the program and project settings files.
+inline constexpr int kBlockSelectionTypes = 5;
+inline constexpr int kBlockSelectionWords = 17;
+inline constexpr int kBlockSelectionBytes = 2 * kBlockSelectionTypes * kBlockSelectionWords;
+extern uint16_t g_blockSelectionMemory[kBlockSelectionTypes][kBlockSelectionWords];
+
 void clearBlockContext(BlockContext& context);
 void clearAllocationTable(BlockContext& context);

@@ -1,12 +1,62 @@
 // The settings files: the program's PV_KFS.SET and PV_KST.SET in the
-// program directory and each project's PPROJEKT.SET.
+// program directory and each project's PPROJEKT.SET, the online time-out
+// dialog and the test of the project drive.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "shell/records.h"
 
 struct BlockContext;
 struct SessionRecord;
+struct FieldEditData;
 
+// ---------------------------------------------------------------------------
+// File layouts (record offsets; the file adds its 32-byte header)
+// ---------------------------------------------------------------------------
+
+inline constexpr const char* kFailSafeSettingsFile = "PV_KFS.SET";
+inline constexpr const char* kStandardSettingsFile = "PV_KST.SET";
+inline constexpr const char* kProjectSettingsFile = "PPROJEKT.SET";
+
+inline constexpr int kProgramSettingsRecord = 1000;
+inline constexpr int kProgramSettingsFileSize = 32 + kProgramSettingsRecord;   // 1032
+inline constexpr int kProjectSettingsRecord = 512;
+inline constexpr int kProjectSettingsFileSize = 32 + kProjectSettingsRecord;   // 544
+
+// The program password's hash: a zero-terminated string in the record's
+// bytes 253-387 of PV_KFS.SET.
+inline constexpr int kPasswordHashOffset = 253;
+inline constexpr int kPasswordHashBytes = 135;
+
+// The carried block: 15 words that every settings file carries at record
+// offset 570.
+inline constexpr int kCarriedBlockWords = 15;
+extern uint16_t g_carriedBlock[kCarriedBlockWords];
+
+// The print output's device or file name (up to 130 characters), kept in
+// the program settings with the print output kind.
+extern char g_printDeviceName[kPathSize];
+
+// The BlockTimeStamp taken when the project settings file was first written
+// for the current project.
+extern uint16_t g_projectSettingsStamp[2];
+
+// ---------------------------------------------------------------------------
+// Readers and writers
+// ---------------------------------------------------------------------------
+
+// Reads the settings file of the program kind.  Mode 0 at start-up; mode 1
+// after a switch of the program kind, which also opens the project and the
+// last block and shows the information window.  The program password of a
+// fail-safe program is asked; when it is refused the program kind becomes
+// 0 and nothing of the project is read.  1 when the file was read, else 0.
+uint16_t readSettings(uint16_t mode, SessionRecord& session, BlockContext& context);
+// Writes the settings of the program kind, the project settings and the
+// serial port into the other kind's file; command 45 then switches the
+// program kind.  1.
+uint16_t writeSettings(uint16_t command, SessionRecord& session, BlockContext& context);
 // Writes the project's settings file: 1 written, 0 not written.
 uint16_t writeProjectSettings(SessionRecord& session);
 // Reads the project's settings file into a record buffer of 512 bytes.
@@ -17,3 +67,43 @@ uint16_t writeProjectSettings(SessionRecord& session);
 // the file could not be read, else 1.
 uint16_t readProjectSettings(uint16_t flags, SessionRecord& session, BlockContext& context,
                              uint8_t* record);
+
+// The start-up read of the carried block: from PV_KFS.SET, or PV_KST.SET
+// when that cannot be opened; word 0 is then recomputed.
+void readCarriedBlock();
+// Word 0 of the carried block from words 1-10 (three groups: 1-4, 5-8 and
+// 9-10): per group a bit for "some bit set" and one for "more than one".
+void summariseCarriedBlock();
+
+// The program settings record of the kind (2 or 3), as writeSettings
+// writes it, into record (1000 bytes).  The password hash goes only into
+// the fail-safe kind's record.
+void buildProgramSettingsRecord(const SessionRecord& session, uint16_t kind, uint8_t* record);
+
+// The online time-out dialog: 1, or the main-menu command of an Alt hotkey.
+uint16_t editOnlineTimeout(SessionRecord& session);
+// The key check of its field: digits only; one or two when it is left.
+uint16_t checkTimeoutKey(FieldEditData& data);
+
+// Whether the remembered project's drive may be kept: 0 when it holds
+// removable media (the project is then forgotten), else 1.
+uint16_t checkProjectDrive(const char* path);
+
+// ---------------------------------------------------------------------------
+// Field copies
+// ---------------------------------------------------------------------------
+
+// Copies count bytes from source: the source position after them.
+const uint8_t* getSettingsBytes(void* destination, std::size_t count, const uint8_t* source);
+// Copies count bytes to destination: the destination position after them.
+uint8_t* putSettingsBytes(uint8_t* destination, std::size_t count, const void* source);
+// A text field of a settings record.  When clearLength is not 0 that many
+// bytes of the destination are cleared first.  The first zero among the
+// first scanLength source bytes ends the text: found at p > 0 the text is
+// copied and p returned; at 0, 0.  No zero there: with flag 0x20 the scan
+// length is copied, followed by the source up to a zero before clearLength
+// (the destination ends at scanLength when there is none), and scanLength
+// returned; without 0x20 nothing is copied and scanLength returned.  Both
+// buffers must hold clearLength bytes.
+std::size_t settingsTextField(const uint8_t* source, char* destination, std::size_t scanLength,
+                              std::size_t clearLength, uint16_t flags);

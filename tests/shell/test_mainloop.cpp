@@ -12,6 +12,8 @@
 
 #include "alloclistfile.h"
 #include "blockfiles.h"
+#include "infotrace.h"
+#include "settingsfiles.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "link/link.h"
 #include "online/online.h"
@@ -20,6 +22,7 @@
 #include "programfixture.h"
 #include "programkind.h"
 #include "shell/messages.h"
+#include "shell/settings.h"
 #include "shell/shell.h"
 #include "ui/ui.h"
 
@@ -41,10 +44,15 @@ using Trace = std::vector<std::string>;
 // Seen in the trace whenever pull-down 1 ("Project", with its information
 // page) is run, closed, hidden or shown.
 const std::string kInfo = "showSettingsInfo 1";
+// Seen when an item is chosen while an information page is open: the bar
+// closes it.
+const std::string kInfoClosed = "showSettingsInfo 0";
 
 class MainLoop : public testing_support::ProgramFixture {
 protected:
     // A started program of the kind, as start-up leaves it before the loop.
+    // A fail-safe program has its settings file with a chosen password,
+    // which start-up asks for.
     void start(uint16_t kind) {
         g_programKind = kind;
         StartBlock& sb = frame.startBlock;
@@ -54,11 +62,26 @@ protected:
         g_startBlock = &sb;
         setProgramDirectoryText(dir.path().c_str());
         dir.copyProgramTexts();
+        if (kind == 2) {
+            testing_support::programSettingsFile(2)
+                .raw(testing_support::program_settings::kPasswordHash, kPasswordHash)
+                .write(dir.file(kFailSafeSettingsFile));
+            typePassword();
+        }
         ASSERT_EQ(initProgram(), 1);
+        ASSERT_EQ(console.pendingEvents(), 0u);
         frame.comparisonHandle.session = &sb.sessionRecord;
         g_projectState = 1;
+        // The bar's requests for the information pages show in the trace.
+        testing_support::traceInfoWindowRequests();
         plat::clearCallTrace();
     }
+    void typePassword() {
+        for (char c : std::string(kPassword)) console.scriptKey(static_cast<uint8_t>(c));
+        press({kEnter});
+    }
+    static constexpr const char* kPassword = "ab12";
+    const std::string kPasswordHash = testing_support::yescryptHash("AB12");
 
     SessionRecord& session() { return frame.startBlock.sessionRecord; }
     BlockContext& context() { return frame.startBlock.blockContext; }
@@ -136,6 +159,8 @@ struct DispatchCase {
     std::vector<std::pair<int16_t, int16_t>> ranges;
     // The trace of one code; "#" stands for the code.
     Trace trace;
+    // A dialog of the program shell: the text it shows, left with Esc.
+    const char* dialog = nullptr;
 };
 
 Trace withCode(const Trace& pattern, int16_t code) {
@@ -158,7 +183,7 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{13, 17}, {104, 104}}, {"dispatchBlockCommand #", kInfo}},
         // The directory display reads the linked program's header and
         // waits for a key.
-        {{{21, 21}}, {"readLinkedProgramFile 1"}},
+        {{{21, 21}}, {"readLinkedProgramFile 1"}, "Directory of project: "},
         {{{22, 22}}, {"changeProject"}},
         // The configurator runs with the bar hidden, only its bus part not.
         {{{24, 25}, {103, 103}}, {kInfo, "konfig #", kInfo}},
@@ -172,7 +197,7 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{36, 36}}, {"browseAllocationTable 0 0 36"}},
         {{{37, 37}}, {"rewireOperands"}},
         {{{41, 41}, {100, 100}, {102, 102}, {105, 105}}, {"linkProject #"}},
-        {{{46, 46}}, {"passwordDialog 1"}},
+        {{{46, 46}}, {}, "Old password:"},
         {{{57, 59}, {151, 163}, {170, 174}, {191, 203}, {211, 226}, {230, 239}, {270, 279}},
          {"printDocumentation #", "openPrintOutput 5"}},
         {{{61, 61}}, {"editHeaderFooter 2"}},
@@ -183,7 +208,7 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{71, 71}, {111, 111}}, {kInfo, "onlineSession #", kInfo}},
         {{{240, 249}, {280, 284}}, {"deleteBlocks #"}},
         {{{250, 264}, {266, 266}, {268, 269}}, {"import #"}},
-        {{{314, 314}}, {"editOnlineTimeout"}},
+        {{{314, 314}}, {}, "Online Timeout"},
     };
     for (const DispatchCase& c : cases) {
         for (const auto& [first, last] : c.ranges) {
@@ -194,9 +219,16 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
                 session().presentation = 3;
                 frame.documentationWords[0] = frame.documentationWords[1] = 77;
                 words()[1] = 0;
-                if (code == 21) press({kEsc});
+                if (c.dialog != nullptr) {
+                    console.clearLogs();
+                    press({kEsc});
+                }
                 dispatchMenuCode(frame, code);
                 EXPECT_EQ(trace(), withCode(c.trace, code)) << code;
+                if (c.dialog != nullptr) {
+                    EXPECT_TRUE(written(c.dialog)) << code;
+                    EXPECT_EQ(console.pendingEvents(), 0u) << code;
+                }
                 EXPECT_EQ(lastMessageNumber(), 0) << code;
                 if (code == 71 || code == 111) {
                     EXPECT_EQ(g_onlineListFlag, 1) << code;
@@ -432,15 +464,16 @@ TEST_F(MainLoop, HotkeyResultReopensTheBarOnItsPulldown) {
     } cases[] = {
         // "P": the Project pull-down opens, "d" there is "Project directory",
         // which Esc ends.
-        {1360, {'d', kEsc}, {kInfo}},
+        {1360, {'d', kEsc}, {kInfo, kInfoClosed}},
         // "D": Documentation, "L" there is "Load printer file".
-        {1348, {'L'}, {"showSettingsInfo 3", "loadPrinterFile"}},
+        {1348, {'L'}, {"showSettingsInfo 3", kInfoClosed, "loadPrinterFile"}},
         // Results below 32 do nothing: the bar waits as it is.
         {1, {kEsc}, {}},
         {31, {kEsc}, {}},
     };
     for (const auto& c : cases) {
         mainMenu(kMenuCloseAll);
+        showSettingsInfo(0);
         plat::clearCallTrace();
         frame.lastResult = c.lastResult;
         words()[1] = 0;
@@ -466,7 +499,7 @@ TEST_F(MainLoop, AltHotkeyInTheBarStartsTheNextPassOnItsPulldown) {
     EXPECT_TRUE(trace().empty());
     press({'L'});
     mainMenuPass(frame);
-    EXPECT_EQ(trace(), (Trace{"showSettingsInfo 3", "loadPrinterFile"}));
+    EXPECT_EQ(trace(), (Trace{"showSettingsInfo 3", kInfoClosed, "loadPrinterFile"}));
 }
 
 TEST_F(MainLoop, LineMessageIsAcknowledgedBeforeTheBar) {
@@ -497,7 +530,7 @@ TEST_F(MainLoop, QueuedLoadBlockShowsTheBlockSelection) {
         // "s" loads a standard function block.
         {{'s'}, {"dispatchBlockCommand 16"}, 71, 0, {"onlineSession 71"}, {}},
         // Alt+D reopens the bar on "Documentation", without the queue.
-        {{kAltD}, {}, 0, 1348, {"showSettingsInfo 3", "loadPrinterFile"}, {'L'}},
+        {{kAltD}, {}, 0, 1348, {"showSettingsInfo 3", kInfoClosed, "loadPrinterFile"}, {'L'}},
     };
     for (const auto& c : cases) {
         console.clearLogs();
@@ -644,7 +677,9 @@ TEST_F(MainLoop, ExitWithNothingChangedEndsAtOnce) {
     for (const char* name : {"LT.TMP", "TEMPKOMM", "TEMPZULI"}) dir.write(name, "x");
     words()[1] = 99;
     EXPECT_EQ(runUntilEnd(1), 1);
-    EXPECT_EQ(trace(), Trace{"writeSettings 99"});
+    EXPECT_TRUE(trace().empty());
+    // The settings were written on the way out.
+    EXPECT_EQ(testing_support::readFile(dir.file(kStandardSettingsFile)).size(), 1032u);
     for (const char* name : {"LT.TMP", "TEMPKOMM", "TEMPZULI"}) EXPECT_FALSE(dir.exists(name));
 }
 
@@ -655,10 +690,12 @@ TEST_F(MainLoop, ExitAsksForAChangedBlock) {
     press({'e', kEsc});  // Exit in the bar, Esc at the question
     mainMenuPass(frame);
     EXPECT_TRUE(trace().empty());
+    EXPECT_FALSE(dir.exists(kStandardSettingsFile));
     EXPECT_EQ(g_blockModified, 77);
     press({'e', 'n', kEnter});
     EXPECT_EQ(runUntilEnd(1), 1);
-    EXPECT_EQ(trace(), Trace{"writeSettings 99"});
+    EXPECT_TRUE(trace().empty());
+    EXPECT_TRUE(dir.exists(kStandardSettingsFile));
 }
 
 TEST_F(MainLoop, WithoutProgramKindEveryPassRunsExit) {
@@ -669,20 +706,32 @@ TEST_F(MainLoop, WithoutProgramKindEveryPassRunsExit) {
     words()[1] = 21;  // not run: nothing but Exit
     press({kEsc, kEsc, 'n', kEnter});
     EXPECT_EQ(runUntilEnd(), 1);
-    EXPECT_EQ(trace(), Trace{"writeSettings 99"});
+    EXPECT_TRUE(trace().empty());
+    // Without a program kind no settings file is written.
+    EXPECT_FALSE(dir.exists(kStandardSettingsFile));
+    EXPECT_FALSE(dir.exists(kFailSafeSettingsFile));
     EXPECT_EQ(console.pendingEvents(), 0u);
 }
 
 TEST_F(MainLoop, SwitchOfTheProgramKindChoosesAProjectWhenItHasNone) {
     start(3);
-    std::strcpy(session().projectPath, "/work/PLANT");
+    const std::string plant = dir.file("PLANT");
+    ASSERT_TRUE(plat::makeDirectory(plant));
+    std::strcpy(session().projectPath, plant.c_str());
+    // The fail-safe settings name no project.
+    testing_support::programSettingsFile(2)
+        .raw(testing_support::program_settings::kPasswordHash, kPasswordHash)
+        .write(dir.file(kFailSafeSettingsFile));
+    typePassword();
     dispatchMenuCode(frame, 45);
-    EXPECT_EQ(trace(), Trace{"writeSettings 45"});
+    EXPECT_EQ(trace(), (Trace{"loadSessionPrinterFile", "changeProject"}));
+    EXPECT_EQ(g_programKind, 2);
+    // Back to the standard kind, whose settings name PLANT: it is opened.
     plat::clearCallTrace();
-    session().projectPath[0] = '\0';
     dispatchMenuCode(frame, 45);
-    EXPECT_EQ(trace(), (Trace{"writeSettings 45", "changeProject"}));
+    EXPECT_EQ(trace(), (Trace{"loadSessionPrinterFile", "openProject 1 " + plant}));
     EXPECT_EQ(g_programKind, 3);
+    EXPECT_EQ(console.pendingEvents(), 0u);
     // Esc at the save question: no switch.
     g_blockModified = 77;
     std::strcpy(session().lastBlockName, "OB001");
@@ -690,6 +739,7 @@ TEST_F(MainLoop, SwitchOfTheProgramKindChoosesAProjectWhenItHasNone) {
     press({kEsc});
     EXPECT_EQ(dispatchMenuCode(frame, 45), 0);
     EXPECT_TRUE(trace().empty());
+    EXPECT_EQ(g_programKind, 3);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "blockfiles.h"
 #include "platform/calltrace.h"
 #include "platform/files.h"
 #include "programfixture.h"
+#include "settingsfiles.h"
 #include "shell/messages.h"
+#include "shell/settings.h"
 #include "shell/shell.h"
 #include "shell/shell_private.h"
 #include "ui/popupmenu.h"
@@ -22,7 +25,22 @@ namespace {
 
 using testing_support::ProcessEnded;
 
-class Startup : public testing_support::ProgramFixture {};
+namespace ps = testing_support::program_settings;
+
+class Startup : public testing_support::ProgramFixture {
+protected:
+    // A fail-safe program's settings with a chosen password, and the keys
+    // that type it at the check.
+    void chosenPassword() {
+        testing_support::programSettingsFile(2)
+            .raw(ps::kPasswordHash, testing_support::yescryptHash("AB12"))
+            .write(dir.file(kFailSafeSettingsFile));
+    }
+    void typePassword() {
+        for (char c : std::string("ab12")) console.scriptKey(static_cast<uint8_t>(c));
+        console.scriptKey(13, 28);
+    }
+};
 
 TEST_F(Startup, ProgramKindFromTheArgument) {
     const struct {
@@ -33,8 +51,11 @@ TEST_F(Startup, ProgramKindFromTheArgument) {
         {{"st"}, 3, 7}, {{"ST"}, 3, 7}, {{"FSX"}, 2, 9}, {{"fs"}, 2, 9},
         {{"XS"}, 0, 7}, {{}, 0, 7},     {{"ST", "FS"}, 0, 7}, {{"S"}, 0, 7},
     };
+    chosenPassword();
     for (const auto& c : cases) {
-        // Esc on the start screen, or Exit in the main menu bar.
+        // The password of a fail-safe program, then Esc on the start
+        // screen, or Exit in the main menu bar.
+        if (c.kind == 2) typePassword();
         console.scriptKey(c.kind == 0 ? 27 : 'e', c.kind == 0 ? 1 : 0);
         EXPECT_EQ(runProgram(c.args), 1);
         EXPECT_EQ(console.pendingEvents(), 0u);
@@ -48,20 +69,36 @@ TEST_F(Startup, ProgramKindFromTheArgument) {
 }
 
 TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
+    // Settings without a project, with a carried block whose word 0 is made
+    // anew before the run's records are set up, and without the flag that
+    // every write sets.
+    testing_support::programSettingsFile(3)
+        .word(ps::kFlags, 0x11)
+        .word(ps::kOnlineTimeout, 9)
+        .word(ps::kCarriedBlock, 0xFFFF)
+        .word(ps::kCarriedBlock + 2, 0x0101)
+        .write(dir.file(kStandardSettingsFile));
     // The main loop shows the main menu bar with the status line; Exit ends
     // the program.
     console.scriptKey('e');
     EXPECT_EQ(runProgram({"ST"}), 1);
+    // The settings are read after the controller-type catalogue (loading
+    // their printer file) and before the module catalogue; no project
+    // follows from them.
     const std::vector<std::string> expected = {
-        "readCarriedBlock",
         "printPageSize 132 70",
         "uinit4",
-        "readSettings 0",
+        "loadSessionPrinterFile",
         "compileModuleCatalogue",
         "changeProject",
-        "writeSettings 99",
     };
     EXPECT_EQ(trace(), expected);
+    EXPECT_EQ(g_carriedBlock[0], 0x0003);
+    EXPECT_EQ(frame.startBlock.sessionRecord.onlineTimeout, 9);
+    // Exit wrote the settings.
+    const std::string saved = testing_support::readFile(dir.file(kStandardSettingsFile));
+    EXPECT_EQ(testing_support::wordAt(saved, 32 + ps::kFlags), 0x31);
+    EXPECT_EQ(testing_support::wordAt(saved, 32 + ps::kCarriedBlock), 0x0003);
     EXPECT_EQ(console.pendingEvents(), 0u);
     // What the screen showed on its first and last rows before exit cleared it.
     auto shownOnRow = [&](const std::string& text, int16_t row) {
@@ -102,7 +139,9 @@ TEST_F(Startup, ProgramKindSetsTheMenuMasks) {
     auto popupRowShown = [](int menu, int row) {
         return (popupItem(static_cast<int16_t>(row), *popupMenuTable[menu])->code & kPopupRowHidden) == 0;
     };
+    chosenPassword();
     for (const bool failSafe : {true, false}) {
+        if (failSafe) typePassword();
         console.scriptKey('e');  // Exit in the main menu bar
         EXPECT_EQ(runProgram({failSafe ? "FS" : "ST"}), 1);
         EXPECT_EQ(pulldownShown(0, 0), failSafe);   // "FS-Project"
@@ -130,7 +169,9 @@ TEST_F(Startup, WithoutKindTheStartScreenIsShownAndExitFollows) {
     EXPECT_TRUE(console.wasCreated());
     EXPECT_FALSE(console.isScreenOpen());
     EXPECT_FALSE(has("changeProject"));   // no project step without a kind
-    EXPECT_TRUE(has("writeSettings 99"));  // Exit at once
+    // Exit at once, which writes no settings without a kind.
+    EXPECT_FALSE(dir.exists(kStandardSettingsFile));
+    EXPECT_FALSE(dir.exists(kFailSafeSettingsFile));
     EXPECT_EQ(g_programKind, 0);
 }
 

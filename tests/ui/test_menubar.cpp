@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "infotrace.h"
 #include "platform/calltrace.h"
 #include "screenfixture.h"
 #include "shell/shell.h"
@@ -32,6 +33,12 @@ enum ScriptKey : int {
 
 class MenuBar : public testing_support::ScreenFixture {
 protected:
+    // The bar's requests for the information pages show in the trace.
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        testing_support::traceInfoWindowRequests();
+    }
+
     void press(std::initializer_list<int> keys) {
         for (int k : keys) {
             switch (k) {

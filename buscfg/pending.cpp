@@ -1,0 +1,16 @@
+// Placeholders of the fieldbus configurator that is not built yet.  Each
+// notes its call for tests, shows nothing and gives the neutral result.
+#include <string>
+
+#include "buscfg/buscfg.h"
+#include "platform/calltrace.h"
+
+// No saved bus configuration can be read yet: the summary says so.
+int16_t readSavedBusConfig(int16_t mode, KnfSummary& summary, SessionRecord&) {
+    plat::noteCall("readSavedBusConfig " + std::to_string(mode));
+    if ((mode & 0x0F) != 0) {
+        summary.status = 1;
+        for (uint16_t& word : summary.words) word = 0;
+    }
+    return 0;
+}

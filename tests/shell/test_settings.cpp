@@ -1,0 +1,795 @@
+// The settings files: the program settings of both kinds and the project
+// settings written byte for byte and read back, the serial port shared by
+// the kinds, the carried block, damaged files, and the online time-out
+// dialog on the in-memory console.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "blockfiles.h"
+#include "buscfg/buscfg.h"
+#include "ctrlcfg/ctrlcfg.h"
+#include "doc/doc.h"
+#include "link/link.h"
+#include "platform/calltrace.h"
+#include "programkind.h"
+#include "settingsfiles.h"
+#include "shell/messages.h"
+#include "shell/password.h"
+#include "shell/settings.h"
+#include "shell/shell.h"
+#include "testsupport.h"
+#include "ui/ui.h"
+
+namespace {
+
+using testing_support::keyEvent;
+using testing_support::ProgramKind;
+using testing_support::readFile;
+using testing_support::programSettingsFile;
+using testing_support::projectSettingsFile;
+using testing_support::SettingsFile;
+namespace ps = testing_support::program_settings;
+namespace pj = testing_support::project_settings;
+
+constexpr uint16_t kFs = testing_support::kFs;
+constexpr uint16_t kSt = testing_support::kSt;
+
+// The known settings of the golden files.
+const std::string kPrinter64 = "/opt/zlkvg/printers/" + std::string(40, 'p') + ".DRU";
+const std::string kProject65 = "/projects/" + std::string(55, 'x');
+const std::string kDevice129 = "/var/spool/" + std::string(114, 'd') + ".PRN";
+// The yescrypt hash of "SECRET1" with a fixed salt.
+const char* const kSecretHash =
+    "$y$j9T$aZ4SZF46n34Po/WMtFLNn/$Zg0qUBigcvykmssuzSeg.7OpSYHwDcFKShwl6hy32V7";
+
+// One row of a screen text.
+std::string rowOf(const std::string& screen, int row) {
+    size_t start = 0;
+    for (int r = 0; r < row && start != std::string::npos; ++r) {
+        start = screen.find('\n', start);
+        if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return {};
+    return screen.substr(start, screen.find('\n', start) - start);
+}
+
+std::string golden(const std::string& name) {
+    return readFile(std::string(ZLKVG_SOURCE_DIR) + "/tests/shell/golden/" + name);
+}
+
+plat::InputEvent enter() { return keyEvent(13, 28); }
+plat::InputEvent esc() { return keyEvent(27, 1); }
+std::vector<plat::InputEvent> typed(const std::string& text, bool withEnter = true) {
+    std::vector<plat::InputEvent> keys;
+    for (char c : text) keys.push_back(keyEvent(static_cast<uint8_t>(c)));
+    if (withEnter) keys.push_back(enter());
+    return keys;
+}
+
+// What a read leaves of the settings, for comparisons.
+struct Taken {
+    uint16_t presentation, chosen, comments, footer, header, comPort, printKind, flags;
+    std::string printer, project, block, device;
+    std::array<uint8_t, kColourSlots> slots;
+    uint16_t tableOpen, directoryOptions, printTags, timeout;
+    std::vector<uint16_t> selection;
+    bool operator==(const Taken&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Taken& t) {
+        out << "presentation " << t.presentation << '/' << t.chosen << " hardcopy " << t.comments
+            << t.footer << t.header << " COM " << t.comPort << " print " << t.printKind << " flags "
+            << t.flags << " table " << t.tableOpen << " dir " << t.directoryOptions << " tags "
+            << t.printTags << " timeout " << t.timeout << "\n printer " << t.printer << "\n project "
+            << t.project << "\n block " << t.block << "\n device " << t.device << "\n slots";
+        for (uint8_t slot : t.slots) out << ' ' << int{slot};
+        out << "\n selection";
+        for (uint16_t word : t.selection) out << ' ' << word;
+        return out;
+    }
+};
+
+class Settings : public testing_support::BlockFileFixture {
+protected:
+    void SetUp() override {
+        BlockFileFixture::SetUp();
+        startValues();
+        plat::clearCallTrace();
+    }
+
+    // The state of a new run, as start-up leaves it before the settings.
+    void startValues() {
+        SessionRecord& s = session();
+        s.presentation = s.chosenPresentation = 1;
+        s.hardcopyComments = 0;
+        s.hardcopyFooter = s.hardcopyHeader = 1;
+        s.printerFile[0] = s.projectPath[0] = s.rememberedProjectPath[0] = s.lastBlockName[0] = '\0';
+        s.comPort = s.stationAddress = 0;
+        s.allocationTableOpen = s.longTextDisplay = 1;
+        s.directoryOptions = s.printTags = 0;
+        s.settingsFlags = 0x30;
+        s.onlineTimeout = 3;
+        setDeliveryColors(s);
+        g_printOutputKind = 0;
+        g_printDeviceName[0] = '\0';
+        std::memset(g_blockSelectionMemory, 0, sizeof g_blockSelectionMemory);
+        std::memset(g_passwordHash, 0, sizeof g_passwordHash);
+        std::memset(g_carriedBlock, 0, sizeof g_carriedBlock);
+        g_projectState = 7;
+        s.busSummary = &g_busSummary;
+    }
+
+    // The settings of the golden files.
+    void knownSettings(uint16_t kind) {
+        SessionRecord& s = session();
+        s.presentation = s.chosenPresentation = 3;
+        s.hardcopyComments = 1;
+        s.hardcopyFooter = 0;
+        s.hardcopyHeader = 1;
+        std::strcpy(s.printerFile, kPrinter64.c_str());
+        s.comPort = 2;
+        s.stationAddress = kind == kFs ? 1 : 0;
+        std::strcpy(s.projectPath, kProject65.c_str());
+        std::strcpy(s.lastBlockName, "PB007");
+        g_printOutputKind = 3;
+        std::strcpy(g_printDeviceName, kDevice129.c_str());
+        g_colorEditorActive = 0x2F;
+        s.colourSlots[2] = 0x2F;
+        s.directoryOptions = 0x26;
+        s.printTags = 1;
+        for (int t = 0; t < kBlockSelectionTypes; ++t)
+            for (int w = 0; w < kBlockSelectionWords; ++w)
+                g_blockSelectionMemory[t][w] = static_cast<uint16_t>(t << 8 | (w + 1));
+        std::strcpy(g_passwordHash, kSecretHash);
+        s.onlineTimeout = 7;
+        // The carried block as start-up reads it: word 0 made anew.
+        SettingsFile carried(ps::kRecordSize);
+        const uint16_t words[kCarriedBlockWords] = {0xFFFF, 0x0003, 0, 0, 0, 0x0010, 0, 0,
+                                                    0, 0, 0, 0x1111, 0x2222, 0x3333, 0x4444};
+        for (int i = 0; i < kCarriedBlockWords; ++i) carried.word(ps::kCarriedBlock + 2 * i, words[i]);
+        carried.write(programFile(kFailSafeSettingsFile));
+        readCarriedBlock();
+        std::filesystem::remove(programFile(kFailSafeSettingsFile));
+    }
+
+    // The golden program settings file built here from the layout.
+    SettingsFile knownFile(uint16_t kind) {
+        SettingsFile f(ps::kRecordSize);
+        f.header(testing_support::fileHeader(kind))
+            .word(ps::kFlags, 0x33)
+            .word(ps::kChosenPresentation, 3)
+            .word(ps::kHardcopyComments, 1)
+            .word(ps::kHardcopyHeader, 1)
+            .spilled(ps::kPrinterFile, 65, ps::kPrinterFileOverflow, kPrinter64)
+            .word(ps::kComPort, 2)
+            .byte(ps::kStation, kind == kFs ? 1 : 0)
+            .spilled(ps::kProjectPath, 65, ps::kProjectPathOverflow, kProject65)
+            .text(ps::kLastBlock, "PB007")
+            .word(ps::kPrintOutputKind, 3)
+            .spilled(ps::kPrintDevice, 30, ps::kPrintDeviceOverflow, kDevice129)
+            .word(ps::kAllocationTableOpen, 1)
+            .word(ps::kDirectoryOptions, 0x26)
+            .word(ps::kPrintTags, 1)
+            .word(ps::kOnlineTimeout, 7);
+        const uint8_t colours[kColourSlots] = {0x4F, 0x1F, 0x2F, 0x74, 0x74, 0x70, 0x4E, 0x74, 0x1C,
+                                               0x70, 0x70, 0x1E, 0x70, 0x70, 0x1B, 0x4E, 0x1F, 0x1B,
+                                               0x1E, 0x0D, 0x0A, 7,    7,    7,    7,    7,    7,
+                                               7,    7,    7,    7,    7,    7};
+        for (int i = 0; i < kColourSlots; ++i) f.byte(ps::kColourSlots + i, colours[i]);
+        if (kind == kFs) f.raw(ps::kPasswordHash, kSecretHash);
+        for (int t = 0; t < 5; ++t)
+            for (int w = 0; w < 17; ++w)
+                f.word(ps::kSelectionMemory + 2 * (t * 17 + w), static_cast<uint16_t>(t << 8 | (w + 1)));
+        const uint16_t carried[15] = {0x0007, 0x0003, 0, 0, 0, 0x0010, 0, 0,
+                                      0, 0, 0, 0x1111, 0x2222, 0x3333, 0x4444};
+        for (int i = 0; i < 15; ++i) f.word(ps::kCarriedBlock + 2 * i, carried[i]);
+        return f;
+    }
+
+    Taken taken() {
+        const SessionRecord& s = session();
+        Taken t{s.presentation, s.chosenPresentation, s.hardcopyComments, s.hardcopyFooter,
+                s.hardcopyHeader, s.comPort, g_printOutputKind, s.settingsFlags,
+                s.printerFile, s.projectPath, s.lastBlockName, g_printDeviceName,
+                {}, s.allocationTableOpen, s.directoryOptions, s.printTags, s.onlineTimeout, {}};
+        std::memcpy(t.slots.data(), s.colourSlots, kColourSlots);
+        for (const auto& type : g_blockSelectionMemory) t.selection.insert(t.selection.end(), type, type + 17);
+        return t;
+    }
+
+    std::string programFileBytes(const char* name) const { return readFile(programFile(name)); }
+};
+
+// ---------------------------------------------------------------------------
+// The program settings written and read back
+// ---------------------------------------------------------------------------
+
+TEST_F(Settings, ProgramSettingsAreWrittenByteForByte) {
+    for (const uint16_t kind : {kFs, kSt}) {
+        SCOPED_TRACE(kind);
+        ProgramKind programKind(kind);
+        startValues();
+        knownSettings(kind);
+        g_projectState = 3;  // no project settings with them
+        const char* own = kind == kFs ? kFailSafeSettingsFile : kStandardSettingsFile;
+        const char* other = kind == kFs ? kStandardSettingsFile : kFailSafeSettingsFile;
+        EXPECT_EQ(writeSettings(99, session(), context()), 1);
+
+        const std::string written = programFileBytes(own);
+        ASSERT_EQ(written.size(), 1032u);
+        EXPECT_EQ(written, knownFile(kind).bytes());
+        EXPECT_EQ(written, golden(own));
+        // The spilled texts of 64, 65 and 129 characters.
+        EXPECT_EQ(written.substr(32 + 10, 65), kPrinter64 + '\0');
+        EXPECT_EQ(written.substr(32 + 600, 66), std::string(66, '\0'));
+        EXPECT_EQ(written.substr(32 + 82, 65), kProject65.substr(0, 64) + '\0');
+        EXPECT_EQ(written.substr(32 + 700, 2), std::string("x\0", 2));
+        EXPECT_EQ(written.substr(32 + 157, 30), kDevice129.substr(0, 29) + '\0');
+        EXPECT_EQ(written.substr(32 + 800, 101), kDevice129.substr(29) + '\0');
+        // The old password record is zero; the hash only in the fail-safe file.
+        EXPECT_EQ(written.substr(32 + 558, 10), std::string(10, '\0'));
+        EXPECT_EQ(written.substr(32 + 253, 3), kind == kFs ? "$y$" : std::string(3, '\0'));
+        EXPECT_FALSE(std::filesystem::exists(projectFile(kProjectSettingsFile)));
+
+        // The other kind's file did not exist: it is made from this kind's
+        // record without project, block and password.
+        SettingsFile made = knownFile(kind);
+        made.header(std::string(32, '\0'))
+            .raw(ps::kProjectPath, std::string(65, '\0'))
+            .raw(ps::kProjectPathOverflow, std::string(66, '\0'))
+            .raw(ps::kLastBlock, std::string(6, '\0'))
+            .raw(ps::kPasswordHash, std::string(135, '\0'));
+        EXPECT_EQ(programFileBytes(other), made.bytes());
+        std::filesystem::remove(programFile(own));
+        std::filesystem::remove(programFile(other));
+    }
+}
+
+TEST_F(Settings, ProgramSettingsAreReadBack) {
+    for (const uint16_t kind : {kFs, kSt}) {
+        SCOPED_TRACE(kind);
+        ProgramKind programKind(kind);
+        startValues();
+        knownSettings(kind);
+        // A project folder whose path has 65 characters, with the project
+        // settings written beside the program settings.
+        const std::string project = dir.path() + "/" + std::string(64 - dir.path().size(), 'x');
+        ASSERT_EQ(project.size(), 65u);
+        std::filesystem::create_directory(project);
+        std::strcpy(session().projectPath, project.c_str());
+        g_projectState = 1;
+        writeSettings(99, session(), context());
+        const Taken known = taken();
+
+        startValues();
+        // The fail-safe kind asks for the password of the stored hash.
+        if (kind == kFs) feedKeys(typed("secret1"));
+        EXPECT_EQ(readSettings(0, session(), context()), 1);
+        EXPECT_EQ(g_programKind, kind);
+        EXPECT_EQ(taken(), known);
+        EXPECT_STREQ(session().rememberedProjectPath, project.c_str());
+        EXPECT_EQ(session().stationAddress, kind == kFs ? 1 : 0);
+        EXPECT_EQ(g_colorEditorActive, 0x2F);
+        EXPECT_STREQ(g_passwordHash, kind == kFs ? kSecretHash : "");
+        EXPECT_EQ(g_projectState, 1);
+        EXPECT_EQ(lastMessageNumber(), 0);
+        std::filesystem::remove_all(project);
+        std::filesystem::remove(programFile(kFailSafeSettingsFile));
+        std::filesystem::remove(programFile(kStandardSettingsFile));
+    }
+}
+
+TEST_F(Settings, OlderFileWithoutPrintFieldsLeavesThemAlone) {
+    ProgramKind kind(kSt);
+    programSettingsFile(kSt)
+        .word(ps::kFlags, 0x0001)
+        .word(ps::kPrintOutputKind, 3)
+        .text(ps::kPrintDevice, "LPT2")
+        .write(programFile(kStandardSettingsFile));
+    g_printOutputKind = 1;
+    std::strcpy(g_printDeviceName, "REPORT.PRN");
+    EXPECT_EQ(readSettings(0, session(), context()), 1);
+    EXPECT_EQ(session().settingsFlags, 0x10);
+    EXPECT_EQ(g_printOutputKind, 1);
+    EXPECT_STREQ(g_printDeviceName, "REPORT.PRN");
+    // The next save writes them, and the flags of a current file.
+    EXPECT_EQ(writeSettings(99, session(), context()), 1);
+    const std::string saved = programFileBytes(kStandardSettingsFile);
+    EXPECT_EQ(testing_support::wordAt(saved, 32 + ps::kFlags), 0x31);
+    EXPECT_EQ(testing_support::wordAt(saved, 32 + ps::kPrintOutputKind), 1);
+    EXPECT_EQ(saved.substr(32 + ps::kPrintDevice, 11), std::string("REPORT.PRN\0", 11));
+}
+
+TEST_F(Settings, MissingFileLeavesTheStartValues) {
+    ProgramKind kind(kSt);
+    const Taken before = taken();
+    EXPECT_EQ(readSettings(0, session(), context()), 0);
+    EXPECT_EQ(g_projectState, 2);
+    EXPECT_EQ(taken(), before);
+    // The printer file named in the settings is loaded in any case.
+    EXPECT_EQ(trace(), std::vector<std::string>{"loadSessionPrinterFile"});
+}
+
+// A damaged file: what is out of range takes its start value, the rest is
+// used, nothing is read past the file; the next save writes a whole file
+// that reads back as the first read left the settings.
+TEST_F(Settings, DamagedProgramSettingsAreReadAsFarAsTheyHold) {
+    ProgramKind kind(kSt);
+    const std::string path117 = "/" + std::string(116, 'q');
+    const std::string path118 = "/" + std::string(117, 'q');
+    struct Case {
+        const char* what;
+        std::function<void(SettingsFile&)> spoil;
+        std::function<void(const SessionRecord&)> check;
+        uint16_t message = 0;
+    };
+    const Case cases[] = {
+        {"COM port 9", [](SettingsFile& f) { f.word(ps::kComPort, 9); },
+         [](const SessionRecord& s) {
+             EXPECT_EQ(s.comPort, 0);
+             EXPECT_EQ(s.onlineTimeout, 7);
+         }},
+        {"time-out 0", [](SettingsFile& f) { f.word(ps::kOnlineTimeout, 0); },
+         [](const SessionRecord& s) { EXPECT_EQ(s.onlineTimeout, 3); }},
+        {"time-out 2", [](SettingsFile& f) { f.word(ps::kOnlineTimeout, 2); },
+         [](const SessionRecord& s) { EXPECT_EQ(s.onlineTimeout, 3); }},
+        {"time-out 45, taken after question 70", [](SettingsFile& f) { f.word(ps::kOnlineTimeout, 45); },
+         [](const SessionRecord& s) { EXPECT_EQ(s.onlineTimeout, 45); }},
+        {"time-out 200", [](SettingsFile& f) { f.word(ps::kOnlineTimeout, 200); },
+         [](const SessionRecord& s) { EXPECT_EQ(s.onlineTimeout, 3); }},
+        {"presentation 5", [](SettingsFile& f) { f.word(ps::kFlags, 0x35); },
+         [](const SessionRecord& s) {
+             EXPECT_EQ(s.presentation, 1);
+             EXPECT_EQ(s.settingsFlags, 0x30);
+         }},
+        {"chosen presentation 9", [](SettingsFile& f) { f.word(ps::kChosenPresentation, 9); },
+         [](const SessionRecord& s) { EXPECT_EQ(s.chosenPresentation, 1); }},
+        {"hardcopy header 7 and comments 2",
+         [](SettingsFile& f) { f.word(ps::kHardcopyHeader, 7).word(ps::kHardcopyComments, 2); },
+         [](const SessionRecord& s) {
+             EXPECT_EQ(s.hardcopyHeader, 1);
+             EXPECT_EQ(s.hardcopyComments, 0);
+         }},
+        {"print tags 3 and directory options 0x1FF",
+         [](SettingsFile& f) { f.word(ps::kPrintTags, 3).word(ps::kDirectoryOptions, 0x1FF); },
+         [](const SessionRecord& s) {
+             EXPECT_EQ(s.printTags, 0);
+             EXPECT_EQ(s.directoryOptions, 0);
+         }},
+        {"unused colour slot and a slot of 0",
+         [](SettingsFile& f) { f.byte(ps::kColourSlots + 30, 0x3C).byte(ps::kColourSlots + 3, 0); },
+         [](const SessionRecord& s) {
+             EXPECT_EQ(s.colourSlots[30], 7);
+             EXPECT_EQ(g_colorStatusLineActive, colorDefaultTable[3]);
+         }},
+        {"block name without its zero", [](SettingsFile& f) { f.raw(ps::kLastBlock, "OB0012"); },
+         [](const SessionRecord& s) { EXPECT_STREQ(s.lastBlockName, ""); }},
+        {"project path without its zero",
+         [](SettingsFile& f) { f.raw(ps::kProjectPath, std::string(65, 'p')); },
+         [](const SessionRecord& s) {
+             EXPECT_STREQ(s.projectPath, "");
+             EXPECT_EQ(g_projectState, 3);
+         }},
+        {"project path of 117 characters",
+         [&](SettingsFile& f) { f.spilled(ps::kProjectPath, 65, ps::kProjectPathOverflow, path117); },
+         [&](const SessionRecord& s) { EXPECT_EQ(s.projectPath, path117); }},
+        {"project path of 118 characters",
+         [&](SettingsFile& f) { f.spilled(ps::kProjectPath, 65, ps::kProjectPathOverflow, path118); },
+         [](const SessionRecord& s) {
+             EXPECT_STREQ(s.projectPath, "");
+             EXPECT_EQ(g_projectState, 3);
+         },
+         msg::kPathTooLong},
+        {"project path overflow without its zero",
+         [](SettingsFile& f) {
+             f.raw(ps::kProjectPath, std::string(64, 'p') + '\0')
+                 .raw(ps::kProjectPathOverflow, std::string(100, 'p'));
+         },
+         [](const SessionRecord& s) { EXPECT_STREQ(s.projectPath, ""); }, msg::kPathTooLong},
+        {"project path cut in its overflow area",
+         [&](SettingsFile& f) {
+             f.spilled(ps::kProjectPath, 65, ps::kProjectPathOverflow, path117).cut(32 + 720);
+         },
+         [](const SessionRecord& s) {
+             EXPECT_STREQ(s.projectPath, "");
+             EXPECT_EQ(s.onlineTimeout, 7);
+         }},
+        {"printer path and device without their zeros",
+         [](SettingsFile& f) {
+             f.raw(ps::kPrinterFile, std::string(65, 'r')).raw(ps::kPrintDevice, std::string(30, 'd'));
+         },
+         [](const SessionRecord& s) {
+             EXPECT_STREQ(s.printerFile, "");
+             EXPECT_STREQ(g_printDeviceName, "");
+         }},
+        {"file cut after 100 record bytes",
+         [](SettingsFile& f) { f.word(ps::kHardcopyComments, 1).word(ps::kComPort, 2).cut(32 + 100); },
+         [](const SessionRecord& s) {
+             EXPECT_EQ(s.hardcopyComments, 1);
+             EXPECT_EQ(s.comPort, 2);
+             EXPECT_STREQ(s.projectPath, "");
+             EXPECT_EQ(s.onlineTimeout, 3);
+             EXPECT_EQ(s.colourSlots[0], colorDefaultTable[0]);
+         }},
+        {"file cut inside its header", [](SettingsFile& f) { f.cut(20); },
+         [](const SessionRecord& s) {
+             EXPECT_STREQ(s.projectPath, "");
+             EXPECT_EQ(s.settingsFlags, 0x30);
+             EXPECT_EQ(g_projectState, 3);
+         }},
+        {"empty file", [](SettingsFile& f) { f.cut(0); },
+         [](const SessionRecord& s) { EXPECT_EQ(s.presentation, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startValues();
+        SettingsFile file = programSettingsFile(kSt, dir.file("PLANT"));
+        file.word(ps::kOnlineTimeout, 7).byte(ps::kColourSlots + 3, 0x71);
+        c.spoil(file);
+        file.write(programFile(kStandardSettingsFile));
+        EXPECT_EQ(readSettings(0, session(), context()), 1);
+        EXPECT_EQ(lastMessageNumber(), c.message);
+        c.check(session());
+        clearMessageLines();
+
+        const Taken first = taken();
+        writeSettings(99, session(), context());
+        EXPECT_EQ(programFileBytes(kStandardSettingsFile).size(), 1032u);
+        startValues();
+        readSettings(0, session(), context());
+        EXPECT_EQ(taken(), first);
+        clearMessageLines();
+        std::filesystem::remove(programFile(kFailSafeSettingsFile));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The serial port of both kinds
+// ---------------------------------------------------------------------------
+
+TEST_F(Settings, ComPortChangeInStRewritesOnlyThatWordOfTheFailSafeFile) {
+    ProgramKind kind(kSt);
+    SettingsFile failSafe = programSettingsFile(kFs, dir.file("SAFE"));
+    failSafe.text(ps::kLastBlock, "OB001").raw(ps::kPasswordHash, kSecretHash).word(ps::kComPort, 0);
+    failSafe.write(programFile(kFailSafeSettingsFile));
+    session().comPort = 2;
+    g_projectState = 3;
+    writeSettings(99, session(), context());
+    failSafe.word(ps::kComPort, 2);
+    EXPECT_EQ(programFileBytes(kFailSafeSettingsFile), failSafe.bytes());
+
+    // The same port: the file stays as it is.
+    std::filesystem::permissions(programFile(kFailSafeSettingsFile), std::filesystem::perms::owner_read);
+    writeSettings(99, session(), context());
+    EXPECT_EQ(programFileBytes(kFailSafeSettingsFile), failSafe.bytes());
+    EXPECT_TRUE(isWriteProtected(programFile(kFailSafeSettingsFile).c_str()));
+}
+
+TEST_F(Settings, ComPortChangeInStCreatesTheFailSafeFileWithoutProjectBlockAndPassword) {
+    ProgramKind kind(kSt);
+    session().comPort = 2;
+    std::strcpy(session().projectPath, ("/projects/" + std::string(80, 'l')).c_str());
+    std::strcpy(session().lastBlockName, "FB010");
+    g_projectState = 3;
+    writeSettings(99, session(), context());
+    const std::string standard = programFileBytes(kStandardSettingsFile);
+    const std::string failSafe = programFileBytes(kFailSafeSettingsFile);
+    ASSERT_EQ(failSafe.size(), 1032u);
+    EXPECT_EQ(failSafe.substr(0, 32), std::string(32, '\0'));
+    EXPECT_EQ(testing_support::wordAt(failSafe, 32 + ps::kComPort), 2);
+    std::string expected = standard;
+    expected.replace(0, 32, std::string(32, '\0'));
+    expected.replace(32 + ps::kProjectPath, 65, std::string(65, '\0'));
+    expected.replace(32 + ps::kProjectPathOverflow, 66, std::string(66, '\0'));
+    expected.replace(32 + ps::kLastBlock, 6, std::string(6, '\0'));
+    EXPECT_EQ(failSafe, expected);
+    EXPECT_NE(standard.substr(32 + ps::kProjectPathOverflow, 16), std::string(16, '\0'));
+}
+
+TEST_F(Settings, WriteProtectedSettingsFilesAreMadeWritableAndWritten) {
+    ProgramKind kind(kSt);
+    g_projectState = 1;
+    std::strcpy(session().projectPath, dir.file("PROJ").c_str());
+    for (const std::string& path : {programFile(kStandardSettingsFile), projectFile(kProjectSettingsFile)}) {
+        testing_support::SettingsFile(ps::kRecordSize).write(path);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    }
+    session().onlineTimeout = 9;
+    writeSettings(99, session(), context());
+    for (const std::string& path : {programFile(kStandardSettingsFile), projectFile(kProjectSettingsFile)}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(isWriteProtected(path.c_str()));
+    }
+    EXPECT_EQ(testing_support::wordAt(programFileBytes(kStandardSettingsFile), 32 + ps::kOnlineTimeout), 9);
+    EXPECT_EQ(readFile(projectFile(kProjectSettingsFile)).size(), 544u);
+}
+
+// ---------------------------------------------------------------------------
+// The carried block
+// ---------------------------------------------------------------------------
+
+TEST_F(Settings, CarriedBlockComesFromEitherFileWithItsWordZeroMadeAnew) {
+    const struct {
+        const char* what;
+        std::array<uint16_t, 10> words;  // words 1-10
+        uint16_t summary;
+    } cases[] = {
+        {"nothing set", {}, 0x00},
+        {"one bit in group 1", {0, 0, 0, 0x8000}, 0x01},
+        {"two bits in two words of group 1", {1, 0, 1}, 0x03},
+        {"two bits in one word of group 2", {0, 0, 0, 0, 0x0300}, 0x0C},
+        {"one bit in group 3", {0, 0, 0, 0, 0, 0, 0, 0, 0, 4}, 0x10},
+        {"all groups with many", {3, 0, 0, 0, 1, 1, 0, 0, 0xFFFF, 0}, 0x3F},
+    };
+    for (const char* source : {kFailSafeSettingsFile, kStandardSettingsFile}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(source) + ": " + c.what);
+            SettingsFile file(ps::kRecordSize);
+            file.word(ps::kCarriedBlock, 0xABCD).word(ps::kCarriedBlock + 28, 0x7777);
+            for (int i = 0; i < 10; ++i) file.word(ps::kCarriedBlock + 2 + 2 * i, c.words[static_cast<size_t>(i)]);
+            file.write(programFile(source));
+            readCarriedBlock();
+            EXPECT_EQ(g_carriedBlock[0], c.summary);
+            EXPECT_EQ(g_carriedBlock[14], 0x7777);
+            std::filesystem::remove(programFile(source));
+        }
+    }
+    // A file that ends inside the block: the missing words are 0.
+    SettingsFile(ps::kRecordSize).word(ps::kCarriedBlock + 2, 1).word(ps::kCarriedBlock + 8, 1)
+        .cut(32 + ps::kCarriedBlock + 5)
+        .write(programFile(kStandardSettingsFile));
+    readCarriedBlock();
+    EXPECT_EQ(g_carriedBlock[1], 1);
+    EXPECT_EQ(g_carriedBlock[4], 0);
+    EXPECT_EQ(g_carriedBlock[0], 0x01);
+}
+
+TEST(SettingsTextField, CopiesUpToTheZeroOrTheFlaggedRun) {
+    const uint8_t name[] = {'O', 'B', '0', '0', '1', 0, 'X', 'Y'};
+    char out[65];
+    std::memset(out, 'z', sizeof out);
+    EXPECT_EQ(settingsTextField(name, out, 6, 65, 0), 5u);
+    EXPECT_STREQ(out, "OB001");
+    const uint8_t noZero[] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 0};
+    std::memset(out, 'z', sizeof out);
+    EXPECT_EQ(settingsTextField(noZero, out, 6, 65, 0), 6u);
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(settingsTextField(noZero, out, 4, 8, 0x20), 4u);
+    EXPECT_STREQ(out, "ABCDEFG");
+    const uint8_t empty[] = {0, 'A'};
+    EXPECT_EQ(settingsTextField(empty, out, 2, 0, 0), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// The project settings
+// ---------------------------------------------------------------------------
+
+class ProjectSettings : public Settings {
+protected:
+    void SetUp() override {
+        Settings::SetUp();
+        std::strcpy(session().projectPath, projectFile("").c_str());
+        session().projectPath[std::strlen(session().projectPath) - 1] = '\0';
+    }
+    void knownProjectState() {
+        knownSettings(kSt);
+        std::strcpy(session().projectPath, dir.file("PROJ").c_str());
+        g_projectSettingsStamp[0] = 0x3F2C;
+        g_projectSettingsStamp[1] = 0x6A3B;
+        g_linkedProgramState = 1;
+        g_linkStamp[0] = 0x3F2C;
+        g_linkStamp[1] = 0x5000;
+        const uint8_t crc[4] = {0xCD, 0xAB, 0, 0};
+        std::memcpy(g_linkCrc, crc, 4);
+        clearControllerParameterArea();
+        g_controllerParams.controllerType = 0x0102;
+        g_controllerParams.flags = 0x0001;
+        for (int i = 0; i < kControllerSlots; ++i) g_controllerParams.slots[i] = static_cast<uint8_t>(0x10 + i);
+        g_controllerParams.value = 0x0020;
+        for (int i = 0; i < kBusConfigSummaryBytes; ++i) g_busConfigSummary[i] = static_cast<uint8_t>(0xA0 + i);
+    }
+    SettingsFile knownProjectFile() {
+        SettingsFile f = projectSettingsFile(kSt);
+        f.word(pj::kPresentation, 3).word(pj::kChosenPresentation, 3).word(pj::kHardcopyComments, 1)
+            .word(pj::kHardcopyFooter, 0).text(pj::kLastBlock, "PB007").word(pj::kDirectoryOptions, 0x26)
+            .word(pj::kPrintTags, 1).word(pj::kStamp, 0x3F2C).word(pj::kStamp + 2, 0x6A3B)
+            .word(pj::kLinkedState, 1).word(pj::kLinkStamp, 0x3F2C).word(pj::kLinkStamp + 2, 0x5000)
+            .word(pj::kLinkCrc, 0xABCD).word(pj::kControllerParams, 0x0102)
+            .word(pj::kControllerParams + 2, 0x0001).word(pj::kControllerParams + 20, 0x0020);
+        for (int t = 0; t < 5; ++t)
+            for (int w = 0; w < 17; ++w)
+                f.word(pj::kSelectionMemory + 2 * (t * 17 + w), static_cast<uint16_t>(t << 8 | (w + 1)));
+        for (int i = 0; i < 16; ++i) {
+            f.byte(pj::kControllerParams + 4 + i, static_cast<uint8_t>(0x10 + i));
+            f.byte(pj::kBusSummary + i, static_cast<uint8_t>(0xA0 + i));
+        }
+        return f;
+    }
+};
+
+TEST_F(ProjectSettings, AreWrittenByteForByteAndReadBack) {
+    ProgramKind kind(kSt);
+    knownProjectState();
+    g_projectState = 1;
+    EXPECT_EQ(writeProjectSettings(session()), 1);
+    const std::string written = readFile(projectFile(kProjectSettingsFile));
+    EXPECT_EQ(written.size(), 544u);
+    EXPECT_EQ(written, knownProjectFile().bytes());
+    EXPECT_EQ(written, golden(kProjectSettingsFile));
+
+    const Taken known = taken();
+    startValues();
+    std::strcpy(session().projectPath, dir.file("PROJ").c_str());
+    std::memset(g_busConfigSummary, 0, kBusConfigSummaryBytes);
+    clearControllerParameterArea();
+    g_linkedProgramState = 2;
+    std::array<uint8_t, 512> record{};
+    EXPECT_EQ(readProjectSettings(0x0F, session(), context(), record.data()), 1);
+    EXPECT_EQ(g_projectState, 1);
+    const Taken read = taken();
+    EXPECT_EQ(read.presentation, known.presentation);
+    EXPECT_EQ(read.chosen, known.chosen);
+    EXPECT_EQ(read.comments, known.comments);
+    EXPECT_EQ(read.footer, known.footer);
+    EXPECT_EQ(read.block, known.block);
+    EXPECT_EQ(read.directoryOptions, known.directoryOptions);
+    EXPECT_EQ(read.printTags, known.printTags);
+    EXPECT_EQ(read.selection, known.selection);
+    EXPECT_EQ(g_projectSettingsStamp[1], 0x6A3B);
+    EXPECT_EQ(g_linkedProgramState, 1);
+    EXPECT_EQ(g_linkStamp[1], 0x5000);
+    EXPECT_EQ(g_linkCrc[1], 0xAB);
+    EXPECT_EQ(g_controllerParams.controllerType, 0x0102);
+    EXPECT_EQ(g_controllerParams.slots[15], 0x1F);
+    EXPECT_EQ(g_busConfigSummary[15], 0xAF);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(record.data()), 512), written.substr(32));
+    EXPECT_STREQ(session().rememberedProjectPath, dir.file("PROJ").c_str());
+    // A standard program neither reads the configuration nor checks a link.
+    EXPECT_TRUE(trace().empty());
+}
+
+TEST_F(ProjectSettings, FailSafeProjectTakesItsControllerParametersAndChecksItsLink) {
+    ProgramKind kind(kFs);
+    projectSettingsFile(kFs).word(pj::kLinkedState, 1).write(projectFile(kProjectSettingsFile));
+    // DB002 with a type table of 2 units: its parameters at file offset 76.
+    std::string db002(120, '\0');
+    db002[37] = 2;
+    db002[76] = 0x42;
+    writeProjectFile("DB002.BIN", db002);
+    g_projectState = 7;
+    std::array<uint8_t, 512> record{};
+    EXPECT_EQ(readProjectSettings(0x0F, session(), context(), record.data()), 1);
+    EXPECT_EQ(g_projectState, 1);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"manageControllerParameters 0",
+                                                  "manageControllerParameters 1",
+                                                  "readConfigSection 23", "readSavedBusConfig 2",
+                                                  "checkLinkedProgramFile"}));
+    // No linked program file: its state is unknown.
+    EXPECT_EQ(g_linkedProgramState, 2);
+    EXPECT_EQ(g_busSummary.status, 1);
+}
+
+TEST_F(ProjectSettings, StatesKindsAndMissingFiles) {
+    ProgramKind kind(kSt);
+    std::array<uint8_t, 512> record{};
+    // Not written and not read in these states.
+    for (const uint16_t state : {2, 3, 4, 6}) {
+        g_projectState = state;
+        EXPECT_EQ(writeProjectSettings(session()), 0) << state;
+        EXPECT_FALSE(projectFileExists(kProjectSettingsFile));
+        EXPECT_EQ(readProjectSettings(0x0F, session(), context(), record.data()), 1) << state;
+        EXPECT_EQ(g_projectState, state);
+    }
+    // Missing: the last block is forgotten and the state is 0.
+    g_projectState = 7;
+    std::strcpy(session().lastBlockName, "OB001");
+    EXPECT_EQ(readProjectSettings(0x0F, session(), context(), record.data()), 0);
+    EXPECT_EQ(g_projectState, 0);
+    EXPECT_STREQ(session().lastBlockName, "");
+    EXPECT_EQ(readProjectSettings(0x10, session(), context(), record.data()), 0);
+
+    // The first write for a project takes a new stamp.
+    uint16_t now[2];
+    getBlockTimeStamp(now);
+    EXPECT_EQ(writeProjectSettings(session()), 1);
+    EXPECT_EQ(g_projectState, 1);
+    EXPECT_EQ(g_projectSettingsStamp[0], now[0]);
+
+    // The other kind's project settings are not taken.
+    projectSettingsFile(kFs).word(pj::kPresentation, 3).write(projectFile(kProjectSettingsFile));
+    g_projectState = 7;
+    EXPECT_EQ(readProjectSettings(0x10, session(), context(), record.data()), 0x102);
+    EXPECT_EQ(readProjectSettings(0x0F, session(), context(), record.data()), 1);
+    EXPECT_EQ(g_projectState, 4);
+    EXPECT_EQ(session().presentation, 1);
+
+    // Too short to name its kind: no settings file; cut further on: read
+    // as far as it goes.
+    projectSettingsFile(kSt).word(pj::kPresentation, 3).cut(32 + 266)
+        .write(projectFile(kProjectSettingsFile));
+    g_projectState = 7;
+    EXPECT_EQ(readProjectSettings(0x0F, session(), context(), record.data()), 0);
+    EXPECT_EQ(g_projectState, 0);
+    EXPECT_EQ(session().presentation, 1);
+    projectSettingsFile(kSt).word(pj::kPresentation, 3).word(pj::kLinkedState, 9)
+        .cut(32 + 300).write(projectFile(kProjectSettingsFile));
+    g_projectState = 7;
+    g_busConfigSummary[0] = 0x55;
+    EXPECT_EQ(readProjectSettings(0x0F, session(), context(), record.data()), 1);
+    EXPECT_EQ(session().presentation, 3);
+    EXPECT_EQ(g_linkedProgramState, 2);
+    EXPECT_EQ(g_busConfigSummary[0], 0x55);
+}
+
+TEST_F(ProjectSettings, FailSafeLinkIsForgottenWhenItIsNotCurrent) {
+    ProgramKind kind(kFs);
+    g_projectState = 0;
+    g_linkedProgramState = 0;
+    g_linkStamp[0] = 0x1234;
+    g_linkCrc[0] = 0x56;
+    EXPECT_EQ(writeProjectSettings(session()), 1);
+    EXPECT_EQ(g_linkStamp[0], 0);
+    EXPECT_EQ(g_linkCrc[0], 0);
+    EXPECT_EQ(testing_support::wordAt(readFile(projectFile(kProjectSettingsFile)), 32 + pj::kProgramKind), kFs);
+}
+
+// ---------------------------------------------------------------------------
+// The online time-out dialog
+// ---------------------------------------------------------------------------
+
+TEST_F(Settings, OnlineTimeoutDialog) {
+    struct Case {
+        const char* what;
+        std::vector<plat::InputEvent> keys;
+        uint16_t timeout;
+    };
+    const auto keys = [](std::initializer_list<std::vector<plat::InputEvent>> parts) {
+        std::vector<plat::InputEvent> all;
+        for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const Case cases[] = {
+        {"5 is taken", typed("5"), 5},
+        {"Esc keeps the time-out", {esc()}, 3},
+        {"2 is refused, then 10 taken", keys({typed("2"), typed("10")}), 10},
+        {"11 after Y to question 70", keys({typed("11"), typed("y")}), 11},
+        {"11, N to question 70, then 04", keys({typed("11"), typed("n"), typed("04")}), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session().onlineTimeout = 3;
+        std::vector<std::string> screens;
+        feedKeys(c.keys);
+        EXPECT_EQ(editOnlineTimeout(session()), 1);
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_EQ(session().onlineTimeout, c.timeout);
+        ASSERT_FALSE(waitScreens.empty());
+        EXPECT_EQ(rowOf(waitScreens.front(), 16).substr(46, 16).find("Online Timeout"), 1u)
+            << waitScreens.front();
+        const std::string all = [&] {
+            std::string s;
+            for (const auto& w : waitScreens) s += w;
+            return s;
+        }();
+        EXPECT_EQ(all.find("at least 3 seconds") != std::string::npos,
+                  std::string(c.what).find("refused") != std::string::npos);
+        EXPECT_EQ(all.find("above 10 seconds") != std::string::npos,
+                  std::string(c.what).find("question 70") != std::string::npos);
+        clearMessageLines();
+    }
+}
+
+TEST_F(Settings, OnlineTimeoutDialogPassesAHotkeyOn) {
+    feedKeys({keyEvent('d', 0, true)});
+    EXPECT_EQ(editOnlineTimeout(session()), 1348);
+    EXPECT_EQ(session().onlineTimeout, 3);
+}
+
+}  // namespace
