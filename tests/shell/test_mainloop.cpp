@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "programfixture.h"
 #include "programkind.h"
+#include "projectchoice.h"
 #include "shell/messages.h"
 #include "shell/shell.h"
 #include "ui/ui.h"
@@ -63,6 +64,16 @@ protected:
     SessionRecord& session() { return frame.startBlock.sessionRecord; }
     BlockContext& context() { return frame.startBlock.blockContext; }
     uint16_t* words() { return frame.commandWords.word; }
+
+    // The trace without the calls of the project settings file, which
+    // every project change and opening makes.
+    Trace traceOfCommands() const {
+        Trace out;
+        for (const std::string& entry : trace())
+            if (entry.rfind("readProjectSettings", 0) != 0 && entry.rfind("writeProjectSettings", 0) != 0)
+                out.push_back(entry);
+        return out;
+    }
 
     void press(std::initializer_list<int> keys) {
         for (int k : keys) {
@@ -157,7 +168,8 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         // Loading: the pull-down closes behind the choice.
         {{{13, 17}, {104, 104}}, {"dispatchBlockCommand #", kInfo}},
         {{{21, 21}}, {"showProjectDirectory"}},
-        {{{22, 22}}, {"changeProject"}},
+        // The project change: the chooser, left with Esc.
+        {{{22, 22}}, {}},
         // The configurator runs with the bar hidden, only its bus part not.
         {{{24, 25}, {103, 103}}, {kInfo, "konfig #", kInfo}},
         {{{69, 69}}, {"konfig 69"}},
@@ -192,8 +204,12 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
                 session().presentation = 3;
                 frame.documentationWords[0] = frame.documentationWords[1] = 77;
                 words()[1] = 0;
+                console.clearLogs();
+                if (code == 22) press({kEsc});
                 dispatchMenuCode(frame, code);
-                EXPECT_EQ(trace(), withCode(c.trace, code)) << code;
+                EXPECT_EQ(traceOfCommands(), withCode(c.trace, code)) << code;
+                EXPECT_EQ(written("Select project:"), code == 22) << code;
+                EXPECT_EQ(console.pendingEvents(), 0u) << code;
                 EXPECT_EQ(lastMessageNumber(), 0) << code;
                 if (code == 71 || code == 111) {
                     EXPECT_EQ(g_onlineListFlag, 1) << code;
@@ -251,12 +267,19 @@ TEST_F(MainLoop, ProjectChangeGoesOnOnlyWithAUsableProject) {
         const char* kept;
         uint16_t identity;
     } cases[] = {{"OB001", "OB001", 0x8001}, {"OB002", "", 0}};
+    testing_support::copyListTemplate(dir.path());
     for (const auto& c : cases) {
         plat::clearCallTrace();
+        console.clearLogs();
         std::strcpy(session().lastBlockName, c.block);
+        // The chooser starts on the open project: "." chooses it again.
+        press({kEnter});
         dispatchMenuCode(frame, 22);
-        ASSERT_FALSE(trace().empty());
-        EXPECT_EQ(trace().front(), "changeProject") << c.block;
+        EXPECT_TRUE(written("Select project:")) << c.block;
+        EXPECT_EQ(console.pendingEvents(), 0u) << c.block;
+        EXPECT_EQ(std::string(session().projectPath), project);
+        EXPECT_LT(g_projectState, 2) << c.block;
+        EXPECT_TRUE(dir.exists("PLANT/PLANT.ZWL"));
         EXPECT_STREQ(session().lastBlockName, c.kept);
         EXPECT_EQ(context().image[1].operand, c.identity) << c.block;
         EXPECT_EQ(lastMessageNumber(), 0) << c.block;
@@ -392,16 +415,27 @@ TEST_F(MainLoop, AnotherComPortForgetsTheStationAddress) {
 
 TEST_F(MainLoop, OpeningAndClosingTheAllocationTable) {
     start(3);
-    std::strcpy(session().projectPath, "/work/PLANT");
+    // Opening the table opens the project again with its list.
+    const std::string project = dir.file("PLANT");
+    ASSERT_TRUE(plat::makeDirectory(project));
+    std::array<uint16_t, 21> sections{};
+    sections.fill(1);
+    sections[0] = 0;
+    dir.write("PLANT/PLANT.ZWL",
+              testing_support::allocationListFile(testing_support::kSt, sections,
+                                                  {{0x1234, kNoLongText, "MOTOR"}}, {})
+                  .bytes());
+    std::strcpy(session().projectPath, project.c_str());
     session().allocationTableOpen = 0;
     g_longTextDisplay = 1;
     session().longTextDisplay = 0;
     dispatchMenuCode(frame, 300);
-    EXPECT_EQ(trace(), Trace{"openProject 1 /work/PLANT"});
+    EXPECT_TRUE(traceOfCommands().empty());
+    EXPECT_EQ(std::string(session().projectPath), project);
+    EXPECT_EQ(context().operandWords[0], 0x1234);
     EXPECT_EQ(session().allocationTableOpen, 1);
     EXPECT_EQ(session().longTextDisplay, 1);
 
-    context().operandWords[0] = 0x1234;
     g_longTextDisplay = 0;
     EXPECT_EQ(dispatchMenuCode(frame, 301), 1);
     EXPECT_EQ(session().allocationTableOpen, 0);
@@ -668,8 +702,16 @@ TEST_F(MainLoop, SwitchOfTheProgramKindChoosesAProjectWhenItHasNone) {
     EXPECT_EQ(trace(), Trace{"writeSettings 45"});
     plat::clearCallTrace();
     session().projectPath[0] = '\0';
+    // The project selection opens; the user types the path of a project.
+    const std::string project = dir.file("PLANT");
+    ASSERT_TRUE(plat::makeDirectory(project));
+    testing_support::copyListTemplate(dir.path());
+    testing_support::scriptTypedProject(console, project, false);
     dispatchMenuCode(frame, 45);
-    EXPECT_EQ(trace(), (Trace{"writeSettings 45", "changeProject"}));
+    EXPECT_EQ(traceOfCommands(), (Trace{"writeSettings 45"}));
+    EXPECT_TRUE(written("Select project:"));
+    EXPECT_EQ(console.pendingEvents(), 0u);
+    EXPECT_EQ(std::string(session().projectPath), project);
     EXPECT_EQ(g_programKind, 3);
     // Esc at the save question: no switch.
     g_blockModified = 77;

@@ -11,6 +11,7 @@
 #include "platform/calltrace.h"
 #include "platform/files.h"
 #include "programfixture.h"
+#include "projectchoice.h"
 #include "shell/messages.h"
 #include "shell/shell.h"
 #include "shell/shell_private.h"
@@ -22,7 +23,26 @@ namespace {
 
 using testing_support::ProcessEnded;
 
-class Startup : public testing_support::ProgramFixture {};
+class Startup : public testing_support::ProgramFixture {
+protected:
+    // A fresh program directory has no project: the user chooses one in
+    // the project selection by typing the path of a directory, one for
+    // each program kind.
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        std::filesystem::create_directory(project);
+        std::filesystem::create_directory(failSafeProject);
+        testing_support::copyListTemplate(dir.path());
+    }
+    // The project chosen in the project selection, then Exit in the main
+    // menu bar.
+    void chooseProjectAndExit(bool failSafe = false) {
+        testing_support::scriptTypedProject(console, failSafe ? failSafeProject : project, false);
+        console.scriptKey('e');
+    }
+    const std::string project = dir.file("PROJ");
+    const std::string failSafeProject = dir.file("FSPROJ");
+};
 
 TEST_F(Startup, ProgramKindFromTheArgument) {
     const struct {
@@ -34,8 +54,11 @@ TEST_F(Startup, ProgramKindFromTheArgument) {
         {{"XS"}, 0, 7}, {{}, 0, 7},     {{"ST", "FS"}, 0, 7}, {{"S"}, 0, 7},
     };
     for (const auto& c : cases) {
-        // Esc on the start screen, or Exit in the main menu bar.
-        console.scriptKey(c.kind == 0 ? 27 : 'e', c.kind == 0 ? 1 : 0);
+        // Esc on the start screen, or a project and Exit in the main menu bar.
+        if (c.kind == 0)
+            console.scriptKey(27, 1);
+        else
+            chooseProjectAndExit(c.kind == 2);
         EXPECT_EQ(runProgram(c.args), 1);
         EXPECT_EQ(console.pendingEvents(), 0u);
         EXPECT_EQ(g_programKind, c.kind) << (c.args.empty() ? "" : c.args[0]);
@@ -48,9 +71,10 @@ TEST_F(Startup, ProgramKindFromTheArgument) {
 }
 
 TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
-    // The main loop shows the main menu bar with the status line; Exit ends
-    // the program.
-    console.scriptKey('e');
+    // No project is named: the project selection opens, and the project
+    // chosen there is opened.  The main loop shows the main menu bar with
+    // the status line; Exit ends the program.
+    chooseProjectAndExit();
     EXPECT_EQ(runProgram({"ST"}), 1);
     const std::vector<std::string> expected = {
         "readCarriedBlock",
@@ -58,10 +82,16 @@ TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
         "uinit4",
         "readSettings 0",
         "compileModuleCatalogue",
-        "changeProject",
+        // The project change: the settings of the project before (none),
+        // the program kind of the chosen one, then its settings.
+        "writeProjectSettings",
+        "readProjectSettings 0x10",
+        "readProjectSettings 0xF",
         "writeSettings 99",
     };
     EXPECT_EQ(trace(), expected);
+    EXPECT_EQ(std::string(frame.startBlock.sessionRecord.projectPath), project);
+    EXPECT_TRUE(plat::fileExists(project + "/PROJ.ZWL"));
     EXPECT_EQ(console.pendingEvents(), 0u);
     // What the screen showed on its first and last rows before exit cleared it.
     auto shownOnRow = [&](const std::string& text, int16_t row) {
@@ -103,7 +133,7 @@ TEST_F(Startup, ProgramKindSetsTheMenuMasks) {
         return (popupItem(static_cast<int16_t>(row), *popupMenuTable[menu])->code & kPopupRowHidden) == 0;
     };
     for (const bool failSafe : {true, false}) {
-        console.scriptKey('e');  // Exit in the main menu bar
+        chooseProjectAndExit(failSafe);
         EXPECT_EQ(runProgram({failSafe ? "FS" : "ST"}), 1);
         EXPECT_EQ(pulldownShown(0, 0), failSafe);   // "FS-Project"
         EXPECT_EQ(pulldownShown(0, 1), !failSafe);  // "ST-Project"
@@ -137,7 +167,7 @@ TEST_F(Startup, WithoutKindTheStartScreenIsShownAndExitFollows) {
 TEST_F(Startup, WorkFilesGoAtStartAndWithAKindAtExit) {
     const char* names[] = {"LT.TMP", "K31KOM.TMP", "K31KOM.IND", "TEMPKOMM", "TEMPZULI"};
     for (const char* n : names) dir.write(n, "x");
-    console.scriptKey('e');  // Exit in the main menu bar
+    chooseProjectAndExit();
     EXPECT_EQ(runProgram({"ST"}), 1);
     for (const char* n : names) EXPECT_FALSE(dir.exists(n)) << n;
     EXPECT_TRUE(dir.exists("ZLKVG.LCK"));
@@ -206,8 +236,9 @@ TEST_F(Startup, ProgramDirectoryOfMoreThan117CharactersIsRefused) {
     EXPECT_FALSE(console.wasCreated());
 
     const std::string fits = folderOf(117);
+    testing_support::copyListTemplate(fits);
     console.clearLogs();
-    console.scriptKey('e');  // Exit in the main menu bar
+    chooseProjectAndExit();
     EXPECT_EQ(runProgram({"ST"}), 1);
     EXPECT_STREQ(getProgramDirectoryText(), fits.c_str());
 }
@@ -218,7 +249,7 @@ TEST_F(Startup, ProgramNameWithoutDirectoryUsesTheStartDirectory) {
     ASSERT_TRUE(plat::changeDirectory(dir.path()));
     std::vector<std::string> args{"zlkvg", "ST"};
     std::vector<char*> argv{args[0].data(), args[1].data(), nullptr};
-    console.scriptKey('e');  // Exit in the main menu bar
+    chooseProjectAndExit();
     try {
         programMain(2, argv.data(), frame);
     } catch (const ProcessEnded&) {
@@ -237,6 +268,7 @@ protected:
         g_startBlock = &frame.startBlock;
         setProgramDirectoryText(dir.path().c_str());
         dir.copyProgramTexts();
+        testing_support::copyListTemplate(dir.path());
         ASSERT_EQ(initProgram(), 1);
         plat::clearCallTrace();
     }
@@ -244,31 +276,68 @@ protected:
         std::strcpy(frame.startBlock.sessionRecord.projectPath, path.c_str());
         openStartProject(frame.startBlock);
     }
+    std::string projectPath() const { return frame.startBlock.sessionRecord.projectPath; }
+    // The project path as the status line shows it: the root, "..." and
+    // the path from its second-last '/' on, 18 characters at most.
+    static std::string statusLinePath(const std::string& path) {
+        const size_t from = path.rfind('/', path.rfind('/') - 1);
+        return "Project: /..." + path.substr(from, 18);
+    }
+    // A project directory whose path has exactly `length` characters.
+    std::string directoryOf(size_t length) {
+        const std::string path = dir.path() + "/" + std::string(length - dir.path().size() - 1, 'p');
+        std::filesystem::create_directories(path);
+        return path;
+    }
+    // True when some text written to the console held the text.
+    bool written(const std::string& text) const {
+        for (const auto& rect : console.rectWrites()) {
+            for (int16_t y = 0; y < rect.h; ++y) {
+                std::string line;
+                for (int16_t x = 0; x < rect.w; ++x)
+                    line += static_cast<char>(rect.cells[static_cast<size_t>(y * rect.w + x)].ch);
+                if (line.find(text) != std::string::npos) return true;
+            }
+        }
+        return false;
+    }
 };
 
+// The project is opened as it stands, without the project selection
+// (which would wait for keys that the test does not give).
 TEST_F(StartProject, StoredPathOf117CharactersIsUsed) {
-    const std::string path = "/" + std::string(116, 'p');
+    const std::string path = directoryOf(117);
     open(path);
-    auto t = trace();
-    ASSERT_FALSE(t.empty());
-    EXPECT_EQ(t[0], "openProject 1 " + path);
-    EXPECT_EQ(std::find(t.begin(), t.end(), "changeProject"), t.end());
-    EXPECT_NE(console.rowText(24).find("Project: " + path.substr(0, 19)), std::string::npos)
+    EXPECT_EQ(projectPath(), path);
+    EXPECT_EQ(plat::currentDirectory(), path);
+    // Opened with its allocation list, which the template made.
+    EXPECT_TRUE(plat::fileExists(path + "/PPPPPPPP.ZWL"));
+    EXPECT_FALSE(written("cannot be opened"));
+    EXPECT_NE(console.rowText(24).find(statusLinePath(path)), std::string::npos)
         << console.rowText(24);
 }
 
 TEST_F(StartProject, StoredPathOf118CharactersIsNoProject) {
-    const std::string path = "/" + std::string(117, 'p');
+    // The stored directory exists, beside the one that its first 117
+    // characters name.
+    const std::string cut = directoryOf(117);
+    const std::string path = cut + "q";
+    std::filesystem::create_directory(path);
+    // The project selection starts on the cut path: "." chooses it.
+    console.scriptKey(13, 28);
     open(path);
-    EXPECT_EQ(trace(), std::vector<std::string>{"changeProject"});
+    EXPECT_EQ(console.pendingEvents(), 0u);
+    // Message 40 with the path, then the selection for no project (386).
+    const std::string message = "Path too long, it is not used: " + path;
+    EXPECT_TRUE(written(message.substr(0, 80))) << message;
+    EXPECT_TRUE(written("No project is open"));
+    // Nothing of the stored project was opened.
+    EXPECT_TRUE(std::filesystem::is_empty(path));
+    EXPECT_EQ(projectPath(), cut);
+    EXPECT_EQ(projectPath().size(), 117u);
+    EXPECT_TRUE(plat::fileExists(cut + "/PPPPPPPP.ZWL"));
     // The status line is drawn with the path as it is now.
-    EXPECT_NE(console.rowText(24).find("Project: /ppp"), std::string::npos)
-        << console.rowText(24);
-    // Message 40 with the path stands on the message line.
-    EXPECT_EQ(lastMessageNumber(), msg::kPathTooLong);
-    EXPECT_NE(console.rowText(23).find("Path too long, it is not used: /ppp"), std::string::npos)
-        << console.rowText(23);
-    EXPECT_EQ(std::strlen(frame.startBlock.sessionRecord.projectPath), 117u);
+    EXPECT_TRUE(written(statusLinePath(cut)));
 }
 
 }  // namespace
