@@ -203,15 +203,15 @@ TEST_F(Projects, FilesAreNamedAfterTheProjectInUpperCase) {
 
     // A list of the name in small letters is read, and saved, under its own
     // name.
-    const std::string other = makeProject("projects/other");
-    dir.write("projects/other/other.zwl", listWithOneEntry(kSt, 0x4321));
+    const std::string other = makeProject("older/plant1234");
+    dir.write("older/plant1234/plant123.zwl", listWithOneEntry(kSt, 0x4321));
     EXPECT_EQ(open(other), kProjectOpened);
     EXPECT_EQ(context().operandWords[0], 0x4321);
     context().operandWords[0] = 0x4322;
     markAllocationTableModified();
     EXPECT_EQ(saveList(), 1);
-    EXPECT_EQ(filesIn(other), std::vector<std::string>{"other.zwl"});
-    EXPECT_EQ(testing_support::wordAt(readFile(other + "/other.zwl"), 108), 0x4322);
+    EXPECT_EQ(filesIn(other), std::vector<std::string>{"plant123.zwl"});
+    EXPECT_EQ(testing_support::wordAt(readFile(other + "/plant123.zwl"), 108), 0x4322);
 }
 
 TEST_F(Projects, EmptyDirectoryIsAcceptedInBothKindsAndGetsItsList) {
