@@ -33,7 +33,12 @@ constexpr uint16_t kSettingsKindBase = 0x100;
 // The block file pattern: every block of every type.
 constexpr const char* kAnyBlock = "?B???";
 
-constexpr uint16_t kChangeChooserFlags = 0x195;
+// The chooser of a project change: subdirectories, the root entry, ".",
+// a typed path that may be created; the root may not be chosen (0x100
+// without 0x200).
+constexpr uint16_t kChangeChooserFlags =
+    kChooseSubdirectories | kChooseMayCreate | kChooseRootEntry | kChooseDotEntry | 0x100;
+static_assert(kChangeChooserFlags == 0x195);
 
 using KindHead = std::array<uint8_t, kKindHeadSize>;
 
