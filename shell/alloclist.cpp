@@ -348,8 +348,15 @@ uint16_t modeBitOfSection(uint16_t kind) {
 // Loading and saving the list
 // ---------------------------------------------------------------------------
 
-uint16_t loadAllocationList(const char* path, BlockContext& context, SessionRecord& session) {
-    if (path == nullptr) return 0;
+namespace {
+
+// The list file that exists but did not load, by its name on the disk;
+// empty when none.  The table in memory is then not that list (it is
+// empty, or holds what a damaged list gave), so the first save over the
+// file asks before it replaces the user's list.
+std::string g_unloadedList;
+
+uint16_t readAllocationList(const char* path, BlockContext& context, SessionRecord& session) {
     // The tags go into the work area: the comments there are saved first,
     // before anything is read or written.
     if (!swapToAllocationList(context)) {
@@ -419,8 +426,32 @@ uint16_t loadAllocationList(const char* path, BlockContext& context, SessionReco
     return 1;
 }
 
+}  // namespace
+
+uint16_t loadAllocationList(const char* path, BlockContext& context, SessionRecord& session) {
+    if (path == nullptr) return 0;
+    const uint16_t result = readAllocationList(path, context, session);
+    std::string found;
+    const bool exists = plat::locateFile(path, found);
+    if (result == 1) {
+        if (found == g_unloadedList) g_unloadedList.clear();
+    } else if (exists) {
+        g_unloadedList = found;
+    }
+    return result;
+}
+
 uint16_t saveAllocationList(const char* path, BlockContext& context, SessionRecord& session) {
     if (path == nullptr) return 0;
+    // The list is saved under its name on the disk.
+    const std::string target = existingName(path);
+    if (!g_unloadedList.empty() && target == g_unloadedList) {
+        const std::string name = target.substr(target.find_last_of('/') + 1);
+        if (showMessage(kMsgQuestionNoEsc, msg::kReplaceUnloadedListQuestion, name.c_str()) !=
+            kAnswerYes)
+            return 0;  // the file stays, the table stays marked changed
+        g_unloadedList.clear();
+    }
     if (failSafe() && getLinkedProgramState() == 1) setLinkedProgramState(0);
     if (!swapToAllocationList(context)) {
         showMessage(kMsgLine, msg::kWorkFileFailed);
@@ -432,9 +463,8 @@ uint16_t saveAllocationList(const char* path, BlockContext& context, SessionReco
         return 0;
     }
 
-    // The list is saved under its name on the disk; a write-protected one
-    // only after the user agreed to make it writable.
-    const std::string target = existingName(path);
+    // A write-protected list only after the user agreed to make it
+    // writable.
     if (!makeReplaceable(target.c_str(), 0)) {
         if (showMessage(kMsgQuestionYes, msg::kReloadAllocationListQuestion) == kAnswerYes)
             loadAllocationList(path, context, session);
@@ -523,9 +553,10 @@ uint16_t openProjectNamedOutput(uint16_t modeBit, ProjectNamedOutput& output,
     char path[kPathBufferSize] = {};
     if (extension == nullptr || projectNamedFilePath(session, path, extension) == kNoProjectName)
         return 0;
+    // The path names an existing file of the project's name in any case.
     // As an open for writing would fail on it, a write-protected file is
     // not replaced.
-    output.path = existingName(path);
+    output.path = path;
     if (isWriteProtected(output.path.c_str())) return 0;
     const auto header = fileHeaderBytes(session);
     output.content.assign(header.begin(), header.end());

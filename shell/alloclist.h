@@ -19,6 +19,9 @@ struct SessionRecord;
 uint16_t loadAllocationList(const char* path, BlockContext& context, SessionRecord& session);
 // Saves the allocation table of the context, with the long texts of LT.TMP,
 // as the list at the path, replacing the old file whole: 1 saved, 0 failed.
+// Over a list file that exists but did not load, the first save asks
+// (message 315, No on Esc); No keeps the file and the table marked
+// changed.  A successful load of that file or a Yes ends the asking.
 uint16_t saveAllocationList(const char* path, BlockContext& context, SessionRecord& session);
 
 // The check values of a fail-safe list: 0 when words 10-13 of the context's

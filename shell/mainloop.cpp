@@ -67,7 +67,6 @@ constexpr uint16_t kSaveBlockCommand = 11;
 constexpr uint16_t kSaveAllocationTableCommand = 12;
 // blockAttributeBits: locked, approved or marked, may not be edited.
 constexpr uint16_t kNotEditableSelector = 6;
-constexpr size_t kProjectNameLength = 8;
 
 // ---------------------------------------------------------------------------
 // The dispatch table: every menu code with an action, by ranges.
@@ -237,16 +236,6 @@ uint16_t runChangeProject(Records& r) {
 void closeLongTextFile(BlockContext& context) {
     if (context.longTextFile >= 0) plat::fileClose(static_cast<int>(context.longTextFile));
     context.longTextFile = -1;
-}
-
-// The project's name: the last component of its path (a trailing '/'
-// removed first), at most 8 characters.
-std::string projectName(const char* path) {
-    std::string text = path != nullptr ? path : "";
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    const size_t slash = text.rfind('/');
-    if (slash != std::string::npos) text.erase(0, slash + 1);
-    return text.substr(0, kProjectNameLength);
 }
 
 // The answer of a question that saved: 0 saved, the command of a hotkey, or
@@ -576,9 +565,9 @@ int16_t confirmSaveChanges(BlockContext& context, SessionRecord& session, uint16
                 clearAllocationTableModified();
                 tableAnswer = kAnswerNo;
                 if (mode & kReloadAllocationList) {
-                    const std::string name = projectName(session.projectPath);
-                    tableAnswer = transferBlockFile(kLoadAllocationList, context, session,
-                                                    name.c_str());
+                    char name[kProjectNameSize];
+                    projectBareName(session.projectPath, name);
+                    tableAnswer = transferBlockFile(kLoadAllocationList, context, session, name);
                     closeTemporaryPrompt();
                 }
             } else if (answer == kAnswerEsc) {

@@ -31,6 +31,21 @@ inline constexpr uint16_t kLoadingAllocationList = 397;    // ~ project name
 inline constexpr uint16_t kSavingAllocationList = 452;     // ~ project name
 // Question: the list cannot be written; reload it and drop the changes?
 inline constexpr uint16_t kReloadAllocationListQuestion = 971;
+// Question: the list ~ exists but did not load; replace it with the table
+// in memory?
+inline constexpr uint16_t kReplaceUnloadedListQuestion = 315;
+// Projects: opening, changing and creating them, the directory chooser and
+// its typed path.
+inline constexpr uint16_t kCreateDirectoryQuestion = 104;
+inline constexpr uint16_t kDirectoryNotCreated = 106;
+inline constexpr uint16_t kPathNamesNoProject = 127;
+inline constexpr uint16_t kNoStandardProject = 151;   // a standard program refused it
+inline constexpr uint16_t kNoFailSafeProject = 152;   // a fail-safe program refused it
+inline constexpr uint16_t kProjectAlreadyOpen = 153;
+inline constexpr uint16_t kPathCharNotAllowed = 140;  // a character, or a name "." or ".."
+inline constexpr uint16_t kPathNameEmpty = 141;
+inline constexpr uint16_t kPathNotFromRoot = 142;
+inline constexpr uint16_t kPathDoubleSeparator = 145;
 // Block files, segment comments and the prompts of their transfers.
 inline constexpr uint16_t kBlockFileNotOpened = 310;      // ~ block name
 inline constexpr uint16_t kBlockFileNotClosed = 311;
@@ -65,7 +80,10 @@ inline constexpr uint16_t kShellMessages[] = {
     kStartScreenTexts, kWriteProtectedQuestion,
     kNotAllocationListOfKind, kAllocationListCannotBeOpened, kAllocationListDamaged,
     kAllocationTableCannotBeStored, kWorkFileFailed, kLoadingAllocationList, kSavingAllocationList,
-    kReloadAllocationListQuestion,
+    kReloadAllocationListQuestion, kReplaceUnloadedListQuestion,
+    kCreateDirectoryQuestion, kDirectoryNotCreated, kPathNamesNoProject, kNoStandardProject,
+    kNoFailSafeProject, kProjectAlreadyOpen, kPathCharNotAllowed, kPathNameEmpty,
+    kPathNotFromRoot, kPathDoubleSeparator,
     kBlockFileNotOpened, kBlockFileNotClosed, kFileDamaged, kFileNotWritten, kLabelsNotStored,
     kReadDone, kSaveDone, kForeignCommentsQuestion, kReadingBlock,
     kReadingSegmentFile, kReadingCallParameters, kSavingBlock, kSavingSegmentFile, kWrongCheckWord, kNotABlockFile,
@@ -82,7 +100,12 @@ inline constexpr uint16_t kSaveBlockQuestion = 7238;
 // The password dialog: choosing or changing the password, and its check.
 inline constexpr uint16_t kChangePassword = 6816;
 inline constexpr uint16_t kCheckPassword = 6817;
+// The project directory chooser, its grid and its typed path.
+inline constexpr uint16_t kProjectChooser = 1011;
+// While message 106 (the directory cannot be created) is on show.
+inline constexpr uint16_t kDirectoryNotCreated = 106;
 
-inline constexpr uint16_t kShellHelp[] = {kSaveBlockQuestion, kChangePassword, kCheckPassword};
+inline constexpr uint16_t kShellHelp[] = {kSaveBlockQuestion, kChangePassword, kCheckPassword,
+                                          kProjectChooser, kDirectoryNotCreated};
 
 }  // namespace help

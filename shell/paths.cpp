@@ -18,7 +18,6 @@ namespace {
 constexpr char kSeparator = '/';
 constexpr std::size_t kMaxLength = kPathMaxLength;
 constexpr std::size_t kEllipsisKeep = kMaxLength - 3;  // characters beside "..."
-constexpr std::size_t kProjectNameLength = 8;
 
 // Three characters per program kind 0-3; '.' leaves a blank.
 constexpr char kKindLetters[] = "   K31FS.ST.";
@@ -145,20 +144,41 @@ uint16_t allocationListPath(const SessionRecord& session, char* destination, con
     return appendPathLimited(destination, ".ZWL");
 }
 
+uint16_t projectBareName(const char* projectPath, char* destination) {
+    std::string directory = projectPath != nullptr ? projectPath : "";
+    if (!directory.empty() && directory.back() == kSeparator) directory.pop_back();
+    const std::size_t slash = directory.rfind(kSeparator);
+    std::string name = slash == std::string::npos ? directory : directory.substr(slash + 1);
+    constexpr std::size_t kLength = kProjectNameLength;
+    if (name.size() > kLength) name.resize(kLength);
+    if (name.size() == kLength && name.back() == ' ') name.back() = '_';
+    for (char& c : name) c = static_cast<char>(toUpperAscii(static_cast<unsigned char>(c)));
+    std::memcpy(destination, name.c_str(), name.size() + 1);
+    return static_cast<uint16_t>(name.size());
+}
+
 uint16_t projectNamedFilePath(const SessionRecord& session, char* destination, const char* extension) {
     const char* project = projectPathOf(session);
     if (project == nullptr) return kNoProjectName;
+    char name[kProjectNameSize];
+    const uint16_t length = projectBareName(project, name);
+    if (length == 0) return kNoProjectName;
     std::string directory = project;
     if (directory.back() == kSeparator) directory.pop_back();
-    const std::size_t slash = directory.rfind(kSeparator);
-    std::string name = slash == std::string::npos ? directory : directory.substr(slash + 1);
-    if (name.size() > kProjectNameLength) name.resize(kProjectNameLength);
-    if (name.size() == kProjectNameLength && name.back() == ' ') name.back() = '_';
     std::string rest = std::string(1, kSeparator) + name;
-    if (extension != nullptr && extension[0] != '\0') rest += std::string(".") + extension;
+    if (extension != nullptr && extension[0] != '\0') {
+        rest += '.';
+        for (const char* e = extension; *e != '\0'; ++e)
+            rest += static_cast<char>(toUpperAscii(static_cast<unsigned char>(*e)));
+    }
     if (!startPath(destination, directory.c_str())) return kNoProjectName;
     if (!appendPathLimited(destination, rest.c_str())) return kNoProjectName;
-    return static_cast<uint16_t>(name.size());
+    // An existing file of the name in another case keeps its own name; it
+    // differs from the built path only in case, so it fits as well.
+    std::string found;
+    if (plat::locateFile(destination, found) && found.size() <= kMaxLength)
+        std::memcpy(destination, found.c_str(), found.size() + 1);
+    return length;
 }
 
 namespace {

@@ -66,9 +66,23 @@ uint16_t commentFilePath(char* destination, const char* extension);
 // The allocation list: 0 without touching destination when there is no
 // project path; the extension ".ZWL" is added to a name without one.
 uint16_t allocationListPath(const SessionRecord& session, char* destination, const char* name);
-// <project path>/<project name>[.<extension>], the project name cut to 8
-// characters.  The length of the name used, or kNoProjectName when there is
-// no project path (destination untouched) or the path is refused.
+// The project's own name, the one name that every file named after the
+// project carries: the last component of the project path (one trailing
+// '/' removed first), its first 8 characters, an 8th character that is a
+// blank turned into '_', letters in upper case ("/projects/plant1234"
+// gives "PLANT123").  Written with its zero into a buffer of
+// kProjectNameSize bytes; the length, 0 when the path has no name ("/" or
+// empty).
+inline constexpr int kProjectNameLength = 8;
+inline constexpr int kProjectNameSize = kProjectNameLength + 1;
+uint16_t projectBareName(const char* projectPath, char* destination);
+// <project path>/<project name>[.<extension>], the extension in upper case:
+// the path a new file of the project gets, or the path of the existing file
+// whose name differs from it only in case, so that such a file is read and
+// replaced under its own name.  The length of the name used, or
+// kNoProjectName when there is no project path or the path has no name
+// (destination untouched both times) or the path is refused (destination
+// empty).
 uint16_t projectNamedFilePath(const SessionRecord& session, char* destination, const char* extension);
 
 // Block identity words: the type bit in the high byte, the number 0-255 in

@@ -9,19 +9,6 @@ namespace {
 void note(const std::string& entry) { plat::noteCall(entry); }
 }  // namespace
 
-// No project can be named or chosen yet: the project change answers as if
-// a project had been chosen, so that start-up goes on.
-uint16_t changeProject(CommandWords&, BlockContext&, SessionRecord&) {
-    note("changeProject");
-    g_projectState = 1;
-    return 1;
-}
-
-uint16_t openProject(uint16_t mode, BlockContext&, SessionRecord&, const char* path) {
-    note("openProject " + std::to_string(mode) + " " + (path ? path : ""));
-    return 0;
-}
-
 uint16_t dispatchBlockCommand(EditorTables&, BlockContext&, SessionRecord&, uint16_t code) {
     note("dispatchBlockCommand " + std::to_string(code));
     return 0;

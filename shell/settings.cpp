@@ -766,7 +766,9 @@ uint16_t writeProjectSettings(SessionRecord& session) {
 }
 
 uint16_t readProjectSettings(uint16_t flags, SessionRecord& session, BlockContext&, uint8_t* record) {
-    if (projectSettingsNotRead(g_projectState)) return 1;
+    // In these states nothing is read.  Asked only for the kind, the answer
+    // is then "no kind" (0), so that the project's other files decide it.
+    if (projectSettingsNotRead(g_projectState)) return (flags & 0x10) ? 0 : 1;
     if (flags & 0x01) g_projectState = kProjectSettingsUnread;
 
     std::array<uint8_t, kProjectSettingsRecord> ownRecord{};

@@ -51,6 +51,8 @@ int breakHandler(uint32_t event);
 void readCarriedBlock();
 uint16_t readSettings(uint16_t mode, SessionRecord& session, BlockContext& context);
 uint16_t writeSettings(uint16_t code, SessionRecord& session, BlockContext& context);
+// Opens the project directory at the path; the mode bits and results are
+// in shell/project.h.
 uint16_t openProject(uint16_t mode, BlockContext& context, SessionRecord& session,
                      const char* path);
 // Closes an open information window; modes 1-4 then show that window.
@@ -75,3 +77,5 @@ uint16_t showSettingsInfo(uint16_t mode);
 #include "shell/comments.h"
 #include "shell/alloclist.h"
 #include "shell/blockcalls.h"
+#include "shell/project.h"
+#include "shell/chooser.h"

@@ -611,7 +611,9 @@ TEST_F(AllocationList, WriteProtectedList) {
 TEST_F(AllocationList, FailedSwapReadsAndWritesNothing) {
     const AllocationListFile file = allocationListFile(2, kSections, kRows, kLongTexts);
     writeList(file.bytes());
-    for (const bool saving : {false, true}) {
+    // The save first: after the load failed, a save over the list would
+    // ask first whether to replace it.
+    for (const bool saving : {true, false}) {
         SCOPED_TRACE(saving ? "save" : "load");
         newTable();
         table->sectionTable[20] = 1;

@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "programfixture.h"
 #include "programkind.h"
+#include "projectchoice.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
@@ -86,6 +87,16 @@ protected:
     SessionRecord& session() { return frame.startBlock.sessionRecord; }
     BlockContext& context() { return frame.startBlock.blockContext; }
     uint16_t* words() { return frame.commandWords.word; }
+
+    // The trace without the calls of the project settings file, which
+    // every project change and opening makes.
+    Trace traceOfCommands() const {
+        Trace out;
+        for (const std::string& entry : trace())
+            if (entry.rfind("readProjectSettings", 0) != 0 && entry.rfind("writeProjectSettings", 0) != 0)
+                out.push_back(entry);
+        return out;
+    }
 
     void press(std::initializer_list<int> keys) {
         for (int k : keys) {
@@ -184,7 +195,8 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         // The directory display reads the linked program's header and
         // waits for a key.
         {{{21, 21}}, {"readLinkedProgramFile 1"}, "Directory of project: "},
-        {{{22, 22}}, {"changeProject"}},
+        // The project change: the chooser, left with Esc.
+        {{{22, 22}}, {}, "Select project:"},
         // The configurator runs with the bar hidden, only its bus part not.
         {{{24, 25}, {103, 103}}, {kInfo, "konfig #", kInfo}},
         {{{69, 69}}, {"konfig 69"}},
@@ -286,12 +298,19 @@ TEST_F(MainLoop, ProjectChangeGoesOnOnlyWithAUsableProject) {
         const char* kept;
         uint16_t identity;
     } cases[] = {{"OB001", "OB001", 0x8001}, {"OB002", "", 0}};
+    testing_support::copyListTemplate(dir.path());
     for (const auto& c : cases) {
         plat::clearCallTrace();
+        console.clearLogs();
         std::strcpy(session().lastBlockName, c.block);
+        // The chooser starts on the open project: "." chooses it again.
+        press({kEnter});
         dispatchMenuCode(frame, 22);
-        ASSERT_FALSE(trace().empty());
-        EXPECT_EQ(trace().front(), "changeProject") << c.block;
+        EXPECT_TRUE(written("Select project:")) << c.block;
+        EXPECT_EQ(console.pendingEvents(), 0u) << c.block;
+        EXPECT_EQ(std::string(session().projectPath), project);
+        EXPECT_LT(g_projectState, 2) << c.block;
+        EXPECT_TRUE(dir.exists("PLANT/PLANT.ZWL"));
         EXPECT_STREQ(session().lastBlockName, c.kept);
         EXPECT_EQ(context().image[1].operand, c.identity) << c.block;
         EXPECT_EQ(lastMessageNumber(), 0) << c.block;
@@ -427,16 +446,27 @@ TEST_F(MainLoop, AnotherComPortForgetsTheStationAddress) {
 
 TEST_F(MainLoop, OpeningAndClosingTheAllocationTable) {
     start(3);
-    std::strcpy(session().projectPath, "/work/PLANT");
+    // Opening the table opens the project again with its list.
+    const std::string project = dir.file("PLANT");
+    ASSERT_TRUE(plat::makeDirectory(project));
+    std::array<uint16_t, 21> sections{};
+    sections.fill(1);
+    sections[0] = 0;
+    dir.write("PLANT/PLANT.ZWL",
+              testing_support::allocationListFile(testing_support::kSt, sections,
+                                                  {{0x1234, kNoLongText, "MOTOR"}}, {})
+                  .bytes());
+    std::strcpy(session().projectPath, project.c_str());
     session().allocationTableOpen = 0;
     g_longTextDisplay = 1;
     session().longTextDisplay = 0;
     dispatchMenuCode(frame, 300);
-    EXPECT_EQ(trace(), Trace{"openProject 1 /work/PLANT"});
+    EXPECT_TRUE(traceOfCommands().empty());
+    EXPECT_EQ(std::string(session().projectPath), project);
+    EXPECT_EQ(context().operandWords[0], 0x1234);
     EXPECT_EQ(session().allocationTableOpen, 1);
     EXPECT_EQ(session().longTextDisplay, 1);
 
-    context().operandWords[0] = 0x1234;
     g_longTextDisplay = 0;
     EXPECT_EQ(dispatchMenuCode(frame, 301), 1);
     EXPECT_EQ(session().allocationTableOpen, 0);
@@ -723,13 +753,21 @@ TEST_F(MainLoop, SwitchOfTheProgramKindChoosesAProjectWhenItHasNone) {
         .raw(testing_support::program_settings::kPasswordHash, kPasswordHash)
         .write(dir.file(kFailSafeSettingsFile));
     typePassword();
+    const std::string safe = dir.file("SAFE");
+    ASSERT_TRUE(plat::makeDirectory(safe));
+    testing_support::copyListTemplate(dir.path());
+    // The project selection opens; the user types the path of a project.
+    testing_support::scriptTypedProject(console, safe, false);
     dispatchMenuCode(frame, 45);
-    EXPECT_EQ(trace(), (Trace{"loadSessionPrinterFile", "changeProject"}));
+    EXPECT_EQ(trace(), (Trace{"loadSessionPrinterFile", "checkLinkedProgramFile"}));
+    EXPECT_TRUE(written("Select project:"));
+    EXPECT_EQ(std::string(session().projectPath), safe);
     EXPECT_EQ(g_programKind, 2);
     // Back to the standard kind, whose settings name PLANT: it is opened.
     plat::clearCallTrace();
     dispatchMenuCode(frame, 45);
-    EXPECT_EQ(trace(), (Trace{"loadSessionPrinterFile", "openProject 1 " + plant}));
+    EXPECT_EQ(trace(), (Trace{"loadSessionPrinterFile"}));
+    EXPECT_EQ(std::string(session().projectPath), plant);
     EXPECT_EQ(g_programKind, 3);
     EXPECT_EQ(console.pendingEvents(), 0u);
     // Esc at the save question: no switch.

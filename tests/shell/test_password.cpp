@@ -15,7 +15,9 @@
 #include "blockfiles.h"
 #include "buscfg/buscfg.h"
 #include "platform/calltrace.h"
+#include "platform/files.h"
 #include "programkind.h"
+#include "projectchoice.h"
 #include "settingsfiles.h"
 #include "shell/messages.h"
 #include "shell/password.h"
@@ -245,6 +247,7 @@ TEST_F(Password, DamagedOrForeignValuesNeverMatch) {
 // before anything of the fail-safe project is read.
 TEST_F(Password, SwitchToFailSafeReadsTheProjectOnlyAfterTheRightPassword) {
     const std::string hash = yescryptHash("SAFE");
+    testing_support::copyListTemplate(dir.path());
     for (const bool right : {false, true}) {
         SCOPED_TRACE(right ? "right password" : "Esc");
         ProgramKind kind(kSt);
@@ -268,7 +271,10 @@ TEST_F(Password, SwitchToFailSafeReadsTheProjectOnlyAfterTheRightPassword) {
         EXPECT_EQ(g_programKind, right ? kFs : 0);
         EXPECT_EQ(has("manageControllerParameters"), right);
         EXPECT_EQ(has("checkLinkedProgramFile"), right);
-        EXPECT_EQ(has("openProject 1 " + dir.file("PROJ")), right);
+        // The project named by the fail-safe settings is opened: its
+        // directory is entered.
+        EXPECT_EQ(plat::currentDirectory() == dir.file("PROJ"), right);
+        plat::changeDirectory(dir.path());
         EXPECT_EQ(g_mainInfoWindowOpen, right ? 1 : 0);
         showSettingsInfo(0);
         clearMessageLines();

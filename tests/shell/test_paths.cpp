@@ -174,6 +174,9 @@ TEST_F(Paths, ProjectNamedFilePath) {
         {"/projects/ABC", "", "/projects/ABC/ABC", 3},
         {"/projects/LONGPROJECTNAME", "TXT", "/projects/LONGPROJECTNAME/LONGPROJ.TXT", 8},
         {"/projects/AB CD", "X", "/projects/AB CD/AB CD.X", 5},
+        // A new file gets the name and the extension in upper case.
+        {"/projects/plant1234", "zwl", "/projects/plant1234/PLANT123.ZWL", 8},
+        {"/projects/plant1234/", "Kpf", "/projects/plant1234/PLANT123.KPF", 8},
     };
     for (const auto& c : cases) {
         setProject(c.project);
@@ -181,11 +184,44 @@ TEST_F(Paths, ProjectNamedFilePath) {
         EXPECT_EQ(projectNamedFilePath(session, path, c.extension), c.length) << c.project;
         EXPECT_STREQ(path, c.expected);
     }
+    // An existing file of the name in another case is found under its own
+    // name; a file that only begins like it is not.
+    ASSERT_TRUE(plat::makeDirectory(dir.file("plant1234")));
+    dir.write("plant1234/plant123.zwl", "");
+    dir.write("plant1234/PLANT123.ZWL.OLD", "");
+    setProject(dir.file("plant1234"));
+    EXPECT_EQ(projectNamedFilePath(session, path, "ZWL"), 8);
+    EXPECT_EQ(std::string(path), dir.file("plant1234/plant123.zwl"));
+    EXPECT_EQ(projectNamedFilePath(session, path, "KPF"), 8);
+    EXPECT_EQ(std::string(path), dir.file("plant1234/PLANT123.KPF"));
+    // The root has no name: nothing is built.
+    setProject("/");
+    std::strcpy(path, "kept");
+    EXPECT_EQ(projectNamedFilePath(session, path, "ZWL"), kNoProjectName);
+    EXPECT_STREQ(path, "kept");
     // A path that would exceed the limit is refused with the message.
     setProject(padTo(dir.path(), 125));
     EXPECT_EQ(projectNamedFilePath(session, path, "ZWL"), kNoProjectName);
     EXPECT_STREQ(path, "");
     EXPECT_TRUE(messageShown());
+}
+
+// The one name of a project, as every file named after it carries it.
+TEST(ProjectName, OneRuleForEveryFileOfTheProject) {
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/projects/plant1234", "PLANT123"}, {"/projects/plant1234/", "PLANT123"},
+        {"/projects/PLANT12 X", "PLANT12_"}, {"/projects/ab cd", "AB CD"},
+        {"/projects/Abc", "ABC"},            {"/a.b", "A.B"},
+        {"/", ""},                           {"", ""},
+    };
+    for (const auto& c : cases) {
+        char name[kProjectNameSize] = {'#'};
+        EXPECT_EQ(projectBareName(c.path, name), std::strlen(c.name)) << c.path;
+        EXPECT_STREQ(name, c.name) << c.path;
+    }
 }
 
 // The header read back through a file in the test folder.

@@ -6,6 +6,7 @@
 #include "online/online.h"
 #include "platform/memory.h"
 #include "programfixture.h"
+#include "projectchoice.h"
 #include "shell/shell.h"
 #include "shell/shell_private.h"
 #include "ui/ui.h"
@@ -15,7 +16,11 @@ namespace {
 class RunTimeRecords : public testing_support::ProgramFixture {};
 
 TEST_F(RunTimeRecords, StartValuesWithoutSettings) {
-    console.scriptKey('e');  // Exit in the main menu bar
+    // A fresh program directory: the project is chosen in the project
+    // selection (a new directory), then Exit in the main menu bar.
+    testing_support::copyListTemplate(dir.path());
+    testing_support::scriptTypedProject(console, dir.file("PROJ"), true);
+    console.scriptKey('e');
     EXPECT_EQ(runProgram({"ST"}), 1);
     const SessionRecord& sr = frame.startBlock.sessionRecord;
     EXPECT_EQ(sr.presentation, 1);
@@ -42,7 +47,7 @@ TEST_F(RunTimeRecords, StartValuesWithoutSettings) {
     EXPECT_EQ(sr.settingsFlags, 0x30);
     EXPECT_EQ(sr.onlineTimeout, 3);
     EXPECT_EQ(sr.busSummary, &g_busSummary);
-    EXPECT_STREQ(sr.projectPath, "");
+    EXPECT_EQ(std::string(sr.projectPath), dir.file("PROJ"));
     EXPECT_STREQ(sr.lastBlockName, "");
     EXPECT_EQ(sr.printTexts[9] - sr.printTexts[0], 9 * kPrintTextSize);
 
@@ -58,7 +63,11 @@ TEST_F(RunTimeRecords, StartValuesWithoutSettings) {
 }
 
 TEST_F(RunTimeRecords, ClearingTheBlockAndTheAllocationTable) {
-    console.scriptKey('e');  // Exit in the main menu bar
+    // A fresh program directory: the project is chosen in the project
+    // selection (a new directory), then Exit in the main menu bar.
+    testing_support::copyListTemplate(dir.path());
+    testing_support::scriptTypedProject(console, dir.file("PROJ"), true);
+    console.scriptKey('e');
     EXPECT_EQ(runProgram({"ST"}), 1);
     BlockContext& bc = frame.startBlock.blockContext;
     bc.statementCount = 40;
@@ -94,7 +103,11 @@ TEST_F(RunTimeRecords, EachFailedAllocationEndsTheStart) {
     constexpr int kAllocations = 15;
     // A first start builds the text indexes, so that no later start needs
     // memory beyond the run-time records.
-    console.scriptKey('e');  // Exit in the main menu bar
+    // A fresh program directory: the project is chosen in the project
+    // selection (a new directory), then Exit in the main menu bar.
+    testing_support::copyListTemplate(dir.path());
+    testing_support::scriptTypedProject(console, dir.file("PROJ"), true);
+    console.scriptKey('e');
     EXPECT_EQ(runProgram({"ST"}), 1);
     removeBreakHandler();
     programDirectoryLock().release();

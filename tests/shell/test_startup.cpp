@@ -12,6 +12,7 @@
 #include "platform/calltrace.h"
 #include "platform/files.h"
 #include "programfixture.h"
+#include "projectchoice.h"
 #include "settingsfiles.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
@@ -29,6 +30,15 @@ namespace ps = testing_support::program_settings;
 
 class Startup : public testing_support::ProgramFixture {
 protected:
+    // A fresh program directory has no project: the user chooses one in
+    // the project selection by typing the path of a directory, one for
+    // each program kind.
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        std::filesystem::create_directory(project);
+        std::filesystem::create_directory(failSafeProject);
+        testing_support::copyListTemplate(dir.path());
+    }
     // A fail-safe program's settings with a chosen password, and the keys
     // that type it at the check.
     void chosenPassword() {
@@ -40,6 +50,14 @@ protected:
         for (char c : std::string("ab12")) console.scriptKey(static_cast<uint8_t>(c));
         console.scriptKey(13, 28);
     }
+    // The project chosen in the project selection, then Exit in the main
+    // menu bar.
+    void chooseProjectAndExit(bool failSafe = false) {
+        testing_support::scriptTypedProject(console, failSafe ? failSafeProject : project, false);
+        console.scriptKey('e');
+    }
+    const std::string project = dir.file("PROJ");
+    const std::string failSafeProject = dir.file("FSPROJ");
 };
 
 TEST_F(Startup, ProgramKindFromTheArgument) {
@@ -52,11 +70,20 @@ TEST_F(Startup, ProgramKindFromTheArgument) {
         {{"XS"}, 0, 7}, {{}, 0, 7},     {{"ST", "FS"}, 0, 7}, {{"S"}, 0, 7},
     };
     chosenPassword();
+    bool projectChosen[4] = {};
     for (const auto& c : cases) {
         // The password of a fail-safe program, then Esc on the start
-        // screen, or Exit in the main menu bar.
+        // screen, or Exit in the main menu bar; the first run of a kind
+        // chooses its project, which the later ones reopen.
         if (c.kind == 2) typePassword();
-        console.scriptKey(c.kind == 0 ? 27 : 'e', c.kind == 0 ? 1 : 0);
+        if (c.kind == 0) {
+            console.scriptKey(27, 1);
+        } else if (!projectChosen[c.kind]) {
+            chooseProjectAndExit(c.kind == 2);
+            projectChosen[c.kind] = true;
+        } else {
+            console.scriptKey('e');
+        }
         EXPECT_EQ(runProgram(c.args), 1);
         EXPECT_EQ(console.pendingEvents(), 0u);
         EXPECT_EQ(g_programKind, c.kind) << (c.args.empty() ? "" : c.args[0]);
@@ -78,9 +105,10 @@ TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
         .word(ps::kCarriedBlock, 0xFFFF)
         .word(ps::kCarriedBlock + 2, 0x0101)
         .write(dir.file(kStandardSettingsFile));
-    // The main loop shows the main menu bar with the status line; Exit ends
-    // the program.
-    console.scriptKey('e');
+    // No project is named: the project selection opens, and the project
+    // chosen there is opened.  The main loop shows the main menu bar with
+    // the status line; Exit ends the program.
+    chooseProjectAndExit();
     EXPECT_EQ(runProgram({"ST"}), 1);
     // The settings are read after the controller-type catalogue (loading
     // their printer file) and before the module catalogue; no project
@@ -90,7 +118,6 @@ TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
         "uinit4",
         "loadSessionPrinterFile",
         "compileModuleCatalogue",
-        "changeProject",
     };
     EXPECT_EQ(trace(), expected);
     EXPECT_EQ(g_carriedBlock[0], 0x0003);
@@ -99,6 +126,8 @@ TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
     const std::string saved = testing_support::readFile(dir.file(kStandardSettingsFile));
     EXPECT_EQ(testing_support::wordAt(saved, 32 + ps::kFlags), 0x31);
     EXPECT_EQ(testing_support::wordAt(saved, 32 + ps::kCarriedBlock), 0x0003);
+    EXPECT_EQ(std::string(frame.startBlock.sessionRecord.projectPath), project);
+    EXPECT_TRUE(plat::fileExists(project + "/PROJ.ZWL"));
     EXPECT_EQ(console.pendingEvents(), 0u);
     // What the screen showed on its first and last rows before exit cleared it.
     auto shownOnRow = [&](const std::string& text, int16_t row) {
@@ -142,7 +171,7 @@ TEST_F(Startup, ProgramKindSetsTheMenuMasks) {
     chosenPassword();
     for (const bool failSafe : {true, false}) {
         if (failSafe) typePassword();
-        console.scriptKey('e');  // Exit in the main menu bar
+        chooseProjectAndExit(failSafe);
         EXPECT_EQ(runProgram({failSafe ? "FS" : "ST"}), 1);
         EXPECT_EQ(pulldownShown(0, 0), failSafe);   // "FS-Project"
         EXPECT_EQ(pulldownShown(0, 1), !failSafe);  // "ST-Project"
@@ -178,7 +207,7 @@ TEST_F(Startup, WithoutKindTheStartScreenIsShownAndExitFollows) {
 TEST_F(Startup, WorkFilesGoAtStartAndWithAKindAtExit) {
     const char* names[] = {"LT.TMP", "K31KOM.TMP", "K31KOM.IND", "TEMPKOMM", "TEMPZULI"};
     for (const char* n : names) dir.write(n, "x");
-    console.scriptKey('e');  // Exit in the main menu bar
+    chooseProjectAndExit();
     EXPECT_EQ(runProgram({"ST"}), 1);
     for (const char* n : names) EXPECT_FALSE(dir.exists(n)) << n;
     EXPECT_TRUE(dir.exists("ZLKVG.LCK"));
@@ -247,8 +276,9 @@ TEST_F(Startup, ProgramDirectoryOfMoreThan117CharactersIsRefused) {
     EXPECT_FALSE(console.wasCreated());
 
     const std::string fits = folderOf(117);
+    testing_support::copyListTemplate(fits);
     console.clearLogs();
-    console.scriptKey('e');  // Exit in the main menu bar
+    chooseProjectAndExit();
     EXPECT_EQ(runProgram({"ST"}), 1);
     EXPECT_STREQ(getProgramDirectoryText(), fits.c_str());
 }
@@ -259,7 +289,7 @@ TEST_F(Startup, ProgramNameWithoutDirectoryUsesTheStartDirectory) {
     ASSERT_TRUE(plat::changeDirectory(dir.path()));
     std::vector<std::string> args{"zlkvg", "ST"};
     std::vector<char*> argv{args[0].data(), args[1].data(), nullptr};
-    console.scriptKey('e');  // Exit in the main menu bar
+    chooseProjectAndExit();
     try {
         programMain(2, argv.data(), frame);
     } catch (const ProcessEnded&) {
@@ -278,6 +308,7 @@ protected:
         g_startBlock = &frame.startBlock;
         setProgramDirectoryText(dir.path().c_str());
         dir.copyProgramTexts();
+        testing_support::copyListTemplate(dir.path());
         ASSERT_EQ(initProgram(), 1);
         plat::clearCallTrace();
     }
@@ -285,31 +316,68 @@ protected:
         std::strcpy(frame.startBlock.sessionRecord.projectPath, path.c_str());
         openStartProject(frame.startBlock);
     }
+    std::string projectPath() const { return frame.startBlock.sessionRecord.projectPath; }
+    // The project path as the status line shows it: the root, "..." and
+    // the path from its second-last '/' on, 18 characters at most.
+    static std::string statusLinePath(const std::string& path) {
+        const size_t from = path.rfind('/', path.rfind('/') - 1);
+        return "Project: /..." + path.substr(from, 18);
+    }
+    // A project directory whose path has exactly `length` characters.
+    std::string directoryOf(size_t length) {
+        const std::string path = dir.path() + "/" + std::string(length - dir.path().size() - 1, 'p');
+        std::filesystem::create_directories(path);
+        return path;
+    }
+    // True when some text written to the console held the text.
+    bool written(const std::string& text) const {
+        for (const auto& rect : console.rectWrites()) {
+            for (int16_t y = 0; y < rect.h; ++y) {
+                std::string line;
+                for (int16_t x = 0; x < rect.w; ++x)
+                    line += static_cast<char>(rect.cells[static_cast<size_t>(y * rect.w + x)].ch);
+                if (line.find(text) != std::string::npos) return true;
+            }
+        }
+        return false;
+    }
 };
 
+// The project is opened as it stands, without the project selection
+// (which would wait for keys that the test does not give).
 TEST_F(StartProject, StoredPathOf117CharactersIsUsed) {
-    const std::string path = "/" + std::string(116, 'p');
+    const std::string path = directoryOf(117);
     open(path);
-    auto t = trace();
-    ASSERT_FALSE(t.empty());
-    EXPECT_EQ(t[0], "openProject 1 " + path);
-    EXPECT_EQ(std::find(t.begin(), t.end(), "changeProject"), t.end());
-    EXPECT_NE(console.rowText(24).find("Project: " + path.substr(0, 19)), std::string::npos)
+    EXPECT_EQ(projectPath(), path);
+    EXPECT_EQ(plat::currentDirectory(), path);
+    // Opened with its allocation list, which the template made.
+    EXPECT_TRUE(plat::fileExists(path + "/PPPPPPPP.ZWL"));
+    EXPECT_FALSE(written("cannot be opened"));
+    EXPECT_NE(console.rowText(24).find(statusLinePath(path)), std::string::npos)
         << console.rowText(24);
 }
 
 TEST_F(StartProject, StoredPathOf118CharactersIsNoProject) {
-    const std::string path = "/" + std::string(117, 'p');
+    // The stored directory exists, beside the one that its first 117
+    // characters name.
+    const std::string cut = directoryOf(117);
+    const std::string path = cut + "q";
+    std::filesystem::create_directory(path);
+    // The project selection starts on the cut path: "." chooses it.
+    console.scriptKey(13, 28);
     open(path);
-    EXPECT_EQ(trace(), std::vector<std::string>{"changeProject"});
+    EXPECT_EQ(console.pendingEvents(), 0u);
+    // Message 40 with the path, then the selection for no project (386).
+    const std::string message = "Path too long, it is not used: " + path;
+    EXPECT_TRUE(written(message.substr(0, 80))) << message;
+    EXPECT_TRUE(written("No project is open"));
+    // Nothing of the stored project was opened.
+    EXPECT_TRUE(std::filesystem::is_empty(path));
+    EXPECT_EQ(projectPath(), cut);
+    EXPECT_EQ(projectPath().size(), 117u);
+    EXPECT_TRUE(plat::fileExists(cut + "/PPPPPPPP.ZWL"));
     // The status line is drawn with the path as it is now.
-    EXPECT_NE(console.rowText(24).find("Project: /ppp"), std::string::npos)
-        << console.rowText(24);
-    // Message 40 with the path stands on the message line.
-    EXPECT_EQ(lastMessageNumber(), msg::kPathTooLong);
-    EXPECT_NE(console.rowText(23).find("Path too long, it is not used: /ppp"), std::string::npos)
-        << console.rowText(23);
-    EXPECT_EQ(std::strlen(frame.startBlock.sessionRecord.projectPath), 117u);
+    EXPECT_TRUE(written(statusLinePath(cut)));
 }
 
 }  // namespace
