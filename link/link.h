@@ -14,13 +14,13 @@
 
 // The date word and the time word of the last link (a block time stamp).
 extern uint16_t g_linkStamp[2];
-// The program CRC of the last link in its first two bytes (low byte first),
-// as in the link header.
+// The program CRC of the last link in its first two bytes, as the project
+// settings file keeps them.
 extern uint8_t g_linkCrc[4];
 
 // The first 64 bytes of the project's linked program file.  Bytes 40-43:
 // the time stamp of the link (date word, time word, each low byte first);
-// bytes 62-63: the program CRC, low byte first.
+// bytes 62-63: the program CRC, high byte first.
 inline constexpr int kLinkHeaderBytes = 64;
 inline constexpr int kLinkStampOffset = 40;
 inline constexpr int kLinkCrcOffset = 62;

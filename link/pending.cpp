@@ -59,7 +59,3 @@ int16_t checkLinkedProgramFile(SessionRecord&, const uint8_t*, uint8_t*) {
     return 4;
 }
 
-int16_t readLinkedProgramFile(uint16_t mode, SessionRecord&, LinkFileCursor&) {
-    note("readLinkedProgramFile " + std::to_string(mode));
-    return 0;
-}

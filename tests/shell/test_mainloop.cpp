@@ -192,9 +192,8 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{12, 12}}, {"dispatchBlockCommand 12"}},
         // Loading: the pull-down closes behind the choice.
         {{{13, 17}, {104, 104}}, {"dispatchBlockCommand #", kInfo}},
-        // The directory display reads the linked program's header and
-        // waits for a key.
-        {{{21, 21}}, {"readLinkedProgramFile 1"}, "Directory of project: "},
+        // The directory display waits for a key.
+        {{{21, 21}}, {}, "Directory of project: "},
         // The project change: the chooser, left with Esc.
         {{{22, 22}}, {}, "Select project:"},
         // The configurator runs with the bar hidden, only its bus part not.

@@ -210,6 +210,35 @@ TEST_F(ProjectDirectory, LinkedProgramLineShowsNameDateCrcAndState) {
     EXPECT_STREQ(text, "Linked progr : not found");
 }
 
+TEST_F(ProjectDirectory, LinkedProgramFileOfTheProjectIsShownWhenItsHeaderCanBeRead) {
+    ProgramKind kind(kFs);
+    std::string header(64, '\0');
+    const auto stamp = stampOf(1999, 1, 5);
+    header[40] = static_cast<char>(stamp.first);
+    header[41] = static_cast<char>(stamp.first >> 8);
+    header[42] = static_cast<char>(stamp.second);
+    header[43] = static_cast<char>(stamp.second >> 8);
+    header[62] = 0x12;
+    header[63] = static_cast<char>(0xAB);
+    setLinkedProgramState(1);
+    const struct {
+        const char* what;
+        std::string content;
+        const char* line;
+    } cases[] = {
+        {"whole header", header, "Linked progr : proj       05.01.99       CRC: 12AB      CURRENT"},
+        {"short file", header.substr(0, 63), "Linked progr : not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Found without regard to case, under the name it has.
+        writeProjectFile("proj.sps", c.content);
+        ASSERT_EQ(show(0, {kEnter}), 1);
+        ASSERT_EQ(waitScreens.size(), 1u);
+        EXPECT_EQ(screenRow(waitScreens[0], 3), framedRow({{1, c.line}}));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The number layout and the marks
 // ---------------------------------------------------------------------------
