@@ -54,11 +54,16 @@ ProgramFolder::ProgramFolder(const std::string& path) : path_(path) {
     } else {
         fs::create_directories(path_);
     }
-    for (const auto& entry : fs::directory_iterator(ZLKVG_BIN_DIR)) {
+    // The program and its library as built, and the run-time files as the
+    // sources hold them: nothing that a run in the build folder left there
+    // (settings, a default password, work files) comes along, and no text
+    // index, which a fresh copy's time would make look current.
+    for (const char* name : {"zlkvg", "libvgcomm.so"})
+        fs::copy_file(std::string(ZLKVG_BIN_DIR) + "/" + name, path_ + "/" + name,
+                      fs::copy_options::overwrite_existing);
+    for (const auto& entry : fs::directory_iterator(std::string(ZLKVG_SOURCE_DIR) + "/data")) {
         const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || name == "ZLKVG.LCK" || name.ends_with(".SET") ||
-            name.ends_with(".IND"))
-            continue;
+        if (!entry.is_regular_file() || name.ends_with(".IND")) continue;
         fs::copy_file(entry.path(), path_ + "/" + name, fs::copy_options::overwrite_existing);
     }
 }
