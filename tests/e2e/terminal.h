@@ -18,6 +18,11 @@ inline bool contains(const std::string& text, const std::string& part) {
 // output; the exit status goes to *status when asked.
 std::string runCommand(const std::vector<std::string>& argv, int* status = nullptr);
 
+// The work files that the program keeps in its program folder while it runs
+// and removes when it ends.
+inline constexpr const char* kWorkFiles[] = {"LT.TMP", "K31KOM.TMP", "K31KOM.IND", "TEMPKOMM",
+                                             "TEMPZULI"};
+
 // The rows of a captured screen; one row by its index (empty past the end);
 // the first row that shows the text (empty when none does).
 std::vector<std::string> rows(const std::string& screen);

@@ -14,7 +14,7 @@ using e2e::contains;
 using e2e::row;
 using e2e::rowWith;
 
-const char* const kWorkFiles[] = {"LT.TMP", "K31KOM.TMP", "K31KOM.IND", "TEMPKOMM", "TEMPZULI"};
+using e2e::kWorkFiles;
 
 void expectEndedCleanly(const e2e::ProgramFolder& folder) {
     e2e::expectEndedWithTerminalRestored(folder);

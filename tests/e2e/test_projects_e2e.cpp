@@ -102,13 +102,15 @@ TEST(FailSafeProject, NewUserMakesProjectsUntilAChangeEndsTheProgramAndIsAskedFo
     e2e::expectEndedWithTerminalRestored(folder);
 }
 
-// The project made by the change that ended the program is the one the next
-// start opens.  The program does not yet keep its settings when a change
-// ends it, so the next start opens the project selection instead.
-TEST(FailSafeProject, DISABLED_ProjectMadeByTheChangeThatEndedTheProgramOpensAtTheNextStart) {
+// A change that ends the program ends it as Exit does: the work files go,
+// and the settings are kept, so that the next start opens the project that
+// the change made.  The program does not yet do either when a change ends it:
+// LT.TMP stays, and the next start opens the project selection.
+TEST(FailSafeProject, DISABLED_ChangeThatEndsTheProgramEndsItAsExitDoes) {
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
     ASSERT_NO_FATAL_FAILURE(makeTwoProjectsUntilTheChangeEndsTheProgram(terminal, folder));
+    for (const char* name : e2e::kWorkFiles) EXPECT_FALSE(folder.exists(name)) << name;
 
     terminal.start(e2e::programLine("./zlkvg FS"));
     ASSERT_TRUE(e2e::enterPassword(terminal, kPassword)) << terminal.screen();
@@ -172,6 +174,7 @@ TEST(FailSafeProject, RememberedProjectOpensWithThePasswordAndTheSwitchBackFromS
     terminal.keys({"e"});
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
+    for (const char* name : e2e::kWorkFiles) EXPECT_FALSE(folder.exists(name)) << name;
     // Each kind's settings name its own project.
     EXPECT_TRUE(contains(testing_support::readFile(folder.file("PV_KFS.SET")), plant));
     EXPECT_TRUE(contains(testing_support::readFile(folder.file("PV_KST.SET")), line));

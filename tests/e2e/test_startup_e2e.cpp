@@ -37,8 +37,7 @@ bool startAndExit(e2e::Tmux& terminal, const std::string& commandLine, const std
 
 TEST(EndToEnd, StartAndExitRemoveTheWorkFilesAndRestoreTheTerminal) {
     e2e::ProgramFolder folder;
-    const char* workFiles[] = {"LT.TMP", "K31KOM.TMP", "K31KOM.IND", "TEMPKOMM", "TEMPZULI"};
-    for (const char* name : workFiles) folder.write(name, "work");
+    for (const char* name : e2e::kWorkFiles) folder.write(name, "work");
     e2e::Tmux terminal(80, 25, folder.path());
     ASSERT_TRUE(startAndExit(terminal,
                              "stty -g > before.txt; echo LINE-BEFORE-START; ./zlkvg ST; "
@@ -48,7 +47,7 @@ TEST(EndToEnd, StartAndExitRemoveTheWorkFilesAndRestoreTheTerminal) {
     const std::string screen = terminal.screen();
     EXPECT_TRUE(contains(screen, "LINE-BEFORE-START")) << screen;
     EXPECT_TRUE(contains(screen, "STATUS=1")) << screen;
-    for (const char* name : workFiles) EXPECT_FALSE(folder.exists(name)) << name;
+    for (const char* name : e2e::kWorkFiles) EXPECT_FALSE(folder.exists(name)) << name;
     EXPECT_EQ(testing_support::readFile(folder.file("before.txt")),
               testing_support::readFile(folder.file("after.txt")));
 }
