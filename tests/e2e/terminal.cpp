@@ -1,5 +1,7 @@
 #include "terminal.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -51,11 +54,16 @@ ProgramFolder::ProgramFolder(const std::string& path) : path_(path) {
     } else {
         fs::create_directories(path_);
     }
-    for (const auto& entry : fs::directory_iterator(ZLKVG_BIN_DIR)) {
+    // The program and its library as built, and the run-time files as the
+    // sources hold them: nothing that a run in the build folder left there
+    // (settings, a default password, work files) comes along, and no text
+    // index, which a fresh copy's time would make look current.
+    for (const char* name : {"zlkvg", "libvgcomm.so"})
+        fs::copy_file(std::string(ZLKVG_BIN_DIR) + "/" + name, path_ + "/" + name,
+                      fs::copy_options::overwrite_existing);
+    for (const auto& entry : fs::directory_iterator(std::string(ZLKVG_SOURCE_DIR) + "/data")) {
         const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || name == "ZLKVG.LCK" || name.ends_with(".SET") ||
-            name.ends_with(".IND"))
-            continue;
+        if (!entry.is_regular_file() || name.ends_with(".IND")) continue;
         fs::copy_file(entry.path(), path_ + "/" + name, fs::copy_options::overwrite_existing);
     }
 }
@@ -135,6 +143,95 @@ bool Tmux::waitForScreen(const std::string& text, int seconds) {
 void Tmux::start(const std::string& commandLine) {
     tmux({"send-keys", "-t", "main", "-l", commandLine});
     tmux({"send-keys", "-t", "main", "Enter"});
+}
+
+}  // namespace e2e
+
+namespace e2e {
+
+std::vector<std::string> rows(const std::string& screen) {
+    std::vector<std::string> lines;
+    std::istringstream in(screen);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string row(const std::string& screen, size_t index) {
+    const auto lines = rows(screen);
+    return index < lines.size() ? lines[index] : std::string();
+}
+
+std::string rowWith(const std::string& screen, const std::string& text) {
+    for (const std::string& line : rows(screen))
+        if (contains(line, text)) return line;
+    return {};
+}
+
+bool Tmux::waitUntilGone(const std::string& text, int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (!contains(screen(), text)) return true;
+        ::poll(nullptr, 0, 50);
+    }
+    return false;
+}
+
+std::string programLine(const std::string& program) {
+    return "clear; stty -g > before.txt; " + program +
+           "; echo $? > status.txt; stty -g > after.txt; echo FIN''ISHED";
+}
+
+void expectEndedWithTerminalRestored(const ProgramFolder& folder) {
+    EXPECT_EQ(testing_support::readFile(folder.file("status.txt")), "1\n");
+    EXPECT_EQ(testing_support::readFile(folder.file("before.txt")),
+              testing_support::readFile(folder.file("after.txt")));
+}
+
+namespace {
+
+// The double frame's vertical line and the fill of an input field, as the
+// terminal shows them.
+constexpr const char* kFrameSide = "\xE2\x95\x91";
+constexpr const char* kFieldFill = "\xE2\x96\x92";
+
+bool typeAt(Tmux& terminal, const std::string& prompt, const std::string& text) {
+    if (!terminal.waitForScreen(prompt)) return false;
+    terminal.text(text);
+    terminal.keys({"Enter"});
+    return true;
+}
+
+}  // namespace
+
+bool choosePassword(Tmux& terminal, const std::string& password) {
+    return typeAt(terminal, "New password:", password) &&
+           typeAt(terminal, "Confirm new password:", password);
+}
+
+bool enterPassword(Tmux& terminal, const std::string& password) {
+    return typeAt(terminal, "Password:", password);
+}
+
+bool typeProjectPath(Tmux& terminal, const std::string& shown, const std::string& path) {
+    // The path line below the grid: the start directory as it stands, then,
+    // once edited, the typed text followed by the field's fill.
+    if (!terminal.waitForScreen("Select project:") ||
+        !terminal.waitForScreen(kFrameSide + shown + " "))
+        return false;
+    terminal.keys({"Tab"});
+    terminal.keys(std::vector<std::string>(shown.size(), "BSpace"));
+    terminal.text(path);
+    if (!terminal.waitForScreen(kFrameSide + path + kFieldFill)) return false;
+    terminal.keys({"Enter"});
+    return true;
+}
+
+bool createProject(Tmux& terminal, const std::string& shown, const std::string& path) {
+    if (!typeProjectPath(terminal, shown, path) ||
+        !terminal.waitForScreen("The directory does not exist. Create it? (Y/N)"))
+        return false;
+    terminal.text("Y");
+    terminal.keys({"Enter"});
+    return true;
 }
 
 }  // namespace e2e

@@ -18,6 +18,17 @@ inline bool contains(const std::string& text, const std::string& part) {
 // output; the exit status goes to *status when asked.
 std::string runCommand(const std::vector<std::string>& argv, int* status = nullptr);
 
+// The work files that the program keeps in its program folder while it runs
+// and removes when it ends.
+inline constexpr const char* kWorkFiles[] = {"LT.TMP", "K31KOM.TMP", "K31KOM.IND", "TEMPKOMM",
+                                             "TEMPZULI"};
+
+// The rows of a captured screen; one row by its index (empty past the end);
+// the first row that shows the text (empty when none does).
+std::vector<std::string> rows(const std::string& screen);
+std::string row(const std::string& screen, size_t index);
+std::string rowWith(const std::string& screen, const std::string& text);
+
 // A copy of the built program folder: the program, its library and its
 // run-time files.
 class ProgramFolder {
@@ -55,9 +66,38 @@ public:
     // Waits (at most `seconds`) until the screen shows the text.
     bool waitForScreen(const std::string& text, int seconds = 10);
 
+    // Waits (at most `seconds`) until the screen no longer shows the text.
+    bool waitUntilGone(const std::string& text, int seconds = 5);
+
 private:
     std::vector<std::string> tmux(std::vector<std::string> args) const;
     std::string socket_;
 };
+
+// The shell line around a program run in the program folder: the screen
+// cleared (so that an earlier run's output cannot answer a wait), the
+// terminal settings before and after the run in before.txt and after.txt,
+// the exit status in status.txt, and "FINISHED" shown when the line has
+// ended.
+std::string programLine(const std::string& program);
+// The run of programLine ended with exit status 1 and left the terminal
+// settings as it found them.
+void expectEndedWithTerminalRestored(const ProgramFolder& folder);
+
+// The program's screens answered as a user answers them.  Each waits for
+// its screen first and gives false when it does not come.
+
+// The first program password: typed at "New password:", Enter, typed again
+// at "Confirm new password:", Enter.
+bool choosePassword(Tmux& terminal, const std::string& password);
+// The program password at its check ("Password:"), Enter.
+bool enterPassword(Tmux& terminal, const std::string& password);
+// In the project selection: Tab to the typed path, whose line shows `shown`
+// (the directory the selection started from); Backspace until the line is
+// empty; the path typed; Enter.
+bool typeProjectPath(Tmux& terminal, const std::string& shown, const std::string& path);
+// typeProjectPath for a directory that does not exist yet, then Y and Enter
+// to the question whether to create it.
+bool createProject(Tmux& terminal, const std::string& shown, const std::string& path);
 
 }  // namespace e2e

@@ -1,13 +1,9 @@
 // The main menu loop in a real terminal, as a new user meets it: the start
-// screen, the main menu bar with the status line, an option, the online
-// item, Ctrl+C and Exit.
+// screen, the project selection, the main menu bar with the status line, an
+// option, the online item, Ctrl+C and Exit.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "terminal.h"
 #include "testsupport.h"
@@ -15,48 +11,13 @@
 namespace {
 
 using e2e::contains;
+using e2e::row;
+using e2e::rowWith;
 
-std::vector<std::string> rows(const std::string& screen) {
-    std::vector<std::string> lines;
-    std::istringstream in(screen);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string row(const std::string& screen, size_t index) {
-    const auto lines = rows(screen);
-    return index < lines.size() ? lines[index] : std::string();
-}
-
-// The screen row that shows the text, empty when none does.
-std::string rowWith(const std::string& screen, const std::string& text) {
-    for (const std::string& line : rows(screen))
-        if (contains(line, text)) return line;
-    return {};
-}
-
-// Waits (at most about 5 s) until the screen no longer shows the text.
-bool waitUntilGone(e2e::Tmux& terminal, const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
-        if (!contains(terminal.screen(), text)) return true;
-        ::poll(nullptr, 0, 50);
-    }
-    return false;
-}
-
-const char* const kWorkFiles[] = {"LT.TMP", "K31KOM.TMP", "K31KOM.IND", "TEMPKOMM", "TEMPZULI"};
-
-// The shell line around the program: the terminal settings before and
-// after, the exit status, and a mark that the line has ended.
-std::string commandLine(const std::string& program) {
-    return "stty -g > before.txt; " + program +
-           "; echo $? > status.txt; stty -g > after.txt; echo FIN''ISHED";
-}
+using e2e::kWorkFiles;
 
 void expectEndedCleanly(const e2e::ProgramFolder& folder) {
-    EXPECT_EQ(testing_support::readFile(folder.file("status.txt")), "1\n");
-    EXPECT_EQ(testing_support::readFile(folder.file("before.txt")),
-              testing_support::readFile(folder.file("after.txt")));
+    e2e::expectEndedWithTerminalRestored(folder);
     for (const char* name : kWorkFiles) EXPECT_FALSE(folder.exists(name)) << name;
 }
 
@@ -64,11 +25,16 @@ TEST(MainMenu, NewUserChoosesAKindWorksInTheBarAndLeaves) {
     e2e::ProgramFolder folder;
     for (const char* name : kWorkFiles) folder.write(name, "work");
     e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(commandLine("./zlkvg"));
+    terminal.start(e2e::programLine("./zlkvg"));
     ASSERT_TRUE(terminal.waitForScreen("ST programming")) << terminal.screen();
     terminal.keys({"s"});
+    // No project yet: the project selection opens, and a new one is made.
+    ASSERT_TRUE(terminal.waitForScreen("No project is open. Please choose a project."))
+        << terminal.screen();
+    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), folder.file("projects/plant")))
+        << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("Project:")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Project: /.../projects/plant")) << terminal.screen();
 
     std::string screen = terminal.screen();
     const std::string bar = row(screen, 0);
@@ -93,9 +59,9 @@ TEST(MainMenu, NewUserChoosesAKindWorksInTheBarAndLeaves) {
     // Both pull-downs closed, then opened again: COM2 is marked.
     ASSERT_TRUE(terminal.waitForScreen(" + ")) << terminal.screen();
     terminal.keys({"Escape"});
-    ASSERT_TRUE(waitUntilGone(terminal, "COM2")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone("COM2")) << terminal.screen();
     terminal.keys({"Escape"});
-    ASSERT_TRUE(waitUntilGone(terminal, "Project directory")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone("Project directory")) << terminal.screen();
     terminal.keys({"p"});
     ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
     terminal.keys({"f"});
@@ -104,9 +70,9 @@ TEST(MainMenu, NewUserChoosesAKindWorksInTheBarAndLeaves) {
     EXPECT_TRUE(contains(rowWith(screen, "COM2"), " + ")) << screen;
     EXPECT_TRUE(contains(rowWith(screen, "COM1"), " - ")) << screen;
     terminal.keys({"Escape"});
-    ASSERT_TRUE(waitUntilGone(terminal, "COM2")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone("COM2")) << terminal.screen();
     terminal.keys({"Escape"});
-    ASSERT_TRUE(waitUntilGone(terminal, "Project directory")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone("Project directory")) << terminal.screen();
 
     // "On-line": the bar goes while the online functions run and comes back.
     terminal.keys({"o"});
@@ -117,7 +83,7 @@ TEST(MainMenu, NewUserChoosesAKindWorksInTheBarAndLeaves) {
     ASSERT_TRUE(terminal.waitForScreen("Print block in STL")) << terminal.screen();
     EXPECT_FALSE(contains(terminal.screen(), "FINISHED"));
     terminal.keys({"Escape"});
-    ASSERT_TRUE(waitUntilGone(terminal, "Print block in STL")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone("Print block in STL")) << terminal.screen();
 
     terminal.keys({"e"});
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
@@ -127,22 +93,27 @@ TEST(MainMenu, NewUserChoosesAKindWorksInTheBarAndLeaves) {
 TEST(MainMenu, EndOnTheStartScreenEndsAtOnce) {
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(commandLine("./zlkvg"));
+    terminal.start(e2e::programLine("./zlkvg"));
     ASSERT_TRUE(terminal.waitForScreen("ST programming")) << terminal.screen();
     terminal.keys({"e"});
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
-    EXPECT_EQ(testing_support::readFile(folder.file("status.txt")), "1\n");
-    EXPECT_EQ(testing_support::readFile(folder.file("before.txt")),
-              testing_support::readFile(folder.file("after.txt")));
+    e2e::expectEndedWithTerminalRestored(folder);
 }
 
 TEST(MainMenu, ProgramKindOnTheCommandLineGoesStraightToTheBar) {
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(commandLine("./zlkvg FS"));
+    terminal.start(e2e::programLine("./zlkvg FS"));
+    // The fail-safe kind first asks for its password (here chosen, as none
+    // is stored yet), then for a project: no start screen comes between.
+    ASSERT_TRUE(terminal.waitForScreen("New password:")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "ST programming")) << terminal.screen();
+    ASSERT_TRUE(e2e::choosePassword(terminal, "relay7")) << terminal.screen();
+    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), folder.file("projects/press")))
+        << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("Project:")) << terminal.screen();
-    EXPECT_FALSE(contains(terminal.screen(), "ST programming"));
+    ASSERT_TRUE(terminal.waitForScreen("Project: /.../projects/press")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "ST programming")) << terminal.screen();
     terminal.keys({"e"});
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
     expectEndedCleanly(folder);

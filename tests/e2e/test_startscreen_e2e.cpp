@@ -2,16 +2,12 @@
 // one in popup menu 20.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-
 #include <string>
 
 #include "terminal.h"
 #include "testsupport.h"
 
 namespace {
-
-using e2e::contains;
 
 // The line of the screen that holds the text, with its colour sequences.
 std::string colouredLineWith(const std::string& screen, const std::string& text) {
@@ -26,13 +22,14 @@ TEST(StartScreen, ChoosesTheProgramKindWithHelpAndEnd) {
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
     // A first run builds the text indexes (the help index comes after the
-    // start screen at the very first start).
+    // start screen at the very first start); it makes a project and leaves.
     terminal.start("./zlkvg ST; echo FIR''ST-RUN-ENDED");
-    ASSERT_TRUE(terminal.waitForScreen("Project:")) << terminal.screen();
+    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), folder.file("projects/mixer")))
+        << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Project: /.../projects/mixer")) << terminal.screen();
     terminal.keys({"e"});  // Exit in the main menu bar
     ASSERT_TRUE(terminal.waitForScreen("FIRST-RUN-ENDED")) << terminal.screen();
-    terminal.start("stty -g > before.txt; ./zlkvg; echo $? > status.txt; stty -g > after.txt; "
-                   "echo FIN''ISHED");
+    terminal.start(e2e::programLine("./zlkvg"));
     ASSERT_TRUE(terminal.waitForScreen("ST programming")) << terminal.screen();
     const std::string screen = terminal.screen();
     // The menu's frame starts at column 26, row 14; its items follow below.
@@ -54,13 +51,10 @@ TEST(StartScreen, ChoosesTheProgramKindWithHelpAndEnd) {
     terminal.keys({"F1"});
     EXPECT_TRUE(terminal.waitForScreen("standard kind")) << terminal.screen();
     terminal.keys({"Escape"});
-    for (int i = 0; i < 100 && contains(terminal.screen(), "standard kind"); ++i)
-        ::poll(nullptr, 0, 50);
+    terminal.waitUntilGone("standard kind");
     terminal.keys({"e"});
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
-    EXPECT_EQ(testing_support::readFile(folder.file("status.txt")), "1\n");
-    EXPECT_EQ(testing_support::readFile(folder.file("before.txt")),
-              testing_support::readFile(folder.file("after.txt")));
+    e2e::expectEndedWithTerminalRestored(folder);
 }
 
 }  // namespace

@@ -18,30 +18,36 @@ using e2e::contains;
 
 // Starts the command line, waits for the main menu bar and its status line,
 // leaves the program with Exit ("e") and waits until the shell has run the
-// rest of the line; the line's end is marked with the text `marker`.
-bool startAndExit(e2e::Tmux& terminal, const std::string& commandLine, const std::string& marker) {
+// rest of the line; the line's end is marked with the text `marker`.  With a
+// project name the program is new to the folder: the project selection comes
+// first, and the project is made there as a user makes it, in the folder's
+// "projects" directory.
+bool startAndExit(e2e::Tmux& terminal, const std::string& commandLine, const std::string& marker,
+                  const e2e::ProgramFolder& folder, const char* newProject = nullptr) {
     // The marker is typed split, so that only its echo by the shell matches.
     const std::string typed = marker.substr(0, 1) + "''" + marker.substr(1);
     terminal.start("clear; " + commandLine + "; echo " + typed);
-    if (!terminal.waitForScreen("Project:")) return false;
+    if (newProject != nullptr &&
+        !e2e::createProject(terminal, folder.path(), folder.file("projects/") + newProject))
+        return false;
+    if (!terminal.waitForScreen("ST-Project") || !terminal.waitForScreen("Project: /")) return false;
     terminal.keys({"e"});
     return terminal.waitForScreen(marker);
 }
 
 TEST(EndToEnd, StartAndExitRemoveTheWorkFilesAndRestoreTheTerminal) {
     e2e::ProgramFolder folder;
-    const char* workFiles[] = {"LT.TMP", "K31KOM.TMP", "K31KOM.IND", "TEMPKOMM", "TEMPZULI"};
-    for (const char* name : workFiles) folder.write(name, "work");
+    for (const char* name : e2e::kWorkFiles) folder.write(name, "work");
     e2e::Tmux terminal(80, 25, folder.path());
     ASSERT_TRUE(startAndExit(terminal,
                              "stty -g > before.txt; echo LINE-BEFORE-START; ./zlkvg ST; "
                              "echo STATUS=$?; stty -g > after.txt",
-                             "FINISHED"))
+                             "FINISHED", folder, "oven"))
         << terminal.screen();
     const std::string screen = terminal.screen();
     EXPECT_TRUE(contains(screen, "LINE-BEFORE-START")) << screen;
     EXPECT_TRUE(contains(screen, "STATUS=1")) << screen;
-    for (const char* name : workFiles) EXPECT_FALSE(folder.exists(name)) << name;
+    for (const char* name : e2e::kWorkFiles) EXPECT_FALSE(folder.exists(name)) << name;
     EXPECT_EQ(testing_support::readFile(folder.file("before.txt")),
               testing_support::readFile(folder.file("after.txt")));
 }
@@ -136,7 +142,7 @@ TEST(EndToEnd, StartBuildsTheTextIndexesOnce) {
         {"JEBKF.TXT", "JEBKF.IND"}, {"JEBKS.TXT", "JEBKS.IND"},
     };
     e2e::Tmux terminal(80, 25, folder.path());
-    ASSERT_TRUE(startAndExit(terminal, "./zlkvg ST; echo STATUS=$?", "FIRST-RUN"))
+    ASSERT_TRUE(startAndExit(terminal, "./zlkvg ST; echo STATUS=$?", "FIRST-RUN", folder, "kiln"))
         << terminal.screen();
     EXPECT_TRUE(contains(terminal.screen(), "STATUS=1")) << terminal.screen();
     std::vector<IndexState> first;
@@ -146,8 +152,10 @@ TEST(EndToEnd, StartBuildsTheTextIndexesOnce) {
         EXPECT_EQ(built.writeTime, stateOf(folder.file(text)).writeTime) << index;
         first.push_back(built);
     }
-    ASSERT_TRUE(startAndExit(terminal, "./zlkvg ST; echo STATUS=$?", "SECOND-RUN"))
+    // The second run opens the project that the first one made.
+    ASSERT_TRUE(startAndExit(terminal, "./zlkvg ST; echo STATUS=$?", "SECOND-RUN", folder))
         << terminal.screen();
+    EXPECT_TRUE(contains(terminal.screen(), "STATUS=1")) << terminal.screen();
     for (size_t i = 0; i < first.size(); ++i) {
         const IndexState again = stateOf(folder.file(files[i].second));
         EXPECT_EQ(again.inode, first[i].inode) << files[i].second;

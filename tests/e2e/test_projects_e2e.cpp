@@ -1,0 +1,183 @@
+// Fail-safe work as a new user meets it in a real terminal: the program
+// password chosen and asked for, projects made in the project selection, the
+// project directory, a project change, the remembered project, and the
+// switch to the standard kind and back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "terminal.h"
+#include "testsupport.h"
+
+namespace {
+
+using e2e::contains;
+using e2e::rowWith;
+
+const char* const kNoProjectText = "No project is open. Please choose a project.";
+const char* const kWrongPasswordText = "Wrong password, or the confirmation differs.";
+const char* const kPassword = "Relay7";
+
+// Box-drawing characters as the terminal shows them.
+const char* const kCross = "\xE2\x94\xBC";             // ┼
+const char* const kBottomLeftCorner = "\xE2\x95\x9A";  // ╚
+
+// The status line (the screen's last row) names the project by its last two
+// path components.
+bool waitForProjectInStatusLine(e2e::Tmux& terminal, const std::string& name) {
+    return terminal.waitForScreen("Project: /.../projects/" + name);
+}
+
+// The first run in a fresh program folder, up to where it ends: the first
+// password is chosen, the project selection makes the project "first",
+// "Project directory" shows its empty columns, and "Change project" makes the
+// project "second", after which the program ends.
+void makeTwoProjectsUntilTheChangeEndsTheProgram(e2e::Tmux& terminal,
+                                                 const e2e::ProgramFolder& folder) {
+    terminal.start(e2e::programLine("./zlkvg FS"));
+    ASSERT_TRUE(terminal.waitForScreen("New password:")) << terminal.screen();
+    EXPECT_TRUE(contains(terminal.screen(), "Program password")) << terminal.screen();
+    ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
+
+    // The password is kept at once, and not as it was typed.
+    ASSERT_TRUE(terminal.waitForScreen(kNoProjectText)) << terminal.screen();
+    EXPECT_TRUE(contains(terminal.screen(), "Select project:")) << terminal.screen();
+    const std::string settings = testing_support::readFile(folder.file("PV_KFS.SET"));
+    EXPECT_TRUE(contains(settings, "$y$"));
+    EXPECT_FALSE(contains(settings, "RELAY7"));
+    EXPECT_FALSE(contains(settings, kPassword));
+
+    const std::string first = folder.file("projects/first");
+    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), first)) << terminal.screen();
+    ASSERT_TRUE(waitForProjectInStatusLine(terminal, "first")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
+    EXPECT_TRUE(folder.exists("projects/first/FIRST.ZWL"));
+
+    // "Project directory": the path, no linked program, the column titles,
+    // and no block below them.
+    terminal.keys({"M-p"});
+    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
+    terminal.keys({"d"});
+    ASSERT_TRUE(terminal.waitForScreen("Directory of project:")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Data Block     DB")) << terminal.screen();
+    const std::string screen = terminal.screen();
+    EXPECT_TRUE(contains(rowWith(screen, "Directory of project:"), first)) << screen;
+    EXPECT_TRUE(contains(screen, "Linked progr : not found")) << screen;
+    const auto lines = e2e::rows(screen);
+    size_t titles = 0;
+    while (titles < lines.size() && !contains(lines[titles], "Function Block FB")) ++titles;
+    ASSERT_LT(titles + 2, lines.size()) << screen;
+    for (const char* title : {"OB", "Program Block  PB", "Standard fnct. SB", "Data Block     DB"})
+        EXPECT_TRUE(contains(lines[titles], title)) << title << "\n" << screen;
+    EXPECT_TRUE(contains(lines[titles + 1], kCross)) << screen;
+    EXPECT_EQ(lines[titles + 2].find(kBottomLeftCorner), 0u) << screen;
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Directory of project:")) << terminal.screen();
+
+    // "Change project" makes a second project; the program then ends.
+    ASSERT_TRUE(terminal.waitForScreen("Change project")) << terminal.screen();
+    terminal.keys({"h"});
+    ASSERT_TRUE(e2e::createProject(terminal, first, folder.file("projects/second")))
+        << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+    EXPECT_TRUE(folder.exists("projects/first/PPROJEKT.SET"));
+    EXPECT_TRUE(folder.exists("projects/second/SECOND.ZWL"));
+}
+
+TEST(FailSafeProject, NewUserMakesProjectsUntilAChangeEndsTheProgramAndIsAskedForThePassword) {
+    e2e::ProgramFolder folder;
+    e2e::Tmux terminal(80, 25, folder.path());
+    ASSERT_NO_FATAL_FAILURE(makeTwoProjectsUntilTheChangeEndsTheProgram(terminal, folder));
+
+    // The next start asks for the password that was chosen: a wrong one is
+    // refused, and Esc ends the program.
+    terminal.start(e2e::programLine("./zlkvg FS"));
+    ASSERT_TRUE(e2e::enterPassword(terminal, "wrong9")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen(kWrongPasswordText)) << terminal.screen();
+    EXPECT_TRUE(contains(terminal.screen(), "Password:")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+}
+
+// A change that ends the program ends it as Exit does: the work files go,
+// and the settings are kept, so that the next start opens the project that
+// the change made.  The program does not yet do either when a change ends it:
+// LT.TMP stays, and the next start opens the project selection.
+TEST(FailSafeProject, DISABLED_ChangeThatEndsTheProgramEndsItAsExitDoes) {
+    e2e::ProgramFolder folder;
+    e2e::Tmux terminal(80, 25, folder.path());
+    ASSERT_NO_FATAL_FAILURE(makeTwoProjectsUntilTheChangeEndsTheProgram(terminal, folder));
+    for (const char* name : e2e::kWorkFiles) EXPECT_FALSE(folder.exists(name)) << name;
+
+    terminal.start(e2e::programLine("./zlkvg FS"));
+    ASSERT_TRUE(e2e::enterPassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone("Program password")) << terminal.screen();
+    ASSERT_TRUE(waitForProjectInStatusLine(terminal, "second")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), kNoProjectText)) << terminal.screen();
+    terminal.keys({"e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+}
+
+TEST(FailSafeProject, RememberedProjectOpensWithThePasswordAndTheSwitchBackFromStandardAsksAgain) {
+    e2e::ProgramFolder folder;
+    e2e::Tmux terminal(80, 25, folder.path());
+    const std::string plant = folder.file("projects/plant");
+    // A directory that the user keeps for standard programs, still empty.
+    const std::string line = folder.file("projects/line");
+    std::filesystem::create_directories(line);
+
+    // A first run: the password chosen, a project made, Exit.
+    terminal.start(e2e::programLine("./zlkvg FS"));
+    ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), plant)) << terminal.screen();
+    ASSERT_TRUE(waitForProjectInStatusLine(terminal, "plant")) << terminal.screen();
+    terminal.keys({"e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+
+    // The second run: a wrong password is refused; the right one, in other
+    // letter case, opens the remembered project.
+    terminal.start(e2e::programLine("./zlkvg FS"));
+    ASSERT_TRUE(e2e::enterPassword(terminal, "wrong9")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen(kWrongPasswordText)) << terminal.screen();
+    ASSERT_TRUE(e2e::enterPassword(terminal, "rELAY7")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone("Program password")) << terminal.screen();
+    ASSERT_TRUE(waitForProjectInStatusLine(terminal, "plant")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), kNoProjectText)) << terminal.screen();
+
+    // "ST programming": no standard project is known yet, so the project
+    // selection opens; the empty directory is chosen by its typed path.
+    terminal.keys({"M-p"});
+    ASSERT_TRUE(terminal.waitForScreen("ST programming")) << terminal.screen();
+    terminal.keys({"m"});
+    ASSERT_TRUE(e2e::typeProjectPath(terminal, plant, line)) << terminal.screen();
+    ASSERT_TRUE(waitForProjectInStatusLine(terminal, "line")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "Password:")) << terminal.screen();
+
+    // "FS programming": the password is asked for again, and the fail-safe
+    // project comes back.
+    terminal.keys({"M-p"});
+    ASSERT_TRUE(terminal.waitForScreen("FS programming")) << terminal.screen();
+    terminal.keys({"m"});
+    ASSERT_TRUE(terminal.waitForScreen("Program password")) << terminal.screen();
+    ASSERT_TRUE(e2e::enterPassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone("Program password")) << terminal.screen();
+    ASSERT_TRUE(waitForProjectInStatusLine(terminal, "plant")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
+
+    terminal.keys({"e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+    for (const char* name : e2e::kWorkFiles) EXPECT_FALSE(folder.exists(name)) << name;
+    // Each kind's settings name its own project.
+    EXPECT_TRUE(contains(testing_support::readFile(folder.file("PV_KFS.SET")), plant));
+    EXPECT_TRUE(contains(testing_support::readFile(folder.file("PV_KST.SET")), line));
+}
+
+}  // namespace
