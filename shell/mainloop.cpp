@@ -220,17 +220,23 @@ uint16_t runLink(Records& r) {
     return last;
 }
 
+void closeLongTextFile(BlockContext& context);
+
 // After a project change the program goes on only with a usable project.
+// Otherwise it ends as Exit ends it, the changes having been settled by the
+// project change: the settings are saved (naming the project chosen last),
+// the long-text file is closed and the work files go.
 uint16_t runChangeProject(Records& r) {
     const uint16_t result = changeProject(r.words, r.context, r.session);
     if (g_projectState < kFirstEndingProjectState) {
         markOptionItems(r.session);
         drawStatusLine(0, r.session);
         reopenLastBlock(r.context, r.session);
-    } else {
-        g_programKind = 0;  // the next pass ends the program
+        return result;
     }
-    return result;
+    writeSettings(kExitCommand, r.session, r.context);
+    closeLongTextFile(r.context);
+    quitProgram();
 }
 
 void closeLongTextFile(BlockContext& context) {

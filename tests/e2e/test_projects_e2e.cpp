@@ -106,7 +106,7 @@ TEST(FailSafeProject, NewUserMakesProjectsUntilAChangeEndsTheProgramAndIsAskedFo
 // and the settings are kept, so that the next start opens the project that
 // the change made.  The program does not yet do either when a change ends it:
 // LT.TMP stays, and the next start opens the project selection.
-TEST(FailSafeProject, DISABLED_ChangeThatEndsTheProgramEndsItAsExitDoes) {
+TEST(FailSafeProject, ChangeThatEndsTheProgramEndsItAsExitDoes) {
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
     ASSERT_NO_FATAL_FAILURE(makeTwoProjectsUntilTheChangeEndsTheProgram(terminal, folder));
