@@ -252,12 +252,14 @@ TEST_F(Exchange, LibraryFailuresAreRepeatedOrEndTheExchange) {
             EXPECT_EQ(record.replyCode, 0x8A);
             EXPECT_EQ(record.replyLength, 32);
         }
+        // The simulator takes a telegram that came while it held back a late
+        // reply only after sending that reply: the line goes quiet first.
+        ASSERT_TRUE(sim.waitQuiet(100, 3000));
         const auto frames = framesSinceMark();
         ASSERT_EQ(frames.size(), c.telegrams);
         if (c.telegrams == 2) {
             EXPECT_EQ(frames[0].header[0], frames[1].header[0]);  // same number
         }
-        ASSERT_TRUE(sim.waitQuiet(100, 3000));
     }
     // The late reply of the last case came after its repeat was answered:
     // the next exchange skips it.
