@@ -20,34 +20,10 @@
 namespace {
 
 using testing_support::keyEvent;
+using namespace testing_support::keys;
 
-const plat::InputEvent kEnter = keyEvent(13, 28);
-const plat::InputEvent kEsc = keyEvent(27, 1);
 const plat::InputEvent kTab = keyEvent(9, 15);
 const plat::InputEvent kClear = keyEvent(127);
-const plat::InputEvent kYes = keyEvent('y', 21);
-const plat::InputEvent kNo = keyEvent('n', 49);
-const plat::InputEvent kAltP = keyEvent('p', 25, true);
-plat::InputEvent nav(uint16_t scan) { return keyEvent(0, scan, false, false, false, true); }
-const plat::InputEvent kHome = nav(71);
-const plat::InputEvent kUp = nav(72);
-const plat::InputEvent kPgUp = nav(73);
-const plat::InputEvent kLeft = nav(75);
-const plat::InputEvent kRight = nav(77);
-const plat::InputEvent kEnd = nav(79);
-const plat::InputEvent kDown = nav(80);
-const plat::InputEvent kPgDn = nav(81);
-
-std::vector<plat::InputEvent> typed(const std::string& text) {
-    std::vector<plat::InputEvent> keys;
-    for (char c : text) keys.push_back(keyEvent(static_cast<uint8_t>(c)));
-    return keys;
-}
-std::vector<plat::InputEvent> operator+(std::vector<plat::InputEvent> a,
-                                        const std::vector<plat::InputEvent>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // The grid on an 80 x 25 screen: 5 columns of 9 rows, the first cell's
 // mark at column 6, row 7; the line of the path window on row 17 from

@@ -35,20 +35,9 @@ using testing_support::ProgramKind;
 using testing_support::programBlockFlags;
 using testing_support::readFile;
 using testing_support::sealImage;
+using namespace testing_support::keys;
 
-const plat::InputEvent kEnter = keyEvent(13, 28);
-const plat::InputEvent kEsc = keyEvent(27, 1);
-const plat::InputEvent kYes = keyEvent('y', 21);
-const plat::InputEvent kNo = keyEvent('n', 49);
-const plat::InputEvent kAltP = keyEvent('p', 25, true);
-const plat::InputEvent kDown = keyEvent(0, 80, false, false, false, true);
 constexpr int16_t kMessageRow = 23;
-
-std::vector<plat::InputEvent> operator+(std::vector<plat::InputEvent> a,
-                                        const std::vector<plat::InputEvent>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // The section table of a list with one entry (an input bit).
 std::array<uint16_t, 21> oneEntrySections() {

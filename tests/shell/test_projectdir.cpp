@@ -30,17 +30,12 @@ namespace {
 using testing_support::blockFile;
 using testing_support::blockHeader;
 using testing_support::FileOpenCounter;
-using testing_support::keyEvent;
 using testing_support::kFs;
 using testing_support::kSt;
 using testing_support::programBlockFlags;
 using testing_support::ProgramKind;
 using testing_support::sealImage;
-
-const plat::InputEvent kEnter = keyEvent(13, 28);
-const plat::InputEvent kEsc = keyEvent(27, 1);
-const plat::InputEvent kAltP = keyEvent('p', 25, true);
-const plat::InputEvent kAltD = keyEvent('d', 32, true);
+using namespace testing_support::keys;
 
 // --- expected screen rows, written out by hand ---
 
