@@ -244,6 +244,19 @@ TEST_F(Chooser, TypedPathIsEnteredOrCreated) {
 }
 
 TEST_F(Chooser, TypedPathsFollowTheRulesOfAPath) {
+    // The validator on the text with the caret, for the event that `data`
+    // brings (a key or the end of the entry); the caret it leaves in
+    // `data`.
+    const auto validate = [](const char* given, FieldEditData& data) {
+        clearMessageLines();
+        char text[kPathSize];
+        std::snprintf(text, sizeof text, "%s", given);
+        data.buffer = text;
+        data.untouched = 0;
+        const uint16_t result = validateProjectPathKey(data);
+        data.buffer = nullptr;
+        return result;
+    };
     // Each typed character as it comes.
     const struct {
         const char* text;  // after the key
@@ -259,15 +272,10 @@ TEST_F(Chooser, TypedPathsFollowTheRulesOfAPath) {
     };
     for (const auto& k : keys) {
         SCOPED_TRACE(k.text);
-        clearMessageLines();
-        char text[kPathSize];
-        std::snprintf(text, sizeof text, "%s", k.text);
         FieldEditData data;
-        data.buffer = text;
         data.caret = k.caret;
-        data.untouched = 0;
         data.key = static_cast<uint8_t>(k.text[k.caret]);
-        EXPECT_EQ(validateProjectPathKey(data), k.message == 0 ? kFieldAccept : kFieldReject);
+        EXPECT_EQ(validate(k.text, data), k.message == 0 ? kFieldAccept : kFieldReject);
         EXPECT_EQ(lastMessageNumber(), k.message);
     }
     // The whole path when the entry ends, with the caret on the fault.
@@ -284,15 +292,10 @@ TEST_F(Chooser, TypedPathsFollowTheRulesOfAPath) {
     };
     for (const auto& p : paths) {
         SCOPED_TRACE(p.text);
-        clearMessageLines();
-        char text[kPathSize];
-        std::snprintf(text, sizeof text, "%s", p.text);
         FieldEditData data;
-        data.buffer = text;
         data.caret = 5;
-        data.untouched = 0;
         data.event = kFieldEventLeave;
-        EXPECT_EQ(validateProjectPathKey(data), p.message == 0 ? kFieldAccept : kFieldReject);
+        EXPECT_EQ(validate(p.text, data), p.message == 0 ? kFieldAccept : kFieldReject);
         EXPECT_EQ(lastMessageNumber(), p.message);
         EXPECT_EQ(data.caret, p.caret);
     }

@@ -25,12 +25,12 @@
 
 namespace {
 
-using testing_support::allocationListFile;
 using testing_support::blockFile;
 using testing_support::blockHeader;
 using testing_support::keyEvent;
 using testing_support::kFs;
 using testing_support::kSt;
+using testing_support::listWithOneEntry;
 using testing_support::ProgramKind;
 using testing_support::programBlockFlags;
 using testing_support::readFile;
@@ -38,17 +38,6 @@ using testing_support::sealImage;
 using namespace testing_support::keys;
 
 constexpr int16_t kMessageRow = 23;
-
-// The section table of a list with one entry (an input bit).
-std::array<uint16_t, 21> oneEntrySections() {
-    std::array<uint16_t, 21> sections{};
-    sections.fill(1);
-    sections[0] = 0;
-    return sections;
-}
-std::string listWithOneEntry(uint16_t kind, uint16_t operand = 0x1234) {
-    return allocationListFile(kind, oneEntrySections(), {{operand, kNoLongText, "MOTOR"}}, {}).bytes();
-}
 
 // A block file of the kind (OB001), sealed as its program writes it.
 std::string blockOfKind(uint16_t kind) {
