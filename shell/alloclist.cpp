@@ -119,31 +119,37 @@ private:
     int pending_ = -1;
 };
 
-// Copies the source from its position to its end onto the end of the
-// destination handle, adding the bytes to the word sum: false when a read
-// or write fails or comes up short.
-bool copyToEnd(int source, int destination, WordSummer& sum) {
+// Reads the source from its position to its end in pieces, adds each
+// piece to the word sum and hands it to `take`: false when a read fails or
+// `take` refuses a piece.
+template <typename Take>
+bool sumToEnd(int source, WordSummer& sum, Take take) {
     uint8_t piece[kCopyPiece];
     for (;;) {
         const int n = plat::fileRead(source, piece, sizeof piece);
         if (n < 0) return false;
         if (n == 0) return true;
         sum.add(piece, static_cast<std::size_t>(n));
-        if (plat::fileWrite(destination, piece, static_cast<std::size_t>(n)) != n) return false;
+        if (!take(piece, n)) return false;
     }
+}
+
+// Copies the source from its position to its end onto the end of the
+// destination handle, adding the bytes to the word sum: false when a read
+// or write fails or comes up short.
+bool copyToEnd(int source, int destination, WordSummer& sum) {
+    return sumToEnd(source, sum, [destination](const uint8_t* piece, int n) {
+        return plat::fileWrite(destination, piece, static_cast<std::size_t>(n)) == n;
+    });
 }
 
 // Appends the whole long-text file to the content, adding it to the word
 // sum.
 bool appendLongTexts(int longTexts, std::vector<uint8_t>& content, WordSummer& sum) {
-    uint8_t piece[kCopyPiece];
-    for (;;) {
-        const int n = plat::fileRead(longTexts, piece, sizeof piece);
-        if (n < 0) return false;
-        if (n == 0) return true;
-        sum.add(piece, static_cast<std::size_t>(n));
+    return sumToEnd(longTexts, sum, [&content](const uint8_t* piece, int n) {
         content.insert(content.end(), piece, piece + n);
-    }
+        return true;
+    });
 }
 
 void closeLongTextFile(BlockContext& context) {

@@ -891,10 +891,9 @@ TEST_F(BlockFiles, CommentWindow) {
     EXPECT_TRUE(allKeysTaken());
     ASSERT_FALSE(waitScreens.empty());
     const std::string& shown = waitScreens[0];
-    auto row = [&](int r) { return shown.substr(static_cast<size_t>(r) * 81, 80); };
-    EXPECT_EQ(row(1), std::string(80, ' '));
-    EXPECT_EQ(row(24).substr(0, 8), "1Help   ");
-    EXPECT_EQ(row(24).substr(8), std::string(72, ' '));  // F1 alone
+    EXPECT_EQ(testing_support::screenRow(shown, 1), std::string(80, ' '));
+    EXPECT_EQ(testing_support::screenRow(shown, 24).substr(0, 8), "1Help   ");
+    EXPECT_EQ(testing_support::screenRow(shown, 24).substr(8), std::string(72, ' '));  // F1 alone
     EXPECT_EQ(context().image[9].operand, 2);
     EXPECT_EQ(word(8), 2);
     EXPECT_EQ(isBlockModified(), 'M');

@@ -20,6 +20,7 @@
 namespace {
 
 using testing_support::keyEvent;
+using testing_support::screenRow;
 using namespace testing_support::keys;
 
 const plat::InputEvent kTab = keyEvent(9, 15);
@@ -72,12 +73,9 @@ protected:
         const size_t line = static_cast<size_t>(kFirstCellRow + row) * 81;
         return screen.substr(line + kFirstCellColumn + static_cast<size_t>(column) * 14, 13);
     }
-    static std::string row(const std::string& screen, int16_t y) {
-        return screen.substr(static_cast<size_t>(y) * 81, 80);
-    }
     // The path line of a wait's screen, trailing blanks cut.
     static std::string pathLine(const std::string& screen) {
-        std::string line = row(screen, kPathLineRow).substr(kPathLineColumn, 64);
+        std::string line = screenRow(screen, kPathLineRow).substr(kPathLineColumn, 64);
         line.erase(line.find_last_not_of(' ') + 1);
         return line;
     }
@@ -97,7 +95,7 @@ TEST_F(Chooser, GridShowsTheRootDotDotAndTheDirectoriesByTheirRealNames) {
 
     const std::string& screen = waitScreens.at(0);
     // The title in the top frame, at column 20 of the window.
-    EXPECT_EQ(row(screen, 6).substr(25, 19), "  Select project:  ");
+    EXPECT_EQ(screenRow(screen, 6).substr(25, 19), "  Select project:  ");
     // The root (marked 0x04), then by name in byte order: ".", "..",
     // capitals before small letters; the cursor (0x1A) on ".".
     const std::vector<std::string> expected = {
@@ -128,7 +126,8 @@ TEST_F(Chooser, RootHasNoDotDotAndIsChosenOnlyWhenAllowed) {
     // "." on the root: message 127 with the flags of a project change, and
     // the chooser goes on; allowed with 0x300.
     EXPECT_EQ(choose("/", {kEnter, kEsc}), kChooserLeft);
-    EXPECT_NE(row(waitScreens.at(1), kMessageRow).find("names no project"), std::string::npos);
+    EXPECT_NE(screenRow(waitScreens.at(1), kMessageRow)
+                  .find("names no project"), std::string::npos);
     EXPECT_EQ(cell(waitScreens.at(1), 0, 1), "\x1A.           ");
     EXPECT_EQ(choose("/", {kEnter}, 0x3D1), kChosen);
     EXPECT_EQ(chosen, "/");
@@ -224,7 +223,7 @@ TEST_F(Chooser, TypedPathIsEnteredOrCreated) {
     EXPECT_EQ(chosen, made);
     EXPECT_TRUE(std::filesystem::is_directory(made));
     EXPECT_EQ(plat::currentDirectory(), made);
-    EXPECT_NE(row(waitScreens.at(waitScreens.size() - 2), kMessageRow).find("does not exist"),
+    EXPECT_NE(screenRow(waitScreens.at(waitScreens.size() - 2), kMessageRow).find("does not exist"),
               std::string::npos);
 
     // No: the entry opens again; Esc leaves it, Esc the chooser.
@@ -302,8 +301,10 @@ TEST_F(Chooser, TypedPathsFollowTheRulesOfAPath) {
     // In the chooser: a refused key is not taken, a refused path not left.
     EXPECT_EQ(choose(base, std::vector{kTab, kClear} + typed("x/a/.") + std::vector{kEnter, kEsc, kEsc}),
               kChooserLeft);
-    EXPECT_NE(row(waitScreens.at(3), kMessageRow).find("must begin with \"/\""), std::string::npos);
-    EXPECT_NE(row(waitScreens.at(8), kMessageRow).find("Not allowed in a path"), std::string::npos);
+    EXPECT_NE(screenRow(waitScreens.at(3), kMessageRow)
+                  .find("must begin with \"/\""), std::string::npos);
+    EXPECT_NE(screenRow(waitScreens.at(8), kMessageRow)
+                  .find("Not allowed in a path"), std::string::npos);
 }
 
 TEST_F(Chooser, ProjectPathsEndAt117Characters) {
@@ -316,7 +317,8 @@ TEST_F(Chooser, ProjectPathsEndAt117Characters) {
     // The grid enters the 117-character directory but not the one below it.
     EXPECT_EQ(choose(parent, {kEnd, kEnter, kEnd, kEnter, kHome, kDown, kEnter}), kChosen);
     EXPECT_EQ(chosen, deep);
-    EXPECT_NE(row(waitScreens.at(4), kMessageRow).find("Path too long, it is not used: " + deep.substr(0, 40)),
+    EXPECT_NE(screenRow(waitScreens.at(4), kMessageRow)
+                  .find("Path too long, it is not used: " + deep.substr(0, 40)),
               std::string::npos);
     // The typed path takes 117 characters; what is typed behind them
     // replaces the last one.

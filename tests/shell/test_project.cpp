@@ -87,7 +87,7 @@ protected:
         return transferBlockFile(kTransferSave | kTransferAllocationList, context(), session(), name);
     }
     std::string messageRow(size_t wait) const {
-        return waitScreens.at(wait).substr(static_cast<size_t>(kMessageRow) * 81, 80);
+        return testing_support::screenRow(waitScreens.at(wait), kMessageRow);
     }
 };
 

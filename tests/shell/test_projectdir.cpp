@@ -34,6 +34,7 @@ using testing_support::kFs;
 using testing_support::kSt;
 using testing_support::programBlockFlags;
 using testing_support::ProgramKind;
+using testing_support::screenRow;
 using testing_support::sealImage;
 using namespace testing_support::keys;
 
@@ -70,12 +71,6 @@ const std::string kNumberTitles = framedRow({{3, "OB"},
                                              {44, "Standard fnct. SB"},
                                              {61, kBar},
                                              {62, "Data Block     DB"}});
-
-std::string screenRow(const std::string& screen, int row) {
-    size_t start = 0;
-    for (int i = 0; i < row; ++i) start = screen.find('\n', start) + 1;
-    return screen.substr(start, screen.find('\n', start) - start);
-}
 
 // The text of a screen row from a column on.
 std::string at(const std::string& screen, int column, int row, size_t length) {

@@ -37,6 +37,7 @@ using testing_support::ProgramKind;
 using testing_support::readFile;
 using testing_support::programSettingsFile;
 using testing_support::projectSettingsFile;
+using testing_support::screenRow;
 using testing_support::SettingsFile;
 using namespace testing_support::keys;
 namespace ps = testing_support::program_settings;
@@ -52,17 +53,6 @@ const std::string kDevice129 = "/var/spool/" + std::string(114, 'd') + ".PRN";
 // The yescrypt hash of "SECRET1" with a fixed salt.
 const char* const kSecretHash =
     "$y$j9T$aZ4SZF46n34Po/WMtFLNn/$Zg0qUBigcvykmssuzSeg.7OpSYHwDcFKShwl6hy32V7";
-
-// One row of a screen text.
-std::string rowOf(const std::string& screen, int row) {
-    size_t start = 0;
-    for (int r = 0; r < row && start != std::string::npos; ++r) {
-        start = screen.find('\n', start);
-        if (start != std::string::npos) ++start;
-    }
-    if (start == std::string::npos) return {};
-    return screen.substr(start, screen.find('\n', start) - start);
-}
 
 // What a read leaves of the settings, for comparisons.
 struct Taken {
@@ -755,7 +745,7 @@ TEST_F(Settings, OnlineTimeoutDialog) {
         EXPECT_TRUE(allKeysTaken());
         EXPECT_EQ(session().onlineTimeout, c.timeout);
         ASSERT_FALSE(waitScreens.empty());
-        EXPECT_EQ(rowOf(waitScreens.front(), 16).substr(46, 16).find("Online Timeout"), 1u)
+        EXPECT_EQ(screenRow(waitScreens.front(), 16).substr(46, 16).find("Online Timeout"), 1u)
             << waitScreens.front();
         const std::string all = [&] {
             std::string s;
