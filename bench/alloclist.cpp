@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "benchdirectory.h"
+#include "benchsupport.h"
 #include "platform/files.h"
 #include "shell/alloclist.h"
 #include "shell/records.h"

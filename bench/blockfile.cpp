@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "benchdirectory.h"
+#include "benchsupport.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/memory_console.h"
@@ -77,12 +77,6 @@ uint16_t checkSumOf(int block) { return static_cast<uint16_t>(0x1100 + block); }
 class ProgramWithBlock {
 public:
     ProgramWithBlock() {
-        plat::setConsole(&console_);
-        g_osPlatformId = 2;
-        win_resetTables();
-        ScreenInfo info{};
-        win_getScreenInfo(&info);
-
         setProgramDirectoryText(directory_.path().c_str());
         const std::string project = directory_.openProject(session);
         std::snprintf(blockName_, sizeof blockName_, "PB001");
@@ -133,11 +127,6 @@ public:
         words.insert(words.end(), {0xF400, 0});
         write(project + "/PB001.BIN", blockFileBytes(words));
     }
-    ~ProgramWithBlock() {
-        win_resetTables();
-        plat::setConsole(nullptr);
-    }
-
     BlockContext context;
     SessionRecord session;
 
@@ -151,7 +140,7 @@ private:
         plat::replaceFile(path, std::span<const uint8_t>(bytes));
     }
 
-    plat::MemoryConsole console_{80, 25};
+    BenchScreen screen_{80, 25};
     BenchDirectory directory_;
     char blockName_[kLastBlockNameSize] = {};
     std::vector<Statement> image_ = std::vector<Statement>(kImageUnits);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "benchdirectory.h"
+#include "benchsupport.h"
 #include "platform/files.h"
 #include "shell/paths.h"
 #include "shell/projectdir.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "benchdirectory.h"
+#include "benchsupport.h"
 #include "platform/files.h"
 #include "shell/shell.h"
 #include "ui/ui.h"
