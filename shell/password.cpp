@@ -37,7 +37,6 @@ constexpr const char* kHashMethod = "$y$";
 constexpr size_t kHashMethodLength = 3;
 // A default password file is read this far; its first line is the hash.
 constexpr size_t kDefaultFileLimit = 512;
-constexpr size_t kLargestSettingsFile = 1 << 20;
 // The old password record of the settings block, record offset 558.
 constexpr int kOldPasswordRecord = 558;
 constexpr int kOldPasswordRecordBytes = 10;

@@ -140,9 +140,6 @@ constexpr int kOnlineTimeout = 568;
 constexpr int kCarriedBlock = 570;
 // The COM word of a program settings file, counted from the file's start.
 constexpr int kComPortInFile = kFileHeaderSize + kComPort;
-// A settings file of another version may be longer than its record; it is
-// rewritten whole when it is not larger than this.
-constexpr size_t kLargestSettingsFile = 1 << 20;
 
 constexpr uint16_t kPrintFieldsValid = 0x10;
 constexpr uint16_t kWrittenFlags = 0x30;
