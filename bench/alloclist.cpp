@@ -3,16 +3,14 @@
 // values verified) and saved (the whole file built and replaced).
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "benchsupport.h"
 #include "platform/files.h"
 #include "shell/alloclist.h"
 #include "shell/records.h"
@@ -27,13 +25,8 @@ namespace {
 class FullTable {
 public:
     FullTable() {
-        char pattern[] = "/tmp/zlkvg-benchXXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made != nullptr) directory_ = made;
-        setProgramDirectoryText(directory_.c_str());
-        plat::makeDirectory(directory_ + "/PLANT");
-        std::snprintf(projectPath_, sizeof projectPath_, "%s/PLANT", directory_.c_str());
-        session.projectPath = projectPath_;
+        setProgramDirectoryText(directory_.path().c_str());
+        directory_.openProject(session);
         session.versionWord = 0x04A0;
         g_programKind = 2;
 
@@ -55,7 +48,7 @@ public:
         }
         for (int s = 10; s < kSectionWordsUsed; ++s) sectionTable_[s] = kMaxAllocationEntries;
         context.longTextCount = kMaxAllocationEntries;
-        const std::string longTextPath = directory_ + "/LT.TMP";
+        const std::string longTextPath = directory_.path() + "/LT.TMP";
         plat::replaceFile(longTextPath, std::span(reinterpret_cast<const uint8_t*>(longTexts.data()),
                                                   longTexts.size()));
         context.longTextFile = plat::fileOpen(longTextPath, plat::kOpenReadWrite);
@@ -64,11 +57,9 @@ public:
     }
     ~FullTable() {
         if (context.longTextFile >= 0) plat::fileClose(context.longTextFile);
-        std::error_code ec;
-        std::filesystem::remove_all(directory_, ec);
     }
     const char* path() const {
-        listPath_ = directory_ + "/PLANT/PLANT.ZWL";
+        listPath_ = directory_.path() + "/PLANT/PLANT.ZWL";
         return listPath_.c_str();
     }
 
@@ -76,8 +67,7 @@ public:
     SessionRecord session;
 
 private:
-    std::string directory_;
-    char projectPath_[kPathSize] = {};
+    BenchDirectory directory_;
     mutable std::string listPath_;
     std::vector<uint16_t> operandWords_ = std::vector<uint16_t>(kAllocationSlots);
     std::vector<int16_t> longTextIndex_ = std::vector<int16_t>(kAllocationSlots, -1);

@@ -5,16 +5,14 @@
 // stored, the block file and its comment files replaced whole).
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "benchsupport.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/memory_console.h"
@@ -79,21 +77,9 @@ uint16_t checkSumOf(int block) { return static_cast<uint16_t>(0x1100 + block); }
 class ProgramWithBlock {
 public:
     ProgramWithBlock() {
-        plat::setConsole(&console_);
-        g_osPlatformId = 2;
-        win_resetTables();
-        ScreenInfo info{};
-        win_getScreenInfo(&info);
-
-        char pattern[] = "/tmp/zlkvg-benchXXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made != nullptr) directory_ = made;
-        setProgramDirectoryText(directory_.c_str());
-        const std::string project = directory_ + "/PLANT";
-        plat::makeDirectory(project);
-        std::snprintf(projectPath_, sizeof projectPath_, "%s", project.c_str());
+        setProgramDirectoryText(directory_.path().c_str());
+        const std::string project = directory_.openProject(session);
         std::snprintf(blockName_, sizeof blockName_, "PB001");
-        session.projectPath = projectPath_;
         session.lastBlockName = blockName_;
         session.versionWord = 0x04A0;
         session.allocationTableOpen = 1;
@@ -141,13 +127,6 @@ public:
         words.insert(words.end(), {0xF400, 0});
         write(project + "/PB001.BIN", blockFileBytes(words));
     }
-    ~ProgramWithBlock() {
-        win_resetTables();
-        plat::setConsole(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(directory_, ec);
-    }
-
     BlockContext context;
     SessionRecord session;
 
@@ -161,9 +140,8 @@ private:
         plat::replaceFile(path, std::span<const uint8_t>(bytes));
     }
 
-    plat::MemoryConsole console_{80, 25};
-    std::string directory_;
-    char projectPath_[kPathSize] = {};
+    BenchScreen screen_{80, 25};
+    BenchDirectory directory_;
     char blockName_[kLastBlockNameSize] = {};
     std::vector<Statement> image_ = std::vector<Statement>(kImageUnits);
     std::vector<char> texts_ = std::vector<char>(kStatementSlots * 16);

@@ -5,16 +5,14 @@
 // by name.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "benchsupport.h"
 #include "platform/files.h"
 #include "shell/paths.h"
 #include "shell/projectdir.h"
@@ -52,13 +50,7 @@ std::vector<uint8_t> blockFileBytes(uint16_t typeBit, int number) {
 class FullProject {
 public:
     FullProject() {
-        char pattern[] = "/tmp/zlkvg-benchXXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made != nullptr) directory_ = made;
-        const std::string project = directory_ + "/PLANT";
-        plat::makeDirectory(project);
-        std::snprintf(projectPath_, sizeof projectPath_, "%s", project.c_str());
-        session.projectPath = projectPath_;
+        const std::string project = directory_.openProject(session);
         g_programKind = 2;
         g_headerUnits = 9;
         for (int t = 0; t < kDirectoryTypes; ++t) {
@@ -70,16 +62,10 @@ public:
             }
         }
     }
-    ~FullProject() {
-        std::error_code ec;
-        std::filesystem::remove_all(directory_, ec);
-    }
-
     SessionRecord session;
 
 private:
-    std::string directory_;
-    char projectPath_[kPathSize] = {};
+    BenchDirectory directory_;
 };
 
 void ScanAllTypes(benchmark::State& state) {

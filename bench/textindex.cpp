@@ -3,14 +3,12 @@
 // and 10,000 messages read through the finished message index.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "benchsupport.h"
 #include "platform/files.h"
 #include "shell/shell.h"
 #include "ui/ui.h"
@@ -23,10 +21,7 @@ namespace {
 class TextFolder {
 public:
     TextFolder() {
-        char pattern[] = "/tmp/zlkvg-benchXXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made != nullptr) path_ = made;
-        setProgramDirectoryText(path_.c_str());
+        setProgramDirectoryText(directory_.path().c_str());
         std::string messages = "Messages of the benchmark, code page 850.\r\n";
         for (int n = 0; n < 1200; ++n)
             messages += "@" + std::to_string(n) + " Message number " + std::to_string(n) +
@@ -39,11 +34,7 @@ public:
                         " Comment text of a segment, some words long, as a block has them.\r\n";
         write("K31KOM.TMP", comments);
     }
-    ~TextFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const char* name) const { return path_ + "/" + name; }
+    std::string file(const char* name) const { return directory_.path() + "/" + name; }
     uint64_t size(const char* name) const {
         plat::FileEntry entry;
         return plat::fileStatus(file(name), entry) ? entry.size : 0;
@@ -53,7 +44,7 @@ private:
     void write(const char* name, const std::string& content) {
         std::ofstream(file(name), std::ios::binary) << content;
     }
-    std::string path_;
+    BenchDirectory directory_;
 };
 
 void RebuildMessageIndex(benchmark::State& state) {

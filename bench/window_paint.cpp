@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "benchsupport.h"
 #include "platform/memory_console.h"
 #include "platform/terminal_console.h"
 #include "ui/ui.h"
@@ -43,28 +44,15 @@ constexpr const char* kLine =
 
 // The started library on its own screen.  The console logs every block it
 // is sent; the logs are emptied now and then so that they do not grow.
-class Screen {
+class Screen : public BenchScreen {
 public:
-    Screen() {
-        plat::setConsole(&console_);
-        g_osPlatformId = 2;
-        win_resetTables();
-        ScreenInfo info{};
-        win_getScreenInfo(&info);
-    }
-    ~Screen() {
-        win_resetTables();
-        plat::setConsole(nullptr);
-    }
+    Screen() : BenchScreen(kColumns, kRows) {}
     int16_t open(uint16_t colour, int16_t x, int16_t y, int16_t width, int16_t height) {
         return openShownWindow(colour, x, y, width, height);
     }
     void trimLogs() {
-        if (console_.rectWrites().size() >= 4096) console_.clearLogs();
+        if (console().rectWrites().size() >= 4096) console().clearLogs();
     }
-
-private:
-    plat::MemoryConsole console_{kColumns, kRows};
 };
 
 void writeLines(benchmark::State& state, Screen& screen, int16_t window) {

@@ -58,6 +58,7 @@
 #include "platform/files.h"
 #include "shell/blockimage.h"
 #include "shell/fileaccess.h"
+#include "shell/filewords.h"
 #include "shell/messages.h"
 #include "shell/paths.h"
 #include "shell/records.h"
@@ -94,35 +95,7 @@ constexpr int kTemplatePiece = 256;
 // Cells a page template may give: its file size counted in cells.
 constexpr std::size_t kTemplateCellBudget = 1074;
 
-uint16_t word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-
-void putWord(std::vector<uint8_t>& out, uint16_t value) {
-    out.push_back(static_cast<uint8_t>(value & 0xFF));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void setWord(uint8_t* bytes, uint16_t value) {
-    bytes[0] = static_cast<uint8_t>(value & 0xFF);
-    bytes[1] = static_cast<uint8_t>(value >> 8);
-}
-
 bool failSafe() { return g_programKind == kFailSafe; }
-
-// The 32 header bytes of a file written without a block.
-std::array<uint8_t, kFileHeaderSize> fileHeaderBytes(const SessionRecord& session) {
-    char text[kFileHeaderSize];
-    formatFileHeader(nullptr, session, text);
-    std::array<uint8_t, kFileHeaderSize> header;
-    std::memcpy(header.data(), text, kFileHeaderSize);
-    return header;
-}
-
-// The file's name as it is on the disk when it exists in any case.
-std::string existingName(const char* path) {
-    std::string found;
-    plat::locateFile(path, found);
-    return found;
-}
 
 // The word sum of a run of bytes that comes in pieces of any length: the
 // bytes pair up across the pieces, and an odd last byte is completed with
@@ -146,31 +119,37 @@ private:
     int pending_ = -1;
 };
 
-// Copies the source from its position to its end onto the end of the
-// destination handle, adding the bytes to the word sum: false when a read
-// or write fails or comes up short.
-bool copyToEnd(int source, int destination, WordSummer& sum) {
+// Reads the source from its position to its end in pieces, adds each
+// piece to the word sum and hands it to `take`: false when a read fails or
+// `take` refuses a piece.
+template <typename Take>
+bool sumToEnd(int source, WordSummer& sum, Take take) {
     uint8_t piece[kCopyPiece];
     for (;;) {
         const int n = plat::fileRead(source, piece, sizeof piece);
         if (n < 0) return false;
         if (n == 0) return true;
         sum.add(piece, static_cast<std::size_t>(n));
-        if (plat::fileWrite(destination, piece, static_cast<std::size_t>(n)) != n) return false;
+        if (!take(piece, n)) return false;
     }
+}
+
+// Copies the source from its position to its end onto the end of the
+// destination handle, adding the bytes to the word sum: false when a read
+// or write fails or comes up short.
+bool copyToEnd(int source, int destination, WordSummer& sum) {
+    return sumToEnd(source, sum, [destination](const uint8_t* piece, int n) {
+        return plat::fileWrite(destination, piece, static_cast<std::size_t>(n)) == n;
+    });
 }
 
 // Appends the whole long-text file to the content, adding it to the word
 // sum.
 bool appendLongTexts(int longTexts, std::vector<uint8_t>& content, WordSummer& sum) {
-    uint8_t piece[kCopyPiece];
-    for (;;) {
-        const int n = plat::fileRead(longTexts, piece, sizeof piece);
-        if (n < 0) return false;
-        if (n == 0) return true;
-        sum.add(piece, static_cast<std::size_t>(n));
+    return sumToEnd(longTexts, sum, [&content](const uint8_t* piece, int n) {
         content.insert(content.end(), piece, piece + n);
-    }
+        return true;
+    });
 }
 
 void closeLongTextFile(BlockContext& context) {
@@ -218,9 +197,9 @@ enum class ListRead { Read, Damaged, OtherKind };
 ListRead readListImage(int file, ListImage& list) {
     uint8_t head[kListHeaderBytes + kCountBytes];
     if (!plat::readExactly(file, head, sizeof head)) return ListRead::Damaged;
-    for (int i = 0; i < kListHeaderWords; ++i) list.header[i] = word(head + 2 * i);
+    for (int i = 0; i < kListHeaderWords; ++i) list.header[i] = getWord(head + 2 * i);
     uint16_t counts[3];
-    for (int i = 0; i < 3; ++i) counts[i] = word(head + kListHeaderBytes + 2 * i);
+    for (int i = 0; i < 3; ++i) counts[i] = getWord(head + kListHeaderBytes + 2 * i);
     if (failSafe() && counts[0] == kSectionCount + kFailSafeCountRaise &&
         list.header[2] == kFailSafeFlags && (list.header[3] & kFailSafeKindBit) != 0) {
         for (uint16_t& count : counts) count = static_cast<uint16_t>(count - kFailSafeCountRaise);
@@ -232,7 +211,7 @@ ListRead readListImage(int file, ListImage& list) {
 
     uint8_t sections[kSectionBytes];
     if (!plat::readExactly(file, sections, sizeof sections)) return ListRead::Damaged;
-    for (int i = 0; i < kSectionWordsUsed; ++i) list.sections[i] = word(sections + 2 * i);
+    for (int i = 0; i < kSectionWordsUsed; ++i) list.sections[i] = getWord(sections + 2 * i);
     const uint16_t n = list.sections[kSectionWordsUsed - 1];
     if (n > kMaxAllocationEntries || list.longTextCount > kMaxAllocationEntries)
         return ListRead::Damaged;
@@ -243,7 +222,7 @@ ListRead readListImage(int file, ListImage& list) {
     if (n > 0 && !plat::readExactly(file, list.entries.data(), list.entries.size()))
         return ListRead::Damaged;
     for (uint16_t i = 0; i < n; ++i) {
-        const uint16_t record = word(list.entries.data() + 2 * n + 2 * i);
+        const uint16_t record = getWord(list.entries.data() + 2 * n + 2 * i);
         if (record != kNoLongText && record >= list.longTextCount) return ListRead::Damaged;
     }
     return ListRead::Read;
@@ -254,8 +233,8 @@ void storeListImage(const ListImage& list, BlockContext& context) {
     const uint16_t n = list.sections[kSectionWordsUsed - 1];
     const uint8_t* bytes = list.entries.data();
     for (uint16_t i = 0; i < n; ++i) {
-        context.operandWords[i] = word(bytes + 2 * i);
-        context.longTextIndex[i] = static_cast<int16_t>(word(bytes + 2 * n + 2 * i));
+        context.operandWords[i] = getWord(bytes + 2 * i);
+        context.longTextIndex[i] = static_cast<int16_t>(getWord(bytes + 2 * n + 2 * i));
     }
     if (n > 0) std::memcpy(context.workArea, bytes + 4 * n, 16u * n);
     std::copy(std::begin(list.sections), std::end(list.sections), context.sectionTable);
@@ -295,7 +274,7 @@ void decodeTemplatePiece(std::span<const uint8_t> piece, std::vector<uint16_t>& 
         std::size_t count = piece[at++];
         if (count == kLongCount) {
             if (piece.size() - at < 2) return;
-            count = word(piece.data() + at);
+            count = getWord(piece.data() + at);
             at += 2;
         }
         if (at >= piece.size()) return;
@@ -322,11 +301,11 @@ void makeStandardList(std::span<uint8_t> piece) {
     constexpr std::size_t kFlagByte = 4;
     constexpr std::size_t kKindByte = 6;
     constexpr std::size_t kCounts = kListHeaderBytes;
-    if (piece.size() >= kCounts + kCountBytes && word(piece.data() + kCounts) == kSectionCount + kFailSafeCountRaise &&
+    if (piece.size() >= kCounts + kCountBytes && getWord(piece.data() + kCounts) == kSectionCount + kFailSafeCountRaise &&
         piece[kFlagByte] == kFailSafeFlags && (piece[kKindByte] & kFailSafeKindBit) != 0) {
         for (std::size_t i = 0; i < 3; ++i) {
             uint8_t* count = piece.data() + kCounts + 2 * i;
-            setWord(count, static_cast<uint16_t>(word(count) - kFailSafeCountRaise));
+            putWord(count, static_cast<uint16_t>(getWord(count) - kFailSafeCountRaise));
         }
     }
     if (piece.size() > kFlagByte) piece[kFlagByte] = kStandardFlags;
@@ -444,7 +423,7 @@ uint16_t loadAllocationList(const char* path, BlockContext& context, SessionReco
 uint16_t saveAllocationList(const char* path, BlockContext& context, SessionRecord& session) {
     if (path == nullptr) return 0;
     // The list is saved under its name on the disk.
-    const std::string target = existingName(path);
+    const std::string target = locatedFile(path);
     if (!g_unloadedList.empty() && target == g_unloadedList) {
         const std::string name = target.substr(target.find_last_of('/') + 1);
         if (showMessage(kMsgQuestionNoEsc, msg::kReplaceUnloadedListQuestion, name.c_str()) !=
@@ -487,12 +466,12 @@ uint16_t saveAllocationList(const char* path, BlockContext& context, SessionReco
     content.assign(fileHeader.begin(), fileHeader.end());
     content.resize(content.size() + kListHeaderBytes);  // filled in last
     const uint16_t raise = failSafe() ? kFailSafeCountRaise : 0;
-    putWord(content, static_cast<uint16_t>(kSectionCount + raise));
-    putWord(content, static_cast<uint16_t>(n + raise));
-    putWord(content, static_cast<uint16_t>(context.longTextCount + raise));
-    for (int i = 0; i < kSectionWordsUsed; ++i) putWord(content, context.sectionTable[i]);
-    for (uint16_t i = 0; i < n; ++i) putWord(content, context.operandWords[i]);
-    for (uint16_t i = 0; i < n; ++i) putWord(content, static_cast<uint16_t>(context.longTextIndex[i]));
+    appendWord(content, static_cast<uint16_t>(kSectionCount + raise));
+    appendWord(content, static_cast<uint16_t>(n + raise));
+    appendWord(content, static_cast<uint16_t>(context.longTextCount + raise));
+    for (int i = 0; i < kSectionWordsUsed; ++i) appendWord(content, context.sectionTable[i]);
+    for (uint16_t i = 0; i < n; ++i) appendWord(content, context.operandWords[i]);
+    for (uint16_t i = 0; i < n; ++i) appendWord(content, static_cast<uint16_t>(context.longTextIndex[i]));
     const auto* tags = reinterpret_cast<const uint8_t*>(context.workArea);
     content.insert(content.end(), tags, tags + 16u * n);
 
@@ -506,7 +485,7 @@ uint16_t saveAllocationList(const char* path, BlockContext& context, SessionReco
         }
     }
     if (failSafe()) computeAllocationListChecks(context, longTextSum.total());
-    for (int i = 0; i < kListHeaderWords; ++i) setWord(content.data() + kFileHeaderSize + 2 * i, header[i]);
+    for (int i = 0; i < kListHeaderWords; ++i) putWord(content.data() + kFileHeaderSize + 2 * i, header[i]);
 
     if (plat::replaceFile(target, content) != 0) {
         showMessage(kMsgLine, msg::kAllocationTableCannotBeStored);
@@ -574,7 +553,7 @@ uint16_t readJezkxFile(uint16_t mode, const SessionRecord& session) {
     mode &= kJezkxAllocationList | kJezkxPageHeader | kJezkxPageFooter;
     char path[kPathBufferSize] = {};
     if (!programFilePath(path, kTemplateFile)) return 0;
-    plat::OpenFile file(plat::fileOpen(existingName(path), plat::kOpenRead));
+    plat::OpenFile file(plat::fileOpen(locatedFile(path), plat::kOpenRead));
     char fileHeader[kFileHeaderSize + 1];
     if (file.handle() < 0 || !readFileHeader(file.handle(), fileHeader)) return 0;
     const int64_t size = plat::fileSize(file.handle());
@@ -584,7 +563,7 @@ uint16_t readJezkxFile(uint16_t mode, const SessionRecord& session) {
     uint16_t started = 0;
     // A page template's cells follow its file header as words.
     const auto closeOutput = [&]() {
-        for (uint16_t cell : cells) putWord(output.content, cell);
+        for (uint16_t cell : cells) appendWord(output.content, cell);
         cells.clear();
         return closeProjectNamedOutput(output) != 0;
     };
@@ -593,8 +572,8 @@ uint16_t readJezkxFile(uint16_t mode, const SessionRecord& session) {
         // The file ending before every requested section was found gives 0.
         uint8_t record[kSectionRecordSize];
         if (!plat::readExactly(file.handle(), record, sizeof record)) return 0;
-        const uint16_t kind = word(record + 12);
-        const uint16_t length = word(record + 14);
+        const uint16_t kind = getWord(record + 12);
+        const uint16_t length = getWord(record + 14);
         if (length == 0) {
             if (!closeOutput()) return 0;
             continue;

@@ -64,6 +64,7 @@
 #include "shell/blockimage.h"
 #include "shell/checkwords.h"
 #include "shell/fileaccess.h"
+#include "shell/filewords.h"
 #include "shell/messages.h"
 #include "shell/paths.h"
 #include "shell/records.h"
@@ -145,24 +146,10 @@ std::string fiveCharacterName(const std::string& path) {
     return name.size() > 5 ? name.substr(name.size() - 5) : name;
 }
 
-// An existing file of the name in any case, else the name as given.
-std::string located(const std::string& path) {
-    std::string found;
-    plat::locateFile(path, found);
-    return found;
-}
-
 // Reads count bytes (at most 65535) from the current position: true when
 // all of them were read.
 bool readWhole(int handle, uint8_t* buffer, size_t count) {
     return readLargeBuffer(handle, buffer, static_cast<uint16_t>(count)) == static_cast<int32_t>(count);
-}
-
-uint16_t wordOf(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-
-void appendWord(std::vector<uint8_t>& out, uint16_t word) {
-    out.push_back(static_cast<uint8_t>(word & 0xFF));
-    out.push_back(static_cast<uint8_t>(word >> 8));
 }
 
 // What the calls need of a called block: its header words and its
@@ -179,7 +166,7 @@ struct CalledBlock {
 // of the failure, with the file closed.
 uint16_t readCalledBlock(const std::string& path, const char* name, uint16_t flags,
                          const BlockContext& context, CalledBlock& called) {
-    const int handle = plat::fileOpen(located(path), plat::kOpenRead);
+    const int handle = plat::fileOpen(locatedFile(path), plat::kOpenRead);
     if (handle < 0) {
         if (blockFileExpected(name)) showMessage(kMsgLine, msg::kBlockFileNotOpened, name);
         return 0;
@@ -202,7 +189,7 @@ uint16_t readCalledBlock(const std::string& path, const char* name, uint16_t fla
     const bool whole = readWhole(handle, bytes.data(), bytes.size());
     called.header.resize(headerWords);
     for (size_t w = 0; w < headerWords; ++w)
-        called.header[w] = wordOf(bytes.data() + kFileHeaderSize + 2 * w);
+        called.header[w] = getWord(bytes.data() + kFileHeaderSize + 2 * w);
     if (checkBlockMagic(called.header.data(), headerWords) != 0) {
         showMessage(kMsgLine, msg::kNotABlockFile, name);
         plat::fileClose(handle);
@@ -317,8 +304,8 @@ bool parseSegmentRecords(const std::vector<uint8_t>& bytes, std::vector<SegmentR
     records.resize(k);
     for (size_t r = 0; r < k; ++r) {
         const uint8_t* p = bytes.data() + r * kRecordBytes;
-        records[r].code = wordOf(p);
-        records[r].operand = wordOf(p + 2);
+        records[r].code = getWord(p);
+        records[r].operand = getWord(p + 2);
         records[r].text = p + 4;
     }
     jumps = 0;
@@ -487,7 +474,7 @@ uint16_t resolveBlockCalls(uint16_t flags, BlockContext& context, SessionRecord&
 
 uint16_t putblock(const char* path, BlockContext& context, SessionRecord& session) {
     const std::string given = path != nullptr ? path : "";
-    const std::string target = given.empty() ? given : located(given);
+    const std::string target = given.empty() ? given : locatedFile(given);
     if (target.empty() || !makeReplaceable(target.c_str(), 1)) {
         showMessage(kMsgLine, msg::kBlockFileNotOpened, fiveCharacterName(given).c_str());
         return 0;
@@ -521,7 +508,7 @@ uint16_t readSegmentFile(const char* path, BlockContext& context, SessionRecord&
     if (path == nullptr || path[0] == '\0') return 0;
     std::vector<uint8_t> bytes;
     {
-        const int handle = plat::fileOpen(located(path), plat::kOpenRead);
+        const int handle = plat::fileOpen(locatedFile(path), plat::kOpenRead);
         if (handle < 0) return 0;
         const int64_t size = plat::fileSize(handle);
         uint8_t header[kFileHeaderSize];

@@ -56,6 +56,7 @@
 #include "shell/checkwords.h"
 #include "shell/comments.h"
 #include "shell/fileaccess.h"
+#include "shell/filewords.h"
 #include "shell/messages.h"
 #include "shell/paths.h"
 #include "shell/records.h"
@@ -129,13 +130,6 @@ std::string withExtension(const std::string& path, const char* extension) {
     return stem + "." + extension;
 }
 
-// An existing file of the name in any case, else the name as given.
-std::string located(const std::string& path) {
-    std::string found;
-    plat::locateFile(path, found);
-    return found;
-}
-
 void internalError(const char* where) { showMessage(kMsgLine, msg::kInternalError, where); }
 
 // Reads from the current position: the bytes read, which fall short only
@@ -158,17 +152,15 @@ size_t readUpTo(int handle, void* buffer, size_t count, bool& failed) {
 // Image units from little-endian file bytes and back.
 void unitsFromBytes(const uint8_t* bytes, size_t units, Statement* image) {
     for (size_t u = 0; u < units; ++u, bytes += kUnitBytes) {
-        image[u].code = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-        image[u].operand = static_cast<uint16_t>(bytes[2] | bytes[3] << 8);
+        image[u].code = getWord(bytes);
+        image[u].operand = getWord(bytes + 2);
     }
 }
 
 void appendUnits(std::vector<uint8_t>& out, const Statement* image, size_t units) {
     for (size_t u = 0; u < units; ++u) {
-        for (uint16_t w : {image[u].code, image[u].operand}) {
-            out.push_back(static_cast<uint8_t>(w & 0xFF));
-            out.push_back(static_cast<uint8_t>(w >> 8));
-        }
+        appendWord(out, image[u].code);
+        appendWord(out, image[u].operand);
     }
 }
 
@@ -336,7 +328,7 @@ void copyCommentsToWorkFiles(const std::string& blockPath, const std::string& co
     } pairs[] = {{"KOM", "TMP"}, {"IND", "IND"}};
     for (const auto& pair : pairs) {
         const std::string work = withExtension(commentPath, pair.work);
-        if (copyFile(work.c_str(), located(withExtension(blockPath, pair.block)).c_str()) != 0)
+        if (copyFile(work.c_str(), locatedFile(withExtension(blockPath, pair.block)).c_str()) != 0)
             plat::fileDelete(work);
     }
 }
@@ -379,13 +371,13 @@ uint16_t readBlock(uint16_t flags, BlockContext& context, SessionRecord& session
 uint16_t saveCommentFiles(BlockContext& context, SessionRecord& session, const char* blockPath,
                           const char* commentPath) {
     const std::string work = commentPath != nullptr ? commentPath : "";
-    const std::string commentFile = located(withExtension(blockPath, "KOM"));
+    const std::string commentFile = locatedFile(withExtension(blockPath, "KOM"));
     if (!updateCompanionFile(commentFile, work)) {
         showMessage(kMsgLine, msg::kFileNotWritten);
         return 0;
     }
     if (!writeCommentFileStamp(commentFile.c_str(), context, session)) return 0;
-    if (!updateCompanionFile(located(withExtension(blockPath, "IND")), withExtension(work, "IND"))) {
+    if (!updateCompanionFile(locatedFile(withExtension(blockPath, "IND")), withExtension(work, "IND"))) {
         showMessage(kMsgLine, msg::kFileNotWritten);
         return 0;
     }
@@ -468,7 +460,7 @@ uint16_t getzwcode(uint16_t flags, const char* blockPath, BlockContext& context)
         return 0;
     }
     const std::string name = blockNameOfPath(blockPath);
-    plat::OpenFile file(blockPath[0] != '\0' ? plat::fileOpen(located(blockPath), plat::kOpenRead) : -1);
+    plat::OpenFile file(blockPath[0] != '\0' ? plat::fileOpen(locatedFile(blockPath), plat::kOpenRead) : -1);
     if (!file.isOpen()) {
         if ((flags & kTransferNoMissingMessage) == 0)
             showMessage(kMsgLine, msg::kBlockFileNotOpened, name.c_str());
@@ -578,7 +570,7 @@ uint16_t putzwcode(const char* blockPath, BlockContext& context, SessionRecord& 
     std::vector<uint8_t> content;
     const bool built = buildBlockFile(context, session, dataBlock, content);
     if (dataBlock) swapToAllocationList(context);
-    const std::string path = blockPath[0] != '\0' ? located(blockPath) : std::string();
+    const std::string path = blockPath[0] != '\0' ? locatedFile(blockPath) : std::string();
     if (path.empty() || !makeReplaceable(path.c_str(), 1)) {
         showMessage(kMsgLine, msg::kBlockFileNotOpened, name.c_str());
         return 0;
@@ -766,7 +758,7 @@ uint16_t indexLookup(int32_t indexHandle, uint16_t key, uint32_t& offset) {
     uint8_t countBytes[2];
     bool failed = false;
     if (readUpTo(indexHandle, countBytes, 2, failed) != 2) return 0;
-    size_t remaining = static_cast<size_t>(countBytes[0] | countBytes[1] << 8);
+    size_t remaining = getWord(countBytes);
     constexpr size_t kRecord = 6;
     constexpr size_t kPieceRecords = 256;
     uint8_t piece[kPieceRecords * kRecord];
@@ -776,7 +768,7 @@ uint16_t indexLookup(int32_t indexHandle, uint16_t key, uint32_t& offset) {
         const size_t records = readUpTo(indexHandle, piece, want * kRecord, failed) / kRecord;
         for (size_t r = 0; r < records; ++r) {
             const uint8_t* p = piece + r * kRecord;
-            const uint16_t number = static_cast<uint16_t>(p[0] | p[1] << 8);
+            const uint16_t number = getWord(p);
             if (number == key) {
                 offset = static_cast<uint32_t>(p[2]) | static_cast<uint32_t>(p[3]) << 8 |
                          static_cast<uint32_t>(p[4]) << 16 | static_cast<uint32_t>(p[5]) << 24;

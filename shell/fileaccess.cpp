@@ -1,11 +1,11 @@
 // Opening with the write-protection question, the test before a replace,
-// whole-file copies and the word sum.
+// whole-file copies, files found without regard to case, the read of a
+// file's start and the word sum.
 #include "shell/fileaccess.h"
-
-#include <vector>
 
 #include "platform/files.h"
 #include "shell/messages.h"
+#include "shell/paths.h"
 #include "ui/ui.h"
 
 bool isWriteProtected(const char* path) {
@@ -48,15 +48,41 @@ uint16_t copyFile(const char* destination, const char* source) {
         return 1;
     }
     std::vector<uint8_t> content(static_cast<std::size_t>(size));
+    const bool whole = plat::readExactly(in, content.data(), content.size());
+    plat::fileClose(in);
+    if (!whole) return 0xFFFF;
+    return plat::replaceFile(destination, content) == 0 ? 0 : 2;
+}
+
+std::string locatedFile(const std::string& path) {
+    std::string found;
+    plat::locateFile(path, found);
+    return found;
+}
+
+std::string locatedProgramFile(const char* name) {
+    char path[kPathBufferSize] = {};
+    if (!programFilePath(path, name)) return {};
+    return locatedFile(path);
+}
+
+bool readFileStart(const std::string& path, std::size_t limit, std::vector<uint8_t>& content) {
+    content.clear();
+    if (path.empty()) return false;
+    const int handle = plat::fileOpen(path, plat::kOpenRead);
+    if (handle < 0) return false;
+    content.resize(limit);
     std::size_t done = 0;
-    while (done < content.size()) {
-        const int n = plat::fileRead(in, content.data() + done, content.size() - done);
+    bool failed = false;
+    while (done < limit) {
+        const int n = plat::fileRead(handle, content.data() + done, limit - done);
+        if (n < 0) failed = true;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
-    plat::fileClose(in);
-    if (done != content.size()) return 0xFFFF;
-    return plat::replaceFile(destination, content) == 0 ? 0 : 2;
+    plat::fileClose(handle);
+    content.resize(done);
+    return !failed;
 }
 
 uint16_t wordSum(const uint8_t* buffer, std::size_t count) {

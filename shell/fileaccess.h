@@ -1,11 +1,14 @@
 // File access shared by the block files, the comment files, the segment
 // files, the allocation list and the settings files: opening with the
 // write-protection question, the test before a whole file is replaced, whole
-// file copies and the word sum.
+// file copies, files found without regard to case, the read of a file's
+// start and the word sum.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The file exists and is write-protected.
 bool isWriteProtected(const char* path);
@@ -28,6 +31,18 @@ bool makeReplaceable(const char* path, uint16_t askMode);
 // empty, 2 the destination cannot be written, 0xFFFF the source could not
 // be read to its end.
 uint16_t copyFile(const char* destination, const char* source);
+
+// The path of an existing file of the path's name in any case; the path as
+// given when there is none (the name a new file gets).
+std::string locatedFile(const std::string& path);
+// The same for a file of the program directory; empty when its path is
+// refused.
+std::string locatedProgramFile(const char* name);
+
+// Reads up to `limit` bytes of a file from its start into `content`.
+// False when it cannot be opened or a read fails; a short file is no
+// failure.
+bool readFileStart(const std::string& path, std::size_t limit, std::vector<uint8_t>& content);
 
 // The 16-bit sum of count little-endian words.
 uint16_t wordSum(const uint8_t* buffer, std::size_t count);

@@ -37,7 +37,6 @@ constexpr const char* kHashMethod = "$y$";
 constexpr size_t kHashMethodLength = 3;
 // A default password file is read this far; its first line is the hash.
 constexpr size_t kDefaultFileLimit = 512;
-constexpr size_t kLargestSettingsFile = 1 << 20;
 // The old password record of the settings block, record offset 558.
 constexpr int kOldPasswordRecord = 558;
 constexpr int kOldPasswordRecordBytes = 10;
@@ -110,16 +109,8 @@ bool makeHash(const char* phrase, char* hash) {
     return true;
 }
 
-std::string programFile(const char* name) {
-    char path[kPathBufferSize] = {};
-    if (!programFilePath(path, name)) return {};
-    std::string found;
-    plat::locateFile(path, found);
-    return found;
-}
-
 bool defaultPasswordExists() {
-    const std::string path = programFile(kDefaultPasswordFile);
+    const std::string path = locatedProgramFile(kDefaultPasswordFile);
     return !path.empty() && plat::fileExists(path);
 }
 
@@ -127,7 +118,7 @@ bool defaultPasswordExists() {
 // into the hash field.  False when there is no such file.  A line that does
 // not fit the field is kept as a value that matches nothing.
 bool readDefaultHash(char* hash) {
-    const std::string path = programFile(kDefaultPasswordFile);
+    const std::string path = locatedProgramFile(kDefaultPasswordFile);
     if (path.empty()) return false;
     const int handle = plat::fileOpen(path, plat::kOpenRead);
     if (handle < 0) return false;
@@ -278,27 +269,16 @@ uint16_t checkProgramPassword(uint8_t* entry, uint16_t mode) {
 }
 
 uint16_t savePasswordHash() {
-    const std::string path = programFile(kFailSafeSettingsFile);
+    const std::string path = locatedProgramFile(kFailSafeSettingsFile);
     if (path.empty() || g_startBlock == nullptr) return 0;
     if (!makeReplaceable(path.c_str(), 1)) {
         showMessage(kMsgLine, msg::kFileNotWritten, path.c_str());
         return 0;
     }
     std::vector<uint8_t> content;
-    bool whole = false;
-    const int handle = plat::fileOpen(path, plat::kOpenRead);
-    if (handle >= 0) {
-        content.resize(kLargestSettingsFile);
-        size_t done = 0;
-        int n = 0;
-        while (done < content.size() && (n = plat::fileRead(handle, content.data() + done,
-                                                            content.size() - done)) > 0)
-            done += static_cast<size_t>(n);
-        plat::fileClose(handle);
-        content.resize(done);
-        whole = n >= 0 && done < kLargestSettingsFile &&
-                done >= static_cast<size_t>(kFileHeaderSize + kOldPasswordRecord + kOldPasswordRecordBytes);
-    }
+    const bool whole =
+        readFileStart(path, kLargestSettingsFile, content) && content.size() < kLargestSettingsFile &&
+        content.size() >= static_cast<size_t>(kFileHeaderSize + kOldPasswordRecord + kOldPasswordRecordBytes);
     if (whole) {
         // Only the hash changes, and an old password record goes.
         std::memcpy(content.data() + kFileHeaderSize + kPasswordHashOffset, g_passwordHash,
@@ -310,9 +290,8 @@ uint16_t savePasswordHash() {
         session.settingsFlags |= 0x30;
         std::array<uint8_t, kProgramSettingsRecord> record;
         buildProgramSettingsRecord(session, kFailSafe, record.data());
-        char header[kFileHeaderSize];
-        formatFileHeader(nullptr, session, header);
-        content.assign(header, header + kFileHeaderSize);
+        const auto header = fileHeaderBytes(session);
+        content.assign(header.begin(), header.end());
         content.insert(content.end(), record.begin(), record.end());
     }
     if (plat::replaceFile(path, content) != 0) {

@@ -63,6 +63,14 @@ void formatFileHeader(const BlockContext* context, const SessionRecord& session,
     }
 }
 
+std::array<uint8_t, kFileHeaderSize> fileHeaderBytes(const SessionRecord& session) {
+    char text[kFileHeaderSize];
+    formatFileHeader(nullptr, session, text);
+    std::array<uint8_t, kFileHeaderSize> header;
+    std::memcpy(header.data(), text, kFileHeaderSize);
+    return header;
+}
+
 uint16_t writeFileHeader(int handle, const BlockContext* context, const SessionRecord& session) {
     char header[kFileHeaderSize];
     formatFileHeader(context, session, header);

@@ -2,6 +2,7 @@
 // and block names.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 struct BlockContext;
@@ -45,6 +46,8 @@ uint16_t writeFileHeader(int handle, const BlockContext* context, const SessionR
 // The same 32 bytes into a buffer, for a file that is written whole.
 void formatFileHeader(const BlockContext* context, const SessionRecord& session,
                       char header[kFileHeaderSize]);
+// The header bytes of a file written without a block (no stamp).
+std::array<uint8_t, kFileHeaderSize> fileHeaderBytes(const SessionRecord& session);
 // Reads up to 32 bytes at the current position into a buffer of 33 bytes
 // and ends them with a zero.  0 only when the read fails.
 uint16_t readFileHeader(int handle, char* buffer);

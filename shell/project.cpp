@@ -45,16 +45,8 @@ using KindHead = std::array<uint8_t, kKindHeadSize>;
 // Reads the first 60 bytes of the file: false when it cannot be opened or
 // is shorter.
 bool readKindHead(const std::string& path, KindHead& head) {
-    const int handle = plat::fileOpen(path, plat::kOpenRead);
-    if (handle < 0) return false;
-    std::size_t done = 0;
-    while (done < head.size()) {
-        const int n = plat::fileRead(handle, head.data() + done, head.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    plat::fileClose(handle);
-    return done == head.size();
+    const plat::OpenFile file(plat::fileOpen(path, plat::kOpenRead));
+    return file.isOpen() && plat::readExactly(file.handle(), head.data(), head.size());
 }
 
 // The head of the project's allocation list.

@@ -87,6 +87,7 @@
 #include "shell/blockimage.h"
 #include "shell/colors.h"
 #include "shell/fileaccess.h"
+#include "shell/filewords.h"
 #include "shell/messages.h"
 #include "shell/password.h"
 #include "shell/paths.h"
@@ -139,9 +140,6 @@ constexpr int kOnlineTimeout = 568;
 constexpr int kCarriedBlock = 570;
 // The COM word of a program settings file, counted from the file's start.
 constexpr int kComPortInFile = kFileHeaderSize + kComPort;
-// A settings file of another version may be longer than its record; it is
-// rewritten whole when it is not larger than this.
-constexpr size_t kLargestSettingsFile = 1 << 20;
 
 constexpr uint16_t kPrintFieldsValid = 0x10;
 constexpr uint16_t kWrittenFlags = 0x30;
@@ -195,57 +193,17 @@ constexpr uint8_t kUnusedColourSlot = 7;
 constexpr size_t kMaxProjectPath = 117;
 constexpr size_t kLastBlockNameLength = 5;
 
-uint16_t getWord(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-
-void putWord(uint8_t* bytes, uint16_t value) {
-    bytes[0] = static_cast<uint8_t>(value & 0xFF);
-    bytes[1] = static_cast<uint8_t>(value >> 8);
-}
-
 const char* settingsFileOf(uint16_t kind) {
     if (kind == kFailSafe) return kFailSafeSettingsFile;
     if (kind == kStandard) return kStandardSettingsFile;
     return nullptr;
 }
 
-// The path of a program file as it is on the disk, found without regard to
-// case; its own name when there is none.  Empty when the path is refused.
-std::string programFile(const char* name) {
-    char path[kPathBufferSize] = {};
-    if (!programFilePath(path, name)) return {};
-    std::string found;
-    plat::locateFile(path, found);
-    return found;
-}
-
 std::string projectSettingsPath(const SessionRecord& session) {
     if (session.projectPath == nullptr || session.projectPath[0] == '\0') return {};
     char path[kPathBufferSize] = {};
     if (!projectFilePath(session, path, kProjectSettingsFile)) return {};
-    std::string found;
-    plat::locateFile(path, found);
-    return found;
-}
-
-// Reads up to `limit` bytes of a file from its start.  False when it
-// cannot be opened or a read fails; a short file is no failure.
-bool readFileStart(const std::string& path, size_t limit, std::vector<uint8_t>& content) {
-    content.clear();
-    if (path.empty()) return false;
-    const int handle = plat::fileOpen(path, plat::kOpenRead);
-    if (handle < 0) return false;
-    content.resize(limit);
-    size_t done = 0;
-    bool failed = false;
-    while (done < limit) {
-        const int n = plat::fileRead(handle, content.data() + done, limit - done);
-        if (n < 0) failed = true;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    plat::fileClose(handle);
-    content.resize(done);
-    return !failed;
+    return locatedFile(path);
 }
 
 // Writes the whole file through replaceFile, after the write-protection
@@ -261,14 +219,6 @@ std::vector<uint8_t> withHeader(const uint8_t* header, const uint8_t* record, si
     std::vector<uint8_t> content(header, header + kFileHeaderSize);
     content.insert(content.end(), record, record + size);
     return content;
-}
-
-std::array<uint8_t, kFileHeaderSize> fileHeader(const SessionRecord& session) {
-    char text[kFileHeaderSize];
-    formatFileHeader(nullptr, session, text);
-    std::array<uint8_t, kFileHeaderSize> header;
-    std::memcpy(header.data(), text, kFileHeaderSize);
-    return header;
 }
 
 // --- spilled texts ---
@@ -339,6 +289,36 @@ uint16_t takeWord(const uint8_t* record, size_t available, int offset, uint16_t 
 bool isFlag(uint16_t value) { return value <= 1; }
 bool isPresentation(uint16_t value) { return value == kPresentationStl || value == kPresentationLad; }
 
+// The words at offsets 2 to 8, the same in both records: the chosen
+// presentation and the three hardcopy switches.
+void putPresentationAndHardcopy(uint8_t* record, const SessionRecord& session) {
+    putWord(record + kChosenPresentation, session.chosenPresentation);
+    putWord(record + kHardcopyComments, session.hardcopyComments);
+    putWord(record + kHardcopyFooter, session.hardcopyFooter);
+    putWord(record + kHardcopyHeader, session.hardcopyHeader);
+}
+
+void takePresentationAndHardcopy(SessionRecord& session, const uint8_t* record, size_t available) {
+    session.chosenPresentation = takeWord(record, available, kChosenPresentation,
+                                          session.chosenPresentation, kPresentationStl, isPresentation);
+    session.hardcopyComments =
+        takeWord(record, available, kHardcopyComments, session.hardcopyComments, 0, isFlag);
+    session.hardcopyFooter = takeWord(record, available, kHardcopyFooter, session.hardcopyFooter, 1, isFlag);
+    session.hardcopyHeader = takeWord(record, available, kHardcopyHeader, session.hardcopyHeader, 1, isFlag);
+}
+
+// A spilled text into a buffer of kPathSize bytes: the text when the record
+// holds it, empty when it is damaged, unchanged when the record is too short.
+void takeSpilled(const uint8_t* record, size_t available, const SpilledField& field,
+                 char* destination) {
+    char text[kPathSize];
+    switch (getSpilled(record, available, field, text)) {
+        case TextField::Read: std::snprintf(destination, kPathSize, "%s", text); break;
+        case TextField::Damaged: destination[0] = '\0'; break;
+        case TextField::Absent: break;
+    }
+}
+
 // Takes the fields of a program settings record of which `available`
 // bytes were read.
 void takeProgramSettings(SessionRecord& session, const uint8_t* record, size_t available,
@@ -356,21 +336,11 @@ void takeProgramSettings(SessionRecord& session, const uint8_t* record, size_t a
         if (!printFields) session.settingsFlags = kPrintFieldsValid;
     }
 
-    session.chosenPresentation = takeWord(record, available, kChosenPresentation,
-                                          session.chosenPresentation, kPresentationStl, isPresentation);
-    session.hardcopyComments =
-        takeWord(record, available, kHardcopyComments, session.hardcopyComments, 0, isFlag);
-    session.hardcopyFooter = takeWord(record, available, kHardcopyFooter, session.hardcopyFooter, 1, isFlag);
-    session.hardcopyHeader = takeWord(record, available, kHardcopyHeader, session.hardcopyHeader, 1, isFlag);
-
-    char text[kPathSize];
-    switch (getSpilled(record, available, kPrinterFileField, text)) {
-        case TextField::Read: std::snprintf(session.printerFile, kPathSize, "%s", text); break;
-        case TextField::Damaged: session.printerFile[0] = '\0'; break;
-        case TextField::Absent: break;
-    }
+    takePresentationAndHardcopy(session, record, available);
+    takeSpilled(record, available, kPrinterFileField, session.printerFile);
     session.comPort = takeWord(record, available, kComPort, session.comPort, 0,
                                [](uint16_t v) { return v < kComPorts; });
+    char text[kPathSize];
     switch (getSpilled(record, available, kProjectPathField, text)) {
         case TextField::Read:
             // A path that leaves no room for the names of the project's
@@ -391,11 +361,7 @@ void takeProgramSettings(SessionRecord& session, const uint8_t* record, size_t a
 
     if (printFields) {
         if (has(kPrintOutputKind, 2)) g_printOutputKind = getWord(record + kPrintOutputKind);
-        switch (getSpilled(record, available, kPrintDeviceField, text)) {
-            case TextField::Read: std::snprintf(g_printDeviceName, kPathSize, "%s", text); break;
-            case TextField::Damaged: g_printDeviceName[0] = '\0'; break;
-            case TextField::Absent: break;
-        }
+        takeSpilled(record, available, kPrintDeviceField, g_printDeviceName);
     }
     if (has(kColourSlotsOffset, kColourSlots)) {
         std::memcpy(session.colourSlots, record + kColourSlotsOffset, kColourSlots);
@@ -420,10 +386,7 @@ void takeProgramSettings(SessionRecord& session, const uint8_t* record, size_t a
 void buildProjectSettingsRecord(const SessionRecord& session, uint8_t* record) {
     std::memset(record, 0, kProjectSettingsRecord);
     putWord(record + kProjectPresentation, session.presentation);
-    putWord(record + kChosenPresentation, session.chosenPresentation);
-    putWord(record + kHardcopyComments, session.hardcopyComments);
-    putWord(record + kHardcopyFooter, session.hardcopyFooter);
-    putWord(record + kHardcopyHeader, session.hardcopyHeader);
+    putPresentationAndHardcopy(record, session);
     if (session.lastBlockName != nullptr)
         std::memcpy(record + kProjectLastBlock, session.lastBlockName,
                     strnlen(session.lastBlockName, kProjectLastBlockField - 1));
@@ -454,12 +417,7 @@ void takeProjectSettings(SessionRecord& session, const uint8_t* record, size_t a
                                     kPresentationStl,
                                     [](uint16_t v) { return isPresentation(v & kPresentationMask); }) &
                            kPresentationMask;
-    session.chosenPresentation = takeWord(record, available, kChosenPresentation,
-                                          session.chosenPresentation, kPresentationStl, isPresentation);
-    session.hardcopyComments =
-        takeWord(record, available, kHardcopyComments, session.hardcopyComments, 0, isFlag);
-    session.hardcopyFooter = takeWord(record, available, kHardcopyFooter, session.hardcopyFooter, 1, isFlag);
-    session.hardcopyHeader = takeWord(record, available, kHardcopyHeader, session.hardcopyHeader, 1, isFlag);
+    takePresentationAndHardcopy(session, record, available);
     if (has(kProjectLastBlock, kLastBlockField))
         settingsTextField(record + kProjectLastBlock, session.lastBlockName, kLastBlockField,
                           kLastBlockNameSize, 0);
@@ -500,9 +458,7 @@ void readControllerParameters(SessionRecord& session) {
     manageControllerParameters(0, g_controllerParams, nullptr);
     char path[kPathBufferSize] = {};
     if (blockFilePath(session, path, kConfigurationBlock)) {
-        std::string found;
-        plat::locateFile(path, found);
-        const int handle = plat::fileOpen(found, plat::kOpenRead);
+        const int handle = plat::fileOpen(locatedFile(path), plat::kOpenRead);
         if (handle >= 0) {
             uint8_t head[kConfigHeadBytes] = {};
             const int got = plat::fileRead(handle, head, sizeof head);
@@ -572,10 +528,7 @@ void buildProgramSettingsRecord(const SessionRecord& session, uint16_t kind, uin
     std::memset(record, 0, kProgramSettingsRecord);
     putWord(record + kFlagsWord, static_cast<uint16_t>((session.presentation & kPresentationMask) |
                                                         (session.settingsFlags & 0xFFF0)));
-    putWord(record + kChosenPresentation, session.chosenPresentation);
-    putWord(record + kHardcopyComments, session.hardcopyComments);
-    putWord(record + kHardcopyFooter, session.hardcopyFooter);
-    putWord(record + kHardcopyHeader, session.hardcopyHeader);
+    putPresentationAndHardcopy(record, session);
     putSpilled(record, kPrinterFileField, session.printerFile);
     putWord(record + kComPort, session.comPort);
     record[kStationByte] = static_cast<uint8_t>(session.stationAddress & 0xFF);
@@ -605,15 +558,16 @@ uint16_t writeSettings(uint16_t command, SessionRecord& session, BlockContext& c
     session.settingsFlags |= kWrittenFlags;
     std::array<uint8_t, kProgramSettingsRecord> record;
     buildProgramSettingsRecord(session, kind, record.data());
-    const auto header = fileHeader(session);
-    writeWholeFile(programFile(name), withHeader(header.data(), record.data(), record.size()));
+    const auto header = fileHeaderBytes(session);
+    writeWholeFile(locatedProgramFile(name), withHeader(header.data(), record.data(), record.size()));
 
     writeProjectSettings(session);
 
     // The serial port is the same for both program kinds: the other kind's
     // file gets this kind's port, or is made from this kind's settings
     // without project, block and password when there is none.
-    const std::string other = programFile(settingsFileOf(kind == kFailSafe ? kStandard : kFailSafe));
+    const std::string other =
+        locatedProgramFile(settingsFileOf(kind == kFailSafe ? kStandard : kFailSafe));
     std::vector<uint8_t> content;
     if (!other.empty() && !plat::fileExists(other)) {
         uint8_t* r = record.data();
@@ -652,7 +606,7 @@ uint16_t readSettings(uint16_t mode, SessionRecord& session, BlockContext& conte
     bool read = false;
     if (const char* name = settingsFileOf(kind)) {
         std::vector<uint8_t> content;
-        if (readFileStart(programFile(name), kProgramSettingsFileSize, content)) {
+        if (readFileStart(locatedProgramFile(name), kProgramSettingsFileSize, content)) {
             read = true;
             std::array<uint8_t, kProgramSettingsRecord> record{};
             const size_t available =
@@ -715,8 +669,8 @@ uint16_t readSettings(uint16_t mode, SessionRecord& session, BlockContext& conte
 
 void readCarriedBlock() {
     std::vector<uint8_t> content;
-    if (!readFileStart(programFile(kFailSafeSettingsFile), kProgramSettingsFileSize, content))
-        readFileStart(programFile(kStandardSettingsFile), kProgramSettingsFileSize, content);
+    if (!readFileStart(locatedProgramFile(kFailSafeSettingsFile), kProgramSettingsFileSize, content))
+        readFileStart(locatedProgramFile(kStandardSettingsFile), kProgramSettingsFileSize, content);
     constexpr size_t start = kFileHeaderSize + kCarriedBlock;
     for (int i = 0; i < kCarriedBlockWords; ++i) {
         const size_t at = start + 2 * static_cast<size_t>(i);
@@ -761,7 +715,7 @@ uint16_t writeProjectSettings(SessionRecord& session) {
     }
     std::array<uint8_t, kProjectSettingsRecord> record;
     buildProjectSettingsRecord(session, record.data());
-    const auto header = fileHeader(session);
+    const auto header = fileHeaderBytes(session);
     return writeWholeFile(path, withHeader(header.data(), record.data(), record.size())) ? 1 : 0;
 }
 

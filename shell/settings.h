@@ -24,6 +24,9 @@ inline constexpr int kProgramSettingsRecord = 1000;
 inline constexpr int kProgramSettingsFileSize = 32 + kProgramSettingsRecord;   // 1032
 inline constexpr int kProjectSettingsRecord = 512;
 inline constexpr int kProjectSettingsFileSize = 32 + kProjectSettingsRecord;   // 544
+// A settings file of another version may be longer than its record; it is
+// rewritten whole when it is not larger than this.
+inline constexpr std::size_t kLargestSettingsFile = 1 << 20;
 
 // The program password's hash: a zero-terminated string in the record's
 // bytes 253-387 of PV_KFS.SET.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "alloclistfile.h"
+#include "blockfiles.h"
 #include "lang/lang.h"
 #include "platform/files.h"
 #include "screenfixture.h"
@@ -30,10 +31,12 @@ using testing_support::AllocationListFile;
 using testing_support::AllocationRow;
 using testing_support::allocationListFile;
 using testing_support::fileHeaderText;
+using testing_support::golden;
 using testing_support::keyEvent;
+using testing_support::keys::kEnter;
 using testing_support::readFile;
 
-const plat::InputEvent kEnter = keyEvent(13, 28);
+// The answers typed in capitals.
 const plat::InputEvent kYes = keyEvent('Y', 21);
 const plat::InputEvent kNo = keyEvent('N', 49);
 
@@ -50,10 +53,6 @@ std::string words(std::initializer_list<uint16_t> list) {
     std::string out;
     for (uint16_t w : list) out += word(w);
     return out;
-}
-
-std::string golden(const std::string& name) {
-    return readFile(std::string(ZLKVG_SOURCE_DIR) + "/tests/shell/golden/" + name);
 }
 
 // The default list of the template: an empty fail-safe list with its check

@@ -35,64 +35,19 @@ using testing_support::blockHeader;
 using testing_support::commentEntry;
 using testing_support::commentIndex;
 using testing_support::dataBlockFlags;
+using testing_support::expectGolden;
 using testing_support::fileHeader;
 using testing_support::keyEvent;
 using testing_support::kFs;
 using testing_support::kSt;
 using testing_support::ProgramKind;
-using testing_support::programBlockFlags;
+using testing_support::programImage;
 using testing_support::readFile;
 using testing_support::sealImage;
+using testing_support::statementTexts;
+using testing_support::Unit;
 using testing_support::wordAt;
-
-const plat::InputEvent kEnter = keyEvent(13, 28);
-const plat::InputEvent kYes = keyEvent('y', 21);
-const plat::InputEvent kNo = keyEvent('n', 49);
-
-// The golden files: compared byte for byte; ZLKVG_WRITE_GOLDEN=1 writes
-// them anew from what the program wrote.
-void expectGolden(const std::string& name, const std::string& bytes) {
-    const std::string path = std::string(ZLKVG_SOURCE_DIR) + "/tests/shell/golden/" + name;
-    if (std::getenv("ZLKVG_WRITE_GOLDEN") != nullptr) {
-        std::FILE* out = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(out, nullptr) << path;
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-    }
-    EXPECT_EQ(readFile(path), bytes) << name;
-}
-
-// Statement units: code word, operand word.
-struct Unit {
-    uint16_t code;
-    uint16_t operand;
-};
-
-// A program block of the kind in force: header, declarations (four words
-// each) and statements, sealed with its length and check words.
-std::vector<uint16_t> programImage(uint16_t identity, const std::vector<std::vector<uint16_t>>& declarations,
-                                   const std::vector<Unit>& statements, uint16_t word8 = 0,
-                                   const char* name = "") {
-    std::vector<uint16_t> words =
-        blockHeader(programBlockFlags(g_programKind), static_cast<uint8_t>(declarations.size()),
-                    identity, word8, name);
-    for (const auto& d : declarations) words.insert(words.end(), d.begin(), d.end());
-    for (const Unit& u : statements) {
-        words.push_back(u.code);
-        words.push_back(u.operand);
-    }
-    sealImage(words, false);
-    return words;
-}
-
-// The statement texts of units D to L - 1, D = g_headerUnits - 7: the given
-// texts from unit `first` on, the others empty.
-std::string statementTexts(size_t units, size_t first, const std::vector<std::string>& texts) {
-    const size_t d = g_headerUnits - 7;
-    std::string bytes(16 * (units - d), '\0');
-    for (size_t i = 0; i < texts.size(); ++i) bytes.replace(16 * (first + i - d), texts[i].size(), texts[i]);
-    return bytes;
-}
+using namespace testing_support::keys;
 
 class BlockFiles : public testing_support::BlockFileFixture {
 protected:
@@ -936,10 +891,9 @@ TEST_F(BlockFiles, CommentWindow) {
     EXPECT_TRUE(allKeysTaken());
     ASSERT_FALSE(waitScreens.empty());
     const std::string& shown = waitScreens[0];
-    auto row = [&](int r) { return shown.substr(static_cast<size_t>(r) * 81, 80); };
-    EXPECT_EQ(row(1), std::string(80, ' '));
-    EXPECT_EQ(row(24).substr(0, 8), "1Help   ");
-    EXPECT_EQ(row(24).substr(8), std::string(72, ' '));  // F1 alone
+    EXPECT_EQ(testing_support::screenRow(shown, 1), std::string(80, ' '));
+    EXPECT_EQ(testing_support::screenRow(shown, 24).substr(0, 8), "1Help   ");
+    EXPECT_EQ(testing_support::screenRow(shown, 24).substr(8), std::string(72, ' '));  // F1 alone
     EXPECT_EQ(context().image[9].operand, 2);
     EXPECT_EQ(word(8), 2);
     EXPECT_EQ(isBlockModified(), 'M');

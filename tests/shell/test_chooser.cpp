@@ -20,34 +20,11 @@
 namespace {
 
 using testing_support::keyEvent;
+using testing_support::screenRow;
+using namespace testing_support::keys;
 
-const plat::InputEvent kEnter = keyEvent(13, 28);
-const plat::InputEvent kEsc = keyEvent(27, 1);
 const plat::InputEvent kTab = keyEvent(9, 15);
 const plat::InputEvent kClear = keyEvent(127);
-const plat::InputEvent kYes = keyEvent('y', 21);
-const plat::InputEvent kNo = keyEvent('n', 49);
-const plat::InputEvent kAltP = keyEvent('p', 25, true);
-plat::InputEvent nav(uint16_t scan) { return keyEvent(0, scan, false, false, false, true); }
-const plat::InputEvent kHome = nav(71);
-const plat::InputEvent kUp = nav(72);
-const plat::InputEvent kPgUp = nav(73);
-const plat::InputEvent kLeft = nav(75);
-const plat::InputEvent kRight = nav(77);
-const plat::InputEvent kEnd = nav(79);
-const plat::InputEvent kDown = nav(80);
-const plat::InputEvent kPgDn = nav(81);
-
-std::vector<plat::InputEvent> typed(const std::string& text) {
-    std::vector<plat::InputEvent> keys;
-    for (char c : text) keys.push_back(keyEvent(static_cast<uint8_t>(c)));
-    return keys;
-}
-std::vector<plat::InputEvent> operator+(std::vector<plat::InputEvent> a,
-                                        const std::vector<plat::InputEvent>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // The grid on an 80 x 25 screen: 5 columns of 9 rows, the first cell's
 // mark at column 6, row 7; the line of the path window on row 17 from
@@ -96,12 +73,9 @@ protected:
         const size_t line = static_cast<size_t>(kFirstCellRow + row) * 81;
         return screen.substr(line + kFirstCellColumn + static_cast<size_t>(column) * 14, 13);
     }
-    static std::string row(const std::string& screen, int16_t y) {
-        return screen.substr(static_cast<size_t>(y) * 81, 80);
-    }
     // The path line of a wait's screen, trailing blanks cut.
     static std::string pathLine(const std::string& screen) {
-        std::string line = row(screen, kPathLineRow).substr(kPathLineColumn, 64);
+        std::string line = screenRow(screen, kPathLineRow).substr(kPathLineColumn, 64);
         line.erase(line.find_last_not_of(' ') + 1);
         return line;
     }
@@ -121,7 +95,7 @@ TEST_F(Chooser, GridShowsTheRootDotDotAndTheDirectoriesByTheirRealNames) {
 
     const std::string& screen = waitScreens.at(0);
     // The title in the top frame, at column 20 of the window.
-    EXPECT_EQ(row(screen, 6).substr(25, 19), "  Select project:  ");
+    EXPECT_EQ(screenRow(screen, 6).substr(25, 19), "  Select project:  ");
     // The root (marked 0x04), then by name in byte order: ".", "..",
     // capitals before small letters; the cursor (0x1A) on ".".
     const std::vector<std::string> expected = {
@@ -152,7 +126,8 @@ TEST_F(Chooser, RootHasNoDotDotAndIsChosenOnlyWhenAllowed) {
     // "." on the root: message 127 with the flags of a project change, and
     // the chooser goes on; allowed with 0x300.
     EXPECT_EQ(choose("/", {kEnter, kEsc}), kChooserLeft);
-    EXPECT_NE(row(waitScreens.at(1), kMessageRow).find("names no project"), std::string::npos);
+    EXPECT_NE(screenRow(waitScreens.at(1), kMessageRow)
+                  .find("names no project"), std::string::npos);
     EXPECT_EQ(cell(waitScreens.at(1), 0, 1), "\x1A.           ");
     EXPECT_EQ(choose("/", {kEnter}, 0x3D1), kChosen);
     EXPECT_EQ(chosen, "/");
@@ -248,7 +223,7 @@ TEST_F(Chooser, TypedPathIsEnteredOrCreated) {
     EXPECT_EQ(chosen, made);
     EXPECT_TRUE(std::filesystem::is_directory(made));
     EXPECT_EQ(plat::currentDirectory(), made);
-    EXPECT_NE(row(waitScreens.at(waitScreens.size() - 2), kMessageRow).find("does not exist"),
+    EXPECT_NE(screenRow(waitScreens.at(waitScreens.size() - 2), kMessageRow).find("does not exist"),
               std::string::npos);
 
     // No: the entry opens again; Esc leaves it, Esc the chooser.
@@ -268,6 +243,19 @@ TEST_F(Chooser, TypedPathIsEnteredOrCreated) {
 }
 
 TEST_F(Chooser, TypedPathsFollowTheRulesOfAPath) {
+    // The validator on the text with the caret, for the event that `data`
+    // brings (a key or the end of the entry); the caret it leaves in
+    // `data`.
+    const auto validate = [](const char* given, FieldEditData& data) {
+        clearMessageLines();
+        char text[kPathSize];
+        std::snprintf(text, sizeof text, "%s", given);
+        data.buffer = text;
+        data.untouched = 0;
+        const uint16_t result = validateProjectPathKey(data);
+        data.buffer = nullptr;
+        return result;
+    };
     // Each typed character as it comes.
     const struct {
         const char* text;  // after the key
@@ -283,15 +271,10 @@ TEST_F(Chooser, TypedPathsFollowTheRulesOfAPath) {
     };
     for (const auto& k : keys) {
         SCOPED_TRACE(k.text);
-        clearMessageLines();
-        char text[kPathSize];
-        std::snprintf(text, sizeof text, "%s", k.text);
         FieldEditData data;
-        data.buffer = text;
         data.caret = k.caret;
-        data.untouched = 0;
         data.key = static_cast<uint8_t>(k.text[k.caret]);
-        EXPECT_EQ(validateProjectPathKey(data), k.message == 0 ? kFieldAccept : kFieldReject);
+        EXPECT_EQ(validate(k.text, data), k.message == 0 ? kFieldAccept : kFieldReject);
         EXPECT_EQ(lastMessageNumber(), k.message);
     }
     // The whole path when the entry ends, with the caret on the fault.
@@ -308,23 +291,20 @@ TEST_F(Chooser, TypedPathsFollowTheRulesOfAPath) {
     };
     for (const auto& p : paths) {
         SCOPED_TRACE(p.text);
-        clearMessageLines();
-        char text[kPathSize];
-        std::snprintf(text, sizeof text, "%s", p.text);
         FieldEditData data;
-        data.buffer = text;
         data.caret = 5;
-        data.untouched = 0;
         data.event = kFieldEventLeave;
-        EXPECT_EQ(validateProjectPathKey(data), p.message == 0 ? kFieldAccept : kFieldReject);
+        EXPECT_EQ(validate(p.text, data), p.message == 0 ? kFieldAccept : kFieldReject);
         EXPECT_EQ(lastMessageNumber(), p.message);
         EXPECT_EQ(data.caret, p.caret);
     }
     // In the chooser: a refused key is not taken, a refused path not left.
     EXPECT_EQ(choose(base, std::vector{kTab, kClear} + typed("x/a/.") + std::vector{kEnter, kEsc, kEsc}),
               kChooserLeft);
-    EXPECT_NE(row(waitScreens.at(3), kMessageRow).find("must begin with \"/\""), std::string::npos);
-    EXPECT_NE(row(waitScreens.at(8), kMessageRow).find("Not allowed in a path"), std::string::npos);
+    EXPECT_NE(screenRow(waitScreens.at(3), kMessageRow)
+                  .find("must begin with \"/\""), std::string::npos);
+    EXPECT_NE(screenRow(waitScreens.at(8), kMessageRow)
+                  .find("Not allowed in a path"), std::string::npos);
 }
 
 TEST_F(Chooser, ProjectPathsEndAt117Characters) {
@@ -337,7 +317,8 @@ TEST_F(Chooser, ProjectPathsEndAt117Characters) {
     // The grid enters the 117-character directory but not the one below it.
     EXPECT_EQ(choose(parent, {kEnd, kEnter, kEnd, kEnter, kHome, kDown, kEnter}), kChosen);
     EXPECT_EQ(chosen, deep);
-    EXPECT_NE(row(waitScreens.at(4), kMessageRow).find("Path too long, it is not used: " + deep.substr(0, 40)),
+    EXPECT_NE(screenRow(waitScreens.at(4), kMessageRow)
+                  .find("Path too long, it is not used: " + deep.substr(0, 40)),
               std::string::npos);
     // The typed path takes 117 characters; what is typed behind them
     // replaces the last one.

@@ -18,28 +18,9 @@
 
 namespace {
 
-plat::InputEvent key(uint8_t ch, uint16_t scan = 0, bool alt = false, bool enhanced = false) {
-    plat::InputEvent e;
-    e.kind = plat::InputEvent::Kind::Key;
-    e.key = plat::KeyEvent{true, ch, scan, alt, false, false, enhanced};
-    return e;
-}
-const plat::InputEvent kEnter = key(13, 28);
-const plat::InputEvent kEsc = key(27, 1);
-const plat::InputEvent kUp = key(0, 72, false, true);
-const plat::InputEvent kDown = key(0, 80, false, true);
-const plat::InputEvent kLeft = key(0, 75, false, true);
-const plat::InputEvent kRight = key(0, 77, false, true);
-const plat::InputEvent kAltP = key('p', 25, true);
-const plat::InputEvent kYes = key('y', 21);
-const plat::InputEvent kNo = key('n', 49);
+using namespace testing_support::keys;
 
 std::vector<plat::InputEvent> times(int n, const plat::InputEvent& e) { return std::vector(n, e); }
-std::vector<plat::InputEvent> operator+(std::vector<plat::InputEvent> a,
-                                        const std::vector<plat::InputEvent>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // The picker on an 80 x 25 screen.
 constexpr int16_t kLeftColumn = 45;

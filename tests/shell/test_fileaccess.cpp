@@ -15,8 +15,7 @@
 namespace {
 
 using testing_support::keyEvent;
-
-const plat::InputEvent kEnter = keyEvent(13, 28);
+using testing_support::keys::kEnter;
 
 class FileAccess : public testing_support::ScreenFixture {
 protected:

@@ -448,13 +448,7 @@ TEST_F(MainLoop, OpeningAndClosingTheAllocationTable) {
     // Opening the table opens the project again with its list.
     const std::string project = dir.file("PLANT");
     ASSERT_TRUE(plat::makeDirectory(project));
-    std::array<uint16_t, 21> sections{};
-    sections.fill(1);
-    sections[0] = 0;
-    dir.write("PLANT/PLANT.ZWL",
-              testing_support::allocationListFile(testing_support::kSt, sections,
-                                                  {{0x1234, kNoLongText, "MOTOR"}}, {})
-                  .bytes());
+    dir.write("PLANT/PLANT.ZWL", testing_support::listWithOneEntry(testing_support::kSt));
     std::strcpy(session().projectPath, project.c_str());
     session().allocationTableOpen = 0;
     g_longTextDisplay = 1;
@@ -660,13 +654,7 @@ TEST_F(MainLoop, SaveQuestion) {
     };
     const std::string project = dir.file("PLANT12345");
     ASSERT_TRUE(plat::makeDirectory(project));
-    std::array<uint16_t, 21> sections{};
-    sections.fill(1);
-    sections[0] = 0;
-    dir.write("PLANT12345/PLANT123.ZWL",
-              testing_support::allocationListFile(testing_support::kSt, sections,
-                                                  {{0x1234, kNoLongText, "MOTOR"}}, {})
-                  .bytes());
+    dir.write("PLANT12345/PLANT123.ZWL", testing_support::listWithOneEntry(testing_support::kSt));
     std::strcpy(session().projectPath, project.c_str());
     for (const Case& c : cases) {
         plat::clearCallTrace();

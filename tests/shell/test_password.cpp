@@ -28,7 +28,7 @@
 
 namespace {
 
-using testing_support::keyEvent;
+using namespace testing_support::keys;
 using testing_support::ProgramKind;
 using testing_support::readFile;
 using testing_support::yescryptHash;
@@ -36,20 +36,6 @@ namespace ps = testing_support::program_settings;
 
 constexpr uint16_t kFs = testing_support::kFs;
 constexpr uint16_t kSt = testing_support::kSt;
-
-std::vector<plat::InputEvent> typed(const std::string& text) {
-    std::vector<plat::InputEvent> keys;
-    for (char c : text) keys.push_back(keyEvent(static_cast<uint8_t>(c)));
-    keys.push_back(keyEvent(13, 28));
-    return keys;
-}
-plat::InputEvent esc() { return keyEvent(27, 1); }
-
-std::vector<plat::InputEvent> join(std::initializer_list<std::vector<plat::InputEvent>> parts) {
-    std::vector<plat::InputEvent> all;
-    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
 
 // True when the phrase hashes to the stored value, checked here with
 // libcrypt apart from the program.
@@ -104,7 +90,7 @@ protected:
 TEST_F(Password, CheckTakesTheRightPasswordInAnyCase) {
     ProgramKind kind(kFs);
     std::strcpy(g_passwordHash, yescryptHash("ABC12").c_str());
-    feedKeys(join({typed("abc13"), typed("abc12")}));
+    feedKeys(entered("abc13") + entered("abc12"));
     EXPECT_EQ(passwordDialog(0), 0);
     EXPECT_TRUE(allKeysTaken());
     ASSERT_GE(waitScreens.size(), 7u);
@@ -126,7 +112,8 @@ TEST_F(Password, ChangeNeedsTheOldPasswordAndTheSameNewOneTwice) {
     testing_support::SettingsFile file = testing_support::programSettingsFile(kFs, dir.file("PROJ"));
     file.raw(ps::kPasswordHash, g_passwordHash).raw(ps::kOldPasswordRecord, "OLDRECORD!");
     file.write(programFile(kFailSafeSettingsFile));
-    feedKeys(join({typed("old2"), typed("old1"), typed("new99"), typed("new98"), typed("new99")}));
+    feedKeys(entered("old2") + entered("old1") + entered("new99") + entered("new98") +
+             entered("new99"));
     EXPECT_EQ(passwordDialog(1), 0);
     EXPECT_TRUE(allKeysTaken());
     const std::string screens = allScreens();
@@ -151,12 +138,12 @@ TEST_F(Password, ChangeNeedsTheOldPasswordAndTheSameNewOneTwice) {
 TEST_F(Password, ShortPasswordsAndEsc) {
     ProgramKind kind(kFs);
     std::strcpy(g_passwordHash, yescryptHash("AB").c_str());
-    feedKeys(join({typed("a"), {esc()}}));
+    feedKeys(entered("a") + std::vector{kEsc});
     EXPECT_EQ(passwordDialog(0), 1);
     EXPECT_TRUE(shows(allScreens(), "at least 2 characters"));
     // Esc at the check leaves no program kind.
     clearMessageLines();
-    feedKeys({esc()});
+    feedKeys({kEsc});
     EXPECT_EQ(passwordGate(0x30), 1);
     EXPECT_EQ(g_programKind, 0);
 }
@@ -172,7 +159,7 @@ TEST_F(Password, StandardProgramHasNoPassword) {
 
 TEST_F(Password, FirstCheckWithoutAnyPasswordChoosesOne) {
     ProgramKind kind(kFs);
-    feedKeys(join({typed("first1"), typed("first2"), typed("first1")}));
+    feedKeys(entered("first1") + entered("first2") + entered("first1"));
     EXPECT_EQ(passwordDialog(0), 0);
     EXPECT_TRUE(allKeysTaken());
     EXPECT_TRUE(shows(waitScreens.front(), "Program password"));
@@ -191,7 +178,7 @@ TEST_F(Password, FirstCheckWithoutAnyPasswordChoosesOne) {
 
     // Esc while choosing refuses as at a check.
     std::memset(g_passwordHash, 0, sizeof g_passwordHash);
-    feedKeys({esc()});
+    feedKeys({kEsc});
     EXPECT_EQ(passwordGate(0x30), 1);
     EXPECT_EQ(g_programKind, 0);
 }
@@ -200,7 +187,7 @@ TEST_F(Password, InstallationDefaultIsAcceptedAndThenStored) {
     ProgramKind kind(kFs);
     const std::string hash = yescryptHash("DEFAULT");
     dir.write(kDefaultPasswordFile, hash + " \r\nsecond line\r\n");
-    feedKeys(join({typed("wrong"), typed("Default")}));
+    feedKeys(entered("wrong") + entered("Default"));
     EXPECT_EQ(passwordDialog(0), 0);
     EXPECT_FALSE(shows(waitScreens.front(), "New password:"));
     EXPECT_STREQ(g_passwordHash, hash.c_str());
@@ -261,7 +248,7 @@ TEST_F(Password, SwitchToFailSafeReadsTheProjectOnlyAfterTheRightPassword) {
         g_projectState = 7;
         g_mainInfoWindowOpen = 0;
         plat::clearCallTrace();
-        feedKeys(right ? typed("safe") : std::vector<plat::InputEvent>{esc()});
+        feedKeys(right ? entered("safe") : std::vector<plat::InputEvent>{kEsc});
         EXPECT_EQ(writeSettings(45, session(), context()), 1);
         EXPECT_TRUE(allKeysTaken());
         const auto t = trace();

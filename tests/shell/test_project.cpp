@@ -25,41 +25,19 @@
 
 namespace {
 
-using testing_support::allocationListFile;
 using testing_support::blockFile;
 using testing_support::blockHeader;
 using testing_support::keyEvent;
 using testing_support::kFs;
 using testing_support::kSt;
+using testing_support::listWithOneEntry;
 using testing_support::ProgramKind;
 using testing_support::programBlockFlags;
 using testing_support::readFile;
 using testing_support::sealImage;
+using namespace testing_support::keys;
 
-const plat::InputEvent kEnter = keyEvent(13, 28);
-const plat::InputEvent kEsc = keyEvent(27, 1);
-const plat::InputEvent kYes = keyEvent('y', 21);
-const plat::InputEvent kNo = keyEvent('n', 49);
-const plat::InputEvent kAltP = keyEvent('p', 25, true);
-const plat::InputEvent kDown = keyEvent(0, 80, false, false, false, true);
 constexpr int16_t kMessageRow = 23;
-
-std::vector<plat::InputEvent> operator+(std::vector<plat::InputEvent> a,
-                                        const std::vector<plat::InputEvent>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// The section table of a list with one entry (an input bit).
-std::array<uint16_t, 21> oneEntrySections() {
-    std::array<uint16_t, 21> sections{};
-    sections.fill(1);
-    sections[0] = 0;
-    return sections;
-}
-std::string listWithOneEntry(uint16_t kind, uint16_t operand = 0x1234) {
-    return allocationListFile(kind, oneEntrySections(), {{operand, kNoLongText, "MOTOR"}}, {}).bytes();
-}
 
 // A block file of the kind (OB001), sealed as its program writes it.
 std::string blockOfKind(uint16_t kind) {
@@ -109,7 +87,7 @@ protected:
         return transferBlockFile(kTransferSave | kTransferAllocationList, context(), session(), name);
     }
     std::string messageRow(size_t wait) const {
-        return waitScreens.at(wait).substr(static_cast<size_t>(kMessageRow) * 81, 80);
+        return testing_support::screenRow(waitScreens.at(wait), kMessageRow);
     }
 };
 

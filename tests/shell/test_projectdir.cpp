@@ -30,17 +30,13 @@ namespace {
 using testing_support::blockFile;
 using testing_support::blockHeader;
 using testing_support::FileOpenCounter;
-using testing_support::keyEvent;
 using testing_support::kFs;
 using testing_support::kSt;
 using testing_support::programBlockFlags;
 using testing_support::ProgramKind;
+using testing_support::screenRow;
 using testing_support::sealImage;
-
-const plat::InputEvent kEnter = keyEvent(13, 28);
-const plat::InputEvent kEsc = keyEvent(27, 1);
-const plat::InputEvent kAltP = keyEvent('p', 25, true);
-const plat::InputEvent kAltD = keyEvent('d', 32, true);
+using namespace testing_support::keys;
 
 // --- expected screen rows, written out by hand ---
 
@@ -75,12 +71,6 @@ const std::string kNumberTitles = framedRow({{3, "OB"},
                                              {44, "Standard fnct. SB"},
                                              {61, kBar},
                                              {62, "Data Block     DB"}});
-
-std::string screenRow(const std::string& screen, int row) {
-    size_t start = 0;
-    for (int i = 0; i < row; ++i) start = screen.find('\n', start) + 1;
-    return screen.substr(start, screen.find('\n', start) - start);
-}
 
 // The text of a screen row from a column on.
 std::string at(const std::string& screen, int column, int row, size_t length) {

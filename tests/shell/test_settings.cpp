@@ -31,12 +31,15 @@
 
 namespace {
 
+using testing_support::golden;
 using testing_support::keyEvent;
 using testing_support::ProgramKind;
 using testing_support::readFile;
 using testing_support::programSettingsFile;
 using testing_support::projectSettingsFile;
+using testing_support::screenRow;
 using testing_support::SettingsFile;
+using namespace testing_support::keys;
 namespace ps = testing_support::program_settings;
 namespace pj = testing_support::project_settings;
 
@@ -50,30 +53,6 @@ const std::string kDevice129 = "/var/spool/" + std::string(114, 'd') + ".PRN";
 // The yescrypt hash of "SECRET1" with a fixed salt.
 const char* const kSecretHash =
     "$y$j9T$aZ4SZF46n34Po/WMtFLNn/$Zg0qUBigcvykmssuzSeg.7OpSYHwDcFKShwl6hy32V7";
-
-// One row of a screen text.
-std::string rowOf(const std::string& screen, int row) {
-    size_t start = 0;
-    for (int r = 0; r < row && start != std::string::npos; ++r) {
-        start = screen.find('\n', start);
-        if (start != std::string::npos) ++start;
-    }
-    if (start == std::string::npos) return {};
-    return screen.substr(start, screen.find('\n', start) - start);
-}
-
-std::string golden(const std::string& name) {
-    return readFile(std::string(ZLKVG_SOURCE_DIR) + "/tests/shell/golden/" + name);
-}
-
-plat::InputEvent enter() { return keyEvent(13, 28); }
-plat::InputEvent esc() { return keyEvent(27, 1); }
-std::vector<plat::InputEvent> typed(const std::string& text, bool withEnter = true) {
-    std::vector<plat::InputEvent> keys;
-    for (char c : text) keys.push_back(keyEvent(static_cast<uint8_t>(c)));
-    if (withEnter) keys.push_back(enter());
-    return keys;
-}
 
 // What a read leaves of the settings, for comparisons.
 struct Taken {
@@ -270,7 +249,7 @@ TEST_F(Settings, ProgramSettingsAreReadBack) {
 
         startValues();
         // The fail-safe kind asks for the password of the stored hash.
-        if (kind == kFs) feedKeys(typed("secret1"));
+        if (kind == kFs) feedKeys(entered("secret1"));
         EXPECT_EQ(readSettings(0, session(), context()), 1);
         EXPECT_EQ(g_programKind, kind);
         EXPECT_EQ(taken(), known);
@@ -750,17 +729,12 @@ TEST_F(Settings, OnlineTimeoutDialog) {
         std::vector<plat::InputEvent> keys;
         uint16_t timeout;
     };
-    const auto keys = [](std::initializer_list<std::vector<plat::InputEvent>> parts) {
-        std::vector<plat::InputEvent> all;
-        for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-        return all;
-    };
     const Case cases[] = {
-        {"5 is taken", typed("5"), 5},
-        {"Esc keeps the time-out", {esc()}, 3},
-        {"2 is refused, then 10 taken", keys({typed("2"), typed("10")}), 10},
-        {"11 after Y to question 70", keys({typed("11"), typed("y")}), 11},
-        {"11, N to question 70, then 04", keys({typed("11"), typed("n"), typed("04")}), 4},
+        {"5 is taken", entered("5"), 5},
+        {"Esc keeps the time-out", {kEsc}, 3},
+        {"2 is refused, then 10 taken", entered("2") + entered("10"), 10},
+        {"11 after Y to question 70", entered("11") + entered("y"), 11},
+        {"11, N to question 70, then 04", entered("11") + entered("n") + entered("04"), 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -771,7 +745,7 @@ TEST_F(Settings, OnlineTimeoutDialog) {
         EXPECT_TRUE(allKeysTaken());
         EXPECT_EQ(session().onlineTimeout, c.timeout);
         ASSERT_FALSE(waitScreens.empty());
-        EXPECT_EQ(rowOf(waitScreens.front(), 16).substr(46, 16).find("Online Timeout"), 1u)
+        EXPECT_EQ(screenRow(waitScreens.front(), 16).substr(46, 16).find("Online Timeout"), 1u)
             << waitScreens.front();
         const std::string all = [&] {
             std::string s;

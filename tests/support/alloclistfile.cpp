@@ -136,4 +136,12 @@ AllocationListFile allocationListFile(uint16_t programKind, const std::array<uin
     return list;
 }
 
+std::string listWithOneEntry(uint16_t programKind, uint16_t operand) {
+    // The section table of one input bit: the counts from section 1 on.
+    std::array<uint16_t, 21> sections{};
+    sections.fill(1);
+    sections[0] = 0;
+    return allocationListFile(programKind, sections, {{operand, kNoLongText, "MOTOR"}}, {}).bytes();
+}
+
 }  // namespace testing_support

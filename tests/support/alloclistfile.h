@@ -70,6 +70,9 @@ AllocationListFile allocationListFile(uint16_t programKind, const std::array<uin
                                       const std::vector<AllocationRow>& entries,
                                       const std::vector<std::string>& longTexts,
                                       std::array<uint16_t, 2> stamp = {0, 0});
+// The bytes of a list of the kind with one entry, an input bit tagged
+// "MOTOR" without long text.
+std::string listWithOneEntry(uint16_t programKind, uint16_t operand = 0x1234);
 // Words 10-13 of a fail-safe list, from its fields (the counts taken as
 // the table's: 21, the entries and the long-text records).
 std::array<uint16_t, 4> allocationListChecks(const AllocationListFile& list);

@@ -137,15 +137,23 @@ std::string segmentFile(uint16_t kind, const std::vector<SegmentRecord>& records
     return bytes;
 }
 
+namespace {
+std::string goldenPath(const std::string& name) {
+    return std::string(ZLKVG_SOURCE_DIR) + "/tests/shell/golden/" + name;
+}
+}  // namespace
+
+std::string golden(const std::string& name) { return readFile(goldenPath(name)); }
+
 void expectGolden(const std::string& name, const std::string& bytes) {
-    const std::string path = std::string(ZLKVG_SOURCE_DIR) + "/tests/shell/golden/" + name;
     if (std::getenv("ZLKVG_WRITE_GOLDEN") != nullptr) {
+        const std::string path = goldenPath(name);
         std::FILE* out = std::fopen(path.c_str(), "wb");
         ASSERT_NE(out, nullptr) << path;
         std::fwrite(bytes.data(), 1, bytes.size(), out);
         std::fclose(out);
     }
-    EXPECT_EQ(readFile(path), bytes) << name;
+    EXPECT_EQ(golden(name), bytes) << name;
 }
 
 std::string commentEntry(uint16_t number, const std::string& label, const std::string& text) {

@@ -89,6 +89,8 @@ std::string commentEntry(uint16_t number, const std::string& label, const std::s
 // its number and the offset behind its digits, ascending by number.
 std::string commentIndex(const std::string& commentFile);
 
+// The bytes of a golden file under tests/shell/golden/.
+std::string golden(const std::string& name);
 // A golden file under tests/shell/golden/: the bytes must equal it;
 // ZLKVG_WRITE_GOLDEN=1 writes it anew from them.
 void expectGolden(const std::string& name, const std::string& bytes);

@@ -26,4 +26,28 @@ plat::InputEvent keyEvent(uint8_t ch, uint16_t scan, bool alt, bool ctrl, bool s
     return e;
 }
 
+namespace keys {
+
+plat::InputEvent nav(uint16_t scan) { return keyEvent(0, scan, false, false, false, true); }
+
+std::vector<plat::InputEvent> typed(const std::string& text) {
+    std::vector<plat::InputEvent> keys;
+    for (char c : text) keys.push_back(keyEvent(static_cast<uint8_t>(c)));
+    return keys;
+}
+
+std::vector<plat::InputEvent> entered(const std::string& text) {
+    std::vector<plat::InputEvent> keys = typed(text);
+    keys.push_back(kEnter);
+    return keys;
+}
+
+std::vector<plat::InputEvent> operator+(std::vector<plat::InputEvent> a,
+                                        const std::vector<plat::InputEvent>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace keys
+
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/memory_console.h"
@@ -29,5 +30,38 @@ private:
 // A key press event: the character, the PC scan code and the modifiers.
 plat::InputEvent keyEvent(uint8_t ch, uint16_t scan = 0, bool alt = false, bool ctrl = false,
                           bool shift = false, bool enhanced = false);
+
+// The keys that the screen tests press, with their PC scan codes; a test
+// takes them all with `using namespace testing_support::keys;`.
+namespace keys {
+
+// A key of the extended block (arrows, Home, End, Page Up and Down).
+plat::InputEvent nav(uint16_t scan);
+
+inline const plat::InputEvent kEnter = keyEvent(13, 28);
+inline const plat::InputEvent kEsc = keyEvent(27, 1);
+inline const plat::InputEvent kAltP = keyEvent('p', 25, true);
+inline const plat::InputEvent kAltD = keyEvent('d', 32, true);
+inline const plat::InputEvent kYes = keyEvent('y', 21);
+inline const plat::InputEvent kNo = keyEvent('n', 49);
+inline const plat::InputEvent kHome = nav(71);
+inline const plat::InputEvent kUp = nav(72);
+inline const plat::InputEvent kPgUp = nav(73);
+inline const plat::InputEvent kLeft = nav(75);
+inline const plat::InputEvent kRight = nav(77);
+inline const plat::InputEvent kEnd = nav(79);
+inline const plat::InputEvent kDown = nav(80);
+inline const plat::InputEvent kPgDn = nav(81);
+
+// The keys that type the text, one a character, without scan codes.
+std::vector<plat::InputEvent> typed(const std::string& text);
+// The text typed and Enter: an answer to a prompt.
+std::vector<plat::InputEvent> entered(const std::string& text);
+
+// Two key scripts, one after the other.
+std::vector<plat::InputEvent> operator+(std::vector<plat::InputEvent> a,
+                                        const std::vector<plat::InputEvent>& b);
+
+}  // namespace keys
 
 }  // namespace testing_support

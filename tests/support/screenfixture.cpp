@@ -7,6 +7,16 @@
 
 namespace testing_support {
 
+std::string screenRow(const std::string& screen, int row) {
+    size_t start = 0;
+    for (int r = 0; r < row && start != std::string::npos; ++r) {
+        start = screen.find('\n', start);
+        if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return {};
+    return screen.substr(start, screen.find('\n', start) - start);
+}
+
 void ScreenFixture::SetUp() {
     ProgramFixture::SetUp();
     setProgramDirectoryText(dir.path().c_str());

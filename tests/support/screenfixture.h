@@ -21,6 +21,10 @@ enum class MessageTexts {
     Given,    // JEMKX.TXT and its index written from the given texts
 };
 
+// One row of a screen's text (its rows end in '\n'); empty beyond the
+// last.
+std::string screenRow(const std::string& screen, int row);
+
 class ScreenFixture : public ProgramFixture {
 protected:
     explicit ScreenFixture(MessageTexts texts = MessageTexts::None) : texts_(texts) {}

@@ -19,42 +19,14 @@
 
 namespace {
 
-plat::InputEvent keyEvent(uint8_t ch, uint16_t scan = 0, bool alt = false, bool enhanced = false) {
-    plat::InputEvent e;
-    e.kind = plat::InputEvent::Kind::Key;
-    e.key = plat::KeyEvent{true, ch, scan, alt, false, false, enhanced};
-    return e;
-}
-plat::InputEvent nav(uint16_t scan) { return keyEvent(0, scan, false, true); }
+using testing_support::keyEvent;
+using namespace testing_support::keys;
 
-const plat::InputEvent kUp = nav(72);
-const plat::InputEvent kDown = nav(80);
-const plat::InputEvent kLeft = nav(75);
-const plat::InputEvent kRight = nav(77);
-const plat::InputEvent kHome = nav(71);
-const plat::InputEvent kEnd = nav(79);
-const plat::InputEvent kPgUp = nav(73);
-const plat::InputEvent kPgDn = nav(81);
 const plat::InputEvent kDel = nav(83);
 const plat::InputEvent kF7 = keyEvent(0, 65);
-const plat::InputEvent kEnter = keyEvent(13, 28);
 const plat::InputEvent kBackspace = keyEvent(8, 14);
-const plat::InputEvent kEsc = keyEvent(27, 1);
 const plat::InputEvent kCtrlC = keyEvent(3, 46);
-const plat::InputEvent kAltP = keyEvent('p', 25, true);
 const plat::InputEvent kAltI = keyEvent('i', 23, true);
-
-std::vector<plat::InputEvent> typed(const std::string& text) {
-    std::vector<plat::InputEvent> keys;
-    for (char c : text) keys.push_back(keyEvent(static_cast<uint8_t>(c)));
-    return keys;
-}
-
-std::vector<plat::InputEvent> operator+(std::vector<plat::InputEvent> a,
-                                        const std::vector<plat::InputEvent>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 // What the test saw while the input area waited for its next key.
 struct Wait {

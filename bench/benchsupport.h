@@ -1,0 +1,76 @@
+// What several benchmarks set up: a program directory of their own with
+// the project directory PLANT, and the window library on an in-memory
+// screen.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/memory_console.h"
+#include "shell/records.h"
+#include "ui/ui.h"
+
+// A program directory of a benchmark's own under /tmp, removed with all it
+// holds when the benchmark's fixture goes.
+
+class BenchDirectory {
+public:
+    BenchDirectory() {
+        char pattern[] = "/tmp/zlkvg-benchXXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        if (made != nullptr) path_ = made;
+    }
+    ~BenchDirectory() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    BenchDirectory(const BenchDirectory&) = delete;
+    BenchDirectory& operator=(const BenchDirectory&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Makes the project directory PLANT and opens it in the session: its
+    // path.
+    std::string openProject(SessionRecord& session) {
+        const std::string project = path_ + "/PLANT";
+        plat::makeDirectory(project);
+        std::snprintf(projectPath_, sizeof projectPath_, "%s", project.c_str());
+        session.projectPath = projectPath_;
+        return project;
+    }
+
+private:
+    std::string path_;
+    char projectPath_[kPathSize] = {};
+};
+
+// The window library started on an in-memory screen of its own, reset and
+// the console taken away again at the end.
+class BenchScreen {
+public:
+    BenchScreen(int16_t columns, int16_t rows) : console_(columns, rows) {
+        plat::setConsole(&console_);
+        g_osPlatformId = 2;
+        win_resetTables();
+        ScreenInfo info{};
+        win_getScreenInfo(&info);
+    }
+    ~BenchScreen() {
+        win_resetTables();
+        plat::setConsole(nullptr);
+    }
+    BenchScreen(const BenchScreen&) = delete;
+    BenchScreen& operator=(const BenchScreen&) = delete;
+
+    plat::MemoryConsole& console() { return console_; }
+
+private:
+    plat::MemoryConsole console_;
+};
