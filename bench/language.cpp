@@ -14,6 +14,7 @@
 #include "lang/operandcheck.h"
 #include "shell/checkwords.h"
 #include "shell/records.h"
+#include "ui/runstate.h"
 
 namespace {
 
