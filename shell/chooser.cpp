@@ -497,9 +497,9 @@ void makeDisplayNames(std::vector<DirectoryEntry>& entries) {
                 int same = 0;
                 for (std::size_t j = 0; j < i; ++j)
                     if (std::strncmp(entries[j].display, text.c_str(), 6) == 0) ++same;
-                char counter[4];
-                std::snprintf(counter, sizeof counter, "%02d", std::min(same, 99));
-                text += counter;
+                const int counter = std::min(same, 99);  // two digits
+                text += static_cast<char>('0' + counter / 10);
+                text += static_cast<char>('0' + counter % 10);
             }
         } else if (first == last) {
             text = first <= 8 ? name : name.substr(0, 8) + name.substr(first);

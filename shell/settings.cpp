@@ -216,8 +216,9 @@ bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& content
 }
 
 std::vector<uint8_t> withHeader(const uint8_t* header, const uint8_t* record, size_t size) {
-    std::vector<uint8_t> content(header, header + kFileHeaderSize);
-    content.insert(content.end(), record, record + size);
+    std::vector<uint8_t> content(kFileHeaderSize + size);
+    std::memcpy(content.data(), header, kFileHeaderSize);
+    if (size > 0) std::memcpy(content.data() + kFileHeaderSize, record, size);
     return content;
 }
 
