@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "lang/alloctable.h"
 #include "lang/classes.h"
@@ -11,16 +12,52 @@
 #include "lang/editortables.h"
 #include "lang/operand.h"
 #include "lang/operandcheck.h"
-
-// The statement of the block structure check's last sequence error.
-extern int16_t g_sequenceErrorStatement;
-
-// Sets the operand permission and check tables of a program kind.
-void applyOperandTables(uint16_t kind);
+#include "lang/statement.h"
+#include "lang/statementarrays.h"
 
 struct BlockContext;
 struct SessionRecord;
 struct RequestContext;
+
+// ---------------------------------------------------------------------------
+// The block structure check
+// ---------------------------------------------------------------------------
+
+// The modes of checkBlock.
+namespace blockcheck {
+inline constexpr int16_t kAsk = 1;              // question 973 on a failure
+inline constexpr int16_t kQuiet = 2;            // no question
+inline constexpr int16_t kWithoutOperands = 4;  // no operand check (the linker)
+}  // namespace blockcheck
+
+// The first error of the last structure check: its message number (0 =
+// none) and the statement it was found at.
+extern uint16_t g_blockCheckError;
+extern int16_t g_blockCheckStatement;
+// The statement of the structure check's last sequence error (284).
+extern int16_t g_sequenceErrorStatement;
+
+// Checks the block in the context (statementCount becomes header word 9):
+// 1 passed.  On a failure in mode kAsk question 973: yes accepts the block
+// (an empty block gets the length of one statement, two units for a data
+// block) and marks it modified, 1.  Otherwise the error's message on the
+// message line, the current statement on the error, 0.  A block longer
+// than 521 units cannot be checked: message 900, 0.
+uint16_t checkBlock(BlockContext& context, int16_t mode);
+// The number of errors the structure check finds in the image, every phase
+// run to its end; a block that cannot be checked counts one.
+uint16_t countBlockErrors(std::span<const Statement> image);
+// The structure check of a block image (the header first, word 9 its
+// length): 1 passed, or skipped for a data block or a locked fail-safe
+// block; 0 an error was found (g_blockCheckError, g_blockCheckStatement);
+// 2 the block does not fit the check's bounded work array (more than 521
+// units, or more than the image holds).  Without operands, instead of the
+// operand check only code words that the program kind does not know are
+// refused (216).
+int16_t checkBlockStructure(std::span<const Statement> image, bool withOperands = true);
+
+// Sets the operand permission and check tables of a program kind.
+void applyOperandTables(uint16_t kind);
 
 // The block editor dispatcher: the block of the BlockContext in its
 // presentation, offline (no request context) or online; from < to prints

@@ -1,5 +1,6 @@
 // The message numbers that the instruction language can show (the results
-// of the operand check, the refusals of the allocation table).  Every
+// of the operand check, the refusals of the allocation table, the statement
+// arrays and the structure check).  Every
 // number here has its text in JEMKX.TXT; a test checks it.
 #pragma once
 
@@ -45,6 +46,30 @@ inline constexpr uint16_t kInsertionNotPossible = 222;
 // The label table holds 100 labels already.
 inline constexpr uint16_t kNoFreeLabel = 273;
 
+// The statement arrays, the undo copy and the STL line table.
+inline constexpr uint16_t kNoMemoryForUndoCopy = 62;
+inline constexpr uint16_t kUndoDeletionQuestion = 63;    // default yes
+inline constexpr uint16_t kNothingToUndo = 65;
+inline constexpr uint16_t kRestoreBlockQuestion = 66;    // default yes
+inline constexpr uint16_t kBlockFull = 109;
+inline constexpr uint16_t kNotOnParameterLine = 115;
+inline constexpr uint16_t kBlockTooLongForDisplay = 224;
+inline constexpr uint16_t kTooManyParameterLines = 227;
+inline constexpr uint16_t kParameterLinesPastEnd = 228;
+// No room: the block would pass its limit of 521 units.
+inline constexpr uint16_t kBlockLimitExceeded = 218;
+
+// The block structure check, in the order of its phases.
+inline constexpr uint16_t kLastStatementNotBe = 269;
+inline constexpr uint16_t kBlockEndBeforeEnd = 282;
+inline constexpr uint16_t kBracketsTooDeep = 278;
+inline constexpr uint16_t kBracketNotOpened = 277;
+inline constexpr uint16_t kNotPermittedInBrackets = 283;
+inline constexpr uint16_t kJumpLabelMissing = 271;
+inline constexpr uint16_t kEmptyParameterLine = 275;
+inline constexpr uint16_t kStatementOrder = 284;
+inline constexpr uint16_t kAcceptStructureErrorQuestion = 973;  // default no
+
 inline constexpr uint16_t kLangMessages[] = {
     kOperandNotPermitted, kIndirectNotPermitted, kUnitOutOfRangeFs, kXwOutOfRangeFs,
     kTimerCounterOutOfRangeSt, kTimeBaseAbove4, kXwOutOfRangeSt, kBitNumberAbove5,
@@ -55,6 +80,12 @@ inline constexpr uint16_t kLangMessages[] = {
     kWordFormNotAllowed,
     kAllocationTableFull, kNotAllocatable, kAlreadyAllocated,
     kInsertionNotPossible, kNoFreeLabel,
+    kNoMemoryForUndoCopy, kUndoDeletionQuestion, kNothingToUndo, kRestoreBlockQuestion, kBlockFull,
+    kNotOnParameterLine, kBlockTooLongForDisplay, kTooManyParameterLines, kParameterLinesPastEnd,
+    kBlockLimitExceeded,
+    kLastStatementNotBe, kBlockEndBeforeEnd, kBracketsTooDeep, kBracketNotOpened,
+    kNotPermittedInBrackets, kJumpLabelMissing, kEmptyParameterLine, kStatementOrder,
+    kAcceptStructureErrorQuestion,
 };
 
 }  // namespace msg

@@ -1,6 +1,7 @@
 // The run-time records: their globals and the emptying of the block side
 // and the allocation side of the BlockContext.
 #include "shell/records.h"
+#include "lang/lang.h"
 #include "shell/shell.h"
 
 StartBlock* g_startBlock = nullptr;
@@ -8,9 +9,15 @@ uint16_t g_headerUnits = 7;
 uint16_t g_headerBytes = 28;
 uint16_t g_projectState = 7;
 uint16_t g_linkedProgramState = 2;
+int16_t g_savedLineCount = 0;
+int16_t g_backupStatementCount = 0;
+int16_t g_backupCurrentStatement = 0;
 uint16_t g_blockSelectionMemory[kBlockSelectionTypes][kBlockSelectionWords] = {};
 
 void clearBlockContext(BlockContext& context) {
+    // An undo copy belongs to the block it was taken from: restored into
+    // another block it would replace that block by the old one.
+    freeBlockBackup(context);
     context.statementCount = 0;
     context.currentStatement = 0;
     context.workStatement = 0;

@@ -50,6 +50,14 @@ struct BlockContext {
     uint8_t (*statementKinds)[4] = nullptr;     // kStatementSlots
     int16_t markedSegment = 0;                  // -1 = none
     uint16_t allocationListHeader[14] = {};
+    // The editors' one undo copy, in the four entry formats above: the
+    // statements of a deletion or a full copy of the block.  Allocated
+    // while a copy exists (g_savedLineCount or g_backupStatementCount not
+    // 0), null otherwise.
+    Statement* undoImage = nullptr;
+    char (*undoTexts)[16] = nullptr;
+    char (*undoFields)[5] = nullptr;
+    uint8_t (*undoKinds)[4] = nullptr;
 };
 
 // The settings and state of the run.
@@ -121,6 +129,12 @@ extern uint16_t g_headerUnits;      // 9 FS, 7 ST
 extern uint16_t g_headerBytes;
 extern uint16_t g_projectState;
 extern uint16_t g_linkedProgramState;
+// The undo copy of the BlockContext: the number of statements a deletion
+// saved, the statement count of a full copy (0 = none) and the current
+// statement when the full copy was taken.
+extern int16_t g_savedLineCount;
+extern int16_t g_backupStatementCount;
+extern int16_t g_backupCurrentStatement;
 
 // The block selection window's memory: one record of 17 words per block
 // type, OB, FB, PB, SB and DB in this order.  Word 0 holds the cursor
@@ -132,5 +146,6 @@ inline constexpr int kBlockSelectionWords = 17;
 inline constexpr int kBlockSelectionBytes = 2 * kBlockSelectionTypes * kBlockSelectionWords;
 extern uint16_t g_blockSelectionMemory[kBlockSelectionTypes][kBlockSelectionWords];
 
+// Empties the block side; the undo copy of the block goes with it.
 void clearBlockContext(BlockContext& context);
 void clearAllocationTable(BlockContext& context);
