@@ -3,6 +3,7 @@
 // structure check, the block editors and the allocation table.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -29,6 +30,12 @@ inline constexpr int16_t kAsk = 1;              // question 973 on a failure
 inline constexpr int16_t kQuiet = 2;            // no question
 inline constexpr int16_t kWithoutOperands = 4;  // no operand check (the linker)
 }  // namespace blockcheck
+
+// The order of statements: row = the attribute group of the previous
+// statement, column = that of the next (classAttributeTable, with "CALC"
+// raised to 16); 1 where the next may follow.
+inline constexpr int kSequenceGroups = 25;
+extern const std::array<std::array<uint8_t, kSequenceGroups>, kSequenceGroups> statementSequenceTable;
 
 // The first error of the last structure check: its message number (0 =
 // none) and the statement it was found at.

@@ -35,13 +35,8 @@ constexpr uint16_t kStandardDataTypeBit = 0x0800;   // standard word 3
 constexpr int kStandardDepth = 7;
 constexpr int kFailSafeDepth = 3;
 
-// ---------------------------------------------------------------------------
-// The order of statements: row = the attribute group of the previous
-// statement, column = that of the next; 1 where the next may follow.
-// ---------------------------------------------------------------------------
-
-constexpr int kGroups = 25;
-using SequenceTable = std::array<std::array<uint8_t, kGroups>, kGroups>;
+// The order of statements, in statementSequenceTable.
+using SequenceTable = std::array<std::array<uint8_t, kSequenceGroups>, kSequenceGroups>;
 
 struct SequenceRow {
     int previous;
@@ -79,7 +74,11 @@ constexpr SequenceTable buildSequenceTable() {
     return table;
 }
 
-constexpr SequenceTable statementSequenceTable = buildSequenceTable();
+}  // namespace
+
+const SequenceTable statementSequenceTable = buildSequenceTable();
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // One run of the check
