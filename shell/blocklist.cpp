@@ -119,9 +119,9 @@ constexpr int kNumbersPerRow = 5;
 constexpr int kNumberCellWidth = 4;
 constexpr uint16_t kDoubleFrame = 2;
 
-// The list view asks for its frame and headings where it has cleared the
-// list area (after a whole redraw): the title goes into the top frame line
-// then.
+// The line code with which the list view starts a whole drawing of the
+// list (the first one, and after a jump of more than a window): the title
+// in the top frame line is drawn then.
 constexpr int16_t kTitleLine = kListClear;
 
 void drawTitle(const ListView& view, uint16_t flags, int16_t width) {
