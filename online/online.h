@@ -182,3 +182,17 @@ void showControllerState(ConnectionRecord& connection);
 // hotkey.
 uint16_t onlineSession(EditorTables& tables, BlockContext& context, SessionRecord& session,
                        CommandWords& words);
+
+// ---------------------------------------------------------------------------
+// The controller's directory
+// ---------------------------------------------------------------------------
+
+// The numbers of the blocks of the type (type code in the low byte of
+// typeWord) that the controller's directory holds, for the block selection
+// window: the list of 257 words is filled with 0xFFFF first; the directory
+// words and the index of their type groups come from the directory read.
+// Sorted by the blocks' names when the online directory options ask for
+// names in name order, else by number.  1, or 0 when the directory holds
+// no block of the type.
+int16_t controllerBlockNumbers(const SessionRecord& session, uint16_t* list, uint16_t typeWord,
+                               const uint16_t* directory, const uint16_t* directoryIndex);

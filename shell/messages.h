@@ -73,6 +73,8 @@ inline constexpr uint16_t kWrongPassword = 95;
 inline constexpr uint16_t kPasswordTooShort = 96;
 // The texts of the settings information windows, laid out in lines.
 inline constexpr uint16_t kSettingsInfoTexts = 1041;
+// Block lists: no block of the type was found (to choose, delete or import).
+inline constexpr uint16_t kNoBlockFound = 702;
 
 inline constexpr uint16_t kShellMessages[] = {
     kPathTooLong, kNotAvailable, kSaveBlockQuestion, kSaveAllocationTableQuestion,
@@ -89,6 +91,7 @@ inline constexpr uint16_t kShellMessages[] = {
     kReadingSegmentFile, kReadingCallParameters, kSavingBlock, kSavingSegmentFile, kWrongCheckWord, kNotABlockFile,
     kRecomputeCheckWordsQuestion, kNameAndNumberDisagree,
     kLongTimeoutQuestion, kTimeoutTooShort, kWrongPassword, kPasswordTooShort, kSettingsInfoTexts,
+    kNoBlockFound,
 };
 
 }  // namespace msg
@@ -104,8 +107,14 @@ inline constexpr uint16_t kCheckPassword = 6817;
 inline constexpr uint16_t kProjectChooser = 1011;
 // While message 106 (the directory cannot be created) is on show.
 inline constexpr uint16_t kDirectoryNotCreated = 106;
+// The block selection window: one block, several blocks marked with '+',
+// and the block number typed after Tab.
+inline constexpr uint16_t kBlockSelection = 1040;
+inline constexpr uint16_t kMultipleBlockSelection = 1041;
+inline constexpr uint16_t kBlockNumberEntry = 1042;
 
 inline constexpr uint16_t kShellHelp[] = {kSaveBlockQuestion, kChangePassword, kCheckPassword,
-                                          kProjectChooser, kDirectoryNotCreated};
+                                          kProjectChooser, kDirectoryNotCreated, kBlockSelection,
+                                          kMultipleBlockSelection, kBlockNumberEntry};
 
 }  // namespace help

@@ -358,13 +358,12 @@ int16_t directoryHeight(const DirectoryLine* lines, uint16_t options) {
 // The scan
 // ---------------------------------------------------------------------------
 
-int16_t scanBlockFiles(uint16_t options, SessionRecord& session, DirectoryLine* lines,
-                       uint16_t typeCode) {
-    std::memset(lines, 0xFF, kDirectoryLinesPerType * sizeof(DirectoryLine));
+std::vector<BlockFileFound> findBlockFiles(const SessionRecord& session, uint16_t typeCode) {
+    std::vector<BlockFileFound> files;
     char name[6];
     makeBlockName(typeCode, 0xFFFF, name);
     char pattern[kPathBufferSize] = {};
-    if (!blockFilePath(session, pattern, name)) return 0;
+    if (!blockFilePath(session, pattern, name)) return files;
     const std::string patternPath = pattern;
     const size_t slash = patternPath.find_last_of('/');
     const std::string directory =
@@ -373,28 +372,32 @@ int16_t scanBlockFiles(uint16_t options, SessionRecord& session, DirectoryLine* 
     // The search matches without regard to case and gives the names in name
     // order.  Of the case forms of one name the first in that order is the
     // one plat::locateFile picks (the form written exactly, else the first),
-    // so the first found is read and the others pass over.
-    std::bitset<256 * 256> seen;
-    int count = 0;
+    // so the first found is taken and the others pass over.
+    std::bitset<kMaxDirectoryBlocks> seen;
     plat::DirectorySearch search;
     plat::FileEntry entry;
-    for (bool found = search.first(patternPath, entry); found && count < kMaxDirectoryBlocks;
-         found = search.next(entry)) {
+    for (bool found = search.first(patternPath, entry); found; found = search.next(entry)) {
         if (entry.attributes & plat::kAttrDirectory) continue;
         const int number = blockNumberOfFileName(entry.name);
-        if (number < 0) continue;
-        const auto letter = static_cast<uint8_t>(entry.name[0] >= 'a' && entry.name[0] <= 'z'
-                                                     ? entry.name[0] - ('a' - 'A')
-                                                     : entry.name[0]);
-        const size_t key = static_cast<size_t>(letter) << 8 | static_cast<size_t>(number);
-        if (seen.test(key)) continue;
-        seen.set(key);
-        DirectoryLine& line = lines[count++];
-        line.number = static_cast<uint16_t>(number);
-        if (options & kDirectoryOptionBits) readLineHeader(directory + entry.name, options, line);
+        if (number < 0 || seen.test(static_cast<size_t>(number))) continue;
+        seen.set(static_cast<size_t>(number));
+        files.push_back({static_cast<uint16_t>(number), directory + entry.name});
     }
     search.close();
-    if (count == 0) return 0;
+    return files;
+}
+
+int16_t scanBlockFiles(uint16_t options, SessionRecord& session, DirectoryLine* lines,
+                       uint16_t typeCode) {
+    std::memset(lines, 0xFF, kDirectoryLinesPerType * sizeof(DirectoryLine));
+    const std::vector<BlockFileFound> files = findBlockFiles(session, typeCode);
+    if (files.empty()) return 0;
+    int count = 0;
+    for (const BlockFileFound& file : files) {
+        DirectoryLine& line = lines[count++];
+        line.number = file.number;
+        if (options & kDirectoryOptionBits) readLineHeader(file.path, options, line);
+    }
     const auto compare =
         (options & kDirectoryNameSort) ? compareDirectoryLineNames : compareDirectoryLineNumbers;
     std::sort(lines, lines + count, [compare](const DirectoryLine& a, const DirectoryLine& b) {

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct LinkFileCursor;
 struct SessionRecord;
@@ -51,6 +53,22 @@ inline constexpr int kDirectoryLinesPerType = kMaxDirectoryBlocks + 1;
 inline constexpr std::size_t kDirectoryLineWords = 8995;
 static_assert(kDirectoryLineWords * 2 ==
               kDirectoryTypes * kDirectoryLinesPerType * sizeof(DirectoryLine));
+
+// One block file of a type: its block number and its path.
+struct BlockFileFound {
+    uint16_t number;
+    std::string path;
+};
+
+// The block files of one type (type code 0x80 OB, 0x40 FB, 0x20 PB, 0x10
+// SB, 0x08 DB) in the project directory, by the one rule of every block
+// list: the names "OB???.BIN" and the like without regard to case, of them
+// only those whose number part is three digits of a number 0-255 (OB300.BIN
+// and OB1X2.BIN are no block files), and a number found in several case
+// forms counted once, with the file that plat::locateFile picks for it.
+// In name order, so at most kMaxDirectoryBlocks files; none when the
+// pattern's path is refused (message 40 has said why).
+std::vector<BlockFileFound> findBlockFiles(const SessionRecord& session, uint16_t typeCode);
 
 // Fills the kDirectoryLinesPerType lines of one block type (type code 0x80
 // OB, 0x40 FB, 0x20 PB, 0x10 SB, 0x08 DB) from the project's block files and

@@ -79,3 +79,4 @@ uint16_t showSettingsInfo(uint16_t mode);
 #include "shell/blockcalls.h"
 #include "shell/project.h"
 #include "shell/chooser.h"
+#include "shell/blocklist.h"
