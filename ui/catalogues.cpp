@@ -144,9 +144,8 @@ int32_t splitEntryTexts(const std::array<int, 3>& limits, const uint8_t* text, i
         while (p < length && !isLineEnd(text[p]) && (k == 2 || text[p] != ';')) ++p;
         int32_t end = p;
         while (end > start && text[end - 1] == ' ') --end;
-        out.texts[static_cast<size_t>(k)] =
-            std::string_view(reinterpret_cast<const char*>(text + start),
-                             static_cast<size_t>(end - start));
+        out.texts[static_cast<size_t>(k)] = std::string_view(
+            reinterpret_cast<const char*>(text + start), static_cast<size_t>(end - start));
         if (end - start > limits[static_cast<size_t>(k)]) out.beyondLimits = true;
         if (p >= length || isLineEnd(text[p])) break;
         ++p;  // the ';'
@@ -209,19 +208,19 @@ struct OperandKey {
     uint8_t kind;
 };
 constexpr OperandKey kOperandKeys[kModuleSlots] = {
-    {0x205A, kHexByte},    // " Z"
-    {0x2052, kHexNibbles}, // " R"
-    {0x2057, kHexGroup},   // " W"
-    {0x2049, kHexPair},    // " I"
-    {0x2053, kHexPair},    // " S"
-    {0x2045, kHexPair},    // " E"
-    {0x2041, kHexPair},    // " A"
-    {0x4145, kHexPair},    // "AE"
-    {0x5045, kHexPair},    // "PE"
-    {0x5041, kHexPair},    // "PA"
-    {0x5445, kHexPair},    // "TE"
-    {0x5441, kHexPair},    // "TA"
-    {0x2056, kHexNibbles}, // " V"
+    {0x205A, kHexByte},     // " Z"
+    {0x2052, kHexNibbles},  // " R"
+    {0x2057, kHexGroup},    // " W"
+    {0x2049, kHexPair},     // " I"
+    {0x2053, kHexPair},     // " S"
+    {0x2045, kHexPair},     // " E"
+    {0x2041, kHexPair},     // " A"
+    {0x4145, kHexPair},     // "AE"
+    {0x5045, kHexPair},     // "PE"
+    {0x5041, kHexPair},     // "PA"
+    {0x5445, kHexPair},     // "TE"
+    {0x5441, kHexPair},     // "TA"
+    {0x2056, kHexNibbles},  // " V"
 };
 
 // Slot bytes of a new record: Z, R and V 0, the others "no group, no pair".
@@ -232,8 +231,8 @@ struct SpecialPair {
     uint16_t low, high;
 };
 constexpr SpecialPair kSpecialPairs[8] = {
-    {0, 0xFF00},      {0xFF00, 0}, {0xFF00, 0xFFFF}, {0, 0xFF0F},
-    {0, 0},           {0, 0xFFFF}, {0xFFFF, 0},      {0xFFFF, 0xFFFF},
+    {0, 0xFF00}, {0xFF00, 0}, {0xFF00, 0xFFFF}, {0, 0xFF0F},
+    {0, 0},      {0, 0xFFFF}, {0xFFFF, 0},      {0xFFFF, 0xFFFF},
 };
 constexpr uint8_t kFirstSpecialCode = 0xF8;
 
@@ -637,7 +636,8 @@ public:
 
     // Creates the work file, emptying an old one.
     bool create() {
-        handle_ = plat::fileOpen(path_, plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenTruncate);
+        handle_ =
+            plat::fileOpen(path_, plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenTruncate);
         created_ = handle_ >= 0;
         return created_;
     }
@@ -705,9 +705,9 @@ uint16_t uinit4(CatalogueScan& scan) {
         TypeEntry entry;
         if (const uint16_t result = compileTypeEntry(text, length, entry)) return result;
         if (areaA.size() > 0xFFFF || areaB.size() > 0xFFFF) return kIndexBeyondLimits;
-        directory.push_back({static_cast<uint16_t>(scan.entries[i].number | (entry.variant ? 0x8000 : 0)),
-                             static_cast<uint16_t>(areaA.size()),
-                             static_cast<uint16_t>(areaB.size())});
+        directory.push_back(
+            {static_cast<uint16_t>(scan.entries[i].number | (entry.variant ? 0x8000 : 0)),
+             static_cast<uint16_t>(areaA.size()), static_cast<uint16_t>(areaB.size())});
         if (!areaA.append(entry.record) || !areaB.append(entry.textBlock))
             return kIndexBeyondLimits;
         if (!areaA.spillPastMark() || !areaB.spillPastMark()) return kIndexWriteError;
@@ -724,8 +724,8 @@ uint16_t uinit4(CatalogueScan& scan) {
 
     std::vector<uint8_t>& head = scan.head;
     head.clear();
-    for (const uint16_t word : {kTypeCatalogueMagic, scan.checkWord, count, headBytes, sizeA,
-                                sizeB, uint16_t{0xFCFC}, uint16_t{0xFCFC}})
+    for (const uint16_t word : {kTypeCatalogueMagic, scan.checkWord, count, headBytes, sizeA, sizeB,
+                                uint16_t{0xFCFC}, uint16_t{0xFCFC}})
         putWord(head, word);
     for (const TypeDirectoryEntry& element : directory) {
         putWord(head, element.number);

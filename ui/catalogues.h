@@ -25,10 +25,10 @@ inline constexpr std::array<int, 3> kModuleTextLimits = {32, 32, 80};
 
 // Kinds of the operand keys, as parseHexList takes them.
 enum HexListKind : uint8_t {
-    kHexPair = 0x00,      // low word '.' high word
-    kHexGroup = 0x10,     // up to 11 values
-    kHexNibbles = 0x40,   // one value, its low byte
-    kHexByte = 0x60,      // one value, its low byte
+    kHexPair = 0x00,     // low word '.' high word
+    kHexGroup = 0x10,    // up to 11 values
+    kHexNibbles = 0x40,  // one value, its low byte
+    kHexByte = 0x60,     // one value, its low byte
 };
 
 // Reads the values of an operand key from `text` (the `length` bytes after

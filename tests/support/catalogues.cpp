@@ -15,7 +15,8 @@ namespace {
 // out.
 class Cursor {
 public:
-    Cursor(const std::string& bytes, size_t from, size_t end) : bytes_(bytes), at_(from), end_(end) {}
+    Cursor(const std::string& bytes, size_t from, size_t end)
+        : bytes_(bytes), at_(from), end_(end) {}
     bool ok() const { return ok_; }
     size_t at() const { return at_; }
     uint8_t byte() {
@@ -106,7 +107,8 @@ std::optional<ModuleIndex> readModuleIndex(const std::string& bytes, std::string
         }
         offsets.push_back(wordOf(bytes, 18 + 4 * i));
     }
-    if (wordOf(bytes, 16 + 4 * n) != 0 || offsets[n] != h + r) return fail("no sentinel {0, H + R}");
+    if (wordOf(bytes, 16 + 4 * n) != 0 || offsets[n] != h + r)
+        return fail("no sentinel {0, H + R}");
     if (!offsets.empty() && n > 0 && offsets[0] != h) return fail("first record not at H");
     for (size_t i = 0; i < n; ++i) {
         if (offsets[i] > offsets[i + 1]) return fail("offsets out of order");
@@ -157,9 +159,10 @@ std::optional<TypeIndex> readTypeIndex(const std::string& bytes, std::string& er
     if (bytes.size() != h + a + b) return fail("size is not H + A + B");
     std::vector<std::array<uint16_t, 3>> directory;
     for (size_t i = 0; i <= n; ++i)
-        directory.push_back({wordOf(bytes, 16 + 6 * i), wordOf(bytes, 18 + 6 * i),
-                             wordOf(bytes, 20 + 6 * i)});
-    if (directory[n] != std::array<uint16_t, 3>{0, static_cast<uint16_t>(a), static_cast<uint16_t>(b)})
+        directory.push_back(
+            {wordOf(bytes, 16 + 6 * i), wordOf(bytes, 18 + 6 * i), wordOf(bytes, 20 + 6 * i)});
+    if (directory[n] !=
+        std::array<uint16_t, 3>{0, static_cast<uint16_t>(a), static_cast<uint16_t>(b)})
         return fail("no sentinel {0, A, B}");
     for (size_t i = 0; i < n; ++i) {
         const auto& [number, recordAt, textAt] = directory[i];
@@ -225,7 +228,8 @@ std::string compiledShippedCatalogue(const std::string& name) {
     folder.write(name, readFile(std::string(ZLKVG_SOURCE_DIR) + "/data/" + name));
     plat::OpenFile text(plat::fileOpen(path, plat::kOpenRead));
     std::vector<uint8_t> index;
-    if (!text.isOpen() || buildCatalogue(name == "JEBKF.TXT" ? 3 : 4, text.handle(), path, index) != 0)
+    if (!text.isOpen() ||
+        buildCatalogue(name == "JEBKF.TXT" ? 3 : 4, text.handle(), path, index) != 0)
         return {};
     return std::string(index.begin(), index.end());
 }

@@ -24,7 +24,7 @@ struct ModuleEntry {
 struct ModuleIndex {
     uint16_t checkWord = 0;
     std::vector<ModuleEntry> entries;
-    std::vector<std::array<uint16_t, 2>> pairs;    // {low word, high word} as written
+    std::vector<std::array<uint16_t, 2>> pairs;  // {low word, high word} as written
     std::vector<std::array<uint16_t, 11>> groups;
 };
 

@@ -73,7 +73,8 @@ protected:
     }
     template <typename Match>
     int countModules(Match match) const {
-        return static_cast<int>(std::count_if(modules.entries.begin(), modules.entries.end(), match));
+        return static_cast<int>(
+            std::count_if(modules.entries.begin(), modules.entries.end(), match));
     }
     const TypeEntry* typeWith(uint16_t flags) const {
         for (const TypeEntry& t : types.entries)
@@ -172,9 +173,8 @@ TEST_F(ShippedCatalogues, ModuleKindsAreThere) {
               }),
               1);
     EXPECT_EQ(countModules([&](const ModuleEntry& e) { return e.ident1 == 0x8001; }), 2);
-    EXPECT_GE(countModules([&](const ModuleEntry& e) {
-                  return has(e, kPE) && has(e, kPA) && has(e, kI);
-              }),
+    EXPECT_GE(countModules(
+                  [&](const ModuleEntry& e) { return has(e, kPE) && has(e, kPA) && has(e, kI); }),
               1);
     EXPECT_GE(countModules([&](const ModuleEntry& e) { return has(e, kAE); }), 1);
 }

@@ -136,16 +136,15 @@ TEST_F(Catalogues, TypeIndexOfAFixture) {
         le16(0x7887) + le16(check) + le16(3) + le16(40) + le16(66) + le16(17) + le16(0xFCFC) +
         le16(0xFCFC) +
         // directory {number, offset in A, offset in B}; @11 names a base
-        le16(10) + le16(0) + le16(0) + le16(0x800B) + le16(39) + le16(13) + le16(12) +
-        le16(62) + le16(15) + le16(0) + le16(66) + le16(17) +
+        le16(10) + le16(0) + le16(0) + le16(0x800B) + le16(39) + le16(13) + le16(12) + le16(62) +
+        le16(15) + le16(0) + le16(66) + le16(17) +
         // @10: flags C B S F, '0', 'S'; name; title; C; B; S (G after F is
         // not taken)
-        le16(0x1874) + "\x05" "Alpha" + "\x0A" "First type" +
+        le16(0x1874) + bytes({5}) + "Alpha" + bytes({10}) + "First type" +
         bytes({8, 2, 1, 2, 0x40, 5, 9, 1, 12}) + bytes({4, 1, 255, 0x2C, 0x01}) +
         bytes({5, 0x41, 4, 6, 2, 5}) +
         // @11: flags V C G, its base, C, G
-        le16(0x0085) + "\x04" "Beta" + "\x07" "Variant" + le16(10) + bytes({2, 1, 3}) +
-        bytes({2, 1, 2}) +
+        le16(0x0085) + bytes({4}) + "Beta" + bytes({7}) + "Variant" + le16(10) + bytes({2, 1, 3}) + bytes({2, 1, 2}) +
         // @12: nothing but its flags and two empty texts
         le16(0) + bytes({0, 0}) +
         // area B: @10's two lines (the blank one is left out), then none
@@ -154,9 +153,9 @@ TEST_F(Catalogues, TypeIndexOfAFixture) {
 }
 
 TEST_F(Catalogues, CataloguesWithoutEntriesAreHeadersAndSentinels) {
-    EXPECT_EQ(compile(kModules, kModuleHead),
-              le16(0x7888) + le16(0) + le16(0) + le16(20) + le16(0) + le16(0) + le16(0) +
-                  le16(0xFCFC) + le16(0) + le16(20));
+    EXPECT_EQ(compile(kModules, kModuleHead), le16(0x7888) + le16(0) + le16(0) + le16(20) +
+                                                  le16(0) + le16(0) + le16(0) + le16(0xFCFC) +
+                                                  le16(0) + le16(20));
     EXPECT_EQ(compile(kTypes, kTypeHead), le16(0x7887) + le16(0) + le16(0) + le16(22) + le16(0) +
                                               le16(0) + le16(0xFCFC) + le16(0xFCFC) + le16(0) +
                                               le16(0) + le16(0));
@@ -168,11 +167,10 @@ TEST_F(Catalogues, CataloguesWithoutEntriesAreHeadersAndSentinels) {
 
 TEST_F(Catalogues, ModuleHeadLines) {
     const auto index = modules(kModuleHead + "@3 <0012-00F0> First;Second;A longer third text\r\n" +
-                               "@4 <0000-0000> x;y;z\r\n" +
-                               "@5" + std::string(16, ' ') + "<ab12-CD34>  Pad ;  ; third ;x\r\n" +
-                               "@6" + std::string(17, ' ') + "<0001-0001> too far\r\n" +
-                               "@7 <12-0034> broken\r\n" + "@8 <0001-0000> only one text\r\n" +
-                               kEnd);
+                               "@4 <0000-0000> x;y;z\r\n" + "@5" + std::string(16, ' ') +
+                               "<ab12-CD34>  Pad ;  ; third ;x\r\n" + "@6" + std::string(17, ' ') +
+                               "<0001-0001> too far\r\n" + "@7 <12-0034> broken\r\n" +
+                               "@8 <0001-0000> only one text\r\n" + kEnd);
     ASSERT_EQ(index.entries.size(), 6u);
     const auto& first = index.entries[0];
     EXPECT_EQ(first.ident1, 0x12);
@@ -201,7 +199,7 @@ TEST_F(Catalogues, ModuleOperandLines) {
         {" A:0.FFFF\r\n", 6, 0xFD, {0, 0xFFFF}},
         {" A:FFFF\r\n", 6, 0xFD, {0, 0xFFFF}},  // one value is the high word
         {" I:FF.0\r\n", 3, 0, {0xFF, 0}},
-        {" S:1/2\r\n", 4, 0, {0, 2}},           // later values overwrite
+        {" S:1/2\r\n", 4, 0, {0, 2}},  // later values overwrite
         {" TA:3.4.5\r\n", 11, 0, {4, 5}},
         {"TE:FFFF.FFFF\r\n", 10, 0xFF, {0xFFFF, 0xFFFF}},
         {"AE:0.0\r\n", 7, 0xFC, {0, 0}},
@@ -209,9 +207,9 @@ TEST_F(Catalogues, ModuleOperandLines) {
         {"PA:fffff\r\n", 9, 0xFD, {0, 0xFFFF}},  // five digits, the low 16 bits
         {" R:25\r\n", 1, 0x25, {}},
         {" Z:1FF\r\n", 0, 0xFF, {}},
-        {" V:2.7\r\n", 12, 2, {}},               // the first value only
-        {"XY:12\r\n", -1, 0, {}},                // not a key
-        {"E:12\r\n", -1, 0, {}},                 // a one-letter key needs its blank
+        {" V:2.7\r\n", 12, 2, {}},  // the first value only
+        {"XY:12\r\n", -1, 0, {}},   // not a key
+        {"E:12\r\n", -1, 0, {}},    // a one-letter key needs its blank
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
@@ -233,10 +231,10 @@ TEST_F(Catalogues, ModuleOperandLines) {
 }
 
 TEST_F(Catalogues, PairsAndGroupsAreSharedInOrderOfFirstUse) {
-    const auto index = modules(kModuleHead + "@1 <0001-0001> a;b;c\r\n E:0.FF\r\n W:1.2.3\r\n" +
-                               "@2 <0002-0002> a;b;c\r\n A:1.1\r\n E:0.FF\r\n W:1.2.3\r\n" +
-                               "@3 <0003-0003> a;b;c\r\n W:1.2.3.4.5.6.7.8.9.A.B.C\r\n W:\r\n" +
-                               kEnd);
+    const auto index =
+        modules(kModuleHead + "@1 <0001-0001> a;b;c\r\n E:0.FF\r\n W:1.2.3\r\n" +
+                "@2 <0002-0002> a;b;c\r\n A:1.1\r\n E:0.FF\r\n W:1.2.3\r\n" +
+                "@3 <0003-0003> a;b;c\r\n W:1.2.3.4.5.6.7.8.9.A.B.C\r\n W:\r\n" + kEnd);
     ASSERT_EQ(index.entries.size(), 3u);
     EXPECT_EQ(index.entries[0].slots[5], 0);
     EXPECT_EQ(index.entries[1].slots[5], 0);  // the same pair
@@ -289,8 +287,7 @@ TEST_F(Catalogues, TypeKeywords) {
         std::string fields;  // the record after flags, name "N" and title "T"
     } cases[] = {
         // V, C and G in this order; the number gets bit 15 (checked below)
-        {" ;V:7\r\n ;C:1\r\n ;G:4,5\r\n", 0x0085,
-         le16(7) + bytes({2, 1, 1}) + bytes({2, 4, 5})},
+        {" ;V:7\r\n ;C:1\r\n ;G:4,5\r\n", 0x0085, le16(7) + bytes({2, 1, 1}) + bytes({2, 4, 5})},
         // C after B, and a second B, are passed over
         {" ;B:2\r\n ;C:1\r\n ;B:3\r\n", 0x0010, bytes({2, 1, 2})},
         // F with '0' and 'S'; a G after it is passed over
@@ -319,8 +316,8 @@ TEST_F(Catalogues, TypeKeywords) {
 
 TEST_F(Catalogues, TypeTextLines) {
     const auto index = types(kTypeHead + "@1 part one;Name ;  Title  \r\n" +
-                             " ;   \r\n"        // blanks only: not stored
-                             " ; a\r\n"         // one character
+                             " ;   \r\n"  // blanks only: not stored
+                             " ; a\r\n"   // one character
                              " ;  indented  \r\n"
                              ";  not seen: the first character after a line end\r\n"
                              " ;V:2\r\n"
@@ -347,9 +344,14 @@ TEST_F(Catalogues, ParseDecimalValue) {
         uint16_t value;
         int32_t end;
     } cases[] = {
-        {"12,", 12, 2}, {"123456", static_cast<uint16_t>(123456), 6}, {"1234567", 57920, 6},
-        {"mA", static_cast<uint16_t>(-65), 2}, {"00mA", static_cast<uint16_t>(-65), 4},
-        {"1mA", 1, 1}, {"x", 0, 0}, {"m", 0, 0},
+        {"12,", 12, 2},
+        {"123456", static_cast<uint16_t>(123456), 6},
+        {"1234567", 57920, 6},
+        {"mA", static_cast<uint16_t>(-65), 2},
+        {"00mA", static_cast<uint16_t>(-65), 4},
+        {"1mA", 1, 1},
+        {"x", 0, 0},
+        {"m", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -396,7 +398,7 @@ TEST_F(Catalogues, BothAreasSpillPastTheirMarkAndLeaveNoWorkFiles) {
         directory += le16(static_cast<uint16_t>(100 + i)) +
                      le16(static_cast<uint16_t>(records.size())) +
                      le16(static_cast<uint16_t>(blocks.size()));
-        records += le16(0) + "\x03" + name + "\x50" + title;
+        records += le16(0) + bytes({3}) + name + bytes({80}) + title;
         blocks += bytes({40, 2, 40}) + line + bytes({40}) + line;
     }
     t += kEnd;
@@ -409,14 +411,14 @@ TEST_F(Catalogues, BothAreasSpillPastTheirMarkAndLeaveNoWorkFiles) {
     const uint16_t check = wordAt(index, 2);
     EXPECT_EQ(index, le16(0x7887) + le16(check) + le16(40) + le16(16 + 6 * 41) +
                          le16(static_cast<uint16_t>(records.size())) +
-                         le16(static_cast<uint16_t>(blocks.size())) + le16(0xFCFC) +
-                         le16(0xFCFC) + directory + records + blocks);
+                         le16(static_cast<uint16_t>(blocks.size())) + le16(0xFCFC) + le16(0xFCFC) +
+                         directory + records + blocks);
     EXPECT_EQ(files(), (std::set<std::string>{"JEVKF.TXT", "JEVKF.IND"}));
 
     // A failed build removes them as well: the last entry breaks a limit
     // after both areas went to their files.
-    const std::string failing = t.substr(0, t.size() - kEnd.size()) + "@999 ;" +
-                                std::string(33, 'n') + ";t\r\n" + kEnd;
+    const std::string failing =
+        t.substr(0, t.size() - kEnd.size()) + "@999 ;" + std::string(33, 'n') + ";t\r\n" + kEnd;
     EXPECT_EQ(compile(kTypes, failing), kBeyondTypes);
     EXPECT_EQ(files(), (std::set<std::string>{"JEVKF.TXT", "JEVKF.IND"}));
     EXPECT_EQ(file("JEVKF.IND"), index);  // the old index stays
@@ -468,7 +470,8 @@ TEST_F(Catalogues, ModuleLimitsEndTheBuildWithTheirReason) {
     auto fullModules = [&](int count) {
         std::string out = kModuleHead;
         for (int i = 0; i < count; ++i)
-            out += "@" + std::to_string(i + 1) + " <0001-0001> " + t32 + ";" + t32 + ";" + t80 + "\r\n";
+            out += "@" + std::to_string(i + 1) + " <0001-0001> " + t32 + ";" + t32 + ";" + t80 +
+                   "\r\n";
         return out + kEnd;
     };
     const struct {
@@ -506,7 +509,8 @@ TEST_F(Catalogues, TypeLimitsEndTheBuildWithTheirReason) {
     // 3000 bytes (no spill), so the next may add at most 1096.
     auto lines = [](std::vector<int> lengths) {
         std::string out;
-        for (const int n : lengths) out += " ; " + std::string(static_cast<size_t>(n), 'x') + "\r\n";
+        for (const int n : lengths)
+            out += " ; " + std::string(static_cast<size_t>(n), 'x') + "\r\n";
         return out;
     };
     const std::vector<int> eleven(11, 255);
@@ -545,8 +549,8 @@ TEST_F(Catalogues, CheckWordFollowsTheWindowLoads) {
     // inside the second load.
     std::string first = "@1 <0001-0001> a;b;c\r\n";
     while (first.size() < 3000) first += " Z:12\r\n";
-    const std::string second = "@2 <0002-0002> d;e;" + std::string(70, 'f') + "\r\n" +
-                               std::string(1100, ' ') + "\r\n";
+    const std::string second =
+        "@2 <0002-0002> d;e;" + std::string(70, 'f') + "\r\n" + std::string(1100, ' ') + "\r\n";
     const std::string t = kModuleHead + first + second + "@3 <0003-0003> g;h;i\r\n" + kEnd;
     const size_t one = t.find("@1") + 2, two = t.find("@2") + 2;
     const uint16_t expected = spanCheck(spanCheck(0, t.substr(one, 4096)), t.substr(two, 4096));

@@ -86,7 +86,8 @@ bool compiledCheckWord(const std::string& name, int mode, const std::string& tex
     const std::string folder = pattern;
     const std::string path = folder + "/" + name;
     bool done = false;
-    if (plat::replaceFile(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}) != 0) {
+    if (plat::replaceFile(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}) !=
+        0) {
         reason = "cannot write " + path;
     } else {
         plat::OpenFile file(plat::fileOpen(path, plat::kOpenRead));
@@ -157,8 +158,8 @@ Exit stampOne(const std::string& path, bool checkOnly) {
                      path.c_str());
         return kRefused;
     }
-    if (const int error = plat::replaceFile(
-            path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    if (const int error =
+            plat::replaceFile(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
         error != 0) {
         std::fprintf(stderr, "%s: cannot be written (error %d)\n", path.c_str(), error);
         return kRefused;
