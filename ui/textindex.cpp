@@ -21,7 +21,8 @@
 //     (each number once: its last occurrence in the text)
 //
 //   modes 3 and 4, "JEBKF.IND" and "JEVKF.IND", the compiled module and
-//   controller-type catalogues
+//   controller-type catalogues (laid out in full beside their compilers,
+//   ui/catalogues.cpp)
 //     magic word 0x7888 / 0x7887      0    2
 //     check word                      2    2          the stamp of the text
 //     N, entries                      4    2
@@ -436,6 +437,8 @@ uint16_t buildSortedTable(int handle, int64_t size, int32_t pieceSize, int spare
     return kIndexDone;
 }
 
+}  // namespace
+
 // Modes 3 and 4: the scan in fill mode, the compiler, then the header and
 // directory that the compiler left over the placeholder at offset 0.
 uint16_t buildCatalogue(int mode, int handle, const std::string& textPath,
@@ -453,6 +456,8 @@ uint16_t buildCatalogue(int mode, int handle, const std::string& textPath,
     out = std::move(scan->output);
     return kIndexDone;
 }
+
+namespace {
 
 uint16_t catalogueMagic(int mode) {
     return mode == 3 ? kModuleCatalogueMagic : kTypeCatalogueMagic;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ui/ui.h"
@@ -75,8 +76,15 @@ uint16_t scanCatalogueText(CatalogueScan& scan);
 uint16_t readCatalogueEntry(CatalogueScan& scan, uint16_t entry, const uint8_t*& text,
                             int32_t& length);
 
-// The compilers of the module catalogue and the controller-type catalogue:
-// 0 done, else the failure code of the indexer (2 read, 3 write, 6 a work
-// file cannot be made).
+// The compilers of the module catalogue and the controller-type catalogue
+// (ui/catalogues.cpp): 0 done, else the failure code of the indexer (2 read,
+// 3 write, 6 a work file cannot be made, 7 a limit of the index exceeded).
 uint16_t compileModuleCatalogue(CatalogueScan& scan);
 uint16_t uinit4(CatalogueScan& scan);
+
+// The whole index of the catalogue text open as `handle` (mode 3 modules,
+// 4 controller types): the scan, the compiler, the header in front.  0, or
+// the failure code.  abhilfe writes what it gives; the stamp tool reads the
+// check word from it.
+uint16_t buildCatalogue(int mode, int handle, const std::string& textPath,
+                        std::vector<uint8_t>& out);

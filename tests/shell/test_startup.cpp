@@ -110,16 +110,16 @@ TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
     // the status line; Exit ends the program.
     chooseProjectAndExit();
     EXPECT_EQ(runProgram({"ST"}), 1);
-    // The settings are read after the controller-type catalogue (loading
-    // their printer file) and before the module catalogue; no project
-    // follows from them.
+    // The settings load their printer file; no project follows from them.
     const std::vector<std::string> expected = {
         "printPageSize 132 70",
-        "uinit4",
         "loadSessionPrinterFile",
-        "compileModuleCatalogue",
     };
     EXPECT_EQ(trace(), expected);
+    // Both catalogues were compiled from their texts.
+    EXPECT_TRUE(plat::fileExists(dir.file("JEVKF.IND")));
+    EXPECT_TRUE(plat::fileExists(dir.file("JEBKF.IND")));
+    EXPECT_EQ(checkTextIndexStamps(), 0);
     EXPECT_EQ(g_carriedBlock[0], 0x0003);
     EXPECT_EQ(frame.startBlock.sessionRecord.onlineTimeout, 9);
     // Exit wrote the settings.

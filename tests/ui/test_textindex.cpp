@@ -16,7 +16,7 @@
 #include "platform/calltrace.h"
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "programfixture.h"
+#include "indexfixture.h"
 #include "shell/shell.h"
 #include "ui/textindex.h"
 #include "ui/ui.h"
@@ -26,15 +26,12 @@ namespace {
 using testing_support::ProcessEnded;
 using testing_support::readFile;
 
-constexpr int64_t kTextTime = 1500000000;
-constexpr int64_t kTextAccess = 1500000777;
+using testing_support::kTextAccess;
+using testing_support::kTextTime;
+using testing_support::le16;
+using testing_support::le32;
+using testing_support::spanCheck;
 
-std::string le16(uint16_t v) {
-    return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-}
-std::string le32(uint32_t v) {
-    return le16(static_cast<uint16_t>(v & 0xFFFF)) + le16(static_cast<uint16_t>(v >> 16));
-}
 uint16_t wordAt(const std::string& s, size_t at) {
     return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) |
                                  (static_cast<uint8_t>(s[at + 1]) << 8));
@@ -57,68 +54,7 @@ std::string sortedIndex(const std::vector<std::pair<uint16_t, uint32_t>>& record
     return index;
 }
 
-// The 0x1201 CRC, written here again byte by byte.
-uint16_t crc1201(uint16_t crc, const std::string& bytes) {
-    for (unsigned char b : bytes) {
-        crc = static_cast<uint16_t>(crc ^ (b << 8));
-        for (int i = 0; i < 8; ++i)
-            crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1201)
-                                 : static_cast<uint16_t>(crc << 1);
-    }
-    return crc;
-}
-// The catalogue check word over a span: pairs with their bytes exchanged.
-uint16_t spanCheck(uint16_t crc, const std::string& bytes) {
-    std::string swapped;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        swapped += bytes[i + 1];
-        swapped += bytes[i];
-    }
-    return crc1201(crc, swapped);
-}
-
-class TextIndex : public testing_support::ProgramFixture {
-protected:
-    void SetUp() override {
-        ProgramFixture::SetUp();
-        setProgramDirectoryText(dir.path().c_str());
-    }
-    void TearDown() override {
-        plat::failReplaceFileAt(plat::ReplaceStep::None);
-        ProgramFixture::TearDown();
-    }
-
-    // Writes a text and gives it fixed times.
-    void text(const std::string& name, const std::string& content, int64_t time = kTextTime) {
-        dir.write(name, content);
-        plat::setFileTimes(dir.file(name), kTextAccess, time);
-    }
-    std::string file(const std::string& name) const { return readFile(dir.file(name)); }
-    plat::FileEntry status(const std::string& name) const {
-        plat::FileEntry entry;
-        plat::fileStatus(dir.file(name), entry);
-        return entry;
-    }
-    // abhilfe's result, or 1000 + the exit code when it ended the program.
-    int run(uint16_t codeWord) {
-        try {
-            return abhilfe(codeWord);
-        } catch (const ProcessEnded& end) {
-            return 1000 + end.code;
-        }
-    }
-    std::set<std::string> files() const {
-        std::set<std::string> names;
-        plat::DirectorySearch search;
-        plat::FileEntry entry;
-        for (bool ok = search.first(dir.file("*.*"), entry); ok; ok = search.next(entry))
-            names.insert(entry.name);
-        return names;
-    }
-    void copyData(const std::string& name) {
-        dir.write(name, readFile(std::string(ZLKVG_SOURCE_DIR) + "/data/" + name));
-    }
-};
+class TextIndex : public testing_support::IndexFixture {};
 
 // ---------------------------------------------------------------------------
 // Mode 1: the message index
@@ -343,10 +279,15 @@ TEST_F(TextIndex, StartUpCodeWordsProcessTheirFilesInTheirModes) {
     // Every index carries its text's write time.
     for (const char* name : {"JEMKX", "JEVKF", "JEHKX", "JEBKF", "JEBKS", "JEKL_FS"})
         EXPECT_EQ(status(std::string(name) + ".IND").writeTime, kTextTime) << name;
-    // The compilers are placeholders still.
-    const auto t = trace();
-    EXPECT_EQ(std::count(t.begin(), t.end(), "uinit4"), 1);
-    EXPECT_EQ(std::count(t.begin(), t.end(), "compileModuleCatalogue"), 1);
+    // The catalogues go through their compilers: a changed text with one
+    // entry each gives an index of one entry.
+    text("JEVKF.TXT", "/* types stamp 0000 ====*/\r\n@7 ;Name;Title\r\n", kTextTime + 1);
+    text("JEBKF.TXT", "/* modules stamp 0000 ====*/\r\n@3 <0012-00F0> a;b;c\r\n",
+         kTextTime + 1);
+    EXPECT_EQ(run(0x4048), 0);
+    EXPECT_EQ(run(0x32C0), 0);
+    EXPECT_EQ(wordAt(file("JEVKF.IND"), 4), 1);
+    EXPECT_EQ(wordAt(file("JEBKF.IND"), 4), 1);
 }
 
 TEST_F(TextIndex, ModeOfTheNextFileComesFromBits8To11) {
@@ -600,7 +541,7 @@ TEST_F(CatalogueWindow, AtMost799EntriesAndFewerThan32768Bytes) {
               "\n\n\nERROR: JEVKF.TXT IS BEYOND THE CATALOGUE LIMITS!\n\n");
 }
 
-TEST_F(CatalogueWindow, PlaceholderIndexCarriesTheCheckWordOfItsEntries) {
+TEST_F(CatalogueWindow, IndexCarriesTheCheckWordOfItsEntries) {
     const std::string t = "/* m stamp 0000 =*/\r\n@1 <0012-00F0> a;b;c\r\n@2 x;\r\n";
     text("JEBKF.TXT", t);
     text("JEBKS.TXT", "@1 s");
@@ -649,16 +590,17 @@ TEST_F(TextIndex, StampMismatchWithoutCommentEndOrHeader) {
     EXPECT_EQ(checkTextIndexStamps(0x1), 0x1);
 }
 
-TEST_F(TextIndex, ShippedCataloguePlaceholdersMatchTheirIndexes) {
+TEST_F(TextIndex, ShippedCataloguesMatchTheirIndexes) {
     for (const char* name : {"JEBKF.TXT", "JEVKF.TXT", "JEBKS.TXT"}) copyData(name);
     ASSERT_EQ(run(0x4048), 0);
     ASSERT_EQ(run(0x32C0), 0);
     EXPECT_EQ(checkTextIndexStamps(), 0);
     for (const char* name : {"JEBKF.TXT", "JEVKF.TXT"}) {
+        // The head comment with the stamp comes before the first entry.
         const std::string head = file(name).substr(0, 100);
-        EXPECT_NE(head.find("/*"), std::string::npos) << name;
+        EXPECT_EQ(head.find("/*"), 0u) << name;
         EXPECT_NE(head.find("*/"), std::string::npos) << name;
-        EXPECT_EQ(file(name).find('@'), std::string::npos) << name;
+        EXPECT_LT(head.find("*/"), file(name).find('@')) << name;
     }
     EXPECT_EQ(file("JEBKS.IND"), sortedIndex({}));
 }
