@@ -114,12 +114,14 @@ TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
     // their printer file) and before the module catalogue; no project
     // follows from them.
     const std::vector<std::string> expected = {
-        "printPageSize 132 70",
         "uinit4",
         "loadSessionPrinterFile",
         "compileModuleCatalogue",
     };
     EXPECT_EQ(trace(), expected);
+    // The print page that start-up set.
+    EXPECT_EQ(g_pageWidth, 132);
+    EXPECT_EQ(g_pageLength, 70);
     EXPECT_EQ(g_carriedBlock[0], 0x0003);
     EXPECT_EQ(frame.startBlock.sessionRecord.onlineTimeout, 9);
     // Exit wrote the settings.
