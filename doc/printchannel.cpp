@@ -88,13 +88,14 @@ int16_t cannotOpen() {
 }
 
 // Kinds 3 and 4: an existing file is replaced or extended, as the user
-// answers; a new one is created.
+// answers (Yes, the default, replaces it; No or Esc keeps it and appends);
+// a new one is created.
 bool openFileOutput(const char* path, std::unique_ptr<plat::PrintSink>& sink) {
     bool replace = true;
     const int existing = plat::fileOpen(path, plat::kOpenRead);
     if (existing >= 0) {
         plat::fileClose(existing);
-        replace = showMessage(kMsgQuestionYes, msg::kPrintFileExists, g_printDeviceName) ==
+        replace = showMessage(kMsgQuestionYesEsc, msg::kPrintFileExists, g_printDeviceName) ==
                   kAnswerYes;
     }
     if (g_opener) {
@@ -126,7 +127,8 @@ int16_t openOutput(SessionRecord& session) {
     case kPrintToStandardPrinter:
         std::snprintf(g_printOpenPath, kPathSize, "%s", g_printDeviceName);
         if (openWindowsPrinter(session) != 0) {
-            showMessage(kMsgQuestionYes, msg::kPrintOutputNotOpened, g_printDeviceName);
+            // Shown until a key is pressed; the key changes nothing.
+            showMessage(kMsgWaitKey, msg::kPrintOutputNotOpened, g_printDeviceName);
             return 0;
         }
         g_standardPrinterOpen = true;

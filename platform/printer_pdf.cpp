@@ -5,6 +5,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <vector>
@@ -227,6 +228,7 @@ int PdfDocument::printPage(const uint8_t* text, std::size_t length) {
     if (closed_ || sink_ == nullptr) return kPageNotStarted;
     if (drawing_ == nullptr) {
         // The document starts with its first page.
+        started_ = true;
         auto drawing = std::make_unique<Drawing>();
         drawing->sink = sink_.get();
         drawing->writeFailed = &writeFailed_;
@@ -364,6 +366,12 @@ int PdfDocument::close() {
         if (cairo_surface_status(drawing_->surface) != CAIRO_STATUS_SUCCESS || writeFailed_)
             ok = false;
         drawing_.reset();
+    }
+    if (started_) {
+        // The fonts go with the document: cairo's font caches and
+        // fontconfig's configuration are made again by the next one.
+        cairo_debug_reset_static_data();
+        FcFini();
     }
     if (sink_ != nullptr && sink_->finish() != kPrintOk) ok = false;
     sink_.reset();

@@ -81,6 +81,7 @@ private:
     std::unique_ptr<PrintSink> sink_;
     std::unique_ptr<Drawing> drawing_;
     int sheets_ = 0;
+    bool started_ = false;
     bool writeFailed_ = false;
     bool closed_ = false;
 };
