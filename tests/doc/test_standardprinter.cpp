@@ -96,6 +96,7 @@ TEST_F(StandardPrinter, FormFeedsEndPagesAndEscapesVanish) {
     setControlString(kEndOfPrinting, "\x1B" "E");
     start();
     line("first page");
+    line("Gr\x94\xE1" "e \x9C 5");  // code page 850 letters and signs
     ASSERT_EQ(printChar(kFormFeed), 1);
     ASSERT_EQ(printChar(kFormFeed), 1);  // nothing held: no blank page
     line("second page");
@@ -115,6 +116,7 @@ TEST_F(StandardPrinter, FormFeedsEndPagesAndEscapesVanish) {
         EXPECT_EQ(text.find('\x1B'), std::string::npos);
         EXPECT_EQ(text.find("12H"), std::string::npos);
     }
+    EXPECT_NE(testing_support::pdfText(job(1), 1).find("Gr\u00F6\u00DFe \u00A3 5"), std::string::npos);
     EXPECT_NE(testing_support::pdfInfo(job(1)).find("ZLKVG-NT: Printing"), std::string::npos);
     // The text is in DejaVu Sans Mono, embedded.
     const std::string fonts = testing_support::pdfFonts(job(1));
