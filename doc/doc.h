@@ -16,10 +16,13 @@ extern int32_t g_printHandle;       // -1 = none
 // by the channel's current value.
 void printPageSize(uint16_t& pageWidth, uint16_t& pageLength);
 
-// Output into the open print job; each answers 0 when the output fails,
+// Output into the print channel; each answers 0 when the output fails,
 // else 1.
-// One character through the print translation table; advances the column.
-int16_t printChar(char character);
+// One print code: its low byte is the byte; with 0x100 (a byte of a control
+// string that begins with ESC) or 0x200 (of any other control string) it is
+// sent as it is, without either it is a text character and goes through the
+// print translation table.  It does not move the column.
+int16_t printChar(uint16_t code);
 // Carriage return and line feed: counts the line, sets the column to 0.
 int16_t printNewLine();
 // Blanks until the current column reaches the given one.
@@ -34,8 +37,22 @@ struct EditorTables;
 struct BlockContext;
 struct SessionRecord;
 
-// Request 5 ends an open print job and closes its output (the handle
-// becomes -1); 3 ends the job only; 0-2 open the output by kind.
+// Starts a print job: both counters to 0, the control strings and the page
+// size of the session taken over, the start-of-printing string sent.  1 and
+// the job open when it was sent, else 0.
+int16_t startPrinterJob(const SessionRecord& session);
+// Sends the end-of-printing string of the open job; 0 when no job is open.
+// The output stays open.
+int16_t printEndOfJob();
+// Sends the new-page string of the open job and sets line and column to 0;
+// 0 when no job is open or the string cannot be sent.
+int16_t printNewPage();
+
+// Requests 0-2 open the output by kind.  Request 3 writes out what the
+// channel holds and keeps the output open; request 5 writes it out, closes
+// the output (the handle becomes -1) and ends the job.  Neither sends the
+// end-of-printing string: printEndOfJob does, before the final request 5.
+// Requests 3 and 5 answer whether everything was written.
 int16_t openPrintOutput(int16_t request, SessionRecord& session);
 // The documentation function of a menu code (print or display of blocks,
 // program, allocation table, cross-reference, structure).  It sets the two

@@ -9,7 +9,7 @@ bool noInteractiveFlag() { return false; }
 void nothing() {}
 uint16_t noInfoWindow(uint16_t) { return 0; }
 void endWithFailure() { plat::endProcess(1); }
-int16_t noPrintChar(char) { return 0; }
+int16_t noPrintChar(uint16_t) { return 0; }
 int16_t noPrintNewLine() { return 0; }
 int16_t noPrintPad(uint16_t) { return 0; }
 int16_t noPrintText(uint16_t, const char*, uint16_t) { return 0; }

@@ -53,9 +53,11 @@ int16_t setFileTime(const char* path, int32_t modificationTime, int32_t accessTi
 // ---------------------------------------------------------------------------
 
 // The calls of the print channel that printer-page windows write through.
-// Each answers 0 when the output fails, else 1.
+// Each answers 0 when the output fails, else 1.  printChar takes a print
+// code: a text byte is its unsigned value 0-255 (the bits above mark bytes
+// of control strings); it does not move the print column.
 struct WindowPrintCalls {
-    int16_t (*printChar)(char character);
+    int16_t (*printChar)(uint16_t code);
     int16_t (*printNewLine)();
     int16_t (*printPadToColumn)(uint16_t column);
     int16_t (*printText)(uint16_t limitColumn, const char* text, uint16_t options);

@@ -326,7 +326,9 @@ void uncover(int n, bool close) {
 // printer-page window: new lines down to the window's row, characters that
 // fall before the current print column skipped, blanks up to the first
 // column, then the characters, with limited up to the window's right edge or
-// the page's width.  0 when the print channel fails, else 1.
+// the page's width, each advancing the print column.  A character goes to
+// the channel as its unsigned byte value, a text character's print code.
+// 0 when the print channel fails, else 1.
 template <class CharAt>
 int16_t printIntoPage(const Window& w, int column, int row, size_t length, bool limited,
                       CharAt charAt) {
@@ -351,8 +353,10 @@ int16_t printIntoPage(const Window& w, int column, int row, size_t length, bool 
     if (g_printColumn < firstColumn &&
         !calls.printPadToColumn(static_cast<uint16_t>(firstColumn)))
         return 0;
-    for (size_t i = skip; i < skip + count; ++i)
-        if (!calls.printChar(charAt(i))) return 0;
+    for (size_t i = skip; i < skip + count; ++i) {
+        if (!calls.printChar(static_cast<uint8_t>(charAt(i)))) return 0;
+        ++g_printColumn;
+    }
     return 1;
 }
 

@@ -106,7 +106,9 @@ TEST(Layers, CheckerKnowsEachFloor) {
                                  c.include + "\"\n";
         const auto found = violations(c.folder, "file.cpp", text);
         EXPECT_EQ(found.empty(), c.allowed);
-        if (!c.allowed && !found.empty()) EXPECT_EQ(found[0].rfind(std::string(c.folder) + "/file.cpp:3: ", 0), 0u);
+        if (!c.allowed && !found.empty()) {
+            EXPECT_EQ(found[0].rfind(std::string(c.folder) + "/file.cpp:3: ", 0), 0u);
+        }
     }
 }
 

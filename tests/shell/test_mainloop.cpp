@@ -15,6 +15,7 @@
 #include "infotrace.h"
 #include "settingsfiles.h"
 #include "ctrlcfg/ctrlcfg.h"
+#include "doc/doc.h"
 #include "link/link.h"
 #include "online/online.h"
 #include "platform/calltrace.h"
@@ -172,6 +173,8 @@ struct DispatchCase {
     Trace trace;
     // A dialog of the program shell: the text it shows, left with Esc.
     const char* dialog = nullptr;
+    // The print output is closed behind the code.
+    bool closesPrintOutput = false;
 };
 
 Trace withCode(const Trace& pattern, int16_t code) {
@@ -210,7 +213,7 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{41, 41}, {100, 100}, {102, 102}, {105, 105}}, {"linkProject #"}},
         {{{46, 46}}, {}, "Old password:"},
         {{{57, 59}, {151, 163}, {170, 174}, {191, 203}, {211, 226}, {230, 239}, {270, 279}},
-         {"printDocumentation #", "openPrintOutput 5"}},
+         {"printDocumentation #"}, nullptr, true},
         {{{61, 61}}, {"editHeaderFooter 2"}},
         {{{65, 65}}, {"editHeaderFooter 1"}},
         {{{62, 62}}, {"loadPrinterFile"}},
@@ -234,6 +237,15 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
                     console.clearLogs();
                     press({kEsc});
                 }
+                if (c.closesPrintOutput) {
+                    // An open print output with a line not yet written.
+                    g_printOutputKind = 3;
+                    std::strcpy(g_printDeviceName, "DOC.PRN");
+                    plat::fileDelete(dir.file("DOC.PRN"));
+                    ASSERT_EQ(openPrintOutput(1, session()), 1) << code;
+                    ASSERT_EQ(startPrinterJob(session()), 1) << code;
+                    ASSERT_EQ(printText(131, "page", 1), 1) << code;
+                }
                 dispatchMenuCode(frame, code);
                 EXPECT_EQ(trace(), withCode(c.trace, code)) << code;
                 if (c.dialog != nullptr) {
@@ -244,7 +256,10 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
                 if (code == 71 || code == 111) {
                     EXPECT_EQ(g_onlineListFlag, 1) << code;
                 }
-                if (c.trace.size() == 2 && c.trace[1] == "openPrintOutput 5") {
+                if (c.closesPrintOutput) {
+                    EXPECT_EQ(g_printHandle, -1) << code;
+                    EXPECT_EQ(g_printJobOpen, 0) << code;
+                    EXPECT_EQ(testing_support::readFile(dir.file("DOC.PRN")), "page") << code;
                     // The documentation works with main's two words and
                     // leaves the presentation as it found it.
                     EXPECT_EQ(frame.documentationWords[0], 0) << code;

@@ -112,7 +112,6 @@ TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
     EXPECT_EQ(runProgram({"ST"}), 1);
     // The settings load their printer file; no project follows from them.
     const std::vector<std::string> expected = {
-        "printPageSize 132 70",
         "loadSessionPrinterFile",
     };
     EXPECT_EQ(trace(), expected);
@@ -120,6 +119,9 @@ TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
     EXPECT_TRUE(plat::fileExists(dir.file("JEVKF.IND")));
     EXPECT_TRUE(plat::fileExists(dir.file("JEBKF.IND")));
     EXPECT_EQ(checkTextIndexStamps(), 0);
+    // The print page that start-up set.
+    EXPECT_EQ(g_pageWidth, 132);
+    EXPECT_EQ(g_pageLength, 70);
     EXPECT_EQ(g_carriedBlock[0], 0x0003);
     EXPECT_EQ(frame.startBlock.sessionRecord.onlineTimeout, 9);
     // Exit wrote the settings.

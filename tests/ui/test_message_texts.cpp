@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "doc/messages.h"
 #include "lang/messages.h"
 #include "online/messages.h"
 #include "shell/messages.h"
@@ -70,6 +71,7 @@ std::vector<uint16_t> allMessageNumbers() {
     numbers.insert(numbers.end(), std::begin(msg::kUiMessages), std::end(msg::kUiMessages));
     numbers.insert(numbers.end(), std::begin(msg::kLangMessages), std::end(msg::kLangMessages));
     numbers.insert(numbers.end(), std::begin(msg::kOnlineMessages), std::end(msg::kOnlineMessages));
+    numbers.insert(numbers.end(), std::begin(msg::kDocMessages), std::end(msg::kDocMessages));
     return numbers;
 }
 
@@ -110,6 +112,8 @@ TEST_F(ShippedTexts, EveryMenuItemHasItsHelpText) {
 
 TEST_F(ShippedTexts, EveryHelpNumberTheCodeSetsHasAText) {
     for (uint16_t number : help::kShellHelp)
+        EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
+    for (uint16_t number : help::kDocHelp)
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
 }
 

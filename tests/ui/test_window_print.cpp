@@ -1,5 +1,6 @@
 // Printer-page windows: what they hand to the print channel, seen through a
-// stand-in of its calls that keeps the line and column as the channel does.
+// stand-in of its calls that keeps the line and column as the channel does
+// (printChar leaves the column to the window library).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +15,8 @@
 namespace {
 
 // What reached the stand-in, one mark per call: "/" a new line, "[n]" the
-// padding to column n, a character as itself.
+// padding to column n, a text byte as itself, any other print code as
+// "<code>".
 std::string g_printed;
 // Calls that succeed before one fails; -1: none fails.
 int g_callsBeforeFailure = -1;
@@ -24,10 +26,13 @@ bool callFails() {
     return g_callsBeforeFailure-- == 0;
 }
 
-int16_t standInChar(char character) {
+// As the channel's printChar, it leaves the column to the window library.
+int16_t standInChar(uint16_t code) {
     if (callFails()) return 0;
-    g_printed += character;
-    ++g_printColumn;
+    if (code > 0xFF)
+        g_printed += "<" + std::to_string(code) + ">";
+    else
+        g_printed += static_cast<char>(code);
     return 1;
 }
 
@@ -198,6 +203,12 @@ TEST_F(PrinterPage, WritesReachTheirLineAndColumn) {
         {"block after new lines", Write::Block, 0, 0, 0, 1, "ab", "//////[10]ab"},
         {"block within the overlap", Write::Block, 8, 14, 2, 3, "ab", ""},
         {"block past the overlap", Write::Block, 8, 13, 2, 3, "abc", "bc"},
+        // Bytes above 127 arrive as text bytes, never with the marks of a
+        // control string.
+        {"line characters", Write::Text, 8, 0, 2, 3, "\xB3\xC4\xFF", "[12]\xB3\xC4\xFF"},
+        {"line characters counted", Write::Counted, 8, 0, 2, 3, "\xB3\xDA", "[12]\xB3\xDA"},
+        {"line characters of cells", Write::Cells, 8, 0, 2, 3, "\xB3\x80", "[12]\xB3\x80"},
+        {"line characters in a block", Write::Block, 8, 0, 2, 3, "\xC5", "[12]\xC5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,6 +224,21 @@ TEST_F(PrinterPage, WritesReachTheirLineAndColumn) {
         g_printed.clear();
         EXPECT_EQ(write(c.kind, w, c.x, c.y, c.text), 1);
         EXPECT_EQ(g_printed, c.printed);
+        win_close(w);
+    }
+}
+
+// The channel's printChar leaves the column alone: the window library moves
+// it on for every character it prints.
+TEST_F(PrinterPage, CharactersMoveThePrintColumn) {
+    for (Write kind : {Write::Text, Write::Counted, Write::Cells, Write::Block}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const int16_t w = page();
+        ASSERT_GE(w, 0);
+        g_printLine = 8;
+        g_printColumn = 0;
+        EXPECT_EQ(write(kind, w, 2, 3, "abcd"), 1);
+        EXPECT_EQ(g_printColumn, 12 + 4);
         win_close(w);
     }
 }
