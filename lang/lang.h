@@ -66,11 +66,27 @@ int16_t checkBlockStructure(std::span<const Statement> image, bool withOperands 
 // Sets the operand permission and check tables of a program kind.
 void applyOperandTables(uint16_t kind);
 
-// The block editor dispatcher: the block of the BlockContext in its
-// presentation, offline (no request context) or online; from < to prints
-// the statements from..to.  0, or the main-menu command of an Alt hotkey.
+// The block editor dispatcher: hands the block of the BlockContext to the
+// editor of its type and presentation (aedit, kedit, dbedit), or with
+// onlineMode 1 and the connection's request context to the dynamic
+// program display, which may check and send a changed block.  With to not
+// 0 and from < to the editor prints the statements from..to instead.  A
+// block that may not be edited is refused (480, 421, 420; silently with 1
+// when printing).  0 refused or an editor left at once; 1 left normally or
+// no block loaded (100); 4 a changed fail-safe block left in the online
+// display unsent; or the main-menu command of an Alt hotkey.
 uint16_t edit(EditorTables& tables, RequestContext* online, BlockContext& context,
               SessionRecord& session, int16_t from, int16_t to, int16_t onlineMode);
+// The statement list editor of program blocks: 1 left with Esc, 2 the
+// presentation or the block type changed, 0 the block lost its name, or
+// the main-menu command of an Alt hotkey.  from < to prints.
+uint16_t aedit(EditorTables& tables, BlockContext& context, SessionRecord& session, int16_t from,
+               int16_t to);
+// The data block editor: 1 after a normal end, 2 the block is no data
+// block any more, 0 a window could not be opened or printing failed, or
+// the main-menu command of an Alt hotkey.  from < to prints.
+uint16_t dbedit(EditorTables& tables, BlockContext& context, SessionRecord& session, int16_t from,
+                int16_t to);
 // The allocation table window: mode 0 one entry (first), a mode with
 // first < last prints with the mode as selector, any other mode the full
 // editor.  1 after a normal end, 0 when a window cannot be opened, or the

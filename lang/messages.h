@@ -1,7 +1,8 @@
 // The message numbers that the instruction language can show (the results
 // of the operand check, the refusals of the allocation table, the statement
-// arrays and the structure check).  Every
-// number here has its text in JEMKX.TXT; a test checks it.
+// arrays, the structure check and the block editor dispatcher), and the
+// help numbers it sets.  Every number here has its text in JEMKX.TXT or
+// JEHKX.TXT; a test checks it.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +71,16 @@ inline constexpr uint16_t kEmptyParameterLine = 275;
 inline constexpr uint16_t kStatementOrder = 284;
 inline constexpr uint16_t kAcceptStructureErrorQuestion = 973;  // default no
 
+// The block editor dispatcher: no block loaded; a block that may not be
+// edited (marked, approved, locked); a presentation without an editor; a
+// block that the ladder display cannot show.
+inline constexpr uint16_t kNoBlockLoaded = 100;
+inline constexpr uint16_t kMarkedNotEditable = 480;
+inline constexpr uint16_t kApprovedNotEditable = 421;
+inline constexpr uint16_t kLockedNotEditable = 420;
+inline constexpr uint16_t kPresentationNotAvailable = 82;
+inline constexpr uint16_t kNotShownInLadder = 49;
+
 inline constexpr uint16_t kLangMessages[] = {
     kOperandNotPermitted, kIndirectNotPermitted, kUnitOutOfRangeFs, kXwOutOfRangeFs,
     kTimerCounterOutOfRangeSt, kTimeBaseAbove4, kXwOutOfRangeSt, kBitNumberAbove5,
@@ -86,6 +97,20 @@ inline constexpr uint16_t kLangMessages[] = {
     kLastStatementNotBe, kBlockEndBeforeEnd, kBracketsTooDeep, kBracketNotOpened,
     kNotPermittedInBrackets, kJumpLabelMissing, kEmptyParameterLine, kStatementOrder,
     kAcceptStructureErrorQuestion,
+    kNoBlockLoaded, kMarkedNotEditable, kApprovedNotEditable, kLockedNotEditable,
+    kPresentationNotAvailable, kNotShownInLadder,
 };
 
 }  // namespace msg
+
+namespace help {
+
+// The block editors while they run: statement list, ladder diagram, data
+// block.
+inline constexpr uint16_t kStlEditor = 1021;
+inline constexpr uint16_t kLadderEditor = 1023;
+inline constexpr uint16_t kDataBlockEditor = 1024;
+
+inline constexpr uint16_t kLangHelp[] = {kStlEditor, kLadderEditor, kDataBlockEditor};
+
+}  // namespace help

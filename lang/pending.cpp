@@ -5,12 +5,15 @@
 #include "lang/lang.h"
 #include "platform/calltrace.h"
 
-uint16_t edit(EditorTables&, RequestContext* online, BlockContext&, SessionRecord&, int16_t from,
-              int16_t to, int16_t onlineMode) {
-    plat::noteCall("edit " + std::string(online != nullptr ? "online " : "") +
-                   std::to_string(from) + " " + std::to_string(to) + " " +
-                   std::to_string(onlineMode));
-    return 0;
+// The editors give what they give when the user leaves them at once.
+uint16_t aedit(EditorTables&, BlockContext&, SessionRecord&, int16_t from, int16_t to) {
+    plat::noteCall("aedit " + std::to_string(from) + " " + std::to_string(to));
+    return 1;
+}
+
+uint16_t dbedit(EditorTables&, BlockContext&, SessionRecord&, int16_t from, int16_t to) {
+    plat::noteCall("dbedit " + std::to_string(from) + " " + std::to_string(to));
+    return 1;
 }
 
 uint16_t browseAllocationTable(EditorTables&, BlockContext&, SessionRecord&, uint16_t first,

@@ -184,6 +184,34 @@ uint16_t onlineSession(EditorTables& tables, BlockContext& context, SessionRecor
                        CommandWords& words);
 
 // ---------------------------------------------------------------------------
+// The dynamic program display of the block editor dispatcher
+// ---------------------------------------------------------------------------
+
+// The dynamic program display of the block in statement list: 0 its
+// windows could not be made, 1 left normally, 2 the presentation was
+// switched (presentation and chosenPresentation both 3 or both 2), 3 the
+// user asks to edit the block, or the main-menu command of an Alt hotkey.
+uint16_t showStlStatus(EditorTables& tables, RequestContext& request, BlockContext& context,
+                       SessionRecord& session, int16_t from, int16_t to);
+// Asks whether the edited block is to be sent, checks it against the
+// controller, stamps and sends it: 1 sent; 0 answered no, or the check or
+// the transfer failed; or the main-menu command of an Alt hotkey.
+uint16_t sendEditedBlock(EditorTables& tables, BlockContext& context, RequestContext& request);
+// Sets the dynamic program display up again (block and trigger choice,
+// block read from the controller, call labels): not 0 when the display
+// can go on, 0 when it was given up, or the main-menu command of an Alt
+// hotkey.
+uint16_t runStatusCycle(EditorTables& tables, RequestContext& request, BlockContext& context,
+                        SessionRecord& session, int16_t flag);
+// Reads the block that the context names from the controller into the
+// context: not 0 when read, 0 otherwise.
+uint16_t readBlockFromController(BlockContext& context, RequestRecord* request);
+// Stores the parameter names of every block that the block calls, read
+// from the controller, in the statements' fields ("????" for a block that
+// cannot be read).
+void fillCallLabelsFromController(BlockContext& context, RequestRecord* request);
+
+// ---------------------------------------------------------------------------
 // The controller's directory
 // ---------------------------------------------------------------------------
 

@@ -19,6 +19,34 @@ uint16_t onlineSession(EditorTables&, BlockContext&, SessionRecord&, CommandWord
     return 0;
 }
 
+// The displays give what they give when the user leaves them at once;
+// nothing is sent to or read from the controller.
+uint16_t showStlStatus(EditorTables&, RequestContext&, BlockContext&, SessionRecord&, int16_t from,
+                       int16_t to) {
+    plat::noteCall("showStlStatus " + std::to_string(from) + " " + std::to_string(to));
+    return 1;
+}
+
+uint16_t sendEditedBlock(EditorTables&, BlockContext&, RequestContext&) {
+    plat::noteCall("sendEditedBlock");
+    return 0;
+}
+
+uint16_t runStatusCycle(EditorTables&, RequestContext&, BlockContext&, SessionRecord&,
+                        int16_t flag) {
+    plat::noteCall("runStatusCycle " + std::to_string(flag));
+    return 0;
+}
+
+uint16_t readBlockFromController(BlockContext&, RequestRecord*) {
+    plat::noteCall("readBlockFromController");
+    return 0;
+}
+
+void fillCallLabelsFromController(BlockContext&, RequestRecord*) {
+    plat::noteCall("fillCallLabelsFromController");
+}
+
 // No directory is read yet: the list stays empty and no block of the type
 // is found.
 int16_t controllerBlockNumbers(const SessionRecord&, uint16_t* list, uint16_t typeWord,

@@ -71,8 +71,9 @@ extern const int16_t directoryOptionTable[kDirectoryOptionCodes];
 // Project change and opening.  changeProject: 1 a project was opened, 0 the
 // project was not changed, or a hotkey command.
 uint16_t changeProject(CommandWords& words, BlockContext& context, SessionRecord& session);
-// Block commands of the main menu: 11 save block, 12 save allocation table,
-// 13-17 load a block of a type.
+// Block commands of the main menu: 11 (232) save block, 12 (233) save
+// allocation table, 13-17 load a block of a type (OB, PB, FB, SB, DB), as
+// shell/blockcommands.h says; any other code does nothing and gives 0.
 uint16_t dispatchBlockCommand(EditorTables& tables, BlockContext& context, SessionRecord& session,
                               uint16_t code);
 // Block files: reads or writes by the flags (0x202 read the block without a

@@ -75,6 +75,14 @@ inline constexpr uint16_t kPasswordTooShort = 96;
 inline constexpr uint16_t kSettingsInfoTexts = 1041;
 // Block lists: no block of the type was found (to choose, delete or import).
 inline constexpr uint16_t kNoBlockFound = 702;
+// Block commands: a block that may not be saved (marked, approved,
+// locked), a block without a name, and the question before an existing
+// block file is replaced (~ block name, default yes).
+inline constexpr uint16_t kMarkedNotSaved = 482;
+inline constexpr uint16_t kApprovedNotSaved = 425;
+inline constexpr uint16_t kLockedNotSaved = 424;
+inline constexpr uint16_t kNoBlockName = 703;
+inline constexpr uint16_t kOverwriteBlockQuestion = 122;
 
 inline constexpr uint16_t kShellMessages[] = {
     kPathTooLong, kNotAvailable, kSaveBlockQuestion, kSaveAllocationTableQuestion,
@@ -92,6 +100,7 @@ inline constexpr uint16_t kShellMessages[] = {
     kRecomputeCheckWordsQuestion, kNameAndNumberDisagree,
     kLongTimeoutQuestion, kTimeoutTooShort, kWrongPassword, kPasswordTooShort, kSettingsInfoTexts,
     kNoBlockFound,
+    kMarkedNotSaved, kApprovedNotSaved, kLockedNotSaved, kNoBlockName, kOverwriteBlockQuestion,
 };
 
 }  // namespace msg

@@ -9,11 +9,6 @@ namespace {
 void note(const std::string& entry) { plat::noteCall(entry); }
 }  // namespace
 
-uint16_t dispatchBlockCommand(EditorTables&, BlockContext&, SessionRecord&, uint16_t code) {
-    note("dispatchBlockCommand " + std::to_string(code));
-    return 0;
-}
-
 uint16_t editBlockHeader(uint16_t mode, BlockContext&, SessionRecord&) {
     note("editBlockHeader " + std::to_string(mode));
     return 0;
