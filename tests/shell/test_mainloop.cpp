@@ -22,10 +22,12 @@
 #include "platform/files.h"
 #include "programfixture.h"
 #include "programkind.h"
+#include "projectblocks.h"
 #include "projectchoice.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
+#include "stlblock.h"
 #include "ui/ui.h"
 
 namespace {
@@ -88,6 +90,23 @@ protected:
     SessionRecord& session() { return frame.startBlock.sessionRecord; }
     BlockContext& context() { return frame.startBlock.blockContext; }
     uint16_t* words() { return frame.commandWords.word; }
+
+    // The project at the path under the program directory, open, with a
+    // block file of each type: OB001, PB001, FB001, SB001 and DB001.
+    void openProjectWithBlocks(const std::string& folder) {
+        std::filesystem::create_directory(dir.file(folder));
+        std::strcpy(session().projectPath, dir.file(folder).c_str());
+        for (const char* name : {"OB001", "PB001", "FB001", "SB001", "DB001"})
+            dir.write(folder + "/" + name + ".BIN", testing_support::validBlockFile(name));
+    }
+    // A changed program block in the editor that passes its check, with
+    // its name and flags: a new one, of which the project has no file yet.
+    void editedBlock(const char* name, uint16_t identity, uint8_t flags = 0) {
+        testing_support::putImage(
+            context(), testing_support::stlImage({testing_support::stl("BE")}, {}, flags, identity));
+        std::strcpy(session().lastBlockName, name);
+        markBlockModified();
+    }
 
     // The trace without the calls of the project settings file, which
     // every project change and opening makes.
@@ -175,6 +194,11 @@ struct DispatchCase {
     const char* dialog = nullptr;
     // The print output is closed behind the code.
     bool closesPrintOutput = false;
+    // Keys that the entry function takes, what the code finds before it
+    // and what it leaves behind.
+    std::vector<int> keys = {};
+    std::function<void()> before = {};
+    std::function<void(int16_t)> after = {};
 };
 
 Trace withCode(const Trace& pattern, int16_t code) {
@@ -189,12 +213,42 @@ Trace withCode(const Trace& pattern, int16_t code) {
 
 TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
     start(2);
+    openProjectWithBlocks("PLANT");
+    auto changedPb002 = [this] { editedBlock("PB002", 0x2002); };
     const DispatchCase cases[] = {
         {{{-1, -1}, {10, 10}}, {}},
-        {{{11, 11}}, {"dispatchBlockCommand 11"}},
-        {{{12, 12}}, {"dispatchBlockCommand 12"}},
-        // Loading: the pull-down closes behind the choice.
-        {{{13, 17}, {104, 104}}, {"dispatchBlockCommand #", kInfo}},
+        // Saving: the changed block of the editor becomes a block file of
+        // the project, the allocation table the project's list.
+        {{{11, 11}}, {}, nullptr, false, {}, changedPb002,
+         [this](int16_t) {
+             EXPECT_TRUE(dir.exists("PLANT/PB002.BIN"));
+             EXPECT_EQ(isBlockModified(), 0);
+         }},
+        {{{12, 12}}, {}, nullptr, false, {},
+         [this] {
+             session().allocationTableOpen = 1;
+             markAllocationTableModified();
+         },
+         [this](int16_t) {
+             EXPECT_TRUE(dir.exists("PLANT/PLANT.ZWL"));
+             EXPECT_EQ(isAllocationTableModified(), 0);
+         }},
+        // Loading: the block chosen in the selection window is read, the
+        // pull-down closes behind it and the editor of the presentation
+        // (LAD) opens on the block; a data block has its own editor.
+        {{{13, 16}}, {kInfo, "kedit 0 0"}, nullptr, false, {kEnter}, {},
+         [this](int16_t code) {
+             const char* names[] = {"OB001", "PB001", "FB001", "SB001"};
+             EXPECT_STREQ(session().lastBlockName, names[code - 13]);
+             EXPECT_EQ(context().image[1].operand & 0xFF, 1) << code;
+         }},
+        {{{17, 17}}, {kInfo, "dbedit 0 0"}, nullptr, false, {kEnter}, {},
+         [this](int16_t) {
+             EXPECT_STREQ(session().lastBlockName, "DB001");
+             EXPECT_EQ(context().image[g_headerUnits].code, 0x1234);
+         }},
+        // No block type: nothing is loaded, the pull-down closes.
+        {{{104, 104}}, {kInfo}},
         // The directory display waits for a key.
         {{{21, 21}}, {}, "Directory of project: "},
         // The project change: the chooser, left with Esc.
@@ -207,7 +261,8 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{43, 43}}, {"compareBlocks 1 0 session"}},
         {{{44, 44}}, {"compareBlocks 3 0 session"}},
         {{{31, 31}}, {kInfo, "editBlockHeader 0", kInfo}},
-        {{{32, 32}, {34, 35}}, {"edit 0 0 0"}},
+        // The editor of the presentation (LAD) on the block.
+        {{{32, 32}, {34, 35}}, {"kedit 0 0"}, nullptr, false, {}, changedPb002},
         {{{36, 36}}, {"browseAllocationTable 0 0 36"}},
         {{{37, 37}}, {"rewireOperands"}},
         {{{41, 41}, {100, 100}, {102, 102}, {105, 105}}, {"linkProject #"}},
@@ -237,6 +292,8 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
                     console.clearLogs();
                     press({kEsc});
                 }
+                for (int k : c.keys) press({k});
+                if (c.before) c.before();
                 if (c.closesPrintOutput) {
                     // An open print output with a line not yet written.
                     g_printOutputKind = 3;
@@ -248,6 +305,10 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
                 }
                 dispatchMenuCode(frame, code);
                 EXPECT_EQ(trace(), withCode(c.trace, code)) << code;
+                if (c.after) c.after(code);
+                if (!c.keys.empty()) {
+                    EXPECT_EQ(console.pendingEvents(), 0u) << code;
+                }
                 if (c.dialog != nullptr) {
                     EXPECT_TRUE(written(c.dialog)) << code;
                     EXPECT_EQ(console.pendingEvents(), 0u) << code;
@@ -555,6 +616,8 @@ TEST_F(MainLoop, LineMessageIsAcknowledgedBeforeTheBar) {
 
 TEST_F(MainLoop, QueuedLoadBlockShowsTheBlockSelection) {
     start(3);
+    openProjectWithBlocks("PLANT");
+    session().presentation = 1;
     const struct {
         std::vector<int> keys;
         Trace first;        // the pass of the popup menu
@@ -565,8 +628,10 @@ TEST_F(MainLoop, QueuedLoadBlockShowsTheBlockSelection) {
     } cases[] = {
         // Esc ends the command; word 2 runs next.
         {{kEsc}, {}, 71, 0, {"onlineSession 71"}, {}},
-        // "s" loads a standard function block.
-        {{'s'}, {"dispatchBlockCommand 16"}, 71, 0, {"onlineSession 71"}, {}},
+        // "s" loads a standard function block chosen in the selection
+        // window, and the editor of the presentation (STL) opens on it:
+        // its result 1 (left normally) is the last result.
+        {{'s', kEnter}, {"aedit 0 0"}, 71, 1, {"onlineSession 71"}, {}},
         // Alt+D reopens the bar on "Documentation", without the queue.
         {{kAltD}, {}, 0, 1348, {"showSettingsInfo 3", kInfoClosed, "loadPrinterFile"}, {'L'}},
     };
@@ -581,6 +646,9 @@ TEST_F(MainLoop, QueuedLoadBlockShowsTheBlockSelection) {
         EXPECT_TRUE(written("Select SB", 42, 16));
         EXPECT_TRUE(written("Block selection", -1, 12));
         EXPECT_EQ(trace(), c.first);
+        if (!c.first.empty()) {
+            EXPECT_STREQ(session().lastBlockName, "SB001");
+        }
         EXPECT_EQ(words()[1], c.word1);
         EXPECT_EQ(frame.lastResult, c.lastResult);
 
@@ -640,39 +708,46 @@ TEST_F(MainLoop, SaveQuestion) {
         const char* blockName;
         std::vector<int> keys;
         int16_t result;
-        Trace trace;
+        // The block file that a yes saved; the line message shown.
+        const char* saved;
         uint16_t blockAfter, tableAfter;
         bool tableEmptied;
+        uint8_t blockFlags = 0;
+        uint16_t message = 0;
     };
+    const uint8_t kLockedProgramBlock = 0x54;
     const Case cases[] = {
-        {"nothing changed", 3, 0, 0, 1, "OB001", {}, 1, {}, 0, 0, false},
-        {"no name: no block question", 1, 77, 0, 1, "", {}, 1, {}, 0, 0, false},
-        {"block N", 1, 77, 0, 1, "OB001", {'n', kEnter}, 1, {}, 0, 0, false},
-        {"block Esc", 1, 77, 0, 1, "OB001", {kEsc}, 0, {}, 77, 0, false},
+        {"nothing changed", 3, 0, 0, 1, "OB001", {}, 1, nullptr, 0, 0, false},
+        {"no name: no block question", 1, 77, 0, 1, "", {}, 1, nullptr, 0, 0, false},
+        {"block N", 1, 77, 0, 1, "OB001", {'n', kEnter}, 1, nullptr, 0, 0, false},
+        {"block Esc", 1, 77, 0, 1, "OB001", {kEsc}, 0, nullptr, 77, 0, false},
+        {"block Y", 1, 77, 0, 1, "OB001", {'y', kEnter}, 1, "OB001.BIN", 0, 0, false},
         // Nothing could be saved: the change stays, and nothing goes on.
-        {"block Y", 1, 77, 0, 1, "OB001", {'y', kEnter}, 0, {"dispatchBlockCommand 11"}, 77, 0,
-         false},
+        {"block Y, locked", 1, 77, 0, 1, "OB001", {'y', kEnter}, 0, nullptr, 77, 0, false,
+         kLockedProgramBlock, msg::kLockedNotSaved},
         // A hotkey asks again.
-        {"block hotkey", 1, 77, 0, 1, "OB001", {kAltP, 'n', kEnter}, 1, {}, 0, 0, false},
-        {"table not asked in mode 1", 1, 0, 1, 1, "OB001", {}, 1, {}, 0, 1, false},
-        {"table N", 2, 77, 1, 1, "OB001", {'n', kEnter}, 1, {}, 77, 0, true},
-        {"table closed: no question", 2, 0, 1, 0, "OB001", {}, 1, {}, 0, 1, false},
-        {"table Esc", 2, 0, 1, 1, "OB001", {kEsc}, 0, {}, 0, 1, false},
-        {"table Y", 2, 0, 1, 1, "OB001", {'y', kEnter}, 0, {"dispatchBlockCommand 12"}, 0, 1,
-         false},
-        {"table hotkey", 2, 0, 1, 1, "OB001", {kAltD, kEsc}, 0, {}, 0, 1, false},
-        {"both N", 3, 77, 1, 1, "OB001", {'n', kEnter, 'n', kEnter}, 1, {}, 0, 0, true},
-        {"block Esc: no table question", 3, 77, 1, 1, "OB001", {kEsc}, 0, {}, 77, 1, false},
+        {"block hotkey", 1, 77, 0, 1, "OB001", {kAltP, 'n', kEnter}, 1, nullptr, 0, 0, false},
+        {"table not asked in mode 1", 1, 0, 1, 1, "OB001", {}, 1, nullptr, 0, 1, false},
+        {"table N", 2, 77, 1, 1, "OB001", {'n', kEnter}, 1, nullptr, 77, 0, true},
+        {"table closed: no question", 2, 0, 1, 0, "OB001", {}, 1, nullptr, 0, 1, false},
+        {"table Esc", 2, 0, 1, 1, "OB001", {kEsc}, 0, nullptr, 0, 1, false},
+        {"table Y", 2, 0, 1, 1, "OB001", {'y', kEnter}, 1, nullptr, 0, 0, false},
+        {"table hotkey", 2, 0, 1, 1, "OB001", {kAltD, kEsc}, 0, nullptr, 0, 1, false},
+        {"both N", 3, 77, 1, 1, "OB001", {'n', kEnter, 'n', kEnter}, 1, nullptr, 0, 0, true},
+        {"block Esc: no table question", 3, 77, 1, 1, "OB001", {kEsc}, 0, nullptr, 77, 1, false},
         // With 0x20 the discarded table is read again from the project's
         // list, named after the project: its one entry comes back.
-        {"table N reloads", 0x23, 0, 1, 1, "OB001", {'n', kEnter}, 1, {}, 0, 0, false},
+        {"table N reloads", 0x23, 0, 1, 1, "OB001", {'n', kEnter}, 1, nullptr, 0, 0, false},
     };
     const std::string project = dir.file("PLANT12345");
     ASSERT_TRUE(plat::makeDirectory(project));
-    dir.write("PLANT12345/PLANT123.ZWL", testing_support::listWithOneEntry(testing_support::kSt));
     std::strcpy(session().projectPath, project.c_str());
     for (const Case& c : cases) {
         plat::clearCallTrace();
+        // The project's list with its one entry, and no block file yet.
+        dir.write("PLANT12345/PLANT123.ZWL", testing_support::listWithOneEntry(testing_support::kSt));
+        plat::fileDelete(dir.file("PLANT12345/OB001.BIN"));
+        editedBlock("OB001", 0x8001, c.blockFlags);
         g_blockModified = c.blockModified;
         g_allocTableModified = c.tableModified;
         session().allocationTableOpen = c.tableOpen;
@@ -680,11 +755,14 @@ TEST_F(MainLoop, SaveQuestion) {
         context().operandWords[0] = 0x55;
         for (int k : c.keys) press({k});
         EXPECT_EQ(confirmSaveChanges(context(), session(), c.mode), c.result) << c.what;
-        EXPECT_EQ(trace(), c.trace) << c.what;
+        EXPECT_TRUE(trace().empty()) << c.what;
+        EXPECT_EQ(dir.exists("PLANT12345/OB001.BIN"), c.saved != nullptr) << c.what;
         EXPECT_EQ(g_blockModified, c.blockAfter) << c.what;
         EXPECT_EQ(g_allocTableModified, c.tableAfter) << c.what;
         EXPECT_EQ(context().operandWords[0] == 0, c.tableEmptied) << c.what;
+        EXPECT_EQ(lastMessageNumber(), c.message) << c.what;
         EXPECT_EQ(console.pendingEvents(), 0u) << c.what;
+        clearMessageLines();
     }
     // The last case read the project's list again.
     EXPECT_EQ(context().operandWords[0], 0x1234);
