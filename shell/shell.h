@@ -80,3 +80,4 @@ uint16_t showSettingsInfo(uint16_t mode);
 #include "shell/project.h"
 #include "shell/chooser.h"
 #include "shell/blocklist.h"
+#include "shell/headereditor.h"

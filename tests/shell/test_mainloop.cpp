@@ -206,7 +206,8 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{42, 42}}, {"compareBlocks 0 0 session"}},
         {{{43, 43}}, {"compareBlocks 1 0 session"}},
         {{{44, 44}}, {"compareBlocks 3 0 session"}},
-        {{{31, 31}}, {kInfo, "editBlockHeader 0", kInfo}},
+        // The header editor runs with the bar hidden.
+        {{{31, 31}}, {kInfo, kInfo}, "Edit Block Header"},
         {{{32, 32}, {34, 35}}, {"edit 0 0 0"}},
         {{{36, 36}}, {"browseAllocationTable 0 0 36"}},
         {{{37, 37}}, {"rewireOperands"}},
