@@ -48,6 +48,16 @@ int16_t printEndOfJob();
 // 0 when no job is open or the string cannot be sent.
 int16_t printNewPage();
 
+// The page header and the page footer of the project's templates on the
+// page window (the footer on its bottom rows), with the block's fields when
+// a block is given; nothing when the session's hardcopy option for it is
+// off.  Each first sets the line counter to 0.  1, or 0 when the window is
+// no valid window or a control string or a line cannot be written.
+int16_t printPageHeader(int16_t window, BlockContext* context, SessionRecord& session,
+                        uint16_t pageNumber);
+int16_t printPageFooter(int16_t window, BlockContext* context, SessionRecord& session,
+                        uint16_t pageNumber);
+
 // Requests 0-2 open the output by kind.  Request 3 writes out what the
 // channel holds and keeps the output open; request 5 writes it out, closes
 // the output (the handle becomes -1) and ends the job.  Neither sends the

@@ -104,3 +104,8 @@ uint16_t runSegmentLabelOperation(uint16_t mode, BlockContext& context, SessionR
 // The used length of the data block in the context: the data words up to
 // the last one whose type byte in the type table is not 0.
 int16_t getDataBlockUsedLength(const BlockContext& context);
+// Writes the used length u of the data block in the context back into its
+// header: ceil(u / 4) type-table units into the high byte of word 2 (256
+// as 0), the length g_headerUnits + ceil(u / 4) + ceil(u / 2) into word 9
+// and into statementCount.  The insert-mode indicator goes off.
+void storeDataBlockLength(BlockContext& context);

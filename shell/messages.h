@@ -83,6 +83,24 @@ inline constexpr uint16_t kApprovedNotSaved = 425;
 inline constexpr uint16_t kLockedNotSaved = 424;
 inline constexpr uint16_t kNoBlockName = 703;
 inline constexpr uint16_t kOverwriteBlockQuestion = 122;
+// The block header editor: the prompts of its name pages, the question
+// before a block file is replaced (also asked by the import, with the
+// block's name), the block name and the parameter declarations.
+inline constexpr uint16_t kBlockNamePrompt = 304;
+inline constexpr uint16_t kBlockTitlePrompt = 300;
+inline constexpr uint16_t kReplaceBlockQuestion = 458;       // ~ block name, default yes
+inline constexpr uint16_t kWrongBlockType = 136;
+// A number of 0 to 255: a data block's, or a DB, KB or KY byte operand.
+inline constexpr uint16_t kNumberOutOfRange = 235;
+// A block number of 1 to 255 (OB, FB, PB, SB).
+inline constexpr uint16_t kBlockNumberOutOfRange = 340;
+inline constexpr uint16_t kDataBlockTypeFixed = 305;
+inline constexpr uint16_t kParametersNeedFbOrSb = 309;
+inline constexpr uint16_t kWrongParameterType = 302;
+inline constexpr uint16_t kParameterWithoutName = 390;
+inline constexpr uint16_t kParameterNameTwice = 303;
+inline constexpr uint16_t kUsedParameterType = 308;
+inline constexpr uint16_t kUsedParameterDeleted = 307;
 
 inline constexpr uint16_t kShellMessages[] = {
     kPathTooLong, kNotAvailable, kSaveBlockQuestion, kSaveAllocationTableQuestion,
@@ -101,6 +119,9 @@ inline constexpr uint16_t kShellMessages[] = {
     kLongTimeoutQuestion, kTimeoutTooShort, kWrongPassword, kPasswordTooShort, kSettingsInfoTexts,
     kNoBlockFound,
     kMarkedNotSaved, kApprovedNotSaved, kLockedNotSaved, kNoBlockName, kOverwriteBlockQuestion,
+    kBlockNamePrompt, kBlockTitlePrompt, kReplaceBlockQuestion, kWrongBlockType, kNumberOutOfRange,
+    kBlockNumberOutOfRange, kDataBlockTypeFixed, kParametersNeedFbOrSb, kWrongParameterType,
+    kParameterWithoutName, kParameterNameTwice, kUsedParameterType, kUsedParameterDeleted,
 };
 
 }  // namespace msg
@@ -121,9 +142,17 @@ inline constexpr uint16_t kDirectoryNotCreated = 106;
 inline constexpr uint16_t kBlockSelection = 1040;
 inline constexpr uint16_t kMultipleBlockSelection = 1041;
 inline constexpr uint16_t kBlockNumberEntry = 1042;
+// The pages of the block header editor: the block name of a program block
+// or of a data block, the parameter declarations, the 8-character name.
+inline constexpr uint16_t kHeaderProgramBlock = 6300;
+inline constexpr uint16_t kHeaderDataBlock = 6301;
+inline constexpr uint16_t kHeaderParameters = 6302;
+inline constexpr uint16_t kHeaderTitle = 6303;
 
 inline constexpr uint16_t kShellHelp[] = {kSaveBlockQuestion, kChangePassword, kCheckPassword,
                                           kProjectChooser, kDirectoryNotCreated, kBlockSelection,
-                                          kMultipleBlockSelection, kBlockNumberEntry};
+                                          kMultipleBlockSelection, kBlockNumberEntry,
+                                          kHeaderProgramBlock, kHeaderDataBlock, kHeaderParameters,
+                                          kHeaderTitle};
 
 }  // namespace help

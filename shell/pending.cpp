@@ -9,11 +9,6 @@ namespace {
 void note(const std::string& entry) { plat::noteCall(entry); }
 }  // namespace
 
-uint16_t editBlockHeader(uint16_t mode, BlockContext&, SessionRecord&) {
-    note("editBlockHeader " + std::to_string(mode));
-    return 0;
-}
-
 uint16_t deleteBlocks(EditorTables&, BlockContext&, SessionRecord&, CommandWords& words) {
     note("deleteBlocks " + std::to_string(words.word[0]));
     return 0;

@@ -81,3 +81,4 @@ uint16_t showSettingsInfo(uint16_t mode);
 #include "shell/chooser.h"
 #include "shell/blocklist.h"
 #include "shell/blockcommands.h"
+#include "shell/headereditor.h"

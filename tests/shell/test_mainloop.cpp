@@ -260,7 +260,8 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{42, 42}}, {"compareBlocks 0 0 session"}},
         {{{43, 43}}, {"compareBlocks 1 0 session"}},
         {{{44, 44}}, {"compareBlocks 3 0 session"}},
-        {{{31, 31}}, {kInfo, "editBlockHeader 0", kInfo}},
+        // The header editor runs with the bar hidden.
+        {{{31, 31}}, {kInfo, kInfo}, "Edit Block Header"},
         // The editor of the presentation (LAD) on the block.
         {{{32, 32}, {34, 35}}, {"kedit 0 0"}, nullptr, false, {}, changedPb002},
         {{{36, 36}}, {"browseAllocationTable 0 0 36"}},
