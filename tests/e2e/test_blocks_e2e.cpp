@@ -1,0 +1,111 @@
+// A block's first life as a new user meets it in a real terminal: made in
+// the header editor, saved past the structure question, chosen again in the
+// block selection and loaded, and remembered after Exit.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "blockfiles.h"
+#include "shell/checkwords.h"
+#include "terminal.h"
+#include "testsupport.h"
+
+namespace {
+
+using e2e::contains;
+
+// The file header of a block file takes 32 bytes; the block's words follow
+// with their low byte first.
+constexpr size_t kFileHeaderBytes = 32;
+
+uint16_t wordAt(const std::string& file, size_t index) {
+    const size_t at = kFileHeaderBytes + 2 * index;
+    return static_cast<uint16_t>(static_cast<uint8_t>(file[at]) |
+                                 static_cast<uint8_t>(file[at + 1]) << 8);
+}
+
+// The file with its time stamp (words 6 and 7) and the check word that
+// depends on it (word 5) set to zero.
+std::string withoutStampAndCheckWord(std::string file) {
+    for (size_t word = 5; word <= 7; ++word) {
+        file[kFileHeaderBytes + 2 * word] = 0;
+        file[kFileHeaderBytes + 2 * word + 1] = 0;
+    }
+    return file;
+}
+
+void openOfflinePulldown(e2e::Tmux& terminal) {
+    terminal.keys({"M-p"});
+    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
+    terminal.keys({"Right"});
+    ASSERT_TRUE(terminal.waitForScreen("Header editor")) << terminal.screen();
+}
+
+TEST(StandardBlock, NewUserMakesSavesAndLoadsAProgramBlock) {
+    e2e::ProgramFolder folder;
+    e2e::Tmux terminal(80, 25, folder.path());
+    const std::string project = folder.file("projects/mixer");
+
+    terminal.start(e2e::programLine("./zlkvg ST"));
+    ASSERT_TRUE(terminal.waitForScreen("Select project:")) << terminal.screen();
+    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), project)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
+
+    // "Header editor": P gives "PB" by itself, 7 becomes 007, then the name.
+    ASSERT_NO_FATAL_FAILURE(openOfflinePulldown(terminal));
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("Edit Block Header")) << terminal.screen();
+    terminal.text("P");
+    ASSERT_TRUE(terminal.waitForScreen("PB")) << terminal.screen();
+    terminal.text("7");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("PB007")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("block's name")) << terminal.screen();
+    terminal.text("MIXER");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("MIXER")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Edit Block Header")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Last block : PB007")) << terminal.screen();
+
+    // "Save block": the block holds no statement, so the structure check
+    // asks; yes writes it.
+    terminal.keys({"Down", "Down", "Down", "Down", "Down", "Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("structure error")) << terminal.screen();
+    terminal.text("y");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("Saved.")) << terminal.screen();
+    ASSERT_TRUE(folder.exists("projects/mixer/PB007.BIN"));
+    const std::string file = testing_support::readFile(folder.file("projects/mixer/PB007.BIN"));
+    testing_support::expectGolden("e2e_PB007_ST.BIN", withoutStampAndCheckWord(file));
+    ASSERT_GT(file.size(), kFileHeaderBytes + 20);
+    std::vector<uint16_t> image((file.size() - kFileHeaderBytes) / 2);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = wordAt(file, i);
+    EXPECT_EQ(wordAt(file, 5), wordSumBlock(image.data(), image.size()));
+
+    // "Load block" > "Select PB": the selection window lists 007; Enter
+    // loads it and the editor of the block runs behind the pull-down.
+    terminal.keys({"Up", "Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("Select PB")) << terminal.screen();
+    terminal.keys({"Down", "Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("P-BLOCKs")) << terminal.screen();
+    EXPECT_TRUE(contains(e2e::rowWith(terminal.screen(), "007"), "007")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("P-BLOCKs")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Last block : PB007")) << terminal.screen();
+
+    // Exit ends cleanly and the settings remember the block.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Header editor")) << terminal.screen();
+    terminal.keys({"e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+    for (const char* name : e2e::kWorkFiles) EXPECT_FALSE(folder.exists(name)) << name;
+    const std::string settings = testing_support::readFile(folder.file("PV_KST.SET"));
+    EXPECT_TRUE(contains(settings, project)) << settings;
+    EXPECT_TRUE(contains(settings, "PB007")) << settings;
+}
+
+}  // namespace
