@@ -1,0 +1,340 @@
+// The block header editor on the in-memory console: new blocks named on
+// page 1 in both program kinds, the refusals of the name field, the type
+// changes of a block with parameters, the parameter declarations of page 3
+// with the statements that use them, blocks that may not be edited, the
+// read-only attribute of a data block, the length of a data block when the
+// editor is left, and the block symbol as other windows show it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "blockfiles.h"
+#include "platform/calltrace.h"
+#include "programkind.h"
+#include "projectblocks.h"
+#include "shell/blockfile.h"
+#include "lang/messages.h"
+#include "shell/messages.h"
+#include "shell/shell.h"
+#include "stlblock.h"
+#include "ui/ui.h"
+
+namespace {
+
+using testing_support::keyEvent;
+using testing_support::kFs;
+using testing_support::kSt;
+using testing_support::ProgramKind;
+using testing_support::screenRow;
+using namespace testing_support::keys;
+
+const plat::InputEvent kF2 = keyEvent(0, 60);
+const plat::InputEvent kF3 = keyEvent(0, 61);
+const plat::InputEvent kF4 = keyEvent(0, 62);
+const plat::InputEvent kF5 = keyEvent(0, 63);
+const plat::InputEvent kF6 = keyEvent(0, 64);
+const plat::InputEvent kF7 = keyEvent(0, 65);
+
+// The editor window's frame begins at screen column 10, row 1; the access
+// text of a data block stands at its column 41 of row 2, the block name of
+// the symbol on row 3.
+constexpr int kWindowColumn = 10;
+constexpr int kWindowRow = 1;
+constexpr int kAccessColumn = kWindowColumn + 41;
+constexpr int kAccessRow = kWindowRow + 2;
+constexpr int kBlockNameColumn = kWindowColumn + 23 + 3;
+constexpr int kBlockNameRow = kWindowRow + 3;
+
+// Declarations as stlImage takes them: the side in the high byte, the data
+// type in the low byte.
+constexpr uint16_t kLeftX = 0x0101;
+constexpr uint16_t kLeftW = 0x0104;
+constexpr uint16_t kRightB = 0x0202;
+
+// Statements whose operand is a parameter of the block ("U =P", "= =P",
+// "L =P" of a word), the bit number of a bit parameter in the high byte;
+// and statements whose operand 2 is no parameter.
+Statement usesBit(uint16_t parameter) { return Statement{0x1000, parameter}; }
+Statement assignsBit(uint16_t parameter) { return Statement{0x0800, parameter}; }
+Statement loadsWord(uint16_t parameter) { return Statement{0x0408, parameter}; }
+
+std::string text(const std::string& screen, int column, int row, size_t length) {
+    return screenRow(screen, row).substr(static_cast<size_t>(column), length);
+}
+
+// The image followed by empty units.
+std::vector<Statement> padded(std::vector<Statement> image, size_t empty) {
+    image.resize(image.size() + empty);
+    return image;
+}
+
+// Units as code and operand pairs, to be compared and printed.
+using Units = std::vector<std::pair<uint16_t, uint16_t>>;
+Units pairs(const std::vector<Statement>& units) {
+    Units out;
+    for (const Statement& s : units) out.emplace_back(s.code, s.operand);
+    return out;
+}
+
+class HeaderEditor : public testing_support::BlockFileFixture {
+protected:
+    void TearDown() override {
+        clearMessageLines();
+        BlockFileFixture::TearDown();
+    }
+
+    // Runs the editor with the keys; at every wait the number of the
+    // message on the message line is kept in `messages`.
+    uint16_t run(std::vector<plat::InputEvent> keys) {
+        messages.clear();
+        feedKeys(std::move(keys), [this](int) { messages.push_back(lastMessageNumber()); });
+        const uint16_t result = editBlockHeader(0, context(), session());
+        EXPECT_TRUE(allKeysTaken());
+        return result;
+    }
+    bool shown(uint16_t number) const {
+        return std::find(messages.begin(), messages.end(), number) != messages.end();
+    }
+
+    // The block of the name as the editors leave it: the image in the
+    // context, unchanged since it was saved.
+    void putBlock(const char* name, const std::vector<Statement>& image) {
+        testing_support::putImage(context(), image);
+        nameBlock(name);
+        clearBlockModified();
+    }
+    // The block file of the name, written to the project and read.
+    void loadBlock(const char* name, const std::string& file) {
+        writeProjectFile(std::string(name) + ".BIN", file);
+        nameBlock(name);
+        ASSERT_EQ(transferBlockFile(kTransferBlock, context(), session(), name), 1);
+        clearBlockModified();
+    }
+    // A new, empty block, as the editor finds it after F5.
+    void newBlock() {
+        initBlockHeader(context(), session());
+        clearBlockModified();
+    }
+
+    uint16_t word(int n) const {
+        const Statement& unit = const_cast<HeaderEditor*>(this)->context().image[n / 2];
+        return n % 2 ? unit.operand : unit.code;
+    }
+    Units units(int from, int to) {
+        return pairs(std::vector<Statement>(context().image + from, context().image + to));
+    }
+    uint8_t typeByte(int n) { return static_cast<uint8_t>(context().statementTexts[0][n]); }
+
+    std::vector<uint16_t> messages;
+};
+
+
+// ---------------------------------------------------------------------------
+// Page 1: new blocks and the block name
+// ---------------------------------------------------------------------------
+
+TEST_F(HeaderEditor, ANewBlockTakesTypeNumberAndFlagsFromItsName) {
+    struct Case {
+        uint16_t kind;
+        const char* typed;
+        const char* name;
+        uint16_t word2, word3, word9;
+    } cases[] = {
+        // A data block: one type-table unit whose first type byte is 0xC0,
+        // one data unit.
+        {kFs, "d7", "DB007", 0x0187, 0x0007, 9 + 2},
+        {kSt, "d12", "DB012", 0x0144, 0x080C, 7 + 2},
+        // A program block: the header alone.
+        {kFs, "o7", "OB007", 0x0094, 0x8007, 9},
+        {kSt, "p255", "PB255", 0x0050, 0x20FF, 7},
+        {kFs, "F1", "FB001", 0x0094, 0x4001, 9},
+        {kSt, "s20", "SB020", 0x0050, 0x1014, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ProgramKind kind(c.kind);
+        newBlock();
+        EXPECT_EQ(run(typed(c.typed) + std::vector{kEnter, kEsc}), 1);
+        // The "B" came by itself behind the letter.
+        EXPECT_EQ(text(waitScreens.at(1), kBlockNameColumn, kBlockNameRow, 2),
+                  std::string(1, c.name[0]) + "B");
+        EXPECT_STREQ(session().lastBlockName, c.name);
+        EXPECT_EQ(word(0), 0x5A5A);
+        EXPECT_EQ(word(1), 0xA5A5);
+        EXPECT_EQ(word(2), c.word2);
+        EXPECT_EQ(word(3), c.word3);
+        EXPECT_EQ(word(9), c.word9);
+        EXPECT_EQ(context().statementCount, c.word9);
+        EXPECT_EQ(isBlockModified(), 77);
+        if (c.name[0] == 'D') {
+            EXPECT_EQ(typeByte(0), 0xC0);
+            EXPECT_EQ(typeByte(1), 0);
+            // The padded name is what the symbol shows from now on.
+            EXPECT_EQ(text(waitScreens.back(), kBlockNameColumn, kBlockNameRow, 5), c.name);
+            EXPECT_EQ(text(waitScreens.back(), kAccessColumn, kAccessRow, 10), "READ/WRITE");
+        }
+    }
+}
+
+TEST_F(HeaderEditor, ANameThatIsNotABlockNameKeepsTheFieldOpen) {
+    ProgramKind kind(kFs);
+    struct Case {
+        std::vector<plat::InputEvent> keys;
+        uint16_t message;
+    } cases[] = {
+        {typed("x"), msg::kWrongBlockType},
+        {typed("d256") + std::vector{kEnter}, msg::kNumberOutOfRange},
+        {typed("db") + std::vector{kEnter}, msg::kNumberOutOfRange},
+        {typed("o0") + std::vector{kEnter}, msg::kBlockNumberOutOfRange},
+        {typed("f256") + std::vector{kEnter}, msg::kBlockNumberOutOfRange},
+        {typed("p1x"), msg::kNumberOutOfRange},
+    };
+    for (const Case& c : cases) {
+        newBlock();
+        // Esc abandons the name; without a block name the field is left
+        // for page 1, and Esc there leaves the editor.
+        EXPECT_EQ(run(c.keys + std::vector{kEsc, kEsc}), 1);
+        EXPECT_TRUE(shown(c.message)) << c.message;
+        EXPECT_STREQ(session().lastBlockName, "");
+        EXPECT_EQ(word(3), 0);
+        EXPECT_EQ(word(9), g_headerUnits);
+    }
+}
+
+TEST_F(HeaderEditor, AnExistingBlockFileIsReplacedOnlyAfterYes) {
+    ProgramKind kind(kFs);
+    writeProjectFile("OB003.BIN", testing_support::validBlockFile("OB003"));
+    newBlock();
+    // No: the field stays open with the name; Enter asks again, yes takes it.
+    EXPECT_EQ(run(typed("o3") + std::vector{kEnter, kNo, kEnter, kEnter, kYes, kEnter, kEsc}), 1);
+    EXPECT_TRUE(shown(msg::kReplaceBlockQuestion));
+    EXPECT_EQ(messages.at(5), 0);
+    EXPECT_EQ(text(waitScreens.at(5), kBlockNameColumn, kBlockNameRow, 3), "OB3");
+    EXPECT_STREQ(session().lastBlockName, "OB003");
+    EXPECT_EQ(word(3), 0x8003);
+
+    newBlock();
+    EXPECT_EQ(run(typed("o3") + std::vector{kEnter, kNo, kEnter, kEsc, kEsc}), 1);
+    EXPECT_STREQ(session().lastBlockName, "");
+    EXPECT_EQ(testing_support::readFile(projectFile("OB003.BIN")),
+              testing_support::validBlockFile("OB003"));
+}
+
+TEST_F(HeaderEditor, AFunctionBlockWithParametersBecomesAStandardFunctionBlockOnly) {
+    ProgramKind kind(kFs);
+    const std::vector<Statement> image = testing_support::stlImage(
+        {usesBit(1), loadsWord(2), testing_support::stl("BE")}, {kLeftX, kRightB}, 0, 0x4005);
+    putBlock("FB005", image);
+    // P and O are refused with 309 and leave the name as it was (Esc
+    // abandons the name typed and leaves); S is taken.
+    EXPECT_EQ(run(typed("p") + std::vector{kEsc}), 1);
+    EXPECT_TRUE(shown(msg::kParametersNeedFbOrSb));
+    EXPECT_STREQ(session().lastBlockName, "FB005");
+    EXPECT_EQ(units(0, static_cast<int>(image.size())), pairs(image));
+
+    EXPECT_EQ(run(typed("o") + std::vector{kEsc}), 1);
+    EXPECT_TRUE(shown(msg::kParametersNeedFbOrSb));
+    EXPECT_STREQ(session().lastBlockName, "FB005");
+
+    // A data block it can never become.
+    EXPECT_EQ(run(typed("d") + std::vector{kEsc}), 1);
+    EXPECT_TRUE(shown(msg::kDataBlockTypeFixed));
+
+    EXPECT_EQ(run(typed("s") + std::vector{kEnter, kEsc}), 1);
+    EXPECT_STREQ(session().lastBlockName, "SB005");
+    EXPECT_EQ(word(3), 0x1005);
+    EXPECT_EQ(word(2), 0x0294);
+    // The declarations and statements are the FB's.
+    const int end = static_cast<int>(image.size());
+    EXPECT_EQ(units(g_headerUnits, end),
+              pairs(std::vector<Statement>(image.begin() + g_headerUnits, image.end())));
+    EXPECT_EQ(word(9), end);
+}
+
+// ---------------------------------------------------------------------------
+// Page 3: parameter declarations and the statements that use them
+// ---------------------------------------------------------------------------
+
+// FB005 of the fail-safe kind: P1 and P2 on the left, P3 on the right, and
+// statements that use P1, P2 (a bit of it too) and P3, beside statements
+// whose operand 2 is no parameter: a constant, a jump and a block call.
+class Parameters : public HeaderEditor {
+protected:
+    void SetUp() override {
+        HeaderEditor::SetUp();
+        image = testing_support::stlImage(
+            {usesBit(2), assignsBit(2), usesBit(0x0302), usesBit(1), loadsWord(3),
+             testing_support::stl("L KF 2"), testing_support::stl("SPA 2"),
+             testing_support::stl("CAL FB 2"), testing_support::stl("BE")},
+            {kLeftX, kLeftX, kRightB}, 0, 0x4005);
+        putBlock("FB005", image);
+    }
+    // Keys from page 1 to the declaration at the index on page 3.
+    static std::vector<plat::InputEvent> toDeclaration(int index) {
+        std::vector<plat::InputEvent> keys{kEnter, kEnter};
+        keys.insert(keys.end(), static_cast<size_t>(index), kDown);
+        return keys;
+    }
+    // The operand words of the statements.
+    std::vector<uint16_t> operands() {
+        std::vector<uint16_t> out;
+        for (int u = blockCodeStart(context()); u < word(9); ++u) out.push_back(context().image[u].operand);
+        return out;
+    }
+
+    ProgramKind kind_{kFs};
+    std::vector<Statement> image;
+};
+
+TEST_F(Parameters, InsertingInFrontOfAParameterRenumbersItsUsersAndDeletingTurnsThemBack) {
+    const std::vector<uint16_t> before = {2, 2, 0x0302, 1, 3, 2, 2, 2, 0};
+    ASSERT_EQ(operands(), before);
+
+    // F2 on P2: a left-side declaration in its place, typed "X" and named.
+    EXPECT_EQ(run(toDeclaration(1) + std::vector{kF2} + typed("XNEW") + std::vector{kEnter, kEsc}), 1);
+    EXPECT_EQ(word(2) >> 8, 4);
+    EXPECT_EQ(word(9), image[4].operand + 2);
+    EXPECT_EQ(context().statementCount, word(9));
+    EXPECT_EQ(context().image[g_headerUnits + 2].code, kLeftX);
+    EXPECT_EQ(context().image[g_headerUnits + 3].code, 'N' << 8 | 'E');
+    EXPECT_EQ(context().image[g_headerUnits + 3].operand, 'W' << 8);
+    EXPECT_EQ(operands(), (std::vector<uint16_t>{3, 3, 0x0303, 1, 4, 2, 2, 2, 0}));
+    EXPECT_EQ(isBlockModified(), 77);
+
+    // F4 on it: the block is as it was.
+    clearBlockModified();
+    EXPECT_EQ(run(toDeclaration(1) + std::vector{kF4, kEsc}), 1);
+    EXPECT_EQ(units(0, static_cast<int>(image.size()) + 2),
+              pairs(padded(image, 2)));
+    EXPECT_EQ(context().statementCount, image[4].operand);
+}
+
+TEST_F(Parameters, ANewDeclarationWithoutTypeGoesWithEsc) {
+    // F3 puts a right-side one in front of P3; a second insertion while it
+    // has no type is refused with 222; Esc removes it, a second Esc leaves.
+    EXPECT_EQ(run(toDeclaration(0) + std::vector{kF3, kF2, kEsc, kEsc}), 1);
+    EXPECT_TRUE(shown(msg::kInsertionNotPossible));
+    EXPECT_EQ(units(0, static_cast<int>(image.size()) + 2),
+              pairs(padded(image, 2)));
+}
+
+TEST_F(Parameters, AParameterInUseKeepsItsTypeAndCannotBeDeleted) {
+    // P1: F4 gives 307; typing the type letter B gives 308, its own X is
+    // taken; Esc then leaves with the entry as it was.
+    EXPECT_EQ(run(toDeclaration(0) + std::vector{kF4} + typed("b") + std::vector{kEsc}), 1);
+    EXPECT_TRUE(shown(msg::kUsedParameterDeleted));
+    EXPECT_TRUE(shown(msg::kUsedParameterType));
+    EXPECT_EQ(units(0, static_cast<int>(image.size())), pairs(image));
+
+    EXPECT_EQ(run(toDeclaration(0) + typed("XIN") + std::vector{kEnter, kEsc}), 1);
+    EXPECT_FALSE(shown(msg::kUsedParameterType));
+    EXPECT_EQ(context().image[g_headerUnits].code, kLeftX);
+    EXPECT_EQ(context().image[g_headerUnits + 1].code, 'I' << 8 | 'N');
+}
+
+}  // namespace
