@@ -1159,17 +1159,19 @@ uint16_t editBlockHeader(uint16_t /*mode*/, BlockContext& context, SessionRecord
             page = next;
         }
         // A data block whose length did not hold takes the length of its
-        // used data words; without any it gets one type-table unit and one
-        // data unit.
+        // used data words, so that none of them is lost.  Without any it
+        // gets the layout of a new data block: one type-table unit and one
+        // data unit, its first data word a used one, so that the length
+        // holds from now on.
         if (isDataBlock(context) && !e.lengthHeld) {
             markBlockModified();
             if (getDataBlockUsedLength(context) == 0) {
                 uint16_t& word2 = headerWord(context, 2);
                 word2 = static_cast<uint16_t>((word2 & 0x00FF) | 0x0100);
-                headerWord(context, 9) = static_cast<uint16_t>(g_headerUnits + 2);
-            } else {
-                storeDataBlockLength(context);
+                context.statementTexts[0][0] = static_cast<char>(kFirstTypeByte);
+                context.image[g_headerUnits] = Statement{};
             }
+            storeDataBlockLength(context);
         }
     }
 

@@ -50,6 +50,9 @@ constexpr int kAccessRow = kWindowRow + 2;
 constexpr int kBlockNameColumn = kWindowColumn + 23 + 3;
 constexpr int kBlockNameRow = kWindowRow + 3;
 
+// An input position of a field that holds no character.
+constexpr char kEmptyPosition = '\xB1';
+
 // Declarations as stlImage takes them: the side in the high byte, the data
 // type in the low byte.
 constexpr uint16_t kLeftX = 0x0101;
@@ -338,3 +341,148 @@ TEST_F(Parameters, AParameterInUseKeepsItsTypeAndCannotBeDeleted) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Blocks that may not be edited, and the read-only attribute
+// ---------------------------------------------------------------------------
+
+TEST_F(HeaderEditor, ABlockThatMayNotBeEditedIsLeftOrReplacedByANewOne) {
+    ProgramKind kind(kFs);
+    struct Case {
+        const char* what;
+        uint8_t flags;
+        uint16_t word1;
+        uint16_t message;
+    } cases[] = {
+        {"approved", 0x9C, 0xA5A5, msg::kApprovedNotEditable},
+        {"locked", 0x96, 0xA5A5, msg::kLockedNotEditable},
+        {"marked", 0x94, 0x02A6, msg::kMarkedNotEditable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Statement> image =
+            testing_support::stlImage({testing_support::stl("BE")}, {}, c.flags, 0x2009);
+        image[0].operand = c.word1;
+        // Any key but F5 leaves the block as it is.
+        putBlock("PB009", image);
+        EXPECT_EQ(run({kEnter}), 1);
+        EXPECT_EQ(messages, std::vector<uint16_t>{c.message});
+        EXPECT_EQ(text(waitScreens.at(0), kBlockNameColumn, kBlockNameRow, 5), "PB009");
+        EXPECT_STREQ(session().lastBlockName, "PB009");
+        EXPECT_EQ(units(0, static_cast<int>(image.size())), pairs(image));
+        EXPECT_EQ(isBlockModified(), 0);
+
+        // F5 starts a new block, and page 1 asks for its name.
+        putBlock("PB009", image);
+        EXPECT_EQ(run(std::vector{kF5} + typed("p10") + std::vector{kEnter, kEsc}), 1);
+        EXPECT_EQ(text(waitScreens.at(1), kBlockNameColumn, kBlockNameRow, 5),
+                  std::string(5, kEmptyPosition));
+        EXPECT_STREQ(session().lastBlockName, "PB010");
+        EXPECT_EQ(word(1), 0xA5A5);
+        EXPECT_EQ(word(2), 0x0094);
+        EXPECT_EQ(word(3), 0x200A);
+        EXPECT_EQ(word(9), g_headerUnits);
+    }
+}
+
+TEST_F(HeaderEditor, F6AndF7MakeADataBlockReadOnlyOrReadWrite) {
+    for (uint16_t programKind : {kFs, kSt}) {
+        SCOPED_TRACE(programKind);
+        ProgramKind kind(programKind);
+        loadBlock("DB007", testing_support::validBlockFile("DB007"));
+        const uint16_t flags = word(2);
+        // F6, F7 and F6 on page 1, then F7 on page 2.
+        EXPECT_EQ(run({kF6, kF7, kF6, kEnter, kF7, kEsc}), 1);
+        ASSERT_EQ(waitScreens.size(), 6u);
+        const char* shownAccess[] = {"READ/WRITE", "READ ONLY ", "READ/WRITE", "READ ONLY ",
+                                     "READ ONLY ", "READ/WRITE"};
+        for (size_t i = 0; i < waitScreens.size(); ++i)
+            EXPECT_EQ(text(waitScreens[i], kAccessColumn, kAccessRow, 10), shownAccess[i]) << i;
+        EXPECT_EQ(word(2), flags);
+        EXPECT_EQ(isBlockModified(), 77);
+
+        clearBlockModified();
+        EXPECT_EQ(run({kF6, kEsc}), 1);
+        EXPECT_EQ(word(2), flags | 0x10);
+    }
+}
+
+TEST_F(HeaderEditor, F6AndF7LeaveAProgramBlockAlone) {
+    ProgramKind kind(kSt);
+    loadBlock("PB001", testing_support::validBlockFile("PB001"));
+    const uint16_t flags = word(2);
+    EXPECT_EQ(run({kF6, kF7, kEsc}), 1);
+    for (const std::string& screen : waitScreens)
+        EXPECT_EQ(text(screen, kAccessColumn, kAccessRow, 10), std::string(10, ' '));
+    EXPECT_EQ(word(2), flags);
+    EXPECT_EQ(isBlockModified(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The length of a data block
+// ---------------------------------------------------------------------------
+
+// DB010 with a type table of `typeUnits` units whose first `used` type bytes
+// are KH, and `dataUnits` units of data words 0x1111, 0x2222, ... for the
+// used ones and zero behind them.
+std::string dataBlockFile(uint8_t typeUnits, int used, int dataUnits) {
+    const uint16_t kind = g_programKind;
+    std::vector<uint16_t> words = testing_support::blockHeader(
+        testing_support::dataBlockFlags(kind), typeUnits, kind == kFs ? 0x000A : 0x080A);
+    std::string types(4u * typeUnits, '\0');
+    for (int i = 0; i < used; ++i) types[static_cast<size_t>(i)] = '\xC0';
+    for (size_t i = 0; i < types.size(); i += 2)
+        words.push_back(static_cast<uint16_t>(static_cast<uint8_t>(types[i]) |
+                                              static_cast<uint8_t>(types[i + 1]) << 8));
+    for (int i = 0; i < 2 * dataUnits; ++i)
+        words.push_back(i < used ? static_cast<uint16_t>(0x1111 * (i + 1)) : 0);
+    testing_support::sealImage(words, true);
+    return testing_support::blockFile(kind, words);
+}
+
+TEST_F(HeaderEditor, ADataBlockLeavesWithTheLengthOfItsUsedDataWords) {
+    struct Case {
+        const char* what;
+        uint8_t typeUnits;
+        int used;
+        int dataUnits;
+        bool changed;
+        uint16_t typeUnitsAfter;  // word 2's high byte
+        int dataUnitsAfter;
+    } cases[] = {
+        {"consistent", 2, 5, 3, false, 2, 3},
+        // Too long or too short for its data words: the length follows the
+        // type table, the data words stay.
+        {"longer than its data", 2, 5, 5, true, 2, 3},
+        {"type table larger than its data words need", 3, 5, 3, false, 3, 3},
+        {"shorter than its data", 2, 5, 2, true, 2, 3},
+        // No used data word: the layout of a new data block.
+        {"without used data", 1, 0, 2, true, 1, 1},
+        {"empty", 0, 0, 0, true, 1, 1},
+    };
+    for (uint16_t programKind : {kFs, kSt}) {
+        ProgramKind kind(programKind);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (programKind == kFs ? " FS" : " ST"));
+            loadBlock("DB010", dataBlockFile(c.typeUnits, c.used, c.dataUnits));
+            EXPECT_EQ(run({kEsc}), 1);
+            EXPECT_EQ(isBlockModified() != 0, c.changed);
+            EXPECT_EQ(word(2) >> 8, c.typeUnitsAfter);
+            const int length = g_headerUnits + c.typeUnitsAfter + c.dataUnitsAfter;
+            EXPECT_EQ(word(9), length);
+            EXPECT_EQ(context().statementCount, length);
+
+            // Saved and read again, the block has its data words.
+            ASSERT_EQ(transferBlockFile(kTransferSave | kTransferBlock, context(), session(), "DB010"), 1);
+            ASSERT_EQ(transferBlockFile(kTransferBlock, context(), session(), "DB010"), 1);
+            EXPECT_EQ(word(9), length);
+            for (int i = 0; i < 2 * c.dataUnitsAfter; ++i) {
+                const uint16_t expected =
+                    i < c.used && i < 2 * c.dataUnits ? static_cast<uint16_t>(0x1111 * (i + 1)) : 0;
+                EXPECT_EQ(word(2 * g_headerUnits + i), expected) << "data word " << i;
+            }
+            EXPECT_EQ(checkDataBlockLength(context()), 1);
+            if (c.used == 0) EXPECT_EQ(typeByte(0), 0xC0);
+        }
+    }
+}
