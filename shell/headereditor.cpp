@@ -158,6 +158,14 @@ std::array<char, kNameCharacters> nameOf(const BlockContext& context, int index)
 
 char shown(char c) { return c == '\0' ? ' ' : c; }
 
+// A parameter name as the symbol shows it, without the blanks and zero
+// bytes at its end.
+std::string shownName(const std::array<char, kNameCharacters>& name) {
+    std::string text(name.begin(), name.end());
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    return text;
+}
+
 bool isDataBlock(const BlockContext& context) { return getBlockType(context) == kKindData; }
 
 bool hasParameterPage(const BlockContext& context) {
@@ -829,9 +837,13 @@ bool declarationAcceptable(DeclarationCheck& check) {
         check.caret = check.namePosition;
         return false;
     }
+    // Names compare as they show: a declaration read from a file may end
+    // its name in blanks where the editor ends it in zero bytes.
+    std::array<char, kNameCharacters> typedName{};
+    std::copy_n(check.buffer + check.namePosition, kNameCharacters, typedName.begin());
+    const std::string name = shownName(typedName);
     for (int i = 0; i < declarationCount(c); ++i) {
-        const Statement& other = c.image[declarationUnit(i) + 1];
-        if (i != check.index && other.code == words[0] && other.operand == words[1]) {
+        if (i != check.index && shownName(nameOf(c, i)) == name) {
             showMessage(kMsgLine, msg::kParameterNameTwice);
             check.caret = check.namePosition;
             return false;

@@ -342,6 +342,96 @@ TEST_F(Parameters, AParameterInUseKeepsItsTypeAndCannotBeDeleted) {
 
 }  // namespace
 
+TEST_F(Parameters, AnEntryNeedsATypeLetterAndANameOfItsOwn) {
+    struct Case {
+        const char* typed;
+        bool enter;
+        uint16_t message;
+    } cases[] = {
+        {"Q", false, msg::kWrongParameterType},
+        {"X", true, msg::kParameterWithoutName},
+        {"XP1", true, msg::kParameterNameTwice},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        putBlock("FB005", image);
+        // The refused entry stays a new one without type: Esc removes it,
+        // a second Esc leaves.
+        std::vector<plat::InputEvent> keys = toDeclaration(0) + std::vector{kF2} + typed(c.typed);
+        if (c.enter) keys.push_back(kEnter);
+        EXPECT_EQ(run(keys + std::vector{kEsc, kEsc}), 1);
+        EXPECT_TRUE(shown(c.message));
+        EXPECT_EQ(units(0, static_cast<int>(image.size()) + 2), pairs(padded(image, 2)));
+    }
+}
+
+// F2 puts a left-side declaration at the cursor but never behind the first
+// right-side one; F3 a right-side one at the cursor when that lies behind
+// the first right-side one, else in front of it (at the end without one).
+TEST_F(HeaderEditor, NewDeclarationsKeepTheLeftSideFirst) {
+    ProgramKind kind(kFs);
+    struct Case {
+        std::vector<uint16_t> declarations;
+        int cursor;
+        bool right;
+        int index;
+    } cases[] = {
+        {{kLeftX, kLeftX, kRightB, kRightB}, 0, false, 0},
+        {{kLeftX, kLeftX, kRightB, kRightB}, 1, false, 1},
+        {{kLeftX, kLeftX, kRightB, kRightB}, 3, false, 2},
+        {{kLeftX, kLeftX, kRightB, kRightB}, 4, false, 2},
+        {{kLeftX, kLeftX, kRightB, kRightB}, 0, true, 2},
+        {{kLeftX, kLeftX, kRightB, kRightB}, 3, true, 3},
+        {{kLeftX, kLeftX, kRightB, kRightB}, 4, true, 4},
+        {{kLeftX, kLeftX}, 0, true, 2},
+        {{kRightB}, 1, false, 0},
+        {{}, 0, false, 0},
+        {{}, 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.declarations.size() << " declarations, cursor "
+                                        << c.cursor << (c.right ? " F3" : " F2"));
+        putBlock("FB005", testing_support::stlImage({testing_support::stl("BE")}, c.declarations, 0, 0x4005));
+        std::vector<plat::InputEvent> keys{kEnter, kEnter};
+        keys.insert(keys.end(), static_cast<size_t>(c.cursor), kDown);
+        keys.push_back(c.right ? kF3 : kF2);
+        keys = keys + typed(c.right ? "QQQQB" : "XQQQQ") + std::vector{kEnter, kEsc};
+        EXPECT_EQ(run(keys), 1);
+        ASSERT_EQ(word(2) >> 8, c.declarations.size() + 1);
+        const Statement* declaration = context().image + g_headerUnits + 2 * c.index;
+        EXPECT_EQ(declaration[0].code, c.right ? kRightB : kLeftX);
+        EXPECT_EQ(declaration[1].code, 'Q' << 8 | 'Q');
+        EXPECT_EQ(declaration[1].operand, 'Q' << 8 | 'Q');
+    }
+}
+
+TEST_F(HeaderEditor, InsertionStopsAt64DeclarationsAndBefore521Units) {
+    ProgramKind kind(kFs);
+    // 64 declarations: the symbol scrolls to the last, and F2 gives 222.
+    putBlock("FB005", testing_support::stlImage({testing_support::stl("BE")},
+                                                std::vector<uint16_t>(64, kLeftX), 0, 0x4005));
+    std::vector<plat::InputEvent> keys{kEnter, kEnter};
+    keys.insert(keys.end(), 63, kDown);
+    EXPECT_EQ(run(keys + std::vector{kF2, kEsc}), 1);
+    EXPECT_TRUE(shown(msg::kInsertionNotPossible));
+    EXPECT_NE(waitScreens.back().find("X\xB4Pp"), std::string::npos);
+    EXPECT_EQ(word(2) >> 8, 64);
+
+    // Word 9 + 2 reaching 521 gives 218; one unit less is taken.
+    for (int length : {519, 518}) {
+        SCOPED_TRACE(length);
+        const int statements = length - g_headerUnits - 2;
+        putBlock("FB005", testing_support::stlImage(
+                              std::vector<Statement>(static_cast<size_t>(statements), testing_support::stl("BE")),
+                              {kLeftX}, 0, 0x4005));
+        ASSERT_EQ(word(9), length);
+        EXPECT_EQ(run(std::vector{kEnter, kEnter, kF2} + typed("XNEW") + std::vector{kEnter, kEsc}), 1);
+        EXPECT_EQ(shown(msg::kBlockLimitExceeded), length == 519);
+        EXPECT_EQ(word(9), length == 519 ? 519 : 520);
+        EXPECT_EQ(context().statementCount, word(9));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Blocks that may not be edited, and the read-only attribute
 // ---------------------------------------------------------------------------
