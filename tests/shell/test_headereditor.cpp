@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -14,7 +15,10 @@
 #include <vector>
 
 #include "blockfiles.h"
+#include "doc/doc.h"
+#include "doc/printchannel.h"
 #include "platform/calltrace.h"
+#include "printout.h"
 #include "programkind.h"
 #include "projectblocks.h"
 #include "shell/blockfile.h"
@@ -575,4 +579,98 @@ TEST_F(HeaderEditor, ADataBlockLeavesWithTheLengthOfItsUsedDataWords) {
             if (c.used == 0) EXPECT_EQ(typeByte(0), 0xC0);
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// The block symbol on other windows
+// ---------------------------------------------------------------------------
+
+// FB012 of the fail-safe kind with its name, a time stamp, a check word
+// and declarations of both sides in mixed order, one of a type without
+// letter.
+std::vector<Statement> symbolBlock() {
+    using testing_support::parameterDeclaration;
+    const std::vector<uint16_t> words = testing_support::programImage(
+        0x400C,
+        {parameterDeclaration(1, 1, "EIN"), parameterDeclaration(4, 2, "WERT"),
+         parameterDeclaration(2, 1, "BYTE"), parameterDeclaration(3, 1, "BAD"),
+         parameterDeclaration(8, 2, "ZEIT"), parameterDeclaration(16, 2, "DBNR")},
+        {{0xF400, 0}}, 0, "MOTOR 1");
+    std::vector<Statement> image;
+    for (size_t i = 0; i + 1 < words.size(); i += 2) image.push_back(Statement{words[i], words[i + 1]});
+    image[2].operand = 0xBEEF;                                            // check word
+    image[3] = Statement{2026 << 5 | 12, 15 << 11 | 9 << 6 | 41};  // 15.12.26 09:41
+    return image;
+}
+
+TEST_F(HeaderEditor, TheBlockSymbolMatchesItsSnapshot) {
+    ProgramKind kind(kFs);
+    putBlock("FB012", symbolBlock());
+    session().pageLength = 70;
+    int16_t lines = 5;
+    int16_t row = 2;
+    uint16_t page = 1;
+    // With skip nothing is drawn.
+    EXPECT_EQ(showBlockHeader(0, context(), session(), 1, lines, row, page), 1);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(lines, 5);
+
+    EXPECT_EQ(showBlockHeader(0, context(), session(), 0, lines, row, page), 1);
+    // Six lines above the parameters, three pairs of them, the bottom line.
+    EXPECT_EQ(row, 2 + 10);
+    EXPECT_EQ(lines, 5 + 10);
+    EXPECT_EQ(page, 1);
+    std::string drawn;
+    for (int r = 2; r < row; ++r) drawn += screenRow(screen(), r) + "\n";
+    testing_support::expectGolden("headereditor_symbol.txt", drawn);
+    EXPECT_EQ(screenRow(screen(), row), std::string(80, ' '));
+}
+
+// On printed pages the symbol breaks where the page's footer begins: the
+// footer, a new page and its header come before the next line.
+TEST_F(HeaderEditor, TheBlockSymbolGoesOnOverPageBreaks) {
+    ProgramKind kind(kFs);
+    putBlock("FB012", symbolBlock());
+    SessionRecord& s = session();
+    s.pageLength = 10;
+    s.pageWidth = 80;
+    s.hardcopyHeader = 1;
+    s.headerLines = 3;
+    s.hardcopyFooter = 1;
+    s.footerLines = 2;
+
+    // Without a print job no new page can begin: 0 after the footer.
+    int16_t lines = 0;
+    int16_t row = 5;
+    uint16_t page = 1;
+    plat::clearCallTrace();
+    EXPECT_EQ(showBlockHeader(0, context(), s, 0, lines, row, page), 0);
+    EXPECT_EQ(lines, 3);
+    EXPECT_EQ(trace(), std::vector<std::string>{"printPageFooter 1"});
+
+    auto record = std::make_shared<testing_support::RecordedOutput>();
+    setPrintOutputOpener([record] { return testing_support::recordingSink(record); });
+    g_printOutputKind = kPrintToDevice;
+    std::strcpy(g_printDeviceName, "RECORDER");
+    ASSERT_EQ(openPrintOutput(kOpenPrintOutput, s), 1);
+    ASSERT_EQ(startPrinterJob(s), 1);
+    uint16_t handle = kWinPrinterPage;
+    ASSERT_EQ(setwindow(&handle, 7, 0, 7, 0, 0, 80, 10), 1);
+    const auto window = static_cast<int16_t>(handle);
+    lines = 0;
+    row = 5;
+    page = 1;
+    plat::clearCallTrace();
+    EXPECT_EQ(showBlockHeader(window, context(), s, 0, lines, row, page), 1);
+    // Three lines on page 1, five on page 2, two on page 3.
+    EXPECT_EQ(lines, 10);
+    EXPECT_EQ(page, 3);
+    EXPECT_EQ(row, 3 + 2);
+    EXPECT_EQ(trace(), (std::vector<std::string>{"printPageFooter 1", "printPageHeader 2",
+                                                 "printPageFooter 2", "printPageHeader 3"}));
+    openPrintOutput(kClosePrintOutput, s);
+    setPrintOutputOpener({});
+    g_printOutputKind = 0;
+    g_printDeviceName[0] = '\0';
+    win_close(window);
 }
