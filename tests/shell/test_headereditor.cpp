@@ -99,7 +99,11 @@ protected:
     // message on the message line is kept in `messages`.
     uint16_t run(std::vector<plat::InputEvent> keys) {
         messages.clear();
-        feedKeys(std::move(keys), [this](int) { messages.push_back(lastMessageNumber()); });
+        helps.clear();
+        feedKeys(std::move(keys), [this](int) {
+            messages.push_back(lastMessageNumber());
+            helps.push_back(g_currentHelpNumber);
+        });
         const uint16_t result = editBlockHeader(0, context(), session());
         EXPECT_TRUE(allKeysTaken());
         return result;
@@ -138,6 +142,7 @@ protected:
     uint8_t typeByte(int n) { return static_cast<uint8_t>(context().statementTexts[0][n]); }
 
     std::vector<uint16_t> messages;
+    std::vector<uint16_t> helps;  // the help number at every wait
 };
 
 
@@ -261,6 +266,97 @@ TEST_F(HeaderEditor, AFunctionBlockWithParametersBecomesAStandardFunctionBlockOn
     EXPECT_EQ(units(g_headerUnits, end),
               pairs(std::vector<Statement>(image.begin() + g_headerUnits, image.end())));
     EXPECT_EQ(word(9), end);
+}
+
+// ---------------------------------------------------------------------------
+// Page 2 and the ways out
+// ---------------------------------------------------------------------------
+
+TEST_F(HeaderEditor, Page2EditsTheEightCharacterNameInInsertMode) {
+    ProgramKind kind(kSt);
+    auto title = [this] {
+        std::string text;
+        for (int w = 10; w < 14; ++w) {
+            text += static_cast<char>(word(w) >> 8);
+            text += static_cast<char>(word(w) & 0xFF);
+        }
+        return text;
+    };
+    putBlock("PB009", testing_support::stlImage({testing_support::stl("BE")}, {}, 0, 0x2009));
+    // Leaving upwards stores the name and goes to page 1.
+    EXPECT_EQ(run(std::vector{kEnter} + typed("PUMP") + std::vector{kUp, kEsc}), 1);
+    EXPECT_EQ(title(), "PUMP    ");
+    EXPECT_EQ(isBlockModified(), 77);
+    // Typed in front of it; Down on a block without parameters stays on
+    // page 2.
+    clearBlockModified();
+    EXPECT_EQ(run(std::vector{kDown} + typed("2") + std::vector{kDown, kEsc}), 1);
+    EXPECT_EQ(title(), "2PUMP   ");
+    EXPECT_EQ(helps, (std::vector<uint16_t>{help::kHeaderProgramBlock, help::kHeaderTitle,
+                                            help::kHeaderTitle, help::kHeaderTitle}));
+    // Esc leaves without it.
+    clearBlockModified();
+    EXPECT_EQ(run(std::vector{kEnter} + typed("X") + std::vector{kEsc}), 1);
+    EXPECT_EQ(title(), "2PUMP   ");
+}
+
+TEST_F(HeaderEditor, EveryWayOutClosesTheEditor) {
+    ProgramKind kind(kFs);
+    const uint16_t altP = kHotkeyCommandBase + 'P';
+    const uint16_t altD = kHotkeyCommandBase + 'D';
+    struct Case {
+        const char* what;
+        std::vector<plat::InputEvent> keys;
+        uint16_t result;
+        std::vector<uint16_t> helps;
+    } cases[] = {
+        {"Esc on page 1", {kEsc}, 1, {help::kHeaderProgramBlock}},
+        {"a hotkey on page 1", {kAltP}, altP, {help::kHeaderProgramBlock}},
+        {"a hotkey in the name", {keyEvent('s'), kAltD}, altD, {help::kHeaderProgramBlock, help::kHeaderProgramBlock}},
+        {"a hotkey on page 2", {kEnter, kAltD}, altD, {help::kHeaderProgramBlock, help::kHeaderTitle}},
+        {"Esc on page 3", {kEnter, kEnter, kEsc}, 1,
+         {help::kHeaderProgramBlock, help::kHeaderTitle, help::kHeaderParameters}},
+        {"a hotkey on page 3", {kEnter, kEnter, kAltP}, altP,
+         {help::kHeaderProgramBlock, help::kHeaderTitle, help::kHeaderParameters}},
+        {"a hotkey in a declaration", {kEnter, kEnter, keyEvent('B'), kAltP}, altP,
+         {help::kHeaderProgramBlock, help::kHeaderTitle, help::kHeaderParameters,
+          help::kHeaderParameters}},
+    };
+    const std::string before = screen();
+    const std::vector<Statement> image = testing_support::stlImage(
+        {usesBit(1), testing_support::stl("BE")}, {kLeftX}, 0, 0x4005);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        putBlock("FB005", image);
+        g_currentHelpNumber = 77;
+        EXPECT_EQ(run(c.keys), c.result);
+        EXPECT_EQ(helps, c.helps);
+        EXPECT_EQ(screen(), before);
+        EXPECT_EQ(g_currentHelpNumber, 77);
+        EXPECT_EQ(isInsertMode(), 0);
+        EXPECT_EQ(units(0, static_cast<int>(image.size())), pairs(image));
+        EXPECT_EQ(context().statementCount, word(9));
+    }
+}
+
+TEST_F(HeaderEditor, AChangedBlockIsOfferedForSavingFirst) {
+    ProgramKind kind(kFs);
+    const std::vector<Statement> image =
+        testing_support::stlImage({testing_support::stl("BE")}, {}, 0, 0x2009);
+    putBlock("PB009", image);
+    markBlockModified();
+    const std::string before = screen();
+    // Esc in the question: the editor does not open.
+    EXPECT_EQ(run({kEsc}), 0);
+    EXPECT_TRUE(shown(msg::kSaveBlockQuestion));
+    EXPECT_EQ(waitScreens.at(0).find("Edit Block Header"), std::string::npos);
+    EXPECT_EQ(screen(), before);
+    EXPECT_EQ(isBlockModified(), 77);
+    // No: the editor opens on the block, which counts as unchanged.
+    EXPECT_EQ(run({kNo, kEnter, kEsc}), 1);
+    EXPECT_NE(waitScreens.at(2).find("Edit Block Header"), std::string::npos);
+    EXPECT_EQ(isBlockModified(), 0);
+    EXPECT_EQ(units(0, static_cast<int>(image.size())), pairs(image));
 }
 
 // ---------------------------------------------------------------------------
@@ -487,6 +583,7 @@ TEST_F(HeaderEditor, F6AndF7MakeADataBlockReadOnlyOrReadWrite) {
         const uint16_t flags = word(2);
         // F6, F7 and F6 on page 1, then F7 on page 2.
         EXPECT_EQ(run({kF6, kF7, kF6, kEnter, kF7, kEsc}), 1);
+        EXPECT_EQ(helps.at(0), help::kHeaderDataBlock);
         ASSERT_EQ(waitScreens.size(), 6u);
         const char* shownAccess[] = {"READ/WRITE", "READ ONLY ", "READ/WRITE", "READ ONLY ",
                                      "READ ONLY ", "READ/WRITE"};
