@@ -890,12 +890,19 @@ void storeDeclaration(BlockContext& context, int index, const DeclarationCheck& 
         markBlockModified();
 }
 
+// A declaration inserted and not yet given a type.  A declaration read
+// without a type that a statement uses is none: removing it would move
+// the statements to the next parameter.
+bool isNewDeclaration(const BlockContext& context, int index) {
+    return typeOf(context, index) == 0 && !parameterInUse(context, static_cast<uint16_t>(index + 1));
+}
+
 // F2 and F3: a new declaration of the side, at the cursor as far as the
 // order of the sides allows.  false after the refusal's message.
 bool insertDeclaration(HeaderEditor& e, uint8_t side) {
     BlockContext& c = e.context;
     const int count = declarationCount(c);
-    if (count >= kMaxDeclarations || (e.cursor < count && typeOf(c, e.cursor) == 0)) {
+    if (count >= kMaxDeclarations || (e.cursor < count && isNewDeclaration(c, e.cursor))) {
         showMessage(kMsgLine, msg::kInsertionNotPossible);
         return false;
     }
@@ -939,7 +946,7 @@ void scrollToCursor(HeaderEditor& e) {
 // Esc: a new declaration without type goes; otherwise the editor is left.
 bool escapeRemovesNewDeclaration(HeaderEditor& e) {
     BlockContext& c = e.context;
-    if (e.cursor >= declarationCount(c) || typeOf(c, e.cursor) != 0) return false;
+    if (e.cursor >= declarationCount(c) || !isNewDeclaration(c, e.cursor)) return false;
     removeDeclaration(c, e.cursor);
     return true;
 }

@@ -426,6 +426,18 @@ TEST_F(Parameters, ANewDeclarationWithoutTypeGoesWithEsc) {
               pairs(padded(image, 2)));
 }
 
+// A declaration read without a type is taken for a new one only while no
+// statement uses it.
+TEST_F(HeaderEditor, EscRemovesNoDeclarationThatIsInUse) {
+    ProgramKind kind(kFs);
+    const std::vector<Statement> image = testing_support::stlImage(
+        {usesBit(1), usesBit(2), testing_support::stl("BE")}, {0x0100, kLeftX}, 0, 0x4005);
+    putBlock("FB005", image);
+    EXPECT_EQ(run({kEnter, kEnter, kEsc}), 1);
+    EXPECT_EQ(units(0, static_cast<int>(image.size())), pairs(image));
+    EXPECT_EQ(isBlockModified(), 0);
+}
+
 TEST_F(Parameters, AParameterInUseKeepsItsTypeAndCannotBeDeleted) {
     // P1: F4 gives 307; typing the type letter B gives 308, its own X is
     // taken; Esc then leaves with the entry as it was.
