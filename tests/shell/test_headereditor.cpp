@@ -7,9 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <cstring>
-#include <ostream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,12 +16,12 @@
 #include "blockfiles.h"
 #include "doc/doc.h"
 #include "doc/printchannel.h"
+#include "lang/messages.h"
 #include "platform/calltrace.h"
 #include "printout.h"
 #include "programkind.h"
 #include "projectblocks.h"
 #include "shell/blockfile.h"
-#include "lang/messages.h"
 #include "shell/messages.h"
 #include "shell/shell.h"
 #include "stlblock.h"
@@ -46,7 +45,7 @@ const plat::InputEvent kF7 = keyEvent(0, 65);
 
 // The editor window's frame begins at screen column 10, row 1; the access
 // text of a data block stands at its column 41 of row 2, the block name of
-// the symbol on row 3.
+// the symbol at its column 26 of row 3.
 constexpr int kWindowColumn = 10;
 constexpr int kWindowRow = 1;
 constexpr int kAccessColumn = kWindowColumn + 41;
@@ -60,12 +59,11 @@ constexpr char kEmptyPosition = '\xB1';
 // Declarations as stlImage takes them: the side in the high byte, the data
 // type in the low byte.
 constexpr uint16_t kLeftX = 0x0101;
-constexpr uint16_t kLeftW = 0x0104;
 constexpr uint16_t kRightB = 0x0202;
 
 // Statements whose operand is a parameter of the block ("U =P", "= =P",
-// "L =P" of a word), the bit number of a bit parameter in the high byte;
-// and statements whose operand 2 is no parameter.
+// "L =P" of a word); a bit parameter carries the bit number in the high
+// byte.
 Statement usesBit(uint16_t parameter) { return Statement{0x1000, parameter}; }
 Statement assignsBit(uint16_t parameter) { return Statement{0x0800, parameter}; }
 Statement loadsWord(uint16_t parameter) { return Statement{0x0408, parameter}; }
@@ -235,6 +233,26 @@ TEST_F(HeaderEditor, AnExistingBlockFileIsReplacedOnlyAfterYes) {
     EXPECT_STREQ(session().lastBlockName, "");
     EXPECT_EQ(testing_support::readFile(projectFile("OB003.BIN")),
               testing_support::validBlockFile("OB003"));
+}
+
+TEST_F(HeaderEditor, ARenamedDataBlockKeepsItsTypeTableAndData) {
+    for (uint16_t programKind : {kFs, kSt}) {
+        SCOPED_TRACE(programKind);
+        ProgramKind kind(programKind);
+        loadBlock("DB007", testing_support::validBlockFile("DB007"));
+        const uint16_t length = word(9);
+        // Another letter is refused with 305; another number is taken.
+        EXPECT_EQ(run(typed("p") + std::vector{kEsc}), 1);
+        EXPECT_TRUE(shown(msg::kDataBlockTypeFixed));
+        // Typed over the old name, as the field keeps it.
+        EXPECT_EQ(run(typed("d008") + std::vector{kEnter, kEsc}), 1);
+        EXPECT_STREQ(session().lastBlockName, "DB008");
+        EXPECT_EQ(word(3), programKind == kFs ? 0x0008 : 0x0808);
+        EXPECT_EQ(word(2) >> 8, 1);
+        EXPECT_EQ(word(9), length);
+        EXPECT_EQ(typeByte(0), 0xC0);
+        EXPECT_EQ(word(2 * g_headerUnits), 0x1234);
+    }
 }
 
 TEST_F(HeaderEditor, AFunctionBlockWithParametersBecomesAStandardFunctionBlockOnly) {
@@ -685,7 +703,9 @@ TEST_F(HeaderEditor, ADataBlockLeavesWithTheLengthOfItsUsedDataWords) {
                 EXPECT_EQ(word(2 * g_headerUnits + i), expected) << "data word " << i;
             }
             EXPECT_EQ(checkDataBlockLength(context()), 1);
-            if (c.used == 0) EXPECT_EQ(typeByte(0), 0xC0);
+            if (c.used == 0) {
+                EXPECT_EQ(typeByte(0), 0xC0);
+            }
         }
     }
 }
