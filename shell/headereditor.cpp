@@ -158,6 +158,14 @@ std::array<char, kNameCharacters> nameOf(const BlockContext& context, int index)
 
 char shown(char c) { return c == '\0' ? ' ' : c; }
 
+// A parameter name as the symbol shows it, without the blanks and zero
+// bytes at its end.
+std::string shownName(const std::array<char, kNameCharacters>& name) {
+    std::string text(name.begin(), name.end());
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    return text;
+}
+
 bool isDataBlock(const BlockContext& context) { return getBlockType(context) == kKindData; }
 
 bool hasParameterPage(const BlockContext& context) {
@@ -829,9 +837,13 @@ bool declarationAcceptable(DeclarationCheck& check) {
         check.caret = check.namePosition;
         return false;
     }
+    // Names compare as they show: a declaration read from a file may end
+    // its name in blanks where the editor ends it in zero bytes.
+    std::array<char, kNameCharacters> typedName{};
+    std::copy_n(check.buffer + check.namePosition, kNameCharacters, typedName.begin());
+    const std::string name = shownName(typedName);
     for (int i = 0; i < declarationCount(c); ++i) {
-        const Statement& other = c.image[declarationUnit(i) + 1];
-        if (i != check.index && other.code == words[0] && other.operand == words[1]) {
+        if (i != check.index && shownName(nameOf(c, i)) == name) {
             showMessage(kMsgLine, msg::kParameterNameTwice);
             check.caret = check.namePosition;
             return false;
@@ -878,12 +890,19 @@ void storeDeclaration(BlockContext& context, int index, const DeclarationCheck& 
         markBlockModified();
 }
 
+// A declaration inserted and not yet given a type.  A declaration read
+// without a type that a statement uses is none: removing it would move
+// the statements to the next parameter.
+bool isNewDeclaration(const BlockContext& context, int index) {
+    return typeOf(context, index) == 0 && !parameterInUse(context, static_cast<uint16_t>(index + 1));
+}
+
 // F2 and F3: a new declaration of the side, at the cursor as far as the
 // order of the sides allows.  false after the refusal's message.
 bool insertDeclaration(HeaderEditor& e, uint8_t side) {
     BlockContext& c = e.context;
     const int count = declarationCount(c);
-    if (count >= kMaxDeclarations || (e.cursor < count && typeOf(c, e.cursor) == 0)) {
+    if (count >= kMaxDeclarations || (e.cursor < count && isNewDeclaration(c, e.cursor))) {
         showMessage(kMsgLine, msg::kInsertionNotPossible);
         return false;
     }
@@ -927,7 +946,7 @@ void scrollToCursor(HeaderEditor& e) {
 // Esc: a new declaration without type goes; otherwise the editor is left.
 bool escapeRemovesNewDeclaration(HeaderEditor& e) {
     BlockContext& c = e.context;
-    if (e.cursor >= declarationCount(c) || typeOf(c, e.cursor) != 0) return false;
+    if (e.cursor >= declarationCount(c) || !isNewDeclaration(c, e.cursor)) return false;
     removeDeclaration(c, e.cursor);
     return true;
 }
@@ -1159,17 +1178,19 @@ uint16_t editBlockHeader(uint16_t /*mode*/, BlockContext& context, SessionRecord
             page = next;
         }
         // A data block whose length did not hold takes the length of its
-        // used data words; without any it gets one type-table unit and one
-        // data unit.
+        // used data words, so that none of them is lost.  Without any it
+        // gets the layout of a new data block: one type-table unit and one
+        // data unit, its first data word a used one, so that the length
+        // holds from now on.
         if (isDataBlock(context) && !e.lengthHeld) {
             markBlockModified();
             if (getDataBlockUsedLength(context) == 0) {
                 uint16_t& word2 = headerWord(context, 2);
                 word2 = static_cast<uint16_t>((word2 & 0x00FF) | 0x0100);
-                headerWord(context, 9) = static_cast<uint16_t>(g_headerUnits + 2);
-            } else {
-                storeDataBlockLength(context);
+                context.statementTexts[0][0] = static_cast<char>(kFirstTypeByte);
+                context.image[g_headerUnits] = Statement{};
             }
+            storeDataBlockLength(context);
         }
     }
 
