@@ -53,6 +53,13 @@ struct Script {
     std::vector<uint16_t> results;  // given in turn; the last one repeats
     size_t calls = 0;
     std::vector<const void*> lineTables;  // the line table of each call
+    std::vector<uint16_t> helpNumbers;    // the help number of each call
+    std::vector<uint16_t> workAreas;      // what the work area held at each call
+    void note(const EditorTables& t) {
+        lineTables.push_back(t.lineTable);
+        helpNumbers.push_back(g_currentHelpNumber);
+        workAreas.push_back(getWorkAreaContent());
+    }
     uint16_t next() {
         const uint16_t r = results[std::min(calls, results.size() - 1)];
         ++calls;
@@ -63,20 +70,18 @@ Script g_aedit, g_kedit, g_dbedit, g_send;
 // Run by the aedit and dbedit stand-ins before they give their result.
 void (*g_aeditDoes)(BlockContext&, SessionRecord&, size_t call) = nullptr;
 void (*g_dbeditDoes)(BlockContext&, SessionRecord&, size_t call) = nullptr;
-// The work area content while dbedit ran.
-uint16_t g_workAreaInDbedit = 0xFFFF;
 
 uint16_t scriptedAedit(EditorTables& t, BlockContext& c, SessionRecord& s, int16_t, int16_t) {
-    g_aedit.lineTables.push_back(t.lineTable);
+    g_aedit.note(t);
     if (g_aeditDoes) g_aeditDoes(c, s, g_aedit.calls);
     return g_aedit.next();
 }
 uint16_t scriptedKedit(EditorTables& t, BlockContext&, SessionRecord&, int16_t, int16_t) {
-    g_kedit.lineTables.push_back(t.lineTable);
+    g_kedit.note(t);
     return g_kedit.next();
 }
-uint16_t scriptedDbedit(EditorTables&, BlockContext& c, SessionRecord& s, int16_t, int16_t) {
-    g_workAreaInDbedit = getWorkAreaContent();
+uint16_t scriptedDbedit(EditorTables& t, BlockContext& c, SessionRecord& s, int16_t, int16_t) {
+    g_dbedit.note(t);
     if (g_dbeditDoes) g_dbeditDoes(c, s, g_dbedit.calls);
     return g_dbedit.next();
 }
@@ -252,6 +257,7 @@ TEST_F(Dispatcher, SwitchFromStlToLadGoesStraightToKeditWithTheSameTables) {
     ASSERT_EQ(g_kedit.lineTables.size(), 1u);
     EXPECT_NE(g_aedit.lineTables[0], nullptr);
     EXPECT_EQ(g_kedit.lineTables[0], g_aedit.lineTables[0]);
+    EXPECT_EQ(g_kedit.helpNumbers, std::vector<uint16_t>{1023});
 }
 
 TEST_F(Dispatcher, HeaderEditorTurnsTheBlockIntoADataBlockAndBack) {
@@ -265,11 +271,17 @@ TEST_F(Dispatcher, HeaderEditorTurnsTheBlockIntoADataBlockAndBack) {
         if (call == 0) std::strcpy(s.lastBlockName, "DB005");
     };
     g_dbeditDoes = [](BlockContext&, SessionRecord& s, size_t) { std::strcpy(s.lastBlockName, "PB005"); };
+    g_currentHelpNumber = 4711;
 
     EXPECT_EQ(offline(), 1);
     EXPECT_EQ(plat::callTrace(), (Trace{"aedit 0 0", "dbedit 0 0", "aedit 0 0"}));
-    // The data block editor keeps the word comments in the work area.
-    EXPECT_EQ(g_workAreaInDbedit, kWorkAreaComments);
+    // The editors have their help numbers; the data block editor keeps the
+    // word comments in the work area, the others find the allocation list.
+    EXPECT_EQ(g_aedit.helpNumbers, (std::vector<uint16_t>{1021, 1021}));
+    EXPECT_EQ(g_dbedit.helpNumbers, std::vector<uint16_t>{1024});
+    EXPECT_EQ(g_aedit.workAreas, (std::vector<uint16_t>{kWorkAreaTags, kWorkAreaTags}));
+    EXPECT_EQ(g_dbedit.workAreas, std::vector<uint16_t>{kWorkAreaComments});
+    EXPECT_EQ(g_currentHelpNumber, 4711);
 }
 
 TEST_F(Dispatcher, DataBlockEditorResults) {
