@@ -277,6 +277,11 @@ private:
 // edit from its attribute test on: the result to leave with.
 uint16_t dispatchBlock(EditorTables& tables, RequestContext* request, BlockContext& context,
                        SessionRecord& session, int16_t from, int16_t to, bool online) {
+    // The online display works on the connection's request context.
+    if (online && request == nullptr) {
+        showMessage(kMsgLine, msg::kInternalError, "dispatcher: edit");
+        return kLeaveAtOnce;
+    }
     Dispatch dispatch(tables, request, context, session, from, to, online);
     if (!online) {
         if (auto refused = dispatch.refuseEditing()) return *refused;
@@ -307,11 +312,6 @@ uint16_t edit(EditorTables& tables, RequestContext* request, BlockContext& conte
     setInsertMode(kToggleInsertMode);
     setInsertMode(kToggleInsertMode);
     const bool online = onlineMode != 0;
-    // The online display works on the connection's request context.
-    if (online && request == nullptr) {
-        showMessage(kMsgLine, msg::kInternalError, "dispatcher: edit");
-        return kLeaveAtOnce;
-    }
     // Every way out leaves the allocation list in the work area (a data
     // block read or edited last leaves its comments there), the tables
     // freed and the caller's help number.

@@ -292,15 +292,23 @@ TEST_F(Dispatcher, DataBlockEditorResults) {
     g_editorStandIns.dbedit = scriptedDbedit;
     const uint16_t altP = kHotkeyCommandBase + 'P';
     const struct {
-        uint16_t result;
+        std::vector<uint16_t> results;
         uint16_t expected;
-    } cases[] = {{0, 0}, {1, 1}, {altP, altP}};
+        Trace trace;
+    } cases[] = {
+        {{0}, 0, {"dbedit 0 0"}},
+        {{1}, 1, {"dbedit 0 0"}},
+        {{altP}, altP, {"dbedit 0 0"}},
+        // Any other result dispatches again by the block's name: a data
+        // block stays with its own editor.
+        {{5, 1}, 1, {"dbedit 0 0", "dbedit 0 0"}},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.result);
+        SCOPED_TRACE(c.results[0]);
         g_dbedit = Script{};
-        g_dbedit.results = {c.result};
+        g_dbedit.results = c.results;
         EXPECT_EQ(offline(), c.expected);
-        EXPECT_EQ(plat::callTrace(), Trace{"dbedit 0 0"});
+        EXPECT_EQ(plat::callTrace(), c.trace);
     }
 }
 
