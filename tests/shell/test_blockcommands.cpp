@@ -245,6 +245,18 @@ TEST_F(BlockCommands, EscInTheSaveQuestionOrTheSelectionKeepsTheBlock) {
     EXPECT_STREQ(session().lastBlockName, "OB001");
 }
 
+TEST_F(BlockCommands, BlockThatCannotBeReadLeavesNothing) {
+    ProgramKind kind(kSt);
+    // The only OB of the project ends inside its header.
+    writeProjectFile("OB003.BIN", testing_support::validBlockFile("OB003").substr(0, 40));
+    goodBlock();
+    clearBlockModified();
+    EXPECT_EQ(command(kLoadOB, {kEnter}), 0);
+    EXPECT_STREQ(session().lastBlockName, "");
+    EXPECT_EQ(context().image[0].code, 0);
+    EXPECT_EQ(context().image[4].operand, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Block files of new blocks
 // ---------------------------------------------------------------------------
