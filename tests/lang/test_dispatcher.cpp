@@ -61,7 +61,8 @@ struct Script {
         workAreas.push_back(getWorkAreaContent());
     }
     uint16_t next() {
-        const uint16_t r = results[std::min(calls, results.size() - 1)];
+        EXPECT_FALSE(results.empty()) << "a stand-in without results";
+        const uint16_t r = results.empty() ? 1 : results[std::min(calls, results.size() - 1)];
         ++calls;
         return r;
     }
@@ -120,7 +121,9 @@ protected:
         clearBlockModified();
     }
     // A block that passes its check, and one that does not (no "BE").
-    void goodBlock(uint8_t flags = 0) { programBlock({stl("U E 1.0"), stl("= A 1.0"), stl("BE")}, flags); }
+    void goodBlock(uint8_t flags = 0) {
+        programBlock({stl("U E 1.0"), stl("= A 1.0"), stl("BE")}, flags);
+    }
     void brokenBlock(uint8_t flags = 0) { programBlock({stl("U E 1.0"), stl("= A 1.0")}, flags); }
 
     // Runs edit with the work area holding the comments, as after a data
@@ -130,8 +133,8 @@ protected:
         EXPECT_EQ(swapToComments(context()), 1);
         plat::clearCallTrace();
         feedKeys(std::move(keys));
-        const uint16_t result =
-            edit(tables, online ? &request : nullptr, context(), session(), from, to, online ? 1 : 0);
+        const uint16_t result = edit(tables, online ? &request : nullptr, context(), session(),
+                                     from, to, online ? 1 : 0);
         EXPECT_TRUE(allKeysTaken());
         EXPECT_EQ(getWorkAreaContent(), kWorkAreaTags);
         EXPECT_EQ(tables.lineTable, nullptr);
@@ -270,7 +273,9 @@ TEST_F(Dispatcher, HeaderEditorTurnsTheBlockIntoADataBlockAndBack) {
     g_aeditDoes = [](BlockContext&, SessionRecord& s, size_t call) {
         if (call == 0) std::strcpy(s.lastBlockName, "DB005");
     };
-    g_dbeditDoes = [](BlockContext&, SessionRecord& s, size_t) { std::strcpy(s.lastBlockName, "PB005"); };
+    g_dbeditDoes = [](BlockContext&, SessionRecord& s, size_t) {
+        std::strcpy(s.lastBlockName, "PB005");
+    };
     g_currentHelpNumber = 4711;
 
     EXPECT_EQ(offline(), 1);
@@ -448,7 +453,8 @@ TEST_F(Dispatcher, ReactionsToAChangedBlockThatFailsItsCheck) {
         g_onlineStandIns.readBlockFromController = c.readFromController ? +read : notRead;
         brokenBlock();
         markBlockModified();
-        EXPECT_EQ(run(0, 0, true, {kNo, kEnter, testing_support::keyEvent(static_cast<uint8_t>(c.choice))}),
+        EXPECT_EQ(run(0, 0, true,
+                      {kNo, kEnter, testing_support::keyEvent(static_cast<uint8_t>(c.choice))}),
                   c.expected);
         EXPECT_EQ(plat::callTrace(), c.trace);
         EXPECT_EQ(isBlockModified() != 0, c.stillModified);
@@ -479,7 +485,8 @@ TEST_F(Dispatcher, RemoveErrorEditsTheBlockAndReturnsToTheDisplay) {
     g_send.results = {1};
     // The editor mends the block; it stays changed.
     g_aeditDoes = [](BlockContext& c, SessionRecord&, size_t) {
-        testing_support::putImage(c, stlImage({stl("U E 1.0"), stl("= A 1.0"), stl("BE")}, {}, 0, 0x2005));
+        testing_support::putImage(
+            c, stlImage({stl("U E 1.0"), stl("= A 1.0"), stl("BE")}, {}, 0, 0x2005));
         markBlockModified();
     };
     // Back in the display the block is checked again, passes and is sent.
@@ -494,8 +501,8 @@ TEST_F(Dispatcher, EditRequestedFromTheDisplay) {
     ProgramKind kind(kSt);
     // The display asks to edit the block the first time, and is left the
     // next.
-    g_onlineStandIns.showStlStatus = [](EditorTables&, RequestContext&, BlockContext&, SessionRecord&,
-                                        int16_t, int16_t) -> uint16_t {
+    g_onlineStandIns.showStlStatus = [](EditorTables&, RequestContext&, BlockContext&,
+                                        SessionRecord&, int16_t, int16_t) -> uint16_t {
         return ++g_statusCalls == 1 ? 3 : 1;
     };
     // An ordinary block goes to its editor and, left normally, back to the

@@ -61,7 +61,9 @@ protected:
         nameBlock("PB005");
         markBlockModified();
     }
-    void goodBlock(uint8_t flags = 0) { changedBlock({stl("U E 1.0"), stl("= A 1.0"), stl("BE")}, flags); }
+    void goodBlock(uint8_t flags = 0) {
+        changedBlock({stl("U E 1.0"), stl("= A 1.0"), stl("BE")}, flags);
+    }
     void brokenBlock() { changedBlock({stl("U E 1.0"), stl("= A 1.0")}); }
 
     // Runs a block command with the keys given at its waits; every key
@@ -296,7 +298,8 @@ TEST_F(BlockCommands, NewBlocksFromTheHeaderEditorAreSavedAsTheirGoldenFiles) {
         std::vector<plat::InputEvent> editorKeys;
         std::vector<plat::InputEvent> saveKeys;
     } blocks[] = {
-        {"OB001", typed("O1") + std::vector{kEnter} + entered("MIXER") + std::vector{kEsc},
+        {"OB001",
+         typed("O1") + std::vector{kEnter} + entered("MIXER") + std::vector{kEsc},
          {kYes, kEnter}},
         {"FB005",
          typed("F5") + std::vector{kEnter} + entered("VALVE") + std::vector{kF2} + entered("XIN1") +
@@ -318,7 +321,8 @@ TEST_F(BlockCommands, NewBlocksFromTheHeaderEditorAreSavedAsTheirGoldenFiles) {
             ASSERT_TRUE(allKeysTaken());
             ASSERT_STREQ(session().lastBlockName, b.name);
             EXPECT_EQ(command(kSaveBlock, b.saveKeys), 1);
-            testing_support::expectGolden(file, maskedBlockFile(readProjectFile(std::string(b.name) + ".BIN")));
+            testing_support::expectGolden(
+                file, maskedBlockFile(readProjectFile(std::string(b.name) + ".BIN")));
         }
     }
 }
