@@ -22,3 +22,14 @@ uint16_t kedit(EditorTables& tables, BlockContext& context, SessionRecord& sessi
 // hotkey.
 uint16_t ladStatusView(EditorTables& tables, RequestContext& request, BlockContext& context,
                        SessionRecord& session, int16_t from, int16_t to);
+
+// While the editor and its display are placeholders, kedit and
+// ladStatusView note their call and give what these give: by default what
+// each gives when the user leaves it at once.  Tests put other functions
+// here to see how a caller treats the other results.
+struct LadderStandIns {
+    uint16_t (*kedit)(EditorTables&, BlockContext&, SessionRecord&, int16_t from, int16_t to);
+    uint16_t (*ladStatusView)(EditorTables&, RequestContext&, BlockContext&, SessionRecord&,
+                              int16_t from, int16_t to);
+};
+extern LadderStandIns g_ladderStandIns;

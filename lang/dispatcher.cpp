@@ -6,8 +6,6 @@
 // block the user changed in the display is checked and sent to the
 // controller (a fail-safe block is left to the caller), or the user is
 // asked how to get rid of the change.
-#include "lang/dispatcher.h"
-
 #include <optional>
 
 #include "lad/lad.h"
@@ -19,12 +17,6 @@
 #include "ui/popupmenu.h"
 #include "ui/runstate.h"
 #include "ui/ui.h"
-
-EditTargets g_editTargets = {
-    aedit,         kedit,           dbedit,
-    showStlStatus, ladStatusView,   sendEditedBlock,
-    readBlockFromController, fillCallLabelsFromController, runStatusCycle,
-};
 
 namespace {
 
@@ -59,6 +51,9 @@ enum Reaction : int16_t {
     kReloadUnmodified = 2,
     kRemoveError = 3,
 };
+
+// aedit, kedit, dbedit: (tables, block, session, from, to).
+using Editor = uint16_t (*)(EditorTables&, BlockContext&, SessionRecord&, int16_t, int16_t);
 
 bool isDataBlockName(const char* name) { return name[0] == 'D' || name[0] == 'd'; }
 
@@ -114,7 +109,7 @@ private:
         // The data block editor keeps the word comments in the work area.
         swapToComments(context_);
         g_currentHelpNumber = help::kDataBlockEditor;
-        uint16_t result = g_editTargets.dataBlockEditor(tables_, context_, session_, from_, to_);
+        uint16_t result = dbedit(tables_, context_, session_, from_, to_);
         g_currentHelpNumber = savedHelp_;
         swapToAllocationList(context_);
         const uint16_t hotkey = mainMenuHotkey(static_cast<int16_t>(result));
@@ -126,15 +121,15 @@ private:
     }
 
     std::optional<uint16_t> programBlockEditor() {
-        EditTargets::Editor editor = nullptr;
+        Editor editor = nullptr;
         uint16_t help = 0;
         switch (session_.chosenPresentation) {
             case kPresentationStl:
-                editor = g_editTargets.stlEditor;
+                editor = aedit;
                 help = help::kStlEditor;
                 break;
             case kPresentationLad:
-                editor = g_editTargets.ladderEditor;
+                editor = kedit;
                 help = help::kLadderEditor;
                 break;
             default:
@@ -169,7 +164,7 @@ private:
                     context_.currentStatement = current;
                     return kChangedBlockNotSent;
                 }
-                uint16_t sent = g_editTargets.sendBlock(tables_, context_, *request_);
+                uint16_t sent = sendEditedBlock(tables_, context_, *request_);
                 // A block that did not reach the controller stays marked
                 // changed, so that it is neither lost nor taken as sent.
                 if (sent == 1) clearBlockModified();
@@ -207,11 +202,11 @@ private:
             if (choice == kAbortDisplay || choice == kMenuNotShown) return {true, false, kLeftNormally};
             if (choice == kReloadUnmodified) {
                 RequestRecord* record = request_->request;
-                if (g_editTargets.readBlock(context_, record) != 0) {
-                    g_editTargets.fillCallLabels(context_, record);
+                if (readBlockFromController(context_, record) != 0) {
+                    fillCallLabelsFromController(context_, record);
                 } else {
                     uint16_t cycle =
-                        g_editTargets.statusCycle(tables_, *request_, context_, session_, 1);
+                        runStatusCycle(tables_, *request_, context_, session_, 1);
                     const uint16_t hotkey = mainMenuHotkey(static_cast<int16_t>(cycle));
                     if (hotkey != 0) cycle = 0;
                     if (cycle == 0) return {true, false, hotkey};
@@ -238,9 +233,9 @@ private:
         const uint16_t presentation = session_.chosenPresentation;
         uint16_t result = 0;
         if (presentation == kPresentationStl) {
-            result = g_editTargets.stlStatus(tables_, *request_, context_, session_, from_, to_);
+            result = showStlStatus(tables_, *request_, context_, session_, from_, to_);
         } else if (presentation == kPresentationLad) {
-            result = g_editTargets.ladderStatus(tables_, *request_, context_, session_, from_, to_);
+            result = ladStatusView(tables_, *request_, context_, session_, from_, to_);
         } else {
             showMessage(kMsgLine, msg::kPresentationNotAvailable);
             return kLeftNormally;
@@ -279,14 +274,9 @@ private:
     bool returnToDisplay_ = false;
 };
 
-}  // namespace
-
-uint16_t edit(EditorTables& tables, RequestContext* request, BlockContext& context,
-              SessionRecord& session, int16_t from, int16_t to, int16_t onlineMode) {
-    // Toggled twice: the mode stays, its indicator is drawn anew.
-    setInsertMode(kToggleInsertMode);
-    setInsertMode(kToggleInsertMode);
-    const bool online = onlineMode != 0;
+// edit from its attribute test on: the result to leave with.
+uint16_t dispatchBlock(EditorTables& tables, RequestContext* request, BlockContext& context,
+                       SessionRecord& session, int16_t from, int16_t to, bool online) {
     // The online display works on the connection's request context.
     if (online && request == nullptr) {
         showMessage(kMsgLine, msg::kInternalError, "dispatcher: edit");
@@ -309,12 +299,25 @@ uint16_t edit(EditorTables& tables, RequestContext* request, BlockContext& conte
     if (context.currentStatement == 0)
         context.currentStatement = static_cast<int16_t>(blockCodeStart(context));
 
-    const uint16_t savedHelp = g_currentHelpNumber;
     const uint16_t result = dispatch.run();
-    // Every way out leaves the allocation list in the work area, the
-    // tables freed and the caller's help number.
-    swapToAllocationList(context);
     freeEditorTables(tables, tablesOnline);
+    return result;
+}
+
+}  // namespace
+
+uint16_t edit(EditorTables& tables, RequestContext* request, BlockContext& context,
+              SessionRecord& session, int16_t from, int16_t to, int16_t onlineMode) {
+    // Toggled twice: the mode stays, its indicator is drawn anew.
+    setInsertMode(kToggleInsertMode);
+    setInsertMode(kToggleInsertMode);
+    const bool online = onlineMode != 0;
+    // Every way out leaves the allocation list in the work area (a data
+    // block read or edited last leaves its comments there), the tables
+    // freed and the caller's help number.
+    const uint16_t savedHelp = g_currentHelpNumber;
+    const uint16_t result = dispatchBlock(tables, request, context, session, from, to, online);
+    swapToAllocationList(context);
     g_currentHelpNumber = savedHelp;
     return result;
 }

@@ -1,33 +1,18 @@
-// The editors and the online displays and transfers that the block editor
-// dispatcher `edit` hands a block to, as one table of entries.  Each entry
-// is its function; a test may put another in its place to see how `edit`
-// treats a result that the function itself does not give yet.
+// The block editors that the dispatcher `edit` hands a block to, while
+// they are placeholders: aedit and dbedit note their call and give what
+// these give, by default what each gives when the user leaves it at once.
+// Tests put other functions here to see how the dispatcher treats the
+// other results.
 #pragma once
 
 #include <cstdint>
 
 struct BlockContext;
 struct EditorTables;
-struct RequestContext;
-struct RequestRecord;
 struct SessionRecord;
 
-struct EditTargets {
-    // aedit, kedit, dbedit: (tables, block, session, from, to).
-    using Editor = uint16_t (*)(EditorTables&, BlockContext&, SessionRecord&, int16_t, int16_t);
-    // showStlStatus, ladStatusView: (tables, request, block, session, from, to).
-    using StatusView = uint16_t (*)(EditorTables&, RequestContext&, BlockContext&, SessionRecord&,
-                                    int16_t, int16_t);
-
-    Editor stlEditor;
-    Editor ladderEditor;
-    Editor dataBlockEditor;
-    StatusView stlStatus;
-    StatusView ladderStatus;
-    uint16_t (*sendBlock)(EditorTables&, BlockContext&, RequestContext&);
-    uint16_t (*readBlock)(BlockContext&, RequestRecord*);
-    void (*fillCallLabels)(BlockContext&, RequestRecord*);
-    uint16_t (*statusCycle)(EditorTables&, RequestContext&, BlockContext&, SessionRecord&, int16_t);
+struct EditorStandIns {
+    uint16_t (*aedit)(EditorTables&, BlockContext&, SessionRecord&, int16_t from, int16_t to);
+    uint16_t (*dbedit)(EditorTables&, BlockContext&, SessionRecord&, int16_t from, int16_t to);
 };
-
-extern EditTargets g_editTargets;
+extern EditorStandIns g_editorStandIns;

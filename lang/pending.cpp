@@ -2,18 +2,30 @@
 // notes its call for tests, shows nothing and gives the neutral result.
 #include <string>
 
+#include "lang/dispatcher.h"
 #include "lang/lang.h"
 #include "platform/calltrace.h"
 
-// The editors give what they give when the user leaves them at once.
-uint16_t aedit(EditorTables&, BlockContext&, SessionRecord&, int16_t from, int16_t to) {
+// The editors give what they give when the user leaves them at once
+// (unless a test put another function in g_editorStandIns).
+namespace {
+
+uint16_t leaveEditor(EditorTables&, BlockContext&, SessionRecord&, int16_t, int16_t) { return 1; }
+
+}  // namespace
+
+EditorStandIns g_editorStandIns = {leaveEditor, leaveEditor};
+
+uint16_t aedit(EditorTables& tables, BlockContext& context, SessionRecord& session, int16_t from,
+               int16_t to) {
     plat::noteCall("aedit " + std::to_string(from) + " " + std::to_string(to));
-    return 1;
+    return g_editorStandIns.aedit(tables, context, session, from, to);
 }
 
-uint16_t dbedit(EditorTables&, BlockContext&, SessionRecord&, int16_t from, int16_t to) {
+uint16_t dbedit(EditorTables& tables, BlockContext& context, SessionRecord& session, int16_t from,
+                int16_t to) {
     plat::noteCall("dbedit " + std::to_string(from) + " " + std::to_string(to));
-    return 1;
+    return g_editorStandIns.dbedit(tables, context, session, from, to);
 }
 
 uint16_t browseAllocationTable(EditorTables&, BlockContext&, SessionRecord&, uint16_t first,

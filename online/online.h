@@ -211,6 +211,21 @@ uint16_t readBlockFromController(BlockContext& context, RequestRecord* request);
 // cannot be read).
 void fillCallLabelsFromController(BlockContext& context, RequestRecord* request);
 
+// While the dynamic program display and the transfer of an edited block
+// are placeholders, these functions note their call and give what these
+// give: by default what each gives when the user leaves at once or
+// nothing reaches the controller.  Tests put other functions here to see
+// how a caller treats the other results.
+struct OnlineStandIns {
+    uint16_t (*showStlStatus)(EditorTables&, RequestContext&, BlockContext&, SessionRecord&,
+                              int16_t from, int16_t to);
+    uint16_t (*sendEditedBlock)(EditorTables&, BlockContext&, RequestContext&);
+    uint16_t (*runStatusCycle)(EditorTables&, RequestContext&, BlockContext&, SessionRecord&,
+                               int16_t flag);
+    uint16_t (*readBlockFromController)(BlockContext&, RequestRecord*);
+};
+extern OnlineStandIns g_onlineStandIns;
+
 // ---------------------------------------------------------------------------
 // The controller's directory
 // ---------------------------------------------------------------------------

@@ -20,27 +20,44 @@ uint16_t onlineSession(EditorTables&, BlockContext&, SessionRecord&, CommandWord
 }
 
 // The displays give what they give when the user leaves them at once;
-// nothing is sent to or read from the controller.
-uint16_t showStlStatus(EditorTables&, RequestContext&, BlockContext&, SessionRecord&, int16_t from,
-                       int16_t to) {
-    plat::noteCall("showStlStatus " + std::to_string(from) + " " + std::to_string(to));
+// nothing is sent to or read from the controller (unless a test put
+// another function in g_onlineStandIns).
+namespace {
+
+uint16_t leaveStlStatus(EditorTables&, RequestContext&, BlockContext&, SessionRecord&, int16_t,
+                        int16_t) {
     return 1;
 }
+uint16_t sendNothing(EditorTables&, BlockContext&, RequestContext&) { return 0; }
+uint16_t giveUpStatusCycle(EditorTables&, RequestContext&, BlockContext&, SessionRecord&, int16_t) {
+    return 0;
+}
+uint16_t readNothing(BlockContext&, RequestRecord*) { return 0; }
 
-uint16_t sendEditedBlock(EditorTables&, BlockContext&, RequestContext&) {
+}  // namespace
+
+OnlineStandIns g_onlineStandIns = {leaveStlStatus, sendNothing, giveUpStatusCycle, readNothing};
+
+uint16_t showStlStatus(EditorTables& tables, RequestContext& request, BlockContext& context,
+                       SessionRecord& session, int16_t from, int16_t to) {
+    plat::noteCall("showStlStatus " + std::to_string(from) + " " + std::to_string(to));
+    return g_onlineStandIns.showStlStatus(tables, request, context, session, from, to);
+}
+
+uint16_t sendEditedBlock(EditorTables& tables, BlockContext& context, RequestContext& request) {
     plat::noteCall("sendEditedBlock");
-    return 0;
+    return g_onlineStandIns.sendEditedBlock(tables, context, request);
 }
 
-uint16_t runStatusCycle(EditorTables&, RequestContext&, BlockContext&, SessionRecord&,
-                        int16_t flag) {
+uint16_t runStatusCycle(EditorTables& tables, RequestContext& request, BlockContext& context,
+                        SessionRecord& session, int16_t flag) {
     plat::noteCall("runStatusCycle " + std::to_string(flag));
-    return 0;
+    return g_onlineStandIns.runStatusCycle(tables, request, context, session, flag);
 }
 
-uint16_t readBlockFromController(BlockContext&, RequestRecord*) {
+uint16_t readBlockFromController(BlockContext& context, RequestRecord* request) {
     plat::noteCall("readBlockFromController");
-    return 0;
+    return g_onlineStandIns.readBlockFromController(context, request);
 }
 
 void fillCallLabelsFromController(BlockContext&, RequestRecord*) {
