@@ -207,19 +207,23 @@ uint16_t parseParameter(const BlockContext* context, Statement& statement, std::
         name.remove_suffix(2);
         while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
     }
-    if (name.empty()) return 0;
     if (name.size() > 4) name = name.substr(0, 4);
-    auto at = [&](size_t i) -> uint16_t {
-        return i < name.size() ? static_cast<uint8_t>(name[i]) : 0;
-    };
-    const uint16_t word0 = static_cast<uint16_t>(at(0) << 8 | at(1));
-    const uint16_t word1 = static_cast<uint16_t>(at(2) << 8 | at(3));
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    if (name.empty()) return 0;
     const uint16_t count = parameterCount(*context);
     for (uint32_t p = 1; p <= count; ++p) {
         const int32_t unit = parameterUnit(*context, p);
         if (unit < 0) return 0;
+        // A stored name may be padded with blanks or with zero bytes.
         const Statement& nameUnit = context->image[unit + 1];
-        if (nameUnit.code != word0 || nameUnit.operand != word1) continue;
+        const char stored[4] = {static_cast<char>(nameUnit.code >> 8),
+                                static_cast<char>(nameUnit.code & 0xFF),
+                                static_cast<char>(nameUnit.operand >> 8),
+                                static_cast<char>(nameUnit.operand & 0xFF)};
+        std::string_view storedName(stored, 4);
+        while (!storedName.empty() && (storedName.back() == ' ' || storedName.back() == '\0'))
+            storedName.remove_suffix(1);
+        if (storedName != name) continue;
         uint16_t size = 0;
         switch (context->image[unit].code & 0x1F) {
         case 1: case 8: case 16: size = 0x00; break;

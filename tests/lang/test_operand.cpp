@@ -345,6 +345,22 @@ TEST(BlockParameter, ParseAndWrite) {
     }
 }
 
+// Names stored with blanks behind them (as other writers pad them) are
+// found as well as names padded with zero bytes.
+TEST(BlockParameter, NamePaddedWithBlanksIsFound) {
+    OperandTables tables(3);
+    BlockFixture block(kLabels, kParameters);
+    Statement* nameUnit = nullptr;
+    for (Statement& unit : block.image)
+        if (unit.code == 0x4549 && unit.operand == 0x4E00) nameUnit = &unit;  // "EIN"
+    ASSERT_NE(nameUnit, nullptr);
+    nameUnit->operand = 0x4E20;  // "EIN "
+    Statement statement{0x040C, 0x7777};
+    EXPECT_EQ(parseOperand(&block.context, statement, " = EIN", 32, 3, 0), 1);
+    EXPECT_EQ(statement.operand, 1);
+    EXPECT_EQ(formatOperandText(statement, 32, 3, &block.context), " EIN");
+}
+
 TEST(LabelOperand, Written) {
     OperandTables tables(2);
     BlockFixture block(kLabels, kParameters);
