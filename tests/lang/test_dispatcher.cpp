@@ -114,10 +114,7 @@ protected:
     // "PB005", not changed.
     void programBlock(const std::vector<Statement>& statements, uint8_t flags = 0,
                       uint16_t word1 = 0xA5A5) {
-        std::vector<Statement> image = stlImage(statements, {}, flags, 0x2005);
-        image[0].operand = word1;
-        testing_support::putImage(context(), image);
-        nameBlock("PB005");
+        putProgramBlock("PB005", 0x2005, statements, flags, word1);
         clearBlockModified();
     }
     // A block that passes its check, and one that does not (no "BE").

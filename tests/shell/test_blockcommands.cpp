@@ -55,10 +55,7 @@ protected:
     // A changed program block "PB005" of the kind in force in the editor.
     void changedBlock(const std::vector<Statement>& statements, uint8_t flags = 0,
                       uint16_t word1 = 0xA5A5) {
-        std::vector<Statement> image = stlImage(statements, {}, flags, 0x2005);
-        image[0].operand = word1;
-        testing_support::putImage(context(), image);
-        nameBlock("PB005");
+        putProgramBlock("PB005", 0x2005, statements, flags, word1);
         markBlockModified();
     }
     void goodBlock(uint8_t flags = 0) {

@@ -13,6 +13,7 @@
 
 #include "platform/memory.h"
 #include "shell/checkwords.h"
+#include "stlblock.h"
 #include "ui/runstate.h"
 #include "testsupport.h"
 
@@ -262,6 +263,15 @@ std::vector<std::pair<std::string, std::string>> BlockFileFixture::allFiles() co
 
 void BlockFileFixture::nameBlock(const char* name) {
     std::strcpy(frame.startBlock.sessionRecord.lastBlockName, name);
+}
+
+void BlockFileFixture::putProgramBlock(const char* name, uint16_t identity,
+                                       const std::vector<Statement>& statements, uint8_t flags,
+                                       uint16_t word1) {
+    std::vector<Statement> image = stlImage(statements, {}, flags, identity);
+    image[0].operand = word1;
+    putImage(context(), image);
+    nameBlock(name);
 }
 
 }  // namespace testing_support

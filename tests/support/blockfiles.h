@@ -118,6 +118,11 @@ protected:
     std::vector<std::pair<std::string, std::string>> allFiles() const;
     // The block of this name is the session's block.
     void nameBlock(const char* name);
+    // A program block of the statements, of the kind in force, put into the
+    // context as the session's block of this name and identity (word 3);
+    // the flag byte and word 1 as given.
+    void putProgramBlock(const char* name, uint16_t identity, const std::vector<Statement>& statements,
+                         uint8_t flags = 0, uint16_t word1 = 0xA5A5);
 
 private:
     std::string project_;
