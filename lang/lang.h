@@ -13,6 +13,7 @@
 #include "lang/editortables.h"
 #include "lang/operand.h"
 #include "lang/operandcheck.h"
+#include "lang/operandfield.h"
 #include "lang/statement.h"
 #include "lang/statementarrays.h"
 
