@@ -16,6 +16,7 @@
 #include "lang/operandfield.h"
 #include "lang/statement.h"
 #include "lang/statementarrays.h"
+#include "lang/stldisplay.h"
 
 struct BlockContext;
 struct SessionRecord;

@@ -1,0 +1,287 @@
+// The statement-list display drawn from fixture blocks: statements with
+// their texts and markers, call boxes, segment rows, bracket depths, the
+// draw modes and the operations that scroll, open and close rows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lang/lang.h"
+#include "lang/messages.h"
+#include "programkind.h"
+#include "stlblock.h"
+#include "stldisplayfixture.h"
+#include "ui/messages.h"
+#include "ui/ui.h"
+
+namespace {
+
+using testing_support::kFs;
+using testing_support::kSt;
+using testing_support::ProgramKind;
+using testing_support::stl;
+
+// A row as text with the box characters of the code page as ASCII: '+' for
+// corners and tees, '-' and '|' for the lines.
+std::string plain(std::string row) {
+    for (char& c : row) {
+        switch (static_cast<uint8_t>(c)) {
+            case 0xDA: case 0xBF: case 0xC0: case 0xD9: case 0xC1: case 0xC3: case 0xB4: c = '+'; break;
+            case 0xC4: c = '-'; break;
+            case 0xB3: c = '|'; break;
+            default: break;
+        }
+    }
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    return row;
+}
+
+class StlDisplay : public testing_support::StlDisplayFixture {
+protected:
+    std::vector<std::string> rows(int count) {
+        std::vector<std::string> out;
+        for (const std::string& r : displayRows(count)) out.push_back(plain(r));
+        return out;
+    }
+    uint8_t attributeAt(int16_t column, int row) const {
+        return console.cellAt(column, static_cast<int16_t>(kDisplayTop + row)).attr;
+    }
+    // The call of FB010 at s with its input parameter E 1.0 and its output
+    // parameter AW 2.0 (offset 0).
+    void callFb010(int s) {
+        readCall(s, "FB010");
+        setParameter(s + 2, "E", "E  1.0");
+        setParameter(s + 3, "AW", "AW 2.0");
+    }
+};
+
+TEST_F(StlDisplay, EmptyBlockShowsNothing) {
+    ProgramKind kind(kSt);
+    putBlock({});
+    draw();
+    EXPECT_EQ(rows(22), std::vector<std::string>(22, ""));
+}
+
+TEST_F(StlDisplay, StatementsWithDepthsTagsAndAnEmptyStatement) {
+    ProgramKind kind(kFs);
+    applyOperandTables(kFs);
+    putBlock({stl("U E 1.0"), stl("U("), stl("O E 5.17"), stl(")"), stl(""), stl("L KM 1010"), stl("BE")});
+    std::strcpy(context().statementTexts[start()], "START");
+    draw();
+    EXPECT_EQ(rows(8), (std::vector<std::string>{
+                           "     :U    E  1.00   .START",
+                           " 01  :U(",
+                           " 01  :O    E  5.17",
+                           "     :)",
+                           "     :",
+                           "     :L    KM 00000000 00001010",
+                           "     :BE",
+                           "",
+                       }));
+}
+
+TEST_F(StlDisplay, FaultyOperandShowsItsMessageAndMarkerInTheErrorColour) {
+    ProgramKind kind(kFs);
+    applyOperandTables(kFs);
+    putBlock({stl("U E 9.0"), stl("BE")});
+    draw();
+    char message[90] = {};
+    messageText(msg::kUnitOutOfRangeFs, message);
+    std::string text = std::string("   ") + message;
+    text.resize(std::min<size_t>(text.size(), 40));
+    const std::string row = displayRow(0);
+    EXPECT_EQ(row.substr(0, 18), "     :U    E  9.00");
+    // The message ends at column 77; " ** E **" takes columns 71 to 78.
+    EXPECT_EQ(row.substr(78 - text.size(), 71 - (78 - text.size())), text.substr(0, 71 - (78 - text.size())));
+    EXPECT_EQ(row.substr(71, 8), " ** E **");
+    EXPECT_EQ(attributeAt(75, 0), g_colorErrorMessage);
+    EXPECT_EQ(attributeAt(60, 0), g_colorErrorMessage);
+    EXPECT_EQ(attributeAt(6, 0), g_colorEditorPassive);
+    EXPECT_EQ(plain(displayRow(1)), "     :BE");
+}
+
+TEST_F(StlDisplay, CallBoxesWithAndWithoutApproval) {
+    for (bool approved : {true, false}) {
+        SCOPED_TRACE(approved ? "approved" : "not approved");
+        ProgramKind kind(kFs);
+        applyOperandTables(kFs);
+        writeFb010(approved);
+        putBlock({stl("CAL FB 10"), stl("BE")});
+        callFb010(start());
+        std::strcpy(context().statementTexts[start() + 2], "SWITCH");
+        draw();
+        const uint16_t approval = context().statementKinds[start() + 1][2] | context().statementKinds[start() + 1][3] << 8;
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", approval);
+        EXPECT_EQ(approval != 0, approved);
+        EXPECT_EQ(rows(13), (std::vector<std::string>{
+                                "     :CAL  FB 010",
+                                "                            +----------+",
+                                "                            |  FB 010  |",
+                                "                            | MIXER    |",
+                                "                            | 09.01.05 |",
+                                "                            |  10:12   |",
+                                approved ? "                            |   " + std::string(hex) + "   |   APPROVED BLOCK"
+                                         : "                            |          |",
+                                "                            |          |",
+                                "E  1.00   .SWITCH         -X+IN1   OUT +W-AW 2.00",
+                                "                            +----------+",
+                                "     :BE",
+                                "",
+                                "",
+                            }));
+    }
+}
+
+TEST_F(StlDisplay, BoxRowWithoutLeftParameterShowsTheBorder) {
+    ProgramKind kind(kSt);
+    applyOperandTables(kSt);
+    writeCalledBlock("FB011", 0x400B, false,
+                     {testing_support::parameterDeclaration(4, 2, "Q1"), testing_support::parameterDeclaration(2, 2, "Q2")});
+    putBlock({stl("CAL FB 11"), stl("BE")});
+    readCall(start(), "FB011");
+    setParameter(start() + 2, "AW", "AW 4.0");
+    setParameter(start() + 3, "AB", "AB 6.0");
+    draw(stldraw::kWithoutParameterTags);
+    const std::vector<std::string> shown = rows(12);
+    EXPECT_EQ(shown[8], "                            |      Q1  +W-AW 04.00");
+    EXPECT_EQ(shown[9], "                            |      Q2  +B-AB 06.00");
+}
+
+TEST_F(StlDisplay, ModeOneLeavesOutTheTagsOfParameterLines) {
+    ProgramKind kind(kFs);
+    applyOperandTables(kFs);
+    writeFb010();
+    putBlock({stl("CAL FB 10"), stl("BE")});
+    callFb010(start());
+    std::strcpy(context().statementTexts[start() + 2], "SWITCH");
+    std::strcpy(context().statementTexts[start() + 3], "VALVE");
+    for (uint16_t mode : {stldraw::kEditor, stldraw::kWithoutParameterTags}) {
+        draw(mode);
+        EXPECT_EQ(plain(displayRow(8)), mode == stldraw::kEditor
+                                            ? "E  1.00   .SWITCH         -X+IN1   OUT +W-AW 2.00   .VALVE"
+                                            : "E  1.00                   -X+IN1   OUT +W-AW 2.00");
+    }
+}
+
+TEST_F(StlDisplay, SegmentRowsWithAndWithoutLabel) {
+    ProgramKind kind(kSt);
+    applyOperandTables(kSt);
+    putBlock({stl("*** 1"), stl("U E 1.0"), stl("*** 2"), stl("BE")});
+    std::strcpy(context().labelNames[0], "FILLING");
+    context().labelNumbers[0] = 2;
+    context().labelNumbers[1] = kLabelEndMark;
+    draw();
+    EXPECT_EQ(rows(4), (std::vector<std::string>{
+                           "               : Segment  01",
+                           "     :U    E  01.00",
+                           "FILLING        : Segment  02",
+                           "     :BE",
+                       }));
+}
+
+TEST_F(StlDisplay, CurrentStatementHighlightedInModeFour) {
+    ProgramKind kind(kSt);
+    applyOperandTables(kSt);
+    putBlock({stl("U E 1.0"), stl("= A 2.0"), stl("BE")});
+    context().currentStatement = static_cast<int16_t>(start() + 1);
+    draw(stldraw::kHighlightCurrent);
+    EXPECT_EQ(attributeAt(12, 0), g_colorEditorPassive);
+    EXPECT_EQ(attributeAt(12, 1), g_colorEditorActive);
+    EXPECT_EQ(attributeAt(6, 1), g_colorEditorActive);
+}
+
+TEST_F(StlDisplay, BadDrawModeAndOperationAreInternalErrors) {
+    ProgramKind kind(kSt);
+    applyOperandTables(kSt);
+    putBlock({stl("U E 1.0"), stl("BE")});
+    struct Case {
+        uint16_t operation;
+        uint16_t mode;
+        const char* location;
+    };
+    for (const Case& c : {Case{0, 3, "B4"}, Case{0, 6, "B4"}, Case{11, 0, "B2"}}) {
+        SCOPED_TRACE(c.location);
+        ASSERT_EQ(buildStlLineTable(context(), tables()), 1);
+        drawStlDisplay(static_cast<uint16_t>(displayWindow), context(), tables(), 0, c.operation, 0, 0, session(), c.mode);
+        EXPECT_EQ(lastMessageNumber(), msg::kInternalError);
+        EXPECT_NE(console.rowText(23).find(std::string("at ") + c.location), std::string::npos) << console.rowText(23);
+        clearMessageLines();
+    }
+    // The bad mode still draws the line in the window's colour.
+    EXPECT_EQ(plain(displayRow(0)), "     :U    E  01.00");
+}
+
+TEST_F(StlDisplay, PrintOperationReachesThePrintoutAndKeepsTheLongTextSetting) {
+    ProgramKind kind(kSt);
+    putBlock({stl("BE")});
+    session().longTextDisplay = 1;
+    ASSERT_EQ(buildStlLineTable(context(), tables()), 1);
+    drawStlDisplay(static_cast<uint16_t>(displayWindow), context(), tables(), 0, stlop::kPrint, 3, 7, session(), 0);
+    const std::vector<std::string> calls = trace();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "printStlBlock " + std::to_string(displayWindow) + " 3 7"),
+              calls.end());
+    EXPECT_EQ(session().longTextDisplay, 1);
+}
+
+TEST_F(StlDisplay, CallStampTexts) {
+    char text[9];
+    formatCallStamp(0, text, 1);
+    EXPECT_STREQ(text, "        ");
+    const uint32_t stamp = (uint32_t{(2026 << 5) | 12} << 16) | (15u << 11) | (7u << 6) | 5u;
+    formatCallStamp(stamp, text, 1);
+    EXPECT_STREQ(text, "15.12.26");
+    formatCallStamp(stamp, text, 0);
+    EXPECT_STREQ(text, "07:05   ");
+    EXPECT_STREQ(bitOrAddressMarker(msg::kBitNumberAbove31), "**** BIT **** ");
+    EXPECT_STREQ(bitOrAddressMarker(msg::kUnitOutOfRangeFs), "**** ADR **** ");
+}
+
+TEST_F(StlDisplay, ScrollingMovesRowsAndDrawsThoseThatComeIntoView) {
+    ProgramKind kind(kSt);
+    applyOperandTables(kSt);
+    std::vector<Statement> body;
+    for (int i = 0; i < 40; ++i) body.push_back(stl("L KF " + std::to_string(i)));
+    putBlock(body);
+    draw();
+    const auto w = static_cast<uint16_t>(displayWindow);
+    drawStlDisplay(w, context(), tables(), 5, stlop::kScrollForward, 0, 0, session(), 0);
+    EXPECT_EQ(tables().firstLine, 5);
+    EXPECT_EQ(plain(displayRow(0)), "     :L    KF 000005");
+    EXPECT_EQ(plain(displayRow(21)), "     :L    KF 000026");
+    drawStlDisplay(w, context(), tables(), 9, stlop::kScrollBack, 0, 0, session(), 0);
+    EXPECT_EQ(tables().firstLine, 0);
+    EXPECT_EQ(plain(displayRow(0)), "     :L    KF 000000");
+    EXPECT_EQ(plain(displayRow(21)), "     :L    KF 000021");
+    // A gap opened for statement 3 and closed again.
+    drawStlDisplay(w, context(), tables(), static_cast<int16_t>(start() + 3), stlop::kOpenGap, 0, 0, session(), 0);
+    EXPECT_EQ(plain(displayRow(3)), "     :");
+    EXPECT_EQ(plain(displayRow(4)), "     :L    KF 000003");
+    drawStlDisplay(w, context(), tables(), 3, stlop::kCloseGap, 0, 0, session(), 0);
+    EXPECT_EQ(plain(displayRow(3)), "     :L    KF 000003");
+    EXPECT_EQ(plain(displayRow(21)), "     :L    KF 000021");
+}
+
+// Every code word of both program kinds, in a statement row and as a
+// parameter line, draws within the row (the sanitizers watch the buffers).
+TEST_F(StlDisplay, EveryCodeWordDrawsWithinItsRow) {
+    for (uint16_t programKind : {kFs, kSt}) {
+        ProgramKind kind(programKind);
+        applyOperandTables(programKind);
+        putBlock({stl("U E 1.0"), stl("BE")});
+        ASSERT_EQ(buildStlLineTable(context(), tables()), 1);
+        const int s = start();
+        for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+            context().image[s] = Statement{static_cast<uint16_t>(code), static_cast<uint16_t>(code * 7)};
+            context().statementKinds[s][0] = 0;
+            drawStlLine(static_cast<uint16_t>(displayWindow), context(), session(), tables(), 0, 0, 0, 0);
+            drawEditorStatusLine(static_cast<uint16_t>(statusWindow), context(), session());
+            clearMessageLines();
+        }
+        EXPECT_EQ(displayRow(0).size(), 80u);
+    }
+}
+
+}  // namespace
