@@ -10,6 +10,8 @@
 
 #include "lang/lang.h"
 #include "lang/messages.h"
+#include "platform/files.h"
+#include "shell/shell.h"
 #include "programkind.h"
 #include "stlblock.h"
 #include "stldisplayfixture.h"
@@ -167,19 +169,68 @@ TEST_F(StlDisplay, ModeOneLeavesOutTheTagsOfParameterLines) {
 }
 
 TEST_F(StlDisplay, SegmentRowsWithAndWithoutLabel) {
-    ProgramKind kind(kSt);
-    applyOperandTables(kSt);
-    putBlock({stl("*** 1"), stl("U E 1.0"), stl("*** 2"), stl("BE")});
-    std::strcpy(context().labelNames[0], "FILLING");
-    context().labelNumbers[0] = 2;
-    context().labelNumbers[1] = kLabelEndMark;
+    ProgramKind kind(kFs);
+    applyOperandTables(kFs);
+    // Segment 0 has comment 1 with the label START; segment 1 has none.
+    using testing_support::blockFile;
+    const Statement input = stl("U E 0.16");
+    const Statement end = stl("BE");
+    const std::vector<uint16_t> words = testing_support::programImage(
+        0x2007, {}, {{0xFA00, 1}, {input.code, input.operand}, {0xFA01, 0}, {end.code, end.operand}}, 1);
+    writeProjectFile("PB007.BIN", blockFile(kFs, words, testing_support::statementTexts(13, 9, {})));
+    writeProjectFile("PB007.KOM", testing_support::fileHeader(kFs, 1) +
+                                      testing_support::commentEntry(1, "START", "first comment"));
+    nameBlock("PB007");
+    ASSERT_EQ(transferBlockFile(2, context(), session(), "PB007"), 1);
     draw();
-    EXPECT_EQ(rows(4), (std::vector<std::string>{
+    EXPECT_EQ(rows(5), (std::vector<std::string>{
+                           "START          : Segment  00",
+                           "     :U    E  0.16",
                            "               : Segment  01",
-                           "     :U    E  01.00",
-                           "FILLING        : Segment  02",
                            "     :BE",
+                           "",
                        }));
+}
+
+TEST_F(StlDisplay, TagsAndLongTextsOfTheAllocationTable) {
+    ProgramKind kind(kFs);
+    applyOperandTables(kFs);
+    writeFb010();
+    putBlock({stl("U E 1.0"), stl("CAL FB 10"), stl("BE")});
+    callFb010(start() + 1);
+    // E 1.0 has the tag MOTOR and a long text.
+    context().longTextFile =
+        plat::fileOpen(dir.file("LT.TMP"), plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenTruncate);
+    ASSERT_GT(context().longTextFile, 0);
+    uint16_t entry = 0;
+    ASSERT_EQ(insertAllocationEntry(context().image[start()], "MOTOR", context(), entry, 0), 1);
+    char text[kLongTextRecordSize] = "Main pump motor running";
+    ASSERT_EQ(writeLongText(context(), text, entry), 1);
+    session().allocationTableOpen = 1;
+    struct Case {
+        uint16_t longTexts;
+        uint16_t mode;
+        std::string statement;
+    };
+    const Case cases[] = {
+        // The long text from position 28 of the text: column 39.
+        {1, stldraw::kEditor, "     :U    E  1.00   .MOTOR            Main pump motor running"},
+        {1, stldraw::kPlain, "     :U    E  1.00   .MOTOR            Main pump motor running"},
+        {1, stldraw::kWithoutParameterTags, "     :U    E  1.00   .MOTOR"},
+        {0, stldraw::kEditor, "     :U    E  1.00   .MOTOR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        session().longTextDisplay = c.longTexts;
+        draw(c.mode);
+        EXPECT_EQ(plain(displayRow(0)), c.statement);
+        // The parameter line in the box shows the tag only.
+        EXPECT_EQ(displayRow(9).substr(0, 26), c.mode == stldraw::kWithoutParameterTags
+                                                   ? "E  1.00                   "
+                                                   : "E  1.00   .MOTOR          ");
+    }
+    plat::fileClose(context().longTextFile);
+    context().longTextFile = -1;
 }
 
 TEST_F(StlDisplay, CurrentStatementHighlightedInModeFour) {
