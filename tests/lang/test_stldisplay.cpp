@@ -244,6 +244,38 @@ TEST_F(StlDisplay, CurrentStatementHighlightedInModeFour) {
     EXPECT_EQ(attributeAt(6, 1), g_colorEditorActive);
 }
 
+TEST_F(StlDisplay, DynamicModeColoursThePartsOfALineByItsStatusRecord) {
+    ProgramKind kind(kFs);
+    applyOperandTables(kFs);
+    freeEditorTables(tables(), 0);
+    ASSERT_EQ(allocEditorTables(tables(), 1), 1);
+    writeFb010();
+    putBlock({stl("U E 1.0"), stl("CAL FB 10"), stl("BE")});
+    callFb010(start() + 1);
+    // Records of 26 bytes from the table's first line (here line 1) on:
+    // byte 0 the line, bytes 16 and 17 the left and right parameter.
+    tables().statusFirstLine = 1;
+    uint8_t* records = &tables().statusTable[0][0];
+    auto record = [&](int line) { return records + 26 * (line - 1); };
+    record(1)[0] = 2;   // the call: closed circuit
+    record(9)[0] = 0;  // the parameter row
+    record(9)[16] = 1;
+    record(9)[17] = 2;
+    record(11)[0] = 7;  // BE, no colour: internal error B3
+    ASSERT_EQ(buildStlLineTable(context(), tables()), 1);
+    drawStlDisplay(static_cast<uint16_t>(displayWindow), context(), tables(), 0, stlop::kRepaint, 0, 0, session(),
+                   stldraw::kDynamic);
+    EXPECT_EQ(attributeAt(6, 1), g_colorDynClosedCircuit);
+    EXPECT_EQ(attributeAt(2, 9), g_colorDynOpenCircuit);
+    EXPECT_EQ(attributeAt(45, 9), g_colorDynClosedCircuit);
+    EXPECT_EQ(attributeAt(6, 11), g_colorEditorPassive);
+    EXPECT_EQ(lastMessageNumber(), 901);
+    EXPECT_NE(console.rowText(23).find("B3"), std::string::npos);
+    // Line 0 lies in front of the table: the window's colour.
+    EXPECT_EQ(attributeAt(6, 0), g_colorEditorPassive);
+    freeEditorTables(tables(), 1);
+}
+
 TEST_F(StlDisplay, BadDrawModeAndOperationAreInternalErrors) {
     ProgramKind kind(kSt);
     applyOperandTables(kSt);
