@@ -125,12 +125,16 @@ void Cursor::place() {
     while (current > start && line(current) < 0) --current;
     context_.currentStatement = static_cast<int16_t>(current);
 
+    // The parameter line; a handle that is no window (the online display
+    // has none) means no parameter line.
     const uint8_t k = kind(current);
-    if ((k == kInputLine || k == kOutputLine) && session_.longTextDisplay != 0) {
-        win_show(parameters_);
-        showParameterLine(parameters_, context_);
-    } else {
-        win_hide(parameters_);
+    if (parameters_ >= 0) {
+        if ((k == kInputLine || k == kOutputLine) && session_.longTextDisplay != 0) {
+            win_show(parameters_);
+            showParameterLine(parameters_, context_);
+        } else {
+            win_hide(parameters_);
+        }
     }
 
     WindowInfo info{};

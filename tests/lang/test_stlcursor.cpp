@@ -185,6 +185,12 @@ TEST_F(StlCursor, ParameterLineWindowFollowsTheLongTextSetting) {
         ASSERT_EQ(win_getInfo(parameterWindow, &info), 1);
         EXPECT_EQ(info.visible, 0);
     }
+    // Without a parameter window (-1) there is no parameter line.
+    session().longTextDisplay = 1;
+    context().currentStatement = static_cast<int16_t>(start() + 3);
+    moveStlCursor(displayWindow, -1, context(), session(), tables(), stlcursor::kPlace, 0, 0);
+    EXPECT_EQ(current(), start() + 3);
+    EXPECT_EQ(console.rowText(1).find("Parameter:"), std::string::npos);
 }
 
 TEST_F(StlCursor, UnknownOperationIsAnInternalError) {
