@@ -91,68 +91,84 @@ protected:
 // The parameters that the fixtures' blocks declare: a bit and a word.
 const FixtureParameter kParameters[] = {{1, "BIT"}, {4, "W1"}};
 
-TEST_F(OperandField, GuidesTheTypingOfEachProgramKind) {
-    struct Case {
-        uint16_t programKind;
-        const char* mnemonic;
-        std::vector<plat::InputEvent> keys;
-        std::string shown;    // the field before the last key ("" not checked)
-        int16_t cursor;       // -1 not checked
-        std::set<uint16_t> messages;
-    };
-    // Every script ends with Esc, so that the field shows what was typed.
-    const auto esc = std::vector<plat::InputEvent>{kEsc};
-    const std::vector<Case> cases = {
-        // A shift has no area: the digit lands at position 3.
-        {kFs, "RL", typed("5") + esc, "   5______", 4, {}},
-        // A digit behind a one-letter area moves to the number part.
-        {kFs, "U", typed("E5") + esc, "E  5______", 4, {}},
-        // The separator pads the first field with zeros; the caret goes behind it.
-        {kFs, "U", typed("E  5.") + esc, "E  05.____", 6, {}},
-        {kSt, "U", typed("e  5.") + esc, "E  05.____", 6, {}},
-        // An indirect operand of "L"; KF may not be indirect.
-        {kFs, "L", typed("A (") + esc, "A (_______", 3, {}},
-        {kFs, "L", typed("KF(") + esc, "KF________", 2, {msg::kIndirectNotPermitted}},
-        // KM switches to its template of 16 digits.
-        {kFs, "L", typed("KM") + esc, "KM 00000000 00000000", 3, {}},
-        // Marker unit 70 in ST may be read but not written.
-        {kSt, "U", typed("M  070.0") + esc, "M  070.0__", -1, {}},
-        {kSt, "=", typed("M  070") + esc, "M  07_____", -1, {msg::kMarkerNotWritable}},
-        // The field checks a unit only up to 95: 40 passes, 100 does not.
-        {kFs, "U", typed("E  40.0") + esc, "E  40.0___", -1, {}},
-        {kFs, "U", typed("E  100") + esc, "E  10_____", -1, {msg::kUnitOutOfRangeFs}},
-        {kSt, "U", typed("E  100") + esc, "E  10_____", -1, {msg::kUnitOutOfRangeSt}},
-        // A digit where the separator belongs.
-        {kFs, "U", typed("E  057") + esc, "", -1, {msg::kSeparatorExpected}},
-        // A byte offset of 16 is typed through its first digit.
-        {kFs, "L", typed("EB 01.16") + esc, "EB 01.16__", -1, {}},
-        {kFs, "L", typed("EB 01.13") + esc, "EB 01.1___", -1, {msg::kByteOffset0To24}},
-        // Areas the group does not know or permit.
-        {kFs, "U", typed("Q") + esc, "__________", 0, {msg::kAreaUnknown}},
-        {kFs, "U", typed("KF") + esc, "K_________", 1, {msg::kAreaNotPermitted}},
-        // A timer of FS is typed digit by digit up to its range 64..127.
-        {kFs, "L", typed("T  64") + esc, "T  64_____", -1, {}},
-        {kFs, "L", typed("T  130") + esc, "T  13_____", -1, {msg::kTimerCounterOutOfRangeFs}},
-        {kFs, "L", typed("KH 1G") + esc, "KH 1______", -1, {msg::kKhHexDigits}},
-        {kFs, "L", typed("KM2") + esc, "", -1, {msg::kKmBinaryDigits}},
-        {kFs, "L", typed("KF 1A") + esc, "KF 1______", -1, {msg::kDigitsOnly}},
-        {kFs, "U", typed("E  .") + esc, "E  _______", -1, {msg::kNumberMustFollow}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.mnemonic) + " in " + (c.programKind == kFs ? "FS" : "ST") + ", shown " + c.shown);
-        ProgramKind kind(c.programKind);
-        applyOperandTables(c.programKind);
-        BlockFixture block({}, kParameters);
-        const Run r = run(block.context, c.mnemonic, "", c.keys);
-        if (!c.shown.empty()) {
-            EXPECT_EQ(r.shownBeforeLast.substr(0, c.shown.size()), c.shown);
+// One script of keys typed into an empty field: the field as shown before
+// the last key (Esc), the screen cursor's field column then, the messages.
+struct TypingCase {
+    const char* mnemonic;
+    std::vector<plat::InputEvent> keys;
+    std::string shown;    // "" not checked; "_" an empty input position
+    int16_t cursor;       // -1 not checked
+    std::set<uint16_t> messages;
+};
+
+class OperandTyping : public OperandField {
+protected:
+    void runTable(uint16_t programKind, const std::vector<TypingCase>& cases) {
+        for (const TypingCase& c : cases) {
+            SCOPED_TRACE(std::string(c.mnemonic) + ", shown " + c.shown);
+            ProgramKind kind(programKind);
+            applyOperandTables(programKind);
+            BlockFixture block({}, kParameters);
+            const Run r = run(block.context, c.mnemonic, "", c.keys + std::vector<plat::InputEvent>{kEsc});
+            if (!c.shown.empty()) {
+                EXPECT_EQ(r.shownBeforeLast.substr(0, c.shown.size()), c.shown);
+            }
+            if (c.cursor >= 0) {
+                EXPECT_EQ(r.cursorBeforeLast, c.cursor);
+            }
+            EXPECT_EQ(r.messages, c.messages);
+            EXPECT_EQ(r.result, 0);
         }
-        if (c.cursor >= 0) {
-            EXPECT_EQ(r.cursorBeforeLast, c.cursor);
-        }
-        EXPECT_EQ(r.messages, c.messages);
-        EXPECT_EQ(r.result, 0);
     }
+};
+
+TEST_F(OperandTyping, FailSafeProgram) {
+    runTable(kFs, {
+        // A shift has no area: the digit lands at position 3.
+        {"RL", typed("5"), "   5______", 4, {}},
+        // A digit behind a one-letter area moves to the number part.
+        {"U", typed("E5"), "E  5______", 4, {}},
+        // The separator pads the first field with zeros; the caret goes behind it.
+        {"U", typed("E  5."), "E  05.____", 6, {}},
+        // An indirect operand of "L"; KF may not be indirect.
+        {"L", typed("A ("), "A (_______", 3, {}},
+        {"L", typed("KF("), "KF________", 2, {msg::kIndirectNotPermitted}},
+        // KM switches to its template of 16 digits.
+        {"L", typed("KM"), "KM 00000000 00000000", 3, {}},
+        // The field checks a unit only up to 95: 40 passes, 100 does not.
+        {"U", typed("E  40.0"), "E  40.0___", -1, {}},
+        {"U", typed("E  100"), "E  10_____", -1, {msg::kUnitOutOfRangeFs}},
+        // A digit where the separator belongs.
+        {"U", typed("E  057"), "", -1, {msg::kSeparatorExpected}},
+        // A byte offset of 16 is typed through its first digit.
+        {"L", typed("EB 01.16"), "EB 01.16__", -1, {}},
+        {"L", typed("EB 01.13"), "EB 01.1___", -1, {msg::kByteOffset0To24}},
+        // Areas the group does not know or permit.
+        {"U", typed("Q"), "__________", 0, {msg::kAreaUnknown}},
+        {"U", typed("KF"), "K_________", 1, {msg::kAreaNotPermitted}},
+        // A timer of FS is typed digit by digit up to its range 64..127.
+        {"L", typed("T  64"), "T  64_____", -1, {}},
+        {"L", typed("T  130"), "T  13_____", -1, {msg::kTimerCounterOutOfRangeFs}},
+        {"L", typed("KH 1G"), "KH 1______", -1, {msg::kKhHexDigits}},
+        {"L", typed("KM2"), "", -1, {msg::kKmBinaryDigits}},
+        {"L", typed("KF 1A"), "KF 1______", -1, {msg::kDigitsOnly}},
+        {"U", typed("E  ."), "E  _______", -1, {msg::kNumberMustFollow}},
+    });
+}
+
+TEST_F(OperandTyping, StandardProgram) {
+    runTable(kSt, {
+        {"RL", typed("7"), "   7______", 4, {}},
+        {"U", typed("e  5."), "E  05.____", 6, {}},
+        {"L", typed("KF("), "KF________", 2, {msg::kIndirectNotPermitted}},
+        // Marker unit 70 in ST may be read but not written.
+        {"U", typed("M  070.0"), "M  070.0__", -1, {}},
+        {"=", typed("M  070"), "M  07_____", -1, {msg::kMarkerNotWritable}},
+        {"U", typed("E  100"), "E  10_____", -1, {msg::kUnitOutOfRangeSt}},
+        // Timers of ST start at 0; XW words have five digits.
+        {"L", typed("T  10"), "T  10_____", -1, {}},
+        {"L", typed("XW 16384"), "XW 1638___", -1, {msg::kXwOutOfRangeSt}},
+    });
 }
 
 TEST_F(OperandField, LeavesByItsResults) {
