@@ -26,9 +26,9 @@ protected:
     int start();
     // Writes the called block "FB010" into the project: a left bit
     // parameter "IN1" and a right word parameter "OUT" (or the
-    // declarations given, four words each), the time stamp 0x3F21 0x4A8C
-    // (1.12.09 09:12... as the stamp words say) and, when approved in FS,
-    // the approval flags.
+    // declarations given, four words each), the name "MIXER", the time
+    // stamp 0x3F21 0x4A8C (shown as "09.01.05" and "10:12") and, when
+    // approved, the approval flags of a fail-safe block.
     void writeCalledBlock(const char* name, uint16_t identity, bool approved,
                           const std::vector<std::vector<uint16_t>>& declarations);
     void writeFb010(bool approved = false);
