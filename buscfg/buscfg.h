@@ -28,3 +28,9 @@ extern uint8_t g_busConfigSummary[kBusConfigSummaryBytes];
 // status becomes 1 when the file is missing or invalid; mode 2 also fills
 // the mask pairs.  1 when the file is too large.
 int16_t readSavedBusConfig(int16_t mode, KnfSummary& summary, SessionRecord& session);
+
+// 1 when the statement's operand (its code and operand words) is an input
+// (selector bit 0x1), output (0x2) or peripheral (0x4) bit, byte or word of
+// the bus addresses 32..95 that the saved bus configuration holds; else 0.
+// The session's summary is used, or the run's without a session.
+int16_t isBusIoOperand(uint16_t selector, uint16_t code, uint16_t operand, SessionRecord* session);

@@ -14,3 +14,10 @@ int16_t readSavedBusConfig(int16_t mode, KnfSummary& summary, SessionRecord&) {
     }
     return 0;
 }
+
+// No bus configuration marks an operand yet.
+int16_t isBusIoOperand(uint16_t selector, uint16_t code, uint16_t operand, SessionRecord*) {
+    plat::noteCall("isBusIoOperand " + std::to_string(selector) + " " + std::to_string(code) + " " +
+                   std::to_string(operand));
+    return 0;
+}

@@ -13,8 +13,10 @@
 #include "lang/editortables.h"
 #include "lang/operand.h"
 #include "lang/operandcheck.h"
+#include "lang/operandfield.h"
 #include "lang/statement.h"
 #include "lang/statementarrays.h"
+#include "lang/stldisplay.h"
 
 struct BlockContext;
 struct SessionRecord;

@@ -81,6 +81,34 @@ inline constexpr uint16_t kLockedNotEditable = 420;
 inline constexpr uint16_t kPresentationNotAvailable = 82;
 inline constexpr uint16_t kNotShownInLadder = 49;
 
+// The operand, tag and long-text fields.
+inline constexpr uint16_t kNotBehindText = 201;            // Right behind the end of the text
+inline constexpr uint16_t kKeyNotPermitted = 205;
+inline constexpr uint16_t kParameterNotDeclared = 209;
+inline constexpr uint16_t kParameterTypeNotPermitted = 210;
+inline constexpr uint16_t kKfOutOfRange = 236;
+inline constexpr uint16_t kNopOperandRange = 237;
+inline constexpr uint16_t kShiftCountRange = 239;
+inline constexpr uint16_t kKcTwoCharacters = 247;
+inline constexpr uint16_t kKmTooLong = 249;
+inline constexpr uint16_t kKmBinaryDigits = 250;
+inline constexpr uint16_t kKhTooLong = 251;
+inline constexpr uint16_t kKhHexDigits = 252;
+inline constexpr uint16_t kAreaUnknown = 253;
+inline constexpr uint16_t kAreaNotPermitted = 255;         // ~ area text, ~ mnemonic
+inline constexpr uint16_t kOperandIncomplete = 261;
+inline constexpr uint16_t kDataWordRange = 265;
+inline constexpr uint16_t kLabelEmpty = 287;
+inline constexpr uint16_t kNumberMustFollow = 392;
+inline constexpr uint16_t kDigitsOnly = 394;
+inline constexpr uint16_t kSeparatorExpected = 551;        // ~ the separator
+
+// The STL display's cursor at the edges of the block.
+inline constexpr uint16_t kEndOfBlock = 221;
+inline constexpr uint16_t kStartOfBlock = 257;
+inline constexpr uint16_t kNoFurtherSegmentDown = 225;
+inline constexpr uint16_t kNoFurtherSegmentUp = 226;
+
 inline constexpr uint16_t kLangMessages[] = {
     kOperandNotPermitted, kIndirectNotPermitted, kUnitOutOfRangeFs, kXwOutOfRangeFs,
     kTimerCounterOutOfRangeSt, kTimeBaseAbove4, kXwOutOfRangeSt, kBitNumberAbove5,
@@ -99,6 +127,12 @@ inline constexpr uint16_t kLangMessages[] = {
     kAcceptStructureErrorQuestion,
     kNoBlockLoaded, kMarkedNotEditable, kApprovedNotEditable, kLockedNotEditable,
     kPresentationNotAvailable, kNotShownInLadder,
+    kNotBehindText, kKeyNotPermitted, kParameterNotDeclared, kParameterTypeNotPermitted,
+    kKfOutOfRange, kNopOperandRange, kShiftCountRange, kKcTwoCharacters, kKmTooLong,
+    kKmBinaryDigits, kKhTooLong, kKhHexDigits, kAreaUnknown, kAreaNotPermitted,
+    kOperandIncomplete, kDataWordRange, kLabelEmpty, kNumberMustFollow, kDigitsOnly,
+    kSeparatorExpected,
+    kEndOfBlock, kStartOfBlock, kNoFurtherSegmentDown, kNoFurtherSegmentUp,
 };
 
 }  // namespace msg

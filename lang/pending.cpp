@@ -4,6 +4,7 @@
 
 #include "lang/dispatcher.h"
 #include "lang/lang.h"
+#include "lang/stldisplay.h"
 #include "platform/calltrace.h"
 
 // The editors give what they give when the user leaves them at once
@@ -39,4 +40,12 @@ uint16_t browseAllocationTable(EditorTables&, BlockContext&, SessionRecord&, uin
 uint16_t runSegmentLabelOperation(uint16_t mode, BlockContext&, SessionRecord&, int16_t index) {
     plat::noteCall("runSegmentLabelOperation " + std::to_string(mode) + " " + std::to_string(index));
     return mode == 4 ? 1 : 0;
+}
+
+// The printout prints nothing: as if the page could not be written.
+uint16_t printStlBlock(uint16_t window, BlockContext&, EditorTables&, uint16_t from, uint16_t to,
+                       SessionRecord&) {
+    plat::noteCall("printStlBlock " + std::to_string(window) + " " + std::to_string(from) + " " +
+                   std::to_string(to));
+    return 0;
 }
