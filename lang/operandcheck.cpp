@@ -91,14 +91,15 @@ constexpr uint16_t kMarkerWriteSt = 0x800;
 constexpr uint16_t kMarkerReadSt = 0x1000;
 
 // The range of a marker unit number, 0 for none.
-unsigned markerRange(unsigned unit) {
+unsigned markerRange(int32_t unit) {
+    if (unit < 0) return 0;
     if (unit <= 62) return 1;
     if (unit == 63) return 2;
     if (unit <= 98) return 3;
     if (unit == 99) return 4;
     if (unit <= 103) return 5;
     if (unit == 104) return 6;
-    if (unit >= 110 && unit <= 116) return unit - 103;
+    if (unit >= 110 && unit <= 116) return static_cast<unsigned>(unit - 103);
     return 0;
 }
 
@@ -140,9 +141,8 @@ uint16_t checkUnit(unsigned area, unsigned size, uint16_t operand, uint16_t rule
         uint16_t result = opcheck::kValid;
         if (n == 115) result = opcheck::kMarker115;
         if (n == 116) result = opcheck::kMarker116;
-        const unsigned range = markerRange(n);
-        if (range == 0) return fs ? msg::kMarkerUnitNoRangeFs : msg::kMarkerUnitNoRangeSt;
-        const uint16_t entry = markerRangeTable[range];
+        const uint16_t entry = markerRangeEntry(static_cast<int32_t>(n));
+        if (entry == 0) return fs ? msg::kMarkerUnitNoRangeFs : msg::kMarkerUnitNoRangeSt;
         unsigned subCheck;
         if (size == kSizeBit) {
             subCheck = entry & 7;
@@ -334,3 +334,5 @@ uint16_t validateOperand(int16_t instructionClass, uint16_t code, uint16_t opera
     return checkArea(area, size, indirect, operand, rule, operandAreaMaskTable[start + index],
                      typeMask, parameterType, fs);
 }
+
+uint16_t markerRangeEntry(int32_t unit) { return markerRangeTable[markerRange(unit)]; }

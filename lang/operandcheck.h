@@ -19,3 +19,8 @@ inline constexpr uint16_t kExtendedRange = 3; // valid, extended unit or XW rang
 // message (lang/messages.h) that explains the fault.
 uint16_t validateOperand(int16_t instructionClass, uint16_t code, uint16_t operand,
                          uint16_t parameterType);
+
+// The marker range entry of a marker unit number: its sub-checks (bits 2-0
+// bit, 5-3 byte, 8-6 word) and access bits (0x200 FS write, 0x400 FS read,
+// 0x800 ST write, 0x1000 ST read); 0 when the unit lies in no range.
+uint16_t markerRangeEntry(int32_t unit);

@@ -135,26 +135,6 @@ const FieldRow& fieldRow(int row) {
     return rows[static_cast<size_t>(std::clamp(row, 0, 14))];
 }
 
-// The marker ranges of the units with their sub-checks (bits 2-0 bit,
-// 5-3 byte, 8-6 word) and access bits (0x200 FS write, 0x400 FS read,
-// 0x800 ST write, 0x1000 ST read); the same ranges as the operand check's.
-constexpr std::array<uint16_t, 14> kMarkerRanges = {
-    0,      0x1849, 0x1889, 0x1649, 0x1689, 0x1C49, 0x1C49,
-    0x1402, 0x1403, 0x1404, 0x1404, 0x1EC8, 0x14C9, 0x14C9,
-};
-
-unsigned markerRange(int32_t unit) {
-    if (unit < 0) return 0;
-    if (unit <= 62) return 1;
-    if (unit == 63) return 2;
-    if (unit <= 98) return 3;
-    if (unit == 99) return 4;
-    if (unit <= 103) return 5;
-    if (unit == 104) return 6;
-    if (unit >= 110 && unit <= 116) return static_cast<unsigned>(unit - 103);
-    return 0;
-}
-
 // The bit-number sub-checks: 0 when the number passes, else the message.
 uint16_t bitNumberCheck(uint16_t subCheck, int32_t bit) {
     switch (subCheck) {
@@ -225,9 +205,8 @@ uint16_t checkNumberFieldRange(Check& check, int special, int32_t value, const F
         return 1;
     }
     if (special == kSpecialMarkerUnit) {
-        const unsigned range = markerRange(value);
-        if (range == 0) return fail(check.messages, fs ? msg::kMarkerUnitNoRangeFs : msg::kMarkerUnitNoRangeSt);
-        const uint16_t entry = kMarkerRanges[range];
+        const uint16_t entry = markerRangeEntry(value);
+        if (entry == 0) return fail(check.messages, fs ? msg::kMarkerUnitNoRangeFs : msg::kMarkerUnitNoRangeSt);
         uint16_t sub;
         bool formAllowed;
         switch (check.kind) {
