@@ -20,21 +20,11 @@
 #include "lang/lang.h"
 #include "lang/messages.h"
 #include "shell/shell.h"
+#include "ui/boxchars.h"
 #include "ui/messages.h"
 #include "ui/ui.h"
 
 namespace {
-
-// Box characters of the console code page.
-constexpr char kBoxTopLeft = '\xDA';
-constexpr char kBoxHorizontal = '\xC4';
-constexpr char kBoxUpTee = '\xC1';
-constexpr char kBoxTopRight = '\xBF';
-constexpr char kBoxVertical = '\xB3';
-constexpr char kBoxRightTee = '\xC3';
-constexpr char kBoxLeftTee = '\xB4';
-constexpr char kBoxBottomLeft = '\xC0';
-constexpr char kBoxBottomRight = '\xD9';
 
 // Columns of the display.
 constexpr int16_t kDepthColumn = 0;
@@ -143,7 +133,7 @@ char sizeLetter(uint8_t size) {
         case 23: return 'W';
         case 24: return 'Z';
         case 25: return 'D';
-        default: return kBoxHorizontal;
+        default: return box::kHorizontal;
     }
 }
 
@@ -332,7 +322,7 @@ uint16_t drawStlLine(uint16_t window, BlockContext& context, SessionRecord& sess
     auto put = [&](int16_t column, const std::string& text, uint16_t attr) {
         return write(window, at(column), row, attr, text);
     };
-    const std::string vertical(1, kBoxVertical);
+    const std::string vertical(1, box::kVertical);
     switch (code) {
         case stlline::kStatement: {
             const int16_t s = statementAt(context, words[stlline::kFirstStatementWord]);
@@ -355,10 +345,10 @@ uint16_t drawStlLine(uint16_t window, BlockContext& context, SessionRecord& sess
         }
         case stlline::kBoxTop: {
             const bool statementAbove = line > 0 && tables.lineTable[line - 1][stlline::kCodeWord] == stlline::kStatement;
-            std::string top(12, kBoxHorizontal);
-            top.front() = kBoxTopLeft;
-            top.back() = kBoxTopRight;
-            if (!statementAbove) top[6] = kBoxUpTee;
+            std::string top(12, box::kHorizontal);
+            top.front() = box::kTopLeft;
+            top.back() = box::kTopRight;
+            if (!statementAbove) top[6] = box::kUpTee;
             return put(kBoxLeft, top, attribute);
         }
         case stlline::kBoxCall:
@@ -438,7 +428,7 @@ uint16_t drawStlLine(uint16_t window, BlockContext& context, SessionRecord& sess
                 leftResult = writeStatementText(window, context, session, left, at(0), row, a,
                                                 drawMode | stldraw::kLeftParameter);
                 if (leftResult == 0) return 0;
-                std::string joint{kBoxHorizontal, sizeLetter(context.statementKinds[left][1]), kBoxLeftTee};
+                std::string joint{box::kHorizontal, sizeLetter(context.statementKinds[left][1]), box::kLeftTee};
                 put(26, joint, leftAttribute);
                 put(29, swappedName(context.statementFields[left]), leftAttribute);
             }
@@ -446,7 +436,7 @@ uint16_t drawStlLine(uint16_t window, BlockContext& context, SessionRecord& sess
                 put(kBoxRight, vertical, rightAttribute);
             } else {
                 put(35, swappedName(context.statementFields[right]), rightAttribute);
-                std::string joint{kBoxRightTee, sizeLetter(context.statementKinds[right][1]), kBoxHorizontal};
+                std::string joint{box::kRightTee, sizeLetter(context.statementKinds[right][1]), box::kHorizontal};
                 put(kBoxRight, joint, rightAttribute);
                 const uint16_t a = statementAttribute(context, right, drawMode, rightAttribute);
                 rightResult = writeStatementText(window, context, session, right, at(kRightTextColumn), row, a,
@@ -457,9 +447,9 @@ uint16_t drawStlLine(uint16_t window, BlockContext& context, SessionRecord& sess
             return 1;
         }
         case stlline::kBoxBottom: {
-            std::string bottom(12, kBoxHorizontal);
-            bottom.front() = kBoxBottomLeft;
-            bottom.back() = kBoxBottomRight;
+            std::string bottom(12, box::kHorizontal);
+            bottom.front() = box::kBottomLeft;
+            bottom.back() = box::kBottomRight;
             return put(kBoxLeft, bottom, attribute);
         }
         case stlline::kSegment: {

@@ -38,20 +38,11 @@
 #include "shell/messages.h"
 #include "shell/records.h"
 #include "shell/sharedstate.h"
+#include "ui/boxchars.h"
 #include "ui/messages.h"
 #include "ui/ui.h"
 
 namespace {
-
-// Code page 850 characters of the symbol.
-constexpr char kTopLeft = '\xDA';
-constexpr char kTopRight = '\xBF';
-constexpr char kBottomLeft = '\xC0';
-constexpr char kBottomRight = '\xD9';
-constexpr char kHorizontal = '\xC4';
-constexpr char kVertical = '\xB3';
-constexpr char kLeftPin = '\xB4';   // joins a left-side type letter to its name
-constexpr char kRightPin = '\xC3';  // joins a right-side name to its type letter
 
 // The symbol: its lines before the parameter lines, the box width, and the
 // columns of its fields relative to the box column x.
@@ -279,14 +270,14 @@ void put(std::string& line, int column, std::string_view text) {
 
 std::string boxEdge(int x, char left, char right) {
     std::string line(static_cast<size_t>(x + kSymbolWidthBeyondBox), ' ');
-    put(line, x, std::string(1, left) + std::string(kBoxWidth - 2, kHorizontal) + right);
+    put(line, x, std::string(1, left) + std::string(kBoxWidth - 2, box::kHorizontal) + right);
     return line;
 }
 
 std::string boxLine(int x) {
     std::string line(static_cast<size_t>(x + kSymbolWidthBeyondBox), ' ');
-    line[static_cast<size_t>(x)] = kVertical;
-    line[static_cast<size_t>(x + kBoxWidth - 1)] = kVertical;
+    line[static_cast<size_t>(x)] = box::kVertical;
+    line[static_cast<size_t>(x + kBoxWidth - 1)] = box::kVertical;
     return line;
 }
 
@@ -306,9 +297,9 @@ std::string entryText(const BlockContext& context, int index) {
 std::string entryWithPin(const BlockContext& context, int index) {
     std::string text = entryText(context, index);
     if (isRightSide(context, index))
-        text.insert(kNameCharacters, 1, kRightPin);
+        text.insert(kNameCharacters, 1, box::kRightTee);
     else
-        text.insert(1, 1, kLeftPin);
+        text.insert(1, 1, box::kLeftTee);
     return text;
 }
 
@@ -316,7 +307,7 @@ std::string entryWithPin(const BlockContext& context, int index) {
 // 0 on.
 std::vector<std::string> symbolLines(const BlockContext& context, const SessionRecord& session, int x) {
     std::vector<std::string> lines;
-    lines.push_back(boxEdge(x, kTopLeft, kTopRight));
+    lines.push_back(boxEdge(x, box::kTopLeft, box::kTopRight));
 
     std::string line = boxLine(x);
     std::string blockName(kBlockNameLength, ' ');
@@ -362,7 +353,7 @@ std::vector<std::string> symbolLines(const BlockContext& context, const SessionR
         if (n < right.size()) put(line, x + kRightEntryOffset, entryWithPin(context, right[n]));
         lines.push_back(line);
     }
-    lines.push_back(boxEdge(x, kBottomLeft, kBottomRight));
+    lines.push_back(boxEdge(x, box::kBottomLeft, box::kBottomRight));
     return lines;
 }
 
