@@ -190,7 +190,7 @@ int16_t editPrintTargetName(int16_t window, int16_t longest, char* text) {
     int16_t caret = 0;
     const uint16_t result = editFieldScrolling(window, 2, 1, kAttrWindow, positions, caret,
                                                fieldTemplate.c_str(), text, "",
-                                               kFieldBlankEmpty | kFieldKeepInside);
+                                               kFieldBlankEmpty | kFieldKeepInside | kFieldKeepOnTyping);
     if (result == kFieldEnter) return 1;
     if (result == kFieldEsc) return 0;
     if (mainMenuHotkey(static_cast<int16_t>(result)) != 0) return static_cast<int16_t>(result);
