@@ -89,12 +89,18 @@ int16_t openPrintOutput(int16_t request, SessionRecord& session);
 // command of an Alt hotkey.
 int16_t printDocumentation(EditorTables& tables, BlockContext& context, SessionRecord& session,
                            uint16_t* firstWord, uint16_t* secondWord, uint16_t code);
-// The page header (1) or page footer (2) editor.
+// The page header (1) or page footer (2) editor: 1 when left, 0 when its
+// windows cannot be opened, or the main-menu command of an Alt hotkey.
 uint16_t editHeaderFooter(uint16_t which, SessionRecord& session);
-// The printer files and the printer: each 0, or the main-menu command of an
-// Alt hotkey.
+// "Load printer file": 1 loaded, 0 not loaded (cancelled, none there, or
+// it failed and the previous one stays), or an Alt hotkey's command.
 uint16_t loadPrinterFile(SessionRecord& session);
+// The printer-file editor: 0, or the main-menu command of an Alt hotkey.
 uint16_t editPrinterFile(SessionRecord& session);
+// "Select printer" (also offered when a printout opens with no output
+// chosen): sets the output kind and the device name.  1 (chosen or left),
+// 0 when a name form failed, 0xFFFE when a menu cannot be opened, or an
+// Alt hotkey's command.
 uint16_t selectPrinter();
 // Loads the printer file named in the session's printerFile: its page size,
 // control strings and translation table.  1 when no file is named or it
