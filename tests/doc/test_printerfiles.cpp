@@ -282,6 +282,35 @@ TEST_F(PrinterFiles, DamagedFileChangesNothing) {
     }
 }
 
+TEST_F(PrinterFiles, ShippedPrinterFilesAreWhatTheirSettingsMake) {
+    // As a program without a program kind writes them.
+    testing_support::ProgramKind none(0);
+    const struct {
+        const char* name;
+        const char* descriptions[2];
+        std::vector<std::pair<int, const char*>> lines;
+    } cases[] = {
+        {"STANDARD.DRU",
+         {"Standard printer: 132 characters, 70 lines a page",
+          "Plain text; a new page starts with a form feed"},
+         {{4, "12"}}},
+        {"PORT.DRU",
+         {"Printer on a port, condensed print for 132 characters",
+          "Start: reset and condensed print; end: normal print"},
+         {{0, "27,64,15"}, {2, "18"}, {4, "12"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrinterSettings s;
+        setPrinterDefaults(s);
+        for (int i = 0; i < 2; ++i) std::strcpy(s.descriptions[i], c.descriptions[i]);
+        for (const auto& [line, text] : c.lines) std::strcpy(s.controlLines[line], text);
+        const std::vector<uint8_t> bytes = printerFileBytes(session(), s);
+        EXPECT_EQ(testing_support::readFile(std::string(ZLKVG_SOURCE_DIR) + "/data/" + c.name),
+                  std::string(bytes.begin(), bytes.end()));
+    }
+}
+
 TEST_F(PrinterFiles, ShippedPrinterFilesLoad) {
     const struct {
         const char* name;
