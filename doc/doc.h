@@ -58,6 +58,25 @@ int16_t printPageHeader(int16_t window, BlockContext* context, SessionRecord& se
 int16_t printPageFooter(int16_t window, BlockContext* context, SessionRecord& session,
                         uint16_t pageNumber);
 
+// The page frames of a printout live in two buffers of 8 x 132 cells that
+// the printout provides, and the session points at them while it runs; the
+// session's print run flags: bit 0 while several blocks are printed in one
+// printout, bit 1 until the first of them has been printed.
+inline constexpr uint16_t kPrintSeveralBlocks = 0x1;
+inline constexpr uint16_t kPrintFirstBlockPending = 0x2;
+void setPageFrameBuffers(SessionRecord& session, uint16_t* headerCells, uint16_t* footerCells);
+uint16_t* pageHeaderCells(const SessionRecord& session);
+uint16_t* pageFooterCells(const SessionRecord& session);
+uint16_t& printRunFlags(SessionRecord& session);
+
+// Starts a printout: loads the page templates, opens the output, starts the
+// job and shows the prompt of a running printout.  1, or 0 when a step
+// failed (nothing further is done).
+int16_t startPrintJob(SessionRecord& session);
+// Between two blocks of a printout of several blocks without a footer:
+// ends the page, so that every block starts on a page of its own.
+void separateBlockPages(SessionRecord& session);
+
 // Requests 0-2 open the output by kind.  Request 3 writes out what the
 // channel holds and keeps the output open; request 5 writes it out, closes
 // the output (the handle becomes -1) and ends the job.  Neither sends the
@@ -70,12 +89,18 @@ int16_t openPrintOutput(int16_t request, SessionRecord& session);
 // command of an Alt hotkey.
 int16_t printDocumentation(EditorTables& tables, BlockContext& context, SessionRecord& session,
                            uint16_t* firstWord, uint16_t* secondWord, uint16_t code);
-// The page header (1) or page footer (2) editor.
+// The page header (1) or page footer (2) editor: 1 when left, 0 when its
+// windows cannot be opened, or the main-menu command of an Alt hotkey.
 uint16_t editHeaderFooter(uint16_t which, SessionRecord& session);
-// The printer files and the printer: each 0, or the main-menu command of an
-// Alt hotkey.
+// "Load printer file": 1 loaded, 0 not loaded (cancelled, none there, or
+// it failed and the previous one stays), or an Alt hotkey's command.
 uint16_t loadPrinterFile(SessionRecord& session);
+// The printer-file editor: 0, or the main-menu command of an Alt hotkey.
 uint16_t editPrinterFile(SessionRecord& session);
+// "Select printer" (also offered when a printout opens with no output
+// chosen): sets the output kind and the device name.  1 (chosen or left),
+// 0 when a name form failed, 0xFFFE when a menu cannot be opened, or an
+// Alt hotkey's command.
 uint16_t selectPrinter();
 // Loads the printer file named in the session's printerFile: its page size,
 // control strings and translation table.  1 when no file is named or it

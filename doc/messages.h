@@ -8,6 +8,8 @@
 
 namespace msg {
 
+// A temporary prompt while a printout runs.
+inline constexpr uint16_t kPrinting = 83;
 // A print file exists already: replace it, or append (question).
 inline constexpr uint16_t kPrintFileExists = 123;
 // The print output cannot be opened.
@@ -16,19 +18,81 @@ inline constexpr uint16_t kPrintOutputNotOpened = 124;
 inline constexpr uint16_t kPrintingFailed = 125;
 // No printer has been selected.
 inline constexpr uint16_t kNoPrinterSelected = 126;
+// A key that means nothing in the list or the line drawing.
+inline constexpr uint16_t kKeyNotValidHere = 205;
+// The size dialogs of the page templates.
+inline constexpr uint16_t kTemplateHeightRange = 290;
+inline constexpr uint16_t kTemplateWidthRange = 291;
+// The page header and page footer files.
+inline constexpr uint16_t kHeaderFileNotOpened = 330;
+inline constexpr uint16_t kHeaderFileNotClosed = 331;
+inline constexpr uint16_t kHeaderFileNotRead = 332;
+inline constexpr uint16_t kHeaderFileNotWritten = 333;
+inline constexpr uint16_t kFooterFileNotOpened = 334;
+inline constexpr uint16_t kFooterFileNotClosed = 335;
+inline constexpr uint16_t kFooterFileNotRead = 336;
+inline constexpr uint16_t kFooterFileNotWritten = 337;
+// The printer files.
+inline constexpr uint16_t kPrinterFileNotOpened = 338;
+inline constexpr uint16_t kPrinterFileNotClosed = 339;
+inline constexpr uint16_t kPrinterFileDamaged = 342;
+inline constexpr uint16_t kPrinterFileNotWritten = 343;
+// Question: the printer file exists; overwrite it?
+inline constexpr uint16_t kPrinterFileExistsQuestion = 370;
+// Question: the printer file has no name; go back and enter one?
+inline constexpr uint16_t kPrinterFileNameQuestion = 371;
+inline constexpr uint16_t kNoPrinterFiles = 373;
+// Questions: the project has no page header (footer); create the default?
+inline constexpr uint16_t kCreateHeaderQuestion = 384;
+inline constexpr uint16_t kCreateFooterQuestion = 385;
+// A name for the print output longer than 130 characters.
+inline constexpr uint16_t kPrintNameTooLong = 405;
+// Question: save the changed page template?
+inline constexpr uint16_t kSaveTemplateQuestion = 808;
 
 inline constexpr uint16_t kDocMessages[] = {
+    kPrinting,
     kPrintFileExists,
     kPrintOutputNotOpened,
     kPrintingFailed,
     kNoPrinterSelected,
+    kKeyNotValidHere,
+    kTemplateHeightRange,
+    kTemplateWidthRange,
+    kHeaderFileNotOpened,
+    kHeaderFileNotClosed,
+    kHeaderFileNotRead,
+    kHeaderFileNotWritten,
+    kFooterFileNotOpened,
+    kFooterFileNotClosed,
+    kFooterFileNotRead,
+    kFooterFileNotWritten,
+    kPrinterFileNotOpened,
+    kPrinterFileNotClosed,
+    kPrinterFileDamaged,
+    kPrinterFileNotWritten,
+    kPrinterFileExistsQuestion,
+    kPrinterFileNameQuestion,
+    kNoPrinterFiles,
+    kCreateHeaderQuestion,
+    kCreateFooterQuestion,
+    kPrintNameTooLong,
+    kSaveTemplateQuestion,
 };
 
 }  // namespace msg
 
 namespace help {
 
+// The help of the name forms of the printer selection: a print queue, a
+// file in the program directory, a file in the project directory or
+// another printer.
+inline constexpr uint16_t kPrintQueueForm = 3333;
+inline constexpr uint16_t kProgramFileForm = 3334;
+inline constexpr uint16_t kProjectFileForm = 3335;
+
 // The help numbers that the documentation subsystem sets.
-inline constexpr std::array<uint16_t, 0> kDocHelp{};
+inline constexpr std::array<uint16_t, 3> kDocHelp{kPrintQueueForm, kProgramFileForm,
+                                                  kProjectFileForm};
 
 }  // namespace help

@@ -163,6 +163,12 @@ int16_t win_setColors(int16_t window, uint16_t colour, uint16_t frameColour);
 int16_t win_setCursor(int16_t window, int16_t column, int16_t row);
 int16_t win_getCursor(int16_t window, int16_t* column, int16_t* row);
 int16_t win_getInfo(int16_t window, WindowInfo* info);
+// The top line of a window: for a printer-page window its first line on the
+// print page.  win_getTop gives 0 for a window that does not exist;
+// win_setTop moves the window (its height kept) and answers 1, or 0 when
+// the window does not exist.
+int16_t win_getTop(int16_t window);
+int16_t win_setTop(int16_t window, int16_t top);
 void win_getScreenInfo(ScreenInfo* info);
 void win_getScreenCursor(int16_t* column, int16_t* row);
 void win_setScreenCursor(int16_t column, int16_t row);

@@ -824,6 +824,21 @@ int16_t win_getInfo(int16_t window, WindowInfo* info) {
     return 1;
 }
 
+int16_t win_getTop(int16_t window) {
+    const Window* w = startAndFind(window);
+    return w == nullptr ? 0 : w->top;
+}
+
+int16_t win_setTop(int16_t window, int16_t top) {
+    Window* w = startAndFind(window);
+    if (w == nullptr) return 0;
+    if (!w->printerPage) return win_moveResize(window, w->left, top, static_cast<int16_t>(w->width),
+                                               static_cast<int16_t>(w->height));
+    w->top = top;
+    w->bottom = static_cast<int16_t>(top + w->height - 1);
+    return 1;
+}
+
 void win_getScreenInfo(ScreenInfo* info) {
     ensureStarted();
     if (info == nullptr) return;

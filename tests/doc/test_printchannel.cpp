@@ -361,11 +361,13 @@ TEST_F(PrintChannel, NameThatIsNoDeviceGives124AndCreatesNothing) {
 }
 
 TEST_F(PrintChannel, OutputKindsWithoutAnOutput) {
-    // None selected: the printer selection is offered, and chooses none.
-    plat::clearCallTrace();
+    // None selected: the printer selection is offered, and Esc there
+    // chooses none.
+    feedKeys({testing_support::keys::kEsc});
     EXPECT_EQ(openOutput(kPrintToNothing, ""), 0);
     EXPECT_EQ(lastMessageNumber(), msg::kNoPrinterSelected);
-    EXPECT_EQ(plat::callTrace(), std::vector<std::string>{"selectPrinter"});
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_NE(waitScreens.at(0).find("Select printer"), std::string::npos);
     // A kind the selection never makes opens nothing, and what is printed
     // has nowhere to go: no message.
     for (uint16_t kind : {5, 6, 7, 9, 15}) {

@@ -215,6 +215,15 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
     start(2);
     openProjectWithBlocks("PLANT");
     auto changedPb002 = [this] { editedBlock("PB002", 0x2002); };
+    auto projectTemplates = [this] {
+        testing_support::copyListTemplate(dir.path());
+        ASSERT_EQ(readJezkxFile(kJezkxPageHeader | kJezkxPageFooter, session()), 1);
+    };
+    auto onePrinterFile = [this] {
+        std::filesystem::copy_file(std::string(ZLKVG_SOURCE_DIR) + "/data/STANDARD.DRU",
+                                   dir.file("STANDARD.DRU"),
+                                   std::filesystem::copy_options::overwrite_existing);
+    };
     const DispatchCase cases[] = {
         {{{-1, -1}, {10, 10}}, {}},
         // Saving: the changed block of the editor becomes a block file of
@@ -270,11 +279,20 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{46, 46}}, {}, "Old password:"},
         {{{57, 59}, {151, 163}, {170, 174}, {191, 203}, {211, 226}, {230, 239}, {270, 279}},
          {"printDocumentation #"}, nullptr, true},
-        {{{61, 61}}, {"editHeaderFooter 2"}},
-        {{{65, 65}}, {"editHeaderFooter 1"}},
-        {{{62, 62}}, {"loadPrinterFile"}},
+        // The page footer (61) and header (65) editors on the project's
+        // templates, left at once: nothing changed, nothing asked.
+        {{{61, 61}}, {}, "Footer", false, {}, projectTemplates},
+        {{{65, 65}}, {}, "Header", false, {}, projectTemplates},
+        // The one printer file of the program directory is loaded without
+        // a list.
+        {{{62, 62}}, {"loadSessionPrinterFile"}, nullptr, false, {}, onePrinterFile,
+         [this](int16_t) {
+             EXPECT_EQ(std::string(session().printerFile), dir.file("STANDARD.DRU"));
+             EXPECT_EQ(session().pageWidth, 132);
+         }},
         {{{63, 63}}, {"editPrinterFile"}},
-        {{{64, 64}}, {"selectPrinter"}},
+        // The printer selection, left with Esc.
+        {{{64, 64}}, {}, "Select printer"},
         {{{71, 71}, {111, 111}}, {kInfo, "onlineSession #", kInfo}},
         {{{240, 249}, {280, 284}}, {"deleteBlocks #"}},
         {{{250, 264}, {266, 266}, {268, 269}}, {"import #"}},
@@ -565,8 +583,9 @@ TEST_F(MainLoop, HotkeyResultReopensTheBarOnItsPulldown) {
         // "P": the Project pull-down opens, "d" there is "Project directory",
         // which Esc ends.
         {1360, {'d', kEsc}, {kInfo, kInfoClosed}},
-        // "D": Documentation, "L" there is "Load printer file".
-        {1348, {'L'}, {"showSettingsInfo 3", kInfoClosed, "loadPrinterFile"}},
+        // "D": Documentation, "L" there is "Load printer file", which finds
+        // no printer file and ends with the next key.
+        {1348, {'L', kEsc}, {"showSettingsInfo 3", kInfoClosed}},
         // Results below 32 do nothing: the bar waits as it is.
         {1, {kEsc}, {}},
         {31, {kEsc}, {}},
@@ -588,6 +607,9 @@ TEST_F(MainLoop, HotkeyResultReopensTheBarOnItsPulldown) {
         } else {
             EXPECT_EQ(frame.lastResult, 0) << c.lastResult;
         }
+        if (c.lastResult == 1348) {
+            EXPECT_TRUE(written("Printer file loaded: "));
+        }
     }
 }
 
@@ -597,9 +619,10 @@ TEST_F(MainLoop, AltHotkeyInTheBarStartsTheNextPassOnItsPulldown) {
     mainMenuPass(frame);
     EXPECT_EQ(frame.lastResult, 1348);
     EXPECT_TRUE(trace().empty());
-    press({'L'});
+    press({'L', kEsc});
     mainMenuPass(frame);
-    EXPECT_EQ(trace(), (Trace{"showSettingsInfo 3", kInfoClosed, "loadPrinterFile"}));
+    EXPECT_EQ(trace(), (Trace{"showSettingsInfo 3", kInfoClosed}));
+    EXPECT_TRUE(written("Printer file loaded: "));
 }
 
 TEST_F(MainLoop, LineMessageIsAcknowledgedBeforeTheBar) {
@@ -634,7 +657,7 @@ TEST_F(MainLoop, QueuedLoadBlockShowsTheBlockSelection) {
         // its result 1 (left normally) is the last result.
         {{'s', kEnter}, {"aedit 0 0"}, 71, 1, {"onlineSession 71"}, {}},
         // Alt+D reopens the bar on "Documentation", without the queue.
-        {{kAltD}, {}, 0, 1348, {"showSettingsInfo 3", kInfoClosed, "loadPrinterFile"}, {'L'}},
+        {{kAltD}, {}, 0, 1348, {"showSettingsInfo 3", kInfoClosed}, {'L', kEsc}},
     };
     for (const auto& c : cases) {
         console.clearLogs();
@@ -674,11 +697,17 @@ TEST_F(MainLoop, QueueMovesWordTwoUpAndKeepsIt) {
     EXPECT_EQ(words()[0], 21);
     EXPECT_EQ(words()[1], 64);
     EXPECT_EQ(words()[2], 64);
-    // Word 2 stays: it runs again until an entry function rewrites it.
-    mainMenuPass(frame);
-    mainMenuPass(frame);
     EXPECT_TRUE(written("Directory of project: "));
-    EXPECT_EQ(trace(), (Trace{"selectPrinter", "selectPrinter"}));
+    // Word 2 stays: it runs again until an entry function rewrites it.  Esc
+    // leaves the printer selection each time.
+    for (int pass = 0; pass < 2; ++pass) {
+        console.clearLogs();
+        press({kEsc});
+        mainMenuPass(frame);
+        EXPECT_TRUE(written("Select printer")) << pass;
+        EXPECT_EQ(words()[1], 64) << pass;
+    }
+    EXPECT_TRUE(trace().empty());
 }
 
 TEST_F(MainLoop, LinkFromTheOnlineSessionRunsTheLinkThenTheSessionAgain) {
