@@ -9,11 +9,6 @@ namespace {
 void note(const std::string& entry) { plat::noteCall(entry); }
 }  // namespace
 
-uint16_t deleteBlocks(EditorTables&, BlockContext&, SessionRecord&, CommandWords& words) {
-    note("deleteBlocks " + std::to_string(words.word[0]));
-    return 0;
-}
-
 uint16_t import(EditorTables&, BlockContext&, SessionRecord&, CommandWords& words) {
     note("import " + std::to_string(words.word[0]));
     return 0;

@@ -82,3 +82,4 @@ uint16_t showSettingsInfo(uint16_t mode);
 #include "shell/blocklist.h"
 #include "shell/blockcommands.h"
 #include "shell/headereditor.h"
+#include "shell/blockdelete.h"
