@@ -4,12 +4,3 @@
 
 #include "platform/calltrace.h"
 #include "shell/shell.h"
-
-namespace {
-void note(const std::string& entry) { plat::noteCall(entry); }
-}  // namespace
-
-uint16_t import(EditorTables&, BlockContext&, SessionRecord&, CommandWords& words) {
-    note("import " + std::to_string(words.word[0]));
-    return 0;
-}

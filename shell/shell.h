@@ -83,3 +83,4 @@ uint16_t showSettingsInfo(uint16_t mode);
 #include "shell/blockcommands.h"
 #include "shell/headereditor.h"
 #include "shell/blockdelete.h"
+#include "shell/import.h"
