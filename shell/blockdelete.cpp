@@ -370,7 +370,11 @@ uint16_t renameBlockFiles(DeleteContext& dc, uint16_t flags) {
 
 uint16_t udelall(DeleteContext& dc) {
     dc.purgePath[0] = '\0';
-    projectFilePath(*dc.session, dc.purgePath, kDeletedFilePattern);
+    // Without a project directory the pattern would name files of the
+    // current directory: nothing is purged then.
+    const char* project = dc.session->projectPath;
+    if (project != nullptr && project[0] != '\0')
+        projectFilePath(*dc.session, dc.purgePath, kDeletedFilePattern);
     if (std::strlen(dc.purgePath) < 9) {
         internalError(dc, "udelall");
         return 0;
