@@ -194,7 +194,8 @@ void keepSourceTimes(const char* target, const FileStatus& times) {
 void copyPlainFile(const std::string& source, const std::string& target) {
     std::vector<uint8_t> content;
     const std::string from = locatedFile(source);
-    if (!plat::fileExists(from) || !readFileStart(from, SIZE_MAX, content)) return;
+    plat::FileEntry entry;
+    if (!plat::fileStatus(from, entry) || !readFileStart(from, entry.size, content)) return;
     if (isWriteProtected(target.c_str())) return;
     if (plat::replaceFile(target, content) != 0) return;
     FileStatus times;
@@ -284,15 +285,15 @@ uint16_t copyBlockImage(ImportContext& ic, const std::string& source, const std:
     file.close();
 
     // Now the target: the old block's files into their deleted form, then
-    // the new block file written whole.
+    // the new block file written whole.  A write-protected block file is
+    // not replaced.
+    if (isWriteProtected(locatedFile(target).c_str())) return msg::kFileNotWritten;
     if (replace) {
         std::strcpy(ic.backups.blockName, ic.blockName);
         if (renameBlockFiles(ic.backups, kRenameToDeleted) != 0) {
             renameBlockFiles(ic.backups, 0);
             return msg::kFileNotWritten;
         }
-    } else if (isWriteProtected(target.c_str())) {
-        return msg::kFileNotWritten;
     }
     if (plat::replaceFile(target, content) != 0) {
         if (replace) renameBlockFiles(ic.backups, 0);
