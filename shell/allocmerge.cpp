@@ -189,6 +189,7 @@ int16_t conflictDialog(EditorTables& tables, ImportContext& ic, int16_t state, c
         showMessage(kMsgLine, msg::kNoMoreWindows);
         return kMergeEnded;
     }
+    win_show(static_cast<int16_t>(foot));
     drawFunctionKeyBar(static_cast<int16_t>(foot), 10, 0x25C);
     uint16_t handle = kWinOnTop;
     if (!setwindow(&handle, g_colorStatusLinePassive, kDoubleFrame, g_colorStatusLineActive, 0, 10, 79, 7)) {

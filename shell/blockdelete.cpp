@@ -173,6 +173,7 @@ uint16_t showDeletedBlocks(DeleteContext& dc) {
         showMessage(kMsgLine, msg::kNoMoreWindows);
         return 0;
     }
+    win_show(static_cast<int16_t>(foot));
     drawFunctionKeyBar(static_cast<int16_t>(foot), 40, kDeletedListKeys);
     const int count = static_cast<int>(dc.deletedCount);
     const auto height = static_cast<int16_t>(count >= 16 ? 20 : count + 3);

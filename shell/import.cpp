@@ -364,6 +364,7 @@ uint16_t showImportedBlocks(EditorTables& tables, ImportContext& ic) {
         showMessage(kMsgLine, msg::kNoMoreWindows);
         return 0;
     }
+    win_show(static_cast<int16_t>(foot));
     drawFunctionKeyBar(static_cast<int16_t>(foot), 9, kAllKeys);
     const auto total = static_cast<int>(entries.size());
     uint16_t handle = kWinOnTop;

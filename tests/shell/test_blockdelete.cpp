@@ -152,6 +152,8 @@ TEST_F(BlockDeletion, TheListShowsTheDeletedBlocksAndF3RestoresOne) {
         EXPECT_NE(bottom.substr(40, 28).find_first_not_of(' '), std::string::npos);
         EXPECT_EQ(screenRow(listScreen, 2 + c.height).substr(41, 26).find_first_not_of(' '),
                   std::string::npos);
+        // The soft keys: F1 and F3, the restore.
+        EXPECT_NE(screenRow(listScreen, 24).find("UNDO"), std::string::npos);
         // OB002 came back; the others are gone for good.
         EXPECT_EQ(projectFiles("?B???.BIN"), (Names{"OB002.BIN"}));
         EXPECT_TRUE(deletedFiles().empty());

@@ -249,6 +249,7 @@ TEST_F(Import, TheListOfImportedBlocksShowsTheirErrorsAndF7EditsOne) {
     EXPECT_NE(first.substr(16, 4), "   0");
     EXPECT_EQ(second.substr(3, 5), "OB002");
     EXPECT_EQ(second.substr(16, 4), "   0");
+    EXPECT_NE(screenRow(listScreen, 24).find("Edit"), std::string::npos);
     const auto calls = plat::callTrace();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "aedit 0 0"), calls.end());
     // The import with errors asked kind 8 (default yes).
