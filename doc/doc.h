@@ -106,3 +106,43 @@ uint16_t selectPrinter();
 // control strings and translation table.  1 when no file is named or it
 // was loaded; 0 when it cannot be read (printerFile is then emptied).
 int16_t loadSessionPrinterFile(SessionRecord& session);
+
+// ---------------------------------------------------------------------------
+// The blocks a block calls
+// ---------------------------------------------------------------------------
+
+// A table of one u16 entry per block number and type, shared by the block
+// deletion, the import and the collection of called blocks: entry
+// number x 5 + t, t the blockTypeIndex of the type (OB 0, FB 1, PB 2, SB 3,
+// DB 4); kBlockTableEmpty where no block is entered.
+inline constexpr int kBlockTableTypes = 5;
+inline constexpr int kBlockTableEntries = 256 * kBlockTableTypes + 1;
+inline constexpr uint16_t kBlockTableEmpty = 0xFFFF;
+// The marks of a collected entry beside its number.
+inline constexpr uint16_t kBlockScanned = 0x100;
+inline constexpr uint16_t kBlockUnreadable = 0x200;
+// The option bits of collectInternalBlocks' flags word.
+inline constexpr uint16_t kCollectWithoutCheckWord = 0x400;
+inline constexpr uint16_t kCollectNoSystemBlocks = 0x2000;
+
+// The table index of a type letter: 'O' 0, 'F' 1, 'P' 2, 'S' 3, any other 4.
+int16_t blockTypeIndex(char letter);
+// From the statement at index on, the next block call of the block in the
+// context: CAL, CALC, "A DB" or a block parameter (a parameter line whose
+// code word has all of 0xF0): 1 with index on it, 0 at the end of the block.
+int16_t nextBlockCall(int16_t& index, const BlockContext& context);
+// Enters the block named by the session's lastBlockName (loaded in the
+// context) and every block it calls, directly or indirectly, into the
+// table, which the caller filled with kBlockTableEmpty: an entry holds its
+// block number, with kBlockScanned once the block was read and scanned and
+// kBlockUnreadable when it could not be read.  Called OB, FB, PB and SB are
+// read one after the other (each read replaces the block in the context;
+// lastBlockName names the one read last); data blocks are entered only.
+// A block with attribute bits for selector 2 is not scanned, and its bits
+// go into the low byte of flags, which is cleared first.  flags options:
+// kCollectWithoutCheckWord reads without the check-word test,
+// kCollectNoSystemBlocks leaves DB 0-3 and DB 6-9 out at the end.  1 when
+// the collection is complete; 0 when the user stopped it (Esc and yes to
+// question 356), or the main-menu command of the hotkey that stopped it.
+int16_t collectInternalBlocks(uint16_t* table, BlockContext& context, SessionRecord& session,
+                              uint16_t& flags);

@@ -102,6 +102,24 @@ inline constexpr uint16_t kParameterNameTwice = 303;
 inline constexpr uint16_t kUsedParameterType = 308;
 inline constexpr uint16_t kUsedParameterDeleted = 307;
 
+// Block deletion and import: the stop question between blocks (also asked
+// by the online functions), the questions at their ends and the messages of
+// the import.
+inline constexpr uint16_t kStopQuestion = 356;
+// Question (kind 8 or 9): undo the deletion of the blocks deleted so far?
+inline constexpr uint16_t kUndoBlockDeletionQuestion = 471;
+// Question: show the list of the blocks?
+inline constexpr uint16_t kShowBlockListQuestion = 435;
+// Question: replace all further existing blocks without asking?
+inline constexpr uint16_t kReplaceAllQuestion = 465;
+// Question: undo the import?
+inline constexpr uint16_t kUndoImportQuestion = 437;
+inline constexpr uint16_t kBlockNotConvertible = 439;       // ~ block name
+inline constexpr uint16_t kHeaderFooterNotCopied = 365;
+inline constexpr uint16_t kProtectedBlocksNotFollowed = 430;
+// Question: the allocation list is of the other program kind; merge it?
+inline constexpr uint16_t kMergeOtherKindQuestion = 48;
+
 inline constexpr uint16_t kShellMessages[] = {
     kPathTooLong, kNotAvailable, kSaveBlockQuestion, kSaveAllocationTableQuestion,
     kAllocationTableNotOpen, kColourInUseQuestion, kColourUnreadableQuestion, kProjectCannotBeOpened, kNoProjectOpen,
@@ -122,6 +140,9 @@ inline constexpr uint16_t kShellMessages[] = {
     kBlockNamePrompt, kBlockTitlePrompt, kReplaceBlockQuestion, kWrongBlockType, kNumberOutOfRange,
     kBlockNumberOutOfRange, kDataBlockTypeFixed, kParametersNeedFbOrSb, kWrongParameterType,
     kParameterWithoutName, kParameterNameTwice, kUsedParameterType, kUsedParameterDeleted,
+    kStopQuestion, kUndoBlockDeletionQuestion, kShowBlockListQuestion, kReplaceAllQuestion,
+    kUndoImportQuestion, kBlockNotConvertible, kHeaderFooterNotCopied, kProtectedBlocksNotFollowed,
+    kMergeOtherKindQuestion,
 };
 
 }  // namespace msg
@@ -148,11 +169,14 @@ inline constexpr uint16_t kHeaderProgramBlock = 6300;
 inline constexpr uint16_t kHeaderDataBlock = 6301;
 inline constexpr uint16_t kHeaderParameters = 6302;
 inline constexpr uint16_t kHeaderTitle = 6303;
+// While the end of an import runs: its questions and the list of imported
+// blocks.
+inline constexpr uint16_t kImportEnd = 6820;
 
 inline constexpr uint16_t kShellHelp[] = {kSaveBlockQuestion, kChangePassword, kCheckPassword,
                                           kProjectChooser, kDirectoryNotCreated, kBlockSelection,
                                           kMultipleBlockSelection, kBlockNumberEntry,
                                           kHeaderProgramBlock, kHeaderDataBlock, kHeaderParameters,
-                                          kHeaderTitle};
+                                          kHeaderTitle, kImportEnd};
 
 }  // namespace help

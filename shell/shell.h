@@ -82,3 +82,5 @@ uint16_t showSettingsInfo(uint16_t mode);
 #include "shell/blocklist.h"
 #include "shell/blockcommands.h"
 #include "shell/headereditor.h"
+#include "shell/blockdelete.h"
+#include "shell/import.h"

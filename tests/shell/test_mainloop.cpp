@@ -13,6 +13,7 @@
 #include "alloclistfile.h"
 #include "blockfiles.h"
 #include "infotrace.h"
+#include "keyfeeder.h"
 #include "settingsfiles.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "doc/doc.h"
@@ -224,6 +225,23 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
                                    dir.file("STANDARD.DRU"),
                                    std::filesystem::copy_options::overwrite_existing);
     };
+    testing_support::KeyFeeder feeder{console};
+    const plat::InputEvent enter = testing_support::keyEvent(13, 28);
+    const plat::InputEvent keyN = testing_support::keyEvent('n', 49);
+    const plat::InputEvent keyY = testing_support::keyEvent('y', 21);
+    auto deletionKeys = [&](std::vector<plat::InputEvent> keys) {
+        clearBlockModified();
+        g_keyPollMode = 1;
+        feeder.feed(std::move(keys));
+    };
+    auto blocksBack = [&](int16_t code) {
+        EXPECT_TRUE(feeder.allTaken()) << code;
+        g_keyPollMode = 0;
+        console.onWait({});
+        for (const char* name : {"OB001", "PB001", "FB001", "SB001", "DB001"})
+            EXPECT_TRUE(dir.exists(std::string("PLANT/") + name + ".BIN")) << code << name;
+        EXPECT_FALSE(dir.exists("PLANT/OB001._BI")) << code;
+    };
     const DispatchCase cases[] = {
         {{{-1, -1}, {10, 10}}, {}},
         // Saving: the changed block of the editor becomes a block file of
@@ -294,8 +312,17 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         // The printer selection, left with Esc.
         {{{64, 64}}, {}, "Select printer"},
         {{{71, 71}, {111, 111}}, {kInfo, "onlineSession #", kInfo}},
-        {{{240, 249}, {280, 284}}, {"deleteBlocks #"}},
-        {{{250, 264}, {266, 266}, {268, 269}}, {"import #"}},
+        // Deleting: each command deletes blocks of the project (the chosen
+        // ones after Enter in the selection), asks whether to list them and
+        // whether to undo; yes brings every block back.  The keys come at
+        // the waits: the deletion polls the keyboard between blocks.
+        {{{240, 240}, {246, 249}, {280, 280}}, {}, nullptr, false, {},
+         [&] { deletionKeys({keyN, enter, keyY, enter}); }, blocksBack},
+        {{{241, 245}, {281, 284}}, {}, nullptr, false, {},
+         [&] { deletionKeys({enter, keyN, enter, keyY, enter}); }, blocksBack},
+        // Importing: the project chooser of the source, left with Esc.
+        {{{250, 264}, {266, 266}, {268, 269}}, {}, "Select project:", false, {},
+         [] { clearBlockModified(); }},
         {{{314, 314}}, {}, "Online Timeout"},
     };
     for (const DispatchCase& c : cases) {

@@ -1,0 +1,425 @@
+// Block deletion from the project pull-down: all blocks, all of one type,
+// the chosen ones, or a block with every block it calls.  The files are
+// renamed to their deleted form, so that the whole deletion, or one block
+// from the list of deleted blocks, can be undone until it is confirmed;
+// the deleted forms are purged at the start of the next deletion or import
+// and at the end of a confirmed one.
+#include "shell/blockdelete.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "shell/fileaccess.h"
+#include "shell/messages.h"
+#include "ui/messages.h"
+#include "shell/shell.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr uint16_t kFailSafeProgram = 2;
+constexpr uint16_t kDoubleFrame = 2;
+constexpr uint16_t kNoFrame = 0;
+constexpr uint16_t kKeyF3 = 829;
+
+// Internal results of a deletion besides a hotkey.
+constexpr uint16_t kDeletionFailed = 1;
+constexpr uint16_t kSelectionEsc = 3;
+constexpr uint16_t kUndoAll = 16;
+constexpr uint16_t kKeepDeleted = 20;
+constexpr uint16_t kStopped = 24;
+
+// The type bits of the identities in table order: OB, FB, PB, SB, DB.
+constexpr uint16_t kTypeBits[kBlockTableTypes] = {kBlockOB, kBlockFB, kBlockPB, kBlockSB, kBlockDB};
+
+// The type words of the command codes 240-249 and 280-284.
+struct DeleteCommand {
+    uint16_t code;
+    uint16_t typeWord;
+};
+constexpr DeleteCommand kCommands[] = {
+    {241, 0x1080}, {242, 0x1020}, {243, 0x1040}, {244, 0x1010}, {245, 0x1008},
+    {246, 0x80},   {247, 0x20},   {248, 0x40},   {249, 0x10},   {280, 0x08},
+    {281, 0x80},   {282, 0x20},   {283, 0x40},   {284, 0x10},
+};
+// The order in which "all blocks" goes through the types.
+constexpr uint16_t kAllTypesOrder[] = {0x80, 0x20, 0x40, 0x10, 0x08};
+
+void internalError(const DeleteContext& dc, const char* function) {
+    const std::string where = std::string(dc.unit) + ": " + function;
+    showMessage(kMsgLine, msg::kInternalError, where.c_str());
+}
+
+// The path with its last three characters replaced by the text.
+void replaceExtension(char* path, const char* extension) {
+    const size_t length = std::strlen(path);
+    std::memcpy(path + length - 3, extension, 3);
+}
+
+bool isHotkey(uint16_t result) { return mainMenuHotkey(static_cast<int16_t>(result)) != 0; }
+
+// Polls the keyboard between two blocks: Esc or a main-menu hotkey asks
+// whether to stop, and a stop asks whether to undo what was deleted so far.
+// 0 go on; 16 undo, 20 keep, 24 stop; or a hotkey that answered.
+uint16_t checkDeletionAbort() {
+    const uint16_t key = pollKey();
+    if (key != kKeyEsc && !isHotkey(key)) return 0;
+    if (showMessage(kMsgQuestionYes, msg::kStopQuestion) != kAnswerYes) return 0;
+    const uint16_t answer = showMessage(kMsgQuestionYesEsc, msg::kUndoBlockDeletionQuestion);
+    switch (answer) {
+        case kAnswerYes: return kUndoAll;
+        case kAnswerNo: return kKeepDeleted;
+        case kAnswerEsc: return kStopped;
+        default: return answer;
+    }
+}
+
+// Deletes one block: 0 go on, 1 its block file could not be renamed, or
+// the result of the stop question.
+uint16_t deleteOneBlock(DeleteContext& dc, uint16_t identity) {
+    setDeletedMark(dc, identity, 2);
+    if (renameBlockFiles(dc, kRenameToDeleted) != 0) return kDeletionFailed;
+    ++dc.deletedCount;
+    *dc.lastEntry = 1;
+    return checkDeletionAbort();
+}
+
+// Deletes the blocks of a list (numbers of one type, ended by
+// kBlockListEnd) while the result is 0.
+uint16_t deleteListed(DeleteContext& dc, const uint16_t* list, uint16_t typeCode) {
+    uint16_t result = 0;
+    for (int i = 0; i < kBlockListSlots && list[i] != kBlockListEnd && result == 0; ++i)
+        result = deleteOneBlock(dc, static_cast<uint16_t>(typeCode << 8 | (list[i] & 0xFF)));
+    return result;
+}
+
+uint16_t deleteAllOfType(DeleteContext& dc, uint16_t typeCode) {
+    if (!collectBlockList(*dc.session, dc.blockList, typeCode)) return 0;
+    return deleteListed(dc, dc.blockList, typeCode);
+}
+
+// The blocks of the call tree in the table, type by type and by number;
+// the entries of blocks that could not be read are skipped.
+uint16_t deleteCallTree(DeleteContext& dc) {
+    std::vector<uint16_t> identities;
+    for (int type = 0; type < kBlockTableTypes; ++type)
+        for (int number = 0; number < 256; ++number) {
+            uint16_t& entry = dc.table[number * kBlockTableTypes + type];
+            if (entry == kBlockTableEmpty) continue;
+            if ((entry & kBlockUnreadable) == 0)
+                identities.push_back(static_cast<uint16_t>(kTypeBits[type] | number));
+            entry = kBlockTableEmpty;
+        }
+    uint16_t result = 0;
+    for (size_t i = 0; i < identities.size() && result == 0; ++i)
+        result = deleteOneBlock(dc, identities[i]);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// The list of deleted blocks
+// ---------------------------------------------------------------------------
+
+constexpr int16_t kListColumn = 40;
+constexpr int16_t kListRow = 2;
+constexpr int16_t kListWidth = 28;
+constexpr int kListPage = 18;
+constexpr uint16_t kDeletedListKeys = 0x280;  // F1 and F3
+
+void drawDeletedLine(const DeleteContext& dc, const std::vector<int>& entries, ListView& view,
+                     int16_t lineCode) {
+    if (lineCode == kListClear) {
+        win_writeText(view.window, 2, 0, kAttrWindow, "Block :");
+        return;
+    }
+    int16_t index = lineCode;
+    if (lineCode == kListCursorLine) index = view.cursor;
+    if (index < 0 || index < view.top || index >= view.itemCount) return;
+    const int entry = entries[static_cast<size_t>(index)];
+    char name[6];
+    formatBlockName(blockTableIdentity(entry), name);
+    char line[kListWidth - 1];
+    std::snprintf(line, sizeof line, "    %-5s%7s%4u      ", name, "",
+                  static_cast<unsigned>(dc.table[entry] % 10000));
+    const auto row = static_cast<int16_t>(index - view.top + 1);
+    const uint16_t attribute =
+        lineCode == kListCursorLine ? g_colorEditorActive : static_cast<uint16_t>(kAttrWindow);
+    win_writeText(view.window, 1, row, attribute, line);
+    if (lineCode == kListCursorLine) win_setCursor(view.window, 5, row);
+}
+
+// Shows the deleted blocks; F3 restores the one under the cursor.  0, or
+// the hotkey that left the list.
+uint16_t showDeletedBlocks(DeleteContext& dc) {
+    std::vector<int> entries;
+    for (int type = 0; type < kBlockTableTypes; ++type)
+        for (int number = 0; number < 256; ++number)
+            if (dc.table[number * kBlockTableTypes + type] != kBlockTableEmpty)
+                entries.push_back(number * kBlockTableTypes + type);
+
+    ScreenInfo screen;
+    win_getScreenInfo(&screen);
+    uint16_t foot = kWinOnTop;
+    if (!setwindow(&foot, g_colorFootLinePassive, kNoFrame, g_colorFootLineActive, 0,
+                   static_cast<int16_t>(screen.rows - 1), static_cast<int16_t>(screen.columns), 1)) {
+        showMessage(kMsgLine, msg::kNoMoreWindows);
+        return 0;
+    }
+    win_show(static_cast<int16_t>(foot));
+    drawFunctionKeyBar(static_cast<int16_t>(foot), 40, kDeletedListKeys);
+    const int count = static_cast<int>(dc.deletedCount);
+    const auto height = static_cast<int16_t>(count >= 16 ? 20 : count + 3);
+    uint16_t handle = kWinOnTop;
+    if (!setwindow(&handle, g_colorEditorPassive, kDoubleFrame, g_colorEditorPassive, kListColumn,
+                   kListRow, kListWidth, height)) {
+        win_close(static_cast<int16_t>(foot));
+        showMessage(kMsgLine, msg::kNoMemory);
+        return 0;
+    }
+    ListView view;
+    view.window = static_cast<int16_t>(handle);
+    view.itemCount = static_cast<int16_t>(entries.size());
+    view.pageSize = kListPage;
+    view.firstListRow = 1;
+    view.draw = [&dc, &entries](ListView& v, int16_t code) {
+        drawDeletedLine(dc, entries, v, code);
+        return 1;
+    };
+    uint16_t result = 0;
+    for (;;) {
+        runListView(view);
+        if (view.key == kKeyF3 && view.itemCount > 0) {
+            const int entry = entries[static_cast<size_t>(view.cursor)];
+            const uint16_t old = setDeletedMark(dc, blockTableIdentity(entry), 0);
+            if (old == 1 || old == 2) renameBlockFiles(dc, 0);
+            if (old == 1 && dc.deletedCount > 0) --dc.deletedCount;
+            drawDeletedLine(dc, entries, view, kListCursorLine);
+            continue;
+        }
+        if (view.key == kKeyEnter || view.key == kKeyEsc) {
+            result = view.hotkeyCommand;
+            break;
+        }
+    }
+    win_close(view.window);
+    win_close(static_cast<int16_t>(foot));
+    return result;
+}
+
+// Renames back every block the table holds as deleted or failed.
+void undoDeletion(DeleteContext& dc) {
+    for (int type = 0; type < kBlockTableTypes; ++type)
+        for (int number = 0; number < 256; ++number) {
+            const uint16_t entry = dc.table[number * kBlockTableTypes + type];
+            if (entry == 0 || entry == kBlockTableEmpty) continue;
+            formatBlockName(static_cast<uint16_t>(kTypeBits[type] | number), dc.blockName);
+            renameBlockFiles(dc, 0);
+        }
+}
+
+// The deletion itself, once the work buffer is there.
+uint16_t runDeletion(DeleteContext& dc, uint16_t code) {
+    BlockContext& context = *dc.context;
+    SessionRecord& session = *dc.session;
+    const int16_t saved = confirmSaveChanges(context, session, kAskSaveBlock);
+    if (saved != 1) return static_cast<uint16_t>(saved);
+    win_cursorOff();
+    udelall(dc);
+
+    uint16_t typeWord = 0;
+    for (const DeleteCommand& c : kCommands)
+        if (c.code == code) typeWord = c.typeWord;
+    const auto typeCode = static_cast<uint16_t>(typeWord & 0xFF);
+
+    uint16_t result = 0;
+    bool nothingToSay = false;  // the selection has said why nothing was deleted
+    if (code == 240) {
+        for (uint16_t type : kAllTypesOrder)
+            if (result == 0) result = deleteAllOfType(dc, type);
+    } else if ((code >= 246 && code <= 249) || code == 280) {
+        result = deleteAllOfType(dc, typeCode);
+    } else if (code >= 241 && code <= 245) {
+        uint16_t number = 0;
+        const uint16_t chosen = selectBlocks(session, typeWord, dc.blockList, number);
+        if (chosen == kSelectionOne)
+            result = deleteOneBlock(dc, static_cast<uint16_t>(typeCode << 8 | (number & 0xFF)));
+        else if (chosen == kSelectionSeveral)
+            result = deleteListed(dc, dc.blockList, typeCode);
+        else if (chosen == kSelectionLeft)
+            result = kSelectionEsc;
+        else if (chosen == kSelectionNone)
+            nothingToSay = true;
+        else
+            return chosen;
+    } else if (code >= 281 && code <= 284) {
+        const uint16_t loaded =
+            selectAndLoadBlock(context, session, static_cast<uint16_t>(typeWord | kTransferNoCheckWord),
+                               dc.blockList);
+        if (isHotkey(loaded)) return loaded;
+        if (loaded != 1) {
+            result = kSelectionEsc;
+        } else {
+            uint16_t flags = 0;
+            const int16_t collected = collectInternalBlocks(dc.table, context, session, flags);
+            if (isHotkey(static_cast<uint16_t>(collected))) return static_cast<uint16_t>(collected);
+            if (collected == 0) {
+                std::fill(std::begin(dc.table), std::end(dc.table), kBlockTableEmpty);
+                result = kStopped;
+            } else {
+                result = deleteCallTree(dc);
+            }
+        }
+    } else {
+        return 0;
+    }
+
+    if (dc.deletedCount == 0 && result == 0 && !nothingToSay) showMessage(kMsgLine, msg::kNoBlockFound);
+    if (dc.deletedCount > 0 && result != kDeletionFailed && !isHotkey(result) && result != kStopped &&
+        result != kSelectionEsc) {
+        if (showMessage(kMsgQuestionYes, msg::kShowBlockListQuestion) == kAnswerYes) {
+            const uint16_t left = showDeletedBlocks(dc);
+            if (left != 0) result = left;
+        }
+    }
+    if (result == 0) {
+        uint16_t answer = kAnswerNo;
+        if (dc.deletedCount > 0) answer = showMessage(kMsgQuestionNoEsc, msg::kUndoBlockDeletionQuestion);
+        if (answer == kAnswerYes) {
+            result = kUndoAll;
+        } else {
+            if (g_programKind == kFailSafeProgram && getLinkedProgramState() == 1)
+                setLinkedProgramState(0);
+            udelall(dc);
+            if (isHotkey(answer)) result = answer;
+        }
+    }
+    if (result == kUndoAll) undoDeletion(dc);
+    return isHotkey(result) ? result : 0;
+}
+
+}  // namespace
+
+int blockTableIndex(uint16_t identity) {
+    for (int type = 0; type < kBlockTableTypes; ++type)
+        if ((identity & 0xFF00) == kTypeBits[type]) return (identity & 0xFF) * kBlockTableTypes + type;
+    return -1;
+}
+
+uint16_t blockTableIdentity(int index) {
+    return static_cast<uint16_t>(kTypeBits[index % kBlockTableTypes] | (index / kBlockTableTypes));
+}
+
+bool renameReplacing(const char* from, const char* to) {
+    std::error_code error;
+    std::filesystem::rename(plat::systemPath(from), plat::systemPath(to), error);
+    return !error;
+}
+
+uint16_t urename1(DeleteContext& dc, uint16_t flags, const char* extension) {
+    if (std::strlen(dc.filePath) < 3) {
+        internalError(dc, "urename1");
+        return kRenameRemoveFailed | kRenameFailed;
+    }
+    replaceExtension(dc.filePath, extension);
+    // The file under its name on the disk, in whatever case, and its
+    // deleted form beside it.
+    const std::string file = locatedFile(dc.filePath);
+    std::snprintf(dc.deletedPath, sizeof dc.deletedPath, "%s", file.c_str());
+    const size_t length = std::strlen(dc.deletedPath);
+    if (length < 3) {
+        internalError(dc, "urename1");
+        return kRenameRemoveFailed | kRenameFailed;
+    }
+    dc.deletedPath[length - 1] = dc.deletedPath[length - 2];
+    dc.deletedPath[length - 2] = dc.deletedPath[length - 3];
+    dc.deletedPath[length - 3] = '_';
+    const std::string deleted = locatedFile(dc.deletedPath);
+
+    uint16_t result = 0;
+    if (flags & kRenameToDeleted) {
+        if (!plat::fileDelete(deleted)) result |= kRenameRemoveFailed;
+        if (!plat::fileRename(file, dc.deletedPath)) result |= kRenameFailed;
+        return result;
+    }
+    if (!plat::fileExists(file)) result |= kRenameRemoveFailed;
+    if (plat::fileExists(deleted)) {
+        if (!renameReplacing(deleted.c_str(), file.c_str())) result |= kRenameFailed;
+        return result;
+    }
+    result |= kRenameFailed;
+    if ((flags & kRestoreRemovesNew) && (result & kRenameRemoveFailed) == 0)
+        plat::fileDelete(file);
+    return result;
+}
+
+uint16_t renameBlockFiles(DeleteContext& dc, uint16_t flags) {
+    dc.filePath[0] = '\0';
+    blockFilePath(*dc.session, dc.filePath, dc.blockName);
+    const uint16_t bin = urename1(dc, flags, "BIN");
+    urename1(dc, flags, "KOM");
+    urename1(dc, flags, "IND");
+    return (bin & kRenameFailed) ? 1 : 0;
+}
+
+uint16_t udelall(DeleteContext& dc) {
+    dc.purgePath[0] = '\0';
+    // Without a project directory the pattern would name files of the
+    // current directory: nothing is purged then.
+    const char* project = dc.session->projectPath;
+    if (project != nullptr && project[0] != '\0')
+        projectFilePath(*dc.session, dc.purgePath, kDeletedFilePattern);
+    if (std::strlen(dc.purgePath) < 9) {
+        internalError(dc, "udelall");
+        return 0;
+    }
+    const std::string pattern = dc.purgePath;
+    const std::string directory = pattern.substr(0, pattern.rfind('/') + 1);
+    std::vector<std::string> names;
+    plat::DirectorySearch search;
+    plat::FileEntry entry;
+    for (bool found = search.first(pattern, entry); found; found = search.next(entry))
+        if ((entry.attributes & plat::kAttrDirectory) == 0) names.push_back(entry.name);
+    search.close();
+    for (const std::string& name : names) plat::fileDelete(directory + name);
+    return 0;
+}
+
+uint16_t setDeletedMark(DeleteContext& dc, uint16_t identity, uint16_t value) {
+    dc.identity = identity;
+    formatBlockName(identity, dc.blockName);
+    const int index = blockTableIndex(identity);
+    if (index < 0) {
+        dc.lastEntry = nullptr;
+        return kBlockTableEmpty;
+    }
+    dc.lastEntry = &dc.table[index];
+    const uint16_t old = *dc.lastEntry;
+    *dc.lastEntry = value;
+    return old;
+}
+
+uint16_t deleteBlocks(EditorTables&, BlockContext& context, SessionRecord& session,
+                      CommandWords& words) {
+    void* memory = plat::allocateZeroed(sizeof(DeleteContext));
+    if (memory == nullptr) {
+        showMessage(kMsgLine, msg::kNoMemory);
+        return 0;
+    }
+    auto* dc = new (memory) DeleteContext;
+    dc->session = &session;
+    dc->context = &context;
+    dc->unit = "delbs";
+    std::fill(std::begin(dc->table), std::end(dc->table), kBlockTableEmpty);
+    const uint16_t result = runDeletion(*dc, words.word[0]);
+    dc->~DeleteContext();
+    plat::freeMemory(memory);
+    return result;
+}
