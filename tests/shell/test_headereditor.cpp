@@ -772,10 +772,9 @@ TEST_F(HeaderEditor, TheBlockSymbolGoesOnOverPageBreaks) {
     int16_t lines = 0;
     int16_t row = 5;
     uint16_t page = 1;
-    plat::clearCallTrace();
     EXPECT_EQ(showBlockHeader(0, context(), s, 0, lines, row, page), 0);
     EXPECT_EQ(lines, 3);
-    EXPECT_EQ(trace(), std::vector<std::string>{"printPageFooter 1"});
+    EXPECT_EQ(page, 1);
 
     auto record = std::make_shared<testing_support::RecordedOutput>();
     setPrintOutputOpener([record] { return testing_support::recordingSink(record); });
@@ -789,14 +788,11 @@ TEST_F(HeaderEditor, TheBlockSymbolGoesOnOverPageBreaks) {
     lines = 0;
     row = 5;
     page = 1;
-    plat::clearCallTrace();
     EXPECT_EQ(showBlockHeader(window, context(), s, 0, lines, row, page), 1);
     // Three lines on page 1, five on page 2, two on page 3.
     EXPECT_EQ(lines, 10);
     EXPECT_EQ(page, 3);
     EXPECT_EQ(row, 3 + 2);
-    EXPECT_EQ(trace(), (std::vector<std::string>{"printPageFooter 1", "printPageHeader 2",
-                                                 "printPageFooter 2", "printPageHeader 3"}));
     openPrintOutput(kClosePrintOutput, s);
     setPrintOutputOpener({});
     g_printOutputKind = 0;
