@@ -59,15 +59,10 @@ int16_t printPageFooter(int16_t window, BlockContext* context, SessionRecord& se
                         uint16_t pageNumber);
 
 // The page frames of a printout live in two buffers of 8 x 132 cells that
-// the printout provides, and the session points at them while it runs; the
-// session's print run flags: bit 0 while several blocks are printed in one
-// printout, bit 1 until the first of them has been printed.
+// the printout provides (SessionRecord::headerCells and footerCells); the
+// bits of SessionRecord::printRunFlags:
 inline constexpr uint16_t kPrintSeveralBlocks = 0x1;
 inline constexpr uint16_t kPrintFirstBlockPending = 0x2;
-void setPageFrameBuffers(SessionRecord& session, uint16_t* headerCells, uint16_t* footerCells);
-uint16_t* pageHeaderCells(const SessionRecord& session);
-uint16_t* pageFooterCells(const SessionRecord& session);
-uint16_t& printRunFlags(SessionRecord& session);
 
 // Starts a printout: loads the page templates, opens the output, starts the
 // job and shows the prompt of a running printout.  1, or 0 when a step

@@ -20,10 +20,6 @@
 
 namespace {
 
-// The session's working pointers carry the two cell buffers of a printout.
-constexpr int kHeaderBuffer = 0;
-constexpr int kFooterBuffer = 1;
-
 struct FrameFile {
     uint16_t kind;
     uint16_t createQuestion;
@@ -120,17 +116,6 @@ int16_t printFrameLines(int16_t window, const uint16_t* cells, uint16_t width, u
 
 }  // namespace
 
-void setPageFrameBuffers(SessionRecord& session, uint16_t* headerCells, uint16_t* footerCells) {
-    session.workBuffers[kHeaderBuffer] = headerCells;
-    session.workBuffers[kFooterBuffer] = footerCells;
-}
-uint16_t* pageHeaderCells(const SessionRecord& session) {
-    return static_cast<uint16_t*>(session.workBuffers[kHeaderBuffer]);
-}
-uint16_t* pageFooterCells(const SessionRecord& session) {
-    return static_cast<uint16_t*>(session.workBuffers[kFooterBuffer]);
-}
-uint16_t& printRunFlags(SessionRecord& session) { return session.reserved1; }
 
 std::string projectNameField(const SessionRecord& session) {
     char name[kProjectNameSize] = {};
@@ -212,7 +197,7 @@ int16_t loadPageFrames(SessionRecord& session) {
         uint16_t& height = footer ? session.footerLines : session.headerLines;
         width = height = 0;
         if ((footer ? session.hardcopyFooter : session.hardcopyHeader) == 0) continue;
-        uint16_t* cells = footer ? pageFooterCells(session) : pageHeaderCells(session);
+        uint16_t* cells = footer ? session.footerCells : session.headerCells;
         if (!loadFrame(f, session, cells, width, height)) return 0;
     }
     return 1;
@@ -233,7 +218,7 @@ int16_t printPageHeader(int16_t window, BlockContext* block, SessionRecord& sess
     WindowInfo info{};
     if (!win_getInfo(window, &info)) return 0;
     if (!sendPrinterString(session.printTexts[kStartOfHeader])) return 0;
-    const uint16_t* cells = pageHeaderCells(session);
+    const uint16_t* cells = session.headerCells;
     if (cells != nullptr &&
         !printFrameLines(window, cells, session.headerWidth, session.headerLines, 0, true, block,
                          session, pageNumber, info))
@@ -247,7 +232,7 @@ int16_t printPageFooter(int16_t window, BlockContext* block, SessionRecord& sess
     WindowInfo info{};
     if (!win_getInfo(window, &info)) return 0;
     if (!sendPrinterString(session.printTexts[kStartOfFooter])) return 0;
-    const uint16_t* cells = pageFooterCells(session);
+    const uint16_t* cells = session.footerCells;
     if (cells != nullptr &&
         !printFrameLines(window, cells, session.footerWidth, session.footerLines,
                          info.height - session.footerLines, false, block, session, pageNumber, info))
@@ -256,7 +241,7 @@ int16_t printPageFooter(int16_t window, BlockContext* block, SessionRecord& sess
 }
 
 void separateBlockPages(SessionRecord& session) {
-    const uint16_t flags = printRunFlags(session);
+    const uint16_t flags = session.printRunFlags;
     if ((flags & kPrintSeveralBlocks) && !(flags & kPrintFirstBlockPending) &&
         session.hardcopyFooter == 0)
         printFooterEnd(session);

@@ -71,9 +71,14 @@ struct SessionRecord {
     uint16_t footerLines = 0;
     uint16_t headerWidth = 0;
     uint16_t footerWidth = 0;
-    void* workBuffers[2] = {};        // pointed at buffers of the link report and comparison
+    // The page header and footer templates of a printout, 8 x 132 cells
+    // each, in buffers of the printout (link report, comparison, ...).
+    uint16_t* headerCells = nullptr;
+    uint16_t* footerCells = nullptr;
     char* printTexts[kPrintTextCount] = {};
-    uint16_t reserved1 = 0;
+    // Bit 0 while several blocks are printed in one printout, bit 1 until
+    // the first of them has been printed.
+    uint16_t printRunFlags = 0;
     char* printerFile = nullptr;      // kPathSize
     uint16_t comPort = 0;             // 0..3 = COM1..COM4
     uint16_t stationAddress = 0;

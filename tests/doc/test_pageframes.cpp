@@ -41,7 +41,8 @@ protected:
         session().lastBlockName = blockName_;
         session().hardcopyHeader = 1;
         session().hardcopyFooter = 1;
-        setPageFrameBuffers(session(), header_.data(), footer_.data());
+        session().headerCells = header_.data();
+        session().footerCells = footer_.data();
         block_.image = image_.data();
         // OB012 "MOTORS", made on 24.12.2025 at 17:45.
         std::strcpy(blockName_, "OB012");
@@ -53,7 +54,7 @@ protected:
                                                         static_cast<uint8_t>(name[2 * w + 1])));
     }
     void TearDown() override {
-        setPageFrameBuffers(session(), nullptr, nullptr);
+        session().headerCells = session().footerCells = nullptr;
         session().lastBlockName = nullptr;
         plat::setSystem(&system);
         PrintFixture::TearDown();
@@ -240,7 +241,7 @@ TEST_F(PageFrames, SeparateBlockPagesFollowsItsConditions) {
         SCOPED_TRACE(testing::Message() << c.flags << " footer " << c.footer);
         g_printLine = 9;
         const int16_t before = g_printBufferCount;
-        printRunFlags(session()) = c.flags;
+        session().printRunFlags = c.flags;
         session().hardcopyFooter = c.footer;
         separateBlockPages(session());
         EXPECT_EQ(g_printBufferCount - before, c.ends ? 2 : 0);
