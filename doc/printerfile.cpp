@@ -17,7 +17,6 @@
 #include "doc/doc.h"
 #include "doc/messages.h"
 #include "doc/printchannel.h"
-#include "platform/calltrace.h"
 #include "platform/files.h"
 #include "shell/messages.h"
 #include "shell/shell.h"
@@ -267,9 +266,6 @@ int16_t writePrinterFile(SessionRecord& session, bool modified, const PrinterSet
 }
 
 int16_t loadSessionPrinterFile(SessionRecord& session) {
-    // Noted for the tests of start-up, which follow where the settings load
-    // their printer file.
-    plat::noteCall("loadSessionPrinterFile");
     if (session.printerFile == nullptr || session.printerFile[0] == '\0') return 1;
     std::array<uint8_t, kPrinterFileSize> bytes{};
     bool closed = true;

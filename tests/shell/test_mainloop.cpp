@@ -303,7 +303,7 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{65, 65}}, {}, "Header", false, {}, projectTemplates},
         // The one printer file of the program directory is loaded without
         // a list.
-        {{{62, 62}}, {"loadSessionPrinterFile"}, nullptr, false, {}, onePrinterFile,
+        {{{62, 62}}, {}, nullptr, false, {}, onePrinterFile,
          [this](int16_t) {
              EXPECT_EQ(std::string(session().printerFile), dir.file("STANDARD.DRU"));
              EXPECT_EQ(session().pageWidth, 132);
@@ -896,14 +896,14 @@ TEST_F(MainLoop, SwitchOfTheProgramKindChoosesAProjectWhenItHasNone) {
     // The project selection opens; the user types the path of a project.
     testing_support::scriptTypedProject(console, safe, false);
     dispatchMenuCode(frame, 45);
-    EXPECT_EQ(trace(), (Trace{"loadSessionPrinterFile", "checkLinkedProgramFile"}));
+    EXPECT_EQ(trace(), (Trace{"checkLinkedProgramFile"}));
     EXPECT_TRUE(written("Select project:"));
     EXPECT_EQ(std::string(session().projectPath), safe);
     EXPECT_EQ(g_programKind, 2);
     // Back to the standard kind, whose settings name PLANT: it is opened.
     plat::clearCallTrace();
     dispatchMenuCode(frame, 45);
-    EXPECT_EQ(trace(), (Trace{"loadSessionPrinterFile"}));
+    EXPECT_TRUE(trace().empty());
     EXPECT_EQ(std::string(session().projectPath), plant);
     EXPECT_EQ(g_programKind, 3);
     EXPECT_EQ(console.pendingEvents(), 0u);

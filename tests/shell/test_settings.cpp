@@ -292,12 +292,17 @@ TEST_F(Settings, OlderFileWithoutPrintFieldsLeavesThemAlone) {
 
 TEST_F(Settings, MissingFileLeavesTheStartValues) {
     ProgramKind kind(kSt);
+    // The session names a printer file of a 132-column page.
+    std::filesystem::copy_file(std::string(ZLKVG_SOURCE_DIR) + "/data/STANDARD.DRU",
+                               dir.file("STANDARD.DRU"));
+    std::strcpy(session().printerFile, dir.file("STANDARD.DRU").c_str());
+    session().pageWidth = 80;
     const Taken before = taken();
     EXPECT_EQ(readSettings(0, session(), context()), 0);
     EXPECT_EQ(g_projectState, 2);
     EXPECT_EQ(taken(), before);
     // The printer file named in the settings is loaded in any case.
-    EXPECT_EQ(trace(), std::vector<std::string>{"loadSessionPrinterFile"});
+    EXPECT_EQ(session().pageWidth, 132);
 }
 
 // A damaged file: what is out of range takes its start value, the rest is

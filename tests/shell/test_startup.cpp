@@ -110,11 +110,9 @@ TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
     // the status line; Exit ends the program.
     chooseProjectAndExit();
     EXPECT_EQ(runProgram({"ST"}), 1);
-    // The settings load their printer file; no project follows from them.
-    const std::vector<std::string> expected = {
-        "loadSessionPrinterFile",
-    };
-    EXPECT_EQ(trace(), expected);
+    // No project follows from the settings: no part that is not built yet
+    // was reached.
+    EXPECT_TRUE(trace().empty()) << trace().size();
     // Both catalogues were compiled from their texts.
     EXPECT_TRUE(plat::fileExists(dir.file("JEVKF.IND")));
     EXPECT_TRUE(plat::fileExists(dir.file("JEBKF.IND")));
