@@ -316,6 +316,14 @@ bool fileRename(const std::string& fromPath, const std::string& toPath) {
     return true;
 }
 
+bool fileRenameReplacing(const std::string& fromPath, const std::string& toPath) {
+    if (::rename(systemPath(fromPath).c_str(), systemPath(toPath).c_str()) != 0) {
+        noteErrno();
+        return false;
+    }
+    return true;
+}
+
 bool fileMakeWritable(const std::string& programFile) {
     const std::string path = systemPath(programFile);
     struct stat st;

@@ -100,6 +100,9 @@ int lastFileError();
 bool fileExists(const std::string& path);
 bool fileDelete(const std::string& path);
 bool fileRename(const std::string& from, const std::string& to);
+// Renames over an existing file in one step, so that the target is either
+// the old file or the new one, never missing.
+bool fileRenameReplacing(const std::string& from, const std::string& to);
 // Gives the owner write permission.
 bool fileMakeWritable(const std::string& path);
 

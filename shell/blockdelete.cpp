@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <string>
 #include <system_error>
@@ -317,12 +316,6 @@ uint16_t blockTableIdentity(int index) {
     return static_cast<uint16_t>(kTypeBits[index % kBlockTableTypes] | (index / kBlockTableTypes));
 }
 
-bool renameReplacing(const char* from, const char* to) {
-    std::error_code error;
-    std::filesystem::rename(plat::systemPath(from), plat::systemPath(to), error);
-    return !error;
-}
-
 uint16_t urename1(DeleteContext& dc, uint16_t flags, const char* extension) {
     if (std::strlen(dc.filePath) < 3) {
         internalError(dc, "urename1");
@@ -351,7 +344,7 @@ uint16_t urename1(DeleteContext& dc, uint16_t flags, const char* extension) {
     }
     if (!plat::fileExists(file)) result |= kRenameRemoveFailed;
     if (plat::fileExists(deleted)) {
-        if (!renameReplacing(deleted.c_str(), file.c_str())) result |= kRenameFailed;
+        if (!plat::fileRenameReplacing(deleted, file)) result |= kRenameFailed;
         return result;
     }
     result |= kRenameFailed;

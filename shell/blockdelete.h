@@ -78,6 +78,3 @@ uint16_t renameBlockFiles(DeleteContext& dc, uint16_t flags);
 uint16_t udelall(DeleteContext& dc);
 // Names the block in the context and sets its table entry: the old value.
 uint16_t setDeletedMark(DeleteContext& dc, uint16_t identity, uint16_t value);
-
-// Renames a file over another, replacing it in one step: true when done.
-bool renameReplacing(const char* from, const char* to);

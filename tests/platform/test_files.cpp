@@ -236,6 +236,14 @@ TEST_F(Files, ExistsDeleteAndRename) {
     EXPECT_EQ(readWhole(a), bytesOf("second"));
     EXPECT_EQ(readWhole(b), bytesOf("first"));
 
+    // The replacing rename puts the file in the target's place at once; a
+    // missing source leaves the target alone.
+    EXPECT_TRUE(plat::fileRenameReplacing(a, b));
+    EXPECT_FALSE(plat::fileExists(a));
+    EXPECT_EQ(readWhole(b), bytesOf("second"));
+    EXPECT_FALSE(plat::fileRenameReplacing(a, b));
+    EXPECT_EQ(readWhole(b), bytesOf("second"));
+
     EXPECT_TRUE(plat::fileDelete(b));
     EXPECT_FALSE(plat::fileExists(b));
 }
