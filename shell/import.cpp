@@ -124,27 +124,6 @@ constexpr uint16_t kLongestBody = 2048;  // 4-byte units behind the standard hea
 // Results of copyBlockImage that skip the block and let the import go on.
 constexpr uint16_t kSkipBlock = 0xFFFF;
 
-// The program kind in force for a check of a source of the other kind; the
-// kind of the open program comes back at the end of the scope.
-class ProgramKindScope {
-public:
-    explicit ProgramKindScope(uint16_t kind)
-        : kind_(g_programKind), units_(g_headerUnits), bytes_(g_headerBytes) {
-        g_programKind = kind;
-        g_headerUnits = kind == kFailSafeProgram ? 9 : 7;
-        g_headerBytes = static_cast<uint16_t>(4 * g_headerUnits);
-    }
-    ~ProgramKindScope() {
-        g_programKind = kind_;
-        g_headerUnits = units_;
-        g_headerBytes = bytes_;
-    }
-    ProgramKindScope(const ProgramKindScope&) = delete;
-    ProgramKindScope& operator=(const ProgramKindScope&) = delete;
-
-private:
-    uint16_t kind_, units_, bytes_;
-};
 
 uint16_t wordOf(const uint8_t* bytes, size_t offset) {
     return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);

@@ -3,6 +3,7 @@
 #include "shell/records.h"
 #include "lang/lang.h"
 #include "shell/shell.h"
+#include "ui/runstate.h"
 
 StartBlock* g_startBlock = nullptr;
 uint16_t g_headerUnits = 7;
@@ -13,6 +14,19 @@ int16_t g_savedLineCount = 0;
 int16_t g_backupStatementCount = 0;
 int16_t g_backupCurrentStatement = 0;
 uint16_t g_blockSelectionMemory[kBlockSelectionTypes][kBlockSelectionWords] = {};
+
+ProgramKindScope::ProgramKindScope(uint16_t kind)
+    : kind_(g_programKind), units_(g_headerUnits), bytes_(g_headerBytes) {
+    g_programKind = kind;
+    g_headerUnits = kind == 2 ? 9 : 7;
+    g_headerBytes = static_cast<uint16_t>(4 * g_headerUnits);
+}
+
+ProgramKindScope::~ProgramKindScope() {
+    g_programKind = kind_;
+    g_headerUnits = units_;
+    g_headerBytes = bytes_;
+}
 
 void clearBlockContext(BlockContext& context) {
     // An undo copy belongs to the block it was taken from: restored into

@@ -132,6 +132,20 @@ extern StartBlock* g_startBlock;
 // of the kind.
 extern uint16_t g_headerUnits;      // 9 FS, 7 ST
 extern uint16_t g_headerBytes;
+
+// Sets the program kind (2 FS, 3 ST) and the header length that goes with
+// it for the length of a scope, and puts the one before back at its end.
+class ProgramKindScope {
+public:
+    explicit ProgramKindScope(uint16_t kind);
+    ~ProgramKindScope();
+    ProgramKindScope(const ProgramKindScope&) = delete;
+    ProgramKindScope& operator=(const ProgramKindScope&) = delete;
+
+private:
+    uint16_t kind_, units_, bytes_;
+};
+
 extern uint16_t g_projectState;
 extern uint16_t g_linkedProgramState;
 // The undo copy of the BlockContext: the number of statements a deletion
