@@ -38,7 +38,6 @@ namespace {
 
 constexpr uint16_t kFailSafeProgram = 2;
 constexpr uint16_t kDoubleFrame = 2;
-constexpr uint16_t kNoFrame = 0;
 constexpr int64_t kListHeadBytes = 66;
 constexpr int64_t kSectionTableOffset = 66;
 constexpr int64_t kEntriesOffset = 108;
@@ -181,19 +180,11 @@ namespace {
 int16_t conflictDialog(EditorTables& tables, ImportContext& ic, int16_t state, const SourceEntry& source,
                        uint16_t entry, uint16_t browseAt, const char* targetLongText) {
     BlockContext& context = *ic.context;
-    ScreenInfo screen;
-    win_getScreenInfo(&screen);
-    uint16_t foot = kWinOnTop;
-    if (!setwindow(&foot, g_colorFootLinePassive, kNoFrame, g_colorFootLineActive, 0,
-                   static_cast<int16_t>(screen.rows - 1), 80, 1)) {
-        showMessage(kMsgLine, msg::kNoMoreWindows);
-        return kMergeEnded;
-    }
-    win_show(static_cast<int16_t>(foot));
-    drawFunctionKeyBar(static_cast<int16_t>(foot), 10, 0x25C);
+    const int16_t foot = openFunctionKeyFoot(10, 0x25C);
+    if (foot < 0) return kMergeEnded;
     uint16_t handle = kWinOnTop;
     if (!setwindow(&handle, g_colorStatusLinePassive, kDoubleFrame, g_colorStatusLineActive, 0, 10, 79, 7)) {
-        win_close(static_cast<int16_t>(foot));
+        win_close(foot);
         showMessage(kMsgLine, msg::kNoMoreWindows);
         return kMergeEnded;
     }
@@ -238,7 +229,7 @@ int16_t conflictDialog(EditorTables& tables, ImportContext& ic, int16_t state, c
             result = kMergeEnded;
     }
     win_close(window);
-    win_close(static_cast<int16_t>(foot));
+    win_close(foot);
     return result;
 }
 

@@ -26,7 +26,6 @@ namespace {
 
 constexpr uint16_t kFailSafeProgram = 2;
 constexpr uint16_t kDoubleFrame = 2;
-constexpr uint16_t kNoFrame = 0;
 constexpr uint16_t kKeyF3 = 829;
 
 // Internal results of a deletion besides a hotkey.
@@ -164,22 +163,14 @@ uint16_t showDeletedBlocks(DeleteContext& dc) {
             if (dc.table[number * kBlockTableTypes + type] != kBlockTableEmpty)
                 entries.push_back(number * kBlockTableTypes + type);
 
-    ScreenInfo screen;
-    win_getScreenInfo(&screen);
-    uint16_t foot = kWinOnTop;
-    if (!setwindow(&foot, g_colorFootLinePassive, kNoFrame, g_colorFootLineActive, 0,
-                   static_cast<int16_t>(screen.rows - 1), static_cast<int16_t>(screen.columns), 1)) {
-        showMessage(kMsgLine, msg::kNoMoreWindows);
-        return 0;
-    }
-    win_show(static_cast<int16_t>(foot));
-    drawFunctionKeyBar(static_cast<int16_t>(foot), 40, kDeletedListKeys);
+    const int16_t foot = openFunctionKeyFoot(40, kDeletedListKeys);
+    if (foot < 0) return 0;
     const int count = static_cast<int>(dc.deletedCount);
     const auto height = static_cast<int16_t>(count >= 16 ? 20 : count + 3);
     uint16_t handle = kWinOnTop;
     if (!setwindow(&handle, g_colorEditorPassive, kDoubleFrame, g_colorEditorPassive, kListColumn,
                    kListRow, kListWidth, height)) {
-        win_close(static_cast<int16_t>(foot));
+        win_close(foot);
         showMessage(kMsgLine, msg::kNoMemory);
         return 0;
     }
@@ -209,7 +200,7 @@ uint16_t showDeletedBlocks(DeleteContext& dc) {
         }
     }
     win_close(view.window);
-    win_close(static_cast<int16_t>(foot));
+    win_close(foot);
     return result;
 }
 

@@ -32,7 +32,6 @@ namespace {
 constexpr uint16_t kFailSafeProgram = 2;
 constexpr uint16_t kStandardProgram = 3;
 constexpr uint16_t kDoubleFrame = 2;
-constexpr uint16_t kNoFrame = 0;
 constexpr uint16_t kKeyF7 = 833;
 
 // The internal results of an import besides a hotkey.
@@ -335,21 +334,13 @@ uint16_t showImportedBlocks(EditorTables& tables, ImportContext& ic) {
             if (ic.backups.table[number * kBlockTableTypes + type] != kBlockTableEmpty)
                 entries.push_back(number * kBlockTableTypes + type);
 
-    ScreenInfo screen;
-    win_getScreenInfo(&screen);
-    uint16_t foot = kWinOnTop;
-    if (!setwindow(&foot, g_colorFootLinePassive, kNoFrame, g_colorFootLineActive, 0,
-                   static_cast<int16_t>(screen.rows - 1), 80, 1)) {
-        showMessage(kMsgLine, msg::kNoMoreWindows);
-        return 0;
-    }
-    win_show(static_cast<int16_t>(foot));
-    drawFunctionKeyBar(static_cast<int16_t>(foot), 9, kAllKeys);
+    const int16_t foot = openFunctionKeyFoot(9, kAllKeys);
+    if (foot < 0) return 0;
     const auto total = static_cast<int>(entries.size());
     uint16_t handle = kWinOnTop;
     if (!setwindow(&handle, g_colorEditorPassive, kDoubleFrame, g_colorEditorPassive, kListColumn,
                    kListRow, kListWidth, static_cast<int16_t>(total >= 16 ? 20 : total + 3))) {
-        win_close(static_cast<int16_t>(foot));
+        win_close(foot);
         showMessage(kMsgLine, msg::kNoMemory);
         return 0;
     }
@@ -385,7 +376,7 @@ uint16_t showImportedBlocks(EditorTables& tables, ImportContext& ic) {
         }
     }
     win_close(view.window);
-    win_close(static_cast<int16_t>(foot));
+    win_close(foot);
     return result;
 }
 

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "ui/messages.h"
+#include "ui/runstate.h"
 #include "ui/ui.h"
 
 namespace {
@@ -192,4 +194,19 @@ void drawFunctionKeyBar(int16_t window, uint16_t context, uint16_t mask) {
             win_writeText(window, kTenthLabelColumn, row, windowColour, text.c_str());
         }
     }
+}
+
+int16_t openFunctionKeyFoot(uint16_t context, uint16_t mask) {
+    ScreenInfo screen;
+    win_getScreenInfo(&screen);
+    uint16_t foot = kWinOnTop;
+    if (!setwindow(&foot, g_colorFootLinePassive, 0, g_colorFootLineActive, 0,
+                   static_cast<int16_t>(screen.rows - 1), static_cast<int16_t>(screen.columns), 1)) {
+        showMessage(kMsgLine, msg::kNoMoreWindows);
+        return -1;
+    }
+    const auto window = static_cast<int16_t>(foot);
+    win_show(window);
+    drawFunctionKeyBar(window, context, mask);
+    return window;
 }

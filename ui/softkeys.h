@@ -10,3 +10,8 @@
 // its number in the frame colour and its label in the window colour; any
 // other key shows eight blanks in the window colour.
 void drawFunctionKeyBar(int16_t window, uint16_t context, uint16_t mask);
+
+// Opens a foot-line window on the screen's last row at the next free level
+// and draws the bar there: its handle, or -1 after the message that no
+// window is left.
+int16_t openFunctionKeyFoot(uint16_t context, uint16_t mask);
