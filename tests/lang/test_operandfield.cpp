@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "alloclistfile.h"
 #include "blockfixture.h"
 #include "lang/lang.h"
 #include "lang/messages.h"
@@ -378,6 +379,32 @@ TEST_F(OperandField, TagFieldEndsAtTheEndOfItsTextAndRefusesALeadingBlank) {
         EXPECT_EQ(inputTagField(window, 0, 1, caret, tag, block.context, entry), c.result);
         EXPECT_EQ(std::string(tag), c.tag);
         EXPECT_EQ(entry, kNoEntry);
+        EXPECT_TRUE(allKeysTaken());
+    }
+}
+
+// A tag of the allocation table gives its entry; another tag, kNoEntry.
+TEST_F(OperandField, TagFieldGivesTheEntryOfAKnownTag) {
+    ProgramKind kind(kFs);
+    testing_support::AllocationContext table;
+    uint16_t position = 0;
+    // U E 0.1 and = A 2.3: the inputs' section comes first.
+    ASSERT_EQ(insertAllocationEntry(Statement{0x1020, 1}, "START", table.context, position, 0), 1);
+    ASSERT_EQ(insertAllocationEntry(Statement{0x0830, 67}, "VALVE", table.context, position, 0), 1);
+    struct Case {
+        const char* tag;
+        uint16_t entry;
+    };
+    for (const Case& c : {Case{"VALVE", 1}, Case{"START", 0}, Case{"STAR", kNoEntry}}) {
+        SCOPED_TRACE(c.tag);
+        char tag[kTagTextSize] = {};
+        int16_t caret = 0;
+        uint16_t entry = 77;
+        feedKeys(typed(c.tag) + std::vector{kEnter});
+        win_setCursor(window, kFieldColumn, kFieldRow);
+        EXPECT_EQ(inputTagField(window, 0, 1, caret, tag, table.context, entry), 1);
+        EXPECT_EQ(std::string(tag), c.tag);
+        EXPECT_EQ(entry, c.entry);
         EXPECT_TRUE(allKeysTaken());
     }
 }
