@@ -1,0 +1,160 @@
+// The line entry of the STL editor, driven through the editor on a block
+// and an allocation-table fixture: the mnemonic field leaving by itself,
+// operand and tag brought into agreement with the table, generated tags,
+// the questions that settle contradictions, and jumps to label names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lang/lang.h"
+#include "lang/messages.h"
+#include "lang/segments.h"
+#include "lang/stleditor.h"
+#include "lang/stlentry.h"
+#include "programkind.h"
+#include "shell/shell.h"
+#include "stlblock.h"
+#include "stleditorfixture.h"
+#include "ui/ui.h"
+
+namespace {
+
+using namespace testing_support::keys;
+using testing_support::hexWords;
+using testing_support::keyEvent;
+using testing_support::kSt;
+using testing_support::ProgramKind;
+using testing_support::stl;
+using testing_support::stlBody;
+using Keys = std::vector<plat::InputEvent>;
+
+const plat::InputEvent kDel = nav(83);
+const plat::InputEvent kDot = keyEvent('.');
+
+Keys times(int n, const plat::InputEvent& key) { return Keys(static_cast<size_t>(n), key); }
+
+class StlEntry : public testing_support::StlEditorFixture {
+protected:
+    void SetUp() override {
+        StlEditorFixture::SetUp();
+        applyOperandTables(kSt);
+        addEntry("U E 1.0", "START", "Start button");
+        addEntry("U E 2.0", "STOP");
+        clearAllocationTableModified();
+    }
+    // The messages shown at the waits.
+    std::set<std::string> shownTexts(const std::vector<std::string>& texts) const {
+        std::set<std::string> found;
+        for (const std::string& t : texts)
+            for (const std::string& s : waitScreens)
+                if (s.find(t) != std::string::npos) found.insert(t);
+        return found;
+    }
+    bool shown(const std::string& text) const { return !shownTexts({text}).empty(); }
+    ProgramKind kind_{kSt};
+};
+
+TEST_F(StlEntry, MnemonicFieldLeavesWhenTheMnemonicIsCompleteAndCannotGrow) {
+    const struct {
+        const char* what;
+        Keys keys;
+        const char* stored;
+    } cases[] = {
+        // U E: "E" cannot follow "U" in a mnemonic, so it starts the operand.
+        {"U then E", typed("UE1.0"), "U E 1.0"},
+        // U alone keeps the field: UN may follow.
+        {"U then N", typed("UNE1.0"), "UN E 1.0"},
+        {"L then KF", typed("LKF5"), "L KF 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putBlock({});
+        EXPECT_EQ(runEditor(c.keys + Keys{kEnter, kEsc}), 1);
+        EXPECT_EQ(hexWords(body()), hexWords(stlBody({c.stored, ""})));
+    }
+}
+
+TEST_F(StlEntry, TagAndOperandAgreeWithTheTable) {
+    const struct {
+        const char* what;
+        Keys keys;
+        const char* stored;
+        std::vector<std::string> tags;  // the table afterwards
+        bool modified;
+    } cases[] = {
+        // A known tag alone gives its operand.
+        {"known tag alone", typed("U.STOP"), "U E 2.0", {"START", "STOP"}, false},
+        // An operand alone takes the table's tag; the table is unchanged.
+        {"operand alone", typed("UE1.0"), "U E 1.0", {"START", "STOP"}, false},
+        // A new tag for an operand without an entry makes one entry.
+        {"new tag", typed("UE3.0") + Keys{kRight} + typed("MOTOR"), "U E 3.0", {"START", "STOP", "MOTOR"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putBlock({});
+        EXPECT_EQ(runEditor(c.keys + Keys{kEnter, kEsc}), 1);
+        EXPECT_EQ(hexWords(body()), hexWords(stlBody({c.stored, ""})));
+        EXPECT_EQ(tags(), c.tags);
+        EXPECT_EQ(isAllocationTableModified() != 0, c.modified);
+    }
+}
+
+TEST_F(StlEntry, OperandAloneShowsTheTagAndLongTextOfItsEntry) {
+    putBlock({});
+    EXPECT_EQ(runEditor(typed("UE1.0") + Keys{kEnter, kEsc}), 1);
+    const std::string row = lastDisplayRow(0);
+    EXPECT_NE(row.find(".START"), std::string::npos) << row;
+    EXPECT_NE(row.find("Start button"), std::string::npos) << row;
+}
+
+TEST_F(StlEntry, LongTextWithoutTagGeneratesASymTag) {
+    putBlock({});
+    // Operand, Right to the tag, Right to the long text.
+    EXPECT_EQ(runEditor(typed("UE3.0") + Keys{kRight, kRight} + typed("Pump on") + Keys{kEnter, kEsc}), 1);
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"U E 3.0", ""})));
+    const std::vector<std::string> t = tags();
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[2].substr(0, 6), "SYM E ");
+    EXPECT_EQ(longTextOf(t[2].c_str()), "Pump on");
+    EXPECT_NE(isAllocationTableModified(), 0);
+}
+
+TEST_F(StlEntry, GeneratedTagThatIsTakenGoesBackToTheTagField) {
+    // The tag that a long text on E 3.0 would generate belongs to A 1.0.
+    putBlock({});
+    runEditor(typed("UE3.0") + Keys{kRight, kRight} + typed("x") + Keys{kEnter, kEsc});
+    const std::string generated = tags()[2];
+    SetUp();  // a fresh table holding the generated tag for another operand
+    addEntry("U A 1.0", generated.c_str());
+    putBlock({});
+    waitScreens.clear();
+    // 557, the entry back in the tag field with the generated tag: it is
+    // changed to a new one and the line stored.
+    EXPECT_EQ(runEditor(typed("UE3.0") + Keys{kRight, kRight} + typed("Pump on") + Keys{kEnter} + times(14, kDel) +
+                        typed("PUMP") + Keys{kEnter, kEsc}),
+              1);
+    EXPECT_TRUE(shown("is used for the operand"));
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"U E 3.0", ""})));
+    EXPECT_EQ(longTextOf("PUMP"), "Pump on");
+}
+
+TEST_F(StlEntry, DecliningBothQuestionsClearsOperandTagAndLongText) {
+    putBlock({});
+    // E 1.0 takes START; STOP typed over it; back to the operand and Enter:
+    // 554 (take START?) no, 219 (take E 2.0?) no: 555, all cleared.  Then
+    // E 3.0 is typed and stored without a tag.
+    const Keys keys = typed("UE1.0") + Keys{kRight} + times(5, kDel) + typed("STOP") + times(5, kLeft) +
+                      Keys{kEnter, kNo, kEnter, kNo, kEnter} + typed("E3.0") + Keys{kEnter, kEsc};
+    EXPECT_EQ(runEditor(keys), 1);
+    EXPECT_TRUE(shown("has the tag START already"));
+    EXPECT_TRUE(shown("The tag STOP stands for the operand"));
+    EXPECT_TRUE(shown("operand, tag and long text are cleared"));
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"U E 3.0", ""})));
+    EXPECT_EQ(tags(), (std::vector<std::string>{"START", "STOP"}));
+}
+
+}  // namespace
