@@ -148,7 +148,7 @@ private:
     uint16_t commands(bool& ended);
     void headerEditor(bool& ended, uint16_t& result);
     void positionOnLine();
-    void enterStatement();
+    void enterStatement(uint16_t key);
     void storeEntered(const Statement& st, uint16_t result, uint16_t tagChanged);
     void deleteStatementLine();
     void restoreDeleted();
@@ -256,7 +256,7 @@ uint16_t StlEditor::run() {
     g_openAtLinkError = 0;
     g_sequenceErrorStatement = 0;
     context_.statementCount = static_cast<int16_t>(std::clamp<int>(lengthUnit(context_).operand, start(), kMaxStatements));
-    context_.currentStatement = from;
+    context_.currentStatement = std::max(context_.currentStatement, from);
     normaliseCurrent();
     recomputeWork();
 
@@ -335,7 +335,7 @@ uint16_t StlEditor::run() {
                     pushKey(key);
                     break;
                 }
-                enterStatement();
+                enterStatement(key);
                 break;
         }
     }
@@ -457,14 +457,14 @@ void StlEditor::restoreDeleted() {
     place();
 }
 
-void StlEditor::enterStatement() {
+void StlEditor::enterStatement(uint16_t key) {
     const int16_t current = context_.currentStatement;
     if (segmentAt(current)) {
         showMessage(kMsgStandingPrompt, msg::kKeyNotPermitted);
-        rkeyin();  // the key is dropped
         return;
     }
     // The key that started the entry is the first key of the entry.
+    pushKey(key);
     const Statement old = context_.image[current];
     const uint8_t lineKind = kind(current);
     char mnemonic[kMnemonicTextSize] = {};
@@ -477,7 +477,7 @@ void StlEditor::enterStatement() {
     int16_t operandKind = operandKindFromText(area, group);
     if (indirect != 0) operandKind = 37;
     char operand[kOperandTextSize] = {};
-    if (area[0] != '\0' || group == 13 || group == 19) {
+    if ((old.code & 0xFC00) != 0xF800 && (area[0] != '\0' || group == 13 || group == 19)) {
         std::string text(area);
         text.resize(2, ' ');
         if (group == 13 || group == 19) text = "  ";

@@ -158,3 +158,57 @@ TEST_F(StlEntry, DecliningBothQuestionsClearsOperandTagAndLongText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The label table of the context as "name=number" texts.
+std::vector<std::string> labelsOf(const BlockContext& context) {
+    std::vector<std::string> result;
+    for (int i = 0; i < countLabelEntries(context); ++i)
+        result.push_back(std::string(context.labelNames[i]) + "=" +
+                         std::to_string(static_cast<int16_t>(context.labelNumbers[i])));
+    return result;
+}
+
+TEST_F(StlEntry, JumpToAnUnknownLabelMakesAnUnresolvedLabelThatAChangeRemoves) {
+    // Segment 0 carries LOOP; the jump is typed on the empty line.
+    putBlock({stl("*** 0"), stl("U E 1.0"), stl(""), stl("BE")});
+    std::strcpy(context().labelNames[0], "LOOP");
+    context().labelNumbers[0] = 0;
+    context().labelNumbers[1] = kLabelEndMark;
+    const int s = start();
+    context().currentStatement = static_cast<int16_t>(s + 2);
+    EXPECT_EQ(runEditor(typed("SPA=NEW") + Keys{kEnter, kEsc}), 1);
+    EXPECT_EQ(context().image[s + 2].code, stl("SPA 0").code);
+    EXPECT_EQ(context().image[s + 2].operand, 0xFFFE);  // -(1 + 1): entry 1
+    EXPECT_EQ(labelsOf(context()), (std::vector<std::string>{"LOOP=0", "NEW=-2"}));
+    // The jump is changed to LOOP: NEW is named by no jump any more.
+    context().currentStatement = static_cast<int16_t>(s + 2);
+    waitScreens.clear();
+    EXPECT_EQ(runEditor(times(3, kRight) + times(20, kDel) + typed("=LOOP") + Keys{kEnter, kEsc}), 1);
+    EXPECT_EQ(context().image[s + 2].operand, 0);
+    EXPECT_EQ(labelsOf(context()), (std::vector<std::string>{"LOOP=0"}));
+}
+
+TEST_F(StlEntry, FullLabelTableRefusesANewLabelAndStoresNothing) {
+    putBlock({stl(""), stl("BE")});
+    // 100 unresolved labels, each named by a jump of the block.
+    std::vector<Statement> statements;
+    for (int i = 0; i < kLabelEntries; ++i) {
+        std::snprintf(context().labelNames[i], 16, "L%d", i);
+        context().labelNumbers[i] = static_cast<uint16_t>(-(i + 1));
+        statements.push_back(Statement{stl("SPA 0").code, static_cast<uint16_t>(-(i + 1))});
+    }
+    context().labelNumbers[kLabelEntries] = kLabelEndMark;
+    statements.push_back(stl(""));
+    statements.push_back(stl("BE"));
+    putBlock(statements);
+    context().currentStatement = static_cast<int16_t>(start() + kLabelEntries);
+    // 273, the entry stays in the operand field; Esc twice gives it up.
+    EXPECT_EQ(runEditor(typed("SPA=NEW") + Keys{kEnter, kEsc, kEsc, kEsc, kEsc}), 1);
+    EXPECT_TRUE(shown("No free label"));
+    EXPECT_EQ(hexWords(body()), hexWords(statements));
+    EXPECT_EQ(countLabelEntries(context()), kLabelEntries);
+}
+
+}  // namespace
