@@ -614,7 +614,6 @@ void StlEditor::storeEntered(const Statement& st, uint16_t result, uint16_t tagC
 
 uint16_t StlEditor::commands(bool& ended) {
     softKeys(0x200);
-    enablePopupItems(1, 0xFFFF, 0x003F);
     const int16_t code = popupMenu(0, static_cast<int16_t>(columns_ - 31), static_cast<int16_t>(rows_ - 24),
                                    kCommandsMenuRequest);
     softKeys(0x3FF);

@@ -18,8 +18,8 @@ inline constexpr uint16_t kKeyF9 = 835;
 inline constexpr uint16_t kKeyCtrlBackspace = 127;
 // The popup menus of the editor: "COMMANDS" (menu 1, a command menu) and
 // "Operations" (menu 2, the mnemonic overview).
-inline constexpr uint16_t kCommandsMenuRequest = 0x0102;
-inline constexpr uint16_t kOperationsMenuRequest = 0x0201;
+inline constexpr uint16_t kCommandsMenuRequest = 0x0101;
+inline constexpr uint16_t kOperationsMenuRequest = 0x0202;
 
 // The real statement-list editor behind aedit (the default of
 // g_editorStandIns.aedit).

@@ -118,20 +118,16 @@ TEST_F(StlEntry, LongTextWithoutTagGeneratesASymTag) {
     EXPECT_EQ(hexWords(body()), hexWords(stlBody({"U E 3.0", ""})));
     const std::vector<std::string> t = tags();
     ASSERT_EQ(t.size(), 3u);
-    EXPECT_EQ(t[2].substr(0, 6), "SYM E ");
+    // "SYM " and the operand text in its standard form.
+    EXPECT_EQ(t[2], "SYM E  03.00");
     EXPECT_EQ(longTextOf(t[2].c_str()), "Pump on");
     EXPECT_NE(isAllocationTableModified(), 0);
 }
 
 TEST_F(StlEntry, GeneratedTagThatIsTakenGoesBackToTheTagField) {
     // The tag that a long text on E 3.0 would generate belongs to A 1.0.
+    addEntry("U A 1.0", "SYM E  03.00");
     putBlock({});
-    runEditor(typed("UE3.0") + Keys{kRight, kRight} + typed("x") + Keys{kEnter, kEsc});
-    const std::string generated = tags()[2];
-    SetUp();  // a fresh table holding the generated tag for another operand
-    addEntry("U A 1.0", generated.c_str());
-    putBlock({});
-    waitScreens.clear();
     // 557, the entry back in the tag field with the generated tag: it is
     // changed to a new one and the line stored.
     EXPECT_EQ(runEditor(typed("UE3.0") + Keys{kRight, kRight} + typed("Pump on") + Keys{kEnter} + times(14, kDel) +

@@ -14,8 +14,11 @@
 namespace testing_support {
 
 void StlEditorFixture::SetUp() {
-    BlockFileFixture::SetUp();
-    ASSERT_EQ(allocEditorTables(tables(), 0), 1);
+    StlDisplayFixture::SetUp();
+    for (int16_t* w : {&parameterWindow, &displayWindow, &statusWindow}) {
+        win_close(*w);
+        *w = -1;
+    }
     session().allocationTableOpen = 1;
     session().longTextDisplay = 1;
     session().presentation = 1;
@@ -30,15 +33,9 @@ void StlEditorFixture::SetUp() {
 void StlEditorFixture::TearDown() {
     if (context().longTextFile >= 0) plat::fileClose(context().longTextFile);
     context().longTextFile = -1;
-    freeEditorTables(tables(), 0);
+    freeBlockBackup(context());  // the undo copy of a deletion
     clearMessageLines();
-    BlockFileFixture::TearDown();
-}
-
-void StlEditorFixture::putBlock(const std::vector<Statement>& body) { putImage(context(), stlImage(body)); }
-
-int StlEditorFixture::start() const {
-    return blockCodeStart(const_cast<StlEditorFixture*>(this)->context());
+    StlDisplayFixture::TearDown();
 }
 
 void StlEditorFixture::addEntry(const char* statement, const char* tag, const char* longText) {
@@ -80,7 +77,7 @@ uint16_t StlEditorFixture::runEditor(std::vector<plat::InputEvent> keys) {
 std::vector<Statement> StlEditorFixture::body() const {
     BlockContext& c = const_cast<StlEditorFixture*>(this)->context();
     std::vector<Statement> result;
-    for (int s = start(); s < c.statementCount; ++s) result.push_back(c.image[s]);
+    for (int s = blockCodeStart(c); s < c.statementCount; ++s) result.push_back(c.image[s]);
     return result;
 }
 

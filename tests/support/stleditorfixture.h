@@ -1,27 +1,25 @@
-// The STL editor on a MemoryConsole: the run-time records of a
-// BlockFileFixture with the editor tables, an open allocation table (its
-// tags in the work area and "LT.TMP" in the program directory), blocks put
-// into the BlockContext and the editor run with a key script.
+// The STL editor on a MemoryConsole: the records, editor tables, blocks
+// and called blocks of a StlDisplayFixture (whose own windows are closed,
+// the editor opens its own), an open allocation table (its tags in the
+// work area and "LT.TMP" in the program directory), and the editor run
+// with a key script.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "blockfiles.h"
+#include "stldisplayfixture.h"
 #include "lang/statement.h"
 #include "shell/records.h"
 
 namespace testing_support {
 
-class StlEditorFixture : public BlockFileFixture {
+class StlEditorFixture : public StlDisplayFixture {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The block of these statements behind the header (see stlImage).
-    void putBlock(const std::vector<Statement>& body);
-    int start() const;
     // An allocation-table entry for the operand of the statement text
     // ("U E 1.0") with the tag and, when given, the long text.
     void addEntry(const char* statement, const char* tag, const char* longText = "");
@@ -35,8 +33,6 @@ protected:
     std::vector<Statement> body() const;
     // Row r of the display window (screen row r + 1) at the last wait.
     std::string lastDisplayRow(int r) const;
-
-    EditorTables& tables() { return frame.startBlock.editorTables; }
 };
 
 // The statement texts as stl() takes them, turned into statements.
