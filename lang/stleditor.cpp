@@ -110,6 +110,44 @@ uint16_t classifyEnteredStatement(BlockContext& context, const Statement& entere
     return 1;
 }
 
+void loadEntryFields(BlockContext& context, const SessionRecord& session, int16_t index, char* mnemonic,
+                     char* operand, char* tag, char* longText) {
+    mnemonic[0] = operand[0] = tag[0] = longText[0] = '\0';
+    const Statement statement = context.image[index];
+    if ((statement.code & 0xFC00) == 0xF800) return;  // the empty statement
+    const uint8_t lineKind = context.statementKinds[index][0];
+    // The decoder's own buffers hold its longest texts; the entry takes at
+    // most four characters of the mnemonic.
+    char decoded[kMnemonicTextSize] = {};
+    char area[kAreaTextSize] = {};
+    int16_t indirect = 0;
+    decodeInstruction(statement, decoded, area, indirect, lineKind == 0 ? 0 : 1);
+    const std::size_t length = strnlen(decoded, kEntryMnemonicLength);
+    std::memcpy(mnemonic, decoded, length);
+    mnemonic[length] = '\0';
+    const int16_t group =
+        lineKind == 0 ? classifyMnemonic(decoded) : static_cast<int16_t>(context.statementKinds[index][1]);
+    int16_t kind = operandKindFromText(area, group);
+    if (indirect != 0) kind = 37;
+    if (area[0] != '\0' || group == 13 || group == 19) {
+        std::string text(area);
+        text.resize(2, ' ');
+        if (group == 13 || group == 19) text = "  ";
+        text += formatOperandText(statement, kind, group, &context);
+        const std::size_t n = std::min<std::size_t>(text.size(), kOperandTextSize - 1);
+        std::memcpy(operand, text.data(), n);
+        operand[n] = '\0';
+    }
+    uint16_t entry = kNoEntry;
+    if (session.allocationTableOpen != 0 && kindTakesTag(kind) && context.workArea != nullptr &&
+        findOperandEntry(statement, context, entry, lineKind) == 1) {
+        const std::size_t n = strnlen(context.workArea[entry], kTagTextSize - 1);
+        std::memcpy(tag, context.workArea[entry], n);
+        tag[n] = '\0';
+        if (session.longTextDisplay != 0) readLongText(context, longText, entry);
+    }
+}
+
 namespace {
 
 // The windows and state of one run of the editor.
@@ -466,32 +504,11 @@ void StlEditor::enterStatement(uint16_t key) {
     // The key that started the entry is the first key of the entry.
     pushKey(key);
     const Statement old = context_.image[current];
-    const uint8_t lineKind = kind(current);
     char mnemonic[kMnemonicTextSize] = {};
-    char area[kAreaTextSize] = {};
-    int16_t indirect = 0;
-    decodeInstruction(old, mnemonic, area, indirect, lineKind == 0 ? 0 : 1);
-    if ((old.code & 0xFC00) == 0xF800) mnemonic[0] = '\0';
-    mnemonic[kEntryMnemonicLength] = '\0';
-    const int16_t group = lineKind == 0 ? classifyMnemonic(mnemonic) : static_cast<int16_t>(context_.statementKinds[current][1]);
-    int16_t operandKind = operandKindFromText(area, group);
-    if (indirect != 0) operandKind = 37;
     char operand[kOperandTextSize] = {};
-    if ((old.code & 0xFC00) != 0xF800 && (area[0] != '\0' || group == 13 || group == 19)) {
-        std::string text(area);
-        text.resize(2, ' ');
-        if (group == 13 || group == 19) text = "  ";
-        text += formatOperandText(old, operandKind, group, &context_);
-        std::strncpy(operand, text.c_str(), kOperandTextSize - 1);
-    }
     char tag[kTagTextSize] = {};
     char longText[kLongTextBufferSize] = {};
-    uint16_t entry = kNoEntry;
-    if (session_.allocationTableOpen != 0 && kindTakesTag(operandKind) && (old.code & 0xFC00) != 0xF800 &&
-        context_.workArea != nullptr && findOperandEntry(old, context_, entry, lineKind) == 1) {
-        std::strncpy(tag, context_.workArea[entry], kTagTextSize - 1);
-        if (session_.longTextDisplay != 0) readLongText(context_, longText, entry);
-    }
+    loadEntryFields(context_, session_, current, mnemonic, operand, tag, longText);
     softKeys(0x3FC);
     Statement entered = old;
     uint16_t tagChanged = 0;

@@ -38,6 +38,15 @@ void deleteCallParameters(BlockContext& context);
 // statement overwritten.
 uint16_t classifyEnteredStatement(BlockContext& context, const Statement& entered);
 
+// Fills the line entry's buffers from the statement at the index: the
+// mnemonic (kMnemonicTextSize bytes, at most 4 characters kept), the
+// operand text (kOperandTextSize), and under an open allocation table the
+// tag of the operand's entry (kTagTextSize) and, with the long-text
+// display, its long text (kLongTextBufferSize).  All empty for the empty
+// statement.
+void loadEntryFields(BlockContext& context, const SessionRecord& session, int16_t index, char* mnemonic,
+                     char* operand, char* tag, char* longText);
+
 // The segment statement operations of the editor's menu and line mode.
 uint16_t insertSegmentStart(int16_t display, int16_t parameter, BlockContext& context, EditorTables& tables,
                             SessionRecord& session);

@@ -5,6 +5,7 @@
 // statements re-entered unchanged.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,31 @@ TEST_F(StlEditor, StatementReEnteredUnchangedKeepsItsWords) {
             const std::string before = hexWords(body());
             EXPECT_EQ(runEditor({kEnter, kEsc}), 1);
             EXPECT_EQ(hexWords(body()), before);
+        }
+    }
+}
+
+TEST_F(StlEditor, EveryCodeWordDecodesIntoTheEntryFieldsWithinTheirBuffers) {
+    // Buffers of exactly the entry's sizes on the heap, so that the
+    // address sanitizer sees a write past any of them.
+    std::vector<char> mnemonic(kMnemonicTextSize), operand(kOperandTextSize), tag(kTagTextSize),
+        longText(kLongTextBufferSize);
+    addEntry("U E 1.0", "START", "Start button");
+    for (const uint16_t programKind : {kFs, kSt}) {
+        ProgramKind kind(programKind);
+        applyOperandTables(programKind);
+        putBlock(stlBody({"", "BE"}));
+        const int s = start();
+        for (const uint8_t lineKind : {0, 1}) {
+            context().statementKinds[s][0] = lineKind;
+            for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+                context().statementKinds[s][1] = static_cast<uint8_t>(lineKind == 0 ? 0 : 21 + code % 5);
+                context().image[s] = Statement{static_cast<uint16_t>(code), static_cast<uint16_t>(code * 40503u)};
+                loadEntryFields(context(), session(), static_cast<int16_t>(s), mnemonic.data(), operand.data(),
+                                tag.data(), longText.data());
+                ASSERT_LE(strnlen(mnemonic.data(), mnemonic.size()), 4u) << code;
+                ASSERT_LT(strnlen(operand.data(), operand.size()), operand.size()) << code;
+            }
         }
     }
 }
