@@ -116,6 +116,8 @@ void loadEntryFields(BlockContext& context, const SessionRecord& session, int16_
     const Statement statement = context.image[index];
     if ((statement.code & 0xFC00) == 0xF800) return;  // the empty statement
     const uint8_t lineKind = context.statementKinds[index][0];
+    // A parameter line that has not been given an operand yet.
+    if (lineKind != 0 && statement.code == 0 && statement.operand == 0) return;
     // The decoder's own buffers hold its longest texts; the entry takes at
     // most four characters of the mnemonic.
     char decoded[kMnemonicTextSize] = {};
