@@ -207,4 +207,20 @@ TEST_F(StlEntry, FullLabelTableRefusesANewLabelAndStoresNothing) {
     EXPECT_EQ(countLabelEntries(context()), kLabelEntries);
 }
 
+TEST_F(StlEntry, OnAParameterLineRightAtTheEndOfTheTagKeepsTheTagField) {
+    writeFb010();
+    putBlock({stl("CAL FB 10"), stl("BE")});
+    readCall(start(), "FB010");
+    context().currentStatement = static_cast<int16_t>(start() + 2);  // the left parameter line
+    // Operand, Right to the tag, "IN", Right at its end stays: "X" extends it.
+    EXPECT_EQ(runEditor(typed("E1.2") + Keys{kRight} + typed("IN") + Keys{kRight} + typed("X") + Keys{kEnter, kEsc}), 1);
+    EXPECT_EQ(tags(), (std::vector<std::string>{"START", "INX", "STOP"}));  // in operand order
+    EXPECT_EQ(context().statementKinds[start() + 2][0], 1);
+    uint16_t entry = 0;
+    Statement operand{0x400, 0};
+    int16_t kind = 0;
+    ASSERT_EQ(findEntryByTag("INX", context(), entry, operand, kind), 1);
+    EXPECT_EQ(operand.operand, stl("U E 1.2").operand);
+}
+
 }  // namespace
