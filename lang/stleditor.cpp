@@ -313,7 +313,10 @@ uint16_t StlEditor::run() {
         drawEditorStatusLine(static_cast<uint16_t>(status_), context_, session_);
         g_currentHelpNumber = help_;
         uint16_t key = rkeyin();
-        const uint16_t hotkey = mainMenuHotkey(static_cast<int16_t>(key));
+        // A hotkey, pressed here or handed back by a field, a menu or line
+        // mode as its command, leaves the editor with that command.
+        uint16_t hotkey = mainMenuHotkey(static_cast<int16_t>(key));
+        if (hotkey == 0 && key >= kHotkeyCommandBase) hotkey = key;
         if (hotkey != 0) key = kKeyEsc;
         switch (key) {
             case kKeyUp:
@@ -371,10 +374,6 @@ uint16_t StlEditor::run() {
                 }
                 [[fallthrough]];
             default:
-                if (key >= kHotkeyCommandBase) {
-                    pushKey(key);
-                    break;
-                }
                 enterStatement(key);
                 break;
         }

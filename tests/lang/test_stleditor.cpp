@@ -185,6 +185,24 @@ TEST_F(StlEditor, PositionOnLineNumberBelowTheCodeStartGoesToTheFirstStatement) 
     EXPECT_EQ(context().currentStatement, start());
 }
 
+TEST_F(StlEditor, AHotkeyLeavesTheEditorWithItsCommand) {
+    const struct {
+        const char* what;
+        Keys keys;
+    } cases[] = {
+        {"in the key loop", {kAltP}},
+        {"in the line entry", typed("UE") + Keys{kAltP}},
+        {"in line mode", {kLeft, kAltP}},
+        {"in the command menu", {kF9, kAltP}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putBlock(stlBody({"U E 1.0", "BE"}));
+        EXPECT_EQ(runEditor(c.keys), 1360);
+        EXPECT_EQ(hexWords(body()), hexWords(stlBody({"U E 1.0", "BE"})));
+    }
+}
+
 TEST_F(StlEditor, SwitchToLadGivesTwoWithBothPresentationWordsThree) {
     putBlock(stlBody({"U E 1.0", "BE"}));
     EXPECT_EQ(runEditor({kF9, keyEvent('3')}), 2);
