@@ -19,6 +19,7 @@
 #include "shell/shell.h"
 #include "stlblock.h"
 #include "stleditorfixture.h"
+#include "shell/sharedstate.h"
 #include "ui/ui.h"
 
 namespace {
@@ -221,6 +222,26 @@ TEST_F(StlEntry, OnAParameterLineRightAtTheEndOfTheTagKeepsTheTagField) {
     int16_t kind = 0;
     ASSERT_EQ(findEntryByTag("INX", context(), entry, operand, kind), 1);
     EXPECT_EQ(operand.operand, stl("U E 1.2").operand);
+}
+
+TEST_F(StlEntry, EscStepsBackThroughTheFieldsAndGivesTheEntryUp) {
+    putBlock({stl(""), stl("BE")});
+    clearBlockModified();
+    // Esc in the operand field restores the text it had on entry and edits
+    // it again; the next Esc goes back to the mnemonic field, where Esc
+    // gives the entry up: nothing is stored.  The last Esc leaves the
+    // editor.
+    EXPECT_EQ(runEditor(typed("UE1.0") + Keys{kEsc, kEsc, kEsc, kEsc}), 1);
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"", "BE"})));
+    EXPECT_EQ(isBlockModified(), 0);
+}
+
+TEST_F(StlEntry, UpStoresTheLineAndMovesTheCursorUp) {
+    putBlock({stl("U E 2.0"), stl(""), stl("BE")});
+    context().currentStatement = static_cast<int16_t>(start() + 1);
+    EXPECT_EQ(runEditor(typed("UE1.0") + Keys{kUp, kEsc}), 1);
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"U E 2.0", "U E 1.0", "BE"})));
+    EXPECT_EQ(context().currentStatement, start());
 }
 
 }  // namespace
