@@ -566,8 +566,9 @@ void StlEditor::storeEntered(const Statement& st, uint16_t result, uint16_t tagC
                 if (column > 6) {
                     if (!appended && insertStatementAt(context_, static_cast<int16_t>(current + 1)) == 1) ++current;
                     else if (appended) ++current;
-                } else if (insertStatementAt(context_, current) == 1) {
-                    ++current;
+                } else {
+                    // The new line goes in front; the stored one moves down.
+                    insertStatementAt(context_, current);
                 }
                 // The cursor moves down onto the new line below.
                 if (current > start()) --current;

@@ -393,7 +393,7 @@ int16_t LineEntry::fieldOperand(uint16_t r) {
         uint16_t entry = kNoEntry;
         if (buildStatement(st, operand_) && operandEntry(st, entry)) {
             if (tag_[0] == '\0') {
-                takeEntry(entry, tag_, longText_);
+                copyCut(tag_, context_.workArea[entry], kTagTextSize - 1);
             } else if (std::strncmp(tag_, context_.workArea[entry], kTagTextSize - 1) != 0) {
                 char entryTag[kTagTextSize] = {};
                 copyCut(entryTag, context_.workArea[entry], kTagTextSize - 1);

@@ -93,20 +93,23 @@ TEST_F(StlEditor, InsertModeInsertsBehindOrInFrontByTheCursorColumn) {
         const char* what;
         Keys keys;
         std::vector<const char*> body;
+        int current;  // behind the code start
     } cases[] = {
         // Finished in the operand field, right of column 6: a new line
-        // behind the stored statement.
-        {"behind", typed("UE3.0") + Keys{kEnter}, {"U E 3.0", "", "U E 2.0"}},
+        // behind the stored statement, and the cursor on it.
+        {"behind", typed("UE3.0") + Keys{kEnter}, {"U E 1.0", "U E 3.0", "", "U E 2.0"}, 2},
         // Finished with the cursor on the mnemonic's first column: the new
-        // line goes in front of it.
-        {"in front", typed("BE") + Keys{kHome, kEnter}, {"", "BE", "U E 2.0"}},
+        // line goes in front of the stored one, and the cursor on it.
+        {"in front", typed("BE") + Keys{kHome, kEnter}, {"U E 1.0", "", "BE", "U E 2.0"}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        putBlock(stlBody({"", "U E 2.0"}));
+        putBlock(stlBody({"U E 1.0", "", "U E 2.0"}));
+        context().currentStatement = static_cast<int16_t>(start() + 1);
         g_insertMode = 1;
         EXPECT_EQ(runEditor(c.keys + Keys{kEsc}), 1);
         EXPECT_EQ(hexWords(body()), hexWords(stlBody(c.body)));
+        EXPECT_EQ(context().currentStatement, start() + c.current);
     }
 }
 
