@@ -12,6 +12,7 @@
 #include "lang/lang.h"
 #include "lang/messages.h"
 #include "lang/stleditor.h"
+#include "platform/calltrace.h"
 #include "programkind.h"
 #include "shell/shell.h"
 #include "stlblock.h"
@@ -204,6 +205,31 @@ TEST_F(StlEditor, AHotkeyLeavesTheEditorWithItsCommand) {
         EXPECT_EQ(runEditor(c.keys), 1360);
         EXPECT_EQ(hexWords(body()), hexWords(stlBody({"U E 1.0", "BE"})));
     }
+}
+
+TEST_F(StlEditor, PrintRangeRendersTheBlockIntoAPrinterPage) {
+    putBlock(stlBody({"U E 1.0", "BE"}));
+    session().pageWidth = 80;
+    session().pageLength = 60;
+    // An open print job with its page.
+    const uint16_t open = g_printJobOpen;
+    const auto width = g_pageWidth;
+    const auto length = g_pageLength;
+    g_printJobOpen = 1;
+    g_pageWidth = 80;
+    g_pageLength = 60;
+    plat::clearCallTrace();
+    // The printout gives what the page printout gives (nothing yet: 0).
+    EXPECT_EQ(aedit(tables(), context(), session(), 0, 9999), 0);
+    const auto trace = plat::callTrace();
+    ASSERT_EQ(trace.size(), 2u);
+    EXPECT_EQ(trace[0], "aedit 0 9999");
+    EXPECT_EQ(trace[1].substr(0, 13), "printStlBlock");
+    EXPECT_EQ(trace[1].substr(trace[1].size() - 7), " 0 9999");
+    EXPECT_EQ(context().workStatement, start());
+    g_printJobOpen = open;
+    g_pageWidth = width;
+    g_pageLength = length;
 }
 
 TEST_F(StlEditor, SwitchToLadGivesTwoWithBothPresentationWordsThree) {
