@@ -554,7 +554,12 @@ void StlEditor::storeEntered(const Statement& st, uint16_t result, uint16_t tagC
             if (!down) {
                 rebuild();
                 redraw();
-                moveStlCursor(display_, parameter_, context_, session_, tables_, stlcursor::kLine, 1, 0);
+                // Finished upwards: the cursor goes up, or after a replaced
+                // call stays on the statement.
+                if (outcome == 5)
+                    place();
+                else
+                    moveStlCursor(display_, parameter_, context_, session_, tables_, stlcursor::kLine, 1, 0);
                 return;
             }
             bool appended = false;
