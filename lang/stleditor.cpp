@@ -69,7 +69,7 @@ void deleteStatements(BlockContext& context, int16_t index, int16_t n) {
     std::memmove(context.statementKinds[index], context.statementKinds[index + n], moved * kKindBytes);
     std::memmove(context.statementFields[index], context.statementFields[index + n], moved * kFieldBytes);
     const int tail = kMaxStatements - n;
-    std::memset(context.image + tail, 0, static_cast<std::size_t>(n) * sizeof(Statement));
+    std::fill_n(context.image + tail, n, Statement{});
     std::memset(context.statementTexts[tail], 0, static_cast<std::size_t>(n) * kTextBytes);
     std::memset(context.statementKinds[tail], 0, static_cast<std::size_t>(n) * kKindBytes);
     std::memset(context.statementFields[tail], 0, static_cast<std::size_t>(n) * kFieldBytes);
