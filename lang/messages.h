@@ -109,6 +109,21 @@ inline constexpr uint16_t kStartOfBlock = 257;
 inline constexpr uint16_t kNoFurtherSegmentDown = 225;
 inline constexpr uint16_t kNoFurtherSegmentUp = 226;
 
+// The line entry of the STL editor.
+inline constexpr uint16_t kMnemonicInvalid = 220;
+inline constexpr uint16_t kNoOperandForMnemonic = 256;   // ~ the mnemonic
+inline constexpr uint16_t kNoSymbolicOperand = 599;      // ~ the mnemonic
+inline constexpr uint16_t kOperandHasOtherTag = 554;     // question: ~ operand, ~ its tag
+inline constexpr uint16_t kTagHasOtherOperand = 219;     // question: ~ tag, ~ its operand
+inline constexpr uint16_t kTakeTagOperand = 522;         // question: ~ the tag's operand
+inline constexpr uint16_t kAgreementRefused = 555;
+inline constexpr uint16_t kGeneratedTagUsed = 557;       // ~ tag, ~ its operand
+
+// The STL editor.
+inline constexpr uint16_t kParameterLineNotDeletable = 223;
+inline constexpr uint16_t kNoSegmentForComment = 285;
+inline constexpr uint16_t kBlockHasNoName = 289;
+
 inline constexpr uint16_t kLangMessages[] = {
     kOperandNotPermitted, kIndirectNotPermitted, kUnitOutOfRangeFs, kXwOutOfRangeFs,
     kTimerCounterOutOfRangeSt, kTimeBaseAbove4, kXwOutOfRangeSt, kBitNumberAbove5,
@@ -133,6 +148,9 @@ inline constexpr uint16_t kLangMessages[] = {
     kOperandIncomplete, kDataWordRange, kLabelEmpty, kNumberMustFollow, kDigitsOnly,
     kSeparatorExpected,
     kEndOfBlock, kStartOfBlock, kNoFurtherSegmentDown, kNoFurtherSegmentUp,
+    kMnemonicInvalid, kNoOperandForMnemonic, kNoSymbolicOperand, kOperandHasOtherTag,
+    kTagHasOtherOperand, kTakeTagOperand, kAgreementRefused, kGeneratedTagUsed,
+    kParameterLineNotDeletable, kNoSegmentForComment, kBlockHasNoName,
 };
 
 }  // namespace msg
@@ -145,6 +163,9 @@ inline constexpr uint16_t kStlEditor = 1021;
 inline constexpr uint16_t kLadderEditor = 1023;
 inline constexpr uint16_t kDataBlockEditor = 1024;
 
-inline constexpr uint16_t kLangHelp[] = {kStlEditor, kLadderEditor, kDataBlockEditor};
+// The mnemonic field of the STL editor's line entry.
+inline constexpr uint16_t kMnemonicField = 2200;
+
+inline constexpr uint16_t kLangHelp[] = {kStlEditor, kLadderEditor, kDataBlockEditor, kMnemonicField};
 
 }  // namespace help

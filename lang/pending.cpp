@@ -4,24 +4,21 @@
 
 #include "lang/dispatcher.h"
 #include "lang/lang.h"
+#include "lang/segments.h"
+#include "lang/stleditor.h"
 #include "lang/stldisplay.h"
 #include "platform/calltrace.h"
 
-// The editors give what they give when the user leaves them at once
-// (unless a test put another function in g_editorStandIns).
+// The data block editor gives what it gives when the user leaves it at
+// once (unless a test put another function in g_editorStandIns); the STL
+// editor is the real one.
 namespace {
 
 uint16_t leaveEditor(EditorTables&, BlockContext&, SessionRecord&, int16_t, int16_t) { return 1; }
 
 }  // namespace
 
-EditorStandIns g_editorStandIns = {leaveEditor, leaveEditor};
-
-uint16_t aedit(EditorTables& tables, BlockContext& context, SessionRecord& session, int16_t from,
-               int16_t to) {
-    plat::noteCall("aedit " + std::to_string(from) + " " + std::to_string(to));
-    return g_editorStandIns.aedit(tables, context, session, from, to);
-}
+EditorStandIns g_editorStandIns = {runStlEditor, leaveEditor};
 
 uint16_t dbedit(EditorTables& tables, BlockContext& context, SessionRecord& session, int16_t from,
                 int16_t to) {
@@ -36,10 +33,20 @@ uint16_t browseAllocationTable(EditorTables&, BlockContext&, SessionRecord&, uin
     return 0;
 }
 
-// No label is removed: the table stays as it is.
-uint16_t runSegmentLabelOperation(uint16_t mode, BlockContext&, SessionRecord&, int16_t index) {
-    plat::noteCall("runSegmentLabelOperation " + std::to_string(mode) + " " + std::to_string(index));
-    return mode == 4 ? 1 : 0;
+// The segment operations: nothing is numbered, released or asked.
+uint16_t numberNewSegment(BlockContext&, int16_t codeStart, int16_t index) {
+    plat::noteCall("numberNewSegment " + std::to_string(codeStart) + " " + std::to_string(index));
+    return 0;
+}
+
+uint16_t removeSegmentNumber(BlockContext&, int16_t codeStart, int16_t index) {
+    plat::noteCall("removeSegmentNumber " + std::to_string(codeStart) + " " + std::to_string(index));
+    return 1;
+}
+
+uint16_t askSegmentOrLabel(BlockContext&, int16_t codeStart, int16_t index) {
+    plat::noteCall("askSegmentOrLabel " + std::to_string(codeStart) + " " + std::to_string(index));
+    return 1;
 }
 
 // The printout prints nothing: as if the page could not be written.
@@ -47,5 +54,37 @@ uint16_t printStlBlock(uint16_t window, BlockContext&, EditorTables&, uint16_t f
                        SessionRecord&) {
     plat::noteCall("printStlBlock " + std::to_string(window) + " " + std::to_string(from) + " " +
                    std::to_string(to));
+    return 0;
+}
+
+// The segment statement operations of the STL editor change nothing.
+uint16_t insertSegmentStart(int16_t, int16_t, BlockContext&, EditorTables&, SessionRecord&) {
+    plat::noteCall("insertSegmentStart");
+    return 0;
+}
+
+uint16_t deleteSegmentStart(int16_t, int16_t, BlockContext&, EditorTables&, SessionRecord&) {
+    plat::noteCall("deleteSegmentStart");
+    return 0;
+}
+
+uint16_t deleteSegment(int16_t, int16_t, BlockContext&, EditorTables&, SessionRecord&) {
+    plat::noteCall("deleteSegment");
+    return 0;
+}
+
+void afterSegmentStatement(int16_t, int16_t, BlockContext&, EditorTables&, SessionRecord&) {
+    plat::noteCall("afterSegmentStatement");
+}
+
+// Locate finds nothing.
+uint16_t runLocateCommand(uint16_t command, uint16_t editorKind, BlockContext&, LocateView&) {
+    plat::noteCall("runLocateCommand " + std::to_string(command) + " " + std::to_string(editorKind));
+    return 0;
+}
+
+// No section is marked, copied or moved.
+uint16_t runSegmentOperation(BlockContext&, SessionRecord&, uint16_t, uint16_t operation) {
+    plat::noteCall("runSegmentOperation " + std::to_string(operation));
     return 0;
 }

@@ -183,6 +183,10 @@ TEST_F(Dispatcher, ProtectedBlocksAreRefusedAndPrintedBlocksSilently) {
         // A mark of level 1 forbids editing but not printing.
         {"marked at level 1", 0, markedAt(1), 480, true},
     };
+    // The printout itself is not looked at here: the editor prints nothing
+    // and gives 1.
+    g_editorStandIns.aedit = scriptedAedit;
+    g_aedit.results = {1};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         programBlock({stl("BE")}, c.flags, c.word1);
@@ -512,7 +516,7 @@ TEST_F(Dispatcher, EditRequestedFromTheDisplay) {
         int refusals;
         std::vector<plat::InputEvent> keys;
     } cases[] = {
-        {"ordinary", 0, {"showStlStatus 0 0", "aedit 0 0", "showStlStatus 0 0"}, 0, {}},
+        {"ordinary", 0, {"showStlStatus 0 0", "aedit 0 0", "showStlStatus 0 0"}, 0, {kEsc}},
         {"locked", kStLocked, {"showStlStatus 0 0", "showStlStatus 0 0"}, 1, {kEnter}},
     };
     for (const auto& c : cases) {

@@ -509,54 +509,59 @@ TEST_F(SegmentFiles, TheSegmentWrittenIsTheCursors) {
 
 TEST_F(SegmentFiles, LabelsForTheJumpsAreCountedBeforeAnythingIsInserted) {
     ProgramKind kind(kSt);
+    // The block's labels are unresolved; when `named`, a jump of the block
+    // names each of them, so that removing the unused ones frees nothing.
     struct Case {
         const char* what;
         int labels;
+        bool named;
         int jumps;
         uint16_t result;
-        bool compaction;
         uint16_t message;
+        int firstEntry;  // the label entry of the first inserted jump
     };
     const Case cases[] = {
-        {"99 labels, one jump", 99, 1, 1, false, 0},
-        {"99 labels, two jumps", 99, 2, 0, true, msg::kNoFreeLabel},
-        {"98 labels, two jumps", 98, 2, 1, false, 0},
-        {"100 labels, no jump", 100, 0, 1, false, 0},
-        {"100 labels, one jump", 100, 1, 0, true, msg::kNoFreeLabel},
+        {"99 labels, one jump", 99, true, 1, 1, 0, 99},
+        {"99 labels, two jumps", 99, true, 2, 0, msg::kNoFreeLabel, 0},
+        {"99 unused labels, two jumps", 99, false, 2, 1, 0, 0},
+        {"98 labels, two jumps", 98, true, 2, 1, 0, 98},
+        {"100 labels, no jump", 100, true, 0, 1, 0, 100},
+        {"100 labels, one jump", 100, true, 1, 0, msg::kNoFreeLabel, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<SegmentRecord> records = {{0x1000, 1, "x"}};
         for (int j = 0; j < c.jumps; ++j) records.push_back({0xD400, 0xFC18, "jump"});
         dir.write("JUMPS.BNW", segmentFile(kSt, records));
-        writeBlock("PB005", programImage(0x2005, {}, {{0xFA00, 0}, {0x1000, 1}, {0xF400, 0}}));
+        std::vector<Unit> body = {{0xFA00, 0}, {0x1000, 1}};
+        const int namingJumps = c.named ? c.labels : 0;
+        for (int i = 0; i < namingJumps; ++i) body.push_back({0xD400, static_cast<uint16_t>(-(i + 1))});
+        body.push_back({0xF400, 0});
+        writeBlock("PB005", programImage(0x2005, {}, body));
         ASSERT_EQ(transfer(2, "PB005"), 1);
         for (int i = 0; i < c.labels; ++i) {
             std::snprintf(context().labelNames[i], 16, "L%d", i);
-            context().labelNumbers[i] = static_cast<uint16_t>(-(i + 1));  // unresolved, named by no jump
+            context().labelNumbers[i] = static_cast<uint16_t>(-(i + 1));
         }
         context().labelNumbers[c.labels] = kLabelEndMark;
         context().workStatement = 7;
         context().currentStatement = 8;
         const std::string before = blockState();
-        plat::clearCallTrace();
 
         EXPECT_EQ(transfer(0x840, "JUMPS"), c.result);
         EXPECT_EQ(lastMessageNumber(), c.message);
         acknowledge();
-        EXPECT_EQ(trace(), c.compaction ? std::vector<std::string>{"runSegmentLabelOperation 4 0"}
-                                        : std::vector<std::string>{});
         if (c.result == 0) {
             EXPECT_EQ(blockState(), before);
             continue;
         }
-        EXPECT_EQ(context().statementCount, 10 + 1 + c.jumps);
+        EXPECT_EQ(context().statementCount, 10 + namingJumps + 1 + c.jumps);
         for (int j = 0; j < c.jumps; ++j) {
-            const int entry = c.labels + j;
+            const int entry = c.firstEntry + j;
             EXPECT_EQ(context().image[9 + j].operand, static_cast<uint16_t>(-(entry + 1)));
             EXPECT_EQ(context().labelNumbers[entry], static_cast<uint16_t>(-(entry + 1)));
         }
-        EXPECT_EQ(context().labelNumbers[c.labels + c.jumps], kLabelEndMark);
+        EXPECT_EQ(context().labelNumbers[c.firstEntry + c.jumps], kLabelEndMark);
     }
 }
 

@@ -129,8 +129,7 @@ TEST_F(BlockCommands, StructureErrorOpensTheEditorOnlyFromTheMainMenu) {
         Trace trace;
     } cases[] = {
         // "Save block" of the main menu: the editor opens on the block
-        // (the placeholder is left with 1), and its result is the
-        // command's.
+        // (and is left with Esc: 1), and its result is the command's.
         {"main menu", 0, 1, {"aedit 0 0"}},
         // The editor that saves is open on the block already.
         {"inside an editor", kSaveFromEditor, 0, {}},
@@ -142,7 +141,8 @@ TEST_F(BlockCommands, StructureErrorOpensTheEditorOnlyFromTheMainMenu) {
         plat::clearCallTrace();
         // Question 973 (accept the block as it is?) answered no.
         const std::vector<plat::InputEvent> no = {kNo, kEnter};
-        EXPECT_EQ(c.options == 0 ? command(kSaveBlock, no) : save(c.options, no), c.expected);
+        const std::vector<plat::InputEvent> noThenLeave = {kNo, kEnter, kEsc};
+        EXPECT_EQ(c.options == 0 ? command(kSaveBlock, noThenLeave) : save(c.options, no), c.expected);
         EXPECT_EQ(plat::callTrace(), c.trace);
         EXPECT_FALSE(projectFileExists("PB005.BIN"));
         EXPECT_NE(isBlockModified(), 0);

@@ -233,8 +233,9 @@ TEST_F(Import, TheListOfImportedBlocksShowsTheirErrorsAndF7EditsOne) {
     writeSourceFile("OB001.BIN", programBlockOfKind(kSt, "OB001", {{0, 0}}, false));
     writeSourceBlock("OB002", kSt);
     std::string listScreen;
-    // The source; yes to the list; F7 on OB001, Esc; no undo.
-    feedKeys({kChooseSource, kEnter, kF7, kEsc, kNo, kEnter}, [&](int) {
+    // The source; yes to the list; F7 on OB001, Esc out of the editor, Esc;
+    // no undo.
+    feedKeys({kChooseSource, kEnter, kF7, kEsc, kEsc, kNo, kEnter}, [&](int) {
         if (listScreen.empty() && screen().find("Block :  error:") != std::string::npos) listScreen = screen();
     });
     CommandWords words;

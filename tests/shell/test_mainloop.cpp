@@ -682,7 +682,7 @@ TEST_F(MainLoop, QueuedLoadBlockShowsTheBlockSelection) {
         // "s" loads a standard function block chosen in the selection
         // window, and the editor of the presentation (STL) opens on it:
         // its result 1 (left normally) is the last result.
-        {{'s', kEnter}, {"aedit 0 0"}, 71, 1, {"onlineSession 71"}, {}},
+        {{'s', kEnter, kEsc}, {"aedit 0 0"}, 71, 1, {"onlineSession 71"}, {}},
         // Alt+D reopens the bar on "Documentation", without the queue.
         {{kAltD}, {}, 0, 1348, {"showSettingsInfo 3", kInfoClosed}, {'L', kEsc}},
     };

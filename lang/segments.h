@@ -1,0 +1,36 @@
+// Segment and label statements: the label table of a block and the
+// operations on segment statements that keep segment numbers, labels and
+// jump operands together.
+#pragma once
+
+#include <cstdint>
+
+struct BlockContext;
+
+// The jump instructions SPA .. SPP.
+inline constexpr int16_t kFirstJumpClass = 80;
+inline constexpr int16_t kLastJumpClass = 85;
+// Entries of the label table besides the end mark.
+inline constexpr int16_t kLabelEntries = 100;
+
+// The entries in front of the end mark.
+int16_t countLabelEntries(const BlockContext& context);
+// The entry whose label text equals the text, or -1.
+int16_t findLabelByText(const BlockContext& context, const char* text);
+// The statement at the index is a jump (an instruction of the classes 80
+// to 85).
+bool isJumpStatement(const BlockContext& context, int16_t index);
+// The jumps from the code start whose operand word is the operand, the
+// statement `except` not counted (-1 counts all).
+uint16_t countJumpsTo(const BlockContext& context, uint16_t operand, int16_t except);
+// Removes label entry i: the entries behind it move down by one, their
+// negative numbers and the jump operands below -i rise by one.
+void removeLabelEntry(BlockContext& context, int16_t entry);
+// Removes every unresolved label that no jump names any more.
+void purgeUnusedLabels(BlockContext& context);
+
+// The operations of segment statements that runSegmentLabelOperation
+// hands a segment or label statement at `index` to.
+uint16_t numberNewSegment(BlockContext& context, int16_t codeStart, int16_t index);
+uint16_t removeSegmentNumber(BlockContext& context, int16_t codeStart, int16_t index);
+uint16_t askSegmentOrLabel(BlockContext& context, int16_t codeStart, int16_t index);

@@ -1,0 +1,173 @@
+// A new user's first statement list in a real terminal: a block made in the
+// header editor, statements typed with a new tag and a long text, one
+// deleted in line mode, a call of FB010 with its two parameters, block and
+// allocation table saved from the command menu; after a new start the
+// block is the last block again and the editor shows it as typed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "blockfiles.h"
+#include "programkind.h"
+#include "shell/checkwords.h"
+#include "terminal.h"
+#include "testsupport.h"
+
+namespace {
+
+using e2e::contains;
+
+constexpr size_t kFileHeaderBytes = 32;
+
+uint16_t wordAt(const std::string& file, size_t index) {
+    const size_t at = kFileHeaderBytes + 2 * index;
+    return static_cast<uint16_t>(static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1]) << 8);
+}
+
+// The file with its time stamp (words 6 and 7) and the check word that
+// depends on it (word 5) set to zero.
+std::string withoutStampAndCheckWord(std::string file) {
+    for (size_t word = 5; word <= 7; ++word) {
+        file[kFileHeaderBytes + 2 * word] = 0;
+        file[kFileHeaderBytes + 2 * word + 1] = 0;
+    }
+    return file;
+}
+
+// FB010 "VALVE" with a left bit parameter OPEN and a right bit parameter
+// DONE, as the program writes a standard function block.
+std::string fb010() {
+    testing_support::ProgramKind kind(testing_support::kSt);
+    std::vector<uint16_t> words = testing_support::programImage(
+        0x400A, {testing_support::parameterDeclaration(1, 1, "OPEN"), testing_support::parameterDeclaration(1, 2, "DONE")},
+        {{0xF400, 0}}, 0, "VALVE");
+    testing_support::sealImage(words, false);
+    return testing_support::blockFile(testing_support::kSt, words);
+}
+
+void openOfflinePulldown(e2e::Tmux& terminal) {
+    terminal.keys({"M-p"});
+    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
+    terminal.keys({"Right"});
+    ASSERT_TRUE(terminal.waitForScreen("Header editor")) << terminal.screen();
+}
+
+// Types a statement line and Enter, and waits for the cursor's new line.
+void typeLine(e2e::Tmux& terminal, const std::vector<std::string>& parts, const std::string& shown) {
+    for (const std::string& part : parts) {
+        if (part == "Right")
+            terminal.keys({"Right"});
+        else
+            terminal.text(part);
+    }
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen(shown)) << terminal.screen();
+}
+
+TEST(StlEditor, NewUserTypesSavesAndReloadsAStatementList) {
+    e2e::ProgramFolder folder;
+    e2e::Tmux terminal(80, 25, folder.path());
+    const std::string project = folder.file("projects/plant");
+
+    terminal.start(e2e::programLine("./zlkvg ST"));
+    ASSERT_TRUE(terminal.waitForScreen("Select project:")) << terminal.screen();
+    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), project)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
+    folder.write("projects/plant/FB010.BIN", fb010());
+
+    // "Header editor": OB 1 named MAIN.
+    ASSERT_NO_FATAL_FAILURE(openOfflinePulldown(terminal));
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("Edit Block Header")) << terminal.screen();
+    terminal.text("O");
+    ASSERT_TRUE(terminal.waitForScreen("OB")) << terminal.screen();
+    terminal.text("1");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("OB001")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("block's name")) << terminal.screen();
+    terminal.text("MAIN");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("MAIN")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Edit Block Header")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Last block : OB001")) << terminal.screen();
+
+    // "Block editor" opens OB001 on its one empty statement.
+    terminal.keys({"Down", "Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("9Command")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("OB001")) << terminal.screen();
+
+    // U E 1.0 with the new tag START and its long text; = A 4.0; U E 1.1.
+    ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"UE1.0", "Right", "START", "Right", "Start button"}, "Start button"));
+    ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"=A4.0"}, "A  04.00"));
+    ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"UE1.1"}, "E  01.01"));
+    // Up to U E 1.1; line mode (Left), Del deletes it, Right leaves.
+    terminal.keys({"Up", "Left", "DC", "Right"});
+    ASSERT_TRUE(terminal.waitUntilGone("E  01.01")) << terminal.screen();
+
+    // The call of FB010 gets its box; its two parameters; BE.
+    ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"CALFB10"}, "VALVE"));
+    terminal.keys({"Down"});
+    ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"E1.2"}, "E  01.02"));
+    ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"A4.2"}, "A  04.02"));
+    ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"BE"}, ":BE"));
+
+    // F9: "Save block", then "Save allocation Table".
+    terminal.keys({"F9"});
+    ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
+    terminal.text("S");
+    ASSERT_TRUE(terminal.waitForScreen("Saved.")) << terminal.screen();
+    ASSERT_TRUE(folder.exists("projects/plant/OB001.BIN"));
+    terminal.keys({"F9"});
+    ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
+    terminal.text("a");
+    ASSERT_TRUE(terminal.waitUntilGone("COMMANDS")) << terminal.screen();
+
+    // Esc leaves the editor; Exit.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("9Command")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Header editor")) << terminal.screen();
+    terminal.keys({"e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+
+    // The block file, byte for byte with its stamp and check word masked;
+    // the check word is the word sum of the block.
+    const std::string file = testing_support::readFile(folder.file("projects/plant/OB001.BIN"));
+    testing_support::expectGolden("e2e_OB001_ST.BIN", withoutStampAndCheckWord(file));
+    ASSERT_GT(file.size(), kFileHeaderBytes + 20);
+    std::vector<uint16_t> image((file.size() - kFileHeaderBytes) / 2);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = wordAt(file, i);
+    EXPECT_EQ(wordAt(file, 5), wordSumBlock(image.data(), image.size()));
+    // The allocation list holds the new tag with its long text.
+    const std::string list = testing_support::readFile(folder.file("projects/plant/PLANT.ZWL"));
+    EXPECT_TRUE(contains(list, "START")) << list.size();
+    EXPECT_TRUE(contains(list, "Start button")) << list.size();
+
+    // A new start opens the project with OB001 as the last block, and the
+    // editor shows what was typed.
+    terminal.start(e2e::programLine("./zlkvg ST"));
+    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
+    ASSERT_NO_FATAL_FAILURE(openOfflinePulldown(terminal));
+    ASSERT_TRUE(terminal.waitForScreen("Last block : OB001")) << terminal.screen();
+    terminal.keys({"Down", "Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("9Command")) << terminal.screen();
+    const std::string screen = terminal.screen();
+    EXPECT_TRUE(contains(e2e::rowWith(screen, ":U    E  01.00"), ".START            Start button")) << screen;
+    EXPECT_TRUE(contains(screen, ":=    A  04.00")) << screen;
+    EXPECT_FALSE(contains(screen, "E  01.01")) << screen;
+    EXPECT_TRUE(contains(screen, ":CAL  FB 010")) << screen;
+    EXPECT_TRUE(contains(e2e::rowWith(screen, "OPEN"), "E  01.02")) << screen;
+    EXPECT_TRUE(contains(e2e::rowWith(screen, "OPEN"), "A  04.02")) << screen;
+    EXPECT_TRUE(contains(screen, ":BE")) << screen;
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("9Command")) << terminal.screen();
+    terminal.keys({"Escape"});
+    terminal.keys({"e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+}
+
+}  // namespace

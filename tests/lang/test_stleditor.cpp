@@ -1,0 +1,282 @@
+// The STL editor through the MemoryConsole: opening, the Enter key on
+// segment statements, the insert-mode rule of a stored statement, block
+// calls with their parameter lines, deleting a call box and bringing it
+// back, the commands "Position on line no." and the switch to LAD, and
+// statements re-entered unchanged.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lang/lang.h"
+#include "lang/messages.h"
+#include "lang/stleditor.h"
+#include "platform/calltrace.h"
+#include "programkind.h"
+#include "shell/shell.h"
+#include "stlblock.h"
+#include "stleditorfixture.h"
+#include "ui/ui.h"
+
+namespace {
+
+using namespace testing_support::keys;
+using testing_support::callHeader;
+using testing_support::hexWords;
+using testing_support::keyEvent;
+using testing_support::kFs;
+using testing_support::kSt;
+using testing_support::parameterLine;
+using testing_support::ProgramKind;
+using testing_support::stl;
+using testing_support::stlBody;
+using Keys = std::vector<plat::InputEvent>;
+
+const plat::InputEvent kF9 = keyEvent(0, 67);
+const plat::InputEvent kDel = nav(83);
+const plat::InputEvent kCtrlBackspace = keyEvent(127, 14, false, true);
+
+class StlEditor : public testing_support::StlEditorFixture {
+protected:
+    void SetUp() override {
+        StlEditorFixture::SetUp();
+        applyOperandTables(kSt);
+        g_insertMode = 0;
+    }
+    void TearDown() override {
+        g_insertMode = 0;
+        g_openAtLinkError = 0;
+        StlEditorFixture::TearDown();
+    }
+    ProgramKind kind_{kSt};
+};
+
+TEST_F(StlEditor, BlockWithoutStatementsOpensOnOneEmptyStatement) {
+    putBlock({});
+    context().statementCount = static_cast<int16_t>(start());
+    context().image[4].operand = static_cast<uint16_t>(start());  // header word 9
+    EXPECT_EQ(runEditor({kEsc}), 1);
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({""})));
+    EXPECT_EQ(context().currentStatement, start());
+    EXPECT_EQ(context().image[4].operand, start() + 1);
+}
+
+TEST_F(StlEditor, OpeningAtALinkErrorPutsTheCursorOnTheReportedStatement) {
+    putBlock(stlBody({"U E 1.0", "U E 2.0", "= A 1.0", "BE"}));
+    g_openAtLinkError = 1;
+    g_sequenceErrorStatement = static_cast<int16_t>(start() + 2);
+    EXPECT_EQ(runEditor({kEsc}), 1);
+    EXPECT_EQ(context().currentStatement, start() + 2);
+    EXPECT_EQ(g_openAtLinkError, 0);
+    EXPECT_EQ(g_sequenceErrorStatement, 0);
+}
+
+TEST_F(StlEditor, EnterOnASegmentStatementInsertsInInsertModeAndMovesDownOtherwise) {
+    for (const uint16_t insert : {1, 0}) {
+        SCOPED_TRACE(insert ? "insert mode" : "overwrite mode");
+        putBlock(stlBody({"U E 1.0", "*** 0", "U E 2.0", "BE"}));
+        context().currentStatement = static_cast<int16_t>(start() + 2);
+        g_insertMode = insert;
+        // Up onto the segment row, then Enter.
+        EXPECT_EQ(runEditor({kUp, kEnter, kEsc}), 1);
+        if (insert) {
+            EXPECT_EQ(hexWords(body()), hexWords(stlBody({"U E 1.0", "", "*** 0", "U E 2.0", "BE"})));
+        } else {
+            EXPECT_EQ(hexWords(body()), hexWords(stlBody({"U E 1.0", "*** 0", "U E 2.0", "BE"})));
+            EXPECT_EQ(context().currentStatement, start() + 2);
+        }
+    }
+}
+
+TEST_F(StlEditor, InsertModeInsertsBehindOrInFrontByTheCursorColumn) {
+    const struct {
+        const char* what;
+        Keys keys;
+        std::vector<const char*> body;
+        int current;  // behind the code start
+    } cases[] = {
+        // Finished in the operand field, right of column 6: a new line
+        // behind the stored statement, and the cursor on it.
+        {"behind", typed("UE3.0") + Keys{kEnter}, {"U E 1.0", "U E 3.0", "", "U E 2.0"}, 2},
+        // Finished with the cursor on the mnemonic's first column: the new
+        // line goes in front of the stored one, and the cursor on it.
+        {"in front", typed("BE") + Keys{kHome, kEnter}, {"U E 1.0", "", "BE", "U E 2.0"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putBlock(stlBody({"U E 1.0", "", "U E 2.0"}));
+        context().currentStatement = static_cast<int16_t>(start() + 1);
+        g_insertMode = 1;
+        EXPECT_EQ(runEditor(c.keys + Keys{kEsc}), 1);
+        EXPECT_EQ(hexWords(body()), hexWords(stlBody(c.body)));
+        EXPECT_EQ(context().currentStatement, start() + c.current);
+    }
+}
+
+TEST_F(StlEditor, EnteredStatementsAreClassifiedAgainstTheOneTheyReplace) {
+    writeFb010();
+    const struct {
+        const char* what;
+        std::vector<const char*> block;
+        bool readCall;  // the first statement is a call read from FB010
+        const char* entered;
+        uint16_t outcome;
+        int statementsLeft;
+    } cases[] = {
+        {"plain", {"U E 1.0", "BE"}, false, "U E 2.0", 1, 2},
+        {"a bracket", {"U E 1.0", "BE"}, false, "U(", 2, 2},
+        {"a new segment statement", {"U E 1.0", "BE"}, false, "*** 0", 3, 2},
+        {"a new call", {"U E 1.0", "BE"}, false, "CAL FB 10", 4, 2},
+        {"the same call", {"CAL FB 10", "BE"}, true, "CAL FB 10", 1, 5},
+        {"a call replaced", {"CAL FB 10", "BE"}, true, "U E 1.0", 5, 2},
+        {"a segment statement overwritten", {"*** 0", "BE"}, false, "U E 1.0", 6, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putBlock(stlBody(c.block));
+        if (c.readCall) readCall(start(), "FB010");
+        context().currentStatement = static_cast<int16_t>(start());
+        EXPECT_EQ(classifyEnteredStatement(context(), stl(c.entered)), c.outcome);
+        EXPECT_EQ(context().statementCount - start(), c.statementsLeft);
+    }
+}
+
+TEST_F(StlEditor, CallsGetTheirParameterLinesFromTheCalledBlock) {
+    writeFb010();
+    // A call of FB010: its header and two parameter lines follow it.
+    putBlock(stlBody({""}));
+    EXPECT_EQ(runEditor(typed("CALFB10") + Keys{kEnter, kEsc}), 1);
+    const int s = start();
+    ASSERT_EQ(context().statementCount, s + 5);
+    EXPECT_EQ(context().image[s].code, stl("CAL FB 10").code);
+    EXPECT_EQ(context().statementKinds[s + 1][0], 3);
+    EXPECT_EQ(context().image[s + 1].operand, 2);
+    EXPECT_EQ(context().statementKinds[s + 2][0], 1);
+    EXPECT_EQ(context().statementKinds[s + 3][0], 2);
+    EXPECT_EQ(hexWords({context().image[s + 4]}), hexWords(stlBody({""})));
+
+    // A call of a block without a file leaves the empty statement.
+    putBlock(stlBody({""}));
+    waitScreens.clear();
+    EXPECT_EQ(runEditor(typed("CALFB11") + Keys{kEnter, kEsc}), 1);
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({""})));
+}
+
+TEST_F(StlEditor, DelInLineModeDeletesTheWholeCallBoxAndCtrlBackspaceBringsItBack) {
+    writeFb010();
+    putBlock(stlBody({"CAL FB 10", "BE"}));
+    readCall(start(), "FB010");
+    context().currentStatement = static_cast<int16_t>(start());
+    const std::string before = hexWords(body());
+    // Left: line mode; Del: the call, its header and its two lines go.
+    feedKeys({kLeft, kDel, kRight, kEsc});
+    EXPECT_EQ(aedit(tables(), context(), session(), 0, 0), 1);
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"BE"})));
+    EXPECT_NE(isBlockModified(), 0);
+    // Ctrl+Backspace (127) puts them back after question 63.
+    waitScreens.clear();
+    EXPECT_EQ(runEditor({kCtrlBackspace, kEnter, kEsc}), 1);
+    EXPECT_EQ(hexWords(body()), before);
+    EXPECT_EQ(context().statementKinds[start() + 1][0], 3);
+}
+
+TEST_F(StlEditor, PositionOnLineNumberBelowTheCodeStartGoesToTheFirstStatement) {
+    putBlock(stlBody({"U E 1.0", "U E 2.0", "= A 1.0", "BE"}));
+    context().currentStatement = static_cast<int16_t>(start() + 3);
+    // F9, "Position on line no.", 2, Enter.
+    EXPECT_EQ(runEditor(Keys{kF9, keyEvent('P')} + typed("2") + Keys{kEnter, kEsc}), 1);
+    EXPECT_EQ(context().currentStatement, start());
+}
+
+TEST_F(StlEditor, AHotkeyLeavesTheEditorWithItsCommand) {
+    const struct {
+        const char* what;
+        Keys keys;
+    } cases[] = {
+        {"in the key loop", {kAltP}},
+        {"in the line entry", typed("UE") + Keys{kAltP}},
+        {"in line mode", {kLeft, kAltP}},
+        {"in the command menu", {kF9, kAltP}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putBlock(stlBody({"U E 1.0", "BE"}));
+        EXPECT_EQ(runEditor(c.keys), 1360);
+        EXPECT_EQ(hexWords(body()), hexWords(stlBody({"U E 1.0", "BE"})));
+    }
+}
+
+TEST_F(StlEditor, PrintRangeRendersTheBlockIntoAPrinterPage) {
+    putBlock(stlBody({"U E 1.0", "BE"}));
+    session().pageWidth = 80;
+    session().pageLength = 60;
+    // An open print job with its page.
+    const uint16_t open = g_printJobOpen;
+    const auto width = g_pageWidth;
+    const auto length = g_pageLength;
+    g_printJobOpen = 1;
+    g_pageWidth = 80;
+    g_pageLength = 60;
+    plat::clearCallTrace();
+    // The printout gives what the page printout gives (nothing yet: 0).
+    EXPECT_EQ(aedit(tables(), context(), session(), 0, 9999), 0);
+    const auto trace = plat::callTrace();
+    ASSERT_EQ(trace.size(), 2u);
+    EXPECT_EQ(trace[0], "aedit 0 9999");
+    EXPECT_EQ(trace[1].substr(0, 13), "printStlBlock");
+    EXPECT_EQ(trace[1].substr(trace[1].size() - 7), " 0 9999");
+    EXPECT_EQ(context().workStatement, start());
+    g_printJobOpen = open;
+    g_pageWidth = width;
+    g_pageLength = length;
+}
+
+TEST_F(StlEditor, SwitchToLadGivesTwoWithBothPresentationWordsThree) {
+    putBlock(stlBody({"U E 1.0", "BE"}));
+    EXPECT_EQ(runEditor({kF9, keyEvent('3')}), 2);
+    EXPECT_EQ(session().presentation, 3);
+    EXPECT_EQ(session().chosenPresentation, 3);
+}
+
+TEST_F(StlEditor, StatementReEnteredUnchangedKeepsItsWords) {
+    for (const uint16_t programKind : {kFs, kSt}) {
+        SCOPED_TRACE(programKind == kFs ? "FS" : "ST");
+        ProgramKind kind(programKind);
+        applyOperandTables(programKind);
+        for (const char* text : {"U E 1.0", "L KF 5", "= A 2.1", "UN A 2.1", "BE"}) {
+            SCOPED_TRACE(text);
+            putBlock(stlBody({text, "BE"}));
+            const std::string before = hexWords(body());
+            EXPECT_EQ(runEditor({kEnter, kEsc}), 1);
+            EXPECT_EQ(hexWords(body()), before);
+        }
+    }
+}
+
+TEST_F(StlEditor, EveryCodeWordDecodesIntoTheEntryFieldsWithinTheirBuffers) {
+    // Buffers of exactly the entry's sizes on the heap, so that the
+    // address sanitizer sees a write past any of them.
+    std::vector<char> mnemonic(kMnemonicTextSize), operand(kOperandTextSize), tag(kTagTextSize),
+        longText(kLongTextBufferSize);
+    addEntry("U E 1.0", "START", "Start button");
+    for (const uint16_t programKind : {kFs, kSt}) {
+        ProgramKind kind(programKind);
+        applyOperandTables(programKind);
+        putBlock(stlBody({"", "BE"}));
+        const int s = start();
+        for (const uint8_t lineKind : {0, 1}) {
+            context().statementKinds[s][0] = lineKind;
+            for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+                context().statementKinds[s][1] = static_cast<uint8_t>(lineKind == 0 ? 0 : 21 + code % 5);
+                context().image[s] = Statement{static_cast<uint16_t>(code), static_cast<uint16_t>(code * 40503u)};
+                loadEntryFields(context(), session(), static_cast<int16_t>(s), mnemonic.data(), operand.data(),
+                                tag.data(), longText.data());
+                ASSERT_LE(strnlen(mnemonic.data(), mnemonic.size()), 4u) << code;
+                ASSERT_LT(strnlen(operand.data(), operand.size()), operand.size()) << code;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+// The line entry of the STL editor, driven through the editor on a block
+// and an allocation-table fixture: the mnemonic field leaving by itself,
+// operand and tag brought into agreement with the table, generated tags,
+// the questions that settle contradictions, and jumps to label names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lang/lang.h"
+#include "lang/messages.h"
+#include "lang/segments.h"
+#include "lang/stleditor.h"
+#include "lang/stlentry.h"
+#include "programkind.h"
+#include "shell/shell.h"
+#include "stlblock.h"
+#include "stleditorfixture.h"
+#include "shell/sharedstate.h"
+#include "ui/ui.h"
+
+namespace {
+
+using namespace testing_support::keys;
+using testing_support::hexWords;
+using testing_support::keyEvent;
+using testing_support::kSt;
+using testing_support::ProgramKind;
+using testing_support::stl;
+using testing_support::stlBody;
+using Keys = std::vector<plat::InputEvent>;
+
+const plat::InputEvent kDel = nav(83);
+const plat::InputEvent kDot = keyEvent('.');
+
+Keys times(int n, const plat::InputEvent& key) { return Keys(static_cast<size_t>(n), key); }
+
+class StlEntry : public testing_support::StlEditorFixture {
+protected:
+    void SetUp() override {
+        StlEditorFixture::SetUp();
+        applyOperandTables(kSt);
+        addEntry("U E 1.0", "START", "Start button");
+        addEntry("U E 2.0", "STOP");
+        clearAllocationTableModified();
+    }
+    // The messages shown at the waits.
+    std::set<std::string> shownTexts(const std::vector<std::string>& texts) const {
+        std::set<std::string> found;
+        for (const std::string& t : texts)
+            for (const std::string& s : waitScreens)
+                if (s.find(t) != std::string::npos) found.insert(t);
+        return found;
+    }
+    bool shown(const std::string& text) const { return !shownTexts({text}).empty(); }
+    ProgramKind kind_{kSt};
+};
+
+TEST_F(StlEntry, MnemonicFieldLeavesWhenTheMnemonicIsCompleteAndCannotGrow) {
+    const struct {
+        const char* what;
+        Keys keys;
+        const char* stored;
+    } cases[] = {
+        // U E: "E" cannot follow "U" in a mnemonic, so it starts the operand.
+        {"U then E", typed("UE1.0"), "U E 1.0"},
+        // U alone keeps the field: UN may follow.
+        {"U then N", typed("UNE1.0"), "UN E 1.0"},
+        {"L then KF", typed("LKF5"), "L KF 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putBlock({});
+        EXPECT_EQ(runEditor(c.keys + Keys{kEnter, kEsc}), 1);
+        EXPECT_EQ(hexWords(body()), hexWords(stlBody({c.stored, ""})));
+    }
+}
+
+TEST_F(StlEntry, TagAndOperandAgreeWithTheTable) {
+    const struct {
+        const char* what;
+        Keys keys;
+        const char* stored;
+        std::vector<std::string> tags;  // the table afterwards
+        bool modified;
+    } cases[] = {
+        // A known tag alone gives its operand.
+        {"known tag alone", typed("U.STOP"), "U E 2.0", {"START", "STOP"}, false},
+        // An operand alone takes the table's tag; the table is unchanged.
+        {"operand alone", typed("UE1.0"), "U E 1.0", {"START", "STOP"}, false},
+        // A new tag for an operand without an entry makes one entry.
+        {"new tag", typed("UE3.0") + Keys{kRight} + typed("MOTOR"), "U E 3.0", {"START", "STOP", "MOTOR"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putBlock({});
+        EXPECT_EQ(runEditor(c.keys + Keys{kEnter, kEsc}), 1);
+        EXPECT_EQ(hexWords(body()), hexWords(stlBody({c.stored, ""})));
+        EXPECT_EQ(tags(), c.tags);
+        EXPECT_EQ(isAllocationTableModified() != 0, c.modified);
+    }
+}
+
+TEST_F(StlEntry, OperandAloneShowsTheTagAndLongTextOfItsEntry) {
+    putBlock({});
+    EXPECT_EQ(runEditor(typed("UE1.0") + Keys{kEnter, kEsc}), 1);
+    const std::string row = lastDisplayRow(0);
+    EXPECT_NE(row.find(".START"), std::string::npos) << row;
+    EXPECT_NE(row.find("Start button"), std::string::npos) << row;
+}
+
+TEST_F(StlEntry, LongTextWithoutTagGeneratesASymTag) {
+    putBlock({});
+    // Operand, Right to the tag, Right to the long text.
+    EXPECT_EQ(runEditor(typed("UE3.0") + Keys{kRight, kRight} + typed("Pump on") + Keys{kEnter, kEsc}), 1);
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"U E 3.0", ""})));
+    const std::vector<std::string> t = tags();
+    ASSERT_EQ(t.size(), 3u);
+    // "SYM " and the operand text in its standard form.
+    EXPECT_EQ(t[2], "SYM E  03.00");
+    EXPECT_EQ(longTextOf(t[2].c_str()), "Pump on");
+    EXPECT_NE(isAllocationTableModified(), 0);
+}
+
+TEST_F(StlEntry, GeneratedTagThatIsTakenGoesBackToTheTagField) {
+    // The tag that a long text on E 3.0 would generate belongs to A 1.0.
+    addEntry("U A 1.0", "SYM E  03.00");
+    putBlock({});
+    // 557, the entry back in the tag field with the generated tag: it is
+    // changed to a new one and the line stored.
+    EXPECT_EQ(runEditor(typed("UE3.0") + Keys{kRight, kRight} + typed("Pump on") + Keys{kEnter} + times(14, kDel) +
+                        typed("PUMP") + Keys{kEnter, kEsc}),
+              1);
+    EXPECT_TRUE(shown("is used for the operand"));
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"U E 3.0", ""})));
+    EXPECT_EQ(longTextOf("PUMP"), "Pump on");
+}
+
+TEST_F(StlEntry, DecliningBothQuestionsClearsOperandTagAndLongText) {
+    putBlock({});
+    // E 1.0 takes START; STOP typed over it; back to the operand and Enter:
+    // 554 (take START?) no, 219 (take E 2.0?) no: 555, all cleared.  Then
+    // E 3.0 is typed and stored without a tag.
+    const Keys keys = typed("UE1.0") + Keys{kRight} + times(5, kDel) + typed("STOP") + times(5, kLeft) +
+                      Keys{kEnter, kNo, kEnter, kNo, kEnter} + typed("E3.0") + Keys{kEnter, kEsc};
+    EXPECT_EQ(runEditor(keys), 1);
+    EXPECT_TRUE(shown("has the tag START already"));
+    EXPECT_TRUE(shown("The tag STOP stands for the operand"));
+    EXPECT_TRUE(shown("operand, tag and long text are cleared"));
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"U E 3.0", ""})));
+    EXPECT_EQ(tags(), (std::vector<std::string>{"START", "STOP"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The label table of the context as "name=number" texts.
+std::vector<std::string> labelsOf(const BlockContext& context) {
+    std::vector<std::string> result;
+    for (int i = 0; i < countLabelEntries(context); ++i)
+        result.push_back(std::string(context.labelNames[i]) + "=" +
+                         std::to_string(static_cast<int16_t>(context.labelNumbers[i])));
+    return result;
+}
+
+TEST_F(StlEntry, JumpToAnUnknownLabelMakesAnUnresolvedLabelThatAChangeRemoves) {
+    // Segment 0 carries LOOP; the jump is typed on the empty line.
+    putBlock({stl("*** 0"), stl("U E 1.0"), stl(""), stl("BE")});
+    std::strcpy(context().labelNames[0], "LOOP");
+    context().labelNumbers[0] = 0;
+    context().labelNumbers[1] = kLabelEndMark;
+    const int s = start();
+    context().currentStatement = static_cast<int16_t>(s + 2);
+    EXPECT_EQ(runEditor(typed("SPA=NEW") + Keys{kEnter, kEsc}), 1);
+    EXPECT_EQ(context().image[s + 2].code, stl("SPA 0").code);
+    EXPECT_EQ(context().image[s + 2].operand, 0xFFFE);  // -(1 + 1): entry 1
+    EXPECT_EQ(labelsOf(context()), (std::vector<std::string>{"LOOP=0", "NEW=-2"}));
+    // The jump is changed to LOOP: NEW is named by no jump any more.
+    context().currentStatement = static_cast<int16_t>(s + 2);
+    waitScreens.clear();
+    EXPECT_EQ(runEditor(times(3, kRight) + times(20, kDel) + typed("=LOOP") + Keys{kEnter, kEsc}), 1);
+    EXPECT_EQ(context().image[s + 2].operand, 0);
+    EXPECT_EQ(labelsOf(context()), (std::vector<std::string>{"LOOP=0"}));
+}
+
+TEST_F(StlEntry, FullLabelTableRefusesANewLabelAndStoresNothing) {
+    putBlock({stl(""), stl("BE")});
+    // 100 unresolved labels, each named by a jump of the block.
+    std::vector<Statement> statements;
+    for (int i = 0; i < kLabelEntries; ++i) {
+        std::snprintf(context().labelNames[i], 16, "L%d", i);
+        context().labelNumbers[i] = static_cast<uint16_t>(-(i + 1));
+        statements.push_back(Statement{stl("SPA 0").code, static_cast<uint16_t>(-(i + 1))});
+    }
+    context().labelNumbers[kLabelEntries] = kLabelEndMark;
+    statements.push_back(stl(""));
+    statements.push_back(stl("BE"));
+    putBlock(statements);
+    context().currentStatement = static_cast<int16_t>(start() + kLabelEntries);
+    // 273, the entry stays in the operand field; Esc twice gives it up.
+    EXPECT_EQ(runEditor(typed("SPA=NEW") + Keys{kEnter, kEsc, kEsc, kEsc, kEsc}), 1);
+    EXPECT_TRUE(shown("No free label"));
+    EXPECT_EQ(hexWords(body()), hexWords(statements));
+    EXPECT_EQ(countLabelEntries(context()), kLabelEntries);
+}
+
+TEST_F(StlEntry, OnAParameterLineRightAtTheEndOfTheTagKeepsTheTagField) {
+    writeFb010();
+    putBlock({stl("CAL FB 10"), stl("BE")});
+    readCall(start(), "FB010");
+    context().currentStatement = static_cast<int16_t>(start() + 2);  // the left parameter line
+    // Operand, Right to the tag, "IN", Right at its end stays: "X" extends it.
+    EXPECT_EQ(runEditor(typed("E1.2") + Keys{kRight} + typed("IN") + Keys{kRight} + typed("X") + Keys{kEnter, kEsc}), 1);
+    EXPECT_EQ(tags(), (std::vector<std::string>{"START", "INX", "STOP"}));  // in operand order
+    EXPECT_EQ(context().statementKinds[start() + 2][0], 1);
+    uint16_t entry = 0;
+    Statement operand{0x400, 0};
+    int16_t kind = 0;
+    ASSERT_EQ(findEntryByTag("INX", context(), entry, operand, kind), 1);
+    EXPECT_EQ(operand.operand, stl("U E 1.2").operand);
+}
+
+TEST_F(StlEntry, EscStepsBackThroughTheFieldsAndGivesTheEntryUp) {
+    putBlock({stl(""), stl("BE")});
+    clearBlockModified();
+    // Esc in the operand field restores the text it had on entry and edits
+    // it again; the next Esc goes back to the mnemonic field, where Esc
+    // gives the entry up: nothing is stored.  The last Esc leaves the
+    // editor.
+    EXPECT_EQ(runEditor(typed("UE1.0") + Keys{kEsc, kEsc, kEsc, kEsc}), 1);
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"", "BE"})));
+    EXPECT_EQ(isBlockModified(), 0);
+}
+
+TEST_F(StlEntry, UpStoresTheLineAndMovesTheCursorUp) {
+    putBlock({stl("U E 2.0"), stl(""), stl("BE")});
+    context().currentStatement = static_cast<int16_t>(start() + 1);
+    EXPECT_EQ(runEditor(typed("UE1.0") + Keys{kUp, kEsc}), 1);
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"U E 2.0", "U E 1.0", "BE"})));
+    EXPECT_EQ(context().currentStatement, start());
+}
+
+}  // namespace
