@@ -312,6 +312,10 @@ uint16_t edit(EditorTables& tables, RequestContext* request, BlockContext& conte
     setInsertMode(kToggleInsertMode);
     setInsertMode(kToggleInsertMode);
     const bool online = onlineMode != 0;
+    // The editors open their windows at the lowest free level: the main
+    // menu's information window, which loading a block shows, would stand
+    // in front of them.
+    if (g_mainInfoWindowOpen != 0) g_uiHooks.showInfoWindow(kInfoWindowClose);
     // Every way out leaves the allocation list in the work area (a data
     // block read or edited last leaves its comments there), the tables
     // freed and the caller's help number.

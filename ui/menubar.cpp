@@ -326,7 +326,6 @@ namespace {
 constexpr int kMaxBarItems = 30;
 constexpr int kMinBarItems = 2;
 constexpr int kOptionMarkWidth = 3;
-constexpr uint16_t kInfoWindowClose = 0;
 
 // Set by a pull-down that was left with Esc, cleared by one left with Left
 // or Right: the bar then knows whether moving along it opens pull-downs.

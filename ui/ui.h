@@ -87,6 +87,8 @@ struct UiHooks {
     WindowPrintCalls print;
 };
 extern UiHooks g_uiHooks;
+// The mode of showInfoWindow that closes the window.
+inline constexpr uint16_t kInfoWindowClose = 0;
 // The neutral defaults of every hook.
 UiHooks defaultUiHooks();
 

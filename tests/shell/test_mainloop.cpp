@@ -49,8 +49,8 @@ using Trace = std::vector<std::string>;
 // Seen in the trace whenever pull-down 1 ("Project", with its information
 // page) is run, closed, hidden or shown.
 const std::string kInfo = "showSettingsInfo 1";
-// Seen when an item is chosen while an information page is open: the bar
-// closes it.
+// Seen when an item is chosen while an information page is open (the bar
+// closes it), and when an editor opens while it is open.
 const std::string kInfoClosed = "showSettingsInfo 0";
 
 class MainLoop : public testing_support::ProgramFixture {
@@ -262,14 +262,15 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
          }},
         // Loading: the block chosen in the selection window is read, the
         // pull-down closes behind it and the editor of the presentation
-        // (LAD) opens on the block; a data block has its own editor.
-        {{{13, 16}}, {kInfo, "kedit 0 0"}, nullptr, false, {kEnter}, {},
+        // (LAD) opens on the block, in front of the information window
+        // that showed it; a data block has its own editor.
+        {{{13, 16}}, {kInfo, kInfoClosed, "kedit 0 0"}, nullptr, false, {kEnter}, {},
          [this](int16_t code) {
              const char* names[] = {"OB001", "PB001", "FB001", "SB001"};
              EXPECT_STREQ(session().lastBlockName, names[code - 13]);
              EXPECT_EQ(context().image[1].operand & 0xFF, 1) << code;
          }},
-        {{{17, 17}}, {kInfo, "dbedit 0 0"}, nullptr, false, {kEnter}, {},
+        {{{17, 17}}, {kInfo, kInfoClosed, "dbedit 0 0"}, nullptr, false, {kEnter}, {},
          [this](int16_t) {
              EXPECT_STREQ(session().lastBlockName, "DB001");
              EXPECT_EQ(context().image[g_headerUnits].code, 0x1234);
@@ -290,7 +291,10 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         // The header editor runs with the bar hidden.
         {{{31, 31}}, {kInfo, kInfo}, "Edit Block Header"},
         // The editor of the presentation (LAD) on the block.
-        {{{32, 32}, {34, 35}}, {"kedit 0 0"}, nullptr, false, {}, changedPb002},
+        // The editor closes the information window that the header editor
+        // left open.
+        {{{32, 32}}, {kInfoClosed, "kedit 0 0"}, nullptr, false, {}, changedPb002},
+        {{{34, 35}}, {"kedit 0 0"}, nullptr, false, {}, changedPb002},
         {{{36, 36}}, {"browseAllocationTable 0 0 36"}},
         {{{37, 37}}, {"rewireOperands"}},
         {{{41, 41}, {100, 100}, {102, 102}, {105, 105}}, {"linkProject #"}},
