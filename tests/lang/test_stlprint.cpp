@@ -5,6 +5,7 @@
 // their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -147,6 +148,52 @@ TEST_F(StlPrint, PageGeometryFollowsTheFrames) {
         session().footerLines = c.footerLines;
         EXPECT_EQ(printFooterReserve(session()), c.reserve);
         EXPECT_EQ(printBodyEnd(session()), c.bodyEnd);
+    }
+}
+
+// The rows of page 1 that hold a statement or segment line: the page
+// window begins on the page's line 1, so row r is line r + 1 of the file.
+std::vector<int> bodyRows(const std::string& printed) {
+    const std::string page = printed.substr(0, printed.find('\f'));
+    std::vector<int> rows;
+    int line = 0;
+    for (size_t at = 0; at < page.size(); ++line) {
+        const size_t end = std::min(page.find("\r\n", at), page.size());
+        const std::string text = page.substr(at, end - at);
+        if (text.find(":U ") != std::string::npos || text.find("Segment") != std::string::npos)
+            rows.push_back(line - 1);
+        at = end + 2;
+    }
+    return rows;
+}
+
+TEST_F(StlPrint, BodyLinesLieBetweenHeaderAndFooter) {
+    std::vector<const char*> texts = {"*** 1"};
+    for (int i = 0; i < 100; ++i) texts.push_back("U E 1.0");
+    texts.push_back("BE");
+    putBlock(stlBody(texts));
+    session().pageLength = 70;
+    const struct {
+        uint16_t frames;
+        std::vector<std::string> header, footer;
+        int first, last;
+    } cases[] = {
+        {1, {"PB005 page #5", "line 2", "line 3"}, {"footer 1", "footer 2"}, 4, 65},
+        {0, {}, {}, 1, 68},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        session().hardcopyHeader = session().hardcopyFooter = c.frames;
+        if (c.frames) {
+            writeTemplate("KPF", c.header);
+            writeTemplate("FUS", c.footer);
+        }
+        // From the segment on: no block header lines.
+        const std::vector<int> rows = bodyRows(print(static_cast<uint16_t>(at(0)), 9999));
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front(), c.first);
+        EXPECT_EQ(rows.back(), c.last);
+        EXPECT_EQ(rows.size(), static_cast<size_t>(c.last - c.first + 1));
     }
 }
 
