@@ -296,6 +296,11 @@ TEST_F(StlPrint, EscAnsweredNoChangesNothingAndYesStops) {
     const std::string stopped = print(0, 9999, kKeyEsc, {kYes, kEnter}, 0);
     EXPECT_LT(stopped.size(), plain.size());
     EXPECT_EQ(stopped.find("-- end of page"), std::string::npos);
+    // A main-menu hotkey asks as Esc does; yes stops with its command.
+    const uint16_t command = mainMenuHotkey(kKeyAltP);
+    ASSERT_NE(command, 0);
+    EXPECT_EQ(print(0, 9999, kKeyAltP, {kYes, kEnter}, command), stopped);
+    EXPECT_EQ(print(0, 9999, kKeyAltP, {kEnter}), plain);
 }
 
 TEST_F(StlPrint, WindowNarrowerThanTenColumnsGives515) {
