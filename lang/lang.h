@@ -17,6 +17,7 @@
 #include "lang/statement.h"
 #include "lang/statementarrays.h"
 #include "lang/stldisplay.h"
+#include "lang/stlprint.h"
 
 struct BlockContext;
 struct SessionRecord;

@@ -124,6 +124,11 @@ inline constexpr uint16_t kParameterLineNotDeletable = 223;
 inline constexpr uint16_t kNoSegmentForComment = 285;
 inline constexpr uint16_t kBlockHasNoName = 289;
 
+// The statement-list printout: the page window is too narrow; Esc asks
+// whether to stop (default no).
+inline constexpr uint16_t kPageTooNarrow = 515;
+inline constexpr uint16_t kStopPrintingQuestion = 81;
+
 inline constexpr uint16_t kLangMessages[] = {
     kOperandNotPermitted, kIndirectNotPermitted, kUnitOutOfRangeFs, kXwOutOfRangeFs,
     kTimerCounterOutOfRangeSt, kTimeBaseAbove4, kXwOutOfRangeSt, kBitNumberAbove5,
@@ -151,6 +156,7 @@ inline constexpr uint16_t kLangMessages[] = {
     kMnemonicInvalid, kNoOperandForMnemonic, kNoSymbolicOperand, kOperandHasOtherTag,
     kTagHasOtherOperand, kTakeTagOperand, kAgreementRefused, kGeneratedTagUsed,
     kParameterLineNotDeletable, kNoSegmentForComment, kBlockHasNoName,
+    kPageTooNarrow, kStopPrintingQuestion,
 };
 
 }  // namespace msg

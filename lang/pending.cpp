@@ -49,14 +49,6 @@ uint16_t askSegmentOrLabel(BlockContext&, int16_t codeStart, int16_t index) {
     return 1;
 }
 
-// The printout prints nothing: as if the page could not be written.
-uint16_t printStlBlock(uint16_t window, BlockContext&, EditorTables&, uint16_t from, uint16_t to,
-                       SessionRecord&) {
-    plat::noteCall("printStlBlock " + std::to_string(window) + " " + std::to_string(from) + " " +
-                   std::to_string(to));
-    return 0;
-}
-
 // The segment statement operations of the STL editor change nothing.
 uint16_t insertSegmentStart(int16_t, int16_t, BlockContext&, EditorTables&, SessionRecord&) {
     plat::noteCall("insertSegmentStart");

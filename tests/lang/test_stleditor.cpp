@@ -219,8 +219,8 @@ TEST_F(StlEditor, PrintRangeRendersTheBlockIntoAPrinterPage) {
     g_pageWidth = 80;
     g_pageLength = 60;
     plat::clearCallTrace();
-    // The printout gives what the page printout gives (nothing yet: 0).
-    EXPECT_EQ(aedit(tables(), context(), session(), 0, 9999), 0);
+    // The editor gives what the block printout gives: 1 printed.
+    EXPECT_EQ(aedit(tables(), context(), session(), 0, 9999), 1);
     const auto trace = plat::callTrace();
     ASSERT_EQ(trace.size(), 2u);
     EXPECT_EQ(trace[0], "aedit 0 9999");

@@ -1,0 +1,370 @@
+// The statement-list printout: a program block printed through `edit` with
+// a print range into a file of the project, as the documentation printout
+// does it (page templates, start of the job, the block, end of the job),
+// compared with golden printouts; and the page geometry and unit checks on
+// their own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "doc/doc.h"
+#include "doc/pageframe.h"
+#include "doc/printchannel.h"
+#include "lang/lang.h"
+#include "lang/messages.h"
+#include "printout.h"
+#include "programkind.h"
+#include "shell/shell.h"
+#include "stlblock.h"
+#include "stleditorfixture.h"
+#include "ui/ui.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace testing_support::keys;
+
+class StlPrint : public StlEditorFixture {
+protected:
+    void SetUp() override {
+        StlEditorFixture::SetUp();
+        applyOperandTables(kSt);
+        session().headerCells = header_.data();
+        session().footerCells = footer_.data();
+        session().pageWidth = 80;
+        session().pageLength = 24;
+        session().hardcopyHeader = 1;
+        session().hardcopyFooter = 1;
+        session().hardcopyComments = 0;
+        // A visible new page; every other control string empty.
+        setControlString(kStartOfNewPage, "<new page>\f");
+        writeTemplate("KPF", {"PB005 listing            page #5", std::string(60, '=')});
+        writeTemplate("FUS", {"-- end of page #5 --"});
+    }
+    void TearDown() override {
+        openPrintOutput(kClosePrintOutput, session());
+        clearMessageLines();
+        g_printOutputKind = 0;
+        g_printDeviceName[0] = '\0';
+        g_printJobOpen = 0;
+        session().headerCells = session().footerCells = nullptr;
+        StlEditorFixture::TearDown();
+    }
+    void setControlString(int slot, const std::string& bytes) {
+        char* text = session().printTexts[slot];
+        text[0] = static_cast<char>(bytes.size());
+        std::memcpy(text + 1, bytes.data(), bytes.size());
+    }
+    // A template of the project: '#' and a digit d stand for field 1000 + d.
+    void writeTemplate(const char* extension, const std::vector<std::string>& lines) {
+        PageFrame f;
+        setDefaultTemplate(f);
+        f.width = 60;
+        f.height = static_cast<uint16_t>(lines.size());
+        for (size_t y = 0; y < lines.size(); ++y) {
+            int x = 0;
+            for (size_t i = 0; i < lines[y].size(); ++i) {
+                if (lines[y][i] == '#') {
+                    const auto code = static_cast<uint16_t>(1000 + (lines[y][++i] - '0'));
+                    for (int n = 0; n < fieldWidth(code); ++n) f.at(x++, static_cast<int>(y)) = code;
+                } else {
+                    f.at(x++, static_cast<int>(y)) = static_cast<uint8_t>(lines[y][i]);
+                }
+            }
+        }
+        const std::vector<uint8_t> bytes = templateFileBytes(session(), f);
+        writeProjectFile(std::string("PROJ.") + extension, std::string(bytes.begin(), bytes.end()));
+    }
+    // Prints the statements from..to (0 and 9999: the whole block) as the
+    // documentation printout does, with a key pressed before it starts
+    // (the page checks look for one without waiting) and the keys typed
+    // when it waits; the printed file.
+    std::string print(uint16_t from, uint16_t to, uint16_t pressed = 0, std::vector<plat::InputEvent> keys = {},
+                      uint16_t expected = 1) {
+        g_printOutputKind = kPrintToProjectFile;
+        std::strcpy(g_printDeviceName, "STL.PRN");
+        // An existing file would be asked about.
+        std::filesystem::remove(projectFile("STL.PRN"));
+        EXPECT_EQ(startPrintJob(session()), 1);
+        feedKeys(std::move(keys));
+        if (pressed != 0) pushKey(pressed);
+        // edit allocates the editor tables itself.
+        freeEditorTables(tables(), 0);
+        EXPECT_EQ(edit(tables(), nullptr, context(), session(), static_cast<int16_t>(from),
+                       static_cast<int16_t>(to), 0),
+                  expected);
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_EQ(printEndOfJob(), 1);
+        EXPECT_EQ(openPrintOutput(kClosePrintOutput, session()), 1);
+        return readProjectFile("STL.PRN");
+    }
+    // The comment of the segment statement at index s.
+    void comment(int s, const char* text) {
+        ASSERT_EQ(writeSegmentComment(0, static_cast<int16_t>(s), 0, text, context(), session()), 1);
+    }
+    // Statement index of the n-th (0-based) statement behind the code start.
+    int16_t at(int n) { return static_cast<int16_t>(start() + n); }
+
+    ProgramKind kind_{kSt};
+
+private:
+    std::array<uint16_t, kTemplateCells> header_{};
+    std::array<uint16_t, kTemplateCells> footer_{};
+};
+
+// Three segments: the first short, the second with a block call, the
+// third long enough to need a page of its own.
+std::vector<Statement> threeSegments() {
+    std::vector<const char*> texts = {"*** 1", "U E 1.0", "U E 1.1", "= A 2.0",
+                                      "*** 2", "U E 1.0", "= A 2.1", "CAL FB 10",
+                                      "*** 3"};
+    for (int i = 0; i < 8; ++i) texts.push_back(i % 2 ? "U E 3.1" : "O M 4.0");
+    texts.push_back("= A 2.2");
+    texts.push_back("BE");
+    return stlBody(texts);
+}
+
+TEST_F(StlPrint, PageGeometryFollowsTheFrames) {
+    const struct {
+        uint16_t header, footer, headerLines, footerLines;
+        int16_t reserve, bodyEnd;
+    } cases[] = {
+        {1, 1, 3, 2, 4, 66},
+        {0, 0, 0, 0, 1, 69},
+        {1, 0, 3, 0, 1, 69},
+        {0, 1, 0, 1, 3, 67},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.header << c.footer << c.headerLines << c.footerLines);
+        session().pageLength = 70;
+        session().hardcopyHeader = c.header;
+        session().hardcopyFooter = c.footer;
+        session().headerLines = c.headerLines;
+        session().footerLines = c.footerLines;
+        EXPECT_EQ(printFooterReserve(session()), c.reserve);
+        EXPECT_EQ(printBodyEnd(session()), c.bodyEnd);
+    }
+}
+
+// The rows of page 1 that hold a statement or segment line: the page
+// window begins on the page's line 1, so row r is line r + 1 of the file.
+std::vector<int> bodyRows(const std::string& printed) {
+    const std::string page = printed.substr(0, printed.find('\f'));
+    std::vector<int> rows;
+    int line = 0;
+    for (size_t at = 0; at < page.size(); ++line) {
+        const size_t end = std::min(page.find("\r\n", at), page.size());
+        const std::string text = page.substr(at, end - at);
+        if (text.find(":U ") != std::string::npos || text.find("Segment") != std::string::npos)
+            rows.push_back(line - 1);
+        at = end + 2;
+    }
+    return rows;
+}
+
+TEST_F(StlPrint, BodyLinesLieBetweenHeaderAndFooter) {
+    std::vector<const char*> texts = {"*** 1"};
+    for (int i = 0; i < 100; ++i) texts.push_back("U E 1.0");
+    texts.push_back("BE");
+    putBlock(stlBody(texts));
+    session().pageLength = 70;
+    const struct {
+        uint16_t frames;
+        std::vector<std::string> header, footer;
+        int first, last;
+    } cases[] = {
+        {1, {"PB005 page #5", "line 2", "line 3"}, {"footer 1", "footer 2"}, 4, 65},
+        {0, {}, {}, 1, 68},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        session().hardcopyHeader = session().hardcopyFooter = c.frames;
+        if (c.frames) {
+            writeTemplate("KPF", c.header);
+            writeTemplate("FUS", c.footer);
+        }
+        // From the segment on: no block header lines.
+        const std::vector<int> rows = bodyRows(print(static_cast<uint16_t>(at(0)), 9999));
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front(), c.first);
+        EXPECT_EQ(rows.back(), c.last);
+        EXPECT_EQ(rows.size(), static_cast<size_t>(c.last - c.first + 1));
+    }
+}
+
+TEST_F(StlPrint, WholeBlockKeepsSegmentsTogetherOnItsPages) {
+    writeFb010();
+    putBlock(threeSegments());
+    readCall(at(7), "FB010");
+    const std::string printed = print(0, 9999);
+    expectPrintGolden("stlprint_pages.PRN", printed);
+    // Segment 3 does not fit behind segment 2 and starts page 3; the
+    // footer closes every page, the new-page string all but the last.
+    const size_t page3 = printed.find("page   3");
+    ASSERT_NE(page3, std::string::npos);
+    EXPECT_GT(printed.find("Segment  03"), page3);
+    EXPECT_LT(printed.find("Segment  02"), page3);
+    EXPECT_EQ(printed.find("page   4"), std::string::npos);
+    size_t footers = 0;
+    for (size_t p = printed.find("-- end of page"); p != std::string::npos; p = printed.find("-- end of page", p + 1))
+        ++footers;
+    EXPECT_EQ(footers, 3u);
+    EXPECT_EQ(lastMessageNumber(), 0);
+}
+
+TEST_F(StlPrint, OperandListHasOneLinePerEntryInEntryOrder) {
+    addEntry("U E 1.1", "LIMIT", "Limit switch");
+    addEntry("U E 1.0", "START", "Start button");
+    addEntry("= A 2.0", "MOTOR", "");
+    addEntry("= A 2.1", "LAMP", "Signal lamp");
+    session().pageLength = 40;
+    putBlock(stlBody({"*** 1", "U E 1.0", "U E 1.1", "UN E 1.0", "= A 2.0", "*** 2", "U M 4.0", "= A 2.1",
+                      "BE"}));
+    const std::string withList = print(0, 9999);
+    expectPrintGolden("stlprint_operands.PRN", withList);
+    const std::string frame = std::string(75, '*');
+    // Segment 1: E 1.0 (twice), E 1.1 and A 2.0, framed; segment 2: A 2.1.
+    const size_t first = withList.find(frame);
+    ASSERT_NE(first, std::string::npos);
+    const size_t start = withList.find("START", first);
+    const size_t limit = withList.find("LIMIT", first);
+    const size_t motor = withList.find("MOTOR", first);
+    EXPECT_LT(start, limit);
+    EXPECT_LT(limit, motor);
+    EXPECT_EQ(withList.find("START", start + 1), withList.find("START", withList.find(frame, motor)));
+    EXPECT_NE(withList.find("Start button", first), std::string::npos);
+
+    // Without long texts no segment gets a list.
+    session().longTextDisplay = 0;
+    const std::string without = print(0, 9999);
+    EXPECT_EQ(without.find(frame), std::string::npos);
+    EXPECT_EQ(session().longTextDisplay, 0);
+}
+
+TEST_F(StlPrint, SegmentCommentsAreWrappedUnderTheirSegmentRows) {
+    session().hardcopyComments = 1;
+    session().pageLength = 40;
+    putBlock(stlBody({"*** 1", "U E 1.0", "= A 2.0", "*** 2", "U E 1.1", "= A 2.1", "BE"}));
+    comment(at(0), "Starts the conveyor when the start button is pressed and the guard is closed; "
+                   "stops it otherwise.");
+    comment(at(3), "Lamp");
+    const std::string printed = print(0, 9999);
+    expectPrintGolden("stlprint_comments.PRN", printed);
+    EXPECT_NE(printed.find("      Starts the conveyor"), std::string::npos);
+    EXPECT_NE(printed.find("      Lamp"), std::string::npos);
+    // Without the option no comment is printed.
+    session().hardcopyComments = 0;
+    EXPECT_EQ(print(0, 9999).find("conveyor"), std::string::npos);
+}
+
+TEST_F(StlPrint, RangeBeforeTheLastSegmentEndsWithItsListFooterAndNewPage) {
+    addEntry("= A 2.1", "LAMP", "Signal lamp");
+    addEntry("= A 2.2", "HORN", "");
+    session().pageLength = 40;
+    putBlock(stlBody({"*** 1", "U E 1.0", "= A 2.0", "*** 2", "U E 1.1", "= A 2.1", "*** 3", "= A 2.2", "BE"}));
+    // Segment 2 alone: its segment statement to its last statement.
+    const std::string printed = print(static_cast<uint16_t>(at(3)), static_cast<uint16_t>(at(5)));
+    expectPrintGolden("stlprint_range.PRN", printed);
+    EXPECT_EQ(printed.find("Segment  01"), std::string::npos);
+    EXPECT_EQ(printed.find("Segment  03"), std::string::npos);
+    EXPECT_EQ(printed.find("HORN"), std::string::npos);
+    const size_t lamp = printed.find("Signal lamp");
+    ASSERT_NE(lamp, std::string::npos);
+    const size_t footer = printed.find("-- end of page   1 --", lamp);
+    ASSERT_NE(footer, std::string::npos);
+    EXPECT_NE(printed.find("<new page>\f", footer), std::string::npos);
+
+    // A range whose first statement has no row prints the frame only.
+    const std::string frameOnly = print(600, 601);
+    EXPECT_NE(frameOnly.find("page   1"), std::string::npos);
+    EXPECT_EQ(frameOnly.find("Segment"), std::string::npos);
+    EXPECT_NE(frameOnly.find("-- end of page   1 --"), std::string::npos);
+}
+
+TEST_F(StlPrint, EscAnsweredNoChangesNothingAndYesStops) {
+    putBlock(threeSegments());
+    const std::string plain = print(0, 9999);
+    EXPECT_EQ(print(0, 9999, kKeyEsc, {kNo, kEnter}), plain);
+    ASSERT_FALSE(waitScreens.empty());
+    EXPECT_NE(waitScreens.front().find("Stop printing? (Y/N) [N]"), std::string::npos);
+    // Yes stops at once: no footer on the page begun.
+    const std::string stopped = print(0, 9999, kKeyEsc, {kYes, kEnter}, 0);
+    EXPECT_LT(stopped.size(), plain.size());
+    EXPECT_EQ(stopped.find("-- end of page"), std::string::npos);
+    // A main-menu hotkey asks as Esc does; yes stops with its command.
+    const uint16_t command = mainMenuHotkey(kKeyAltP);
+    ASSERT_NE(command, 0);
+    EXPECT_EQ(print(0, 9999, kKeyAltP, {kYes, kEnter}, command), stopped);
+    EXPECT_EQ(print(0, 9999, kKeyAltP, {kEnter}), plain);
+}
+
+TEST_F(StlPrint, WindowNarrowerThanTenColumnsGives515) {
+    putBlock(stlBody({"*** 1", "U E 1.0", "BE"}));
+    g_printOutputKind = kPrintToProjectFile;
+    std::strcpy(g_printDeviceName, "STL.PRN");
+    ASSERT_EQ(startPrintJob(session()), 1);
+    uint16_t handle = kWinPrinterPage;
+    ASSERT_EQ(setwindow(&handle, 7, 0, 7, 0, 1, 9, 20), 1);
+    ASSERT_EQ(buildStlLineTable(context(), tables()), 1);
+    EXPECT_EQ(printStlBlock(handle, context(), tables(), 0, 9999, session()), 0);
+    EXPECT_EQ(lastMessageNumber(), msg::kPageTooNarrow);
+    win_close(static_cast<int16_t>(handle));
+    EXPECT_EQ(openPrintOutput(kClosePrintOutput, session()), 1);
+    EXPECT_EQ(readProjectFile("STL.PRN"), "");
+}
+
+// Inside a segment longer than a page, a call box that does not fit the
+// rest of the page begins a new one; the head never breaks by itself.
+TEST_F(StlPrint, CallBoxThatDoesNotFitBeginsANewPage) {
+    writeFb010();
+    std::vector<const char*> texts = {"*** 1"};
+    for (int i = 0; i < 6; ++i) texts.push_back("U E 1.0");
+    texts.push_back("CAL FB 10");
+    for (int i = 0; i < 3; ++i) texts.push_back("U E 1.1");
+    texts.push_back("BE");
+    putBlock(stlBody(texts));
+    readCall(at(7), "FB010");
+    ASSERT_EQ(buildStlLineTable(context(), tables()), 1);
+    WindowInfo info{};
+    info.width = 80;
+    session().pageLength = 24;
+    session().headerLines = 2;
+    session().footerLines = 1;
+    // E = 24 - 3 = 21; the box has 8 + 1 lines.
+    int callRow = -1;
+    for (int r = 0; r < kLineTableRows && callRow < 0; ++r)
+        if (tables().lineTable[r][stlline::kCodeWord] == stlline::kBoxTop) callRow = r - 1;
+    ASSERT_GT(callRow, 0);
+    const struct {
+        int16_t line;
+        int16_t result;
+    } cases[] = {{8, 1}, {9, 0}, {15, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        PrintLayout layout{};
+        EXPECT_EQ(fitPrintUnit(context(), tables(), static_cast<int16_t>(callRow), session(), info, c.line, layout),
+                  c.result);
+        EXPECT_EQ(layout.unitEnd, callRow + 10);
+    }
+    // The head of the segment: a unit that never asks for a new page.
+    PrintLayout layout{};
+    measurePrintSegment(context(), tables(), session(), info, 0, layout);
+    EXPECT_GE(layout.totalLines + 1, printBodyEnd(session()));
+    EXPECT_EQ(fitPrintUnit(context(), tables(), 0, session(), info, 19, layout), 1);
+    EXPECT_EQ(layout.unitEnd, 1);
+
+    // The whole printout: the call would stand on line 17 of 21 and moves
+    // with its box to page 2.
+    const std::string printed = print(0, 9999);
+    expectPrintGolden("stlprint_callbox.PRN", printed);
+    const size_t page2 = printed.find("page   2");
+    ASSERT_NE(page2, std::string::npos);
+    EXPECT_GT(printed.find(":CAL"), page2);
+}
+
+}  // namespace
