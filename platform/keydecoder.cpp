@@ -72,6 +72,9 @@ constexpr KeyEvent functionKey(int n) { return extendedKey(static_cast<uint16_t>
 
 constexpr KeyEvent kEscKey = charKey(27, kScanEsc);
 constexpr KeyEvent kBackspaceKey = charKey(8, kScanBackspace);
+// Ctrl+Backspace: the character DEL with Ctrl held, as a PC keyboard gives
+// it.
+constexpr KeyEvent kCtrlBackspaceKey = ctrlKey(0x7F, kScanBackspace);
 
 constexpr KeyEvent shiftTab() {
     KeyEvent k = charKey(9, kScanTab);
@@ -86,13 +89,13 @@ constexpr std::array<uint16_t, 26> kLetterScan = {30, 48, 46, 32, 18, 33, 34, 35
                                                   49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 // The keys of the control bytes 0-31: Ctrl with a letter for most of them;
-// Backspace, Tab, Enter and Esc are keys of their own.  A terminal sends
+// Tab, Enter and Esc are keys of their own.  (^H is Backspace or
+// Ctrl+Backspace, which parsePlain decides with DEL.)  A terminal sends
 // NUL for Ctrl+Space and 28-31 for Ctrl with \ ] ^ _.
 constexpr std::array<KeyEvent, 32> kControlKeys = [] {
     std::array<KeyEvent, 32> keys{};
     keys[0] = ctrlKey(' ', kScanSpace);
     for (int b = 1; b <= 26; ++b) keys[b] = ctrlKey(static_cast<uint8_t>(b), kLetterScan[b - 1]);
-    keys[8] = kBackspaceKey;
     keys[9] = charKey(9, kScanTab);
     keys[13] = charKey(13, kScanEnter);
     keys[27] = kEscKey;
@@ -282,6 +285,8 @@ KeyTable buildKeyTable(const TerminfoKeys& terminfo) {
     // The terminal's own word comes first: a common form takes only the
     // sequences it leaves free.
     for (const Form& f : kCommonForms) table.keys.emplace(std::string(f.bytes), f.key);
+    const auto backspace = terminfo.find("kbs");
+    if (backspace != terminfo.end() && backspace->second == "\x08") table.backspaceByte = 0x08;
     return table;
 }
 
@@ -490,8 +495,10 @@ size_t KeyDecoder::skipCsi(std::string_view bytes) {
 }
 
 // A byte other than ESC has been read (with alt, one that came after an
-// ESC).  A control byte is its key from kControlKeys, DEL is Backspace, a
-// printable ASCII byte is its character; a byte above 0x7F starts a UTF-8
+// ESC).  Of DEL and ^H, the terminal's Backspace byte is Backspace and the
+// other one Ctrl+Backspace (so Ctrl+H, which sends ^H too, is
+// Ctrl+Backspace where Backspace sends DEL).  Any other control byte is its
+// key from kControlKeys, a printable ASCII byte is its character; a byte above 0x7F starts a UTF-8
 // character, which waits for the rest of its bytes and becomes its code
 // page 850 byte.  A character the code page lacks is dropped, and so is one
 // that is only the glyph of a control byte there: typed, it must not act
@@ -500,10 +507,10 @@ size_t KeyDecoder::parsePlain(std::string_view bytes, bool alt) {
     const auto b = static_cast<uint8_t>(bytes[0]);
     KeyEvent key;
     size_t used = 1;
-    if (b < 0x20) {
+    if (b == 0x7F || b == 0x08) {
+        key = b == table_.backspaceByte ? kBackspaceKey : kCtrlBackspaceKey;
+    } else if (b < 0x20) {
         key = kControlKeys[b];
-    } else if (b == 0x7F) {
-        key = kBackspaceKey;
     } else if (b < 0x80) {
         key = charKey(b, asciiScanCode(b));
     } else {

@@ -45,13 +45,17 @@ std::span<const char* const> terminfoKeyNames();
 
 // Byte sequences and the key each stands for.  Every sequence starts with
 // ESC and has at least one byte more; single bytes are keys by fixed rules.
+// Of DEL (0x7F) and ^H (0x08), backspaceByte is the one the terminal's
+// Backspace key sends; the other is what it sends for Ctrl+Backspace.
 struct KeyTable {
     std::map<std::string, KeyEvent, std::less<>> keys;
+    uint8_t backspaceByte = 0x7F;
 };
 
 // The terminal's own entries first; the common forms fill in what they
 // leave out.  Entries that cannot be told apart from ordinary typing are
-// left out.
+// left out.  The Backspace byte is ^H when the terminal's kbs entry says
+// so, else DEL, which most terminals send.
 KeyTable buildKeyTable(const TerminfoKeys& terminfo);
 
 class KeyDecoder {

@@ -2,7 +2,9 @@
 // header editor, statements typed with a new tag and a long text, one
 // deleted in line mode, a call of FB010 with its two parameters, block and
 // allocation table saved from the command menu; after a new start the
-// block is the last block again and the editor shows it as typed.
+// block is the last block again and the editor shows it as typed.  The
+// deleted statement comes back with Ctrl+Backspace as the terminal sends
+// it, and is deleted again.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -105,6 +107,16 @@ TEST(StlEditor, NewUserTypesSavesAndReloadsAStatementList) {
     ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"UE1.1"}, "E  01.01"));
     // Up to U E 1.1; line mode (Left), Del deletes it, Right leaves.
     terminal.keys({"Up", "Left", "DC", "Right"});
+    ASSERT_TRUE(terminal.waitUntilGone("E  01.01")) << terminal.screen();
+    // Ctrl+Backspace, which this terminal (Backspace DEL) sends as ^H,
+    // brings it back after the question; line mode and Del take it away
+    // once more, so that the block goes on as before.
+    terminal.keys({"C-h"});
+    ASSERT_TRUE(terminal.waitForScreen("deleted statements here again")) << terminal.screen();
+    terminal.text("y");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen(":U    E  01.01")) << terminal.screen();
+    terminal.keys({"Left", "DC", "Right"});
     ASSERT_TRUE(terminal.waitUntilGone("E  01.01")) << terminal.screen();
 
     // The call of FB010 gets its box; its two parameters; BE.

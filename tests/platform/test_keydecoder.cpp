@@ -140,12 +140,12 @@ TEST(KeyDecoder, ModifierParameters) {
     });
 }
 
-// Single bytes: Backspace from DEL and ^H, Enter, Tab, Ctrl with a letter,
-// printable ASCII with the scan code of its key, UTF-8 characters as their
-// code page 850 byte.
+// Single bytes: Backspace from DEL and Ctrl+Backspace from ^H, Enter,
+// Tab, Ctrl with a letter, printable ASCII with the scan code of its key,
+// UTF-8 characters as their code page 850 byte.
 TEST(KeyDecoder, SingleKeys) {
     checkCases(xtermTable(), {
-        {"Backspace from DEL and ^H", {"\x7f\x08"}, {"8/14", "8/14"}},
+        {"Backspace from DEL, Ctrl+Backspace from ^H", {"\x7f\x08"}, {"8/14", "127/14 C"}},
         {"Enter and Tab", {"\r\t"}, {"13/28", "9/15"}},
         {"Ctrl+A, Ctrl+C, Ctrl+J, Ctrl+Z", {"\x01\x03\n\x1a"}, {"1/30 C", "3/46 C", "10/36 C", "26/44 C"}},
         {"Ctrl+Space", {std::string(1, '\0')}, {"32/57 C"}},
@@ -344,7 +344,6 @@ TEST(KeyDecoder, TableFromTheTerminalsEntries) {
         // Entries left out: single bytes, empty, a lone ESC, no ESC, the
         // paste marker, sequences without their final byte.
         {"kdch1", "\x7f"},
-        {"kbs", "\x08"},
         {"kcud1", "\n"},
         {"kf2", ""},
         {"kf3", "\x1b"},
@@ -369,6 +368,33 @@ TEST(KeyDecoder, TableFromTheTerminalsEntries) {
     });
     // Without those entries the same bytes are no keys.
     checkCases(commonTable(), {{"unknown elsewhere", {"\x1b[M\x1b[L"}, {}}});
+}
+
+// Of DEL and ^H, the byte that the terminal's Backspace sends (its kbs
+// entry) is Backspace, and the other one is Ctrl+Backspace, which the
+// terminal sends for it: DEL for Backspace and ^H for Ctrl+Backspace in
+// xterm, tmux and the Linux console, the other way round in VT220-like
+// terminals.  Ctrl+H sends ^H as well.  Without a usable entry DEL is
+// Backspace.  After an ESC either key has Alt too.
+TEST(KeyDecoder, BackspaceAndCtrlBackspaceFollowTheTerminalsBackspace) {
+    const struct {
+        const char* what;
+        TerminfoKeys entries;
+        std::vector<std::string> events;  // of DEL, ^H, ESC DEL, ESC ^H
+    } cases[] = {
+        {"Backspace sends DEL", {{"kbs", "\x7f"}}, {"8/14", "127/14 C", "8/14 A", "127/14 AC"}},
+        {"Backspace sends ^H", {{"kbs", "\x08"}}, {"127/14 C", "8/14", "127/14 AC", "8/14 A"}},
+        {"no entry", {}, {"8/14", "127/14 C", "8/14 A", "127/14 AC"}},
+        {"empty entry", {{"kbs", ""}}, {"8/14", "127/14 C", "8/14 A", "127/14 AC"}},
+        {"entry of another byte", {{"kbs", "\x01"}}, {"8/14", "127/14 C", "8/14 A", "127/14 AC"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(decodeQuickly(plat::buildKeyTable(c.entries), {"\x7f\x08\x1b\x7f\x1b\x08"}), c.events);
+    }
+    // Ctrl+H is the ^H of Ctrl+Backspace, where the terminal's Backspace
+    // sends DEL; the other control bytes keep their keys.
+    checkCases(xtermTable(), {{"Ctrl+G, Ctrl+H, Ctrl+I", {"\x07\x08\x09"}, {"7/34 C", "127/14 C", "9/15"}}});
 }
 
 // The capabilities read from the terminal's entry.
