@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "benchsupport.h"
+#include "ptyscreen.h"
 #include "lang/lang.h"
 #include "platform/codepage.h"
 #include "platform/terminal_console.h"
@@ -58,25 +59,6 @@ constexpr std::string_view kDel = "\x1b[3~";
 constexpr std::string_view kBackspace = "\x7f";
 constexpr std::string_view kEsc = "\x1b";
 
-// What the process has written so far, from the kernel's I/O counters.
-struct WriteCount {
-    uint64_t bytes = 0;
-    uint64_t calls = 0;
-};
-
-WriteCount processWrites() {
-    std::ifstream io("/proc/self/io");
-    WriteCount count;
-    std::string name;
-    uint64_t value = 0;
-    while (io >> name >> value) {
-        if (name == "wchar:") count.bytes = value;
-        if (name == "syscw:") count.calls = value;
-    }
-    return count;
-}
-
-bool haveWriteCounts() { return std::ifstream("/proc/self/io").good(); }
 
 // The next key to type: its bytes, and whether it is measured.
 struct Step {
@@ -125,7 +107,7 @@ private:
         if (measuring_) {
             state_.PauseTiming();
             measuring_ = false;
-            const WriteCount after = processWrites();
+            const WriteCount after = processWrites().value_or(WriteCount{});
             bytes += after.bytes - before_.bytes - keyBytes_;
             writes += after.calls - before_.calls - 1;
             const std::vector<plat::Cell> now = screen();
@@ -157,7 +139,7 @@ private:
     // from here to the wait after it.
     bool keepRunning() {
         screenBefore_ = screen();
-        before_ = processWrites();
+        before_ = processWrites().value_or(WriteCount{});
         if (started_) state_.ResumeTiming();
         started_ = true;
         return state_.KeepRunning();
@@ -176,81 +158,13 @@ private:
     std::vector<plat::Cell> screenBefore_;
 };
 
-// The window library on the slave side of a new pseudo-terminal, put in
-// place of standard input and output (they come back at the end).  A
-// thread takes in what the console draws.
-class PseudoTerminal {
+// The window library on a new pseudo-terminal whose console types the
+// benchmark's keys at its waits.
+class PseudoTerminal : public PtyScreen<TerminalConsoleAtKeys> {
 public:
-    explicit PseudoTerminal(benchmark::State& state) {
-        winsize ws{};
-        ws.ws_col = kColumns;
-        ws.ws_row = kRows;
-        if (::openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0 || ::pipe(stop_) != 0) return;
-        std::cout.flush();
-        std::fflush(stdout);
-        savedIn_ = ::dup(STDIN_FILENO);
-        savedOut_ = ::dup(STDOUT_FILENO);
-        ::dup2(slave_, STDIN_FILENO);
-        ::dup2(slave_, STDOUT_FILENO);
-        if (const char* term = std::getenv("TERM")) savedTerm_ = term;
-        ::setenv("TERM", "xterm-256color", 1);
-        reader_ = std::thread([this] { takeOutput(); });
-        console_ = std::make_unique<TerminalConsoleAtKeys>(state, master_);
-        plat::setConsole(console_.get());
-        console_->setInputMode(0);
-        g_osPlatformId = 2;
-        win_resetTables();
-        ScreenInfo info{};
-        win_getScreenInfo(&info);
-        ready_ = console_->isScreenOpen();
-    }
-    ~PseudoTerminal() {
-        win_resetTables();
-        plat::setConsole(nullptr);
-        console_.reset();  // puts the terminal back
-        std::fflush(stdout);
-        if (reader_.joinable()) {
-            const char c = 0;
-            if (::write(stop_[1], &c, 1) < 0) std::perror("stop");
-            reader_.join();
-        }
-        if (savedIn_ >= 0) ::dup2(savedIn_, STDIN_FILENO), ::close(savedIn_);
-        if (savedOut_ >= 0) ::dup2(savedOut_, STDOUT_FILENO), ::close(savedOut_);
-        if (savedTerm_)
-            ::setenv("TERM", savedTerm_->c_str(), 1);
-        else
-            ::unsetenv("TERM");
-        for (int fd : {master_, slave_, stop_[0], stop_[1]})
-            if (fd >= 0) ::close(fd);
-    }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-    bool ready() const { return ready_; }
-    TerminalConsoleAtKeys& console() { return *console_; }
-
-private:
-    void takeOutput() {
-        char buf[16384];
-        for (;;) {
-            pollfd fds[2] = {{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) continue;
-            if (fds[0].revents & POLLIN) {
-                if (::read(master_, buf, sizeof buf) <= 0) return;
-                continue;
-            }
-            if (fds[1].revents & POLLIN) return;
-            if (fds[0].revents & (POLLHUP | POLLERR)) return;
-        }
-    }
-
-    int master_ = -1, slave_ = -1;
-    int stop_[2] = {-1, -1};
-    int savedIn_ = -1, savedOut_ = -1;
-    std::optional<std::string> savedTerm_;
-    std::thread reader_;
-    std::unique_ptr<TerminalConsoleAtKeys> console_;
-    bool ready_ = false;
+    explicit PseudoTerminal(benchmark::State& state)
+        : PtyScreen(kColumns, kRows,
+                    [&state](int master) { return std::make_unique<TerminalConsoleAtKeys>(state, master); }) {}
 };
 
 // The records of a started program with a full fail-safe block in the
@@ -341,7 +255,7 @@ private:
 // Runs the editor with the planner's keys and reports the figures per
 // measured keystroke.
 void runCase(benchmark::State& state, Planner planner) {
-    if (!haveWriteCounts()) {
+    if (!processWrites()) {
         state.SkipWithError("no I/O counters in /proc/self/io");
         return;
     }

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "benchsupport.h"
+#include "ptyscreen.h"
 #include "platform/memory_console.h"
 #include "platform/terminal_console.h"
 #include "ui/ui.h"
@@ -119,76 +120,11 @@ BENCHMARK(RepaintStack);
 
 // --- on a terminal ---
 
-// What the process has written so far: bytes and write calls, from the
-// kernel's I/O counters of the process.
-struct WriteCount {
-    uint64_t bytes = 0;
-    uint64_t calls = 0;
-};
-
-std::optional<WriteCount> processWrites() {
-    std::ifstream io("/proc/self/io");
-    WriteCount count;
-    bool haveBytes = false, haveCalls = false;
-    std::string name;
-    uint64_t value = 0;
-    while (io >> name >> value) {
-        if (name == "wchar:") count.bytes = value, haveBytes = true;
-        if (name == "syscw:") count.calls = value, haveCalls = true;
-    }
-    if (!haveBytes || !haveCalls) return std::nullopt;
-    return count;
-}
-
-// The started library on the terminal console, whose terminal is the slave
-// side of a new 80 x 50 pseudo-terminal put in place of standard input and
-// output (they come back at the end).  A thread takes in what the console
-// draws; keys are typed on the master side.
-class TerminalScreen {
+// The started library on the terminal console of a new 80 x 50
+// pseudo-terminal; keys are typed on the master side.
+class TerminalScreen : public PtyScreen<> {
 public:
-    TerminalScreen() {
-        winsize ws{};
-        ws.ws_col = kColumns;
-        ws.ws_row = kRows;
-        if (::openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0 || ::pipe(stop_) != 0) return;
-        std::cout.flush();
-        std::fflush(stdout);
-        savedIn_ = ::dup(STDIN_FILENO);
-        savedOut_ = ::dup(STDOUT_FILENO);
-        ::dup2(slave_, STDIN_FILENO);
-        ::dup2(slave_, STDOUT_FILENO);
-        if (const char* term = std::getenv("TERM")) savedTerm_ = term;
-        ::setenv("TERM", "xterm-256color", 1);
-        reader_ = std::thread([this] { takeOutput(); });
-        console_ = std::make_unique<plat::TerminalConsole>();
-        plat::setConsole(console_.get());
-        console_->setInputMode(0);
-        g_osPlatformId = 2;
-        win_resetTables();
-        ScreenInfo info{};
-        win_getScreenInfo(&info);
-        ready_ = console_->isScreenOpen();
-    }
-    ~TerminalScreen() {
-        win_resetTables();
-        plat::setConsole(nullptr);
-        console_.reset();  // puts the terminal back
-        std::fflush(stdout);
-        if (reader_.joinable()) {
-            const char c = 0;
-            if (::write(stop_[1], &c, 1) < 0) std::perror("stop");
-            reader_.join();
-        }
-        if (savedIn_ >= 0) ::dup2(savedIn_, STDIN_FILENO), ::close(savedIn_);
-        if (savedOut_ >= 0) ::dup2(savedOut_, STDOUT_FILENO), ::close(savedOut_);
-        if (savedTerm_)
-            ::setenv("TERM", savedTerm_->c_str(), 1);
-        else
-            ::unsetenv("TERM");
-        for (int fd : {master_, slave_, stop_[0], stop_[1]})
-            if (fd >= 0) ::close(fd);
-    }
-    bool ready() const { return ready_; }
+    TerminalScreen() : PtyScreen(kColumns, kRows) {}
 
     int16_t open(uint16_t colour, int16_t x, int16_t y, int16_t width, int16_t height) {
         return openShownWindow(colour, x, y, width, height);
@@ -198,33 +134,10 @@ public:
     // moment at which the terminal must show the screen.
     void typeAndRead() {
         const char key = 'x';
-        if (::write(master_, &key, 1) != 1) return;
+        if (::write(master(), &key, 1) != 1) return;
         plat::InputEvent event;
-        console_->readInput(event, -1);
+        console().readInput(event, -1);
     }
-
-private:
-    void takeOutput() {
-        char buf[16384];
-        for (;;) {
-            pollfd fds[2] = {{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) continue;
-            if (fds[0].revents & POLLIN) {
-                if (::read(master_, buf, sizeof buf) <= 0) return;
-                continue;
-            }
-            if (fds[1].revents & POLLIN) return;
-            if (fds[0].revents & (POLLHUP | POLLERR)) return;
-        }
-    }
-
-    int master_ = -1, slave_ = -1;
-    int stop_[2] = {-1, -1};
-    int savedIn_ = -1, savedOut_ = -1;
-    std::optional<std::string> savedTerm_;
-    std::thread reader_;
-    std::unique_ptr<plat::TerminalConsole> console_;
-    bool ready_ = false;
 };
 
 // Runs the loop of a terminal case and reports the terminal's bytes and
