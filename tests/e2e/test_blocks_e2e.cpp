@@ -86,7 +86,8 @@ TEST(StandardBlock, NewUserMakesSavesAndLoadsAProgramBlock) {
     EXPECT_EQ(wordAt(file, 5), wordSumBlock(image.data(), image.size()));
 
     // "Load block" > "Select PB": the selection window lists 007; Enter
-    // loads it and the editor of the block runs behind the pull-down.
+    // loads it and the statement list editor opens on it, in front of
+    // everything else; Esc leaves it.
     terminal.keys({"Up", "Enter"});
     ASSERT_TRUE(terminal.waitForScreen("Select PB")) << terminal.screen();
     terminal.keys({"Down", "Enter"});
@@ -94,6 +95,11 @@ TEST(StandardBlock, NewUserMakesSavesAndLoadsAProgramBlock) {
     EXPECT_TRUE(contains(e2e::rowWith(terminal.screen(), "007"), "007")) << terminal.screen();
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitUntilGone("P-BLOCKs")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Proj.:mixer")) << terminal.screen();
+    const std::string editor = terminal.screen();
+    EXPECT_TRUE(contains(e2e::row(editor, 0), "PB007")) << editor;
+    EXPECT_FALSE(contains(editor, "Settings")) << editor;
+    terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitForScreen("Last block : PB007")) << terminal.screen();
 
     // Exit ends cleanly and the settings remember the block.
