@@ -124,6 +124,12 @@ inline constexpr uint16_t kParameterLineNotDeletable = 223;
 inline constexpr uint16_t kNoSegmentForComment = 285;
 inline constexpr uint16_t kBlockHasNoName = 289;
 
+// Segment and label statements.
+inline constexpr uint16_t kNoFurtherSegment = 293;
+inline constexpr uint16_t kSegmentNumberCorrected = 200;
+inline constexpr uint16_t kLabelExists = 207;
+inline constexpr uint16_t kDeleteSegmentQuestion = 80;     // default no
+
 inline constexpr uint16_t kLangMessages[] = {
     kOperandNotPermitted, kIndirectNotPermitted, kUnitOutOfRangeFs, kXwOutOfRangeFs,
     kTimerCounterOutOfRangeSt, kTimeBaseAbove4, kXwOutOfRangeSt, kBitNumberAbove5,
@@ -151,6 +157,7 @@ inline constexpr uint16_t kLangMessages[] = {
     kMnemonicInvalid, kNoOperandForMnemonic, kNoSymbolicOperand, kOperandHasOtherTag,
     kTagHasOtherOperand, kTakeTagOperand, kAgreementRefused, kGeneratedTagUsed,
     kParameterLineNotDeletable, kNoSegmentForComment, kBlockHasNoName,
+    kNoFurtherSegment, kSegmentNumberCorrected, kLabelExists, kDeleteSegmentQuestion,
 };
 
 }  // namespace msg
@@ -166,6 +173,10 @@ inline constexpr uint16_t kDataBlockEditor = 1024;
 // The mnemonic field of the STL editor's line entry.
 inline constexpr uint16_t kMnemonicField = 2200;
 
-inline constexpr uint16_t kLangHelp[] = {kStlEditor, kLadderEditor, kDataBlockEditor, kMnemonicField};
+// The label editor.
+inline constexpr uint16_t kLabelEditor = 2001;
+
+inline constexpr uint16_t kLangHelp[] = {kStlEditor, kLadderEditor, kDataBlockEditor, kMnemonicField,
+                                         kLabelEditor};
 
 }  // namespace help

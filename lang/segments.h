@@ -6,6 +6,15 @@
 #include <cstdint>
 
 struct BlockContext;
+struct FieldEditData;
+
+// The code word of a segment or label statement: kSegmentCode OR the
+// segment number in the low 9 bits.  Numbers run 0 .. 63.
+inline constexpr uint16_t kSegmentCode = 0xFA00;
+inline constexpr uint16_t kSegmentNumberMask = 0x1FF;
+inline constexpr int kMaxSegmentNumber = 63;
+// The characters of a label text.
+inline constexpr int kLabelTextLength = 14;
 
 // The jump instructions SPA .. SPP.
 inline constexpr int16_t kFirstJumpClass = 80;
@@ -34,3 +43,15 @@ void purgeUnusedLabels(BlockContext& context);
 uint16_t numberNewSegment(BlockContext& context, int16_t codeStart, int16_t index);
 uint16_t removeSegmentNumber(BlockContext& context, int16_t codeStart, int16_t index);
 uint16_t askSegmentOrLabel(BlockContext& context, int16_t codeStart, int16_t index);
+
+// The number of the segment or label statement at the index, -1 when the
+// statement is none.
+int16_t segmentStatementNumber(const BlockContext& context, int16_t index);
+// The label of the segment at the index is given up: jumps that name it
+// keep it as an unresolved label, else its entry goes.
+void releaseSegmentLabel(BlockContext& context, int16_t codeStart, int16_t index);
+// Gives the segment at the index the label text: 1, or 0 after message 207
+// (another segment carries it) or 273 (the table is full).
+uint16_t assignLabel(BlockContext& context, int16_t codeStart, int16_t index, const char* text);
+// The check of the label field.
+uint16_t checkLabelKey(FieldEditData& data);
