@@ -130,6 +130,15 @@ inline constexpr uint16_t kSegmentNumberCorrected = 200;
 inline constexpr uint16_t kLabelExists = 207;
 inline constexpr uint16_t kDeleteSegmentQuestion = 80;     // default no
 
+// Segment operations and segment files.
+inline constexpr uint16_t kNoSegmentMarked = 72;
+inline constexpr uint16_t kMarkedSegmentNotInBlock = 73;
+inline constexpr uint16_t kCopyBehindBlockEnd = 39;
+inline constexpr uint16_t kFileNameCharacter = 77;
+inline constexpr uint16_t kFileNameLikeBlock = 78;
+inline constexpr uint16_t kOverwriteSegmentFile = 79;       // default yes
+inline constexpr uint16_t kNoSegmentFiles = 84;
+
 inline constexpr uint16_t kLangMessages[] = {
     kOperandNotPermitted, kIndirectNotPermitted, kUnitOutOfRangeFs, kXwOutOfRangeFs,
     kTimerCounterOutOfRangeSt, kTimeBaseAbove4, kXwOutOfRangeSt, kBitNumberAbove5,
@@ -158,6 +167,8 @@ inline constexpr uint16_t kLangMessages[] = {
     kTagHasOtherOperand, kTakeTagOperand, kAgreementRefused, kGeneratedTagUsed,
     kParameterLineNotDeletable, kNoSegmentForComment, kBlockHasNoName,
     kNoFurtherSegment, kSegmentNumberCorrected, kLabelExists, kDeleteSegmentQuestion,
+    kNoSegmentMarked, kMarkedSegmentNotInBlock, kCopyBehindBlockEnd, kFileNameCharacter,
+    kFileNameLikeBlock, kOverwriteSegmentFile, kNoSegmentFiles,
 };
 
 }  // namespace msg
@@ -175,8 +186,11 @@ inline constexpr uint16_t kMnemonicField = 2200;
 
 // The label editor.
 inline constexpr uint16_t kLabelEditor = 2001;
+// The segment operations and the segment file name.
+inline constexpr uint16_t kSegmentOperations = 6550;
+inline constexpr uint16_t kSegmentFileName = 6551;
 
 inline constexpr uint16_t kLangHelp[] = {kStlEditor, kLadderEditor, kDataBlockEditor, kMnemonicField,
-                                         kLabelEditor};
+                                         kLabelEditor, kSegmentOperations, kSegmentFileName};
 
 }  // namespace help

@@ -46,9 +46,3 @@ uint16_t runLocateCommand(uint16_t command, uint16_t editorKind, BlockContext&, 
     plat::noteCall("runLocateCommand " + std::to_string(command) + " " + std::to_string(editorKind));
     return 0;
 }
-
-// No section is marked, copied or moved.
-uint16_t runSegmentOperation(BlockContext&, SessionRecord&, uint16_t, uint16_t operation) {
-    plat::noteCall("runSegmentOperation " + std::to_string(operation));
-    return 0;
-}
