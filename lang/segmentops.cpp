@@ -33,6 +33,10 @@ namespace {
 constexpr std::size_t kTextBytes = 16;
 constexpr std::size_t kFieldBytes = 5;
 constexpr std::size_t kKindBytes = 4;
+// The file list: 21 names to a column on the rows 1 to 21 inside the
+// frame (so 23 rows with it), up to column 78.
+constexpr int kListWidth = 79;
+constexpr int16_t kListHeight = kSegmentFileRows + 2;
 
 int16_t codeStart(const BlockContext& context) {
     return static_cast<int16_t>(std::max<int32_t>(blockCodeStart(context), 0));
@@ -253,7 +257,7 @@ uint16_t askSegmentFileName(char* name) {
 uint16_t chooseSegmentFile(char* name) {
     name[0] = '\0';
     uint16_t handle = kWinLowestFreeLevel;
-    if (setwindow(&handle, g_colorPulldownPassive, 1, g_colorPulldownPassive, 0, 1, 80, 21) != 1) {
+    if (setwindow(&handle, g_colorPulldownPassive, 1, g_colorPulldownPassive, 0, 1, 80, kListHeight) != 1) {
         showMessage(kMsgLine, msg::kNoMoreWindows);
         return 0;
     }
@@ -271,9 +275,11 @@ uint16_t chooseSegmentFile(char* name) {
     auto draw = [&](int k, bool selected) {
         char cell[9] = {};
         std::snprintf(cell, sizeof cell, "%-8s", names[static_cast<std::size_t>(k)].c_str());
-        win_writeText(window, static_cast<int16_t>((k / kSegmentFileRows) * 9 + 1),
-                      static_cast<int16_t>(k % kSegmentFileRows + 1), selected ? g_colorPulldownActive : kAttrWindow,
-                      cell);
+        // The last column runs into the frame: its names are cut there.
+        const int column = (k / kSegmentFileRows) * 9 + 1;
+        win_writeCountedText(window, static_cast<int16_t>(column), static_cast<int16_t>(k % kSegmentFileRows + 1),
+                             selected ? g_colorPulldownActive : kAttrWindow, cell,
+                             static_cast<int16_t>(std::min(8, kListWidth - column)));
     };
     for (int k = 0; k < count; ++k) draw(k, k == 0);
     int selected = 0;

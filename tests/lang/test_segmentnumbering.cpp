@@ -12,6 +12,7 @@
 #include "lang/lang.h"
 #include "lang/messages.h"
 #include "lang/segments.h"
+#include "lang/statementarrays.h"
 #include "lang/stleditor.h"
 #include "programkind.h"
 #include "segmentinvariants.h"
@@ -32,6 +33,10 @@ protected:
         BlockFileFixture::SetUp();
         context().labelNumbers[0] = kLabelEndMark;
         context().markedSegment = -1;
+    }
+    void TearDown() override {
+        freeBlockBackup(context());  // the undo copy of the deletions
+        BlockFileFixture::TearDown();
     }
     ProgramKind kind_{kSt};
     SessionRecord& session_ = session();
