@@ -33,6 +33,7 @@ protected:
         BlockFileFixture::SetUp();
         context().labelNumbers[0] = kLabelEndMark;
         context().markedSegment = -1;
+        clearMessageLines();
     }
     void TearDown() override {
         freeBlockBackup(context());  // the undo copy of the deletions
