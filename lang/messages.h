@@ -139,6 +139,16 @@ inline constexpr uint16_t kFileNameLikeBlock = 78;
 inline constexpr uint16_t kOverwriteSegmentFile = 79;       // default yes
 inline constexpr uint16_t kNoSegmentFiles = 84;
 
+// Locate.
+inline constexpr uint16_t kSegmentNumberRange = 281;
+inline constexpr uint16_t kSegmentNotInBlock = 357;          // ~ segment or label
+inline constexpr uint16_t kSegmentFound = 364;               // ~ number
+inline constexpr uint16_t kTagNotKnown = 68;                 // ~ tag
+inline constexpr uint16_t kDirectionLetter = 50;
+inline constexpr uint16_t kNotFound = 52;                    // ~ operand or label
+inline constexpr uint16_t kNoJumpFound = 53;                 // ~ segment or label
+inline constexpr uint16_t kGoOnSearching = 51;               // question: ~ what was found
+
 inline constexpr uint16_t kLangMessages[] = {
     kOperandNotPermitted, kIndirectNotPermitted, kUnitOutOfRangeFs, kXwOutOfRangeFs,
     kTimerCounterOutOfRangeSt, kTimeBaseAbove4, kXwOutOfRangeSt, kBitNumberAbove5,
@@ -169,6 +179,8 @@ inline constexpr uint16_t kLangMessages[] = {
     kNoFurtherSegment, kSegmentNumberCorrected, kLabelExists, kDeleteSegmentQuestion,
     kNoSegmentMarked, kMarkedSegmentNotInBlock, kCopyBehindBlockEnd, kFileNameCharacter,
     kFileNameLikeBlock, kOverwriteSegmentFile, kNoSegmentFiles,
+    kSegmentNumberRange, kSegmentNotInBlock, kSegmentFound, kTagNotKnown, kDirectionLetter, kNotFound,
+    kNoJumpFound, kGoOnSearching,
 };
 
 }  // namespace msg
@@ -189,8 +201,14 @@ inline constexpr uint16_t kLabelEditor = 2001;
 // The segment operations and the segment file name.
 inline constexpr uint16_t kSegmentOperations = 6550;
 inline constexpr uint16_t kSegmentFileName = 6551;
+// The Locate dialogs: segment or label, operand, block, jumps.
+inline constexpr uint16_t kLocateSegment = 510;
+inline constexpr uint16_t kLocateOperand = 511;
+inline constexpr uint16_t kLocateBlock = 512;
+inline constexpr uint16_t kLocateJumps = 513;
 
 inline constexpr uint16_t kLangHelp[] = {kStlEditor, kLadderEditor, kDataBlockEditor, kMnemonicField,
-                                         kLabelEditor, kSegmentOperations, kSegmentFileName};
+                                         kLabelEditor, kSegmentOperations, kSegmentFileName,
+                                         kLocateSegment, kLocateOperand, kLocateBlock, kLocateJumps};
 
 }  // namespace help

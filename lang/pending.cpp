@@ -40,9 +40,3 @@ uint16_t printStlBlock(uint16_t window, BlockContext&, EditorTables&, uint16_t f
                    std::to_string(to));
     return 0;
 }
-
-// Locate finds nothing.
-uint16_t runLocateCommand(uint16_t command, uint16_t editorKind, BlockContext&, LocateView&) {
-    plat::noteCall("runLocateCommand " + std::to_string(command) + " " + std::to_string(editorKind));
-    return 0;
-}
