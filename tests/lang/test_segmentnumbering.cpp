@@ -194,8 +194,11 @@ TEST_F(SegmentNumbering, RandomSequencesKeepTheInvariants) {
                 if (segmentStatementNumber(context(), static_cast<int16_t>(s)) >= 0) segments.push_back(s);
             const int body = context().statementCount - 1 - start();  // BE stays last
             const int at = start() + static_cast<int>(random() % static_cast<unsigned>(body + 1));
-            switch (random() % 6) {
-                case 0: insertSegment(at); break;
+            clearMessageLines();
+            switch (random() % 8) {
+                case 0:
+                    if (segments.size() < 60) insertSegment(at);
+                    break;
                 case 1:
                     if (!segments.empty()) removeSegment(segments[random() % segments.size()]);
                     break;
@@ -223,6 +226,18 @@ TEST_F(SegmentNumbering, RandomSequencesKeepTheInvariants) {
                         context().image[at] = Statement{stl("SPB 0").code, context().labelNumbers[i]};
                     break;
                 }
+                case 6:
+                case 7:
+                    // Copy (3) or move (4) the marked segment to a random
+                    // place, the cursor's segment start its work statement.
+                    if (context().markedSegment >= 0) {
+                        context().currentStatement = static_cast<int16_t>(at);
+                        int w = at;
+                        while (w > start() && segmentStatementNumber(context(), static_cast<int16_t>(w)) < 0) --w;
+                        context().workStatement = static_cast<int16_t>(w);
+                        runSegmentOperation(context(), session_, 0xFFFF, static_cast<uint16_t>(random() % 2 == 0 ? 3 : 4));
+                    }
+                    break;
                 default:
                     if (!segments.empty())
                         context().markedSegment =

@@ -233,6 +233,18 @@ TEST_F(SegmentOps, AnInsertedSegmentFileGivesItsJumpsFreshLabels) {
     ASSERT_LT(operand, 0);
     EXPECT_EQ(std::string(context().labelNames[-operand - 1]).substr(0, 2), "??");
     expectInvariants();
+
+    // A full table of unresolved labels that no jump names is compacted.
+    setUpBlock({"*** 0", "U E 5.0", "BE"}, 1, -1);
+    for (int i = 0; i < kLabelEntries; ++i) {
+        std::snprintf(context().labelNames[i], 16, "OLD%d", i);
+        context().labelNumbers[i] = static_cast<uint16_t>(-(i + 1));
+    }
+    context().labelNumbers[kLabelEntries] = kLabelEndMark;
+    context().labelNames[kLabelEntries][0] = '\0';
+    EXPECT_EQ(operation(6, {kEnter}), 2);
+    EXPECT_LT(countLabelEntries(context()), kLabelEntries);
+    expectInvariants();
 }
 
 TEST_F(SegmentOps, TheFileListTakesShortNamesSortedInColumns) {
