@@ -470,6 +470,8 @@ uint16_t matchLocateStatement(const BlockContext& context, int16_t kind, const c
             if ((code & 0xFC) == 0) return kind == kParameterKind ? 1 : 0;
             return areaFits(code, searched, kind, command, 0xFC) ? 1 : 0;
         }
+        // A data block handed to a call: a parameter line of area 15 (0xF0).
+        if (command == kBlock) return (code & 0xF0) == 0xF0 && searched == "DB" ? 1 : 0;
         return 0;
     }
     const int16_t cls = classifyInstruction(code);
