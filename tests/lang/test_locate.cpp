@@ -186,6 +186,8 @@ TEST_F(Locate, UnknownTagGives68AndAKnownTagFindsItsOperand) {
     EXPECT_EQ(locate(Keys{kF9, keyEvent('o'), keyEvent('.')} + typed("NONE") + Keys{kEnter} + Keys{nav(83), nav(83),
                      nav(83), nav(83)} + typed("PUMP") + Keys{kEnter} + typed("d") + Keys{kEnter, kNo, kEnter}),
               1);
+    EXPECT_TRUE(seen("Tag NONE is not known."));
+    EXPECT_TRUE(seen("PUMP found."));
 }
 
 TEST_F(Locate, JumpsToALabelWhoseSegmentWasDeleted) {
