@@ -128,6 +128,30 @@ inline constexpr uint16_t kBlockHasNoName = 289;
 // whether to stop (default no).
 inline constexpr uint16_t kPageTooNarrow = 515;
 inline constexpr uint16_t kStopPrintingQuestion = 81;
+// Segment and label statements.
+inline constexpr uint16_t kNoFurtherSegment = 293;
+inline constexpr uint16_t kSegmentNumberCorrected = 200;
+inline constexpr uint16_t kLabelExists = 207;
+inline constexpr uint16_t kDeleteSegmentQuestion = 80;     // default no
+
+// Segment operations and segment files.
+inline constexpr uint16_t kNoSegmentMarked = 72;
+inline constexpr uint16_t kMarkedSegmentNotInBlock = 73;
+inline constexpr uint16_t kCopyBehindBlockEnd = 39;
+inline constexpr uint16_t kFileNameCharacter = 77;
+inline constexpr uint16_t kFileNameLikeBlock = 78;
+inline constexpr uint16_t kOverwriteSegmentFile = 79;       // default yes
+inline constexpr uint16_t kNoSegmentFiles = 84;
+
+// Locate.
+inline constexpr uint16_t kSegmentNumberRange = 281;
+inline constexpr uint16_t kSegmentNotInBlock = 357;          // ~ segment or label
+inline constexpr uint16_t kSegmentFound = 364;               // ~ number
+inline constexpr uint16_t kTagNotKnown = 68;                 // ~ tag
+inline constexpr uint16_t kDirectionLetter = 50;
+inline constexpr uint16_t kNotFound = 52;                    // ~ operand or label
+inline constexpr uint16_t kNoJumpFound = 53;                 // ~ segment or label
+inline constexpr uint16_t kGoOnSearching = 51;               // question: ~ what was found
 
 inline constexpr uint16_t kLangMessages[] = {
     kOperandNotPermitted, kIndirectNotPermitted, kUnitOutOfRangeFs, kXwOutOfRangeFs,
@@ -157,6 +181,11 @@ inline constexpr uint16_t kLangMessages[] = {
     kTagHasOtherOperand, kTakeTagOperand, kAgreementRefused, kGeneratedTagUsed,
     kParameterLineNotDeletable, kNoSegmentForComment, kBlockHasNoName,
     kPageTooNarrow, kStopPrintingQuestion,
+    kNoFurtherSegment, kSegmentNumberCorrected, kLabelExists, kDeleteSegmentQuestion,
+    kNoSegmentMarked, kMarkedSegmentNotInBlock, kCopyBehindBlockEnd, kFileNameCharacter,
+    kFileNameLikeBlock, kOverwriteSegmentFile, kNoSegmentFiles,
+    kSegmentNumberRange, kSegmentNotInBlock, kSegmentFound, kTagNotKnown, kDirectionLetter, kNotFound,
+    kNoJumpFound, kGoOnSearching,
 };
 
 }  // namespace msg
@@ -172,6 +201,19 @@ inline constexpr uint16_t kDataBlockEditor = 1024;
 // The mnemonic field of the STL editor's line entry.
 inline constexpr uint16_t kMnemonicField = 2200;
 
-inline constexpr uint16_t kLangHelp[] = {kStlEditor, kLadderEditor, kDataBlockEditor, kMnemonicField};
+// The label editor.
+inline constexpr uint16_t kLabelEditor = 2001;
+// The segment operations and the segment file name.
+inline constexpr uint16_t kSegmentOperations = 6550;
+inline constexpr uint16_t kSegmentFileName = 6551;
+// The Locate dialogs: segment or label, operand, block, jumps.
+inline constexpr uint16_t kLocateSegment = 510;
+inline constexpr uint16_t kLocateOperand = 511;
+inline constexpr uint16_t kLocateBlock = 512;
+inline constexpr uint16_t kLocateJumps = 513;
+
+inline constexpr uint16_t kLangHelp[] = {kStlEditor, kLadderEditor, kDataBlockEditor, kMnemonicField,
+                                         kLabelEditor, kSegmentOperations, kSegmentFileName,
+                                         kLocateSegment, kLocateOperand, kLocateBlock, kLocateJumps};
 
 }  // namespace help

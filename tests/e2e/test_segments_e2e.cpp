@@ -1,0 +1,186 @@
+// Segments as a new user meets them in a real terminal: two segments typed
+// in the block editor, the second labelled LOOP and named by a jump in the
+// first, the second marked and saved as a segment file, the jump found with
+// "Locate branches", the block saved; the segment file, the block file and
+// its comment file hold what was typed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "blockfiles.h"
+#include "terminal.h"
+#include "testsupport.h"
+
+namespace {
+
+using e2e::contains;
+
+constexpr size_t kFileHeaderBytes = 32;
+
+uint16_t wordAt(const std::string& file, size_t offset) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(file[offset]) | static_cast<uint8_t>(file[offset + 1]) << 8);
+}
+
+void typeLine(e2e::Tmux& terminal, const std::vector<std::string>& parts, const std::string& shown) {
+    for (const std::string& part : parts) {
+        if (part == "Right")
+            terminal.keys({"Right"});
+        else if (part == "Del")
+            terminal.keys({"DC", "DC", "DC", "DC", "DC", "DC", "DC", "DC", "DC", "DC"});
+        else
+            terminal.text(part);
+    }
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen(shown)) << terminal.screen();
+}
+
+void command(e2e::Tmux& terminal, const std::string& letter) {
+    terminal.keys({"F9"});
+    ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
+    terminal.text(letter);
+    ASSERT_TRUE(terminal.waitUntilGone("COMMANDS")) << terminal.screen();
+}
+
+// A COMMANDS item by moving the selection onto it from the item chosen last
+// ("Mark section" shares its letter with "Save block").
+void commandByRow(e2e::Tmux& terminal, const std::string& from, const std::string& item) {
+    terminal.keys({"F9"});
+    ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
+    const std::vector<std::string> rows = e2e::rows(terminal.screen());
+    int first = -1;
+    int wanted = -1;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (first < 0 && contains(rows[r], from)) first = static_cast<int>(r);
+        if (contains(rows[r], item)) wanted = static_cast<int>(r);
+    }
+    ASSERT_GE(first, 0) << terminal.screen();
+    ASSERT_GT(wanted, first) << terminal.screen();
+    for (int k = first; k < wanted; ++k) terminal.keys({"Down"});
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("COMMANDS")) << terminal.screen();
+}
+
+TEST(Segments, NewUserLabelsJumpsSavesALocatesASegment) {
+    e2e::ProgramFolder folder;
+    e2e::Tmux terminal(80, 25, folder.path());
+    const std::string project = folder.file("projects/plant");
+
+    terminal.start(e2e::programLine("./zlkvg ST"));
+    ASSERT_TRUE(terminal.waitForScreen("Select project:")) << terminal.screen();
+    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), project)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
+
+    // "Header editor": OB 1 named MAIN.
+    terminal.keys({"M-p"});
+    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
+    terminal.keys({"Right"});
+    ASSERT_TRUE(terminal.waitForScreen("Header editor")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("Edit Block Header")) << terminal.screen();
+    terminal.text("O");
+    ASSERT_TRUE(terminal.waitForScreen("OB")) << terminal.screen();
+    terminal.text("1");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("block's name")) << terminal.screen();
+    terminal.text("MAIN");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("MAIN")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitForScreen("Last block : OB001")) << terminal.screen();
+    terminal.keys({"Down", "Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("9Command")) << terminal.screen();
+
+    // Two segments: *** starts each.
+    ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"***"}, "Segment  00"));
+    ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"LE1.0"}, "E  01.00"));
+    ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"=A4.0"}, "A  04.00"));
+    ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"UE1.2"}, "E  01.02"));
+    ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"***"}, "Segment  01"));
+    ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"LE1.1"}, "E  01.01"));
+    ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"=A4.1"}, "A  04.01"));
+    ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"BE"}, ":BE"));
+
+    // "Create/edit label" in the second segment: LOOP.
+    ASSERT_NO_FATAL_FAILURE(command(terminal, "C"));
+    ASSERT_TRUE(terminal.waitForScreen("Segment number: 1")) << terminal.screen();
+    terminal.text("LOOP");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("Segment number")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("LOOP           : Segment  01")) << terminal.screen();
+
+    // Up to U E 1.2, the end of the first segment: the jump takes its place.
+    terminal.keys({"Up", "Up", "Up", "Up", "Up"});
+    ASSERT_TRUE(terminal.waitForScreen("SEG000")) << terminal.screen();
+    // The old operand is deleted first.
+    ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"SPB", "Right", "Del", "=LOOP"}, "= LOOP "));
+
+    // Mark the second segment and save it as SEGTEST.
+    terminal.keys({"Down", "Down", "Down"});
+    ASSERT_NO_FATAL_FAILURE(commandByRow(terminal, "Create/edit label", "Mark section"));
+    ASSERT_TRUE(terminal.waitForScreen("SEG001")) << terminal.screen();
+    ASSERT_NO_FATAL_FAILURE(command(terminal, "v"));
+    ASSERT_TRUE(terminal.waitForScreen("NAME:")) << terminal.screen();
+    terminal.text("segtest");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("Saved.")) << terminal.screen();
+    ASSERT_TRUE(folder.exists("SEGTEST.BNW"));
+
+    // "Locate branches" to LOOP, all of the block: the jump is found.
+    ASSERT_NO_FATAL_FAILURE(command(terminal, "n"));
+    ASSERT_TRUE(terminal.waitForScreen("Locate branch")) << terminal.screen();
+    terminal.text("=LOOP");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("Search direction")) << terminal.screen();
+    terminal.text("a");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("LOOP found. Go on searching?")) << terminal.screen();
+    terminal.text("n");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("Locate branch")) << terminal.screen();
+
+    // "Save block", then leave.
+    ASSERT_NO_FATAL_FAILURE(command(terminal, "S"));
+    ASSERT_TRUE(terminal.waitForScreen("Saved.")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("9Command")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Header editor")) << terminal.screen();
+    terminal.keys({"e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+
+    // The segment file: its header, then 20 bytes for each statement of the
+    // second segment up to the block's end (L E 1.1, = A 4.1, BE and the
+    // empty line behind it) with their empty texts.
+    const std::string segment = testing_support::readFile(folder.file("SEGTEST.BNW"));
+    ASSERT_EQ(segment.size(), kFileHeaderBytes + 4 * 20);
+    EXPECT_EQ(wordAt(segment, kFileHeaderBytes + 60), 0xF820);
+    const std::string block = testing_support::readFile(folder.file("projects/plant/OB001.BIN"));
+    // The block's statements behind its header; the segment's three are the
+    // block's last three.
+    ASSERT_GT(block.size(), kFileHeaderBytes + 9 * 20);
+    const size_t words = (block.size() - kFileHeaderBytes) / 2;
+    std::vector<uint16_t> image(words);
+    for (size_t i = 0; i < words; ++i) image[i] = wordAt(block, kFileHeaderBytes + 2 * i);
+    // Statements: *** 0, L E 1.0, = A 4.0, SPB 1, *** 1, L E 1.1, = A 4.1, BE.
+    std::vector<uint16_t> codes;
+    for (size_t i = 0; i + 1 < words; i += 2) codes.push_back(image[i]);
+    const auto first = std::find(codes.begin(), codes.end(), 0xFA00);
+    ASSERT_NE(first, codes.end());
+    const size_t s = static_cast<size_t>(first - codes.begin());
+    ASSERT_GE(codes.size(), s + 8);
+    EXPECT_EQ(codes[s + 4], 0xFA01);
+    EXPECT_EQ(image[2 * (s + 3) + 1], 1);  // the jump names segment 1
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(wordAt(segment, kFileHeaderBytes + 20 * k), codes[s + 5 + k]) << k;
+        EXPECT_EQ(wordAt(segment, kFileHeaderBytes + 20 * k + 2), image[2 * (s + 5 + k) + 1]) << k;
+    }
+    // The label is kept in the block's comment file.
+    const std::string comments = testing_support::readFile(folder.file("projects/plant/OB001.KOM"));
+    EXPECT_TRUE(contains(comments, "LOOP")) << comments.size();
+}
+
+}  // namespace
