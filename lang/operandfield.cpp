@@ -595,8 +595,11 @@ uint16_t areaKey(OperandFieldState& s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     text[caret] = c;
     if (caret == 0 && c == '=') {
+        // The text becomes " =" alone: nothing of an old operand stays
+        // behind the label that follows.
         text[0] = ' ';
         text[1] = '=';
+        text[2] = '\0';
         s.caret = 1;
     } else if (caret == 1 && std::strchr("AEMTZ", text[0]) != nullptr && text[0] != '\0') {
         if (isDigit(c)) {

@@ -172,6 +172,20 @@ TEST_F(OperandTyping, StandardProgram) {
     });
 }
 
+// "=" typed over an old operand starts a label of its own: nothing of the
+// old operand stays behind the typed name.
+TEST_F(OperandField, EqualsSignOverAnOldOperandStartsAFreshLabel) {
+    for (uint16_t programKind : {kFs, kSt}) {
+        SCOPED_TRACE(programKind);
+        ProgramKind kind(programKind);
+        applyOperandTables(programKind);
+        BlockFixture block({}, kParameters);
+        const Run r = run(block.context, "SPB", "E  01.02", typed("=LOOP") + std::vector{kEsc});
+        EXPECT_EQ(r.shownBeforeLast.substr(0, 17), " = LOOP__________");
+        EXPECT_EQ(r.messages, std::set<uint16_t>{});
+    }
+}
+
 TEST_F(OperandField, LeavesByItsResults) {
     struct Case {
         uint16_t programKind;
