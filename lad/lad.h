@@ -7,6 +7,7 @@
 
 struct BlockContext;
 struct EditorTables;
+struct LocateView;
 struct RequestContext;
 struct SessionRecord;
 
@@ -22,6 +23,11 @@ uint16_t kedit(EditorTables& tables, BlockContext& context, SessionRecord& sessi
 // hotkey.
 uint16_t ladStatusView(EditorTables& tables, RequestContext& request, BlockContext& context,
                        SessionRecord& session, int16_t from, int16_t to);
+
+// Shows a hit of Locate in the ladder editor: the cursor put on the current
+// statement, the ladder redrawn around it (highlighted while the view's
+// flag is set): the screen row of the hit, or -1 when nothing is shown.
+int16_t ladCursorToLocated(LocateView& view);
 
 // While the editor and its display are placeholders, kedit and
 // ladStatusView note their call and give what these give: by default what

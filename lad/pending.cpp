@@ -31,3 +31,9 @@ uint16_t ladStatusView(EditorTables& tables, RequestContext& request, BlockConte
     plat::noteCall("ladStatusView " + std::to_string(from) + " " + std::to_string(to));
     return g_ladderStandIns.ladStatusView(tables, request, context, session, from, to);
 }
+
+// Without a ladder editor there is no hit to show.
+int16_t ladCursorToLocated(LocateView&) {
+    plat::noteCall("ladCursorToLocated");
+    return -1;
+}

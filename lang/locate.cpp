@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "lad/lad.h"
 #include "lang/alloctable.h"
 #include "lang/lang.h"
 #include "lang/locate.h"
@@ -176,7 +177,8 @@ void LocateDialog::close() {
 
 int16_t LocateDialog::show() {
     if (editorKind_ == 1) return syncStlDisplay(view_);
-    return row_;  // the ladder display has no show function yet
+    const int16_t row = ladCursorToLocated(view_);
+    return row >= 0 ? row : row_;
 }
 
 uint16_t LocateDialog::askNumber(int16_t column, int16_t& number) {

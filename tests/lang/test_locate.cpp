@@ -17,6 +17,7 @@
 #include "programkind.h"
 #include "shell/shell.h"
 #include "stlblock.h"
+#include "platform/calltrace.h"
 #include "stleditorfixture.h"
 #include "ui/ui.h"
 
@@ -81,6 +82,20 @@ TEST_F(Locate, SegmentByNumberOrLabel) {
     context().labelNumbers[0] = 1;
     context().labelNumbers[1] = kLabelEndMark;
     EXPECT_EQ(locate(Keys{kF9, keyEvent('L')} + typed("=MID") + Keys{kEnter}), 3);
+}
+
+// In the ladder editor a hit goes to the ladder's show function.
+TEST_F(Locate, HitInTheLadderEditorIsShownByTheLadder) {
+    put({"U E 1.0", "U E 2.0", "= A 1.0", "U E 2.0", "BE"}, 4);
+    plat::enableCallTrace(true);
+    plat::clearCallTrace();
+    LocateView view{};
+    feedKeys(typed("E2.0") + Keys{kEnter} + typed("a") + Keys{kEnter, kNo, kEnter});
+    EXPECT_EQ(runLocateCommand(4, 3, context(), view), 0);
+    EXPECT_EQ(context().currentStatement - start(), 1);
+    const std::vector<std::string> trace = plat::callTrace();
+    plat::enableCallTrace(false);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "ladCursorToLocated"), 2);  // shown, then plain
 }
 
 TEST_F(Locate, OperandSearchAllShowsEachHitAndThenNothing) {
