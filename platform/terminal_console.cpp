@@ -888,8 +888,11 @@ int TerminalConsole::readInput(InputEvent& event, int timeoutMs) {
         const int hold = m.keys.msUntilTimeout(now);
         if (hold >= 0) wait = wait < 0 ? hold : std::min(wait, hold);
         // About to wait, the terminal shows everything; only looking, it
-        // follows the changes at the pace of a long operation.
-        if (wait != 0)
+        // follows the changes at the pace of a long operation.  A caller
+        // that gave time waits, even when that time ran out before the
+        // first look (a busy machine).
+        const bool waiting = wait != 0 || timeoutMs != 0;
+        if (waiting)
             m.updateIfBehind();
         else
             m.updateIfDue();
@@ -898,7 +901,7 @@ int TerminalConsole::readInput(InputEvent& event, int timeoutMs) {
         const int ready = ::poll(fds, count, wait);
         looked = true;
         // The program goes on from here with the terminal up to date.
-        if (wait != 0 && !m.behind) m.syncedAt = plat::system().clockMs();
+        if (waiting && !m.behind) m.syncedAt = plat::system().clockMs();
         if (ready < 0) {
             if (errno == EINTR) continue;
             m.error = kErrGenFailure;

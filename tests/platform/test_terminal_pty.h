@@ -182,7 +182,13 @@ inline Run runOnPty(int cols, int rows, const char* term, const std::function<in
             break;
         }
     }
-    drain(master, run.output);
+    // The kernel hands what the child wrote last to the master side a
+    // little later: read until nothing more comes for a while.
+    for (;;) {
+        drain(master, run.output);
+        pollfd tail{master, POLLIN, 0};
+        if (::poll(&tail, 1, 100) <= 0 || (tail.revents & POLLIN) == 0) break;
+    }
     if (reportOpen) drain(pipeFds[0], run.report);
     ::tcgetattr(slave, &run.after);
     ::close(pidfd);
