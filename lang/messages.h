@@ -124,6 +124,17 @@ inline constexpr uint16_t kParameterLineNotDeletable = 223;
 inline constexpr uint16_t kNoSegmentForComment = 285;
 inline constexpr uint16_t kBlockHasNoName = 289;
 
+// The allocation table window.
+inline constexpr uint16_t kNoSectionForOperand = 44;
+inline constexpr uint16_t kNoCopyHere = 208;
+inline constexpr uint16_t kFound = 211;                  // ~ operand or tag
+inline constexpr uint16_t kNotFound = 212;               // ~ operand or tag
+inline constexpr uint16_t kOperandHasTag = 410;          // question: ~ operand, ~ its tag
+inline constexpr uint16_t kChangedOperandMakesEntry = 411;
+inline constexpr uint16_t kTagUsedBy = 412;              // ~ tag, ~ its operand
+inline constexpr uint16_t kTagOrLongText = 413;
+inline constexpr uint16_t kGeneratedTagExists = 415;     // ~ tag, ~ where
+
 inline constexpr uint16_t kLangMessages[] = {
     kOperandNotPermitted, kIndirectNotPermitted, kUnitOutOfRangeFs, kXwOutOfRangeFs,
     kTimerCounterOutOfRangeSt, kTimeBaseAbove4, kXwOutOfRangeSt, kBitNumberAbove5,
@@ -151,6 +162,8 @@ inline constexpr uint16_t kLangMessages[] = {
     kMnemonicInvalid, kNoOperandForMnemonic, kNoSymbolicOperand, kOperandHasOtherTag,
     kTagHasOtherOperand, kTakeTagOperand, kAgreementRefused, kGeneratedTagUsed,
     kParameterLineNotDeletable, kNoSegmentForComment, kBlockHasNoName,
+    kNoSectionForOperand, kNoCopyHere, kFound, kNotFound, kOperandHasTag, kChangedOperandMakesEntry,
+    kTagUsedBy, kTagOrLongText, kGeneratedTagExists,
 };
 
 }  // namespace msg
@@ -166,6 +179,18 @@ inline constexpr uint16_t kDataBlockEditor = 1024;
 // The mnemonic field of the STL editor's line entry.
 inline constexpr uint16_t kMnemonicField = 2200;
 
-inline constexpr uint16_t kLangHelp[] = {kStlEditor, kLadderEditor, kDataBlockEditor, kMnemonicField};
+// The allocation table window, its searches and the fields of its entry
+// line.
+inline constexpr uint16_t kAllocationWindow = 6100;
+inline constexpr uint16_t kLocateOperand = 6102;
+inline constexpr uint16_t kLocateTag = 6103;
+inline constexpr uint16_t kAllocationOperandField = 6104;
+inline constexpr uint16_t kAllocationTagField = 6105;
+inline constexpr uint16_t kAllocationLongTextField = 6106;
+
+inline constexpr uint16_t kLangHelp[] = {kStlEditor,       kLadderEditor,      kDataBlockEditor,
+                                         kMnemonicField,   kAllocationWindow,  kLocateOperand,
+                                         kLocateTag,       kAllocationOperandField, kAllocationTagField,
+                                         kAllocationLongTextField};
 
 }  // namespace help

@@ -2,6 +2,7 @@
 // notes its call for tests, shows nothing and gives the neutral result.
 #include <string>
 
+#include "lang/alloctablewindow.h"
 #include "lang/dispatcher.h"
 #include "lang/lang.h"
 #include "lang/segments.h"
@@ -26,11 +27,12 @@ uint16_t dbedit(EditorTables& tables, BlockContext& context, SessionRecord& sess
     return g_editorStandIns.dbedit(tables, context, session, from, to);
 }
 
-uint16_t browseAllocationTable(EditorTables&, BlockContext&, SessionRecord&, uint16_t first,
-                               uint16_t last, uint16_t mode) {
-    plat::noteCall("browseAllocationTable " + std::to_string(first) + " " + std::to_string(last) +
-                   " " + std::to_string(mode));
-    return 0;
+// The printout of the allocation table prints nothing.
+uint16_t printAllocationTable(EditorTables&, BlockContext&, SessionRecord&, uint16_t first, uint16_t last,
+                              uint16_t selector) {
+    plat::noteCall("printAllocationTable " + std::to_string(first) + " " + std::to_string(last) + " " +
+                   std::to_string(selector));
+    return 1;
 }
 
 // The segment operations: nothing is numbered, released or asked.

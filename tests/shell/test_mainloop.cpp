@@ -291,7 +291,8 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{31, 31}}, {kInfo, kInfo}, "Edit Block Header"},
         // The editor of the presentation (LAD) on the block.
         {{{32, 32}, {34, 35}}, {"kedit 0 0"}, nullptr, false, {}, changedPb002},
-        {{{36, 36}}, {"browseAllocationTable 0 0 36"}},
+        // The allocation table window takes the key that leaves it.
+        {{{36, 36}}, {}, nullptr, false, {kEsc}},
         {{{37, 37}}, {"rewireOperands"}},
         {{{41, 41}, {100, 100}, {102, 102}, {105, 105}}, {"linkProject #"}},
         {{{46, 46}}, {}, "Old password:"},
