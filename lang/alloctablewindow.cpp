@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lang/alloctablewindow.h"
+#include "doc/doc.h"
 #include "lang/lang.h"
 #include "lang/messages.h"
 #include "shell/mainloop.h"
@@ -926,7 +927,206 @@ uint16_t AllocationWindow::runEditor(uint16_t first) {
     }
 }
 
+// The texts of one printed entry row: 73 blanks with the operand, the tag
+// and the long text, and the check message of an operand that fails.
+std::string printedRow(const BlockContext& context, int entry, bool longTexts) {
+    std::string row(kWindowWidth, ' ');
+    Statement st{0x400, 0};
+    int16_t kind = 0;
+    if (getEntryOperand(st, context, static_cast<uint16_t>(entry), kind) != 1) return row;
+    char mnemonic[kMnemonicTextSize] = {};
+    char area[kAreaTextSize] = {};
+    int16_t indirect = 0;
+    decodeInstruction(st, mnemonic, area, indirect, 0);
+    kind = operandKindFromText(area, kTableGroup);
+    std::string operand(area);
+    operand.resize(2, ' ');
+    operand += formatOperandText(st, kind, kTableGroup, &context);
+    const uint16_t check = formatOperand(nullptr, st, kind, kTableGroup, &context);
+    row.replace(kOperandColumn, std::min<std::size_t>(operand.size(), 10), operand, 0, 10);
+    const std::size_t tagLength = strnlen(context.workArea[entry], kTagTextSize - 1);
+    row.replace(kTagColumn, tagLength, context.workArea[entry], tagLength);
+    if (longTexts) {
+        char longText[kLongTextBufferSize] = {};
+        readLongText(context, longText, static_cast<uint16_t>(entry));
+        row.replace(kLongTextColumn, std::strlen(longText), longText);
+    }
+    if (check > 4) {
+        char message[96] = {};
+        messageText(check, message);
+        std::string text = std::string("*****") + message;
+        if (text.size() < 30) text.resize(31, ' ');
+        if (text.size() > 40) text.resize(40);
+        row.replace(72 - text.size(), text.size(), text);
+    }
+    return row;
+}
+
+// Puts the block name and header words 6, 7 and 10 back on every way out
+// of the printout, so that the block in the editor keeps its own.
+class HeaderWordsGuard {
+public:
+    HeaderWordsGuard(BlockContext& context, SessionRecord& session) : context_(context), session_(session) {
+        if (session_.lastBlockName != nullptr) std::memcpy(name_, session_.lastBlockName, sizeof name_);
+        if (context_.image != nullptr) {
+            words_[0] = context_.image[3].code;
+            words_[1] = context_.image[3].operand;
+            words_[2] = context_.image[5].code;
+        }
+    }
+    ~HeaderWordsGuard() { restore(); }
+    void restore() {
+        if (session_.lastBlockName != nullptr) std::memcpy(session_.lastBlockName, name_, sizeof name_);
+        if (context_.image != nullptr) {
+            context_.image[3].code = words_[0];
+            context_.image[3].operand = words_[1];
+            context_.image[5].code = words_[2];
+        }
+    }
+    HeaderWordsGuard(const HeaderWordsGuard&) = delete;
+    HeaderWordsGuard& operator=(const HeaderWordsGuard&) = delete;
+    // The page header shows the list: its name "ATB", its time stamp and
+    // no block name.
+    void showList() {
+        if (session_.lastBlockName != nullptr) std::strcpy(session_.lastBlockName, "ATB");
+        if (context_.image != nullptr) {
+            context_.image[3].code = context_.allocationListHeader[6];
+            context_.image[3].operand = context_.allocationListHeader[7];
+            context_.image[5].code = 0;
+        }
+    }
+
+private:
+    BlockContext& context_;
+    SessionRecord& session_;
+    char name_[kLastBlockNameSize] = {};
+    uint16_t words_[3] = {};
+};
+
+// The entries of a print selector: [from, to).
+void printRange(const BlockContext& context, uint16_t last, uint16_t selector, int& from, int& to) {
+    const uint16_t* sections = context.sectionTable;
+    const int count = sections[kEntryCountWord];
+    from = 0;
+    to = count;
+    switch (selector) {
+        case 170: break;
+        case 171: from = sections[1]; to = sections[4]; break;   // E, EB, EW
+        case 172: from = sections[4]; to = sections[7]; break;   // A, AB, AW
+        case 173: from = sections[7]; to = sections[10]; break;  // M, MB, MW
+        case 174: from = sections[15]; to = sections[19]; break; // T, TW, Z, ZW
+        default: to = std::min<int>(last, count); break;
+    }
+    from = std::clamp(from, 0, count);
+    to = std::clamp(to, from, count);
+}
+
+// Esc or a hotkey while printing: question 81; true when printing ends.
+bool printingStopped(uint16_t& hotkey) {
+    const uint16_t key = pollKey();
+    if (key == 0) return false;
+    const uint16_t command = mainMenuHotkey(static_cast<int16_t>(key));
+    if (key != kKeyEsc && command == 0) return false;
+    if (showMessage(kMsgQuestionYes, msg::kStopPrintingQuestion) != 0) return false;
+    hotkey = command;
+    return true;
+}
+
 }  // namespace
+
+uint16_t printAllocationTable(EditorTables&, BlockContext& context, SessionRecord& session, uint16_t,
+                              uint16_t last, uint16_t selector) {
+    swapToAllocationList(context);
+    uint16_t pageWidth = 0;
+    uint16_t pageLength = 0;
+    printPageSize(pageWidth, pageLength);
+    const int headerLines = session.hardcopyHeader != 0 ? session.headerLines : 0;
+    const int footerLines = session.hardcopyFooter != 0 ? session.footerLines : 0;
+    const int pageLines = pageLength - headerLines - footerLines - 1;
+    if (pageLines < 4) {
+        showMessage(kMsgLine, msg::kPageTooShortForTable);
+        return 1;
+    }
+    int16_t windows[3] = {-1, -1, -1};  // table, page header, page footer
+    auto open = [](int16_t& window, int x, int y, int w, int h) {
+        uint16_t handle = kWinPrinterPage;
+        if (setwindow(&handle, 0, 0, 0, static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(w),
+                      static_cast<int16_t>(h)) != 1)
+            return false;
+        window = static_cast<int16_t>(handle);
+        return true;
+    };
+    auto closeAll = [&] {
+        for (int16_t& w : windows) {
+            if (w >= 0) win_close(w);
+            w = -1;
+        }
+    };
+    bool ok = open(windows[0], 0, headerLines, kWindowWidth, pageLines);
+    if (ok && headerLines > 0 && session.headerWidth > 0)
+        ok = open(windows[1], 0, 0, session.headerWidth, headerLines);
+    if (ok && footerLines > 0 && session.footerWidth > 0)
+        ok = open(windows[2], 0, headerLines + pageLines, session.footerWidth, footerLines);
+    if (!ok) {
+        closeAll();
+        showMessage(kMsgLine, msg::kNoMoreWindows);
+        return 0;
+    }
+
+    HeaderWordsGuard guard(context, session);
+    int from = 0;
+    int to = 0;
+    printRange(context, last, selector, from, to);
+    const bool longTexts = session.allocationTableOpen != 0;
+    const int pollEvery = std::max(1, pageLength - footerLines - 2);
+    uint16_t hotkey = 0;
+    bool stopped = printingStopped(hotkey);
+    int sincePoll = 0;
+    int entry = from;
+    uint16_t page = 1;
+    bool blankRowDone = false;
+    uint16_t previousCode = 0;
+    while (!stopped) {
+        if (session.hardcopyHeader != 0) {
+            guard.showList();
+            const int16_t printed = printPageHeader(windows[1] >= 0 ? windows[1] : windows[0], &context, session, page);
+            guard.restore();
+            if (printed == 0) break;
+        }
+        bool failed = false;
+        for (int row = 1; row < pageLines && entry < to && !stopped; ++row) {
+            Statement operand{0x400, 0};
+            int16_t kind = 0;
+            getEntryOperand(operand, context, static_cast<uint16_t>(entry), kind);
+            std::string text;
+            if (entry > from && operand.code != previousCode && !blankRowDone) {
+                // One blank row where a new section begins.
+                blankRowDone = true;
+                text.assign(kWindowWidth, ' ');
+            } else {
+                blankRowDone = false;
+                previousCode = operand.code;
+                text = printedRow(context, entry, longTexts);
+                ++entry;
+            }
+            if (win_writeText(windows[0], 0, static_cast<int16_t>(row), kAttrWindow, text.c_str()) == 0) {
+                failed = true;
+                break;
+            }
+            if (++sincePoll >= pollEvery) {
+                sincePoll = 0;
+                stopped = printingStopped(hotkey);
+            }
+        }
+        if (failed) break;
+        if (printPageFooter(windows[2] >= 0 ? windows[2] : windows[0], &context, session, page) == 0) break;
+        if (stopped || entry >= to) break;
+        if (printNewPage() == 0) break;
+        ++page;
+    }
+    closeAll();
+    return hotkey != 0 ? hotkey : 1;
+}
 
 uint16_t browseAllocationTable(EditorTables& tables, BlockContext& context, SessionRecord& session, uint16_t first,
                                uint16_t last, uint16_t mode) {

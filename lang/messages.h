@@ -134,6 +134,8 @@ inline constexpr uint16_t kChangedOperandMakesEntry = 411;
 inline constexpr uint16_t kTagUsedBy = 412;              // ~ tag, ~ its operand
 inline constexpr uint16_t kTagOrLongText = 413;
 inline constexpr uint16_t kGeneratedTagExists = 415;     // ~ tag, ~ where
+inline constexpr uint16_t kStopPrintingQuestion = 81;
+inline constexpr uint16_t kPageTooShortForTable = 387;
 
 inline constexpr uint16_t kLangMessages[] = {
     kOperandNotPermitted, kIndirectNotPermitted, kUnitOutOfRangeFs, kXwOutOfRangeFs,
@@ -163,7 +165,7 @@ inline constexpr uint16_t kLangMessages[] = {
     kTagHasOtherOperand, kTakeTagOperand, kAgreementRefused, kGeneratedTagUsed,
     kParameterLineNotDeletable, kNoSegmentForComment, kBlockHasNoName,
     kNoSectionForOperand, kNoCopyHere, kFound, kNotFound, kOperandHasTag, kChangedOperandMakesEntry,
-    kTagUsedBy, kTagOrLongText, kGeneratedTagExists,
+    kTagUsedBy, kTagOrLongText, kGeneratedTagExists, kStopPrintingQuestion, kPageTooShortForTable,
 };
 
 }  // namespace msg

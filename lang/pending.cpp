@@ -2,7 +2,6 @@
 // notes its call for tests, shows nothing and gives the neutral result.
 #include <string>
 
-#include "lang/alloctablewindow.h"
 #include "lang/dispatcher.h"
 #include "lang/lang.h"
 #include "lang/segments.h"
@@ -25,14 +24,6 @@ uint16_t dbedit(EditorTables& tables, BlockContext& context, SessionRecord& sess
                 int16_t to) {
     plat::noteCall("dbedit " + std::to_string(from) + " " + std::to_string(to));
     return g_editorStandIns.dbedit(tables, context, session, from, to);
-}
-
-// The printout of the allocation table prints nothing.
-uint16_t printAllocationTable(EditorTables&, BlockContext&, SessionRecord&, uint16_t first, uint16_t last,
-                              uint16_t selector) {
-    plat::noteCall("printAllocationTable " + std::to_string(first) + " " + std::to_string(last) + " " +
-                   std::to_string(selector));
-    return 1;
 }
 
 // The segment operations: nothing is numbered, released or asked.

@@ -3,13 +3,19 @@
 // typed into the entry line, and what the table holds afterwards.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "doc/doc.h"
+#include "doc/printchannel.h"
+#include "lang/alloctablewindow.h"
 #include "lang/lang.h"
 #include "lang/messages.h"
+#include "printout.h"
 #include "programkind.h"
 #include "shell/mainloop.h"
+#include "shell/settings.h"
 #include "shell/sharedstate.h"
 #include "stleditorfixture.h"
 #include "ui/runstate.h"
@@ -153,6 +159,117 @@ TEST_F(AllocationWindow, NeitherTagNorLongTextGives413AndATagOfAnotherOperand412
     EXPECT_TRUE(shownAnywhere("Message 0413") || shownAnywhere("Enter a tag")) << waitScreens.back();
     EXPECT_EQ(browse(Keys{kEnd} + typed("E1.1") + Keys{kRight} + typed("START") + Keys{kEnter, kEsc, kEsc, kEsc}), 1);
     EXPECT_EQ(tags(), (std::vector<std::string>{"START"}));
+}
+
+// The printout: the channel's output recorded, a page of 80 x 20 without
+// page header and footer unless a test sets them.
+class AllocationPrintout : public AllocationWindow {
+protected:
+    void SetUp() override {
+        AllocationWindow::SetUp();
+        record_ = std::make_shared<testing_support::RecordedOutput>();
+        setPrintOutputOpener([r = record_] { return testing_support::recordingSink(r); });
+        kind_ = g_printOutputKind;
+        g_printOutputKind = 3;
+        std::strcpy(deviceName_, g_printDeviceName);
+        std::strcpy(g_printDeviceName, "ATB.PRN");
+        session().pageWidth = 80;
+        session().pageLength = 20;
+        session().hardcopyHeader = session().hardcopyFooter = 0;
+        ASSERT_EQ(openPrintOutput(1, session()), 1);
+        ASSERT_EQ(startPrinterJob(session()), 1);
+    }
+    void TearDown() override {
+        if (g_printHandle != -1) openPrintOutput(5, session());
+        setPrintOutputOpener({});
+        g_printOutputKind = kind_;
+        std::strcpy(g_printDeviceName, deviceName_);
+        AllocationWindow::TearDown();
+    }
+    // Prints with the selector and gives the lines written, trailing blanks
+    // cut.
+    std::vector<std::string> print(uint16_t selector, uint16_t expected = 1) {
+        EXPECT_EQ(browseAllocationTable(tables(), context(), session(), 0, 9999, selector), expected);
+        printEndOfJob();
+        openPrintOutput(5, session());
+        std::vector<std::string> lines;
+        std::string all = record_->all();
+        size_t at = 0;
+        while (at < all.size()) {
+            size_t end = all.find("\r\n", at);
+            if (end == std::string::npos) end = all.size();
+            std::string line = all.substr(at, end - at);
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            lines.push_back(line);
+            at = end + 2;
+        }
+        return lines;
+    }
+    std::shared_ptr<testing_support::RecordedOutput> record_;
+    uint16_t kind_ = 0;
+    char deviceName_[kPathSize] = {};
+};
+
+TEST_F(AllocationPrintout, Selector172PrintsOnlyTheOutputsWithABlankRowWhereASectionBegins) {
+    addEntry("U E 1.0", "START");
+    addEntry("U A 1.0", "LAMP", "Lamp on");
+    addEntry("U A 1.1", "HORN");
+    addEntry("T AB 2.0", "OUTBYTE");
+    addEntry("T AW 4.0", "OUTWORD");
+    addEntry("U M 1.0", "FLAG");
+    const auto lines = print(172);
+    std::string text;
+    for (const auto& l : lines) text += l + "|";
+    EXPECT_EQ(text.find("START"), std::string::npos) << text;
+    EXPECT_EQ(text.find("FLAG"), std::string::npos) << text;
+    // Row 0 of the page stays empty; the rows follow from row 1.
+    ASSERT_GE(lines.size(), 7u) << text;
+    EXPECT_NE(lines[1].find("LAMP"), std::string::npos) << text;
+    EXPECT_NE(lines[1].find("Lamp on"), std::string::npos) << text;
+    EXPECT_NE(lines[2].find("HORN"), std::string::npos) << text;
+    EXPECT_EQ(lines[3], "") << text;
+    EXPECT_NE(lines[4].find("OUTBYTE"), std::string::npos) << text;
+    EXPECT_EQ(lines[5], "") << text;
+    EXPECT_NE(lines[6].find("OUTWORD"), std::string::npos) << text;
+}
+
+TEST_F(AllocationPrintout, APageTooShortGives387) {
+    addEntry("U E 1.0", "START");
+    session().pageLength = 4;
+    g_pageLength = 4;
+    print(170);
+    EXPECT_EQ(lastMessageNumber(), msg::kPageTooShortForTable);
+}
+
+TEST_F(AllocationPrintout, TheBlockKeepsItsNameAndStampOnEveryWayOut) {
+    for (int i = 0; i < 40; ++i) {
+        char tag[8];
+        std::snprintf(tag, sizeof tag, "T%02d", i);
+        addEntry(("U E " + std::to_string(i / 8) + "." + std::to_string(i % 8)).c_str(), tag);
+    }
+    session().hardcopyHeader = 1;
+    context().allocationListHeader[6] = 0x1111;
+    context().allocationListHeader[7] = 0x2222;
+    context().image[3] = Statement{0x3333, 0x4444};
+    context().image[5].code = 0x5042;
+    const std::string name = session().lastBlockName;
+    enum class Way { Done, FailedWrite, Esc };
+    for (Way way : {Way::Done, Way::FailedWrite, Way::Esc}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        if (g_printHandle == -1) {
+            ASSERT_EQ(openPrintOutput(1, session()), 1);
+            ASSERT_EQ(startPrinterJob(session()), 1);
+        }
+        record_->failWrites = way == Way::FailedWrite;
+        if (way == Way::Esc) feedKeys({kEsc, kEnter});
+        browseAllocationTable(tables(), context(), session(), 0, 9999, 170);
+        record_->failWrites = false;
+        openPrintOutput(5, session());
+        EXPECT_EQ(session().lastBlockName, name);
+        EXPECT_EQ(context().image[3].code, 0x3333);
+        EXPECT_EQ(context().image[3].operand, 0x4444);
+        EXPECT_EQ(context().image[5].code, 0x5042);
+    }
 }
 
 }  // namespace
