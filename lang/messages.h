@@ -137,6 +137,18 @@ inline constexpr uint16_t kGeneratedTagExists = 415;     // ~ tag, ~ where
 inline constexpr uint16_t kStopPrintingQuestion = 81;
 inline constexpr uint16_t kPageTooShortForTable = 387;
 
+// The data block editor.
+inline constexpr uint16_t kPageTooShortForDataBlock = 85;
+inline constexpr uint16_t kDataBlockLengthPrompt = 128;
+inline constexpr uint16_t kDataWordNumberPrompt = 129;
+inline constexpr uint16_t kShortenDataBlockQuestion = 130;
+inline constexpr uint16_t kLastDataWord = 132;
+inline constexpr uint16_t kDataBlockLengthRange = 138;
+inline constexpr uint16_t kByteRange = 235;
+inline constexpr uint16_t kValueOutOfRange = 242;          // ~ minimum, ~ maximum
+inline constexpr uint16_t kCharacterNotAllowed = 297;
+inline constexpr uint16_t kDataTypeLetters = 520;
+
 inline constexpr uint16_t kLangMessages[] = {
     kOperandNotPermitted, kIndirectNotPermitted, kUnitOutOfRangeFs, kXwOutOfRangeFs,
     kTimerCounterOutOfRangeSt, kTimeBaseAbove4, kXwOutOfRangeSt, kBitNumberAbove5,
@@ -166,6 +178,8 @@ inline constexpr uint16_t kLangMessages[] = {
     kParameterLineNotDeletable, kNoSegmentForComment, kBlockHasNoName,
     kNoSectionForOperand, kNoCopyHere, kFound, kNotFound, kOperandHasTag, kChangedOperandMakesEntry,
     kTagUsedBy, kTagOrLongText, kGeneratedTagExists, kStopPrintingQuestion, kPageTooShortForTable,
+    kPageTooShortForDataBlock, kDataBlockLengthPrompt, kDataWordNumberPrompt, kShortenDataBlockQuestion,
+    kLastDataWord, kDataBlockLengthRange, kByteRange, kValueOutOfRange, kCharacterNotAllowed, kDataTypeLetters,
 };
 
 }  // namespace msg

@@ -9,23 +9,6 @@
 #include "lang/stldisplay.h"
 #include "platform/calltrace.h"
 
-// The data block editor gives what it gives when the user leaves it at
-// once (unless a test put another function in g_editorStandIns); the STL
-// editor is the real one.
-namespace {
-
-uint16_t leaveEditor(EditorTables&, BlockContext&, SessionRecord&, int16_t, int16_t) { return 1; }
-
-}  // namespace
-
-EditorStandIns g_editorStandIns = {runStlEditor, leaveEditor};
-
-uint16_t dbedit(EditorTables& tables, BlockContext& context, SessionRecord& session, int16_t from,
-                int16_t to) {
-    plat::noteCall("dbedit " + std::to_string(from) + " " + std::to_string(to));
-    return g_editorStandIns.dbedit(tables, context, session, from, to);
-}
-
 // The segment operations: nothing is numbered, released or asked.
 uint16_t numberNewSegment(BlockContext&, int16_t codeStart, int16_t index) {
     plat::noteCall("numberNewSegment " + std::to_string(codeStart) + " " + std::to_string(index));
