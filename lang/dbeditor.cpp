@@ -49,11 +49,6 @@ constexpr int kWindowWidth = 75;
 constexpr uint16_t kEndedOtherKind = 0xFFF0;
 constexpr uint16_t kEndedEmpty = 0xFFF1;
 
-const char* const kTopRow =
-    "\xDA\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC2\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF";
-
 std::string frameRow(char left, char tee, char right, char fill) {
     std::string row(74, fill);
     row[0] = left;
@@ -61,6 +56,8 @@ std::string frameRow(char left, char tee, char right, char fill) {
     row[73] = right;
     return row;
 }
+
+std::string topRow() { return frameRow('\xDA', '\xC2', '\xBF', '\xC4'); }
 
 std::string titleRow() {
     std::string row = frameRow('\xB3', '\xB3', '\xB3', ' ');
@@ -377,7 +374,7 @@ void DataBlockEditor::drawLine(int n) {
 }
 
 void DataBlockEditor::drawTable() {
-    win_writeText(data_, 0, 0, kAttrWindow, kTopRow);
+    win_writeText(data_, 0, 0, kAttrWindow, topRow().c_str());
     win_writeText(data_, 0, 1, kAttrWindow, titleRow().c_str());
     win_writeText(data_, 0, 2, kAttrWindow, frameRow('\xC3', '\xC5', '\xB4', '\xC4').c_str());
     for (int r = 0; r < shown(); ++r) drawLine(first_ + r);
@@ -991,10 +988,113 @@ uint16_t DataBlockEditor::run() {
     }
 }
 
+// Esc or a hotkey while printing: question 81; true when printing stops.
+bool printingStopped(uint16_t& hotkey) {
+    const uint16_t key = pollKey();
+    if (key == 0) return false;
+    const uint16_t command = mainMenuHotkey(static_cast<int16_t>(key));
+    if (key != kKeyEsc && command == 0) return false;
+    if (showMessage(kMsgQuestionYes, msg::kStopPrintingQuestion) != 0) return false;
+    hotkey = command;
+    return true;
+}
+
 uint16_t DataBlockEditor::print(int16_t first, int16_t last) {
-    (void)first;
-    (void)last;
-    return 0;
+    uint16_t pageWidth = 0;
+    uint16_t pageLength = 0;
+    printPageSize(pageWidth, pageLength);
+    const int headerLines = session_.hardcopyHeader != 0 ? session_.headerLines : 0;
+    const int footerLines = session_.hardcopyFooter != 0 ? session_.footerLines : 0;
+    if (pageLength - (headerLines + 1 + footerLines) < 5) {
+        showMessage(kMsgLine, msg::kPageTooShortForDataBlock);
+        return 0;
+    }
+    uint16_t handle = kWinPrinterPage;
+    if (setwindow(&handle, 0, 0, 0, 0, 1, static_cast<int16_t>(pageWidth), static_cast<int16_t>(pageLength - 1)) !=
+        1) {
+        showMessage(kMsgLine, msg::kNoMoreWindows);
+        return 0;
+    }
+    data_ = static_cast<int16_t>(handle);
+    printing_ = true;
+    h_ = pageLength - 1;
+    readUsed();
+    const int end = std::min<int>(last, used_);
+
+    // The block comment, wrapped on a copy, line by line.
+    std::vector<std::string> commentLines;
+    if (session_.hardcopyComments != 0 && blockComment()[0] != '\0') {
+        std::string copy(blockComment(), strnlen(blockComment(), kBlockCommentMax));
+        copy.push_back('\0');
+        uint16_t widest = 0;
+        wrapText(copy.data(), &widest, static_cast<uint16_t>(std::max(1, pageWidth - 6)));
+        std::string current;
+        for (const char* p = copy.c_str(); ; ++p) {
+            if (*p == '\r' || *p == '\n' || *p == '\0') {
+                commentLines.push_back(current);
+                current.clear();
+                if (*p == '\0') break;
+            } else {
+                current.push_back(*p);
+            }
+        }
+    }
+
+    const int bottom = h_ - footerLines;  // the first row of the footer
+    auto finish = [&](uint16_t result) {
+        win_close(data_);
+        data_ = -1;
+        setInsertMode(0);
+        return result;
+    };
+    auto write = [&](int16_t row, const std::string& text) {
+        return win_writeText(data_, 0, row, kAttrWindow, text.c_str()) != 0;
+    };
+    int next = std::max<int>(first, 0);
+    std::size_t commentLine = 0;
+    uint16_t page = 0;
+    uint16_t hotkey = 0;
+    for (;;) {
+        ++page;
+        if (printPageHeader(data_, &context_, session_, page) == 0) return finish(0);
+        int16_t row = static_cast<int16_t>(headerLines);
+        bool commentPrinted = false;
+        if (page == 1) {
+            int16_t counter = 0;
+            if (showBlockHeader(data_, context_, session_, 0, counter, row, page) == 0) return finish(0);
+            if (!write(row, "")) return finish(0);
+            ++row;
+        }
+        while (commentLine < commentLines.size()) {
+            if (row >= bottom) {
+                if (printPageFooter(data_, &context_, session_, page) == 0 || printNewPage() == 0) return finish(0);
+                ++page;
+                if (printPageHeader(data_, &context_, session_, page) == 0) return finish(0);
+                row = static_cast<int16_t>(headerLines);
+            }
+            if (!write(row, commentLines[commentLine])) return finish(0);
+            ++row;
+            ++commentLine;
+            commentPrinted = true;
+        }
+        const int left = bottom - row;
+        if (left > (page == 1 && !commentPrinted ? 6 : 5)) {
+            first_ = next;
+            if (!write(row++, topRow()) || !write(row++, titleRow()) ||
+                !write(row++, frameRow('\xC3', '\xC5', '\xB4', '\xC4')))
+                return finish(0);
+            for (int k = 0; k < left - 4; ++k) {
+                if (printingStopped(hotkey)) return finish(hotkey != 0 ? hotkey : 0);
+                const std::string text = next < end ? line(next) : frameRow('\xB3', '\xB3', '\xB3', ' ');
+                if (!write(row++, text)) return finish(0);
+                ++next;
+            }
+            if (!write(row++, frameRow('\xC0', '\xC1', '\xD9', '\xC4'))) return finish(0);
+        }
+        if (printPageFooter(data_, &context_, session_, page) == 0) return finish(0);
+        if (next >= end) return finish(1);
+        if (printNewPage() == 0) return finish(0);
+    }
 }
 
 }  // namespace

@@ -3,19 +3,17 @@
 // typed into the entry line, and what the table holds afterwards.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "doc/doc.h"
-#include "doc/printchannel.h"
 #include "lang/alloctablewindow.h"
 #include "lang/lang.h"
 #include "lang/messages.h"
-#include "printout.h"
+#include "printcapture.h"
 #include "programkind.h"
 #include "shell/mainloop.h"
-#include "shell/settings.h"
 #include "shell/sharedstate.h"
 #include "stleditorfixture.h"
 #include "ui/runstate.h"
@@ -161,53 +159,27 @@ TEST_F(AllocationWindow, NeitherTagNorLongTextGives413AndATagOfAnotherOperand412
     EXPECT_EQ(tags(), (std::vector<std::string>{"START"}));
 }
 
-// The printout: the channel's output recorded, a page of 80 x 20 without
+// The printout: the channel's output caught, a page of 80 x 20 without
 // page header and footer unless a test sets them.
 class AllocationPrintout : public AllocationWindow {
 protected:
     void SetUp() override {
         AllocationWindow::SetUp();
-        record_ = std::make_shared<testing_support::RecordedOutput>();
-        setPrintOutputOpener([r = record_] { return testing_support::recordingSink(r); });
-        kind_ = g_printOutputKind;
-        g_printOutputKind = 3;
-        std::strcpy(deviceName_, g_printDeviceName);
-        std::strcpy(g_printDeviceName, "ATB.PRN");
         session().pageWidth = 80;
         session().pageLength = 20;
         session().hardcopyHeader = session().hardcopyFooter = 0;
-        ASSERT_EQ(openPrintOutput(1, session()), 1);
-        ASSERT_EQ(startPrinterJob(session()), 1);
+        capture_ = std::make_unique<testing_support::PrintCapture>(session());
+        ASSERT_TRUE(capture_->started());
     }
     void TearDown() override {
-        if (g_printHandle != -1) openPrintOutput(5, session());
-        setPrintOutputOpener({});
-        g_printOutputKind = kind_;
-        std::strcpy(g_printDeviceName, deviceName_);
+        capture_.reset();
         AllocationWindow::TearDown();
     }
-    // Prints with the selector and gives the lines written, trailing blanks
-    // cut.
     std::vector<std::string> print(uint16_t selector, uint16_t expected = 1) {
         EXPECT_EQ(browseAllocationTable(tables(), context(), session(), 0, 9999, selector), expected);
-        printEndOfJob();
-        openPrintOutput(5, session());
-        std::vector<std::string> lines;
-        std::string all = record_->all();
-        size_t at = 0;
-        while (at < all.size()) {
-            size_t end = all.find("\r\n", at);
-            if (end == std::string::npos) end = all.size();
-            std::string line = all.substr(at, end - at);
-            while (!line.empty() && line.back() == ' ') line.pop_back();
-            lines.push_back(line);
-            at = end + 2;
-        }
-        return lines;
+        return capture_->finish();
     }
-    std::shared_ptr<testing_support::RecordedOutput> record_;
-    uint16_t kind_ = 0;
-    char deviceName_[kPathSize] = {};
+    std::unique_ptr<testing_support::PrintCapture> capture_;
 };
 
 TEST_F(AllocationPrintout, Selector172PrintsOnlyTheOutputsWithABlankRowWhereASectionBegins) {
@@ -257,13 +229,12 @@ TEST_F(AllocationPrintout, TheBlockKeepsItsNameAndStampOnEveryWayOut) {
     for (Way way : {Way::Done, Way::FailedWrite, Way::Esc}) {
         SCOPED_TRACE(static_cast<int>(way));
         if (g_printHandle == -1) {
-            ASSERT_EQ(openPrintOutput(1, session()), 1);
-            ASSERT_EQ(startPrinterJob(session()), 1);
+            ASSERT_TRUE(capture_->restart());
         }
-        record_->failWrites = way == Way::FailedWrite;
+        capture_->record->failWrites = way == Way::FailedWrite;
         if (way == Way::Esc) feedKeys({kEsc, kEnter});
         browseAllocationTable(tables(), context(), session(), 0, 9999, 170);
-        record_->failWrites = false;
+        capture_->record->failWrites = false;
         openPrintOutput(5, session());
         EXPECT_EQ(session().lastBlockName, name);
         EXPECT_EQ(context().image[3].code, 0x3333);

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "lang/dbeditor.h"
 #include "lang/lang.h"
 #include "lang/messages.h"
+#include "printcapture.h"
 #include "programkind.h"
 #include "shell/sharedstate.h"
 #include "stleditorfixture.h"
@@ -147,6 +149,8 @@ TEST_F(DataBlockEditor, TheTableAndTheStatusLine) {
     EXPECT_EQ(edit({kEsc}), 1);
     const std::string s = waitScreens.back();
     EXPECT_EQ(screenRow(s, 0).substr(0, 44), "Proj.:PLANT    DB010 DW 0     free  1022    ");
+    EXPECT_EQ(screenRow(s, 1).substr(0, 74), "\xDA\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC2" + std::string(17, '\xC4') + "\xC2" +
+                                                 std::string(45, '\xC4') + "\xBF");
     EXPECT_EQ(screenRow(s, 2).substr(0, 74),
               "\xB3" "DW  \xB3Typ\xB3 Content         \xB3 Comment                                     \xB3");
     EXPECT_EQ(screenRow(s, 4).substr(0, 40), "\xB3" "0000\xB3 F \xB3" "000018           \xB3" "first       ");
@@ -245,6 +249,39 @@ TEST_F(DataBlockEditor, DefineDataBlockLengthGrowsWithKhWordsAndShrinksAfterQues
     EXPECT_EQ(edit(Keys{kF9} + typed("d") + typed("2") + Keys{kEnter, kEnter, kEsc}), 1);
     EXPECT_EQ(getDataBlockUsedLength(context()), 2);
     EXPECT_EQ(types()[2], 0);
+}
+
+TEST_F(DataBlockEditor, APrintoutShowsTheBlockHeaderTheBlockCommentAndTheWords) {
+    session().pageWidth = 80;
+    session().pageLength = 30;
+    session().hardcopyHeader = session().hardcopyFooter = 0;
+    for (const bool withComment : {true, false}) {
+        SCOPED_TRACE(withComment);
+        putDataBlock({0x12, 0x34}, {"first"});
+        std::strcpy(reinterpret_cast<char*>(context().workArea) + kBlockCommentOffset,
+                    withComment ? "Block comment\rsecond line" : "");
+        session().hardcopyComments = 1;
+        testing_support::PrintCapture capture(session());
+        ASSERT_TRUE(capture.started());
+        EXPECT_EQ(runDataBlockEditor(tables(), context(), session(), 0, 9999), 1);
+        std::string text;
+        for (const auto& l : capture.finish()) text += l + "\n";
+        EXPECT_EQ(text.find("Block comment") != std::string::npos, withComment) << text;
+        EXPECT_EQ(text.find("second line") != std::string::npos, withComment) << text;
+        EXPECT_NE(text.find("\xB3" "0000\xB3 H \xB3" "0012"), std::string::npos) << text;
+        EXPECT_NE(text.find("\xB3" "0001\xB3 H \xB3" "0034"), std::string::npos) << text;
+        EXPECT_NE(text.find("DB010"), std::string::npos) << text;
+    }
+}
+
+TEST_F(DataBlockEditor, APageTooShortForTheDataBlockGives85) {
+    session().pageWidth = 80;
+    session().pageLength = 5;
+    putDataBlock({1});
+    testing_support::PrintCapture capture(session());
+    ASSERT_TRUE(capture.started());
+    EXPECT_EQ(runDataBlockEditor(tables(), context(), session(), 0, 9999), 0);
+    EXPECT_EQ(lastMessageNumber(), msg::kPageTooShortForDataBlock);
 }
 
 }  // namespace
