@@ -183,7 +183,7 @@ private:
 
 bool AllocationWindow::openWindows() {
     auto open = [](int16_t& window, uint16_t colour, int16_t x, int16_t y, int16_t w, int16_t h) {
-        uint16_t handle = kWinLowestFreeLevel;
+        uint16_t handle = kWinOnTop;
         if (setwindow(&handle, colour, 0, colour, x, y, w, h) != 1) return false;
         window = static_cast<int16_t>(handle);
         return true;
@@ -727,7 +727,7 @@ void AllocationWindow::copyEntry() {
 }
 
 uint16_t AllocationWindow::locateOperand() {
-    uint16_t handle = kWinLowestFreeLevel;
+    uint16_t handle = kWinOnTop;
     if (setwindow(&handle, g_colorEditorPassive, 2, g_colorEditorPassive, static_cast<int16_t>(columns_ / 2 - 17),
                   5, 34, 5) != 1) {
         showMessage(kMsgLine, msg::kNoMoreWindows);
@@ -764,7 +764,7 @@ uint16_t AllocationWindow::locateOperand() {
 }
 
 uint16_t AllocationWindow::locateTag() {
-    uint16_t handle = kWinLowestFreeLevel;
+    uint16_t handle = kWinOnTop;
     if (setwindow(&handle, g_colorEditorPassive, 2, g_colorEditorPassive, static_cast<int16_t>(columns_ / 2 - 29),
                   5, 38, 5) != 1) {
         showMessage(kMsgLine, msg::kNoMoreWindows);

@@ -300,7 +300,7 @@ void DataBlockEditor::deleteDataWord() {
 
 bool DataBlockEditor::openWindows() {
     auto open = [](int16_t& window, uint16_t colour, int16_t x, int16_t y, int16_t w, int16_t h) {
-        uint16_t handle = kWinLowestFreeLevel;
+        uint16_t handle = kWinOnTop;
         if (setwindow(&handle, colour, 0, colour, x, y, w, h) != 1) return false;
         window = static_cast<int16_t>(handle);
         return true;
@@ -758,7 +758,7 @@ uint16_t checkLengthKey(FieldEditData& data) {
 }
 
 void DataBlockEditor::defineDataBlockLength() {
-    uint16_t handle = kWinLowestFreeLevel;
+    uint16_t handle = kWinOnTop;
     if (setwindow(&handle, g_colorEditorPassive, 2, g_colorEditorPassive, static_cast<int16_t>(columns_ - 25),
                   static_cast<int16_t>(lines_ - 6), 25, 3) != 1) {
         showMessage(kMsgLine, msg::kNoMoreWindows);
@@ -804,7 +804,7 @@ void DataBlockEditor::defineDataBlockLength() {
 }
 
 void DataBlockEditor::locateDataWord() {
-    uint16_t handle = kWinLowestFreeLevel;
+    uint16_t handle = kWinOnTop;
     if (setwindow(&handle, g_colorEditorPassive, 2, g_colorEditorPassive, static_cast<int16_t>(columns_ - 15),
                   static_cast<int16_t>(lines_ - 6), 15, 3) != 1) {
         showMessage(kMsgLine, msg::kNoMoreWindows);
@@ -830,7 +830,7 @@ void DataBlockEditor::locateDataWord() {
 }
 
 void DataBlockEditor::editDataBlockComment() {
-    uint16_t handle = kWinLowestFreeLevel;
+    uint16_t handle = kWinOnTop;
     if (setwindow(&handle, g_colorEditorPassive, 0, g_colorEditorPassive, 0, 1, kWindowWidth,
                   static_cast<int16_t>(h_)) != 1) {
         showMessage(kMsgLine, msg::kNoMoreWindows);

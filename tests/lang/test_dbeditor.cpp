@@ -183,6 +183,22 @@ TEST_F(DataBlockEditor, RefusedTypesAndValues) {
     }
 }
 
+TEST_F(DataBlockEditor, TypesValuesAndCommentsAreTyped) {
+    g_insertMode = 0;
+    putDataBlock({0, 0});
+    // KF -5 with a comment on word 0; Enter goes on to word 1 in the
+    // comment column, and Left steps back to its type, which becomes KY.
+    const Keys keys = typed("f") + typed("-00005") + Keys{kTab} + typed("Speed") + Keys{kEnter} + Keys(5, kLeft) +
+                      typed("y") + typed("012255") + Keys{kEnter, kEsc};
+    EXPECT_EQ(edit(keys), 1);
+    EXPECT_EQ(types()[0], dbtype::kKF);
+    EXPECT_EQ(value(0), 0xFFFB);
+    EXPECT_EQ(commentText(0), "Speed");
+    EXPECT_EQ(types()[1], dbtype::kKY);
+    EXPECT_EQ(value(1), 0x0CFF);
+    EXPECT_NE(isBlockModified(), 0);
+}
+
 TEST_F(DataBlockEditor, InsertingAt1024WordsDoesNothingAndDeletingTheLastWordGives132) {
     g_insertMode = 1;
     putDataBlock(std::vector<uint16_t>(1024, 7));
