@@ -11,8 +11,11 @@
 #include "lang/dbeditor.h"
 #include "lang/lang.h"
 #include "lang/messages.h"
+#include "blockfiles.h"
 #include "printcapture.h"
 #include "programkind.h"
+#include "shell/blockfile.h"
+#include "shell/mainloop.h"
 #include "shell/sharedstate.h"
 #include "stleditorfixture.h"
 #include "ui/runstate.h"
@@ -109,7 +112,13 @@ protected:
             if (n < comments.size()) std::strcpy(comment(static_cast<int>(n)), comments[n].c_str());
         }
         const auto u = static_cast<int>(values.size());
-        context().image[1].code = static_cast<uint16_t>(((u + 3) / 4 & 0xFF) << 8);
+        // A data block header of the program kind, named DB010.
+        const uint16_t identity = static_cast<uint16_t>((g_headerUnits == 9 ? 0 : 0x0800) | 10);
+        const std::vector<uint16_t> header = testing_support::blockHeader(
+            testing_support::dataBlockFlags(g_headerUnits == 9 ? kFs : kSt), static_cast<uint8_t>((u + 3) / 4 & 0xFF),
+            identity);
+        for (size_t w = 0; w + 1 < header.size() && w / 2 < static_cast<size_t>(g_headerUnits); w += 2)
+            context().image[w / 2] = Statement{header[w], header[w + 1]};
         context().image[4].operand = static_cast<uint16_t>(g_headerUnits + (u + 3) / 4 + (u + 1) / 2);
     }
     uint16_t edit(Keys keys) {
@@ -197,6 +206,36 @@ TEST_F(DataBlockEditor, TypesValuesAndCommentsAreTyped) {
     EXPECT_EQ(types()[1], dbtype::kKY);
     EXPECT_EQ(value(1), 0x0CFF);
     EXPECT_NE(isBlockModified(), 0);
+}
+
+TEST_F(DataBlockEditor, AFullDataBlockIsSavedFromF9AndReadBack) {
+    std::vector<uint16_t> values(1024);
+    std::vector<std::string> comments(1024);
+    for (int n = 0; n < 1024; ++n) {
+        values[static_cast<size_t>(n)] = static_cast<uint16_t>(n * 7);
+        comments[static_cast<size_t>(n)] = std::string(kDataCommentLength, static_cast<char>('a' + n % 26));
+    }
+    putDataBlock(values, comments);
+    types()[5] = dbtype::kKF;
+    char* blockText = reinterpret_cast<char*>(context().workArea) + kBlockCommentOffset;
+    std::memset(blockText, 'b', kBlockCommentMax);
+    blockText[kBlockCommentMax] = '\0';
+    EXPECT_EQ(edit({kF9, keyEvent('s'), kEsc}), 1);
+    ASSERT_TRUE(projectFileExists("DB010.BIN")) << waitScreens.back();
+
+    for (int i = 0; i < kMaxStatements; ++i) context().image[i] = Statement{};
+    std::memset(context().statementTexts, 0, 1024);
+    std::memset(context().workArea, 0, kWorkAreaBytes);
+    ASSERT_EQ(transferBlockFile(kTransferBlock | kTransferNoMissingMessage, context(), session(), "DB010"), 1);
+    swapToComments(context());
+    EXPECT_EQ(getDataBlockUsedLength(context()), 1024);
+    EXPECT_EQ(types()[5], dbtype::kKF);
+    for (int n : {0, 1, 511, 1023}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(value(n), static_cast<uint16_t>(n * 7));
+        EXPECT_EQ(commentText(n), comments[static_cast<size_t>(n)]);
+    }
+    EXPECT_EQ(std::string(blockText), std::string(kBlockCommentMax, 'b'));
 }
 
 TEST_F(DataBlockEditor, InsertingAt1024WordsDoesNothingAndDeletingTheLastWordGives132) {
