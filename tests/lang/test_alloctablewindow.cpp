@@ -3,6 +3,7 @@
 // typed into the entry line, and what the table holds afterwards.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "programkind.h"
 #include "shell/mainloop.h"
 #include "shell/sharedstate.h"
+#include "stlblock.h"
 #include "stleditorfixture.h"
 #include "ui/runstate.h"
 #include "ui/ui.h"
@@ -157,6 +159,34 @@ TEST_F(AllocationWindow, NeitherTagNorLongTextGives413AndATagOfAnotherOperand412
     EXPECT_TRUE(shownAnywhere("Message 0413") || shownAnywhere("Enter a tag")) << waitScreens.back();
     EXPECT_EQ(browse(Keys{kEnd} + typed("E1.1") + Keys{kRight} + typed("START") + Keys{kEnter, kEsc, kEsc, kEsc}), 1);
     EXPECT_EQ(tags(), (std::vector<std::string>{"START"}));
+}
+
+TEST_F(AllocationWindow, EscStepsBackThroughTheEntryLine) {
+    g_insertMode = 1;
+    // Operand, tag typed, Esc back to the operand field with the tag as it
+    // was there (empty), Esc again gives the line up: nothing stored.
+    EXPECT_EQ(browse(typed("E1.0") + Keys{kRight} + typed("START") + Keys{kEsc, kEsc, kEsc}), 1);
+    EXPECT_EQ(count(), 0);
+    EXPECT_FALSE(shownAnywhere("START  "));
+}
+
+TEST_F(AllocationWindow, TheOneEntryModeEndsOnEnter) {
+    addEntry("U E 1.0", "START");
+    addEntry("U E 1.1", "STOP");
+    EXPECT_EQ(browse({kEnter}, 0, 1), 1);
+    EXPECT_NE(screenRow(waitScreens.back(), 6).find("STOP"), std::string::npos) << waitScreens.back();
+}
+
+TEST_F(AllocationWindow, AFullTableIsBrowsedToItsEnd) {
+    for (uint16_t i = 0; i < kAllocationSlots - 1; ++i) {
+        char tag[8];
+        std::snprintf(tag, sizeof tag, "M%04u", static_cast<unsigned>(i));
+        std::string st = "U M " + std::to_string(i / 8) + "." + std::to_string(i % 8);
+        uint16_t position = 0;
+        ASSERT_EQ(insertAllocationEntry(testing_support::stl(st.c_str()), tag, context(), position, 0), 1) << st;
+    }
+    EXPECT_EQ(browse({kEnd, kDown, kPgDn, kPgUp, kEnd, kEsc}), 1);
+    EXPECT_NE(waitScreens.back().find("M4092"), std::string::npos);
 }
 
 // The printout: the channel's output caught, a page of 80 x 20 without
