@@ -958,10 +958,9 @@ uint16_t DataBlockEditor::run() {
                 if (key == kKeyCtrlC) break;
                 if (key == kKeyF9) {
                     const uint16_t r = options();
-                    if (r == kEndedOtherKind || r == kEndedEmpty) {
-                        storeDataBlockLength(context_);
-                        return r == kEndedOtherKind ? 2 : 0;
-                    }
+                    // The header editor made the block another kind of block
+                    // (or left it without a name): its header is its own now.
+                    if (r == kEndedOtherKind || r == kEndedEmpty) return r == kEndedOtherKind ? 2 : 0;
                     if (r >= kHotkeyCommandBase) return leave(r);
                     break;
                 }
