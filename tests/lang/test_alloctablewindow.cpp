@@ -170,6 +170,18 @@ TEST_F(AllocationWindow, EscStepsBackThroughTheEntryLine) {
     EXPECT_FALSE(shownAnywhere("START  "));
 }
 
+TEST_F(AllocationWindow, F9SavesTheTableAsTheProjectsList) {
+    addEntry("U E 1.0", "START", "Start button");
+    markAllocationTableModified();
+    EXPECT_EQ(browse({kF9, kEnter, kEsc}), 1);
+    std::string project = session().projectPath;
+    while (!project.empty() && project.back() == '/') project.pop_back();
+    const std::string name = project.substr(project.rfind('/') + 1) + ".ZWL";
+    ASSERT_TRUE(projectFileExists(name)) << name << waitScreens.back();
+    EXPECT_EQ(isAllocationTableModified(), 0);
+    EXPECT_NE(readProjectFile(name).find("START"), std::string::npos);
+}
+
 TEST_F(AllocationWindow, TheOneEntryModeEndsOnEnter) {
     addEntry("U E 1.0", "START");
     addEntry("U E 1.1", "STOP");
