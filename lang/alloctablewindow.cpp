@@ -317,8 +317,7 @@ void AllocationWindow::move(uint16_t key) {
     const int page = std::max(1, rows_ - 2);
     switch (key) {
         case kKeyDown:
-            if (newLine_ >= 0 && newLine_ == current_) closeNewLine();
-            else closeNewLine();
+            closeNewLine();
             if (current_ < lastLine) ++current_;
             break;
         case kKeyUp:
@@ -840,8 +839,9 @@ uint16_t AllocationWindow::runEditor(uint16_t first) {
     scrollToCurrent();
     drawTable();
     for (;;) {
+        // The entry line shows the current entry, or nothing on a new line.
         entryTexts(current_, operand_, tag_, longText_);
-        if (newLine_ >= 0 && (newLine_ == current_ || copy_) && !copy_) operand_[0] = tag_[0] = longText_[0] = '\0';
+        if (newLine_ >= 0 && newLine_ == current_ && !copy_) operand_[0] = tag_[0] = longText_[0] = '\0';
         showEntryLine();
         g_currentHelpNumber = help::kAllocationWindow;
         uint16_t key = rkeyin();
