@@ -9,8 +9,11 @@
 #include <optional>
 
 #include "lad/lad.h"
+#include "lang/dbeditor.h"
+#include "lang/dispatcher.h"
 #include "lang/lang.h"
 #include "lang/messages.h"
+#include "lang/stleditor.h"
 #include "online/online.h"
 #include "shell/shell.h"
 #include "ui/messages.h"
@@ -325,3 +328,7 @@ uint16_t edit(EditorTables& tables, RequestContext* request, BlockContext& conte
     g_currentHelpNumber = savedHelp;
     return result;
 }
+
+// The editors that the dispatcher hands blocks to; tests may put others
+// in their place.
+EditorStandIns g_editorStandIns = {runStlEditor, runDataBlockEditor};

@@ -153,6 +153,30 @@ inline constexpr uint16_t kNotFound = 52;                    // ~ operand or lab
 inline constexpr uint16_t kNoJumpFound = 53;                 // ~ segment or label
 inline constexpr uint16_t kGoOnSearching = 51;               // question: ~ what was found
 
+// The allocation table window.
+inline constexpr uint16_t kNoSectionForOperand = 44;
+inline constexpr uint16_t kNoCopyHere = 208;
+inline constexpr uint16_t kEntryFound = 211;                  // ~ operand or tag
+inline constexpr uint16_t kEntryNotFound = 212;               // ~ operand or tag
+inline constexpr uint16_t kOperandHasTag = 410;          // question: ~ operand, ~ its tag
+inline constexpr uint16_t kChangedOperandMakesEntry = 411;
+inline constexpr uint16_t kTagUsedBy = 412;              // ~ tag, ~ its operand
+inline constexpr uint16_t kTagOrLongText = 413;
+inline constexpr uint16_t kGeneratedTagExists = 415;     // ~ tag, ~ where
+inline constexpr uint16_t kPageTooShortForTable = 387;
+
+// The data block editor.
+inline constexpr uint16_t kPageTooShortForDataBlock = 85;
+inline constexpr uint16_t kDataBlockLengthPrompt = 128;
+inline constexpr uint16_t kDataWordNumberPrompt = 129;
+inline constexpr uint16_t kShortenDataBlockQuestion = 130;
+inline constexpr uint16_t kLastDataWord = 132;
+inline constexpr uint16_t kDataBlockLengthRange = 138;
+inline constexpr uint16_t kByteRange = 235;
+inline constexpr uint16_t kValueOutOfRange = 242;          // ~ minimum, ~ maximum
+inline constexpr uint16_t kCharacterNotAllowed = 297;
+inline constexpr uint16_t kDataTypeLetters = 520;
+
 inline constexpr uint16_t kLangMessages[] = {
     kOperandNotPermitted, kIndirectNotPermitted, kUnitOutOfRangeFs, kXwOutOfRangeFs,
     kTimerCounterOutOfRangeSt, kTimeBaseAbove4, kXwOutOfRangeSt, kBitNumberAbove5,
@@ -186,6 +210,10 @@ inline constexpr uint16_t kLangMessages[] = {
     kFileNameLikeBlock, kOverwriteSegmentFile, kNoSegmentFiles,
     kSegmentNumberRange, kSegmentNotInBlock, kSegmentFound, kTagNotKnown, kDirectionLetter, kNotFound,
     kNoJumpFound, kGoOnSearching,
+    kNoSectionForOperand, kNoCopyHere, kEntryFound, kEntryNotFound, kOperandHasTag, kChangedOperandMakesEntry,
+    kTagUsedBy, kTagOrLongText, kGeneratedTagExists, kPageTooShortForTable,
+    kPageTooShortForDataBlock, kDataBlockLengthPrompt, kDataWordNumberPrompt, kShortenDataBlockQuestion,
+    kLastDataWord, kDataBlockLengthRange, kByteRange, kValueOutOfRange, kCharacterNotAllowed, kDataTypeLetters,
 };
 
 }  // namespace msg
@@ -201,6 +229,7 @@ inline constexpr uint16_t kDataBlockEditor = 1024;
 // The mnemonic field of the STL editor's line entry.
 inline constexpr uint16_t kMnemonicField = 2200;
 
+<<<<<<< HEAD
 // The label editor.
 inline constexpr uint16_t kLabelEditor = 2001;
 // The segment operations and the segment file name.
@@ -215,5 +244,20 @@ inline constexpr uint16_t kLocateJumps = 513;
 inline constexpr uint16_t kLangHelp[] = {kStlEditor, kLadderEditor, kDataBlockEditor, kMnemonicField,
                                          kLabelEditor, kSegmentOperations, kSegmentFileName,
                                          kLocateSegment, kLocateOperand, kLocateBlock, kLocateJumps};
+=======
+// The allocation table window, its searches and the fields of its entry
+// line.
+inline constexpr uint16_t kAllocationWindow = 6100;
+inline constexpr uint16_t kLocateOperand = 6102;
+inline constexpr uint16_t kLocateTag = 6103;
+inline constexpr uint16_t kAllocationOperandField = 6104;
+inline constexpr uint16_t kAllocationTagField = 6105;
+inline constexpr uint16_t kAllocationLongTextField = 6106;
+
+inline constexpr uint16_t kLangHelp[] = {kStlEditor,       kLadderEditor,      kDataBlockEditor,
+                                         kMnemonicField,   kAllocationWindow,  kLocateOperand,
+                                         kLocateTag,       kAllocationOperandField, kAllocationTagField,
+                                         kAllocationLongTextField};
+>>>>>>> wip-hv
 
 }  // namespace help

@@ -211,10 +211,10 @@ TEST_F(Merge, EscOrF4InTheDialogEndsTheMergeAndF7OpensTheTable) {
     // F7 at the insert position of a missing operand whose tag is taken.
     loadTarget({{0x11, "B", ""}, {0x30, "D", ""}});
     writeSource({{0x20, "B", ""}});
-    plat::clearCallTrace();
-    merge({kF7});
-    const auto calls = plat::callTrace();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "browseAllocationTable 1 1 0"), calls.end());
+    merge({kF7, kEsc});
+    bool tableShown = false;
+    for (const std::string& s : waitScreens) tableShown = tableShown || s.find("Long-Text") != std::string::npos;
+    EXPECT_TRUE(tableShown);
 }
 
 TEST_F(Merge, TheSourceIsReadInWindowsOf32) {

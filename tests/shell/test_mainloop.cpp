@@ -270,7 +270,7 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
              EXPECT_STREQ(session().lastBlockName, names[code - 13]);
              EXPECT_EQ(context().image[1].operand & 0xFF, 1) << code;
          }},
-        {{{17, 17}}, {kInfo, kInfoClosed, "dbedit 0 0"}, nullptr, false, {kEnter}, {},
+        {{{17, 17}}, {kInfo, kInfoClosed, "dbedit 0 0"}, nullptr, false, {kEnter, kEsc}, {},
          [this](int16_t) {
              EXPECT_STREQ(session().lastBlockName, "DB001");
              EXPECT_EQ(context().image[g_headerUnits].code, 0x1234);
@@ -295,7 +295,8 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         // left open.
         {{{32, 32}}, {kInfoClosed, "kedit 0 0"}, nullptr, false, {}, changedPb002},
         {{{34, 35}}, {"kedit 0 0"}, nullptr, false, {}, changedPb002},
-        {{{36, 36}}, {"browseAllocationTable 0 0 36"}},
+        // The allocation table window takes the key that leaves it.
+        {{{36, 36}}, {}, nullptr, false, {kEsc}},
         {{{37, 37}}, {"rewireOperands"}},
         {{{41, 41}, {100, 100}, {102, 102}, {105, 105}}, {"linkProject #"}},
         {{{46, 46}}, {}, "Old password:"},

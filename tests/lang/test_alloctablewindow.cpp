@@ -1,0 +1,288 @@
+// The allocation table window through the MemoryConsole: the table of an
+// StlEditorFixture (tags in the work area, long texts in "LT.TMP"), keys
+// typed into the entry line, and what the table holds afterwards.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "doc/doc.h"
+#include "lang/alloctablewindow.h"
+#include "lang/lang.h"
+#include "lang/messages.h"
+#include "printcapture.h"
+#include "programkind.h"
+#include "shell/mainloop.h"
+#include "shell/sharedstate.h"
+#include "stlblock.h"
+#include "stleditorfixture.h"
+#include "ui/runstate.h"
+#include "ui/ui.h"
+
+namespace {
+
+using namespace testing_support::keys;
+using testing_support::keyEvent;
+using testing_support::kSt;
+using testing_support::ProgramKind;
+using testing_support::screenRow;
+using Keys = std::vector<plat::InputEvent>;
+
+const plat::InputEvent kTab = keyEvent(9, 15);
+const plat::InputEvent kF2 = keyEvent(0, 60);
+const plat::InputEvent kF3 = keyEvent(0, 61);
+const plat::InputEvent kF4 = keyEvent(0, 62);
+const plat::InputEvent kF7 = keyEvent(0, 65);
+const plat::InputEvent kF9 = keyEvent(0, 67);
+
+class AllocationWindow : public testing_support::StlEditorFixture {
+protected:
+    AllocationWindow() : StlEditorFixture() {}
+    void SetUp() override {
+        StlEditorFixture::SetUp();
+        applyOperandTables(kSt);
+        g_insertMode = 0;
+        clearAllocationTableModified();
+    }
+    void TearDown() override {
+        g_insertMode = 0;
+        StlEditorFixture::TearDown();
+    }
+    uint16_t browse(Keys keys, uint16_t mode = 36, uint16_t first = 0) {
+        feedKeys(std::move(keys));
+        const uint16_t result = browseAllocationTable(tables(), context(), session(), first, 0, mode);
+        EXPECT_TRUE(allKeysTaken());
+        return result;
+    }
+    uint16_t count() { return context().sectionTable[kEntryCountWord]; }
+    // Row r of the table window (screen row r + 1) at wait w (-1 the last).
+    std::string row(int r, int w = -1) const {
+        const auto& s = w < 0 ? waitScreens.back() : waitScreens[static_cast<size_t>(w)];
+        return screenRow(s, r + 1);
+    }
+    bool shownAnywhere(const std::string& text) const {
+        for (const auto& s : waitScreens)
+            if (s.find(text) != std::string::npos) return true;
+        return false;
+    }
+    ProgramKind kind_{kSt};
+};
+
+TEST_F(AllocationWindow, AnEmptyTableShowsOnlyTheNewEntryLineAndDoesNotMove) {
+    EXPECT_EQ(browse({kDown, kUp, kDown, kEsc}), 1);
+    EXPECT_NE(row(0).find("Operand"), std::string::npos);
+    for (size_t w = 1; w < waitScreens.size(); ++w) EXPECT_EQ(waitScreens[w], waitScreens[0]) << w;
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_F(AllocationWindow, EntriesAreTypedOneAfterAnotherInInsertMode) {
+    g_insertMode = 1;
+    const Keys keys = typed("E1.0") + Keys{kRight} + typed("START") + Keys{kEnter} + typed("E1.1") +
+                      Keys{kRight} + typed("STOP") + Keys{kRight} + typed("Stop button") + Keys{kEnter, kEsc};
+    EXPECT_EQ(browse(keys), 1);
+    EXPECT_EQ(tags(), (std::vector<std::string>{"START", "STOP"}));
+    EXPECT_EQ(longTextOf("STOP"), "Stop button");
+    EXPECT_EQ(isAllocationTableModified(), 1);
+    EXPECT_EQ(g_indicatorShown, 0);
+}
+
+TEST_F(AllocationWindow, ALongTextWithoutATagGetsAGeneratedTag) {
+    g_insertMode = 1;
+    EXPECT_EQ(browse(typed("E2.0") + Keys{kRight, kRight} + typed("Pump") + Keys{kEnter, kEsc}), 1);
+    const std::string generated = "SYM E " + row(1).substr(5, 5);
+    EXPECT_EQ(tags(), (std::vector<std::string>{generated}));
+    EXPECT_EQ(longTextOf(generated.c_str()), "Pump");
+    EXPECT_NE(row(1).find(generated), std::string::npos) << row(1);
+}
+
+TEST_F(AllocationWindow, AGeneratedTagThatExistsGives415AndTheTagFieldAgain) {
+    g_insertMode = 0;
+    addEntry("U A 1.0", "SYM E 02.00");
+    EXPECT_EQ(browse(Keys{kDown} + typed("E2.0") + Keys{kRight, kRight} + typed("Pump") + Keys{kEnter} +
+                     typed("PUMP") + Keys{kEnter, kEsc}),
+              1);
+    EXPECT_TRUE(shownAnywhere("Message 0415") || shownAnywhere("exists already"));
+    EXPECT_EQ(tags(), (std::vector<std::string>{"PUMP", "SYM E 02.00"}));
+    EXPECT_EQ(longTextOf("PUMP"), "Pump");
+}
+
+TEST_F(AllocationWindow, TheOperandOfAnExistingEntryOnANewLineAsks410AndYesGoesToItsTag) {
+    g_insertMode = 0;
+    addEntry("U E 1.0", "START");
+    addEntry("U E 1.1", "STOP");
+    EXPECT_EQ(browse(Keys{kEnd} + typed("E1.0") + Keys{kEnter, kEnter} + typed("BEGIN") + Keys{kEnter, kEsc}), 1);
+    EXPECT_TRUE(shownAnywhere("Message 0410") || shownAnywhere("Go to that entry"));
+    EXPECT_EQ(tags(), (std::vector<std::string>{"BEGIN", "STOP"}));
+}
+
+TEST_F(AllocationWindow, F4OnTheLastEntryOfSectionELowersEveryLaterSectionStart) {
+    addEntry("U E 1.0", "START");
+    addEntry("U E 1.1", "STOP");
+    addEntry("U A 1.0", "LAMP");
+    addEntry("U M 1.0", "FLAG");
+    const auto before = std::vector<uint16_t>(context().sectionTable, context().sectionTable + 21);
+    EXPECT_EQ(browse({kDown, kF4, kEsc}), 1);
+    EXPECT_EQ(tags(), (std::vector<std::string>{"START", "LAMP", "FLAG"}));
+    for (int s = 0; s <= 20; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(context().sectionTable[s], s <= 1 ? before[static_cast<size_t>(s)] : before[static_cast<size_t>(s)] - 1);
+    }
+    EXPECT_EQ(isAllocationTableModified(), 1);
+}
+
+TEST_F(AllocationWindow, F2AndF3FindEntries) {
+    addEntry("U E 1.0", "START");
+    addEntry("U A 1.0", "LAMP");
+    EXPECT_EQ(browse(Keys{kF3} + typed("LAMP") + Keys{kEnter, kEsc}), 1);
+    EXPECT_TRUE(shownAnywhere("LAMP found"));
+    EXPECT_EQ(browse(Keys{kF3} + typed("NONE") + Keys{kEnter, kEsc}), 1);
+    EXPECT_TRUE(shownAnywhere("NONE not found"));
+    EXPECT_EQ(browse(Keys{kF2} + typed("A1.0") + Keys{kEnter, kEsc}), 1);
+    EXPECT_TRUE(shownAnywhere(" found"));
+}
+
+TEST_F(AllocationWindow, F7AtTheFirstEntryWithANewLineOpenThereGives208) {
+    g_insertMode = 1;
+    addEntry("U E 1.0", "START");
+    EXPECT_EQ(browse({kEnter, kF7, kEsc}), 1);
+    EXPECT_TRUE(shownAnywhere("Message 0208") || shownAnywhere("No copy"));
+    // F7 on the entry opens its copy below; Esc gives the copy up.
+    EXPECT_EQ(browse({kF7, kEsc, kEsc}), 1);
+    EXPECT_EQ(tags(), (std::vector<std::string>{"START"}));
+}
+
+TEST_F(AllocationWindow, NeitherTagNorLongTextGives413AndATagOfAnotherOperand412) {
+    addEntry("U E 1.0", "START");
+    EXPECT_EQ(browse(Keys{kEnd} + typed("E1.1") + Keys{kRight, kEnter, kEsc, kEsc, kEsc}), 1);
+    EXPECT_TRUE(shownAnywhere("Message 0413") || shownAnywhere("Enter a tag")) << waitScreens.back();
+    EXPECT_EQ(browse(Keys{kEnd} + typed("E1.1") + Keys{kRight} + typed("START") + Keys{kEnter, kEsc, kEsc, kEsc}), 1);
+    EXPECT_EQ(tags(), (std::vector<std::string>{"START"}));
+}
+
+TEST_F(AllocationWindow, EscStepsBackThroughTheEntryLine) {
+    g_insertMode = 1;
+    // Operand, tag typed, Esc back to the operand field with the tag as it
+    // was there (empty), Esc again gives the line up: nothing stored.
+    EXPECT_EQ(browse(typed("E1.0") + Keys{kRight} + typed("START") + Keys{kEsc, kEsc, kEsc}), 1);
+    EXPECT_EQ(count(), 0);
+    EXPECT_FALSE(shownAnywhere("START  "));
+}
+
+TEST_F(AllocationWindow, F9SavesTheTableAsTheProjectsList) {
+    addEntry("U E 1.0", "START", "Start button");
+    markAllocationTableModified();
+    EXPECT_EQ(browse({kF9, kEnter, kEsc}), 1);
+    std::string project = session().projectPath;
+    while (!project.empty() && project.back() == '/') project.pop_back();
+    const std::string name = project.substr(project.rfind('/') + 1) + ".ZWL";
+    ASSERT_TRUE(projectFileExists(name)) << name << waitScreens.back();
+    EXPECT_EQ(isAllocationTableModified(), 0);
+    EXPECT_NE(readProjectFile(name).find("START"), std::string::npos);
+}
+
+TEST_F(AllocationWindow, TheOneEntryModeEndsOnEnter) {
+    addEntry("U E 1.0", "START");
+    addEntry("U E 1.1", "STOP");
+    EXPECT_EQ(browse({kEnter}, 0, 1), 1);
+    EXPECT_NE(screenRow(waitScreens.back(), 6).find("STOP"), std::string::npos) << waitScreens.back();
+}
+
+TEST_F(AllocationWindow, AFullTableIsBrowsedToItsEnd) {
+    for (uint16_t i = 0; i < kAllocationSlots - 1; ++i) {
+        char tag[8];
+        std::snprintf(tag, sizeof tag, "M%04u", static_cast<unsigned>(i));
+        std::string st = "U M " + std::to_string(i / 8) + "." + std::to_string(i % 8);
+        uint16_t position = 0;
+        ASSERT_EQ(insertAllocationEntry(testing_support::stl(st.c_str()), tag, context(), position, 0), 1) << st;
+    }
+    EXPECT_EQ(browse({kEnd, kDown, kPgDn, kPgUp, kEnd, kEsc}), 1);
+    EXPECT_NE(waitScreens.back().find("M4092"), std::string::npos);
+}
+
+// The printout: the channel's output caught, a page of 80 x 20 without
+// page header and footer unless a test sets them.
+class AllocationPrintout : public AllocationWindow {
+protected:
+    void SetUp() override {
+        AllocationWindow::SetUp();
+        session().pageWidth = 80;
+        session().pageLength = 20;
+        session().hardcopyHeader = session().hardcopyFooter = 0;
+        capture_ = std::make_unique<testing_support::PrintCapture>(session());
+        ASSERT_TRUE(capture_->started());
+    }
+    void TearDown() override {
+        capture_.reset();
+        AllocationWindow::TearDown();
+    }
+    std::vector<std::string> print(uint16_t selector, uint16_t expected = 1) {
+        EXPECT_EQ(browseAllocationTable(tables(), context(), session(), 0, 9999, selector), expected);
+        return capture_->finish();
+    }
+    std::unique_ptr<testing_support::PrintCapture> capture_;
+};
+
+TEST_F(AllocationPrintout, Selector172PrintsOnlyTheOutputsWithABlankRowWhereASectionBegins) {
+    addEntry("U E 1.0", "START");
+    addEntry("U A 1.0", "LAMP", "Lamp on");
+    addEntry("U A 1.1", "HORN");
+    addEntry("T AB 2.0", "OUTBYTE");
+    addEntry("T AW 4.0", "OUTWORD");
+    addEntry("U M 1.0", "FLAG");
+    const auto lines = print(172);
+    std::string text;
+    for (const auto& l : lines) text += l + "|";
+    EXPECT_EQ(text.find("START"), std::string::npos) << text;
+    EXPECT_EQ(text.find("FLAG"), std::string::npos) << text;
+    // Row 0 of the page stays empty; the rows follow from row 1.
+    ASSERT_GE(lines.size(), 7u) << text;
+    EXPECT_NE(lines[1].find("LAMP"), std::string::npos) << text;
+    EXPECT_NE(lines[1].find("Lamp on"), std::string::npos) << text;
+    EXPECT_NE(lines[2].find("HORN"), std::string::npos) << text;
+    EXPECT_EQ(lines[3], "") << text;
+    EXPECT_NE(lines[4].find("OUTBYTE"), std::string::npos) << text;
+    EXPECT_EQ(lines[5], "") << text;
+    EXPECT_NE(lines[6].find("OUTWORD"), std::string::npos) << text;
+}
+
+TEST_F(AllocationPrintout, APageTooShortGives387) {
+    addEntry("U E 1.0", "START");
+    session().pageLength = 4;
+    g_pageLength = 4;
+    print(170);
+    EXPECT_EQ(lastMessageNumber(), msg::kPageTooShortForTable);
+}
+
+TEST_F(AllocationPrintout, TheBlockKeepsItsNameAndStampOnEveryWayOut) {
+    for (int i = 0; i < 40; ++i) {
+        char tag[8];
+        std::snprintf(tag, sizeof tag, "T%02d", i);
+        addEntry(("U E " + std::to_string(i / 8) + "." + std::to_string(i % 8)).c_str(), tag);
+    }
+    session().hardcopyHeader = 1;
+    context().allocationListHeader[6] = 0x1111;
+    context().allocationListHeader[7] = 0x2222;
+    context().image[3] = Statement{0x3333, 0x4444};
+    context().image[5].code = 0x5042;
+    const std::string name = session().lastBlockName;
+    enum class Way { Done, FailedWrite, Esc };
+    for (Way way : {Way::Done, Way::FailedWrite, Way::Esc}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        if (g_printHandle == -1) {
+            ASSERT_TRUE(capture_->restart());
+        }
+        capture_->record->failWrites = way == Way::FailedWrite;
+        if (way == Way::Esc) feedKeys({kEsc, kEnter});
+        browseAllocationTable(tables(), context(), session(), 0, 9999, 170);
+        capture_->record->failWrites = false;
+        openPrintOutput(5, session());
+        EXPECT_EQ(session().lastBlockName, name);
+        EXPECT_EQ(context().image[3].code, 0x3333);
+        EXPECT_EQ(context().image[3].operand, 0x4444);
+        EXPECT_EQ(context().image[5].code, 0x5042);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,342 @@
+// The data block editor: the display and entry forms of data words, the
+// used length written back, and the editor through the MemoryConsole with
+// key scripts on a data block in the BlockContext.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lang/dbeditor.h"
+#include "lang/lang.h"
+#include "lang/messages.h"
+#include "blockfiles.h"
+#include "printcapture.h"
+#include "programkind.h"
+#include "shell/blockfile.h"
+#include "shell/mainloop.h"
+#include "shell/sharedstate.h"
+#include "stleditorfixture.h"
+#include "ui/runstate.h"
+#include "ui/ui.h"
+
+namespace {
+
+using namespace testing_support::keys;
+using testing_support::keyEvent;
+using testing_support::kFs;
+using testing_support::kSt;
+using testing_support::ProgramKind;
+using testing_support::screenRow;
+using Keys = std::vector<plat::InputEvent>;
+
+const plat::InputEvent kTab = keyEvent(9, 15);
+const plat::InputEvent kF2 = keyEvent(0, 60);
+const plat::InputEvent kF3 = keyEvent(0, 61);
+const plat::InputEvent kF5 = keyEvent(0, 63);
+const plat::InputEvent kF9 = keyEvent(0, 67);
+const plat::InputEvent kDel = nav(83);
+const plat::InputEvent kInsert = nav(82);
+
+
+// The start of a message as the message line shows it (up to its first
+// argument).
+std::string messageTextOf(uint16_t number) {
+    char text[96] = {};
+    messageText(number, text);
+    std::string s(text);
+    s = s.substr(0, std::min(s.find('~'), std::min<size_t>(s.size(), 20)));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+TEST(DataWords, DisplayAndEntryForms) {
+    struct Case {
+        uint8_t type;
+        uint16_t value;
+        const char* shown;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {dbtype::kKF, 0xFFFF, "-00001", "-00001"},
+        {dbtype::kKF, 32767, "032767", "032767"},
+        {dbtype::kKF, 0x8000, "-32768", "-32768"},
+        {dbtype::kKM, 0x8001, "10000000 00000001", "1000000000000001"},
+        {dbtype::kKY, 0x0CFF, "012,255", "012255"},
+        {dbtype::kKH, 0x00AB, "00AB", "00AB"},
+        {dbtype::kKC, 0x4142, "AB", "AB"},
+        {0, 0x1234, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(dataWordText(c.type, c.value), c.shown);
+        EXPECT_EQ(dataWordEntryText(c.type, c.value), c.entry);
+        if (c.type != 0) {
+            EXPECT_EQ(parseDataWordValue(c.type, c.entry), c.value);
+        }
+    }
+    EXPECT_EQ(parseDataWordValue(dbtype::kKF, "00-005"), 0xFFFB);
+    EXPECT_EQ(parseDataWordValue(dbtype::kKY, "1,  5"), 0x0105);
+    EXPECT_EQ(parseDataWordValue(dbtype::kKH, "F"), 0x000F);
+    EXPECT_EQ(dataWordValueOfText(dbtype::kKF, "040000"), 40000);
+}
+
+class DataBlockEditor : public testing_support::StlEditorFixture {
+protected:
+    void SetUp() override {
+        StlEditorFixture::SetUp();
+        g_insertMode = 0;
+        setWorkAreaContent(kWorkAreaComments);
+        std::memset(context().workArea, 0, kWorkAreaBytes);
+        std::strcpy(session().lastBlockName, "DB010");
+    }
+    void TearDown() override {
+        g_insertMode = 0;
+        StlEditorFixture::TearDown();
+    }
+    uint8_t* types() { return reinterpret_cast<uint8_t*>(context().statementTexts); }
+    char* comment(int n) { return reinterpret_cast<char*>(context().workArea) + kDataCommentSize * n; }
+    uint16_t value(int n) {
+        const Statement& unit = context().image[g_headerUnits + n / 2];
+        return n % 2 ? unit.operand : unit.code;
+    }
+    // A data block of KH words with these values and comments.
+    void putDataBlock(std::vector<uint16_t> values, std::vector<std::string> comments = {}) {
+        std::memset(context().statementTexts, 0, 1024);
+        for (int i = 0; i < kMaxStatements; ++i) context().image[i] = Statement{};
+        for (size_t n = 0; n < values.size(); ++n) {
+            types()[n] = dbtype::kKH;
+            Statement& unit = context().image[g_headerUnits + n / 2];
+            (n % 2 ? unit.operand : unit.code) = values[n];
+            if (n < comments.size()) std::strcpy(comment(static_cast<int>(n)), comments[n].c_str());
+        }
+        const auto u = static_cast<int>(values.size());
+        // A data block header of the program kind, named DB010.
+        const uint16_t identity = static_cast<uint16_t>((g_headerUnits == 9 ? 0 : 0x0800) | 10);
+        const std::vector<uint16_t> header = testing_support::blockHeader(
+            testing_support::dataBlockFlags(g_headerUnits == 9 ? kFs : kSt), static_cast<uint8_t>((u + 3) / 4 & 0xFF),
+            identity);
+        for (size_t w = 0; w + 1 < header.size() && w / 2 < static_cast<size_t>(g_headerUnits); w += 2)
+            context().image[w / 2] = Statement{header[w], header[w + 1]};
+        context().image[4].operand = static_cast<uint16_t>(g_headerUnits + (u + 3) / 4 + (u + 1) / 2);
+    }
+    uint16_t edit(Keys keys) {
+        feedKeys(std::move(keys));
+        const uint16_t result = runDataBlockEditor(tables(), context(), session(), 0, 0);
+        EXPECT_TRUE(allKeysTaken());
+        return result;
+    }
+    bool shown(const std::string& text) const {
+        for (const auto& s : waitScreens)
+            if (s.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::string commentText(int n) { return std::string(comment(n), strnlen(comment(n), kDataCommentSize)); }
+    ProgramKind kind_{kSt};
+};
+
+TEST_F(DataBlockEditor, ABlockWithoutLengthIsLaidOutBehindItsOwnHeaderInBothKinds) {
+    for (uint16_t k : {kFs, kSt}) {
+        SCOPED_TRACE(k);
+        ProgramKind kind(k);
+        putDataBlock({});
+        context().image[4].operand = 0;
+        EXPECT_EQ(edit({kEsc}), 1);
+        // One KH word of value 0 behind the header.
+        EXPECT_EQ(context().image[4].operand, g_headerUnits + 2);
+        EXPECT_EQ(types()[0], dbtype::kKH);
+        EXPECT_EQ(getDataBlockUsedLength(context()), 1);
+    }
+}
+
+TEST_F(DataBlockEditor, TheTableAndTheStatusLine) {
+    session().projectPath[0] = '\0';
+    std::strcpy(session().projectPath, "/home/user/PLANT/");
+    putDataBlock({0x12, 0xABCD}, {"first", "second"});
+    types()[0] = dbtype::kKF;
+    EXPECT_EQ(edit({kEsc}), 1);
+    const std::string s = waitScreens.back();
+    EXPECT_EQ(screenRow(s, 0).substr(0, 44), "Proj.:PLANT    DB010 DW 0     free  1022    ");
+    EXPECT_EQ(screenRow(s, 1).substr(0, 74), "\xDA\xC4\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC2" + std::string(17, '\xC4') + "\xC2" +
+                                                 std::string(45, '\xC4') + "\xBF");
+    EXPECT_EQ(screenRow(s, 2).substr(0, 74),
+              "\xB3" "DW  \xB3Typ\xB3 Content         \xB3 Comment                                     \xB3");
+    EXPECT_EQ(screenRow(s, 4).substr(0, 40), "\xB3" "0000\xB3 F \xB3" "000018           \xB3" "first       ");
+    EXPECT_EQ(screenRow(s, 5).substr(0, 40), "\xB3" "0001\xB3 H \xB3" "ABCD             \xB3" "second      ");
+}
+
+TEST_F(DataBlockEditor, RefusedTypesAndValues) {
+    struct Case {
+        const char* name;
+        uint8_t type;
+        Keys keys;
+        uint16_t message;
+    };
+    const Case cases[] = {
+        {"type X", dbtype::kKH, {keyEvent('x', 45), kEsc}, msg::kDataTypeLetters},
+        {"KY 300", dbtype::kKY, Keys{kRight} + typed("300") + Keys{kEnter, kEsc, kEsc}, msg::kByteRange},
+        {"second sign in KF", dbtype::kKF, Keys{kRight} + typed("-1-") + Keys{kEsc, kEsc}, msg::kCharacterNotAllowed},
+        {"KF above 32767", dbtype::kKF, Keys{kRight} + typed("040000") + Keys{kEnter, kEsc, kEsc},
+         msg::kValueOutOfRange},
+        {"KM digit 2", dbtype::kKM, Keys{kRight} + typed("2") + Keys{kEsc, kEsc}, msg::kNopOperandRange},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        putDataBlock({0});
+        types()[0] = c.type;
+        clearMessageLines();
+        edit(c.keys);
+        EXPECT_TRUE(shown(messageTextOf(c.message))) << waitScreens.back();
+        EXPECT_EQ(value(0), 0);
+    }
+}
+
+TEST_F(DataBlockEditor, TypesValuesAndCommentsAreTyped) {
+    g_insertMode = 0;
+    putDataBlock({0, 0});
+    // KF -5 with a comment on word 0; Enter goes on to word 1 in the
+    // comment column, and Left steps back to its type, which becomes KY.
+    const Keys keys = typed("f") + typed("-00005") + Keys{kTab} + typed("Speed") + Keys{kEnter} + Keys(5, kLeft) +
+                      typed("y") + typed("012255") + Keys{kEnter, kEsc};
+    EXPECT_EQ(edit(keys), 1);
+    EXPECT_EQ(types()[0], dbtype::kKF);
+    EXPECT_EQ(value(0), 0xFFFB);
+    EXPECT_EQ(commentText(0), "Speed");
+    EXPECT_EQ(types()[1], dbtype::kKY);
+    EXPECT_EQ(value(1), 0x0CFF);
+    EXPECT_NE(isBlockModified(), 0);
+}
+
+TEST_F(DataBlockEditor, AFullDataBlockIsSavedFromF9AndReadBack) {
+    std::vector<uint16_t> values(1024);
+    std::vector<std::string> comments(1024);
+    for (int n = 0; n < 1024; ++n) {
+        values[static_cast<size_t>(n)] = static_cast<uint16_t>(n * 7);
+        comments[static_cast<size_t>(n)] = std::string(kDataCommentLength, static_cast<char>('a' + n % 26));
+    }
+    putDataBlock(values, comments);
+    types()[5] = dbtype::kKF;
+    char* blockText = reinterpret_cast<char*>(context().workArea) + kBlockCommentOffset;
+    std::memset(blockText, 'b', kBlockCommentMax);
+    blockText[kBlockCommentMax] = '\0';
+    EXPECT_EQ(edit({kF9, keyEvent('s'), kEsc}), 1);
+    ASSERT_TRUE(projectFileExists("DB010.BIN")) << waitScreens.back();
+
+    for (int i = 0; i < kMaxStatements; ++i) context().image[i] = Statement{};
+    std::memset(context().statementTexts, 0, 1024);
+    std::memset(context().workArea, 0, kWorkAreaBytes);
+    ASSERT_EQ(transferBlockFile(kTransferBlock | kTransferNoMissingMessage, context(), session(), "DB010"), 1);
+    swapToComments(context());
+    EXPECT_EQ(getDataBlockUsedLength(context()), 1024);
+    EXPECT_EQ(types()[5], dbtype::kKF);
+    for (int n : {0, 1, 511, 1023}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(value(n), static_cast<uint16_t>(n * 7));
+        EXPECT_EQ(commentText(n), comments[static_cast<size_t>(n)]);
+    }
+    EXPECT_EQ(std::string(blockText), std::string(kBlockCommentMax, 'b'));
+}
+
+TEST_F(DataBlockEditor, InsertingAt1024WordsDoesNothingAndDeletingTheLastWordGives132) {
+    g_insertMode = 1;
+    putDataBlock(std::vector<uint16_t>(1024, 7));
+    EXPECT_EQ(edit({kInsert, kEnter, kEsc}), 1);
+    EXPECT_EQ(getDataBlockUsedLength(context()), 1024);
+    EXPECT_EQ(context().image[1].code >> 8, 0);
+    EXPECT_EQ(context().image[4].operand, g_headerUnits + 768);
+    EXPECT_EQ(lastMessageNumber(), 0);
+
+    putDataBlock({1, 2, 3, 4, 5});
+    EXPECT_EQ(edit({kDel, kEsc}), 1);
+    EXPECT_EQ(getDataBlockUsedLength(context()), 4);
+    EXPECT_EQ(value(0), 2);
+    EXPECT_EQ(context().image[1].code >> 8, 1);
+    putDataBlock({1});
+    EXPECT_EQ(edit({kDel, kEsc}), 1);
+    EXPECT_TRUE(shown(messageTextOf(msg::kLastDataWord)));
+    EXPECT_EQ(getDataBlockUsedLength(context()), 1);
+}
+
+TEST_F(DataBlockEditor, F5InInsertModeRemovesTheMarkedCharactersOfOneComment) {
+    putDataBlock({1, 2}, {"abcdefgh"});
+    // Into the comment, marks columns 2 to 4 and deletes them.
+    const Keys keys = Keys{kTab, kTab, kRight, kRight, kF2, kRight, kRight, kF2, kInsert, kF5, kEsc, kEsc};
+    EXPECT_EQ(edit(keys), 1);
+    EXPECT_EQ(commentText(0), "abfgh");
+}
+
+TEST_F(DataBlockEditor, F3InInsertModeCopiesWholeCommentsAndMovesTheMark) {
+    putDataBlock({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {"c0", "c1", "c2", "c3", "c4", "c5"});
+    // Mark words 3 to 5 in their comments, then copy them to word 1.
+    const Keys keys = Keys{kTab, kTab, kDown, kDown, kDown, kF2, kDown, kDown, kF2, kUp, kUp, kUp, kUp,
+                           kInsert, kF3, kEsc, kEsc};
+    EXPECT_EQ(edit(keys), 1);
+    std::vector<std::string> comments;
+    for (int n = 0; n < 10; ++n) comments.push_back(commentText(n));
+    EXPECT_EQ(comments, (std::vector<std::string>{"c0", "c3", "c4", "c5", "c1", "c2", "c3", "c4", "c5", ""}));
+}
+
+TEST_F(DataBlockEditor, AnInsertCopyThatWouldPushOutAComment218) {
+    putDataBlock({0, 1, 2, 3, 4}, {"c0", "c1", "c2", "c3", "c4"});
+    const Keys keys = Keys{kTab, kTab, kDown, kDown, kDown, kF2, kDown, kF2, kUp, kUp, kUp, kUp,
+                           kInsert, kF3, kEsc, kEsc};
+    EXPECT_EQ(edit(keys), 1);
+    EXPECT_TRUE(shown(messageTextOf(msg::kBlockLimitExceeded)));
+    std::vector<std::string> comments;
+    for (int n = 0; n < 5; ++n) comments.push_back(commentText(n));
+    EXPECT_EQ(comments, (std::vector<std::string>{"c0", "c1", "c2", "c3", "c4"}));
+}
+
+TEST_F(DataBlockEditor, PositionLeftWithEscMakesWord0Current) {
+    putDataBlock(std::vector<uint16_t>(50, 1));
+    EXPECT_EQ(edit(Keys{kDown, kDown, kF9} + typed("l") + Keys{kEsc, kEsc}), 1);
+    EXPECT_NE(screenRow(waitScreens.back(), 0).find("DW 0 "), std::string::npos);
+    EXPECT_EQ(edit(Keys{kF9} + typed("l") + typed("42") + Keys{kEnter, kEsc}), 1);
+    EXPECT_NE(screenRow(waitScreens.back(), 0).find("DW 42 "), std::string::npos);
+}
+
+TEST_F(DataBlockEditor, DefineDataBlockLengthGrowsWithKhWordsAndShrinksAfterQuestion130) {
+    putDataBlock({1, 2, 3});
+    EXPECT_EQ(edit(Keys{kF9} + typed("d") + typed("6") + Keys{kEnter, kEsc}), 1);
+    EXPECT_EQ(getDataBlockUsedLength(context()), 6);
+    EXPECT_EQ(types()[5], dbtype::kKH);
+    EXPECT_EQ(edit(Keys{kF9} + typed("d") + typed("2") + Keys{kEnter, kEnter, kEsc}), 1);
+    EXPECT_EQ(getDataBlockUsedLength(context()), 2);
+    EXPECT_EQ(types()[2], 0);
+}
+
+TEST_F(DataBlockEditor, APrintoutShowsTheBlockHeaderTheBlockCommentAndTheWords) {
+    session().pageWidth = 80;
+    session().pageLength = 30;
+    session().hardcopyHeader = session().hardcopyFooter = 0;
+    for (const bool withComment : {true, false}) {
+        SCOPED_TRACE(withComment);
+        putDataBlock({0x12, 0x34}, {"first"});
+        std::strcpy(reinterpret_cast<char*>(context().workArea) + kBlockCommentOffset,
+                    withComment ? "Block comment\rsecond line" : "");
+        session().hardcopyComments = 1;
+        testing_support::PrintCapture capture(session());
+        ASSERT_TRUE(capture.started());
+        EXPECT_EQ(runDataBlockEditor(tables(), context(), session(), 0, 9999), 1);
+        std::string text;
+        for (const auto& l : capture.finish()) text += l + "\n";
+        EXPECT_EQ(text.find("Block comment") != std::string::npos, withComment) << text;
+        EXPECT_EQ(text.find("second line") != std::string::npos, withComment) << text;
+        EXPECT_NE(text.find("\xB3" "0000\xB3 H \xB3" "0012"), std::string::npos) << text;
+        EXPECT_NE(text.find("\xB3" "0001\xB3 H \xB3" "0034"), std::string::npos) << text;
+        EXPECT_NE(text.find("DB010"), std::string::npos) << text;
+    }
+}
+
+TEST_F(DataBlockEditor, APageTooShortForTheDataBlockGives85) {
+    session().pageWidth = 80;
+    session().pageLength = 5;
+    putDataBlock({1});
+    testing_support::PrintCapture capture(session());
+    ASSERT_TRUE(capture.started());
+    EXPECT_EQ(runDataBlockEditor(tables(), context(), session(), 0, 9999), 0);
+    EXPECT_EQ(lastMessageNumber(), msg::kPageTooShortForDataBlock);
+}
+
+}  // namespace
