@@ -736,7 +736,7 @@ uint16_t AllocationWindow::locateOperand() {
     win_show(window);
     win_writeText(window, 9, 0, kAttrWindow, "Locate operand");
     win_writeText(window, 2, 2, kAttrWindow, "Locate operand: ");
-    g_currentHelpNumber = help::kLocateOperand;
+    g_currentHelpNumber = help::kFindOperandInTable;
     char text[kOperandTextSize] = {};
     int16_t caret = 0;
     win_setCursor(window, 18, 2);
@@ -773,7 +773,7 @@ uint16_t AllocationWindow::locateTag() {
     win_show(window);
     win_writeText(window, 12, 0, kAttrWindow, "Locate tag");
     win_writeText(window, 2, 2, kAttrWindow, "Locate tag ");
-    g_currentHelpNumber = help::kLocateTag;
+    g_currentHelpNumber = help::kFindTagInTable;
     char text[kTagTextSize] = {};
     int16_t caret = 0;
     uint16_t entry = kNoEntry;

@@ -229,7 +229,6 @@ inline constexpr uint16_t kDataBlockEditor = 1024;
 // The mnemonic field of the STL editor's line entry.
 inline constexpr uint16_t kMnemonicField = 2200;
 
-<<<<<<< HEAD
 // The label editor.
 inline constexpr uint16_t kLabelEditor = 2001;
 // The segment operations and the segment file name.
@@ -241,23 +240,20 @@ inline constexpr uint16_t kLocateOperand = 511;
 inline constexpr uint16_t kLocateBlock = 512;
 inline constexpr uint16_t kLocateJumps = 513;
 
-inline constexpr uint16_t kLangHelp[] = {kStlEditor, kLadderEditor, kDataBlockEditor, kMnemonicField,
-                                         kLabelEditor, kSegmentOperations, kSegmentFileName,
-                                         kLocateSegment, kLocateOperand, kLocateBlock, kLocateJumps};
-=======
 // The allocation table window, its searches and the fields of its entry
 // line.
 inline constexpr uint16_t kAllocationWindow = 6100;
-inline constexpr uint16_t kLocateOperand = 6102;
-inline constexpr uint16_t kLocateTag = 6103;
+inline constexpr uint16_t kFindOperandInTable = 6102;
+inline constexpr uint16_t kFindTagInTable = 6103;
 inline constexpr uint16_t kAllocationOperandField = 6104;
 inline constexpr uint16_t kAllocationTagField = 6105;
 inline constexpr uint16_t kAllocationLongTextField = 6106;
 
-inline constexpr uint16_t kLangHelp[] = {kStlEditor,       kLadderEditor,      kDataBlockEditor,
-                                         kMnemonicField,   kAllocationWindow,  kLocateOperand,
-                                         kLocateTag,       kAllocationOperandField, kAllocationTagField,
-                                         kAllocationLongTextField};
->>>>>>> wip-hv
+inline constexpr uint16_t kLangHelp[] = {
+    kStlEditor,         kLadderEditor,      kDataBlockEditor,        kMnemonicField,
+    kLabelEditor,       kSegmentOperations, kSegmentFileName,        kLocateSegment,
+    kLocateOperand,     kLocateBlock,       kLocateJumps,            kAllocationWindow,
+    kFindOperandInTable, kFindTagInTable,   kAllocationOperandField, kAllocationTagField,
+    kAllocationLongTextField};
 
 }  // namespace help
