@@ -234,4 +234,19 @@ bool createProject(Tmux& terminal, const std::string& shown, const std::string& 
     return true;
 }
 
+bool startInNewStandardProject(Tmux& terminal, const ProgramFolder& folder, const std::string& path) {
+    terminal.start(programLine("./zlkvg ST"));
+    return terminal.waitForScreen("Select project:") && createProject(terminal, folder.path(), path) &&
+           terminal.waitForScreen("ST-Project");
+}
+
+bool openHeaderEditor(Tmux& terminal) {
+    terminal.keys({"M-p"});
+    if (!terminal.waitForScreen("Project directory")) return false;
+    terminal.keys({"Right"});
+    if (!terminal.waitForScreen("Header editor")) return false;
+    terminal.keys({"Enter"});
+    return terminal.waitForScreen("Edit Block Header");
+}
+
 }  // namespace e2e

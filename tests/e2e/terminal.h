@@ -99,5 +99,10 @@ bool typeProjectPath(Tmux& terminal, const std::string& shown, const std::string
 // typeProjectPath for a directory that does not exist yet, then Y and Enter
 // to the question whether to create it.
 bool createProject(Tmux& terminal, const std::string& shown, const std::string& path);
+// A first standard (ST) start in the program folder: the project at `path`
+// made in the project selection, the main menu shown.
+bool startInNewStandardProject(Tmux& terminal, const ProgramFolder& folder, const std::string& path);
+// From the main menu: "Off-line" > "Header editor", open.
+bool openHeaderEditor(Tmux& terminal);
 
 }  // namespace e2e

@@ -16,10 +16,7 @@ TEST(AllocationTableWindow, NewUserTypesTwoEntriesAndSavesTheList) {
     e2e::Tmux terminal(80, 25, folder.path());
     const std::string project = folder.file("projects/plant");
 
-    terminal.start(e2e::programLine("./zlkvg ST"));
-    ASSERT_TRUE(terminal.waitForScreen("Select project:")) << terminal.screen();
-    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), project)) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
+    ASSERT_TRUE(e2e::startInNewStandardProject(terminal, folder, project)) << terminal.screen();
 
     // Off-line, "Allocation table editor".
     terminal.keys({"M-p"});

@@ -36,27 +36,15 @@ std::string withoutStampAndCheckWord(std::string file) {
     return file;
 }
 
-void openOfflinePulldown(e2e::Tmux& terminal) {
-    terminal.keys({"M-p"});
-    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
-    terminal.keys({"Right"});
-    ASSERT_TRUE(terminal.waitForScreen("Header editor")) << terminal.screen();
-}
-
 TEST(StandardBlock, NewUserMakesSavesAndLoadsAProgramBlock) {
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
     const std::string project = folder.file("projects/mixer");
 
-    terminal.start(e2e::programLine("./zlkvg ST"));
-    ASSERT_TRUE(terminal.waitForScreen("Select project:")) << terminal.screen();
-    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), project)) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
+    ASSERT_TRUE(e2e::startInNewStandardProject(terminal, folder, project)) << terminal.screen();
 
     // "Header editor": P gives "PB" by itself, 7 becomes 007, then the name.
-    ASSERT_NO_FATAL_FAILURE(openOfflinePulldown(terminal));
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("Edit Block Header")) << terminal.screen();
+    ASSERT_TRUE(e2e::openHeaderEditor(terminal)) << terminal.screen();
     terminal.text("P");
     ASSERT_TRUE(terminal.waitForScreen("PB")) << terminal.screen();
     terminal.text("7");

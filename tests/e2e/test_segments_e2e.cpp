@@ -68,18 +68,10 @@ TEST(Segments, NewUserLabelsJumpsSavesALocatesASegment) {
     e2e::Tmux terminal(80, 25, folder.path());
     const std::string project = folder.file("projects/plant");
 
-    terminal.start(e2e::programLine("./zlkvg ST"));
-    ASSERT_TRUE(terminal.waitForScreen("Select project:")) << terminal.screen();
-    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), project)) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
+    ASSERT_TRUE(e2e::startInNewStandardProject(terminal, folder, project)) << terminal.screen();
 
     // "Header editor": OB 1 named MAIN.
-    terminal.keys({"M-p"});
-    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
-    terminal.keys({"Right"});
-    ASSERT_TRUE(terminal.waitForScreen("Header editor")) << terminal.screen();
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("Edit Block Header")) << terminal.screen();
+    ASSERT_TRUE(e2e::openHeaderEditor(terminal)) << terminal.screen();
     terminal.text("O");
     ASSERT_TRUE(terminal.waitForScreen("OB")) << terminal.screen();
     terminal.text("1");
