@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -49,6 +50,36 @@ public:
 private:
     std::string path_;
     char projectPath_[kPathSize] = {};
+};
+
+// The arrays of a BlockContext owned by a benchmark, and the context wired
+// to them: no long-text file, no marked segment, an empty label table.
+struct BenchBlockBuffers {
+    std::vector<Statement> image = std::vector<Statement>(kImageUnits);
+    std::vector<char> texts = std::vector<char>(kStatementSlots * 16);
+    std::vector<char> labelNames = std::vector<char>(kLabelSlots * 16);
+    std::vector<uint16_t> labelNumbers = std::vector<uint16_t>(kLabelSlots, kLabelEndMark);
+    std::vector<uint16_t> operandWords = std::vector<uint16_t>(kAllocationSlots);
+    std::vector<int16_t> longTextIndex = std::vector<int16_t>(kAllocationSlots, -1);
+    std::vector<char> workArea = std::vector<char>(kWorkAreaBytes);
+    std::vector<uint16_t> sectionTable = std::vector<uint16_t>(kSectionTableWords);
+    std::vector<char> fields = std::vector<char>(kStatementSlots * 5);
+    std::vector<uint8_t> kinds = std::vector<uint8_t>(kStatementSlots * 4);
+
+    void attach(BlockContext& context) {
+        context.image = image.data();
+        context.statementTexts = reinterpret_cast<char(*)[16]>(texts.data());
+        context.labelNames = reinterpret_cast<char(*)[16]>(labelNames.data());
+        context.labelNumbers = labelNumbers.data();
+        context.operandWords = operandWords.data();
+        context.longTextIndex = longTextIndex.data();
+        context.workArea = reinterpret_cast<char(*)[16]>(workArea.data());
+        context.sectionTable = sectionTable.data();
+        context.statementFields = reinterpret_cast<char(*)[5]>(fields.data());
+        context.statementKinds = reinterpret_cast<uint8_t(*)[4]>(kinds.data());
+        context.longTextFile = -1;
+        context.markedSegment = -1;
+    }
 };
 
 // The window library started on an in-memory screen of its own, reset and

@@ -87,19 +87,7 @@ public:
         g_headerUnits = 9;
         g_headerBytes = 36;
 
-        context.image = image_.data();
-        context.statementTexts = reinterpret_cast<char(*)[16]>(texts_.data());
-        context.labelNames = reinterpret_cast<char(*)[16]>(labelNames_.data());
-        context.labelNumbers = labelNumbers_.data();
-        context.operandWords = operandWords_.data();
-        context.longTextIndex = longTextIndex_.data();
-        context.workArea = reinterpret_cast<char(*)[16]>(workArea_.data());
-        context.sectionTable = sectionTable_.data();
-        context.statementFields = reinterpret_cast<char(*)[5]>(fields_.data());
-        context.statementKinds = reinterpret_cast<uint8_t(*)[4]>(kinds_.data());
-        context.longTextFile = -1;
-        context.markedSegment = -1;
-        labelNumbers_[0] = kLabelEndMark;
+        buffers_.attach(context);
 
         for (int b = 1; b <= kCalledBlocks; ++b) {
             std::vector<uint16_t> words =
@@ -143,16 +131,7 @@ private:
     BenchScreen screen_{80, 25};
     BenchDirectory directory_;
     char blockName_[kLastBlockNameSize] = {};
-    std::vector<Statement> image_ = std::vector<Statement>(kImageUnits);
-    std::vector<char> texts_ = std::vector<char>(kStatementSlots * 16);
-    std::vector<char> labelNames_ = std::vector<char>(kLabelSlots * 16);
-    std::vector<uint16_t> labelNumbers_ = std::vector<uint16_t>(kLabelSlots);
-    std::vector<uint16_t> operandWords_ = std::vector<uint16_t>(kAllocationSlots);
-    std::vector<int16_t> longTextIndex_ = std::vector<int16_t>(kAllocationSlots, -1);
-    std::vector<char> workArea_ = std::vector<char>(kWorkAreaBytes);
-    std::vector<uint16_t> sectionTable_ = std::vector<uint16_t>(kSectionTableWords);
-    std::vector<char> fields_ = std::vector<char>(kStatementSlots * 5);
-    std::vector<uint8_t> kinds_ = std::vector<uint8_t>(kStatementSlots * 4);
+    BenchBlockBuffers buffers_;
 };
 
 // The read is whole when every call's count statement was filled.

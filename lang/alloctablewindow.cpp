@@ -144,6 +144,10 @@ private:
 
     void deleteEntry();
     void copyEntry();
+    // The small framed window of a search: its handle, or -1 after the
+    // message that no window is left.
+    int16_t openSearchDialog(int16_t column, int16_t width, int16_t titleColumn, const char* title,
+                             const char* prompt, uint16_t helpNumber);
     uint16_t locateOperand();
     uint16_t locateTag();
     uint16_t commands();
@@ -725,18 +729,25 @@ void AllocationWindow::copyEntry() {
     drawTable();
 }
 
-uint16_t AllocationWindow::locateOperand() {
+int16_t AllocationWindow::openSearchDialog(int16_t column, int16_t width, int16_t titleColumn, const char* title,
+                                           const char* prompt, uint16_t helpNumber) {
     uint16_t handle = kWinOnTop;
-    if (setwindow(&handle, g_colorEditorPassive, 2, g_colorEditorPassive, static_cast<int16_t>(columns_ / 2 - 17),
-                  5, 34, 5) != 1) {
+    if (setwindow(&handle, g_colorEditorPassive, 2, g_colorEditorPassive, column, 5, width, 5) != 1) {
         showMessage(kMsgLine, msg::kNoMoreWindows);
-        return 0;
+        return -1;
     }
     const auto window = static_cast<int16_t>(handle);
     win_show(window);
-    win_writeText(window, 9, 0, kAttrWindow, "Locate operand");
-    win_writeText(window, 2, 2, kAttrWindow, "Locate operand: ");
-    g_currentHelpNumber = help::kFindOperandInTable;
+    win_writeText(window, titleColumn, 0, kAttrWindow, title);
+    win_writeText(window, 2, 2, kAttrWindow, prompt);
+    g_currentHelpNumber = helpNumber;
+    return window;
+}
+
+uint16_t AllocationWindow::locateOperand() {
+    const int16_t window = openSearchDialog(static_cast<int16_t>(columns_ / 2 - 17), 34, 9, "Locate operand",
+                                            "Locate operand: ", help::kFindOperandInTable);
+    if (window < 0) return 0;
     char text[kOperandTextSize] = {};
     int16_t caret = 0;
     win_setCursor(window, 18, 2);
@@ -763,17 +774,9 @@ uint16_t AllocationWindow::locateOperand() {
 }
 
 uint16_t AllocationWindow::locateTag() {
-    uint16_t handle = kWinOnTop;
-    if (setwindow(&handle, g_colorEditorPassive, 2, g_colorEditorPassive, static_cast<int16_t>(columns_ / 2 - 29),
-                  5, 38, 5) != 1) {
-        showMessage(kMsgLine, msg::kNoMoreWindows);
-        return 0;
-    }
-    const auto window = static_cast<int16_t>(handle);
-    win_show(window);
-    win_writeText(window, 12, 0, kAttrWindow, "Locate tag");
-    win_writeText(window, 2, 2, kAttrWindow, "Locate tag ");
-    g_currentHelpNumber = help::kFindTagInTable;
+    const int16_t window = openSearchDialog(static_cast<int16_t>(columns_ / 2 - 29), 38, 12, "Locate tag",
+                                            "Locate tag ", help::kFindTagInTable);
+    if (window < 0) return 0;
     char text[kTagTextSize] = {};
     int16_t caret = 0;
     uint16_t entry = kNoEntry;
