@@ -19,6 +19,9 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -180,18 +183,34 @@ int waitForChild(pid_t pid, Clock::time_point deadline) {
         }
         ::close(pidfd);
     } else {
-        // A kernel without process descriptors: look again every 10 ms.
-        for (;;) {
-            const pid_t got = ::waitpid(pid, &status, WNOHANG);
-            if (got == pid) return status;
-            if (got < 0 && errno != EINTR) return -1;
-            if (Clock::now() >= deadline) {
+        // A kernel without process descriptors: a thread blocks in waitpid()
+        // while this one waits for it or the deadline.
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        pid_t reaped = -1;
+        std::thread waiter([&] {
+            int childStatus = 0;
+            pid_t got;
+            do {
+                got = ::waitpid(pid, &childStatus, 0);
+            } while (got < 0 && errno == EINTR);
+            const std::lock_guard<std::mutex> lock(mutex);
+            reaped = got;
+            status = childStatus;
+            done = true;
+            ended.notify_one();
+        });
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!ended.wait_until(lock, deadline, [&] { return done; })) {
                 ::kill(pid, SIGKILL);
                 killed = true;
-                break;
             }
-            ::usleep(10000);
         }
+        waiter.join();  // a killed child ends, and the thread reaps it
+        if (reaped != pid || killed) return -1;
+        return status;
     }
     pid_t got;
     do {
