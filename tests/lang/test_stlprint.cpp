@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "doc/doc.h"
+#include "doc/messages.h"
 #include "doc/pageframe.h"
 #include "doc/printchannel.h"
 #include "lang/lang.h"
@@ -48,6 +49,7 @@ protected:
     }
     void TearDown() override {
         openPrintOutput(kClosePrintOutput, session());
+        setPrintOutputOpener({});
         clearMessageLines();
         g_printOutputKind = 0;
         g_printDeviceName[0] = '\0';
@@ -109,6 +111,16 @@ protected:
     }
     // Statement index of the n-th (0-based) statement behind the code start.
     int16_t at(int n) { return static_cast<int16_t>(start() + n); }
+    // The labels of the segments by number, as a loaded block has them.
+    void labels(const std::vector<std::pair<uint16_t, const char*>>& named) {
+        size_t i = 0;
+        for (const auto& [number, name] : named) {
+            std::memset(context().labelNames[i], 0, sizeof context().labelNames[i]);
+            std::strncpy(context().labelNames[i], name, sizeof context().labelNames[i] - 1);
+            context().labelNumbers[i++] = number;
+        }
+        context().labelNumbers[i] = kLabelEndMark;
+    }
 
     ProgramKind kind_{kSt};
 
@@ -217,6 +229,52 @@ TEST_F(StlPrint, WholeBlockKeepsSegmentsTogetherOnItsPages) {
     EXPECT_EQ(lastMessageNumber(), 0);
 }
 
+// A block as a user writes one: labelled and commented segments, a jump,
+// a block call with its parameters and allocated operands, on pages of 70
+// lines with a page header of 3 lines and a footer of 2 (body lines 4 to
+// 65, the footer on the page's last two lines).
+TEST_F(StlPrint, LabelledSegmentsWithCommentsCallBoxAndOperandListsOnPagesOfSeventyLines) {
+    writeTemplate("KPF", {"PB005 listing            page #5", std::string(60, '='), "Conveyor line 1"});
+    writeTemplate("FUS", {std::string(60, '-'), "-- end of page #5 --"});
+    session().pageLength = 70;
+    session().hardcopyComments = 1;
+    writeFb010();
+    addEntry("U E 1.0", "START", "Start button");
+    addEntry("U E 1.1", "GUARD", "Guard closed");
+    addEntry("= A 2.0", "MOTOR", "Conveyor motor");
+    addEntry("= A 2.1", "LAMP", "Signal lamp");
+    std::vector<const char*> texts = {"*** 1", "U E 1.0", "U E 1.1", "= A 2.0", "UN E 1.0", "SPB 3",
+                                      "*** 2", "U E 1.1", "CAL FB 10"};
+    for (int i = 0; i < 8; ++i) texts.push_back(i % 2 ? "U E 3.1" : "O M 4.0");
+    for (const char* t : {"= A 2.1", "*** 3", "U E 1.0", "= A 2.1", "BE"}) texts.push_back(t);
+    putBlock(stlBody(texts));
+    comment(at(0), "Runs the conveyor while the start button is held and the guard is closed; the motor "
+                   "stops as soon as either of them drops.");
+    comment(at(18), "Lamp test");
+    readCall(at(8), "FB010");
+    setParameter(at(10), "E", "E  1.0");
+    setParameter(at(11), "AW", "AW 2.0");
+    labels({{1, "CONVEYOR"}, {3, "LAMPTEST"}});
+
+    const std::string printed = print(0, 9999);
+    expectGolden("stlprint_labels.PRN", printed);
+    EXPECT_EQ(session().headerLines, 3);
+    EXPECT_EQ(session().footerLines, 2);
+    // Segments 1 and 2 fill page 1; segment 3 does not fit behind the
+    // operand list of segment 2 and begins page 2.
+    const size_t page2 = printed.find('\f');
+    ASSERT_NE(page2, std::string::npos);
+    EXPECT_LT(printed.find("CONVEYOR       : Segment  01"), page2);
+    EXPECT_LT(printed.find("               : Segment  02"), page2);
+    EXPECT_GT(printed.find("LAMPTEST       : Segment  03"), page2);
+    // The footer's two lines are the page's last: lines 68 and 69.
+    const std::string page1 = printed.substr(0, page2);
+    EXPECT_EQ(std::count(page1.begin(), page1.end(), '\n'), 69);
+    EXPECT_NE(page1.rfind("-- end of page   1 --"), std::string::npos);
+    EXPECT_GT(page1.rfind("-- end of page   1 --"), page1.rfind('\n'));
+    EXPECT_EQ(lastMessageNumber(), 0);
+}
+
 TEST_F(StlPrint, OperandListHasOneLinePerEntryInEntryOrder) {
     addEntry("U E 1.1", "LIMIT", "Limit switch");
     addEntry("U E 1.0", "START", "Start button");
@@ -279,11 +337,17 @@ TEST_F(StlPrint, RangeBeforeTheLastSegmentEndsWithItsListFooterAndNewPage) {
     ASSERT_NE(footer, std::string::npos);
     EXPECT_NE(printed.find("<new page>\f", footer), std::string::npos);
 
-    // A range whose first statement has no row prints the frame only.
+    // A range whose first statement has no row prints the frame only: the
+    // page header, blank body lines and the footer, with result 1.
     const std::string frameOnly = print(600, 601);
+    const size_t body = frameOnly.find(std::string(60, '='));
+    const size_t frameFooter = frameOnly.find("-- end of page   1 --");
+    ASSERT_NE(body, std::string::npos);
+    ASSERT_NE(frameFooter, std::string::npos);
     EXPECT_NE(frameOnly.find("page   1"), std::string::npos);
-    EXPECT_EQ(frameOnly.find("Segment"), std::string::npos);
-    EXPECT_NE(frameOnly.find("-- end of page   1 --"), std::string::npos);
+    const std::string between = frameOnly.substr(body + 60, frameFooter - body - 60);
+    EXPECT_EQ(between.find_first_not_of(" \r\n"), std::string::npos) << between;
+    EXPECT_EQ(std::count(frameOnly.begin(), frameOnly.end(), '\n'), session().pageLength - 1);
 }
 
 TEST_F(StlPrint, EscAnsweredNoChangesNothingAndYesStops) {
@@ -301,6 +365,66 @@ TEST_F(StlPrint, EscAnsweredNoChangesNothingAndYesStops) {
     ASSERT_NE(command, 0);
     EXPECT_EQ(print(0, 9999, kKeyAltP, {kYes, kEnter}, command), stopped);
     EXPECT_EQ(print(0, 9999, kKeyAltP, {kEnter}), plain);
+}
+
+// The output refuses a write somewhere in the printout: the earlier
+// printouts of the job fill the channel's buffer, so that it must be
+// written out exactly when the byte at that place of the printout comes.
+// Whatever the printout was writing, it ends at once with 0 and tries no
+// further write; the next printout of the channel is whole again.
+TEST_F(StlPrint, AFailedWriteEndsThePrintoutAtOnce) {
+    session().hardcopyComments = 1;
+    writeFb010();
+    addEntry("U E 1.0", "START", "Start button");
+    addEntry("= A 2.1", "LAMP", "Signal lamp");
+    putBlock(threeSegments());
+    comment(at(0), "Starts the conveyor");
+    readCall(at(7), "FB010");
+    const std::string plain = print(0, 9999);
+    const size_t secondPage = plain.find('\f');
+    ASSERT_NE(secondPage, std::string::npos);
+    const struct {
+        const char* what;
+        size_t at;
+    } places[] = {
+        {"first page header", plain.find("PB005 listing")},
+        {"block header", plain.find("\xDA")},
+        {"segment line", plain.find(": Segment  01")},
+        {"comment", plain.find("Starts the conveyor")},
+        {"statement", plain.find(":U    E  01.01")},
+        {"operand list frame", plain.find("*****")},
+        {"operand list line", plain.find("*  E  01.00")},
+        {"page footer", plain.find("-- end of page   1")},
+        {"new page", plain.find("<new page>")},
+        {"next page header", plain.find("PB005 listing", secondPage)},
+        {"call box", plain.find("MIXER")},
+        {"last footer", plain.rfind("-- end of page")},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.what);
+        ASSERT_NE(place.at, std::string::npos);
+        ASSERT_LT(place.at, static_cast<size_t>(kPrintBufferSize));
+        auto record = std::make_shared<RecordedOutput>();
+        record->failWrites = true;
+        setPrintOutputOpener([record] { return recordingSink(record); });
+        g_printOutputKind = kPrintToProjectFile;
+        std::strcpy(g_printDeviceName, "STL.PRN");
+        std::filesystem::remove(projectFile("STL.PRN"));
+        ASSERT_EQ(startPrintJob(session()), 1);
+        for (size_t i = place.at; i < static_cast<size_t>(kPrintBufferSize); ++i) ASSERT_EQ(printChar('x'), 1);
+        clearMessageLines();
+        freeEditorTables(tables(), 0);
+        EXPECT_EQ(edit(tables(), nullptr, context(), session(), 0, 9999, 0), 0);
+        EXPECT_EQ(record->refused, 1);
+        EXPECT_EQ(lastMessageNumber(), msg::kPrintingFailed);
+        EXPECT_EQ(session().longTextDisplay, 1);
+        // What is left cannot be written either; the output is given up.
+        clearMessageLines();
+        EXPECT_EQ(openPrintOutput(kClosePrintOutput, session()), 0);
+        EXPECT_EQ(g_printHandle, -1);
+        setPrintOutputOpener({});
+    }
+    EXPECT_EQ(print(0, 9999), plain);
 }
 
 TEST_F(StlPrint, WindowNarrowerThanTenColumnsGives515) {

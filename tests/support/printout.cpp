@@ -130,7 +130,10 @@ class RecordingSink final : public plat::PrintSink {
 public:
     explicit RecordingSink(std::shared_ptr<RecordedOutput> record) : record_(std::move(record)) {}
     int write(const uint8_t* data, size_t count) override {
-        if (record_->failWrites) return plat::kPrintFailed;
+        if (record_->failWrites) {
+            ++record_->refused;
+            return plat::kPrintFailed;
+        }
         record_->writes.emplace_back(reinterpret_cast<const char*>(data), count);
         return plat::kPrintOk;
     }

@@ -62,11 +62,12 @@ private:
 };
 
 // An output for the channel (through setPrintOutputOpener) that keeps every
-// write; failWrites makes the writes fail from then on, failFinish the
-// finish.
+// write; failWrites makes the writes fail from then on (refused counts
+// them), failFinish the finish.
 struct RecordedOutput {
     std::vector<std::string> writes;
     bool failWrites = false;
+    int refused = 0;
     bool failFinish = false;
     int finished = 0;
     std::string all() const;
