@@ -289,6 +289,12 @@ uint16_t writeStatementText(uint16_t window, BlockContext& context, SessionRecor
             }
         }
     }
+    // A printer page takes a row's pieces only from left to right: the left
+    // parameter of a call box ends where its joint to the box begins, so
+    // that the joint, the box and the right parameter still reach the page.
+    // On the screen the full width is written, which clears the row.
+    if (printing(drawMode) && (drawMode & stldraw::kLeftParameter) != 0)
+        text.text.resize(static_cast<size_t>(kBoxLeft - 2));
     if (write(window, column, row, attribute, text.text) == 0) return 0;
     return result;
 }

@@ -257,7 +257,7 @@ TEST_F(StlPrint, LabelledSegmentsWithCommentsCallBoxAndOperandListsOnPagesOfSeve
     labels({{1, "CONVEYOR"}, {3, "LAMPTEST"}});
 
     const std::string printed = print(0, 9999);
-    expectGolden("stlprint_labels.PRN", printed);
+    expectPrintGolden("stlprint_labels.PRN", printed);
     EXPECT_EQ(session().headerLines, 3);
     EXPECT_EQ(session().footerLines, 2);
     // Segments 1 and 2 fill page 1; segment 3 does not fit behind the
