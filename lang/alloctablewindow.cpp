@@ -662,6 +662,14 @@ uint16_t AllocationWindow::editEntry() {
 }
 
 uint16_t AllocationWindow::afterEntry(uint16_t answer) {
+    if (oneEntry()) {
+        // The window edits its one entry (the one stored, when the operand
+        // was changed): it neither moves on nor opens a new line.
+        closeNewLine();
+        field_ = kOperand;
+        drawTable();
+        return answer;
+    }
     switch (answer) {
         case kGivenUp:
             if (copy_) {

@@ -3,17 +3,24 @@
 // typed into the entry line, and what the table holds afterwards.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "alloclistfile.h"
 #include "doc/doc.h"
+#include "doc/pageframe.h"
+#include "doc/printchannel.h"
 #include "lang/alloctablewindow.h"
 #include "lang/lang.h"
 #include "lang/messages.h"
 #include "printcapture.h"
 #include "programkind.h"
+#include "shell/alloclist.h"
 #include "shell/mainloop.h"
 #include "shell/sharedstate.h"
 #include "stlblock.h"
@@ -61,6 +68,12 @@ protected:
     std::string row(int r, int w = -1) const {
         const auto& s = w < 0 ? waitScreens.back() : waitScreens[static_cast<size_t>(w)];
         return screenRow(s, r + 1);
+    }
+    // The project's list file, named after the project.
+    std::string listName() const {
+        std::string project = const_cast<AllocationWindow*>(this)->session().projectPath;
+        while (!project.empty() && project.back() == '/') project.pop_back();
+        return project.substr(project.rfind('/') + 1) + ".ZWL";
     }
     bool shownAnywhere(const std::string& text) const {
         for (const auto& s : waitScreens)
@@ -115,6 +128,97 @@ TEST_F(AllocationWindow, TheOperandOfAnExistingEntryOnANewLineAsks410AndYesGoesT
     EXPECT_EQ(browse(Keys{kEnd} + typed("E1.0") + Keys{kEnter, kEnter} + typed("BEGIN") + Keys{kEnter, kEsc}), 1);
     EXPECT_TRUE(shownAnywhere("Message 0410") || shownAnywhere("Go to that entry"));
     EXPECT_EQ(tags(), (std::vector<std::string>{"BEGIN", "STOP"}));
+}
+
+TEST_F(AllocationWindow, AChangedOperandMakesACopyLineBelowTheEntry) {
+    g_insertMode = 0;
+    addEntry("U E 1.0", "START", "Start button");
+    // The operand becomes E 11.0 (typed over "E  01.00"): 411, and the line
+    // below the entry holds the new operand with the entry's tag and long
+    // text, while the entry itself stays as it was.
+    const Keys changed = typed("E1") + Keys{kEnter};
+    EXPECT_EQ(browse(changed + Keys{kEsc, kEsc, kEsc}), 1);
+    EXPECT_TRUE(shownAnywhere("A changed operand makes a new entry"));
+    bool copyShown = false;
+    for (size_t w = 0; w < waitScreens.size() && !copyShown; ++w) {
+        const std::string copy = row(2, static_cast<int>(w));
+        copyShown = copy.find("E  11.00") != std::string::npos && copy.find("START") != std::string::npos &&
+                    copy.find("Start button") != std::string::npos &&
+                    row(1, static_cast<int>(w)).find("E  01.00") != std::string::npos;
+    }
+    EXPECT_TRUE(copyShown);
+    // Esc in the tag goes back to the operand, Esc there gives the copy up:
+    // nothing stored, an empty new line below the entry.
+    EXPECT_EQ(tags(), (std::vector<std::string>{"START"}));
+    EXPECT_EQ(longTextOf("START"), "Start button");
+    EXPECT_EQ(row(2).find("E  11.00"), std::string::npos) << waitScreens.back();
+    EXPECT_NE(row(1).find("START"), std::string::npos) << waitScreens.back();
+
+    // The entry's own tag on the copy: 412 at the tag's end and on Enter,
+    // the table unchanged; a new tag stores a second entry with the long
+    // text, the first keeps its own.
+    waitScreens.clear();
+    EXPECT_EQ(browse(changed + Keys{kEnd, kRight, kEnter} + typed("BEGIN") + Keys{kEnter, kEsc}), 1);
+    EXPECT_TRUE(shownAnywhere("The tag START is used by Allocation Table already."));
+    EXPECT_TRUE(shownAnywhere("The tag START is used by E  01.00 already."));
+    EXPECT_EQ(tags(), (std::vector<std::string>{"START", "BEGIN"}));
+    EXPECT_EQ(longTextOf("START"), "Start button");
+    EXPECT_EQ(longTextOf("BEGIN"), "Start button");
+}
+
+TEST_F(AllocationWindow, AnOperandOutOfRangeShowsItsMessageInTheErrorColour) {
+    // A list whose second input lies beyond the units a standard program
+    // has (E 30.0: 24 to 31 are no units), loaded by the list loader.
+    std::array<uint16_t, 21> sections{};
+    sections.fill(2);
+    sections[0] = sections[1] = 0;
+    writeProjectFile(listName(), testing_support::allocationListFile(
+                                     kSt, sections, {{0x0020, kNoLongText, "START"}, {0x03C0, 0, "FAR"}},
+                                     {"Far away"})
+                                     .bytes());
+    ASSERT_EQ(loadAllocationList(projectFile(listName()).c_str(), context(), session()), 1);
+    ASSERT_EQ(count(), 2);
+    std::vector<uint8_t> attributes;
+    std::string text;
+    feedKeys({kEsc}, [&](int) {
+        for (int16_t x = 0; x < 80; ++x) attributes.push_back(console.cellAt(x, 3).attr);
+        text = console.rowText(3);
+    });
+    EXPECT_EQ(browseAllocationTable(tables(), context(), session(), 0, 0, 36), 1);
+    ASSERT_EQ(attributes.size(), 80u);
+    // "   " and the message, cut at 40 characters, ending at column 72.
+    const std::string message = "   Unit number out of range: 0 to 23, or";
+    ASSERT_EQ(message.size(), 40u);
+    EXPECT_EQ(text.substr(32, 40), message) << text;
+    EXPECT_NE(text.find("E  30.00"), std::string::npos) << text;
+    EXPECT_NE(text.find("FAR"), std::string::npos) << text;
+    ASSERT_NE(g_colorErrorMessage, g_colorEditorPassive);
+    for (int x = 0; x < 80; ++x) {
+        SCOPED_TRACE(x);
+        if (x >= 32 && x < 72) EXPECT_EQ(attributes[static_cast<size_t>(x)], g_colorErrorMessage);
+        else EXPECT_NE(attributes[static_cast<size_t>(x)], g_colorErrorMessage);
+    }
+}
+
+TEST_F(AllocationWindow, TabDoesNotReachTheLongTextWithoutOpenLongTexts) {
+    g_insertMode = 0;
+    addEntry("U E 1.0", "START", "Start button");
+    session().allocationTableOpen = 0;
+    std::vector<int> columns;
+    // Tab to the tag; neither Tab nor Right at its end leaves it; the tag
+    // typed over and stored; the long text stays in the long-text file.
+    feedKeys(Keys{kTab, kTab} + typed("GO") + Keys{kEnd, kRight, kTab, kEnter, kEsc},
+             [&](int) { columns.push_back(console.cursorX()); });
+    EXPECT_EQ(browseAllocationTable(tables(), context(), session(), 0, 0, 36), 1);
+    EXPECT_TRUE(allKeysTaken());
+    for (size_t w = 0; w < columns.size(); ++w) {
+        SCOPED_TRACE(w);
+        EXPECT_LT(columns[w], 31);
+        EXPECT_EQ(waitScreens[w].find("Start button"), std::string::npos);
+    }
+    EXPECT_EQ(columns[1], 14);
+    EXPECT_EQ(tags(), (std::vector<std::string>{"GOART"}));
+    EXPECT_EQ(longTextOf("GOART"), "Start button");
 }
 
 TEST_F(AllocationWindow, F4OnTheLastEntryOfSectionELowersEveryLaterSectionStart) {
@@ -172,21 +276,51 @@ TEST_F(AllocationWindow, EscStepsBackThroughTheEntryLine) {
 
 TEST_F(AllocationWindow, F9SavesTheTableAsTheProjectsList) {
     addEntry("U E 1.0", "START", "Start button");
+    addEntry("U A 2.1", "LAMP");
+    addEntry("U M 4.0", "BUSY", "Cycle running");
     markAllocationTableModified();
     EXPECT_EQ(browse({kF9, kEnter, kEsc}), 1);
-    std::string project = session().projectPath;
-    while (!project.empty() && project.back() == '/') project.pop_back();
-    const std::string name = project.substr(project.rfind('/') + 1) + ".ZWL";
+    const std::string name = listName();
     ASSERT_TRUE(projectFileExists(name)) << name << waitScreens.back();
     EXPECT_EQ(isAllocationTableModified(), 0);
-    EXPECT_NE(readProjectFile(name).find("START"), std::string::npos);
+    const std::string saved = readProjectFile(name);
+    const std::string masked = testing_support::withoutListStamp(saved);
+    EXPECT_NE(masked, saved) << "the save stamps the list";
+    testing_support::expectGolden("alloc_f9_ST.ZWL", masked);
 }
 
-TEST_F(AllocationWindow, TheOneEntryModeEndsOnEnter) {
+TEST_F(AllocationWindow, TheOneEntryModeEditsItsEntryAndEndsOnEnter) {
     addEntry("U E 1.0", "START");
-    addEntry("U E 1.1", "STOP");
+    addEntry("U E 1.1", "STOP", "Stop button");
     EXPECT_EQ(browse({kEnter}, 0, 1), 1);
     EXPECT_NE(screenRow(waitScreens.back(), 6).find("STOP"), std::string::npos) << waitScreens.back();
+
+    // Tab goes to the tag, Tab at its end to the long text; Enter stores
+    // and the window stays on its entry, in insert mode too, until Enter.
+    const struct {
+        int16_t insertMode;
+        const char* typedTag;
+        const char* tag;
+        const char* longText;
+    } cases[] = {{0, "HALT", "HALT", "Stop button!"}, {1, "X", "XHALT", "Stop button!!"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.insertMode);
+        g_insertMode = c.insertMode;
+        waitScreens.clear();
+        std::vector<int> columns;
+        const Keys keys = Keys{kTab} + typed(c.typedTag) + Keys{kTab, kEnd} + typed("!") + Keys{kEnter, kEnter};
+        feedKeys(keys, [&](int) { columns.push_back(console.cursorX()); });
+        EXPECT_EQ(browseAllocationTable(tables(), context(), session(), 1, 0, 0), 1);
+        EXPECT_TRUE(allKeysTaken());
+        ASSERT_EQ(columns.size(), keys.size());
+        EXPECT_EQ(columns[1], 14);
+        EXPECT_EQ(columns[columns.size() - 4], 31);
+        EXPECT_EQ(tags(), (std::vector<std::string>{"START", c.tag}));
+        EXPECT_EQ(longTextOf(c.tag), c.longText);
+        const std::string shown = screenRow(waitScreens.back(), 6);
+        EXPECT_NE(shown.find(std::string("E  01.01  \xB3 ") + c.tag), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.longText), std::string::npos) << shown;
+    }
 }
 
 TEST_F(AllocationWindow, AFullTableIsBrowsedToItsEnd) {
