@@ -22,6 +22,7 @@
 #include "programkind.h"
 #include "shell/alloclist.h"
 #include "shell/mainloop.h"
+#include "shell/shell.h"
 #include "shell/sharedstate.h"
 #include "stlblock.h"
 #include "stleditorfixture.h"
@@ -399,7 +400,8 @@ TEST_F(AllocationPrintout, TheBlockKeepsItsNameAndStampOnEveryWayOut) {
     context().allocationListHeader[6] = 0x1111;
     context().allocationListHeader[7] = 0x2222;
     context().image[3] = Statement{0x3333, 0x4444};
-    context().image[5].code = 0x5042;
+    context().image[5] = Statement{0x5042, 0x3030};
+    context().image[6] = Statement{0x3520, 0x2020};
     const std::string name = session().lastBlockName;
     enum class Way { Done, FailedWrite, Esc };
     for (Way way : {Way::Done, Way::FailedWrite, Way::Esc}) {
@@ -408,15 +410,194 @@ TEST_F(AllocationPrintout, TheBlockKeepsItsNameAndStampOnEveryWayOut) {
             ASSERT_TRUE(capture_->restart());
         }
         capture_->record->failWrites = way == Way::FailedWrite;
-        if (way == Way::Esc) feedKeys({kEsc, kEnter});
+        // Esc pressed before the printout looks for a key; Enter answers
+        // question 81 with its default, yes.
+        if (way == Way::Esc) {
+            feedKeys({kEnter});
+            pushKey(kKeyEsc);
+        }
         browseAllocationTable(tables(), context(), session(), 0, 9999, 170);
+        EXPECT_TRUE(allKeysTaken());
         capture_->record->failWrites = false;
         openPrintOutput(5, session());
         EXPECT_EQ(session().lastBlockName, name);
         EXPECT_EQ(context().image[3].code, 0x3333);
         EXPECT_EQ(context().image[3].operand, 0x4444);
         EXPECT_EQ(context().image[5].code, 0x5042);
+        EXPECT_EQ(context().image[5].operand, 0x3030);
+        EXPECT_EQ(context().image[6].code, 0x3520);
+        EXPECT_EQ(context().image[6].operand, 0x2020);
     }
+}
+
+// The printout as the documentation prints it: page templates of the
+// project, the job started, the table printed with a selector, the job
+// ended and the output (a file of the project) closed; the page header
+// shows the list's name, the name and date of the block and the page.
+class AllocationPrintFile : public AllocationWindow {
+protected:
+    void SetUp() override {
+        AllocationWindow::SetUp();
+        session().headerCells = header_.data();
+        session().footerCells = footer_.data();
+        session().pageWidth = 80;
+        session().pageLength = 16;
+        session().hardcopyHeader = session().hardcopyFooter = 1;
+        setControlString(kStartOfNewPage, "<new page>\f");
+        writeProjectFile("PROJ.KPF", testing_support::pageTemplateBytes(
+                                         session(), {"List #1 [#2] of #3     page #5", std::string(60, '=')}));
+        writeProjectFile("PROJ.FUS", testing_support::pageTemplateBytes(session(), {"-- end of page #5 --"}));
+        // The block in the editor: its name, time stamp and header name;
+        // the list's own time stamp 14.12.2026 09:30.
+        std::strcpy(session().lastBlockName, "PB005");
+        context().image[3] = Statement{0x3F21, 0x4A8C};
+        context().image[5] = Statement{0x434F, 0x4E56};  // "CONV"
+        context().image[6] = Statement{0x4559, 0x4F52};  // "EYOR"
+        context().allocationListHeader[6] = 2026 << 5 | 12;
+        context().allocationListHeader[7] = 14 << 11 | 9 << 6 | 30;
+    }
+    void TearDown() override {
+        openPrintOutput(kClosePrintOutput, session());
+        g_printOutputKind = 0;
+        g_printDeviceName[0] = '\0';
+        g_printJobOpen = 0;
+        session().headerCells = session().footerCells = nullptr;
+        AllocationWindow::TearDown();
+    }
+    void setControlString(int slot, const std::string& bytes) {
+        char* text = session().printTexts[slot];
+        text[0] = static_cast<char>(bytes.size());
+        std::memcpy(text + 1, bytes.data(), bytes.size());
+    }
+    // The printed file; keys are typed when the printout waits.
+    std::string print(uint16_t selector, Keys keys = {}, uint16_t expected = 1) {
+        g_printOutputKind = kPrintToProjectFile;
+        std::strcpy(g_printDeviceName, "ATB.PRN");
+        std::filesystem::remove(projectFile("ATB.PRN"));
+        EXPECT_EQ(startPrintJob(session()), 1);
+        feedKeys(std::move(keys));
+        EXPECT_EQ(browseAllocationTable(tables(), context(), session(), 0, 9999, selector), expected);
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_EQ(printEndOfJob(), 1);
+        EXPECT_EQ(openPrintOutput(kClosePrintOutput, session()), 1);
+        return readProjectFile("ATB.PRN");
+    }
+    // The block's own name and header words 6, 7 and 10 to 13 are back.
+    void expectTheBlocksOwnHeader() {
+        EXPECT_STREQ(session().lastBlockName, "PB005");
+        EXPECT_EQ(context().image[3].code, 0x3F21);
+        EXPECT_EQ(context().image[3].operand, 0x4A8C);
+        EXPECT_EQ(context().image[5].code, 0x434F);
+        EXPECT_EQ(context().image[5].operand, 0x4E56);
+        EXPECT_EQ(context().image[6].code, 0x4559);
+        EXPECT_EQ(context().image[6].operand, 0x4F52);
+    }
+
+private:
+    std::array<uint16_t, kTemplateCells> header_{};
+    std::array<uint16_t, kTemplateCells> footer_{};
+};
+
+// The lines of the printed file, page by page (pages end in a form feed).
+std::vector<std::vector<std::string>> printedPages(const std::string& printed) {
+    std::vector<std::vector<std::string>> pages(1);
+    for (size_t at = 0; at < printed.size();) {
+        size_t end = printed.find("\r\n", at);
+        if (end == std::string::npos) end = printed.size();
+        std::string line = printed.substr(at, end - at);
+        const size_t feed = line.find('\f');
+        if (feed != std::string::npos) {
+            pages.back().push_back(line.substr(0, feed));
+            pages.emplace_back();
+            line = line.substr(feed + 1);
+            if (line.empty()) {
+                at = end + 2;
+                continue;
+            }
+        }
+        pages.back().push_back(line);
+        at = end + 2;
+    }
+    if (pages.back().empty()) pages.pop_back();
+    return pages;
+}
+
+TEST_F(AllocationPrintFile, Selector172PrintsTheOutputsUnderTheListsPageHeader) {
+    addEntry("U E 1.0", "START");
+    addEntry("U A 1.0", "LAMP", "Lamp on");
+    addEntry("U A 1.1", "HORN");
+    addEntry("U A 30.0", "FAR", "Beyond the units");
+    addEntry("T AB 2.0", "OUTBYTE");
+    addEntry("T AW 4.0", "OUTWORD", "Analogue output");
+    addEntry("U M 1.0", "FLAG");
+    const std::string printed = print(172);
+    testing_support::expectGolden("alloc_print_172.PRN", printed);
+    EXPECT_EQ(printed.find("START"), std::string::npos);
+    EXPECT_EQ(printed.find("FLAG"), std::string::npos);
+    // "ATB" for the block, the list's time stamp, and no block name.
+    EXPECT_NE(printed.find("List ATB   [        ] of 14.12.2026 09:30     page   1"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("PB005"), std::string::npos);
+    EXPECT_EQ(printed.find("EYOR"), std::string::npos);
+    // The operand out of range has its message behind five asterisks.
+    EXPECT_NE(printed.find("*****Unit number out of range"), std::string::npos);
+    expectTheBlocksOwnHeader();
+}
+
+TEST_F(AllocationPrintFile, EveryPageHoldsThePageLinesOfEntries) {
+    for (int i = 0; i < 20; ++i) {
+        char tag[8];
+        std::snprintf(tag, sizeof tag, "IN%02d", i);
+        addEntry(("U E " + std::to_string(i / 8) + "." + std::to_string(i % 8)).c_str(), tag);
+    }
+    addEntry("U A 1.0", "LAMP", "Lamp on");
+    // 16 lines: 2 header lines, 1 footer line and 1 more leave 12 page
+    // lines, of which row 0 stays empty; without header and footer 15.
+    const struct {
+        uint16_t frames;
+        size_t rowsPerPage;
+        const char* golden;
+    } cases[] = {{1, 11, "alloc_print_pages.PRN"}, {0, 14, "alloc_print_plain.PRN"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.golden);
+        session().hardcopyHeader = session().hardcopyFooter = c.frames;
+        const std::string printed = print(170);
+        testing_support::expectGolden(c.golden, printed);
+        const auto pages = printedPages(printed);
+        // 20 inputs, a blank row and the output: 22 rows.
+        ASSERT_EQ(pages.size(), (22 + c.rowsPerPage - 1) / c.rowsPerPage);
+        size_t rows = 0;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            SCOPED_TRACE(p);
+            const size_t frameLines = c.frames ? 3 : 0;
+            ASSERT_GT(pages[p].size(), frameLines + 1);
+            size_t pageRows = 0;
+            for (const std::string& line : pages[p])
+                if (line.find("E  0") != std::string::npos || line.find("A  0") != std::string::npos) ++pageRows;
+            if (p + 1 < pages.size()) EXPECT_EQ(pageRows, c.rowsPerPage);
+            rows += pageRows;
+        }
+        EXPECT_EQ(rows, 21u);
+        expectTheBlocksOwnHeader();
+    }
+}
+
+TEST_F(AllocationPrintFile, EscAnsweredYesEndsThePrintoutAndTheBlockKeepsItsHeader) {
+    for (int i = 0; i < 40; ++i) {
+        char tag[8];
+        std::snprintf(tag, sizeof tag, "IN%02d", i);
+        addEntry(("U E " + std::to_string(i / 8) + "." + std::to_string(i % 8)).c_str(), tag);
+    }
+    const std::string whole = print(170);
+    expectTheBlocksOwnHeader();
+    // Esc before the first row: question 81, No prints on, Yes stops.
+    pushKey(kKeyEsc);
+    EXPECT_EQ(print(170, {kNo, kEnter}), whole);
+    expectTheBlocksOwnHeader();
+    pushKey(kKeyEsc);
+    const std::string stopped = print(170, {kEnter});
+    EXPECT_LT(stopped.size(), whole.size());
+    EXPECT_EQ(stopped.find("IN00"), std::string::npos);
+    expectTheBlocksOwnHeader();
 }
 
 }  // namespace
