@@ -168,36 +168,50 @@ TEST_F(AllocationWindow, AChangedOperandMakesACopyLineBelowTheEntry) {
 }
 
 TEST_F(AllocationWindow, AnOperandOutOfRangeShowsItsMessageInTheErrorColour) {
-    // A list whose second input lies beyond the units a standard program
-    // has (E 30.0: 24 to 31 are no units), loaded by the list loader.
-    std::array<uint16_t, 21> sections{};
-    sections.fill(2);
-    sections[0] = sections[1] = 0;
-    writeProjectFile(listName(), testing_support::allocationListFile(
-                                     kSt, sections, {{0x0020, kNoLongText, "START"}, {0x03C0, 0, "FAR"}},
-                                     {"Far away"})
-                                     .bytes());
-    ASSERT_EQ(loadAllocationList(projectFile(listName()).c_str(), context(), session()), 1);
-    ASSERT_EQ(count(), 2);
-    std::vector<uint8_t> attributes;
-    std::string text;
-    feedKeys({kEsc}, [&](int) {
-        for (int16_t x = 0; x < 80; ++x) attributes.push_back(console.cellAt(x, 3).attr);
-        text = console.rowText(3);
-    });
-    EXPECT_EQ(browseAllocationTable(tables(), context(), session(), 0, 0, 36), 1);
-    ASSERT_EQ(attributes.size(), 80u);
-    // "   " and the message, cut at 40 characters, ending at column 72.
-    const std::string message = "   Unit number out of range: 0 to 23, or";
-    ASSERT_EQ(message.size(), 40u);
-    EXPECT_EQ(text.substr(32, 40), message) << text;
-    EXPECT_NE(text.find("E  30.00"), std::string::npos) << text;
-    EXPECT_NE(text.find("FAR"), std::string::npos) << text;
-    ASSERT_NE(g_colorErrorMessage, g_colorEditorPassive);
-    for (int x = 0; x < 80; ++x) {
-        SCOPED_TRACE(x);
-        if (x >= 32 && x < 72) EXPECT_EQ(attributes[static_cast<size_t>(x)], g_colorErrorMessage);
-        else EXPECT_NE(attributes[static_cast<size_t>(x)], g_colorErrorMessage);
+    // Lists whose second entry lies beyond what a standard program has,
+    // loaded by the list loader: the input unit 30 (24 to 31 are no
+    // units) and the marker unit 105 (in no marker range).  The check
+    // message stands at the right of the entry's row, behind three blanks
+    // and cut at 40 characters.
+    const struct {
+        const char* what;
+        int firstSection;  // the section both entries are in
+        uint16_t valid, outOfRange;
+        const char* operand;
+        const char* message;
+    } cases[] = {
+        {"input", 1, 0x0020, 0x03C0, "E  30.00", "   Unit number out of range: 0 to 23, or"},
+        {"marker", 7, 0x0020, 0x0D20, "M  105.00", "   This marker unit lies in no marker ra"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::array<uint16_t, 21> sections{};
+        sections.fill(2);
+        for (int s = 0; s <= c.firstSection; ++s) sections[static_cast<size_t>(s)] = 0;
+        writeProjectFile(listName(), testing_support::allocationListFile(
+                                         kSt, sections, {{c.valid, kNoLongText, "START"}, {c.outOfRange, 0, "FAR"}},
+                                         {"Far away"})
+                                         .bytes());
+        ASSERT_EQ(loadAllocationList(projectFile(listName()).c_str(), context(), session()), 1);
+        ASSERT_EQ(count(), 2);
+        std::vector<uint8_t> attributes;
+        std::string text;
+        feedKeys({kEsc}, [&](int) {
+            for (int16_t x = 0; x < 80; ++x) attributes.push_back(console.cellAt(x, 3).attr);
+            text = console.rowText(3);
+        });
+        EXPECT_EQ(browseAllocationTable(tables(), context(), session(), 0, 0, 36), 1);
+        ASSERT_EQ(attributes.size(), 80u);
+        ASSERT_EQ(std::strlen(c.message), 40u);
+        EXPECT_EQ(text.substr(32, 40), c.message) << text;
+        EXPECT_EQ(text.substr(2, std::strlen(c.operand)), c.operand) << text;
+        EXPECT_EQ(text.substr(14, 3), "FAR") << text;
+        ASSERT_NE(g_colorErrorMessage, g_colorEditorPassive);
+        for (int x = 0; x < 80; ++x) {
+            SCOPED_TRACE(x);
+            if (x >= 32 && x < 72) EXPECT_EQ(attributes[static_cast<size_t>(x)], g_colorErrorMessage);
+            else EXPECT_NE(attributes[static_cast<size_t>(x)], g_colorErrorMessage);
+        }
     }
 }
 
