@@ -587,7 +587,9 @@ TEST_F(AllocationPrintFile, EveryPageHoldsThePageLinesOfEntries) {
             size_t pageRows = 0;
             for (const std::string& line : pages[p])
                 if (line.find("E  0") != std::string::npos || line.find("A  0") != std::string::npos) ++pageRows;
-            if (p + 1 < pages.size()) EXPECT_EQ(pageRows, c.rowsPerPage);
+            if (p + 1 < pages.size()) {
+                EXPECT_EQ(pageRows, c.rowsPerPage);
+            }
             rows += pageRows;
         }
         EXPECT_EQ(rows, 21u);
