@@ -662,6 +662,14 @@ uint16_t AllocationWindow::editEntry() {
 }
 
 uint16_t AllocationWindow::afterEntry(uint16_t answer) {
+    if (oneEntry()) {
+        // The window edits its one entry (the one stored, when the operand
+        // was changed): it neither moves on nor opens a new line.
+        closeNewLine();
+        field_ = kOperand;
+        drawTable();
+        return answer;
+    }
     switch (answer) {
         case kGivenUp:
             if (copy_) {
@@ -965,45 +973,46 @@ std::string printedRow(const BlockContext& context, int entry, bool longTexts) {
     return row;
 }
 
-// Puts the block name and header words 6, 7 and 10 back on every way out
-// of the printout, so that the block in the editor keeps its own.
+// Puts the block name and header words 6, 7 and 10 to 13 back on every
+// way out of the printout, so that the block in the editor keeps its own.
 class HeaderWordsGuard {
 public:
     HeaderWordsGuard(BlockContext& context, SessionRecord& session) : context_(context), session_(session) {
         if (session_.lastBlockName != nullptr) std::memcpy(name_, session_.lastBlockName, sizeof name_);
         if (context_.image != nullptr) {
-            words_[0] = context_.image[3].code;
-            words_[1] = context_.image[3].operand;
-            words_[2] = context_.image[5].code;
+            for (std::size_t i = 0; i < kUnits.size(); ++i) units_[i] = context_.image[kUnits[i]];
         }
     }
     ~HeaderWordsGuard() { restore(); }
     void restore() {
         if (session_.lastBlockName != nullptr) std::memcpy(session_.lastBlockName, name_, sizeof name_);
         if (context_.image != nullptr) {
-            context_.image[3].code = words_[0];
-            context_.image[3].operand = words_[1];
-            context_.image[5].code = words_[2];
+            for (std::size_t i = 0; i < kUnits.size(); ++i) context_.image[kUnits[i]] = units_[i];
         }
     }
     HeaderWordsGuard(const HeaderWordsGuard&) = delete;
     HeaderWordsGuard& operator=(const HeaderWordsGuard&) = delete;
     // The page header shows the list: its name "ATB", its time stamp and
-    // no block name.
+    // no block name.  The header's name field prints all of words 10 to
+    // 13, zero bytes as blanks, so all four are cleared: clearing word 10
+    // alone would print the rest of the block's name.
     void showList() {
         if (session_.lastBlockName != nullptr) std::strcpy(session_.lastBlockName, "ATB");
         if (context_.image != nullptr) {
             context_.image[3].code = context_.allocationListHeader[6];
             context_.image[3].operand = context_.allocationListHeader[7];
-            context_.image[5].code = 0;
+            context_.image[5] = Statement{0, 0};
+            context_.image[6] = Statement{0, 0};
         }
     }
 
 private:
+    // The units of header words 6-7, 10-11 and 12-13.
+    static constexpr std::array<int, 3> kUnits = {3, 5, 6};
     BlockContext& context_;
     SessionRecord& session_;
     char name_[kLastBlockNameSize] = {};
-    uint16_t words_[3] = {};
+    std::array<Statement, 3> units_{};
 };
 
 // The entries of a print selector: [from, to).

@@ -1,11 +1,14 @@
 // A new user's allocation table in a real terminal: an entry with a tag and
 // one with only a long text typed into the allocation table window, saved
 // from its command menu; the project's list holds the tag and the
-// generated "SYM " tag with the long text.
+// generated "SYM " tag with the long text, byte for byte but for its time
+// stamp.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "alloclistfile.h"
+#include "blockfiles.h"
 #include "terminal.h"
 #include "testsupport.h"
 
@@ -51,6 +54,7 @@ TEST(AllocationTableWindow, NewUserTypesTwoEntriesAndSavesTheList) {
     EXPECT_NE(list.find("START"), std::string::npos);
     EXPECT_NE(list.find("SYM E 01.01"), std::string::npos);
     EXPECT_NE(list.find("Pump motor"), std::string::npos);
+    testing_support::expectGolden("alloc_e2e_PLANT_ST.ZWL", testing_support::withoutListStamp(list));
 }
 
 }  // namespace

@@ -3,18 +3,26 @@
 // typed into the entry line, and what the table holds afterwards.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "alloclistfile.h"
 #include "doc/doc.h"
+#include "doc/pageframe.h"
+#include "doc/printchannel.h"
 #include "lang/alloctablewindow.h"
 #include "lang/lang.h"
 #include "lang/messages.h"
 #include "printcapture.h"
 #include "programkind.h"
+#include "shell/alloclist.h"
 #include "shell/mainloop.h"
+#include "shell/shell.h"
 #include "shell/sharedstate.h"
 #include "stlblock.h"
 #include "stleditorfixture.h"
@@ -61,6 +69,12 @@ protected:
     std::string row(int r, int w = -1) const {
         const auto& s = w < 0 ? waitScreens.back() : waitScreens[static_cast<size_t>(w)];
         return screenRow(s, r + 1);
+    }
+    // The project's list file, named after the project.
+    std::string listName() const {
+        std::string project = const_cast<AllocationWindow*>(this)->session().projectPath;
+        while (!project.empty() && project.back() == '/') project.pop_back();
+        return project.substr(project.rfind('/') + 1) + ".ZWL";
     }
     bool shownAnywhere(const std::string& text) const {
         for (const auto& s : waitScreens)
@@ -115,6 +129,111 @@ TEST_F(AllocationWindow, TheOperandOfAnExistingEntryOnANewLineAsks410AndYesGoesT
     EXPECT_EQ(browse(Keys{kEnd} + typed("E1.0") + Keys{kEnter, kEnter} + typed("BEGIN") + Keys{kEnter, kEsc}), 1);
     EXPECT_TRUE(shownAnywhere("Message 0410") || shownAnywhere("Go to that entry"));
     EXPECT_EQ(tags(), (std::vector<std::string>{"BEGIN", "STOP"}));
+}
+
+TEST_F(AllocationWindow, AChangedOperandMakesACopyLineBelowTheEntry) {
+    g_insertMode = 0;
+    addEntry("U E 1.0", "START", "Start button");
+    // The operand becomes E 11.0 (typed over "E  01.00"): 411, and the line
+    // below the entry holds the new operand with the entry's tag and long
+    // text, while the entry itself stays as it was.
+    const Keys changed = typed("E1") + Keys{kEnter};
+    EXPECT_EQ(browse(changed + Keys{kEsc, kEsc, kEsc}), 1);
+    EXPECT_TRUE(shownAnywhere("A changed operand makes a new entry"));
+    bool copyShown = false;
+    for (size_t w = 0; w < waitScreens.size() && !copyShown; ++w) {
+        const std::string copy = row(2, static_cast<int>(w));
+        copyShown = copy.find("E  11.00") != std::string::npos && copy.find("START") != std::string::npos &&
+                    copy.find("Start button") != std::string::npos &&
+                    row(1, static_cast<int>(w)).find("E  01.00") != std::string::npos;
+    }
+    EXPECT_TRUE(copyShown);
+    // Esc in the tag goes back to the operand, Esc there gives the copy up:
+    // nothing stored, an empty new line below the entry.
+    EXPECT_EQ(tags(), (std::vector<std::string>{"START"}));
+    EXPECT_EQ(longTextOf("START"), "Start button");
+    EXPECT_EQ(row(2).find("E  11.00"), std::string::npos) << waitScreens.back();
+    EXPECT_NE(row(1).find("START"), std::string::npos) << waitScreens.back();
+
+    // The entry's own tag on the copy: 412 at the tag's end and on Enter,
+    // the table unchanged; a new tag stores a second entry with the long
+    // text, the first keeps its own.
+    waitScreens.clear();
+    EXPECT_EQ(browse(changed + Keys{kEnd, kRight, kEnter} + typed("BEGIN") + Keys{kEnter, kEsc}), 1);
+    EXPECT_TRUE(shownAnywhere("The tag START is used by Allocation Table already."));
+    EXPECT_TRUE(shownAnywhere("The tag START is used by E  01.00 already."));
+    EXPECT_EQ(tags(), (std::vector<std::string>{"START", "BEGIN"}));
+    EXPECT_EQ(longTextOf("START"), "Start button");
+    EXPECT_EQ(longTextOf("BEGIN"), "Start button");
+}
+
+TEST_F(AllocationWindow, AnOperandOutOfRangeShowsItsMessageInTheErrorColour) {
+    // Lists whose second entry lies beyond what a standard program has,
+    // loaded by the list loader: the input unit 30 (24 to 31 are no
+    // units) and the marker unit 105 (in no marker range).  The check
+    // message stands at the right of the entry's row, behind three blanks
+    // and cut at 40 characters.
+    const struct {
+        const char* what;
+        int firstSection;  // the section both entries are in
+        uint16_t valid, outOfRange;
+        const char* operand;
+        const char* message;
+    } cases[] = {
+        {"input", 1, 0x0020, 0x03C0, "E  30.00", "   Unit number out of range: 0 to 23, or"},
+        {"marker", 7, 0x0020, 0x0D20, "M  105.00", "   This marker unit lies in no marker ra"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::array<uint16_t, 21> sections{};
+        sections.fill(2);
+        for (int s = 0; s <= c.firstSection; ++s) sections[static_cast<size_t>(s)] = 0;
+        writeProjectFile(listName(), testing_support::allocationListFile(
+                                         kSt, sections, {{c.valid, kNoLongText, "START"}, {c.outOfRange, 0, "FAR"}},
+                                         {"Far away"})
+                                         .bytes());
+        ASSERT_EQ(loadAllocationList(projectFile(listName()).c_str(), context(), session()), 1);
+        ASSERT_EQ(count(), 2);
+        std::vector<uint8_t> attributes;
+        std::string text;
+        feedKeys({kEsc}, [&](int) {
+            for (int16_t x = 0; x < 80; ++x) attributes.push_back(console.cellAt(x, 3).attr);
+            text = console.rowText(3);
+        });
+        EXPECT_EQ(browseAllocationTable(tables(), context(), session(), 0, 0, 36), 1);
+        ASSERT_EQ(attributes.size(), 80u);
+        ASSERT_EQ(std::strlen(c.message), 40u);
+        EXPECT_EQ(text.substr(32, 40), c.message) << text;
+        EXPECT_EQ(text.substr(2, std::strlen(c.operand)), c.operand) << text;
+        EXPECT_EQ(text.substr(14, 3), "FAR") << text;
+        ASSERT_NE(g_colorErrorMessage, g_colorEditorPassive);
+        for (int x = 0; x < 80; ++x) {
+            SCOPED_TRACE(x);
+            if (x >= 32 && x < 72) EXPECT_EQ(attributes[static_cast<size_t>(x)], g_colorErrorMessage);
+            else EXPECT_NE(attributes[static_cast<size_t>(x)], g_colorErrorMessage);
+        }
+    }
+}
+
+TEST_F(AllocationWindow, TabDoesNotReachTheLongTextWithoutOpenLongTexts) {
+    g_insertMode = 0;
+    addEntry("U E 1.0", "START", "Start button");
+    session().allocationTableOpen = 0;
+    std::vector<int> columns;
+    // Tab to the tag; neither Tab nor Right at its end leaves it; the tag
+    // typed over and stored; the long text stays in the long-text file.
+    feedKeys(Keys{kTab, kTab} + typed("GO") + Keys{kEnd, kRight, kTab, kEnter, kEsc},
+             [&](int) { columns.push_back(console.cursorX()); });
+    EXPECT_EQ(browseAllocationTable(tables(), context(), session(), 0, 0, 36), 1);
+    EXPECT_TRUE(allKeysTaken());
+    for (size_t w = 0; w < columns.size(); ++w) {
+        SCOPED_TRACE(w);
+        EXPECT_LT(columns[w], 31);
+        EXPECT_EQ(waitScreens[w].find("Start button"), std::string::npos);
+    }
+    EXPECT_EQ(columns[1], 14);
+    EXPECT_EQ(tags(), (std::vector<std::string>{"GOART"}));
+    EXPECT_EQ(longTextOf("GOART"), "Start button");
 }
 
 TEST_F(AllocationWindow, F4OnTheLastEntryOfSectionELowersEveryLaterSectionStart) {
@@ -172,21 +291,51 @@ TEST_F(AllocationWindow, EscStepsBackThroughTheEntryLine) {
 
 TEST_F(AllocationWindow, F9SavesTheTableAsTheProjectsList) {
     addEntry("U E 1.0", "START", "Start button");
+    addEntry("U A 2.1", "LAMP");
+    addEntry("U M 4.0", "BUSY", "Cycle running");
     markAllocationTableModified();
     EXPECT_EQ(browse({kF9, kEnter, kEsc}), 1);
-    std::string project = session().projectPath;
-    while (!project.empty() && project.back() == '/') project.pop_back();
-    const std::string name = project.substr(project.rfind('/') + 1) + ".ZWL";
+    const std::string name = listName();
     ASSERT_TRUE(projectFileExists(name)) << name << waitScreens.back();
     EXPECT_EQ(isAllocationTableModified(), 0);
-    EXPECT_NE(readProjectFile(name).find("START"), std::string::npos);
+    const std::string saved = readProjectFile(name);
+    const std::string masked = testing_support::withoutListStamp(saved);
+    EXPECT_NE(masked, saved) << "the save stamps the list";
+    testing_support::expectGolden("alloc_f9_ST.ZWL", masked);
 }
 
-TEST_F(AllocationWindow, TheOneEntryModeEndsOnEnter) {
+TEST_F(AllocationWindow, TheOneEntryModeEditsItsEntryAndEndsOnEnter) {
     addEntry("U E 1.0", "START");
-    addEntry("U E 1.1", "STOP");
+    addEntry("U E 1.1", "STOP", "Stop button");
     EXPECT_EQ(browse({kEnter}, 0, 1), 1);
     EXPECT_NE(screenRow(waitScreens.back(), 6).find("STOP"), std::string::npos) << waitScreens.back();
+
+    // Tab goes to the tag, Tab at its end to the long text; Enter stores
+    // and the window stays on its entry, in insert mode too, until Enter.
+    const struct {
+        int16_t insertMode;
+        const char* typedTag;
+        const char* tag;
+        const char* longText;
+    } cases[] = {{0, "HALT", "HALT", "Stop button!"}, {1, "X", "XHALT", "Stop button!!"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.insertMode);
+        g_insertMode = c.insertMode;
+        waitScreens.clear();
+        std::vector<int> columns;
+        const Keys keys = Keys{kTab} + typed(c.typedTag) + Keys{kTab, kEnd} + typed("!") + Keys{kEnter, kEnter};
+        feedKeys(keys, [&](int) { columns.push_back(console.cursorX()); });
+        EXPECT_EQ(browseAllocationTable(tables(), context(), session(), 1, 0, 0), 1);
+        EXPECT_TRUE(allKeysTaken());
+        ASSERT_EQ(columns.size(), keys.size());
+        EXPECT_EQ(columns[1], 14);
+        EXPECT_EQ(columns[columns.size() - 4], 31);
+        EXPECT_EQ(tags(), (std::vector<std::string>{"START", c.tag}));
+        EXPECT_EQ(longTextOf(c.tag), c.longText);
+        const std::string shown = screenRow(waitScreens.back(), 6);
+        EXPECT_NE(shown.find(std::string("E  01.01  \xB3 ") + c.tag), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.longText), std::string::npos) << shown;
+    }
 }
 
 TEST_F(AllocationWindow, AFullTableIsBrowsedToItsEnd) {
@@ -265,7 +414,8 @@ TEST_F(AllocationPrintout, TheBlockKeepsItsNameAndStampOnEveryWayOut) {
     context().allocationListHeader[6] = 0x1111;
     context().allocationListHeader[7] = 0x2222;
     context().image[3] = Statement{0x3333, 0x4444};
-    context().image[5].code = 0x5042;
+    context().image[5] = Statement{0x5042, 0x3030};
+    context().image[6] = Statement{0x3520, 0x2020};
     const std::string name = session().lastBlockName;
     enum class Way { Done, FailedWrite, Esc };
     for (Way way : {Way::Done, Way::FailedWrite, Way::Esc}) {
@@ -274,15 +424,196 @@ TEST_F(AllocationPrintout, TheBlockKeepsItsNameAndStampOnEveryWayOut) {
             ASSERT_TRUE(capture_->restart());
         }
         capture_->record->failWrites = way == Way::FailedWrite;
-        if (way == Way::Esc) feedKeys({kEsc, kEnter});
+        // Esc pressed before the printout looks for a key; Enter answers
+        // question 81 with its default, yes.
+        if (way == Way::Esc) {
+            feedKeys({kEnter});
+            pushKey(kKeyEsc);
+        }
         browseAllocationTable(tables(), context(), session(), 0, 9999, 170);
+        EXPECT_TRUE(allKeysTaken());
         capture_->record->failWrites = false;
         openPrintOutput(5, session());
         EXPECT_EQ(session().lastBlockName, name);
         EXPECT_EQ(context().image[3].code, 0x3333);
         EXPECT_EQ(context().image[3].operand, 0x4444);
         EXPECT_EQ(context().image[5].code, 0x5042);
+        EXPECT_EQ(context().image[5].operand, 0x3030);
+        EXPECT_EQ(context().image[6].code, 0x3520);
+        EXPECT_EQ(context().image[6].operand, 0x2020);
     }
+}
+
+// The printout as the documentation prints it: page templates of the
+// project, the job started, the table printed with a selector, the job
+// ended and the output (a file of the project) closed; the page header
+// shows the list's name, the name and date of the block and the page.
+class AllocationPrintFile : public AllocationWindow {
+protected:
+    void SetUp() override {
+        AllocationWindow::SetUp();
+        session().headerCells = header_.data();
+        session().footerCells = footer_.data();
+        session().pageWidth = 80;
+        session().pageLength = 16;
+        session().hardcopyHeader = session().hardcopyFooter = 1;
+        setControlString(kStartOfNewPage, "<new page>\f");
+        writeProjectFile("PROJ.KPF", testing_support::pageTemplateBytes(
+                                         session(), {"List #1 [#2] of #3     page #5", std::string(60, '=')}));
+        writeProjectFile("PROJ.FUS", testing_support::pageTemplateBytes(session(), {"-- end of page #5 --"}));
+        // The block in the editor: its name, time stamp and header name;
+        // the list's own time stamp 14.12.2026 09:30.
+        std::strcpy(session().lastBlockName, "PB005");
+        context().image[3] = Statement{0x3F21, 0x4A8C};
+        context().image[5] = Statement{0x434F, 0x4E56};  // "CONV"
+        context().image[6] = Statement{0x4559, 0x4F52};  // "EYOR"
+        context().allocationListHeader[6] = 2026 << 5 | 12;
+        context().allocationListHeader[7] = 14 << 11 | 9 << 6 | 30;
+    }
+    void TearDown() override {
+        openPrintOutput(kClosePrintOutput, session());
+        g_printOutputKind = 0;
+        g_printDeviceName[0] = '\0';
+        g_printJobOpen = 0;
+        session().headerCells = session().footerCells = nullptr;
+        AllocationWindow::TearDown();
+    }
+    void setControlString(int slot, const std::string& bytes) {
+        char* text = session().printTexts[slot];
+        text[0] = static_cast<char>(bytes.size());
+        std::memcpy(text + 1, bytes.data(), bytes.size());
+    }
+    // The printed file; keys are typed when the printout waits.
+    std::string print(uint16_t selector, Keys keys = {}, uint16_t expected = 1) {
+        g_printOutputKind = kPrintToProjectFile;
+        std::strcpy(g_printDeviceName, "ATB.PRN");
+        std::filesystem::remove(projectFile("ATB.PRN"));
+        EXPECT_EQ(startPrintJob(session()), 1);
+        feedKeys(std::move(keys));
+        EXPECT_EQ(browseAllocationTable(tables(), context(), session(), 0, 9999, selector), expected);
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_EQ(printEndOfJob(), 1);
+        EXPECT_EQ(openPrintOutput(kClosePrintOutput, session()), 1);
+        return readProjectFile("ATB.PRN");
+    }
+    // The block's own name and header words 6, 7 and 10 to 13 are back.
+    void expectTheBlocksOwnHeader() {
+        EXPECT_STREQ(session().lastBlockName, "PB005");
+        EXPECT_EQ(context().image[3].code, 0x3F21);
+        EXPECT_EQ(context().image[3].operand, 0x4A8C);
+        EXPECT_EQ(context().image[5].code, 0x434F);
+        EXPECT_EQ(context().image[5].operand, 0x4E56);
+        EXPECT_EQ(context().image[6].code, 0x4559);
+        EXPECT_EQ(context().image[6].operand, 0x4F52);
+    }
+
+private:
+    std::array<uint16_t, kTemplateCells> header_{};
+    std::array<uint16_t, kTemplateCells> footer_{};
+};
+
+// The lines of the printed file, page by page (pages end in a form feed).
+std::vector<std::vector<std::string>> printedPages(const std::string& printed) {
+    std::vector<std::vector<std::string>> pages(1);
+    for (size_t at = 0; at < printed.size();) {
+        size_t end = printed.find("\r\n", at);
+        if (end == std::string::npos) end = printed.size();
+        std::string line = printed.substr(at, end - at);
+        const size_t feed = line.find('\f');
+        if (feed != std::string::npos) {
+            pages.back().push_back(line.substr(0, feed));
+            pages.emplace_back();
+            line = line.substr(feed + 1);
+            if (line.empty()) {
+                at = end + 2;
+                continue;
+            }
+        }
+        pages.back().push_back(line);
+        at = end + 2;
+    }
+    if (pages.back().empty()) pages.pop_back();
+    return pages;
+}
+
+TEST_F(AllocationPrintFile, Selector172PrintsTheOutputsUnderTheListsPageHeader) {
+    addEntry("U E 1.0", "START");
+    addEntry("U A 1.0", "LAMP", "Lamp on");
+    addEntry("U A 1.1", "HORN");
+    addEntry("U A 30.0", "FAR", "Beyond the units");
+    addEntry("T AB 2.0", "OUTBYTE");
+    addEntry("T AW 4.0", "OUTWORD", "Analogue output");
+    addEntry("U M 1.0", "FLAG");
+    const std::string printed = print(172);
+    testing_support::expectGolden("alloc_print_172.PRN", printed);
+    EXPECT_EQ(printed.find("START"), std::string::npos);
+    EXPECT_EQ(printed.find("FLAG"), std::string::npos);
+    // "ATB" for the block, the list's time stamp, and no block name.
+    EXPECT_NE(printed.find("List ATB   [        ] of 14.12.2026 09:30     page   1"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("PB005"), std::string::npos);
+    EXPECT_EQ(printed.find("EYOR"), std::string::npos);
+    // The operand out of range has its message behind five asterisks.
+    EXPECT_NE(printed.find("*****Unit number out of range"), std::string::npos);
+    expectTheBlocksOwnHeader();
+}
+
+TEST_F(AllocationPrintFile, EveryPageHoldsThePageLinesOfEntries) {
+    for (int i = 0; i < 20; ++i) {
+        char tag[8];
+        std::snprintf(tag, sizeof tag, "IN%02d", i);
+        addEntry(("U E " + std::to_string(i / 8) + "." + std::to_string(i % 8)).c_str(), tag);
+    }
+    addEntry("U A 1.0", "LAMP", "Lamp on");
+    // 16 lines: 2 header lines, 1 footer line and 1 more leave 12 page
+    // lines, of which row 0 stays empty; without header and footer 15.
+    const struct {
+        uint16_t frames;
+        size_t rowsPerPage;
+        const char* golden;
+    } cases[] = {{1, 11, "alloc_print_pages.PRN"}, {0, 14, "alloc_print_plain.PRN"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.golden);
+        session().hardcopyHeader = session().hardcopyFooter = c.frames;
+        const std::string printed = print(170);
+        testing_support::expectGolden(c.golden, printed);
+        const auto pages = printedPages(printed);
+        // 20 inputs, a blank row and the output: 22 rows.
+        ASSERT_EQ(pages.size(), (22 + c.rowsPerPage - 1) / c.rowsPerPage);
+        size_t rows = 0;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            SCOPED_TRACE(p);
+            const size_t frameLines = c.frames ? 3 : 0;
+            ASSERT_GT(pages[p].size(), frameLines + 1);
+            size_t pageRows = 0;
+            for (const std::string& line : pages[p])
+                if (line.find("E  0") != std::string::npos || line.find("A  0") != std::string::npos) ++pageRows;
+            if (p + 1 < pages.size()) {
+                EXPECT_EQ(pageRows, c.rowsPerPage);
+            }
+            rows += pageRows;
+        }
+        EXPECT_EQ(rows, 21u);
+        expectTheBlocksOwnHeader();
+    }
+}
+
+TEST_F(AllocationPrintFile, EscAnsweredYesEndsThePrintoutAndTheBlockKeepsItsHeader) {
+    for (int i = 0; i < 40; ++i) {
+        char tag[8];
+        std::snprintf(tag, sizeof tag, "IN%02d", i);
+        addEntry(("U E " + std::to_string(i / 8) + "." + std::to_string(i % 8)).c_str(), tag);
+    }
+    const std::string whole = print(170);
+    expectTheBlocksOwnHeader();
+    // Esc before the first row: question 81, No prints on, Yes stops.
+    pushKey(kKeyEsc);
+    EXPECT_EQ(print(170, {kNo, kEnter}), whole);
+    expectTheBlocksOwnHeader();
+    pushKey(kKeyEsc);
+    const std::string stopped = print(170, {kEnter});
+    EXPECT_LT(stopped.size(), whole.size());
+    EXPECT_EQ(stopped.find("IN00"), std::string::npos);
+    expectTheBlocksOwnHeader();
 }
 
 }  // namespace

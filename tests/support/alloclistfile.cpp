@@ -1,7 +1,10 @@
 #include "alloclistfile.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
+#include "doc/pageframe.h"
 #include "platform/files.h"
 
 namespace testing_support {
@@ -142,6 +145,55 @@ std::string listWithOneEntry(uint16_t programKind, uint16_t operand) {
     sections.fill(1);
     sections[0] = 0;
     return allocationListFile(programKind, sections, {{operand, kNoLongText, "MOTOR"}}, {}).bytes();
+}
+
+std::string withoutListStamp(std::string bytes) {
+    constexpr std::size_t kHeader = 32;
+    EXPECT_GE(bytes.size(), kHeader + 28);
+    if (bytes.size() < kHeader + 28) return bytes;
+    auto word = [&](int w) {
+        return static_cast<uint16_t>(static_cast<uint8_t>(bytes[kHeader + 2 * w]) |
+                                     static_cast<uint8_t>(bytes[kHeader + 2 * w + 1]) << 8);
+    };
+    auto put = [&](int w, uint16_t value) {
+        bytes[kHeader + 2 * w] = static_cast<char>(value & 0xFF);
+        bytes[kHeader + 2 * w + 1] = static_cast<char>(value >> 8);
+    };
+    const bool failSafe = word(3) == 0x12;
+    if (failSafe) {
+        // s5, the sum of header words 0-9, is in word 12's high byte and
+        // in word 13; the stamp leaves both.
+        uint16_t s5 = 0;
+        for (int w = 0; w < 10; ++w) s5 = sum(s5, word(w));
+        EXPECT_EQ(word(12) >> 8, fold(s5)) << "check word 12 as saved";
+        const uint16_t masked = static_cast<uint16_t>(s5 - word(6) - word(7));
+        put(12, static_cast<uint16_t>((word(12) & 0xFF) | fold(masked) << 8));
+        put(13, static_cast<uint16_t>(word(13) - word(6) - word(7)));
+    }
+    put(6, 0);
+    put(7, 0);
+    return bytes;
+}
+
+std::string pageTemplateBytes(const SessionRecord& session, const std::vector<std::string>& lines) {
+    PageFrame frame;
+    setDefaultTemplate(frame);
+    frame.width = kMinTemplateWidth;
+    frame.height = static_cast<uint16_t>(lines.size());
+    for (std::size_t y = 0; y < lines.size(); ++y) {
+        int x = 0;
+        const std::string& line = lines[y];
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '#' && i + 1 < line.size()) {
+                const auto code = static_cast<uint16_t>(1000 + (line[++i] - '0'));
+                for (int n = 0; n < fieldWidth(code); ++n) frame.at(x++, static_cast<int>(y)) = code;
+            } else {
+                frame.at(x++, static_cast<int>(y)) = static_cast<uint8_t>(line[i]);
+            }
+        }
+    }
+    const std::vector<uint8_t> bytes = templateFileBytes(session, frame);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace testing_support

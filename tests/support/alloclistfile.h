@@ -10,6 +10,8 @@
 
 #include "shell/records.h"
 
+struct SessionRecord;
+
 namespace testing_support {
 
 // One entry of the table or of a list file: its operand word (the key),
@@ -76,5 +78,16 @@ std::string listWithOneEntry(uint16_t programKind, uint16_t operand = 0x1234);
 // Words 10-13 of a fail-safe list, from its fields (the counts taken as
 // the table's: 21, the entries and the long-text records).
 std::array<uint16_t, 4> allocationListChecks(const AllocationListFile& list);
+
+// A saved list with its time stamp (list header words 6 and 7) set to 0;
+// in a fail-safe list the check values that take the stamp in (word 12's
+// high byte and word 13) are made to fit.  The check values as saved must
+// fit the stamp as saved.
+std::string withoutListStamp(std::string bytes);
+
+// The bytes of a page header or footer template file of the project, 60
+// columns wide, with the lines; "#" and a digit d stand for the field
+// 1000 + d, in the cells that field takes.
+std::string pageTemplateBytes(const SessionRecord& session, const std::vector<std::string>& lines);
 
 }  // namespace testing_support
