@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -337,6 +339,101 @@ TEST_F(DataBlockEditor, APageTooShortForTheDataBlockGives85) {
     ASSERT_TRUE(capture.started());
     EXPECT_EQ(runDataBlockEditor(tables(), context(), session(), 0, 9999), 0);
     EXPECT_EQ(lastMessageNumber(), msg::kPageTooShortForDataBlock);
+}
+
+TEST_F(DataBlockEditor, TheUsedLengthAndTheLengthStoredFromIt) {
+    struct Case {
+        const char* name;
+        uint8_t sizeByte;    // high byte of header word 2
+        int lengthAbove;     // header word 9 less g_headerUnits
+        int typed;           // type bytes that are set, from word 0
+        int used;            // getDataBlockUsedLength
+        uint8_t storedSize;  // after storeDataBlockLength
+        int storedAbove;
+    };
+    const Case cases[] = {
+        // A size byte of 0 counts as 256 units only in a block longer than
+        // its header; trailing words without a type do not count.
+        {"size 0, longer than the header", 0, 768, 1014, 1014, 254, 254 + 507},
+        {"size 0, 1024 words", 0, 768, 1024, 1024, 0, 256 + 512},
+        {"size 0, header only", 0, 0, 1024, 0, 0, 0},
+        {"5 words", 2, 5, 5, 5, 2, 5},
+        {"size 2, 3 of 8 typed", 2, 5, 3, 3, 1, 3},
+        {"size larger than the types", 10, 30, 1, 1, 1, 2},
+    };
+    for (uint16_t k : {kFs, kSt}) {
+        ProgramKind kind(k);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (k == kFs ? " FS" : " ST"));
+            putDataBlock({});
+            for (int n = 0; n < c.typed; ++n) types()[n] = dbtype::kKF;
+            context().image[1].code = static_cast<uint16_t>(c.sizeByte << 8 | 0x5A);
+            context().image[4].operand = static_cast<uint16_t>(g_headerUnits + c.lengthAbove);
+            EXPECT_EQ(getDataBlockUsedLength(context()), c.used);
+            g_insertMode = 1;
+            storeDataBlockLength(context());
+            EXPECT_EQ(context().image[1].code, c.storedSize << 8 | 0x5A);
+            EXPECT_EQ(context().image[4].operand, g_headerUnits + c.storedAbove);
+            EXPECT_EQ(context().statementCount, g_headerUnits + c.storedAbove);
+            EXPECT_EQ(getDataBlockUsedLength(context()), c.used);
+        }
+    }
+}
+
+TEST_F(DataBlockEditor, TheHeaderEditorMakingAnotherKindOfBlockEndsTheEditor) {
+    struct Case {
+        const char* name;
+        Keys headerKeys;
+        uint16_t result;
+        const char* blockName;
+    };
+    // F5 in the header editor starts a new block, whose name is asked for.
+    const Case cases[] = {
+        {"a PB", Keys{kF5} + typed("p10") + Keys{kEnter, kEsc}, 2, "PB010"},
+        {"no name", Keys{kF5, kEsc}, 0, ""},
+        {"another DB", Keys{kF5} + typed("d11") + Keys{kEnter, kEsc}, 1, "DB011"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::strcpy(session().lastBlockName, "DB010");
+        putDataBlock({1, 2, 3});
+        clearBlockModified();
+        const Keys keys = Keys{kF9} + typed("b") + c.headerKeys + (c.result == 1 ? Keys{kEsc} : Keys{});
+        EXPECT_EQ(edit(keys), c.result);
+        EXPECT_STREQ(session().lastBlockName, c.blockName);
+        EXPECT_EQ(isInsertMode(), 0);
+        // The editor's windows are closed.
+        clearMessageLines();
+        EXPECT_EQ(screenRow(screen(), 2).find("Typ"), std::string::npos) << screen();
+    }
+}
+
+TEST_F(DataBlockEditor, TheBlockCommentIsEditedInTheInputArea) {
+    char* blockText = reinterpret_cast<char*>(context().workArea) + kBlockCommentOffset;
+    putDataBlock({1});
+    clearBlockModified();
+    EXPECT_EQ(edit(Keys{kF9} + typed("i") + typed("Line one") + Keys{kEnter} + typed("Line two") +
+                   Keys{kEsc, kEsc}),
+              1);
+    EXPECT_STREQ(blockText, "Line one\rLine two");
+    EXPECT_NE(isBlockModified(), 0);
+    // The area showed both lines in place of the table while it was open.
+    const std::string& open = waitScreens.at(waitScreens.size() - 2);
+    EXPECT_EQ(screenRow(open, 1).substr(0, 8), "Line one") << open;
+    EXPECT_EQ(screenRow(open, 2).substr(0, 8), "Line two") << open;
+
+    // A comment of 1990 characters takes no more.
+    std::memset(blockText, 'b', kBlockCommentMax);
+    blockText[kBlockCommentMax] = '\0';
+    EXPECT_EQ(edit(Keys{kF9} + typed("i") + Keys{kEnd} + typed("xyz") + Keys{kEsc, kEsc}), 1);
+    EXPECT_EQ(std::string(blockText), std::string(kBlockCommentMax, 'b'));
+
+    // Left unchanged, the block does not count as changed.
+    clearBlockModified();
+    std::strcpy(blockText, "Kept");
+    EXPECT_EQ(edit(Keys{kF9} + typed("i") + Keys{kEsc, kEsc}), 1);
+    EXPECT_STREQ(blockText, "Kept");
+    EXPECT_EQ(isBlockModified(), 0);
 }
 
 }  // namespace
