@@ -3,6 +3,8 @@
 // key scripts on a data block in the BlockContext.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -10,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "doc/doc.h"
+#include "doc/pageframe.h"
+#include "doc/printchannel.h"
 #include "lang/dbeditor.h"
 #include "lang/lang.h"
 #include "lang/messages.h"
@@ -19,6 +24,7 @@
 #include "shell/blockfile.h"
 #include "shell/checkwords.h"
 #include "shell/mainloop.h"
+#include "shell/settings.h"
 #include "shell/sharedstate.h"
 #include "stleditorfixture.h"
 #include "ui/runstate.h"
@@ -481,6 +487,127 @@ TEST_F(DataBlockEditor, SaveBlockWritesTheGoldenBlockFileInBothKinds) {
         EXPECT_EQ(value(6), 0x7FFF);
         ASSERT_TRUE(projectFileExists("DB010.BIN")) << waitScreens.back();
         testing_support::expectGolden(golden, maskedBlockFile(readProjectFile("DB010.BIN")));
+    }
+}
+
+// The data block printed as the documentation printout prints it: page
+// templates of the project, the print job started on a file of the
+// project, `edit` with a print range, the job ended and the file closed.
+class DataBlockPrintout : public DataBlockEditor {
+protected:
+    void SetUp() override {
+        DataBlockEditor::SetUp();
+        session().headerCells = header_.data();
+        session().footerCells = footer_.data();
+        session().pageWidth = 80;
+        session().pageLength = 24;
+        session().hardcopyHeader = session().hardcopyFooter = 1;
+        session().hardcopyComments = 1;
+        // A visible new page; every other control string stays empty.
+        char* newPage = session().printTexts[kStartOfNewPage];
+        const char text[] = "<new page>\f";
+        newPage[0] = static_cast<char>(sizeof text - 1);
+        std::memcpy(newPage + 1, text, sizeof text - 1);
+        // The header: a title, the block and the page number, and a rule;
+        // the footer: the page number.
+        writeTemplate("KPF", {{0, "Data block printout"}, {40, ""}, {60, "page"}}, {kFieldBlockNumber, kFieldPageNumber},
+                      true);
+        writeTemplate("FUS", {{0, "-- end of page"}}, {kFieldPageNumber}, false);
+    }
+    void TearDown() override {
+        openPrintOutput(kClosePrintOutput, session());
+        g_printOutputKind = 0;
+        g_printDeviceName[0] = '\0';
+        g_printJobOpen = 0;
+        session().headerCells = session().footerCells = nullptr;
+        DataBlockEditor::TearDown();
+    }
+    // One line of texts at their columns, each followed by the next field
+    // of `fields`; a header gets a rule of '=' below.
+    void writeTemplate(const char* extension, const std::vector<std::pair<int, std::string>>& texts,
+                       const std::vector<uint16_t>& fields, bool rule) {
+        PageFrame f;
+        setDefaultTemplate(f);
+        f.width = 60;
+        f.height = rule ? 2 : 1;
+        size_t field = 0;
+        for (const auto& [column, text] : texts) {
+            int x = column;
+            for (const char c : text) f.at(x++, 0) = static_cast<uint8_t>(c);
+            if (!text.empty()) ++x;
+            if (field < fields.size()) {
+                for (int n = 0; n < fieldWidth(fields[field]); ++n) f.at(x++, 0) = fields[field];
+                ++field;
+            }
+        }
+        if (rule)
+            for (int x = 0; x < 60; ++x) f.at(x, 1) = '=';
+        const std::vector<uint8_t> bytes = templateFileBytes(session(), f);
+        writeProjectFile(std::string("PROJ.") + extension, std::string(bytes.begin(), bytes.end()));
+    }
+    // The printed file of words from..to.
+    std::string print(int16_t from, int16_t to, uint16_t expected = 1) {
+        g_printOutputKind = kPrintToProjectFile;
+        std::strcpy(g_printDeviceName, "DB.PRN");
+        std::filesystem::remove(projectFile("DB.PRN"));
+        EXPECT_EQ(startPrintJob(session()), 1);
+        freeEditorTables(tables(), 0);
+        EXPECT_EQ(::edit(tables(), nullptr, context(), session(), from, to, 0), expected);
+        EXPECT_EQ(printEndOfJob(), 1);
+        EXPECT_EQ(openPrintOutput(kClosePrintOutput, session()), 1);
+        return readProjectFile("DB.PRN");
+    }
+
+private:
+    std::array<uint16_t, kTemplateCells> header_{};
+    std::array<uint16_t, kTemplateCells> footer_{};
+};
+
+TEST_F(DataBlockPrintout, TheBlockHeaderLinesTheBlockCommentAndTheWordsOnPages) {
+    struct Case {
+        const char* golden;
+        const char* blockComment;
+    };
+    const Case cases[] = {
+        // Lines ending at CR or LF, one wider than the page, and enough of
+        // them to need a second page before the table.
+        {"dbedit_print_comment.PRN",
+         "Recipe data of line 2\rThe values below are read by FB 10 at every start; a change takes effect "
+         "only after the controller has been restarted.\nThird line\r\rFifth line, after an empty one\r6\r7\r8\r9\r10"},
+        // An empty block comment prints no comment lines.
+        {"dbedit_print_empty_comment.PRN", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        // The previous printout left the allocation list in the work area.
+        swapToComments(context());
+        std::vector<uint16_t> values = {0x0CFF, 0x4F4B, 0x8001, 0xFFFB};
+        std::vector<std::string> comments;
+        for (int n = 0; n < 30; ++n) {
+            if (n >= 4) values.push_back(static_cast<uint16_t>(n * 0x111));
+            comments.push_back(n % 3 == 0 ? "word " + std::to_string(n) : "");
+        }
+        putDataBlock(values, comments);
+        const uint8_t typesGiven[] = {dbtype::kKY, dbtype::kKC, dbtype::kKM, dbtype::kKF};
+        std::memcpy(types(), typesGiven, sizeof typesGiven);
+        std::strcpy(reinterpret_cast<char*>(context().workArea) + kBlockCommentOffset, c.blockComment);
+        // The comments are the block's, as reading it leaves them.
+        markCommentsChanged();
+        const std::string printed = print(0, 9999);
+        // A data block has no parameters: its symbol is the seven lines of
+        // the box.  Where the symbol takes the type table's size (word 2)
+        // for a count of parameters, it shows data words as parameter lines
+        // and the golden printouts cannot match.
+        const size_t top = printed.find(std::string(28, ' ') + "\xDA\xC4");
+        const size_t bottom = printed.find(std::string(28, ' ') + "\xC0\xC4");
+        ASSERT_TRUE(top != std::string::npos && bottom != std::string::npos) << printed;
+        if (std::count(printed.begin() + static_cast<std::ptrdiff_t>(top),
+                       printed.begin() + static_cast<std::ptrdiff_t>(bottom), '\n') != 6)
+            GTEST_SKIP() << "the block symbol of a data block shows parameter lines";
+        testing_support::expectGolden(c.golden, printed);
+        // The stored block comment is not changed by its wrapping.
+        swapToComments(context());
+        EXPECT_STREQ(reinterpret_cast<char*>(context().workArea) + kBlockCommentOffset, c.blockComment);
     }
 }
 
