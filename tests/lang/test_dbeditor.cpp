@@ -24,6 +24,7 @@
 #include "shell/blockfile.h"
 #include "shell/checkwords.h"
 #include "shell/mainloop.h"
+#include "shell/messages.h"
 #include "shell/settings.h"
 #include "shell/sharedstate.h"
 #include "stleditorfixture.h"
@@ -250,27 +251,36 @@ TEST_F(DataBlockEditor, AFullDataBlockIsSavedFromF9AndReadBack) {
         values[static_cast<size_t>(n)] = static_cast<uint16_t>(n * 7);
         comments[static_cast<size_t>(n)] = std::string(kDataCommentLength, static_cast<char>('a' + n % 26));
     }
-    putDataBlock(values, comments);
-    types()[5] = dbtype::kKF;
-    char* blockText = reinterpret_cast<char*>(context().workArea) + kBlockCommentOffset;
-    std::memset(blockText, 'b', kBlockCommentMax);
-    blockText[kBlockCommentMax] = '\0';
-    EXPECT_EQ(edit({kF9, keyEvent('s'), kEsc}), 1);
-    ASSERT_TRUE(projectFileExists("DB010.BIN")) << waitScreens.back();
+    for (uint16_t k : {kFs, kSt}) {
+        SCOPED_TRACE(k == kFs ? "FS" : "ST");
+        ProgramKind kind(k);
+        std::filesystem::remove(projectFile("DB010.BIN"));
+        putDataBlock(values, comments);
+        types()[5] = dbtype::kKF;
+        char* blockText = reinterpret_cast<char*>(context().workArea) + kBlockCommentOffset;
+        std::memset(blockText, 'b', kBlockCommentMax);
+        blockText[kBlockCommentMax] = '\0';
+        // As after typing: the block is saved with a new check word.
+        markBlockModified();
+        EXPECT_EQ(edit({kF9, keyEvent('s'), kEsc}), 1);
+        ASSERT_TRUE(projectFileExists("DB010.BIN")) << waitScreens.back();
 
-    for (int i = 0; i < kMaxStatements; ++i) context().image[i] = Statement{};
-    std::memset(context().statementTexts, 0, 1024);
-    std::memset(context().workArea, 0, kWorkAreaBytes);
-    ASSERT_EQ(transferBlockFile(kTransferBlock | kTransferNoMissingMessage, context(), session(), "DB010"), 1);
-    swapToComments(context());
-    EXPECT_EQ(getDataBlockUsedLength(context()), 1024);
-    EXPECT_EQ(types()[5], dbtype::kKF);
-    for (int n : {0, 1, 511, 1023}) {
-        SCOPED_TRACE(n);
-        EXPECT_EQ(value(n), static_cast<uint16_t>(n * 7));
-        EXPECT_EQ(commentText(n), comments[static_cast<size_t>(n)]);
+        for (int i = 0; i < kMaxStatements; ++i) context().image[i] = Statement{};
+        std::memset(context().statementTexts, 0, 1024);
+        std::memset(context().workArea, 0, kWorkAreaBytes);
+        ASSERT_EQ(transferBlockFile(kTransferBlock | kTransferNoMissingMessage, context(), session(), "DB010"), 1);
+        swapToComments(context());
+        EXPECT_EQ(getDataBlockUsedLength(context()), 1024);
+        EXPECT_EQ(types()[5], dbtype::kKF);
+        int wrong = 0;
+        for (int n = 0; n < 1024; ++n) {
+            if (value(n) != values[static_cast<size_t>(n)] || commentText(n) != comments[static_cast<size_t>(n)] ||
+                types()[n] != (n == 5 ? dbtype::kKF : dbtype::kKH))
+                ++wrong;
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(std::string(blockText), std::string(kBlockCommentMax, 'b'));
     }
-    EXPECT_EQ(std::string(blockText), std::string(kBlockCommentMax, 'b'));
 }
 
 TEST_F(DataBlockEditor, InsertingAt1024WordsDoesNothingAndDeletingTheLastWordGives132) {
@@ -487,6 +497,52 @@ TEST_F(DataBlockEditor, SaveBlockWritesTheGoldenBlockFileInBothKinds) {
         EXPECT_EQ(value(6), 0x7FFF);
         ASSERT_TRUE(projectFileExists("DB010.BIN")) << waitScreens.back();
         testing_support::expectGolden(golden, maskedBlockFile(readProjectFile("DB010.BIN")));
+    }
+}
+
+TEST_F(DataBlockEditor, TheAnswerToTheOverwriteQuestionGoesToTheQuestionOnly) {
+    const plat::InputEvent kUpperY = keyEvent('Y', 21);
+    // The question as the message line shows it, up to its answer.
+    char text[96] = {};
+    messageText(msg::kOverwriteBlockQuestion, text);
+    std::string question(text);
+    ASSERT_NE(question.find('~'), std::string::npos);
+    question = question.replace(question.find('~'), 1, "DB010").substr(0, 30);
+    struct Case {
+        const char* name;
+        Keys before;              // where the cursor is when F9 is pressed
+        const char* firstComment;  // word 0's comment afterwards
+    };
+    const Case cases[] = {
+        {"type column", {}, "a"},
+        {"comment column", {kTab, kTab}, "a"},
+        {"comment being typed", Keys{kTab, kTab} + typed("x"), "x"},
+        {"insert mode", {kInsert}, "a"},
+    };
+    for (const Case& c : cases) {
+        for (const bool yes : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (yes ? ", yes" : ", no"));
+            std::filesystem::remove(projectFile("DB010.BIN"));
+            putDataBlock({1, 2}, {"a", "b"});
+            ASSERT_EQ(edit({kF9, keyEvent('s'), kEsc}), 1);
+            const std::string before = readProjectFile("DB010.BIN");
+            context().image[g_headerUnits].code = 0x0777;
+            markBlockModified();
+            clearMessageLines();
+            waitScreens.clear();
+            // The answer letter, then Enter; the editor gets neither.
+            EXPECT_EQ(edit(c.before + Keys{kF9, keyEvent('s'), yes ? kUpperY : keyEvent('N', 49), kEnter, kEsc}), 1);
+            EXPECT_TRUE(shown(question));
+            EXPECT_EQ(types()[0], dbtype::kKH);
+            EXPECT_EQ(types()[1], dbtype::kKH);
+            EXPECT_EQ(getDataBlockUsedLength(context()), 2);
+            EXPECT_EQ(value(0), 0x0777);
+            EXPECT_EQ(commentText(0), c.firstComment);
+            EXPECT_EQ(commentText(1), "b");
+            EXPECT_FALSE(shown(messageTextOf(msg::kDataTypeLetters)));
+            EXPECT_NE(screenRow(waitScreens.back(), 0).find("DW 0 "), std::string::npos) << waitScreens.back();
+            EXPECT_EQ(readProjectFile("DB010.BIN") != before, yes);
+        }
     }
 }
 
