@@ -183,6 +183,16 @@ TEST_F(DataBlockEditor, ABlockWithoutLengthIsLaidOutBehindItsOwnHeaderInBothKind
         EXPECT_EQ(context().image[4].operand, g_headerUnits + 2);
         EXPECT_EQ(types()[0], dbtype::kKH);
         EXPECT_EQ(getDataBlockUsedLength(context()), 1);
+
+        // A printout stores no length: the block keeps the header's.
+        putDataBlock({});
+        context().image[4].operand = 0;
+        session().pageWidth = 80;
+        session().pageLength = 30;
+        testing_support::PrintCapture capture(session());
+        ASSERT_TRUE(capture.started());
+        EXPECT_EQ(runDataBlockEditor(tables(), context(), session(), 0, 9999), 1);
+        EXPECT_EQ(context().image[4].operand, g_headerUnits);
     }
 }
 
@@ -208,14 +218,20 @@ TEST_F(DataBlockEditor, RefusedTypesAndValues) {
         uint8_t type;
         Keys keys;
         uint16_t message;
+        std::vector<std::string> arguments;  // of the message, when it has any
     };
     const Case cases[] = {
-        {"type X", dbtype::kKH, {keyEvent('x', 45), kEsc}, msg::kDataTypeLetters},
-        {"KY 300", dbtype::kKY, Keys{kRight} + typed("300") + Keys{kEnter, kEsc, kEsc}, msg::kByteRange},
-        {"second sign in KF", dbtype::kKF, Keys{kRight} + typed("-1-") + Keys{kEsc, kEsc}, msg::kCharacterNotAllowed},
+        {"type X", dbtype::kKH, {keyEvent('x', 45), kEsc}, msg::kDataTypeLetters, {}},
+        {"KY 300", dbtype::kKY, Keys{kRight} + typed("300") + Keys{kEnter, kEsc, kEsc}, msg::kByteRange, {}},
+        {"KY second byte 300", dbtype::kKY, Keys{kRight} + typed("001300") + Keys{kEnter, kEsc, kEsc},
+         msg::kByteRange, {}},
+        {"second sign in KF", dbtype::kKF, Keys{kRight} + typed("-1-") + Keys{kEsc, kEsc}, msg::kCharacterNotAllowed,
+         {}},
         {"KF above 32767", dbtype::kKF, Keys{kRight} + typed("040000") + Keys{kEnter, kEsc, kEsc},
-         msg::kValueOutOfRange},
-        {"KM digit 2", dbtype::kKM, Keys{kRight} + typed("2") + Keys{kEsc, kEsc}, msg::kNopOperandRange},
+         msg::kValueOutOfRange, {"-32768", "32767"}},
+        {"KF below -32768", dbtype::kKF, Keys{kRight} + typed("-40000") + Keys{kEnter, kEsc, kEsc},
+         msg::kValueOutOfRange, {"-32768", "32767"}},
+        {"KM digit 2", dbtype::kKM, Keys{kRight} + typed("2") + Keys{kEsc, kEsc}, msg::kNopOperandRange, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,7 +239,13 @@ TEST_F(DataBlockEditor, RefusedTypesAndValues) {
         types()[0] = c.type;
         clearMessageLines();
         edit(c.keys);
-        EXPECT_TRUE(shown(messageTextOf(c.message))) << waitScreens.back();
+        // The message with its arguments put in, as far as the line shows it.
+        char text[96] = {};
+        messageText(c.message, text);
+        std::string expected(text);
+        for (const std::string& a : c.arguments) expected.replace(expected.find('~'), 1, a);
+        EXPECT_TRUE(shown(c.arguments.empty() ? messageTextOf(c.message) : expected.substr(0, 40)))
+            << expected << "\n" << waitScreens.back();
         EXPECT_EQ(value(0), 0);
     }
 }
