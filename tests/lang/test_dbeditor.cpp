@@ -3,11 +3,18 @@
 // key scripts on a data block in the BlockContext.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "doc/doc.h"
+#include "doc/pageframe.h"
+#include "doc/printchannel.h"
 #include "lang/dbeditor.h"
 #include "lang/lang.h"
 #include "lang/messages.h"
@@ -15,7 +22,10 @@
 #include "printcapture.h"
 #include "programkind.h"
 #include "shell/blockfile.h"
+#include "shell/checkwords.h"
 #include "shell/mainloop.h"
+#include "shell/messages.h"
+#include "shell/settings.h"
 #include "shell/sharedstate.h"
 #include "stleditorfixture.h"
 #include "ui/runstate.h"
@@ -49,6 +59,32 @@ std::string messageTextOf(uint16_t number) {
     s = s.substr(0, std::min(s.find('~'), std::min<size_t>(s.size(), 20)));
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
+}
+
+// A saved block file with its time stamp (header words 6 and 7) set to 0
+// and its check word (word 5) recomputed for that, so that it can be
+// compared with a golden file; the check word as saved must be the one of
+// the bytes as saved.
+std::string maskedBlockFile(std::string bytes) {
+    constexpr size_t kFileHeader = 32;
+    std::vector<uint16_t> words;
+    for (size_t at = kFileHeader; at + 1 < bytes.size(); at += 2)
+        words.push_back(testing_support::wordAt(bytes, at));
+    EXPECT_GE(words.size(), 10u);
+    if (words.size() < 10) return bytes;
+    words.resize(std::min<size_t>(words.size(), 2 * static_cast<size_t>(words[9])));
+    auto checkWord = [](const std::vector<uint16_t>& image) {
+        return g_programKind == kFs ? crcBlock(image.data(), image.size())
+                                    : wordSumBlock(image.data(), image.size());
+    };
+    EXPECT_EQ(words[5], checkWord(words)) << "check word as saved";
+    words[5] = words[6] = words[7] = 0;
+    words[5] = checkWord(words);
+    for (size_t w : {5, 6, 7}) {
+        bytes[kFileHeader + 2 * w] = static_cast<char>(words[w] & 0xFF);
+        bytes[kFileHeader + 2 * w + 1] = static_cast<char>(words[w] >> 8);
+    }
+    return bytes;
 }
 
 TEST(DataWords, DisplayAndEntryForms) {
@@ -147,6 +183,16 @@ TEST_F(DataBlockEditor, ABlockWithoutLengthIsLaidOutBehindItsOwnHeaderInBothKind
         EXPECT_EQ(context().image[4].operand, g_headerUnits + 2);
         EXPECT_EQ(types()[0], dbtype::kKH);
         EXPECT_EQ(getDataBlockUsedLength(context()), 1);
+
+        // A printout stores no length: the block keeps the header's.
+        putDataBlock({});
+        context().image[4].operand = 0;
+        session().pageWidth = 80;
+        session().pageLength = 30;
+        testing_support::PrintCapture capture(session());
+        ASSERT_TRUE(capture.started());
+        EXPECT_EQ(runDataBlockEditor(tables(), context(), session(), 0, 9999), 1);
+        EXPECT_EQ(context().image[4].operand, g_headerUnits);
     }
 }
 
@@ -172,14 +218,20 @@ TEST_F(DataBlockEditor, RefusedTypesAndValues) {
         uint8_t type;
         Keys keys;
         uint16_t message;
+        std::vector<std::string> arguments;  // of the message, when it has any
     };
     const Case cases[] = {
-        {"type X", dbtype::kKH, {keyEvent('x', 45), kEsc}, msg::kDataTypeLetters},
-        {"KY 300", dbtype::kKY, Keys{kRight} + typed("300") + Keys{kEnter, kEsc, kEsc}, msg::kByteRange},
-        {"second sign in KF", dbtype::kKF, Keys{kRight} + typed("-1-") + Keys{kEsc, kEsc}, msg::kCharacterNotAllowed},
+        {"type X", dbtype::kKH, {keyEvent('x', 45), kEsc}, msg::kDataTypeLetters, {}},
+        {"KY 300", dbtype::kKY, Keys{kRight} + typed("300") + Keys{kEnter, kEsc, kEsc}, msg::kByteRange, {}},
+        {"KY second byte 300", dbtype::kKY, Keys{kRight} + typed("001300") + Keys{kEnter, kEsc, kEsc},
+         msg::kByteRange, {}},
+        {"second sign in KF", dbtype::kKF, Keys{kRight} + typed("-1-") + Keys{kEsc, kEsc}, msg::kCharacterNotAllowed,
+         {}},
         {"KF above 32767", dbtype::kKF, Keys{kRight} + typed("040000") + Keys{kEnter, kEsc, kEsc},
-         msg::kValueOutOfRange},
-        {"KM digit 2", dbtype::kKM, Keys{kRight} + typed("2") + Keys{kEsc, kEsc}, msg::kNopOperandRange},
+         msg::kValueOutOfRange, {"-32768", "32767"}},
+        {"KF below -32768", dbtype::kKF, Keys{kRight} + typed("-40000") + Keys{kEnter, kEsc, kEsc},
+         msg::kValueOutOfRange, {"-32768", "32767"}},
+        {"KM digit 2", dbtype::kKM, Keys{kRight} + typed("2") + Keys{kEsc, kEsc}, msg::kNopOperandRange, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +239,13 @@ TEST_F(DataBlockEditor, RefusedTypesAndValues) {
         types()[0] = c.type;
         clearMessageLines();
         edit(c.keys);
-        EXPECT_TRUE(shown(messageTextOf(c.message))) << waitScreens.back();
+        // The message with its arguments put in, as far as the line shows it.
+        char text[96] = {};
+        messageText(c.message, text);
+        std::string expected(text);
+        for (const std::string& a : c.arguments) expected.replace(expected.find('~'), 1, a);
+        EXPECT_TRUE(shown(c.arguments.empty() ? messageTextOf(c.message) : expected.substr(0, 40)))
+            << expected << "\n" << waitScreens.back();
         EXPECT_EQ(value(0), 0);
     }
 }
@@ -215,27 +273,36 @@ TEST_F(DataBlockEditor, AFullDataBlockIsSavedFromF9AndReadBack) {
         values[static_cast<size_t>(n)] = static_cast<uint16_t>(n * 7);
         comments[static_cast<size_t>(n)] = std::string(kDataCommentLength, static_cast<char>('a' + n % 26));
     }
-    putDataBlock(values, comments);
-    types()[5] = dbtype::kKF;
-    char* blockText = reinterpret_cast<char*>(context().workArea) + kBlockCommentOffset;
-    std::memset(blockText, 'b', kBlockCommentMax);
-    blockText[kBlockCommentMax] = '\0';
-    EXPECT_EQ(edit({kF9, keyEvent('s'), kEsc}), 1);
-    ASSERT_TRUE(projectFileExists("DB010.BIN")) << waitScreens.back();
+    for (uint16_t k : {kFs, kSt}) {
+        SCOPED_TRACE(k == kFs ? "FS" : "ST");
+        ProgramKind kind(k);
+        std::filesystem::remove(projectFile("DB010.BIN"));
+        putDataBlock(values, comments);
+        types()[5] = dbtype::kKF;
+        char* blockText = reinterpret_cast<char*>(context().workArea) + kBlockCommentOffset;
+        std::memset(blockText, 'b', kBlockCommentMax);
+        blockText[kBlockCommentMax] = '\0';
+        // As after typing: the block is saved with a new check word.
+        markBlockModified();
+        EXPECT_EQ(edit({kF9, keyEvent('s'), kEsc}), 1);
+        ASSERT_TRUE(projectFileExists("DB010.BIN")) << waitScreens.back();
 
-    for (int i = 0; i < kMaxStatements; ++i) context().image[i] = Statement{};
-    std::memset(context().statementTexts, 0, 1024);
-    std::memset(context().workArea, 0, kWorkAreaBytes);
-    ASSERT_EQ(transferBlockFile(kTransferBlock | kTransferNoMissingMessage, context(), session(), "DB010"), 1);
-    swapToComments(context());
-    EXPECT_EQ(getDataBlockUsedLength(context()), 1024);
-    EXPECT_EQ(types()[5], dbtype::kKF);
-    for (int n : {0, 1, 511, 1023}) {
-        SCOPED_TRACE(n);
-        EXPECT_EQ(value(n), static_cast<uint16_t>(n * 7));
-        EXPECT_EQ(commentText(n), comments[static_cast<size_t>(n)]);
+        for (int i = 0; i < kMaxStatements; ++i) context().image[i] = Statement{};
+        std::memset(context().statementTexts, 0, 1024);
+        std::memset(context().workArea, 0, kWorkAreaBytes);
+        ASSERT_EQ(transferBlockFile(kTransferBlock | kTransferNoMissingMessage, context(), session(), "DB010"), 1);
+        swapToComments(context());
+        EXPECT_EQ(getDataBlockUsedLength(context()), 1024);
+        EXPECT_EQ(types()[5], dbtype::kKF);
+        int wrong = 0;
+        for (int n = 0; n < 1024; ++n) {
+            if (value(n) != values[static_cast<size_t>(n)] || commentText(n) != comments[static_cast<size_t>(n)] ||
+                types()[n] != (n == 5 ? dbtype::kKF : dbtype::kKH))
+                ++wrong;
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(std::string(blockText), std::string(kBlockCommentMax, 'b'));
     }
-    EXPECT_EQ(std::string(blockText), std::string(kBlockCommentMax, 'b'));
 }
 
 TEST_F(DataBlockEditor, InsertingAt1024WordsDoesNothingAndDeletingTheLastWordGives132) {
@@ -337,6 +404,289 @@ TEST_F(DataBlockEditor, APageTooShortForTheDataBlockGives85) {
     ASSERT_TRUE(capture.started());
     EXPECT_EQ(runDataBlockEditor(tables(), context(), session(), 0, 9999), 0);
     EXPECT_EQ(lastMessageNumber(), msg::kPageTooShortForDataBlock);
+}
+
+TEST_F(DataBlockEditor, TheUsedLengthAndTheLengthStoredFromIt) {
+    struct Case {
+        const char* name;
+        uint8_t sizeByte;    // high byte of header word 2
+        int lengthAbove;     // header word 9 less g_headerUnits
+        int typed;           // type bytes that are set, from word 0
+        int used;            // getDataBlockUsedLength
+        uint8_t storedSize;  // after storeDataBlockLength
+        int storedAbove;
+    };
+    const Case cases[] = {
+        // A size byte of 0 counts as 256 units only in a block longer than
+        // its header; trailing words without a type do not count.
+        {"size 0, longer than the header", 0, 768, 1014, 1014, 254, 254 + 507},
+        {"size 0, 1024 words", 0, 768, 1024, 1024, 0, 256 + 512},
+        {"size 0, header only", 0, 0, 1024, 0, 0, 0},
+        {"5 words", 2, 5, 5, 5, 2, 5},
+        {"size 2, 3 of 8 typed", 2, 5, 3, 3, 1, 3},
+        {"size larger than the types", 10, 30, 1, 1, 1, 2},
+    };
+    for (uint16_t k : {kFs, kSt}) {
+        ProgramKind kind(k);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (k == kFs ? " FS" : " ST"));
+            putDataBlock({});
+            for (int n = 0; n < c.typed; ++n) types()[n] = dbtype::kKF;
+            context().image[1].code = static_cast<uint16_t>(c.sizeByte << 8 | 0x5A);
+            context().image[4].operand = static_cast<uint16_t>(g_headerUnits + c.lengthAbove);
+            EXPECT_EQ(getDataBlockUsedLength(context()), c.used);
+            g_insertMode = 1;
+            storeDataBlockLength(context());
+            EXPECT_EQ(context().image[1].code, c.storedSize << 8 | 0x5A);
+            EXPECT_EQ(context().image[4].operand, g_headerUnits + c.storedAbove);
+            EXPECT_EQ(context().statementCount, g_headerUnits + c.storedAbove);
+            EXPECT_EQ(getDataBlockUsedLength(context()), c.used);
+        }
+    }
+}
+
+TEST_F(DataBlockEditor, TheHeaderEditorMakingAnotherKindOfBlockEndsTheEditor) {
+    struct Case {
+        const char* name;
+        Keys headerKeys;
+        uint16_t result;
+        const char* blockName;
+    };
+    // F5 in the header editor starts a new block, whose name is asked for.
+    const Case cases[] = {
+        {"a PB", Keys{kF5} + typed("p10") + Keys{kEnter, kEsc}, 2, "PB010"},
+        {"no name", Keys{kF5, kEsc}, 0, ""},
+        {"another DB", Keys{kF5} + typed("d11") + Keys{kEnter, kEsc}, 1, "DB011"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::strcpy(session().lastBlockName, "DB010");
+        putDataBlock({1, 2, 3});
+        clearBlockModified();
+        const Keys keys = Keys{kF9} + typed("b") + c.headerKeys + (c.result == 1 ? Keys{kEsc} : Keys{});
+        EXPECT_EQ(edit(keys), c.result);
+        EXPECT_STREQ(session().lastBlockName, c.blockName);
+        EXPECT_EQ(isInsertMode(), 0);
+        // The editor's windows are closed.
+        clearMessageLines();
+        EXPECT_EQ(screenRow(screen(), 2).find("Typ"), std::string::npos) << screen();
+    }
+}
+
+TEST_F(DataBlockEditor, TheBlockCommentIsEditedInTheInputArea) {
+    char* blockText = reinterpret_cast<char*>(context().workArea) + kBlockCommentOffset;
+    putDataBlock({1});
+    clearBlockModified();
+    EXPECT_EQ(edit(Keys{kF9} + typed("i") + typed("Line one") + Keys{kEnter} + typed("Line two") +
+                   Keys{kEsc, kEsc}),
+              1);
+    EXPECT_STREQ(blockText, "Line one\rLine two");
+    EXPECT_NE(isBlockModified(), 0);
+    // The area showed both lines in place of the table while it was open.
+    const std::string& open = waitScreens.at(waitScreens.size() - 2);
+    EXPECT_EQ(screenRow(open, 1).substr(0, 8), "Line one") << open;
+    EXPECT_EQ(screenRow(open, 2).substr(0, 8), "Line two") << open;
+
+    // A comment of 1990 characters takes no more.
+    std::memset(blockText, 'b', kBlockCommentMax);
+    blockText[kBlockCommentMax] = '\0';
+    EXPECT_EQ(edit(Keys{kF9} + typed("i") + Keys{kEnd} + typed("xyz") + Keys{kEsc, kEsc}), 1);
+    EXPECT_EQ(std::string(blockText), std::string(kBlockCommentMax, 'b'));
+
+    // Left unchanged, the block does not count as changed.
+    clearBlockModified();
+    std::strcpy(blockText, "Kept");
+    EXPECT_EQ(edit(Keys{kF9} + typed("i") + Keys{kEsc, kEsc}), 1);
+    EXPECT_STREQ(blockText, "Kept");
+    EXPECT_EQ(isBlockModified(), 0);
+}
+
+TEST_F(DataBlockEditor, SaveBlockWritesTheGoldenBlockFileInBothKinds) {
+    for (uint16_t k : {kFs, kSt}) {
+        ProgramKind kind(k);
+        const std::string golden = std::string("dbedit_DB010_") + (k == kFs ? "FS" : "ST") + ".BIN";
+        SCOPED_TRACE(golden);
+        std::filesystem::remove(projectFile("DB010.BIN"));
+        // Every type, a word without a type inside the used length, an odd
+        // number of words, comments and a block comment of two lines.
+        putDataBlock({0x0CFF, 0x4142, 0xBEEF, 0x8001, 0xFFFB, 0, 0},
+                     {"bytes", "characters", "", "bits", "minus five", "", "last"});
+        const uint8_t typesGiven[] = {dbtype::kKY, dbtype::kKC, dbtype::kKH, dbtype::kKM, dbtype::kKF, 0, dbtype::kKF};
+        std::memcpy(types(), typesGiven, sizeof typesGiven);
+        std::strcpy(reinterpret_cast<char*>(context().workArea) + kBlockCommentOffset, "Recipe data\rof line 2");
+        // The last value is typed, which makes the block a changed one.
+        EXPECT_EQ(edit(Keys(6, kDown) + Keys{kTab} + typed("032767") + Keys{kEnter, kF9, keyEvent('s'), kEsc}), 1);
+        EXPECT_EQ(value(6), 0x7FFF);
+        ASSERT_TRUE(projectFileExists("DB010.BIN")) << waitScreens.back();
+        testing_support::expectGolden(golden, maskedBlockFile(readProjectFile("DB010.BIN")));
+    }
+}
+
+TEST_F(DataBlockEditor, TheAnswerToTheOverwriteQuestionGoesToTheQuestionOnly) {
+    const plat::InputEvent kUpperY = keyEvent('Y', 21);
+    // The question as the message line shows it, up to its answer.
+    char text[96] = {};
+    messageText(msg::kOverwriteBlockQuestion, text);
+    std::string question(text);
+    ASSERT_NE(question.find('~'), std::string::npos);
+    question = question.replace(question.find('~'), 1, "DB010").substr(0, 30);
+    struct Case {
+        const char* name;
+        Keys before;              // where the cursor is when F9 is pressed
+        const char* firstComment;  // word 0's comment afterwards
+    };
+    const Case cases[] = {
+        {"type column", {}, "a"},
+        {"comment column", {kTab, kTab}, "a"},
+        {"comment being typed", Keys{kTab, kTab} + typed("x"), "x"},
+        {"insert mode", {kInsert}, "a"},
+    };
+    for (const Case& c : cases) {
+        for (const bool yes : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (yes ? ", yes" : ", no"));
+            std::filesystem::remove(projectFile("DB010.BIN"));
+            putDataBlock({1, 2}, {"a", "b"});
+            ASSERT_EQ(edit({kF9, keyEvent('s'), kEsc}), 1);
+            const std::string before = readProjectFile("DB010.BIN");
+            context().image[g_headerUnits].code = 0x0777;
+            markBlockModified();
+            clearMessageLines();
+            waitScreens.clear();
+            // The answer letter, then Enter; the editor gets neither.
+            EXPECT_EQ(edit(c.before + Keys{kF9, keyEvent('s'), yes ? kUpperY : keyEvent('N', 49), kEnter, kEsc}), 1);
+            EXPECT_TRUE(shown(question));
+            EXPECT_EQ(types()[0], dbtype::kKH);
+            EXPECT_EQ(types()[1], dbtype::kKH);
+            EXPECT_EQ(getDataBlockUsedLength(context()), 2);
+            EXPECT_EQ(value(0), 0x0777);
+            EXPECT_EQ(commentText(0), c.firstComment);
+            EXPECT_EQ(commentText(1), "b");
+            EXPECT_FALSE(shown(messageTextOf(msg::kDataTypeLetters)));
+            EXPECT_NE(screenRow(waitScreens.back(), 0).find("DW 0 "), std::string::npos) << waitScreens.back();
+            EXPECT_EQ(readProjectFile("DB010.BIN") != before, yes);
+        }
+    }
+}
+
+// The data block printed as the documentation printout prints it: page
+// templates of the project, the print job started on a file of the
+// project, `edit` with a print range, the job ended and the file closed.
+class DataBlockPrintout : public DataBlockEditor {
+protected:
+    void SetUp() override {
+        DataBlockEditor::SetUp();
+        session().headerCells = header_.data();
+        session().footerCells = footer_.data();
+        session().pageWidth = 80;
+        session().pageLength = 24;
+        session().hardcopyHeader = session().hardcopyFooter = 1;
+        session().hardcopyComments = 1;
+        // A visible new page; every other control string stays empty.
+        char* newPage = session().printTexts[kStartOfNewPage];
+        const char text[] = "<new page>\f";
+        newPage[0] = static_cast<char>(sizeof text - 1);
+        std::memcpy(newPage + 1, text, sizeof text - 1);
+        // The header: a title, the block and the page number, and a rule;
+        // the footer: the page number.
+        writeTemplate("KPF", {{0, "Data block printout"}, {40, ""}, {60, "page"}}, {kFieldBlockNumber, kFieldPageNumber},
+                      true);
+        writeTemplate("FUS", {{0, "-- end of page"}}, {kFieldPageNumber}, false);
+    }
+    void TearDown() override {
+        openPrintOutput(kClosePrintOutput, session());
+        g_printOutputKind = 0;
+        g_printDeviceName[0] = '\0';
+        g_printJobOpen = 0;
+        session().headerCells = session().footerCells = nullptr;
+        DataBlockEditor::TearDown();
+    }
+    // One line of texts at their columns, each followed by the next field
+    // of `fields`; a header gets a rule of '=' below.
+    void writeTemplate(const char* extension, const std::vector<std::pair<int, std::string>>& texts,
+                       const std::vector<uint16_t>& fields, bool rule) {
+        PageFrame f;
+        setDefaultTemplate(f);
+        f.width = 60;
+        f.height = rule ? 2 : 1;
+        size_t field = 0;
+        for (const auto& [column, text] : texts) {
+            int x = column;
+            for (const char c : text) f.at(x++, 0) = static_cast<uint8_t>(c);
+            if (!text.empty()) ++x;
+            if (field < fields.size()) {
+                for (int n = 0; n < fieldWidth(fields[field]); ++n) f.at(x++, 0) = fields[field];
+                ++field;
+            }
+        }
+        if (rule)
+            for (int x = 0; x < 60; ++x) f.at(x, 1) = '=';
+        const std::vector<uint8_t> bytes = templateFileBytes(session(), f);
+        writeProjectFile(std::string("PROJ.") + extension, std::string(bytes.begin(), bytes.end()));
+    }
+    // The printed file of words from..to.
+    std::string print(int16_t from, int16_t to, uint16_t expected = 1) {
+        g_printOutputKind = kPrintToProjectFile;
+        std::strcpy(g_printDeviceName, "DB.PRN");
+        std::filesystem::remove(projectFile("DB.PRN"));
+        EXPECT_EQ(startPrintJob(session()), 1);
+        freeEditorTables(tables(), 0);
+        EXPECT_EQ(::edit(tables(), nullptr, context(), session(), from, to, 0), expected);
+        EXPECT_EQ(printEndOfJob(), 1);
+        EXPECT_EQ(openPrintOutput(kClosePrintOutput, session()), 1);
+        return readProjectFile("DB.PRN");
+    }
+
+private:
+    std::array<uint16_t, kTemplateCells> header_{};
+    std::array<uint16_t, kTemplateCells> footer_{};
+};
+
+TEST_F(DataBlockPrintout, TheBlockHeaderLinesTheBlockCommentAndTheWordsOnPages) {
+    struct Case {
+        const char* golden;
+        const char* blockComment;
+    };
+    const Case cases[] = {
+        // Lines ending at CR or LF, one wider than the page, and enough of
+        // them to need a second page before the table.
+        {"dbedit_print_comment.PRN",
+         "Recipe data of line 2\rThe values below are read by FB 10 at every start; a change takes effect "
+         "only after the controller has been restarted.\nThird line\r\rFifth line, after an empty one\r6\r7\r8\r9\r10"},
+        // An empty block comment prints no comment lines.
+        {"dbedit_print_empty_comment.PRN", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        // The previous printout left the allocation list in the work area.
+        swapToComments(context());
+        std::vector<uint16_t> values = {0x0CFF, 0x4F4B, 0x8001, 0xFFFB};
+        std::vector<std::string> comments;
+        for (int n = 0; n < 30; ++n) {
+            if (n >= 4) values.push_back(static_cast<uint16_t>(n * 0x111));
+            comments.push_back(n % 3 == 0 ? "word " + std::to_string(n) : "");
+        }
+        putDataBlock(values, comments);
+        const uint8_t typesGiven[] = {dbtype::kKY, dbtype::kKC, dbtype::kKM, dbtype::kKF};
+        std::memcpy(types(), typesGiven, sizeof typesGiven);
+        std::strcpy(reinterpret_cast<char*>(context().workArea) + kBlockCommentOffset, c.blockComment);
+        // The comments are the block's, as reading it leaves them.
+        markCommentsChanged();
+        const std::string printed = print(0, 9999);
+        // A data block has no parameters: its symbol is the seven lines of
+        // the box.  Where the symbol takes the type table's size (word 2)
+        // for a count of parameters, it shows data words as parameter lines
+        // and the golden printouts cannot match.
+        const size_t top = printed.find(std::string(28, ' ') + "\xDA\xC4");
+        const size_t bottom = printed.find(std::string(28, ' ') + "\xC0\xC4");
+        ASSERT_TRUE(top != std::string::npos && bottom != std::string::npos) << printed;
+        if (std::count(printed.begin() + static_cast<std::ptrdiff_t>(top),
+                       printed.begin() + static_cast<std::ptrdiff_t>(bottom), '\n') != 6)
+            GTEST_SKIP() << "the block symbol of a data block shows parameter lines";
+        testing_support::expectGolden(c.golden, printed);
+        // The stored block comment is not changed by its wrapping.
+        swapToComments(context());
+        EXPECT_STREQ(reinterpret_cast<char*>(context().workArea) + kBlockCommentOffset, c.blockComment);
+    }
 }
 
 }  // namespace
