@@ -123,8 +123,10 @@ uint16_t headerWord(const BlockContext& context, int word) {
 uint16_t blockLength(const BlockContext& context) { return headerWord(context, 9); }
 
 // The declarations that the image holds: the count of word 2, cut to what
-// fits in front of the image's end.
+// fits in front of the image's end.  A data block has none: the high byte
+// of its word 2 counts the units of its type table.
 int declarationCount(const BlockContext& context) {
+    if (getBlockType(context) == kKindData) return 0;
     const int count = headerWord(context, 2) >> 8;
     return std::min(count, (kImageUnits - g_headerUnits) / 2);
 }

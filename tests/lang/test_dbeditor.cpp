@@ -672,16 +672,6 @@ TEST_F(DataBlockPrintout, TheBlockHeaderLinesTheBlockCommentAndTheWordsOnPages) 
         // The comments are the block's, as reading it leaves them.
         markCommentsChanged();
         const std::string printed = print(0, 9999);
-        // A data block has no parameters: its symbol is the seven lines of
-        // the box.  Where the symbol takes the type table's size (word 2)
-        // for a count of parameters, it shows data words as parameter lines
-        // and the golden printouts cannot match.
-        const size_t top = printed.find(std::string(28, ' ') + "\xDA\xC4");
-        const size_t bottom = printed.find(std::string(28, ' ') + "\xC0\xC4");
-        ASSERT_TRUE(top != std::string::npos && bottom != std::string::npos) << printed;
-        if (std::count(printed.begin() + static_cast<std::ptrdiff_t>(top),
-                       printed.begin() + static_cast<std::ptrdiff_t>(bottom), '\n') != 6)
-            GTEST_SKIP() << "the block symbol of a data block shows parameter lines";
         testing_support::expectGolden(c.golden, printed);
         // The stored block comment is not changed by its wrapping.
         swapToComments(context());
