@@ -2,8 +2,11 @@
 // a fail-safe program opens it: every block with its check word and the
 // structure check, the allocation list with its tags and long texts, and
 // OB101's call of FB010 with its parameters; and the project is what its
-// generator, tools/demogen, makes.
+// generator, tools/demogen, makes.  demosettings, which prepares a program
+// folder for `make run`, copies it once and names it in new settings.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include "lang/lang.h"
 #include "platform/files.h"
 #include "programkind.h"
+#include "settingsfiles.h"
 #include "shell/alloclist.h"
 #include "shell/blockfile.h"
 #include "shell/checkwords.h"
@@ -159,6 +163,55 @@ TEST(DemoGenerator, ShippedDemoIsWhatTheGeneratorMakes) {
         // Made anew by: rm -rf data/demo && <build>/tools/demogen data data/demo
         EXPECT_TRUE(generated.at(name) == bytes) << "data/demo/" << name << " is not what demogen makes";
     }
+}
+
+// demosettings on a program folder: its exit status.
+int prepare(const std::string& programFolder, const std::string& copy) {
+    const std::string command = std::string("'") + DEMOSETTINGS_PATH + "' '" + programFolder + "' '" +
+                                kDemo + "' '" + copy + "' > /dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(DemoSettings, AFirstRunGetsTheCopyOnceAndSettingsThatNameIt) {
+    namespace ps = testing_support::program_settings;
+    testing_support::TempDir dir;
+    const std::string copy = dir.file("demo");
+    ASSERT_EQ(prepare(dir.path(), copy), 0);
+    EXPECT_EQ(filesOf(copy), filesOf(kDemo));
+    // The settings of the fail-safe kind name the copy, without a password.
+    const std::string settings = readFile(dir.file("PV_KFS.SET"));
+    ASSERT_EQ(settings.size(), 32u + ps::kRecordSize);
+    EXPECT_EQ(settings.substr(0, 10), "04A0    FS");
+    EXPECT_EQ(settings.substr(32 + ps::kProjectPath, copy.size() + 1), copy + '\0');
+    EXPECT_EQ(settings.substr(32 + ps::kPasswordHash, ps::kPasswordHashBytes),
+              std::string(ps::kPasswordHashBytes, '\0'));
+    EXPECT_FALSE(fs::exists(dir.file("PV_KST.SET")));
+
+    // Without settings a copy that exists stays as the user left it.
+    fs::remove(dir.file("PV_KFS.SET"));
+    dir.write("demo/OB101.BIN", "changed");
+    ASSERT_EQ(prepare(dir.path(), copy), 0);
+    EXPECT_EQ(readFile(copy + "/OB101.BIN"), "changed");
+    EXPECT_EQ(readFile(dir.file("PV_KFS.SET")), settings);
+
+    // Settings that exist are left, whatever they name.
+    dir.write("PV_KFS.SET", "other");
+    ASSERT_EQ(prepare(dir.path(), dir.file("elsewhere/demo")), 0);
+    EXPECT_EQ(readFile(dir.file("PV_KFS.SET")), "other");
+    EXPECT_FALSE(fs::exists(dir.file("elsewhere")));
+}
+
+TEST(DemoSettings, ACopyPathTooLongForTheSettingsIsRefused) {
+    testing_support::TempDir dir;
+    // 117 characters are the longest project path.
+    const std::string copy = dir.file(std::string(117 - dir.path().size() - 1, 'd'));
+    ASSERT_EQ(copy.size(), 117u);
+    EXPECT_EQ(prepare(dir.path(), copy + "x"), 1);
+    EXPECT_FALSE(fs::exists(dir.file("PV_KFS.SET")));
+    EXPECT_FALSE(fs::exists(copy + "x"));
+    EXPECT_EQ(prepare(dir.path(), copy), 0);
+    EXPECT_TRUE(fs::exists(dir.file("PV_KFS.SET")));
 }
 
 }  // namespace

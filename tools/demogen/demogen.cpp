@@ -185,9 +185,10 @@ private:
 
 [[noreturn]] void endOfProgram(int code) { throw ProgramEnded{code}; }
 
-// What a user types to make the demo project.
-// The project selection starts in the start directory, whose text the
-// path field holds; it is erased before the project's path is typed.
+// What a user types to make the demo project: a conveyor whose drive runs
+// only while the guard door is closed.  The project selection starts in the
+// start directory, whose text the path field holds; it is erased before the
+// project's path is typed.
 std::vector<Step> demoScript(const std::string& startDirectory, const std::string& projectPath) {
     std::string erase;
     for (size_t i = 0; i < startDirectory.size(); ++i) erase += "{BS}";
@@ -203,7 +204,7 @@ std::vector<Step> demoScript(const std::string& startDirectory, const std::strin
         {"The directory does not exist. Create it?", "Y{Enter}"},
         {"FS-Project", "{Alt-p}{Right}"},
         {"Header editor", "{Enter}"},
-        // FB010, the conveyor's drive: start, stop and guard in, run out.
+        // FB010, the conveyor's drive: start, stop and guard in, motor out.
         {"Edit Block Header", "F10{Enter}"},
         {"block's name", "CONVEY{Enter}"},
         {"CONVEY", "{F2}XSTRT{Enter}"},
