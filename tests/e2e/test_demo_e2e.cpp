@@ -17,6 +17,9 @@ namespace {
 using e2e::contains;
 
 constexpr const char* kPassword = "SECRET";
+// The double frame's vertical line as the terminal shows it: a block
+// number at the start of a selection list's row follows it.
+const std::string kFrameSide = "\xE2\x95\x91";
 
 // demosettings on the folder, with data/demo and the copy folder
 // "build/demo" in it (the status line shows a project path's last two
@@ -69,7 +72,7 @@ TEST(DemoProject, FirstRunOpensTheDemoAndAChangeSurvivesTheNextRun) {
     ASSERT_TRUE(terminal.waitForScreen("Select OB")) << terminal.screen();
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen("O-BLOCKs")) << terminal.screen();
-    EXPECT_TRUE(contains(e2e::rowWith(terminal.screen(), "101"), "101")) << terminal.screen();
+    EXPECT_TRUE(contains(e2e::rowWith(terminal.screen(), " 101"), kFrameSide + " 101")) << terminal.screen();
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen("9Command")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Proj.:demo     OB101")) << terminal.screen();
@@ -81,8 +84,7 @@ TEST(DemoProject, FirstRunOpensTheDemoAndAChangeSurvivesTheNextRun) {
     ASSERT_TRUE(terminal.waitForScreen("Select DB")) << terminal.screen();
     terminal.keys({"Down", "Down", "Down", "Down", "Enter"});
     ASSERT_TRUE(terminal.waitForScreen("D-BLOCKs")) << terminal.screen();
-    EXPECT_TRUE(contains(terminal.screen(), " 3 ") || contains(terminal.screen(), " 003"))
-        << terminal.screen();
+    EXPECT_TRUE(contains(e2e::rowWith(terminal.screen(), " 003"), kFrameSide + " 003")) << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("D-BLOCKs")) << terminal.screen();
     terminal.keys({"Escape"});
