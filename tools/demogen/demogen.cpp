@@ -15,7 +15,13 @@
 // project folder must not exist yet or be empty, and receives the files of
 // the project.  Each step of the script names a text that the screen shows
 // when the program waits for the step's keys; a screen without it stops the
-// tool with that screen on standard error and exit status 2.
+// tool with that screen on standard error and exit status 2.  With
+// DEMOGEN_TRACE set in the environment the screen of every step goes to
+// standard error.
+//
+// The shipped project is made anew with
+//
+//     rm -rf data/demo && <build>/tools/demogen data data/demo
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -346,7 +352,8 @@ int main(int argc, char** argv) {
     // The program starts in the temporary folder, which the project
     // selection then shows.
     fs::current_path(work, error);
-    ScriptedConsole console(demoScript(work.string(), project.string()), std::getenv("DEMOGEN_TRACE") != nullptr);
+    ScriptedConsole console(demoScript(work.string(), project.string()),
+                            std::getenv("DEMOGEN_TRACE") != nullptr);
     plat::setConsole(&console);
     DemoSystem system((program / "zlkvg").string());
     plat::setSystem(&system);
