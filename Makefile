@@ -10,13 +10,16 @@ deps:
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target zlkvg
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target zlkvg demosettings
 
-# Starts the program from its build folder, beside libvgcomm.so and the
-# copy of data/.  The program always ends with exit code 1, which is not a
-# failure of `make run`.
+# Starts the fail-safe program from its build folder, beside libvgcomm.so
+# and the files of data/.  Before the first start the demo project is
+# copied to build/demo and the program's settings name it; later runs, and
+# a rebuild, leave both as the user left them.  The program always ends
+# with exit code 1, which is not a failure of `make run`.
 run: build
-	@cd $(BUILD_DIR)/bin && ./zlkvg || true
+	@$(BUILD_DIR)/tools/demosettings $(abspath $(BUILD_DIR)/bin) $(abspath data/demo) $(abspath $(BUILD_DIR)/demo)
+	@cd $(BUILD_DIR)/bin && ./zlkvg FS || true
 
 test: deps
 	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZLKVG_SANITIZE=ON

@@ -549,18 +549,34 @@ void buildProgramSettingsRecord(const SessionRecord& session, uint16_t kind, uin
     for (int i = 0; i < kCarriedBlockWords; ++i) putWord(record + kCarriedBlock + 2 * i, g_carriedBlock[i]);
 }
 
-uint16_t writeSettings(uint16_t command, SessionRecord& session, BlockContext& context) {
-    const uint16_t kind = g_programKind;
-    const char* name = settingsFileOf(kind);
-    if (name == nullptr) return 1;  // no program kind: nothing is written
+namespace {
 
+// Writes the settings file of the program kind from the session, its
+// record into `record`: true when written.
+bool writeKindSettings(SessionRecord& session, uint16_t kind, std::array<uint8_t, kProgramSettingsRecord>& record) {
     session.colourSlots[19] = static_cast<uint8_t>(g_colorSlot19);
     session.colourSlots[20] = static_cast<uint8_t>(g_colorSlot20);
     session.settingsFlags |= kWrittenFlags;
-    std::array<uint8_t, kProgramSettingsRecord> record;
     buildProgramSettingsRecord(session, kind, record.data());
     const auto header = fileHeaderBytes(session);
-    writeWholeFile(locatedProgramFile(name), withHeader(header.data(), record.data(), record.size()));
+    return writeWholeFile(locatedProgramFile(settingsFileOf(kind)),
+                          withHeader(header.data(), record.data(), record.size()));
+}
+
+}  // namespace
+
+uint16_t writeProgramSettings(SessionRecord& session) {
+    if (settingsFileOf(g_programKind) == nullptr) return 0;
+    std::array<uint8_t, kProgramSettingsRecord> record;
+    return writeKindSettings(session, g_programKind, record) ? 1 : 0;
+}
+
+uint16_t writeSettings(uint16_t command, SessionRecord& session, BlockContext& context) {
+    const uint16_t kind = g_programKind;
+    if (settingsFileOf(kind) == nullptr) return 1;  // no program kind: nothing is written
+
+    std::array<uint8_t, kProgramSettingsRecord> record;
+    writeKindSettings(session, kind, record);
 
     writeProjectSettings(session);
 

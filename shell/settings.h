@@ -60,6 +60,10 @@ uint16_t readSettings(uint16_t mode, SessionRecord& session, BlockContext& conte
 // serial port into the other kind's file; command 45 then switches the
 // program kind.  1.
 uint16_t writeSettings(uint16_t command, SessionRecord& session, BlockContext& context);
+// Writes only the settings file of the program kind (PV_KFS.SET or
+// PV_KST.SET in the program directory), as writeSettings writes it: 1
+// written, 0 not written or no program kind.
+uint16_t writeProgramSettings(SessionRecord& session);
 // Writes the project's settings file: 1 written, 0 not written.
 uint16_t writeProjectSettings(SessionRecord& session);
 // Reads the project's settings file into a record buffer of 512 bytes.

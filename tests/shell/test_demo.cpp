@@ -1,0 +1,217 @@
+// The shipped demo project data/demo, read by the program's own readers as
+// a fail-safe program opens it: every block with its check word and the
+// structure check, the allocation list with its tags and long texts, and
+// OB101's call of FB010 with its parameters; and the project is what its
+// generator, tools/demogen, makes.  demosettings, which prepares a program
+// folder for `make run`, copies it once and names it in new settings.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "blockfiles.h"
+#include "lang/lang.h"
+#include "platform/files.h"
+#include "programkind.h"
+#include "settingsfiles.h"
+#include "shell/alloclist.h"
+#include "shell/blockfile.h"
+#include "shell/checkwords.h"
+#include "shell/messages.h"
+#include "shell/shell.h"
+#include "stlblock.h"
+#include "testsupport.h"
+#include "ui/ui.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::readFile;
+using testing_support::stl;
+
+const std::string kDemo = std::string(ZLKVG_SOURCE_DIR) + "/data/demo";
+
+// The files of a folder by name, with their bytes.
+std::map<std::string, std::string> filesOf(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = readFile(entry.path().string());
+    return files;
+}
+
+// The demo project copied into the fixture's folder under its own name,
+// the session's project, in a fail-safe program.
+class DemoProject : public testing_support::BlockFileFixture {
+protected:
+    void SetUp() override {
+        BlockFileFixture::SetUp();
+        applyOperandTables(testing_support::kFs);
+        project_ = dir.file("demo");
+        fs::copy(kDemo, project_);
+        std::snprintf(session().projectPath, kPathSize, "%s", project_.c_str());
+    }
+    void TearDown() override {
+        if (context().longTextFile >= 0) plat::fileClose(static_cast<int>(context().longTextFile));
+        context().longTextFile = -1;
+        BlockFileFixture::TearDown();
+    }
+    // Reads the block as the editors' "Load block" does, the check word
+    // tested: 1 read.
+    uint16_t load(const char* name) {
+        nameBlock(name);
+        return transferBlockFile(kTransferBlock, context(), session(), name);
+    }
+
+    testing_support::ProgramKind kind_{testing_support::kFs};
+    std::string project_;
+};
+
+TEST_F(DemoProject, EveryBlockPassesItsCheckWordAndTheStructureCheck) {
+    std::vector<std::string> blocks;
+    for (const auto& [name, bytes] : filesOf(kDemo)) {
+        if (!name.ends_with(".BIN")) continue;
+        const std::string block = name.substr(0, name.size() - 4);
+        blocks.push_back(block);
+        SCOPED_TRACE(block);
+        // The file's own words: a fail-safe header, and word 5 the check
+        // word of the image.
+        ASSERT_GT(bytes.size(), 32u + 36u);
+        EXPECT_EQ(bytes.substr(8, 2), "FS");
+        std::vector<uint16_t> image((bytes.size() - 32) / 2);
+        for (size_t i = 0; i < image.size(); ++i) image[i] = testing_support::wordAt(bytes, 32 + 2 * i);
+        ASSERT_LE(2u * image[9], image.size());
+        EXPECT_EQ(image[5], crcBlock(image.data(), image.size()));
+
+        ASSERT_EQ(load(block.c_str()), 1);
+        EXPECT_EQ(checkBlock(context(), blockcheck::kQuiet), 1) << g_blockCheckError;
+        EXPECT_EQ(checkBlockStructure(std::span<const Statement>(context().image, context().statementCount)), 1);
+    }
+    EXPECT_EQ(blocks, (std::vector<std::string>{"DB003", "FB010", "OB101", "PB001"}));
+}
+
+TEST_F(DemoProject, TheListLoadsWithItsTagsAndLongTexts) {
+    ASSERT_EQ(loadAllocationList((project_ + "/DEMO.ZWL").c_str(), context(), session()), 1);
+    const struct {
+        const char* statement;
+        const char* tag;
+        const char* longText;
+    } entries[] = {
+        {"U E 1.0", "START", "Start button"},
+        {"U E 1.1", "STOP", "Stop button, opens to stop"},
+        {"U E 1.2", "GUARD", "Guard door closed"},
+        {"= A 4.0", "MOTOR", "Conveyor motor contactor"},
+        {"= A 4.1", "LAMP", "Guard open warning lamp"},
+    };
+    // The fail-safe list's check values agree: no message that it is
+    // damaged.
+    EXPECT_NE(lastMessageNumber(), msg::kAllocationListDamaged);
+    EXPECT_EQ(context().sectionTable[kEntryCountWord], std::size(entries));
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.tag);
+        uint16_t entry = kNoEntry;
+        ASSERT_EQ(findOperandEntry(stl(e.statement), context(), entry, 0), 1);
+        EXPECT_EQ(std::string(context().workArea[entry], strnlen(context().workArea[entry], 16)), e.tag);
+        char text[kLongTextRecordSize] = {};
+        ASSERT_EQ(readLongText(context(), text, entry), 1);
+        EXPECT_STREQ(text, e.longText);
+    }
+}
+
+TEST_F(DemoProject, OB101CallsFB010WithItsParameters) {
+    ASSERT_EQ(load("OB101"), 1);
+    const int start = blockCodeStart(context());
+    int call = -1;
+    for (int s = start; s < context().statementCount && call < 0; ++s) {
+        char mnemonic[kMnemonicTextSize] = {};
+        char area[kAreaTextSize] = {};
+        int16_t indirect = 0;
+        decodeInstruction(context().image[s], mnemonic, area, indirect, 0);
+        if (std::string(mnemonic) == "CAL" && std::string(area) == "FB" && context().image[s].operand == 10)
+            call = s;
+    }
+    ASSERT_GE(call, 0);
+    // The parameter header behind the call, then one line a parameter:
+    // START, STOP and GUARD in, MOTOR out.
+    const Statement header = context().image[call + 1];
+    ASSERT_EQ(header.operand, 4);
+    const char* operands[] = {"U E 1.0", "U E 1.1", "U E 1.2", "= A 4.0"};
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE(operands[p]);
+        EXPECT_EQ(context().image[call + 2 + p].operand, stl(operands[p]).operand);
+    }
+}
+
+TEST(DemoGenerator, ShippedDemoIsWhatTheGeneratorMakes) {
+    testing_support::TempDir dir;
+    const std::string made = dir.file("demo");
+    const std::string command = std::string("'") + DEMOGEN_PATH + "' '" + ZLKVG_SOURCE_DIR + "/data' '" + made + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const auto shipped = filesOf(kDemo);
+    const auto generated = filesOf(made);
+    ASSERT_EQ(generated.size(), shipped.size());
+    for (const auto& [name, bytes] : shipped) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(generated.count(name), 1u);
+        // Made anew by: rm -rf data/demo && <build>/tools/demogen data data/demo
+        EXPECT_TRUE(generated.at(name) == bytes) << "data/demo/" << name << " is not what demogen makes";
+    }
+}
+
+// demosettings on a program folder: its exit status.
+int prepare(const std::string& programFolder, const std::string& copy) {
+    const std::string command = std::string("'") + DEMOSETTINGS_PATH + "' '" + programFolder + "' '" +
+                                kDemo + "' '" + copy + "' > /dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(DemoSettings, AFirstRunGetsTheCopyOnceAndSettingsThatNameIt) {
+    namespace ps = testing_support::program_settings;
+    testing_support::TempDir dir;
+    const std::string copy = dir.file("demo");
+    ASSERT_EQ(prepare(dir.path(), copy), 0);
+    EXPECT_EQ(filesOf(copy), filesOf(kDemo));
+    // The settings of the fail-safe kind name the copy, without a password.
+    const std::string settings = readFile(dir.file("PV_KFS.SET"));
+    ASSERT_EQ(settings.size(), 32u + ps::kRecordSize);
+    EXPECT_EQ(settings.substr(0, 10), "04A0    FS");
+    EXPECT_EQ(settings.substr(32 + ps::kProjectPath, copy.size() + 1), copy + '\0');
+    EXPECT_EQ(settings.substr(32 + ps::kPasswordHash, ps::kPasswordHashBytes),
+              std::string(ps::kPasswordHashBytes, '\0'));
+    EXPECT_FALSE(fs::exists(dir.file("PV_KST.SET")));
+
+    // Without settings a copy that exists stays as the user left it.
+    fs::remove(dir.file("PV_KFS.SET"));
+    dir.write("demo/OB101.BIN", "changed");
+    ASSERT_EQ(prepare(dir.path(), copy), 0);
+    EXPECT_EQ(readFile(copy + "/OB101.BIN"), "changed");
+    EXPECT_EQ(readFile(dir.file("PV_KFS.SET")), settings);
+
+    // Settings that exist are left, whatever they name.
+    dir.write("PV_KFS.SET", "other");
+    ASSERT_EQ(prepare(dir.path(), dir.file("elsewhere/demo")), 0);
+    EXPECT_EQ(readFile(dir.file("PV_KFS.SET")), "other");
+    EXPECT_FALSE(fs::exists(dir.file("elsewhere")));
+}
+
+TEST(DemoSettings, ACopyPathTooLongForTheSettingsIsRefused) {
+    testing_support::TempDir dir;
+    // 117 characters are the longest project path.
+    const std::string copy = dir.file(std::string(117 - dir.path().size() - 1, 'd'));
+    ASSERT_EQ(copy.size(), 117u);
+    EXPECT_EQ(prepare(dir.path(), copy + "x"), 1);
+    EXPECT_FALSE(fs::exists(dir.file("PV_KFS.SET")));
+    EXPECT_FALSE(fs::exists(copy + "x"));
+    EXPECT_EQ(prepare(dir.path(), copy), 0);
+    EXPECT_TRUE(fs::exists(dir.file("PV_KFS.SET")));
+}
+
+}  // namespace
