@@ -145,7 +145,7 @@ std::string maskedBlockFile(std::string bytes, uint16_t programKind) {
     ProgramKindScope kind(programKind);
     auto checkWord = [programKind](const std::vector<uint16_t>& image) {
         return programKind == kFs ? crcBlock(image.data(), image.size())
-                                : wordSumBlock(image.data(), image.size());
+                                  : wordSumBlock(image.data(), image.size());
     };
     constexpr size_t kFileHeader = 32;
     std::vector<uint16_t> words;
