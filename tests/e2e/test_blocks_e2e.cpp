@@ -3,38 +3,16 @@
 // block selection and loaded, and remembered after Exit.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "blockfiles.h"
-#include "shell/checkwords.h"
+#include "programkind.h"
 #include "terminal.h"
 #include "testsupport.h"
 
 namespace {
 
 using e2e::contains;
-
-// The file header of a block file takes 32 bytes; the block's words follow
-// with their low byte first.
-constexpr size_t kFileHeaderBytes = 32;
-
-uint16_t wordAt(const std::string& file, size_t index) {
-    const size_t at = kFileHeaderBytes + 2 * index;
-    return static_cast<uint16_t>(static_cast<uint8_t>(file[at]) |
-                                 static_cast<uint8_t>(file[at + 1]) << 8);
-}
-
-// The file with its time stamp (words 6 and 7) and the check word that
-// depends on it (word 5) set to zero.
-std::string withoutStampAndCheckWord(std::string file) {
-    for (size_t word = 5; word <= 7; ++word) {
-        file[kFileHeaderBytes + 2 * word] = 0;
-        file[kFileHeaderBytes + 2 * word + 1] = 0;
-    }
-    return file;
-}
 
 TEST(StandardBlock, NewUserMakesSavesAndLoadsAProgramBlock) {
     e2e::ProgramFolder folder;
@@ -67,11 +45,10 @@ TEST(StandardBlock, NewUserMakesSavesAndLoadsAProgramBlock) {
     ASSERT_TRUE(terminal.waitForScreen("Saved.")) << terminal.screen();
     ASSERT_TRUE(folder.exists("projects/mixer/PB007.BIN"));
     const std::string file = testing_support::readFile(folder.file("projects/mixer/PB007.BIN"));
-    testing_support::expectGolden("e2e_PB007_ST.BIN", withoutStampAndCheckWord(file));
-    ASSERT_GT(file.size(), kFileHeaderBytes + 20);
-    std::vector<uint16_t> image((file.size() - kFileHeaderBytes) / 2);
-    for (size_t i = 0; i < image.size(); ++i) image[i] = wordAt(file, i);
-    EXPECT_EQ(wordAt(file, 5), wordSumBlock(image.data(), image.size()));
+    // Byte for byte with its stamp masked; the check word as saved is the
+    // word sum of the block.
+    testing_support::expectGolden("e2e_PB007_ST.BIN",
+                                  testing_support::maskedBlockFile(file, testing_support::kSt));
 
     // "Load block" > "Select PB": the selection window lists 007; Enter
     // loads it and the statement list editor opens on it, in front of

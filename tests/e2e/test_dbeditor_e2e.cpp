@@ -3,37 +3,14 @@
 // given values and comments, saved from the OPTIONS menu.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 #include "blockfiles.h"
-#include "shell/checkwords.h"
+#include "programkind.h"
 #include "terminal.h"
 #include "testsupport.h"
 
 namespace {
-
-// A standard block file with its time stamp (header words 6 and 7) set to
-// 0 and its check word (word 5) recomputed for that; the check word as
-// saved must be the one of the bytes as saved.
-std::string maskedStandardBlockFile(std::string bytes) {
-    constexpr size_t kFileHeader = 32;
-    std::vector<uint16_t> words;
-    for (size_t at = kFileHeader; at + 1 < bytes.size(); at += 2)
-        words.push_back(testing_support::wordAt(bytes, at));
-    EXPECT_GE(words.size(), 10u);
-    if (words.size() < 10) return bytes;
-    words.resize(std::min<size_t>(words.size(), 2 * static_cast<size_t>(words[9])));
-    EXPECT_EQ(words[5], wordSumBlock(words.data(), words.size())) << "check word as saved";
-    words[5] = words[6] = words[7] = 0;
-    words[5] = wordSumBlock(words.data(), words.size());
-    for (size_t w : {5, 6, 7}) {
-        bytes[kFileHeader + 2 * w] = static_cast<char>(words[w] & 0xFF);
-        bytes[kFileHeader + 2 * w + 1] = static_cast<char>(words[w] >> 8);
-    }
-    return bytes;
-}
 
 TEST(DataBlockEditor, NewUserGivesWordsValuesAndCommentsAndSaves) {
     e2e::ProgramFolder folder;
@@ -85,7 +62,7 @@ TEST(DataBlockEditor, NewUserGivesWordsValuesAndCommentsAndSaves) {
     const std::string file = testing_support::readFile(folder.file("projects/plant/DB010.BIN"));
     ASSERT_FALSE(file.empty());
     EXPECT_NE(file.find("\xEF\xBE"), std::string::npos);  // BEEF as the file stores it
-    testing_support::expectGolden("dbedit_e2e_DB010_ST.BIN", maskedStandardBlockFile(file));
+    testing_support::expectGolden("dbedit_e2e_DB010_ST.BIN", testing_support::maskedBlockFile(file, testing_support::kSt));
 }
 
 }  // namespace

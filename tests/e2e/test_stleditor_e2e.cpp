@@ -13,30 +13,12 @@
 
 #include "blockfiles.h"
 #include "programkind.h"
-#include "shell/checkwords.h"
 #include "terminal.h"
 #include "testsupport.h"
 
 namespace {
 
 using e2e::contains;
-
-constexpr size_t kFileHeaderBytes = 32;
-
-uint16_t wordAt(const std::string& file, size_t index) {
-    const size_t at = kFileHeaderBytes + 2 * index;
-    return static_cast<uint16_t>(static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1]) << 8);
-}
-
-// The file with its time stamp (words 6 and 7) and the check word that
-// depends on it (word 5) set to zero.
-std::string withoutStampAndCheckWord(std::string file) {
-    for (size_t word = 5; word <= 7; ++word) {
-        file[kFileHeaderBytes + 2 * word] = 0;
-        file[kFileHeaderBytes + 2 * word + 1] = 0;
-    }
-    return file;
-}
 
 // FB010 "VALVE" with a left bit parameter OPEN and a right bit parameter
 // DONE, as the program writes a standard function block.
@@ -141,14 +123,11 @@ TEST(StlEditor, NewUserTypesSavesAndReloadsAStatementList) {
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
 
-    // The block file, byte for byte with its stamp and check word masked;
-    // the check word is the word sum of the block.
+    // The block file, byte for byte with its stamp masked; the check word
+    // as saved is the word sum of the block.
     const std::string file = testing_support::readFile(folder.file("projects/plant/OB001.BIN"));
-    testing_support::expectGolden("e2e_OB001_ST.BIN", withoutStampAndCheckWord(file));
-    ASSERT_GT(file.size(), kFileHeaderBytes + 20);
-    std::vector<uint16_t> image((file.size() - kFileHeaderBytes) / 2);
-    for (size_t i = 0; i < image.size(); ++i) image[i] = wordAt(file, i);
-    EXPECT_EQ(wordAt(file, 5), wordSumBlock(image.data(), image.size()));
+    testing_support::expectGolden("e2e_OB001_ST.BIN",
+                                  testing_support::maskedBlockFile(file, testing_support::kSt));
     // The allocation list holds the new tag with its long text.
     const std::string list = testing_support::readFile(folder.file("projects/plant/PLANT.ZWL"));
     EXPECT_TRUE(contains(list, "START")) << list.size();

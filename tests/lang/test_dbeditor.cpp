@@ -22,7 +22,6 @@
 #include "printcapture.h"
 #include "programkind.h"
 #include "shell/blockfile.h"
-#include "shell/checkwords.h"
 #include "shell/mainloop.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
@@ -59,32 +58,6 @@ std::string messageTextOf(uint16_t number) {
     s = s.substr(0, std::min(s.find('~'), std::min<size_t>(s.size(), 20)));
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
-}
-
-// A saved block file with its time stamp (header words 6 and 7) set to 0
-// and its check word (word 5) recomputed for that, so that it can be
-// compared with a golden file; the check word as saved must be the one of
-// the bytes as saved.
-std::string maskedBlockFile(std::string bytes) {
-    constexpr size_t kFileHeader = 32;
-    std::vector<uint16_t> words;
-    for (size_t at = kFileHeader; at + 1 < bytes.size(); at += 2)
-        words.push_back(testing_support::wordAt(bytes, at));
-    EXPECT_GE(words.size(), 10u);
-    if (words.size() < 10) return bytes;
-    words.resize(std::min<size_t>(words.size(), 2 * static_cast<size_t>(words[9])));
-    auto checkWord = [](const std::vector<uint16_t>& image) {
-        return g_programKind == kFs ? crcBlock(image.data(), image.size())
-                                    : wordSumBlock(image.data(), image.size());
-    };
-    EXPECT_EQ(words[5], checkWord(words)) << "check word as saved";
-    words[5] = words[6] = words[7] = 0;
-    words[5] = checkWord(words);
-    for (size_t w : {5, 6, 7}) {
-        bytes[kFileHeader + 2 * w] = static_cast<char>(words[w] & 0xFF);
-        bytes[kFileHeader + 2 * w + 1] = static_cast<char>(words[w] >> 8);
-    }
-    return bytes;
 }
 
 TEST(DataWords, DisplayAndEntryForms) {
@@ -518,7 +491,7 @@ TEST_F(DataBlockEditor, SaveBlockWritesTheGoldenBlockFileInBothKinds) {
         EXPECT_EQ(edit(Keys(6, kDown) + Keys{kTab} + typed("032767") + Keys{kEnter, kF9, keyEvent('s'), kEsc}), 1);
         EXPECT_EQ(value(6), 0x7FFF);
         ASSERT_TRUE(projectFileExists("DB010.BIN")) << waitScreens.back();
-        testing_support::expectGolden(golden, maskedBlockFile(readProjectFile("DB010.BIN")));
+        testing_support::expectGolden(golden, testing_support::maskedBlockFile(readProjectFile("DB010.BIN"), k));
     }
 }
 

@@ -17,7 +17,6 @@
 #include "programkind.h"
 #include "projectblocks.h"
 #include "shell/blockcommands.h"
-#include "shell/checkwords.h"
 #include "shell/shell.h"
 #include "stlblock.h"
 #include "ui/ui.h"
@@ -29,7 +28,6 @@ using testing_support::kSt;
 using testing_support::ProgramKind;
 using testing_support::stl;
 using testing_support::stlImage;
-using testing_support::wordAt;
 using namespace testing_support::keys;
 
 using Trace = std::vector<std::string>;
@@ -260,31 +258,6 @@ TEST_F(BlockCommands, BlockThatCannotBeReadLeavesNothing) {
 // Block files of new blocks
 // ---------------------------------------------------------------------------
 
-// The saved block file with its time stamp (header words 6 and 7) set to
-// 0 and its check word (word 5) recomputed for that; the check word as
-// saved must be the one of the bytes as saved.
-std::string maskedBlockFile(std::string bytes) {
-    constexpr size_t kHeader = 32;
-    std::vector<uint16_t> words;
-    for (size_t at = kHeader; at + 1 < bytes.size(); at += 2) words.push_back(wordAt(bytes, at));
-    EXPECT_GE(words.size(), 10u);
-    if (words.size() < 10) return bytes;
-    words.resize(std::min<size_t>(words.size(), 2 * static_cast<size_t>(words[9])));
-    auto checkWord = [](const std::vector<uint16_t>& image) {
-        return g_programKind == kFs ? crcBlock(image.data(), image.size())
-                                    : wordSumBlock(image.data(), image.size());
-    };
-    EXPECT_EQ(words[5], checkWord(words)) << "check word as saved";
-    words[6] = words[7] = 0;
-    words[5] = 0;
-    words[5] = checkWord(words);
-    for (int w : {5, 6, 7}) {
-        bytes[kHeader + 2 * w] = static_cast<char>(words[w] & 0xFF);
-        bytes[kHeader + 2 * w + 1] = static_cast<char>(words[w] >> 8);
-    }
-    return bytes;
-}
-
 TEST_F(BlockCommands, NewBlocksFromTheHeaderEditorAreSavedAsTheirGoldenFiles) {
     // Made in the header editor: the name (its "B" comes by itself), the
     // 8-character name, for the FB a left parameter IN1 and a right one
@@ -319,7 +292,8 @@ TEST_F(BlockCommands, NewBlocksFromTheHeaderEditorAreSavedAsTheirGoldenFiles) {
             ASSERT_STREQ(session().lastBlockName, b.name);
             EXPECT_EQ(command(kSaveBlock, b.saveKeys), 1);
             testing_support::expectGolden(
-                file, maskedBlockFile(readProjectFile(std::string(b.name) + ".BIN")));
+                file, testing_support::maskedBlockFile(readProjectFile(std::string(b.name) + ".BIN"),
+                                                       programKind));
         }
     }
 }

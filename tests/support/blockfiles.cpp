@@ -12,6 +12,7 @@
 #include <map>
 
 #include "platform/memory.h"
+#include "programkind.h"
 #include "shell/checkwords.h"
 #include "stlblock.h"
 #include "ui/runstate.h"
@@ -134,6 +135,32 @@ std::string segmentFile(uint16_t kind, const std::vector<SegmentRecord>& records
         appendWord(bytes, r.code);
         appendWord(bytes, r.operand);
         bytes += (r.text + std::string(16, '\0')).substr(0, 16);
+    }
+    return bytes;
+}
+
+std::string maskedBlockFile(std::string bytes, uint16_t programKind) {
+    // The check words measure the block against the header length of its
+    // kind.
+    ProgramKindScope kind(programKind);
+    auto checkWord = [programKind](const std::vector<uint16_t>& image) {
+        return programKind == kFs ? crcBlock(image.data(), image.size())
+                                  : wordSumBlock(image.data(), image.size());
+    };
+    constexpr size_t kFileHeader = 32;
+    std::vector<uint16_t> words;
+    for (size_t at = kFileHeader; at + 1 < bytes.size(); at += 2) words.push_back(wordAt(bytes, at));
+    EXPECT_GE(words.size(), 10u) << "block file too short";
+    if (words.size() < 10) return bytes;
+    // The block ends at its length word; the statement texts and comments
+    // behind it are not part of the check word.
+    words.resize(std::min<size_t>(words.size(), 2 * static_cast<size_t>(words[9])));
+    EXPECT_EQ(words[5], checkWord(words)) << "check word as saved";
+    words[5] = words[6] = words[7] = 0;
+    words[5] = checkWord(words);
+    for (size_t w : {5, 6, 7}) {
+        bytes[kFileHeader + 2 * w] = static_cast<char>(words[w] & 0xFF);
+        bytes[kFileHeader + 2 * w + 1] = static_cast<char>(words[w] >> 8);
     }
     return bytes;
 }

@@ -1,5 +1,6 @@
 // Block files, comment files, comment indexes and segment files written
-// byte by byte from their layouts, the golden files, a counter of the opens
+// byte by byte from their layouts, saved block files masked for and
+// compared with the golden files, a counter of the opens
 // of a file, and a fixture with the run-time records, a program directory
 // and a project directory for the tests that read and save them.
 #pragma once
@@ -88,6 +89,13 @@ std::string commentEntry(uint16_t number, const std::string& label, const std::s
 // The mode-2 index of a comment file's bytes: the count, then per entry
 // its number and the offset behind its digits, ascending by number.
 std::string commentIndex(const std::string& commentFile);
+
+// A saved block file made comparable with a golden file: the time stamp
+// (header words 6 and 7) set to 0 and the check word (word 5) recomputed
+// for that with the check word of the program kind (the fail-safe CRC or
+// the standard word sum).  The check word as saved must be the one of the
+// bytes as saved, so a block saved with a wrong check word still fails.
+std::string maskedBlockFile(std::string bytes, uint16_t programKind);
 
 // The bytes of a golden file under tests/shell/golden/.
 std::string golden(const std::string& name);
