@@ -87,13 +87,19 @@ int16_t loadFrame(const FrameFile& f, SessionRecord& session, uint16_t* cells, u
     return 1;
 }
 
-// Writes a template's lines into the window from row `firstRow`; with
-// `raiseTop` a window whose top line on the page is 0 gets the top line 1
-// before its first plain character.  1, or 0 when a write failed.
+// Writes a template's lines into the window from row `firstRow`.  With
+// `raiseTop` (the page header) a window whose top line on the page is still
+// 0 is moved down to line 1 before the template's first cell is written, so
+// that the header starts on the page's second line.  The move comes before
+// any cell, a field as well as a plain character: the page is printed line
+// by line, so moving the window after a field of the first line would leave
+// the field on line 0 and send the rest of that template line to line 1.
+// 1, or 0 when a write failed.
 int16_t printFrameLines(int16_t window, const uint16_t* cells, uint16_t width, uint16_t height,
                         int firstRow, bool raiseTop, const BlockContext* block,
                         const SessionRecord& session, uint16_t page, const WindowInfo& info) {
     const int columns = std::min<int>(width, info.width);
+    if (raiseTop && columns > 0 && height > 0 && win_getTop(window) == 0) win_setTop(window, 1);
     for (int r = 0; r < height && r < kTemplateLines; ++r) {
         const auto row = static_cast<int16_t>(firstRow + r);
         for (int c = 0; c < columns; ++c) {
@@ -106,7 +112,6 @@ int16_t printFrameLines(int16_t window, const uint16_t* cells, uint16_t width, u
                 continue;
             }
             const char character = cell == kEmptyCell ? ' ' : static_cast<char>(cell & 0xFF);
-            if (raiseTop && win_getTop(window) == 0) win_setTop(window, 1);
             if (!win_writeCountedText(window, static_cast<int16_t>(c), row, kAttrWindow, &character, 1))
                 return 0;
         }

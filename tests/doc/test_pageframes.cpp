@@ -66,23 +66,7 @@ protected:
     // Writes a template file of the project: lines of text, '#' followed by
     // a digit d standing for the field 1000 + d over its width.
     void writeTemplate(const char* extension, uint16_t width, const std::vector<std::string>& lines) {
-        PageFrame f;
-        setDefaultTemplate(f);
-        f.width = width;
-        f.height = static_cast<uint16_t>(lines.size());
-        for (size_t y = 0; y < lines.size(); ++y) {
-            int x = 0;
-            for (size_t i = 0; i < lines[y].size(); ++i) {
-                if (lines[y][i] == '#') {
-                    const auto code = static_cast<uint16_t>(1000 + (lines[y][++i] - '0'));
-                    for (int n = 0; n < fieldWidth(code); ++n) f.at(x++, static_cast<int>(y)) = code;
-                } else {
-                    f.at(x++, static_cast<int>(y)) = static_cast<uint8_t>(lines[y][i]);
-                }
-            }
-        }
-        const std::vector<uint8_t> bytes = templateFileBytes(session(), f);
-        dir.write(std::string("PROJ/PROJ.") + extension, std::string(bytes.begin(), bytes.end()));
+        dir.write(std::string("PROJ/PROJ.") + extension, testing_support::pageTemplateBytes(session(), lines, width));
     }
     int16_t pageWindow(int16_t width, int16_t height) {
         uint16_t handle = kWinPrinterPage;
@@ -200,6 +184,41 @@ TEST_F(PageFrames, WideTemplateInANarrowWindowPrintsItsFirstColumns) {
     EXPECT_EQ(closeOutput(), 1);
     // The header's top line is moved to line 1 before its first character.
     EXPECT_EQ(testing_support::readFile(dir.file("WIDE.PRN")), "\r\n" + std::string(80, 'x'));
+}
+
+// The header starts on the page's second line whatever its first cell
+// holds, and every template line stays one printed line: a field at the
+// start of the first line is printed on that line with the rest of it.
+TEST_F(PageFrames, HeaderStartingWithAFieldKeepsItsFirstLineWhole) {
+    session().hardcopyFooter = 0;
+    const auto padded = [](std::string text) {
+        text.resize(60, ' ');
+        return text;
+    };
+    const struct {
+        const char* file;
+        std::vector<std::string> lines;
+        std::vector<std::string> printed;
+    } cases[] = {
+        {"FIELD.PRN", {"#1 listing", "#5 of the block"}, {"OB012 listing", "  7 of the block"}},
+        {"PLAIN.PRN", {"Block #1 listing", "page #5"}, {"Block OB012 listing", "page   7"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeTemplate("KPF", 60, c.lines);
+        selectFile(c.file);
+        ASSERT_EQ(startPrintJob(session()), 1);
+        const int16_t window = pageWindow(80, 10);
+        EXPECT_EQ(printPageHeader(window, &block_, session(), 7), 1);
+        EXPECT_EQ(win_getTop(window), 1);
+        // A body line written below the header follows it on the page.
+        EXPECT_EQ(win_writeText(window, 0, 3, kAttrWindow, "body"), 1);
+        win_close(window);
+        EXPECT_EQ(printEndOfJob(), 1);
+        EXPECT_EQ(closeOutput(), 1);
+        EXPECT_EQ(testing_support::readFile(dir.file(c.file)),
+                  "\r\n" + padded(c.printed[0]) + "\r\n" + padded(c.printed[1]) + "\r\n\r\nbody");
+    }
 }
 
 TEST_F(PageFrames, HeaderSwitchedOffPrintsNothing) {

@@ -19,6 +19,7 @@
 #include "lang/lang.h"
 #include "lang/messages.h"
 #include "printcapture.h"
+#include "printout.h"
 #include "programkind.h"
 #include "shell/alloclist.h"
 #include "shell/mainloop.h"

@@ -64,23 +64,7 @@ protected:
     }
     // A template of the project: '#' and a digit d stand for field 1000 + d.
     void writeTemplate(const char* extension, const std::vector<std::string>& lines) {
-        PageFrame f;
-        setDefaultTemplate(f);
-        f.width = 60;
-        f.height = static_cast<uint16_t>(lines.size());
-        for (size_t y = 0; y < lines.size(); ++y) {
-            int x = 0;
-            for (size_t i = 0; i < lines[y].size(); ++i) {
-                if (lines[y][i] == '#') {
-                    const auto code = static_cast<uint16_t>(1000 + (lines[y][++i] - '0'));
-                    for (int n = 0; n < fieldWidth(code); ++n) f.at(x++, static_cast<int>(y)) = code;
-                } else {
-                    f.at(x++, static_cast<int>(y)) = static_cast<uint8_t>(lines[y][i]);
-                }
-            }
-        }
-        const std::vector<uint8_t> bytes = templateFileBytes(session(), f);
-        writeProjectFile(std::string("PROJ.") + extension, std::string(bytes.begin(), bytes.end()));
+        writeProjectFile(std::string("PROJ.") + extension, pageTemplateBytes(session(), lines));
     }
     // Prints the statements from..to (0 and 9999: the whole block) as the
     // documentation printout does, with a key pressed before it starts

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "doc/pageframe.h"
 #include "platform/files.h"
 
 namespace testing_support {
@@ -173,27 +172,6 @@ std::string withoutListStamp(std::string bytes) {
     put(6, 0);
     put(7, 0);
     return bytes;
-}
-
-std::string pageTemplateBytes(const SessionRecord& session, const std::vector<std::string>& lines) {
-    PageFrame frame;
-    setDefaultTemplate(frame);
-    frame.width = kMinTemplateWidth;
-    frame.height = static_cast<uint16_t>(lines.size());
-    for (std::size_t y = 0; y < lines.size(); ++y) {
-        int x = 0;
-        const std::string& line = lines[y];
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (line[i] == '#' && i + 1 < line.size()) {
-                const auto code = static_cast<uint16_t>(1000 + (line[++i] - '0'));
-                for (int n = 0; n < fieldWidth(code); ++n) frame.at(x++, static_cast<int>(y)) = code;
-            } else {
-                frame.at(x++, static_cast<int>(y)) = static_cast<uint8_t>(line[i]);
-            }
-        }
-    }
-    const std::vector<uint8_t> bytes = templateFileBytes(session, frame);
-    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace testing_support

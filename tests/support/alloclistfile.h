@@ -85,9 +85,4 @@ std::array<uint16_t, 4> allocationListChecks(const AllocationListFile& list);
 // fit the stamp as saved.
 std::string withoutListStamp(std::string bytes);
 
-// The bytes of a page header or footer template file of the project, 60
-// columns wide, with the lines; "#" and a digit d stand for the field
-// 1000 + d, in the cells that field takes.
-std::string pageTemplateBytes(const SessionRecord& session, const std::vector<std::string>& lines);
-
 }  // namespace testing_support

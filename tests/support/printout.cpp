@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "doc/doc.h"
+#include "doc/pageframe.h"
 #include "doc/printchannel.h"
 #include "platform/files.h"
 #include "shell/shell.h"
@@ -36,6 +37,32 @@ ScopedEnv::~ScopedEnv() {
         ::setenv(name_.c_str(), old_->c_str(), 1);
     else
         ::unsetenv(name_.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Page templates
+// ---------------------------------------------------------------------------
+
+std::string pageTemplateBytes(const SessionRecord& session, const std::vector<std::string>& lines,
+                              uint16_t width) {
+    PageFrame frame;
+    setDefaultTemplate(frame);
+    frame.width = width;
+    frame.height = static_cast<uint16_t>(lines.size());
+    for (std::size_t y = 0; y < lines.size(); ++y) {
+        int x = 0;
+        const std::string& line = lines[y];
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '#' && i + 1 < line.size()) {
+                const auto code = static_cast<uint16_t>(1000 + (line[++i] - '0'));
+                for (int n = 0; n < fieldWidth(code); ++n) frame.at(x++, static_cast<int>(y)) = code;
+            } else {
+                frame.at(x++, static_cast<int>(y)) = static_cast<uint8_t>(line[i]);
+            }
+        }
+    }
+    const std::vector<uint8_t> bytes = templateFileBytes(session, frame);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // ---------------------------------------------------------------------------

@@ -98,6 +98,13 @@ GreyPicture pdfPicture(const std::string& pdf, int page, int dpi, int leftTwips,
 // The output of a shell command of the test (never of the program).
 std::string commandOutput(const std::string& command);
 
+// The bytes of a page header or footer template file of the project,
+// `width` columns wide (60 unless given), with the lines; "#" and a digit d
+// stand for the field 1000 + d, in the cells that field takes; every other
+// cell of the template is empty.
+std::string pageTemplateBytes(const SessionRecord& session, const std::vector<std::string>& lines,
+                              uint16_t width = 60);
+
 // The print channel closed and without an output kind, with the shipped
 // messages, the session's seven control strings empty (setControlString
 // fills one), a page of 132 x 70, a project directory PROJ, the program

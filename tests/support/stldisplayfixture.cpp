@@ -33,6 +33,10 @@ void StlDisplayFixture::SetUp() {
 }
 
 void StlDisplayFixture::TearDown() {
+    // A message a test left on the message line would make the next test's
+    // first message wait for a key; the window tables are made anew for
+    // each test, but the message service keeps its windows.
+    clearMessageLines();
     freeEditorTables(tables(), 0);
     BlockFileFixture::TearDown();
 }
