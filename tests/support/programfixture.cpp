@@ -20,9 +20,16 @@ void ProgramFixture::SetUp() {
     // The program's services behind the console library's hooks, as the
     // program installs them at start.
     installUiHooks();
+    // Flags another test of this process left set (a block marked changed)
+    // start cleared, as at a fresh start of the program.
+    resetSharedFlags();
 }
 
 void ProgramFixture::TearDown() {
+    // A message or prompt left standing would make the next test's first
+    // message wait for a key when tests share a process.
+    clearMessageLines();
+    closeTemporaryPrompt();
     g_uiHooks = defaultUiHooks();
     removeBreakHandler();
     programDirectoryLock().release();
