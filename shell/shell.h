@@ -32,6 +32,8 @@ extern char g_titleText[27];
 int programMain(int argc, char** argv, MainFrame& frame);
 void startUpProgram();
 uint16_t initProgram();
+// The session's start values of a run, before any settings file is read.
+void setSessionStartValues(SessionRecord& sr);
 void chooseProgramKind();
 void applyProgramKind(uint16_t kind);
 void setOnlineMenuDefaults(uint16_t kind, uint16_t* masks);

@@ -221,6 +221,26 @@ void openStartProject(StartBlock& sb) {
     reopenLastBlock(bc, sr);
 }
 
+void setSessionStartValues(SessionRecord& sr) {
+    sr.presentation = 1;
+    sr.chosenPresentation = 1;
+    sr.hardcopyComments = 0;
+    sr.hardcopyFooter = 1;
+    sr.hardcopyHeader = 1;
+    sr.headerLines = sr.footerLines = sr.headerWidth = sr.footerWidth = 0;
+    sr.comPort = 0;
+    sr.stationAddress = 0;
+    sr.pageLength = 70;
+    sr.pageWidth = 132;
+    sr.allocationTableOpen = 1;
+    sr.longTextDisplay = 1;
+    sr.directoryOptions = 0;
+    sr.printTags = 0;
+    sr.versionWord = kVersionWord;
+    sr.settingsFlags = 0x30;
+    sr.onlineTimeout = 3;
+}
+
 uint16_t initProgram() {
     StartBlock& sb = *g_startBlock;
     BlockContext& bc = sb.blockContext;
@@ -262,23 +282,7 @@ uint16_t initProgram() {
     if (!allocate(sr.lastBlockName, kLastBlockNameSize)) return 0;
 
     g_linkedProgramState = 2;
-    sr.presentation = 1;
-    sr.chosenPresentation = 1;
-    sr.hardcopyComments = 0;
-    sr.hardcopyFooter = 1;
-    sr.hardcopyHeader = 1;
-    sr.headerLines = sr.footerLines = sr.headerWidth = sr.footerWidth = 0;
-    sr.comPort = 0;
-    sr.stationAddress = 0;
-    sr.pageLength = 70;
-    sr.pageWidth = 132;
-    sr.allocationTableOpen = 1;
-    sr.longTextDisplay = 1;
-    sr.directoryOptions = 0;
-    sr.printTags = 0;
-    sr.versionWord = kVersionWord;
-    sr.settingsFlags = 0x30;
-    sr.onlineTimeout = 3;
+    setSessionStartValues(sr);
     uint16_t pageWidth = 132;
     uint16_t pageLength = 70;
     printPageSize(pageWidth, pageLength);

@@ -249,4 +249,13 @@ bool openHeaderEditor(Tmux& terminal) {
     return terminal.waitForScreen("Edit Block Header");
 }
 
+bool saveAllocationTableAndLeave(Tmux& terminal) {
+    terminal.keys({"F9"});
+    if (!terminal.waitForScreen("Save allocation table")) return false;
+    terminal.keys({"Enter"});
+    if (!terminal.waitForScreen("Saved.")) return false;
+    terminal.keys({"Escape"});
+    return terminal.waitUntilGone("Long-Text");
+}
+
 }  // namespace e2e

@@ -104,5 +104,8 @@ bool createProject(Tmux& terminal, const std::string& shown, const std::string& 
 bool startInNewStandardProject(Tmux& terminal, const ProgramFolder& folder, const std::string& path);
 // From the main menu: "Off-line" > "Header editor", open.
 bool openHeaderEditor(Tmux& terminal);
+// In the allocation table window: F9, "Save allocation table" until
+// "Saved.", then Esc until the window is gone.
+bool saveAllocationTableAndLeave(Tmux& terminal);
 
 }  // namespace e2e

@@ -43,12 +43,7 @@ TEST(AllocationTableWindow, NewUserTypesTwoEntriesAndSavesTheList) {
     ASSERT_TRUE(terminal.waitForScreen("SYM E 01.01")) << terminal.screen();
 
     // F9, "Save allocation table", and leave.
-    terminal.keys({"F9"});
-    ASSERT_TRUE(terminal.waitForScreen("Save allocation table")) << terminal.screen();
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("Saved.")) << terminal.screen();
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("Long-Text")) << terminal.screen();
+    ASSERT_TRUE(e2e::saveAllocationTableAndLeave(terminal)) << terminal.screen();
 
     const std::string list = testing_support::readFile(folder.file("projects/plant/PLANT.ZWL"));
     EXPECT_NE(list.find("START"), std::string::npos);

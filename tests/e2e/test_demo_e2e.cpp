@@ -102,12 +102,7 @@ TEST(DemoProject, FirstRunOpensTheDemoAndAChangeSurvivesTheNextRun) {
     terminal.text("Emergency stop healthy");
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen("ESTOP")) << terminal.screen();
-    terminal.keys({"F9"});
-    ASSERT_TRUE(terminal.waitForScreen("Save allocation table")) << terminal.screen();
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("Saved.")) << terminal.screen();
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("Long-Text")) << terminal.screen();
+    ASSERT_TRUE(e2e::saveAllocationTableAndLeave(terminal)) << terminal.screen();
     ASSERT_NO_FATAL_FAILURE(exitProgram(terminal));
     e2e::expectEndedWithTerminalRestored(folder);
     const std::string settings = testing_support::readFile(folder.file("PV_KFS.SET"));

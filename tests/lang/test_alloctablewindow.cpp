@@ -453,12 +453,7 @@ class AllocationPrintFile : public AllocationWindow {
 protected:
     void SetUp() override {
         AllocationWindow::SetUp();
-        session().headerCells = header_.data();
-        session().footerCells = footer_.data();
-        session().pageWidth = 80;
-        session().pageLength = 16;
-        session().hardcopyHeader = session().hardcopyFooter = 1;
-        setControlString(kStartOfNewPage, "<new page>\f");
+        pages_.begin(session(), 80, 16);
         writeProjectFile("PROJ.KPF", testing_support::pageTemplateBytes(
                                          session(), {"List #1 [#2] of #3     page #5", std::string(60, '=')}));
         writeProjectFile("PROJ.FUS", testing_support::pageTemplateBytes(session(), {"-- end of page #5 --"}));
@@ -472,17 +467,8 @@ protected:
         context().allocationListHeader[7] = 14 << 11 | 9 << 6 | 30;
     }
     void TearDown() override {
-        openPrintOutput(kClosePrintOutput, session());
-        g_printOutputKind = 0;
-        g_printDeviceName[0] = '\0';
-        g_printJobOpen = 0;
-        session().headerCells = session().footerCells = nullptr;
+        pages_.end(session());
         AllocationWindow::TearDown();
-    }
-    void setControlString(int slot, const std::string& bytes) {
-        char* text = session().printTexts[slot];
-        text[0] = static_cast<char>(bytes.size());
-        std::memcpy(text + 1, bytes.data(), bytes.size());
     }
     // The printed file; keys are typed when the printout waits.
     std::string print(uint16_t selector, Keys keys = {}, uint16_t expected = 1) {
@@ -509,8 +495,7 @@ protected:
     }
 
 private:
-    std::array<uint16_t, kTemplateCells> header_{};
-    std::array<uint16_t, kTemplateCells> footer_{};
+    testing_support::ProjectFilePages pages_;
 };
 
 // The lines of the printed file, page by page (pages end in a form feed).

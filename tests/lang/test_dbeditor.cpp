@@ -20,6 +20,7 @@
 #include "lang/messages.h"
 #include "blockfiles.h"
 #include "printcapture.h"
+#include "printout.h"
 #include "programkind.h"
 #include "shell/blockfile.h"
 #include "shell/mainloop.h"
@@ -548,17 +549,8 @@ class DataBlockPrintout : public DataBlockEditor {
 protected:
     void SetUp() override {
         DataBlockEditor::SetUp();
-        session().headerCells = header_.data();
-        session().footerCells = footer_.data();
-        session().pageWidth = 80;
-        session().pageLength = 24;
-        session().hardcopyHeader = session().hardcopyFooter = 1;
+        pages_.begin(session(), 80, 24);
         session().hardcopyComments = 1;
-        // A visible new page; every other control string stays empty.
-        char* newPage = session().printTexts[kStartOfNewPage];
-        const char text[] = "<new page>\f";
-        newPage[0] = static_cast<char>(sizeof text - 1);
-        std::memcpy(newPage + 1, text, sizeof text - 1);
         // The header: a title, the block and the page number, and a rule;
         // the footer: the page number.
         writeTemplate("KPF", {{0, "Data block printout"}, {40, ""}, {60, "page"}}, {kFieldBlockNumber, kFieldPageNumber},
@@ -566,11 +558,7 @@ protected:
         writeTemplate("FUS", {{0, "-- end of page"}}, {kFieldPageNumber}, false);
     }
     void TearDown() override {
-        openPrintOutput(kClosePrintOutput, session());
-        g_printOutputKind = 0;
-        g_printDeviceName[0] = '\0';
-        g_printJobOpen = 0;
-        session().headerCells = session().footerCells = nullptr;
+        pages_.end(session());
         DataBlockEditor::TearDown();
     }
     // One line of texts at their columns, each followed by the next field
@@ -610,8 +598,7 @@ protected:
     }
 
 private:
-    std::array<uint16_t, kTemplateCells> header_{};
-    std::array<uint16_t, kTemplateCells> footer_{};
+    testing_support::ProjectFilePages pages_;
 };
 
 TEST_F(DataBlockPrintout, TheBlockHeaderLinesTheBlockCommentAndTheWordsOnPages) {

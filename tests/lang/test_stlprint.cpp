@@ -35,32 +35,16 @@ protected:
     void SetUp() override {
         StlEditorFixture::SetUp();
         applyOperandTables(kSt);
-        session().headerCells = header_.data();
-        session().footerCells = footer_.data();
-        session().pageWidth = 80;
-        session().pageLength = 24;
-        session().hardcopyHeader = 1;
-        session().hardcopyFooter = 1;
+        pages_.begin(session(), 80, 24);
         session().hardcopyComments = 0;
-        // A visible new page; every other control string empty.
-        setControlString(kStartOfNewPage, "<new page>\f");
         writeTemplate("KPF", {"PB005 listing            page #5", std::string(60, '=')});
         writeTemplate("FUS", {"-- end of page #5 --"});
     }
     void TearDown() override {
-        openPrintOutput(kClosePrintOutput, session());
+        pages_.end(session());
         setPrintOutputOpener({});
         clearMessageLines();
-        g_printOutputKind = 0;
-        g_printDeviceName[0] = '\0';
-        g_printJobOpen = 0;
-        session().headerCells = session().footerCells = nullptr;
         StlEditorFixture::TearDown();
-    }
-    void setControlString(int slot, const std::string& bytes) {
-        char* text = session().printTexts[slot];
-        text[0] = static_cast<char>(bytes.size());
-        std::memcpy(text + 1, bytes.data(), bytes.size());
     }
     // A template of the project: '#' and a digit d stand for field 1000 + d.
     void writeTemplate(const char* extension, const std::vector<std::string>& lines) {
@@ -109,8 +93,7 @@ protected:
     ProgramKind kind_{kSt};
 
 private:
-    std::array<uint16_t, kTemplateCells> header_{};
-    std::array<uint16_t, kTemplateCells> footer_{};
+    ProjectFilePages pages_;
 };
 
 // Three segments: the first short, the second with a block call, the

@@ -43,6 +43,29 @@ ScopedEnv::~ScopedEnv() {
 // Page templates
 // ---------------------------------------------------------------------------
 
+void setSessionControlString(SessionRecord& session, int slot, const std::string& bytes) {
+    char* text = session.printTexts[slot];
+    text[0] = static_cast<char>(bytes.size());
+    std::memcpy(text + 1, bytes.data(), bytes.size());
+}
+
+void ProjectFilePages::begin(SessionRecord& session, uint16_t width, uint16_t length) {
+    session.headerCells = header.data();
+    session.footerCells = footer.data();
+    session.pageWidth = width;
+    session.pageLength = length;
+    session.hardcopyHeader = session.hardcopyFooter = 1;
+    setSessionControlString(session, kStartOfNewPage, "<new page>\f");
+}
+
+void ProjectFilePages::end(SessionRecord& session) {
+    openPrintOutput(kClosePrintOutput, session);
+    g_printOutputKind = 0;
+    g_printDeviceName[0] = '\0';
+    g_printJobOpen = 0;
+    session.headerCells = session.footerCells = nullptr;
+}
+
 std::string pageTemplateBytes(const SessionRecord& session, const std::vector<std::string>& lines,
                               uint16_t width) {
     PageFrame frame;

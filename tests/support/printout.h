@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "doc/pageframe.h"
 #include "platform/printer.h"
 #include "screenfixture.h"
 #include "shell/records.h"
@@ -104,6 +105,22 @@ std::string commandOutput(const std::string& command);
 // cell of the template is empty.
 std::string pageTemplateBytes(const SessionRecord& session, const std::vector<std::string>& lines,
                               uint16_t width = 60);
+
+// The page frames of a printout to a file of the project as the
+// documentation printout sets them up: the session's header and footer
+// cells in these buffers, a page of `width` x `length` with header and
+// footer on, and "<new page>" and a form feed as the start of a new page
+// (every other control string stays as it is).  end() closes the output,
+// forgets the output kind and name and gives the cells back.
+struct ProjectFilePages {
+    void begin(SessionRecord& session, uint16_t width, uint16_t length);
+    void end(SessionRecord& session);
+    std::array<uint16_t, kTemplateCells> header{};
+    std::array<uint16_t, kTemplateCells> footer{};
+};
+
+// Puts the bytes as the counted control string of the session's slot.
+void setSessionControlString(SessionRecord& session, int slot, const std::string& bytes);
 
 // The print channel closed and without an output kind, with the shipped
 // messages, the session's seven control strings empty (setControlString

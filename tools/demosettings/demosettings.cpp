@@ -80,14 +80,7 @@ bool writeFirstSettings(const std::string& programFolder, const std::string& pro
     session.lastBlockName = lastBlock;
     std::snprintf(projectPath, sizeof projectPath, "%s", project.c_str());
     // The start values of a run, as the program sets them.
-    session.versionWord = kVersionWord;
-    session.presentation = 1;
-    session.chosenPresentation = 1;
-    session.hardcopyFooter = 1;
-    session.hardcopyHeader = 1;
-    session.allocationTableOpen = 1;
-    session.settingsFlags = 0x30;
-    session.onlineTimeout = 3;
+    setSessionStartValues(session);
     setDeliveryColors(session);
     return writeProgramSettings(session) == 1;
 }
