@@ -323,6 +323,29 @@ PulldownRecord* const mainMenuTable[kMainMenuRecords + 1] = {
 
 namespace {
 
+// The records and their items as built in, kept to put the menus back to
+// their start state when the window library starts (its windows are gone
+// then, and with them every open menu).
+struct MenuStartState {
+    PulldownRecord records[kMainMenuRecords];
+    PulldownItem items[kMainMenuRecords][kMaxPulldownItems + 1];
+};
+
+MenuStartState takeStartState() {
+    MenuStartState state{};
+    for (int r = 0; r < kMainMenuRecords; ++r) {
+        state.records[r] = pulldownRecords[r];
+        const PulldownItem* items = pulldownRecords[r].items;
+        for (int i = 0; i <= kMaxPulldownItems; ++i) {
+            state.items[r][i] = items[i];
+            if (items[i].text[0] == '\0') break;
+        }
+    }
+    return state;
+}
+
+const MenuStartState menuStartState = takeStartState();
+
 constexpr int kMaxBarItems = 30;
 constexpr int kMinBarItems = 2;
 constexpr int kOptionMarkWidth = 3;
@@ -795,6 +818,18 @@ void setMainMenuColors() {
         menu.selectedHotkeyColour = passive;
         menu.fifthColour = passive;
     }
+}
+
+void resetMainMenu() {
+    for (int r = 0; r < kMainMenuRecords; ++r) {
+        PulldownRecord& menu = pulldownRecords[r];
+        menu = menuStartState.records[r];
+        for (int i = 0; i <= kMaxPulldownItems; ++i) {
+            menu.items[i] = menuStartState.items[r][i];
+            if (atEnd(menu.items[i])) break;
+        }
+    }
+    g_pulldownLeftWithEsc = false;
 }
 
 uint16_t mainMenuHotkey(int16_t code) {

@@ -422,6 +422,8 @@ void win_resetTables() {
     g_printLine = 0;
     g_printColumn = 0;
     g_windowLibraryStarted = false;
+    // Every window is gone, the menus' windows with them.
+    resetMainMenu();
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "platform/memory.h"
 #include "platform/process.h"
 #include "shell/records.h"
+#include "ui/ui.h"
 
 namespace testing_support {
 
@@ -95,6 +97,40 @@ void freeRunTimeRecords(StartBlock& sb) {
                     static_cast<void*>(sr.lastBlockName)})
         plat::freeMemory(p);
     sb = StartBlock{};
+}
+
+namespace {
+
+// The popup menu records and their items as built in, taken before any
+// test runs.
+struct PopupStartState {
+    std::vector<MenuRecord> records;
+    std::vector<std::vector<MenuItem>> items;
+};
+
+PopupStartState takePopupStartState() {
+    PopupStartState state;
+    for (int m = 0; m < kPopupMenuCount && popupMenuTable[m] != nullptr; ++m) {
+        MenuRecord& record = *popupMenuTable[m];
+        state.records.push_back(record);
+        std::vector<MenuItem> items;
+        for (int16_t i = 0; const MenuItem* item = popupItem(i, record); ++i) items.push_back(*item);
+        state.items.push_back(std::move(items));
+    }
+    return state;
+}
+
+const PopupStartState popupStartState = takePopupStartState();
+
+}  // namespace
+
+void restorePopupMenus() {
+    for (size_t m = 0; m < popupStartState.records.size(); ++m) {
+        MenuRecord& record = *popupMenuTable[m];
+        record = popupStartState.records[m];
+        const std::vector<MenuItem>& items = popupStartState.items[m];
+        std::copy(items.begin(), items.end(), record.items);
+    }
 }
 
 }  // namespace testing_support

@@ -63,5 +63,9 @@ void writeMessageFiles(const TempDir& dir, const std::map<uint16_t, std::string>
 void copyProgramTexts(const std::string& folder);
 // Frees what start-up allocated for the run (tests end the run early).
 void freeRunTimeRecords(StartBlock& startBlock);
+// Puts every popup menu back as built in: closed, on its first item, with
+// its start colours and rows shown and hidden as at the program's start.
+// The records are static and keep all that from one test to the next.
+void restorePopupMenus();
 
 }  // namespace testing_support

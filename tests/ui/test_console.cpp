@@ -13,6 +13,12 @@ namespace {
 
 class ConsoleStart : public testing_support::ProgramFixture {
 protected:
+    // The window library not started yet, as at the program's start.
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        win_resetTables();
+    }
+
     // Starts the console side; the process's exit code, or -1 when it
     // returned.
     int start(int16_t createTables = 1) {

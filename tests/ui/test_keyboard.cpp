@@ -14,6 +14,16 @@ namespace {
 
 class Keyboard : public testing_support::ProgramFixture {
 protected:
+    // The key counters start at zero and no key is pending, as at the
+    // program's start; earlier tests of this process read keys too.
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        g_keyCount = 0;
+        g_altKeyHeld = 0;
+        g_escapeSeen = 0;
+        clearPendingKey();
+    }
+
     size_t countTraced(const std::string& entry) const {
         auto t = trace();
         return static_cast<size_t>(std::count(t.begin(), t.end(), entry));

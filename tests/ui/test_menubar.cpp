@@ -508,7 +508,14 @@ int decidedPosition(const char* text, char letter) {
     return first ? static_cast<int>(first - text) : -1;
 }
 
-TEST(MenuCatalogue, RecordsItemsAndHotkeys) {
+// The catalogue as built in: the records go back to their start state
+// first, as earlier tests of this process hid items and switched options.
+class MenuCatalogue : public testing::Test {
+protected:
+    void SetUp() override { resetMainMenu(); }
+};
+
+TEST_F(MenuCatalogue, RecordsItemsAndHotkeys) {
     struct Sample {
         const char* text;
         uint16_t code;
@@ -563,7 +570,7 @@ TEST(MenuCatalogue, RecordsItemsAndHotkeys) {
     }
 }
 
-TEST(MenuCatalogue, PulldownsAndInformationPages) {
+TEST_F(MenuCatalogue, PulldownsAndInformationPages) {
     struct Link {
         int record, item, opens;
     } links[] = {
@@ -591,7 +598,7 @@ TEST(MenuCatalogue, PulldownsAndInformationPages) {
     }
 }
 
-TEST(MenuCatalogue, OptionRingsCloseWithinTheirRecords) {
+TEST_F(MenuCatalogue, OptionRingsCloseWithinTheirRecords) {
     // The delivered states of the option items, by record.
     struct States {
         int record;
@@ -626,7 +633,7 @@ TEST(MenuCatalogue, OptionRingsCloseWithinTheirRecords) {
     }
 }
 
-TEST(MenuCatalogue, HelpNumbersCanBeWalked) {
+TEST_F(MenuCatalogue, HelpNumbersCanBeWalked) {
     int items = 0;
     int free = 0;
     forEachPulldownHelpNumber([&](uint16_t record, uint16_t item, uint16_t help) {

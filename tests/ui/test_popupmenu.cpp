@@ -467,7 +467,14 @@ TEST_F(PopupMenu, ColoursComeFromTheSettersAndTheRoles) {
 
 // --- the catalogue ---
 
-TEST(PopupCatalogue, RecordsSizesAndTitles) {
+// The catalogue as built in: the records go back to their start state
+// first, as earlier tests of this process hid rows and moved selections.
+class PopupCatalogue : public testing::Test {
+protected:
+    void SetUp() override { testing_support::restorePopupMenus(); }
+};
+
+TEST_F(PopupCatalogue, RecordsSizesAndTitles) {
     const struct {
         uint16_t menu;
         int items;
@@ -512,7 +519,7 @@ TEST(PopupCatalogue, RecordsSizesAndTitles) {
     EXPECT_EQ(popupItem(-1, menu(0)), nullptr);
 }
 
-TEST(PopupCatalogue, SampledItemsAsPrinted) {
+TEST_F(PopupCatalogue, SampledItemsAsPrinted) {
     const struct {
         uint16_t menu;
         int16_t index;
@@ -560,7 +567,7 @@ TEST(PopupCatalogue, SampledItemsAsPrinted) {
     }
 }
 
-TEST(PopupCatalogue, SeparatorsAreHiddenAndNeverAvailable) {
+TEST_F(PopupCatalogue, SeparatorsAreHiddenAndNeverAvailable) {
     std::vector<std::pair<int, int>> found;
     for (uint16_t m = 0; m < kPopupMenuCount; ++m) {
         MenuRecord& r = menu(m);
@@ -586,7 +593,7 @@ int decidedPosition(const std::string& text, char key) {
     return at == std::string::npos ? -100 : static_cast<int>(at);
 }
 
-TEST(PopupCatalogue, EveryHotkeyLetterStandsAtItsDecidedPosition) {
+TEST_F(PopupCatalogue, EveryHotkeyLetterStandsAtItsDecidedPosition) {
     // The printed letters of each list menu, item by item ('-': none).
     const std::map<uint16_t, std::string> letters = {
         {0, "OPFSD"},        {1, "SahCrIDtLnokeyMvfUP12323"}, {3, "SBDiL"},
@@ -625,7 +632,7 @@ TEST(PopupCatalogue, EveryHotkeyLetterStandsAtItsDecidedPosition) {
     EXPECT_EQ(popupItem(7, menu(22))->hotkey, 7);  // "Signal groups": the g of "groups"
 }
 
-TEST(PopupCatalogue, AttributeTable) {
+TEST_F(PopupCatalogue, AttributeTable) {
     const std::map<int, uint16_t> nonZero = {
         {1, 0x2},   {2, 0x1},   {21, 0x11}, {22, 0x21}, {23, 0x31}, {24, 0x41}, {26, 0x61},
         {28, 0x2},  {29, 0x11}, {30, 0x21}, {31, 0x31}, {32, 0x41}, {34, 0x61},
@@ -636,7 +643,7 @@ TEST(PopupCatalogue, AttributeTable) {
     }
 }
 
-TEST(PopupCatalogue, ItemStatesAndHelpNumbers) {
+TEST_F(PopupCatalogue, ItemStatesAndHelpNumbers) {
     MenuRecord& instructions = menu(2);
     EXPECT_EQ(popupItemState(0x215, 0, instructions), 8031);
     EXPECT_EQ(popupItemState(2, 0, instructions), 8031 | kPopupUnavailable);
@@ -673,7 +680,7 @@ TEST(PopupCatalogue, ItemStatesAndHelpNumbers) {
     for (const auto& [key, help] : seen) EXPECT_LE(help, 10000) << key.first << "/" << key.second;
 }
 
-TEST(PopupCatalogue, EnableMasksWorkPerRow) {
+TEST_F(PopupCatalogue, EnableMasksWorkPerRow) {
     // Menu 8: rows 16-22 from the second mask.
     enablePopupItems(8, 0xFFFF, 0x0005);
     for (int16_t row = 0; row < 23; ++row) {
