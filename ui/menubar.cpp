@@ -323,29 +323,6 @@ PulldownRecord* const mainMenuTable[kMainMenuRecords + 1] = {
 
 namespace {
 
-// The records and their items as built in, kept to put the menus back to
-// their start state when the window library starts (its windows are gone
-// then, and with them every open menu).
-struct MenuStartState {
-    PulldownRecord records[kMainMenuRecords];
-    PulldownItem items[kMainMenuRecords][kMaxPulldownItems + 1];
-};
-
-MenuStartState takeStartState() {
-    MenuStartState state{};
-    for (int r = 0; r < kMainMenuRecords; ++r) {
-        state.records[r] = pulldownRecords[r];
-        const PulldownItem* items = pulldownRecords[r].items;
-        for (int i = 0; i <= kMaxPulldownItems; ++i) {
-            state.items[r][i] = items[i];
-            if (items[i].text[0] == '\0') break;
-        }
-    }
-    return state;
-}
-
-const MenuStartState menuStartState = takeStartState();
-
 constexpr int kMaxBarItems = 30;
 constexpr int kMinBarItems = 2;
 constexpr int kOptionMarkWidth = 3;
@@ -820,14 +797,10 @@ void setMainMenuColors() {
     }
 }
 
-void resetMainMenu() {
+void closeMainMenuRecords() {
     for (int r = 0; r < kMainMenuRecords; ++r) {
-        PulldownRecord& menu = pulldownRecords[r];
-        menu = menuStartState.records[r];
-        for (int i = 0; i <= kMaxPulldownItems; ++i) {
-            menu.items[i] = menuStartState.items[r][i];
-            if (atEnd(menu.items[i])) break;
-        }
+        mainMenuTable[r]->window = kMenuWindowClosed;
+        mainMenuTable[r]->subOpen = 0;
     }
     g_pulldownLeftWithEsc = false;
 }

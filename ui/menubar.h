@@ -79,10 +79,10 @@ uint16_t enablePulldownItems(uint16_t record, uint16_t mask0, uint16_t mask1 = 0
 // selected and hotkey colours from "Main menu active", its others from
 // "Main menu passive"; the pull-downs the same from the pull-down roles.
 void setMainMenuColors();
-// Puts every record back to its start: closed, on its first item, with
-// the delivery colours and the items and option marks as built in.  The
-// window library does this when it starts, as its windows are gone then.
-void resetMainMenu();
+// Marks every record closed, with no pull-down open and none left with
+// Esc.  The window library does this when it starts: its windows are gone
+// then, the menus' with them.  Selections, options and hidden items stay.
+void closeMainMenuRecords();
 // The main-menu command of a hotkey result: Alt+P, I, D, O, E and their
 // commands 1280 + the letter; 0 for anything else (codes below 32 too).
 uint16_t mainMenuHotkey(int16_t code);

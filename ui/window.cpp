@@ -423,7 +423,7 @@ void win_resetTables() {
     g_printColumn = 0;
     g_windowLibraryStarted = false;
     // Every window is gone, the menus' windows with them.
-    resetMainMenu();
+    closeMainMenuRecords();
 }
 
 // ---------------------------------------------------------------------------

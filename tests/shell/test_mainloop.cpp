@@ -55,6 +55,15 @@ const std::string kInfoClosed = "showSettingsInfo 0";
 
 class MainLoop : public testing_support::ProgramFixture {
 protected:
+    // The window library not started and the menus closed and as built
+    // in, as start-up finds them; earlier tests of this process leave
+    // pull-downs open and options switched.
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        win_resetTables();
+        testing_support::restoreMainMenu();
+    }
+
     // A started program of the kind, as start-up leaves it before the loop.
     // A fail-safe program has its settings file with a chosen password,
     // which start-up asks for.

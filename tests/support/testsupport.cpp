@@ -122,7 +122,36 @@ PopupStartState takePopupStartState() {
 
 const PopupStartState popupStartState = takePopupStartState();
 
+// The main menu records and their items as built in, taken before any test
+// runs.
+struct MainMenuStartState {
+    std::vector<PulldownRecord> records;
+    std::vector<std::vector<PulldownItem>> items;
+};
+
+MainMenuStartState takeMainMenuStartState() {
+    MainMenuStartState state;
+    for (int r = 0; r < kMainMenuRecords && mainMenuTable[r] != nullptr; ++r) {
+        state.records.push_back(*mainMenuTable[r]);
+        std::vector<PulldownItem> items;
+        for (const PulldownItem* item = mainMenuTable[r]->items; item->text[0] != '\0'; ++item)
+            items.push_back(*item);
+        state.items.push_back(std::move(items));
+    }
+    return state;
+}
+
+const MainMenuStartState mainMenuStartState = takeMainMenuStartState();
+
 }  // namespace
+
+void restoreMainMenu() {
+    for (size_t r = 0; r < mainMenuStartState.records.size(); ++r) {
+        *mainMenuTable[r] = mainMenuStartState.records[r];
+        const std::vector<PulldownItem>& items = mainMenuStartState.items[r];
+        std::copy(items.begin(), items.end(), mainMenuTable[r]->items);
+    }
+}
 
 void restorePopupMenus() {
     for (size_t m = 0; m < popupStartState.records.size(); ++m) {

@@ -63,6 +63,11 @@ void writeMessageFiles(const TempDir& dir, const std::map<uint16_t, std::string>
 void copyProgramTexts(const std::string& folder);
 // Frees what start-up allocated for the run (tests end the run early).
 void freeRunTimeRecords(StartBlock& startBlock);
+// Puts the main menu bar and its pull-downs back as built in: on their
+// first items, with the delivery colours, every item shown and the option
+// marks of the catalogue.  The records are static and keep all that from
+// one test to the next.
+void restoreMainMenu();
 // Puts every popup menu back as built in: closed, on its first item, with
 // its start colours and rows shown and hidden as at the program's start.
 // The records are static and keep all that from one test to the next.

@@ -512,7 +512,7 @@ int decidedPosition(const char* text, char letter) {
 // first, as earlier tests of this process hid items and switched options.
 class MenuCatalogue : public testing::Test {
 protected:
-    void SetUp() override { resetMainMenu(); }
+    void SetUp() override { testing_support::restoreMainMenu(); }
 };
 
 TEST_F(MenuCatalogue, RecordsItemsAndHotkeys) {
