@@ -22,10 +22,12 @@ void ScreenFixture::SetUp() {
     setProgramDirectoryText(dir.path().c_str());
     setDeliveryColors(frame.startBlock.sessionRecord);
     win_videohard(1);
-    // The please-wait window not enabled and the menus as built in, as at
-    // the program's start; earlier tests of this process change them.
+    // The please-wait window not enabled, no help number and the menus as
+    // built in, as at the program's start; earlier tests of this process
+    // change them.
     g_waitBarState = 0x7776;
     g_waitBarWindow = 0x7777;
+    g_currentHelpNumber = 0;
     restoreMainMenu();
     restorePopupMenus();
     switch (texts_) {
