@@ -55,13 +55,15 @@ const std::string kInfoClosed = "showSettingsInfo 0";
 
 class MainLoop : public testing_support::ProgramFixture {
 protected:
-    // The window library not started and the menus closed and as built
-    // in, as start-up finds them; earlier tests of this process leave
-    // pull-downs open and options switched.
+    // The window library not started, the menus closed and as built in,
+    // and no console input mode saved, as start-up finds them; earlier
+    // tests of this process leave pull-downs open, options switched and
+    // their own (since freed) console behind.
     void SetUp() override {
         ProgramFixture::SetUp();
         win_resetTables();
         testing_support::restoreMainMenu();
+        g_consoleInput = nullptr;
     }
 
     // A started program of the kind, as start-up leaves it before the loop.
