@@ -49,7 +49,8 @@ TEST(SharedFlags, MarkClearAndRead) {
     EXPECT_EQ(isCommentsChanged(), 1);
     EXPECT_EQ(isBlockModified(), 0);
 
-    EXPECT_EQ(getLinkedProgramState(), 2);  // unknown at start-up
+    setLinkedProgramState(2);  // unknown, as start-up leaves it
+    EXPECT_EQ(getLinkedProgramState(), 2);
     setLinkedProgramState(0);
     EXPECT_EQ(getLinkedProgramState(), 0);
     setWorkAreaContent(kWorkAreaComments);

@@ -20,6 +20,10 @@ void ProgramFixture::SetUp() {
     // The program's services behind the console library's hooks, as the
     // program installs them at start.
     installUiHooks();
+    // The window library starts anew on this test's console, as at a start
+    // of the program; one started by an earlier test of this process would
+    // still name that test's console.
+    win_resetTables();
     // Flags another test of this process left set (a block marked changed)
     // start cleared, as at a fresh start of the program.
     resetSharedFlags();
@@ -41,6 +45,7 @@ void ProgramFixture::TearDown() {
     catchProcessEnd(false);
     plat::setSystem(nullptr);
     plat::setConsole(nullptr);
+    g_consoleInput = nullptr;
     plat::changeDirectory(savedDirectory_);
 }
 
