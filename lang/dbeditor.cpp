@@ -779,7 +779,7 @@ void DataBlockEditor::defineDataBlockLength() {
         if (result == kFieldEnter || result == kFieldEsc || result >= kHotkeyCommandBase) break;
     }
     win_close(window);
-    showMessage(kMsgRemove, 0);
+    closeTemporaryPrompt();
     if (result >= kHotkeyCommandBase) {
         pushKey(result);
         return;
@@ -819,7 +819,7 @@ void DataBlockEditor::locateDataWord() {
     const uint16_t result =
         editField(window, 10, 1, kAttrWindow, 4, caret, "____", text, "0-9", kFieldZeroFill | kFieldBlankEmpty | kFieldKeepInside);
     win_close(window);
-    showMessage(kMsgRemove, 0);
+    closeTemporaryPrompt();
     if (result >= kHotkeyCommandBase) {
         pushKey(result);
         return;
