@@ -752,6 +752,9 @@ uint16_t checkLengthKey(FieldEditData& data) {
     }
     if (data.key == kKeyBackspace || data.key == kKeyDel || data.key == kKeyLeft || data.key == kKeyRight)
         return kFieldAccept;
+    // Enter and Esc end the dialog, also as its first key: an untouched
+    // field shows them to this check before it handles them.
+    if (data.key == kKeyEnter || data.key == kKeyEsc) return kFieldAccept;
     showMessage(kMsgTemporaryPrompt, msg::kDataBlockLengthPrompt);
     if (data.key < 256 && std::isdigit(static_cast<unsigned char>(data.key)) == 0) return kFieldReject;
     return kFieldAccept;

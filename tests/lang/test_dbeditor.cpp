@@ -347,6 +347,24 @@ TEST_F(DataBlockEditor, DefineDataBlockLengthGrowsWithKhWordsAndShrinksAfterQues
     EXPECT_EQ(types()[2], 0);
 }
 
+TEST_F(DataBlockEditor, TheLengthDialogEndsUnchangedOnEnterEscOrAHotkeyAsItsFirstKey) {
+    const struct {
+        const char* what;
+        Keys keys;
+        uint16_t result;
+    } cases[] = {
+        {"Enter", Keys{kEnter, kEsc}, 1},
+        {"Esc", Keys{kEsc, kEsc}, 1},
+        {"Alt hotkey", Keys{kAltP}, 1360},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putDataBlock({1, 2, 3});
+        EXPECT_EQ(edit(Keys{kF9} + typed("d") + c.keys), c.result);
+        EXPECT_EQ(getDataBlockUsedLength(context()), 3);
+    }
+}
+
 TEST_F(DataBlockEditor, TheLengthAndPositionPromptsGoWithTheirDialogs) {
     struct Case {
         const char* name;
