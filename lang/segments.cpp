@@ -288,7 +288,7 @@ uint16_t checkLabelKey(FieldEditData& data) {
 
 uint16_t askSegmentOrLabel(BlockContext& context, int16_t codeStart, int16_t index) {
     const int n = segmentNumberAt(context, index);
-    uint16_t handle = kWinLowestFreeLevel;
+    uint16_t handle = kWinOnTop;
     if (setwindow(&handle, g_colorEditorPassive, 2, g_colorEditorPassive, 10, 5, 25, 5) != 1) {
         showMessage(kMsgLine, msg::kNoMoreWindows);
         return 1;
