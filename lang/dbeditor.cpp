@@ -752,6 +752,9 @@ uint16_t checkLengthKey(FieldEditData& data) {
     }
     if (data.key == kKeyBackspace || data.key == kKeyDel || data.key == kKeyLeft || data.key == kKeyRight)
         return kFieldAccept;
+    // Enter and Esc end the dialog, also as its first key: an untouched
+    // field shows them to this check before it handles them.
+    if (data.key == kKeyEnter || data.key == kKeyEsc) return kFieldAccept;
     showMessage(kMsgTemporaryPrompt, msg::kDataBlockLengthPrompt);
     if (data.key < 256 && std::isdigit(static_cast<unsigned char>(data.key)) == 0) return kFieldReject;
     return kFieldAccept;
@@ -779,7 +782,7 @@ void DataBlockEditor::defineDataBlockLength() {
         if (result == kFieldEnter || result == kFieldEsc || result >= kHotkeyCommandBase) break;
     }
     win_close(window);
-    showMessage(kMsgRemove, 0);
+    closeTemporaryPrompt();
     if (result >= kHotkeyCommandBase) {
         pushKey(result);
         return;
@@ -819,7 +822,7 @@ void DataBlockEditor::locateDataWord() {
     const uint16_t result =
         editField(window, 10, 1, kAttrWindow, 4, caret, "____", text, "0-9", kFieldZeroFill | kFieldBlankEmpty | kFieldKeepInside);
     win_close(window);
-    showMessage(kMsgRemove, 0);
+    closeTemporaryPrompt();
     if (result >= kHotkeyCommandBase) {
         pushKey(result);
         return;

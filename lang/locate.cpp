@@ -149,13 +149,13 @@ private:
 };
 
 bool LocateDialog::open() {
-    uint16_t handle = kWinLowestFreeLevel;
+    uint16_t handle = kWinOnTop;
     if (setwindow(&handle, g_colorPulldownPassive, 2, g_colorPulldownPassive, 2, kUpperRow, kDialogWidth, 3) != 1) {
         showMessage(kMsgLine, msg::kNoMoreWindows);
         return false;
     }
     window_ = static_cast<int16_t>(handle);
-    handle = kWinLowestFreeLevel;
+    handle = kWinOnTop;
     if (setwindow(&handle, g_colorFootLinePassive, 0, g_colorFootLineActive, 0,
                   static_cast<int16_t>(kFromBottom | 0), 80, 1) != 1) {
         close();

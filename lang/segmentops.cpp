@@ -226,7 +226,7 @@ uint16_t checkSegmentFileName(FieldEditData& data) {
 
 uint16_t askSegmentFileName(char* name) {
     name[0] = '\0';
-    uint16_t handle = kWinLowestFreeLevel;
+    uint16_t handle = kWinOnTop;
     if (setwindow(&handle, g_colorErrorMessage, 1, g_colorErrorMessage, 5, 5, 10, 3) != 1) {
         showMessage(kMsgLine, msg::kNoMoreWindows);
         return 0;
@@ -256,7 +256,7 @@ uint16_t askSegmentFileName(char* name) {
 
 uint16_t chooseSegmentFile(char* name) {
     name[0] = '\0';
-    uint16_t handle = kWinLowestFreeLevel;
+    uint16_t handle = kWinOnTop;
     if (setwindow(&handle, g_colorPulldownPassive, 1, g_colorPulldownPassive, 0, 1, 80, kListHeight) != 1) {
         showMessage(kMsgLine, msg::kNoMoreWindows);
         return 0;

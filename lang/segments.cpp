@@ -288,7 +288,7 @@ uint16_t checkLabelKey(FieldEditData& data) {
 
 uint16_t askSegmentOrLabel(BlockContext& context, int16_t codeStart, int16_t index) {
     const int n = segmentNumberAt(context, index);
-    uint16_t handle = kWinLowestFreeLevel;
+    uint16_t handle = kWinOnTop;
     if (setwindow(&handle, g_colorEditorPassive, 2, g_colorEditorPassive, 10, 5, 25, 5) != 1) {
         showMessage(kMsgLine, msg::kNoMoreWindows);
         return 1;
@@ -315,11 +315,15 @@ uint16_t askSegmentOrLabel(BlockContext& context, int16_t codeStart, int16_t ind
     std::memcpy(text, old, sizeof text);
     uint16_t hotkey = 0;
     int result = 0;
+    int16_t caret = 0;
     for (;;) {
         FieldEditData data;
-        int16_t caret = 0;
         const uint16_t r = editField(window, 9, 2, kAttrWindow, kLabelTextLength, caret, "______________", text,
                                      checkLabelKey, data, 0);
+        // Left at its end, the field opens again there, so that typing on
+        // beyond the last place stays there instead of starting over the
+        // label's beginning; otherwise it opens again at its beginning.
+        if (r != kFieldOutAtEnd && r != kFieldTypedPastEnd) caret = 0;
         if (r == kFieldEsc || r >= kHotkeyCommandBase) {
             hotkey = r;
             result = 0;

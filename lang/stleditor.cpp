@@ -207,7 +207,7 @@ private:
 
 bool StlEditor::openWindows() {
     auto open = [](int16_t& window, uint16_t colour, uint16_t frame, int16_t x, int16_t y, int16_t w, int16_t h) {
-        uint16_t handle = kWinLowestFreeLevel;
+        uint16_t handle = kWinOnTop;
         if (setwindow(&handle, colour, 0, frame, x, y, w, h) != 1) return false;
         window = static_cast<int16_t>(handle);
         return true;
@@ -798,7 +798,7 @@ void StlEditor::headerEditor(bool& ended, uint16_t& result) {
 void StlEditor::positionOnLine() {
     static const char kPrompt[] = "Line no.(from ZLK error stack (F1)) : ";
     const auto l = static_cast<int16_t>(std::strlen(kPrompt));
-    uint16_t handle = kWinLowestFreeLevel;
+    uint16_t handle = kWinOnTop;
     if (setwindow(&handle, g_colorPulldownPassive, 2, g_colorPulldownPassive, static_cast<int16_t>(60 - l), 18,
                   static_cast<int16_t>(l + 9), 3) != 1) {
         showMessage(kMsgLine, msg::kNoMoreWindows);

@@ -741,16 +741,18 @@ uint16_t editHeaderPage2(HeaderEditor& e) {
     int16_t caret = 0;
     uint16_t result;
     {
+        // Typing on the last position stays in the field: leaving it there
+        // would open the page again at its first position, where the next
+        // characters would be inserted in front of the name.
         InsertModeFor insert(1);
         result = editField(e.window, static_cast<int16_t>(kEditorSymbolColumn + kTitleOffset),
                            rowOfLine(e, kTitleLine), g_colorEditorActive, kTitleLength, caret,
-                           "________", text, checkTitleField, check, 0);
+                           "________", text, checkTitleField, check, kFieldKeepOnTyping);
     }
     if (result != kFieldEsc && modified) storeTitle(e.context, text);
     switch (result) {
         case kFieldEnter:
         case kFieldOutAtEnd:
-        case kFieldTypedPastEnd:
         case kFieldDown: return hasParameterPage(e.context) ? kParameterPage : kTitlePage;
         case kFieldOutAtStart:
         case kFieldUp: return kNamePage;

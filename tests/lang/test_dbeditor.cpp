@@ -347,6 +347,47 @@ TEST_F(DataBlockEditor, DefineDataBlockLengthGrowsWithKhWordsAndShrinksAfterQues
     EXPECT_EQ(types()[2], 0);
 }
 
+TEST_F(DataBlockEditor, TheLengthDialogEndsUnchangedOnEnterEscOrAHotkeyAsItsFirstKey) {
+    const struct {
+        const char* what;
+        Keys keys;
+        uint16_t result;
+    } cases[] = {
+        {"Enter", Keys{kEnter, kEsc}, 1},
+        {"Esc", Keys{kEsc, kEsc}, 1},
+        {"Alt hotkey", Keys{kAltP}, 1360},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putDataBlock({1, 2, 3});
+        EXPECT_EQ(edit(Keys{kF9} + typed("d") + c.keys), c.result);
+        EXPECT_EQ(getDataBlockUsedLength(context()), 3);
+    }
+}
+
+TEST_F(DataBlockEditor, TheLengthAndPositionPromptsGoWithTheirDialogs) {
+    struct Case {
+        const char* name;
+        Keys keys;
+        uint16_t prompt;
+    };
+    const Case cases[] = {
+        {"length", typed("d") + typed("6") + Keys{kEnter}, msg::kDataBlockLengthPrompt},
+        {"position", typed("l") + typed("2") + Keys{kEnter}, msg::kDataWordNumberPrompt},
+        {"position Esc", typed("l") + Keys{kEsc}, msg::kDataWordNumberPrompt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        putDataBlock({1, 2, 3});
+        waitScreens.clear();
+        EXPECT_EQ(edit(Keys{kF9} + c.keys + Keys{kEsc}), 1);
+        ASSERT_GE(waitScreens.size(), 2u);
+        EXPECT_TRUE(shown(messageTextOf(c.prompt)));
+        // The screen on which the editor waits for its next key.
+        EXPECT_EQ(waitScreens.back().find(messageTextOf(c.prompt)), std::string::npos) << waitScreens.back();
+    }
+}
+
 TEST_F(DataBlockEditor, APrintoutShowsTheBlockHeaderTheBlockCommentAndTheWords) {
     session().pageWidth = 80;
     session().pageLength = 30;

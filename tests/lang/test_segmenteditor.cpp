@@ -93,6 +93,10 @@ TEST_F(SegmentEditor, LabelEditorShowsTheSegmentAndChangesTheLabelByTheText) {
         {"unchanged", {kEnter}, 1, "END=0 LOOP=1 "},
         {"emptied", dels(14) + Keys{kEnter}, 1, "END=0 "},
         {"renamed", dels(14) + typed("NEXT") + Keys{kEnter}, 1, "END=0 NEXT=1 "},
+        // The field opens again where it was left: what is typed past the end
+        // lands on the last place instead of over the label's beginning.
+        {"typed past the end", dels(14) + typed("MOTORCONTROLXYZ123") + Keys{kEnter}, 1,
+         "END=0 MOTORCONTROLX3=1 "},
         {"Esc", typed("X") + Keys{kEsc}, 1, "END=0 LOOP=1 "},
         {"Alt hotkey", typed("X") + Keys{kAltP}, 1360, "END=0 LOOP=1 "},
         {"in use, then another", dels(14) + typed("END") + Keys{kEnter} + dels(14) + typed("TOP") + Keys{kEnter}, 1,

@@ -189,6 +189,27 @@ TEST_F(StlEditor, PositionOnLineNumberBelowTheCodeStartGoesToTheFirstStatement) 
     EXPECT_EQ(context().currentStatement, start());
 }
 
+TEST_F(StlEditor, TheEditorAndItsDialogsLieAboveAWindowLeftOpenBelowThem) {
+    // The main menu keeps its pull-down open while the editor runs; free
+    // levels below that window must not put the editor under it.
+    uint16_t handle = 5;
+    ASSERT_EQ(setwindow(&handle, g_colorPulldownPassive, 0, g_colorPulldownPassive, 0, 1, 80, 3), 1);
+    const auto pulldown = static_cast<int16_t>(handle);
+    win_writeText(pulldown, 0, 0, kAttrWindow, "PULLDOWN");
+    win_show(pulldown);
+    putBlock(stlBody({"U E 1.0", "U E 2.0", "= A 1.0", "BE"}));
+    EXPECT_EQ(runEditor(Keys{kF9, keyEvent('P')} + typed("2") + Keys{kEnter, kEsc}), 1);
+    win_close(pulldown);
+    ASSERT_GE(waitScreens.size(), 3u);
+    EXPECT_NE(waitScreens.front().find(":U    E  01.00"), std::string::npos) << waitScreens.front();
+    bool dialogShown = false;
+    for (const auto& screen : waitScreens) {
+        EXPECT_EQ(screen.find("PULLDOWN"), std::string::npos) << screen;
+        if (screen.find("Line no.") != std::string::npos) dialogShown = true;
+    }
+    EXPECT_TRUE(dialogShown);
+}
+
 TEST_F(StlEditor, AHotkeyLeavesTheEditorWithItsCommand) {
     const struct {
         const char* what;

@@ -316,6 +316,11 @@ TEST_F(HeaderEditor, Page2EditsTheEightCharacterNameInInsertMode) {
     clearBlockModified();
     EXPECT_EQ(run(std::vector{kEnter} + typed("X") + std::vector{kEsc}), 1);
     EXPECT_EQ(title(), "2PUMP   ");
+    // A name typed longer than the field keeps its beginning: the field stays
+    // open on its last position, and the last character typed ends up there.
+    putBlock("PB009", testing_support::stlImage({testing_support::stl("BE")}, {}, 0, 0x2009));
+    EXPECT_EQ(run(std::vector{kEnter} + typed("VERYLONGNAME") + std::vector{kUp, kEsc}), 1);
+    EXPECT_EQ(title(), "VERYLONE");
 }
 
 TEST_F(HeaderEditor, EveryWayOutClosesTheEditor) {
