@@ -1225,9 +1225,16 @@ uint16_t checkDataWordValueKey(FieldEditData& data) {
         case dbtype::kKY:
             if (std::isdigit(static_cast<unsigned char>(c)) != 0) return kFieldAccept;
             if (c == ',') {
-                // The comma ends the first number; typing goes on in the
-                // second.
-                s.caret = 3;
+                // The comma ends the first number and begins the second:
+                // the places of the first behind what was typed become
+                // blanks, the second starts empty, and typing goes on at its
+                // first place.  The comma itself is not kept, as the mask
+                // shows it; left in the text it made the second number read
+                // as 0, and old digits behind it were read as typed ones.
+                const int end = std::min(caret, 3);
+                for (int i = end; i < 6; ++i) s.buffer[i] = ' ';
+                s.buffer[6] = '\0';
+                s.caret = 2;  // the field editor steps on to place 3
                 return kFieldAccept;
             }
             showMessage(kMsgLine, msg::kCharacterNotAllowed);

@@ -240,6 +240,29 @@ TEST_F(DataBlockEditor, TypesValuesAndCommentsAreTyped) {
     EXPECT_NE(isBlockModified(), 0);
 }
 
+// A comma ends the first byte of a KY word and begins the second, over a
+// value whose old digits must not be read as typed ones.
+TEST_F(DataBlockEditor, ACommaInAKyValueEndsTheFirstByte) {
+    struct Case {
+        const char* typedText;
+        uint16_t value;
+    };
+    const Case cases[] = {
+        {"100,5", 0x6405}, {"5,7", 0x0507}, {",9", 0x0009}, {"12,", 0x0C00}, {"012255", 0x0CFF}, {"2", 0xCD14},
+    };
+    for (const bool insert : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.typedText) + (insert ? " in insert mode" : ""));
+            g_insertMode = insert ? 1 : 0;
+            putDataBlock({0x0514});
+            types()[0] = dbtype::kKY;
+            clearMessageLines();
+            EXPECT_EQ(edit(Keys{kRight} + typed(c.typedText) + Keys{kEnter, kEsc}), 1);
+            EXPECT_EQ(value(0), c.value);
+        }
+    }
+}
+
 TEST_F(DataBlockEditor, AFullDataBlockIsSavedFromF9AndReadBack) {
     std::vector<uint16_t> values(1024);
     std::vector<std::string> comments(1024);
