@@ -208,10 +208,7 @@ bool AllocationWindow::openWindows() {
 }
 
 void AllocationWindow::closeWindows() {
-    for (int16_t* w : {&softKeys_, &line_, &table_}) {
-        if (*w >= 0) win_close(*w);
-        *w = -1;
-    }
+    win_closeEach({&softKeys_, &line_, &table_});
 }
 
 uint16_t AllocationWindow::leave(uint16_t result) {

@@ -204,6 +204,7 @@ private:
     uint16_t options();
     void defineDataBlockLength();
     void locateDataWord();
+    int16_t openNumberDialog(int16_t width, uint16_t prompt, const char* label);
     void editDataBlockComment();
     void centreOn(int n) {
         cur_ = n;
@@ -320,10 +321,7 @@ bool DataBlockEditor::openWindows() {
 }
 
 void DataBlockEditor::closeWindows() {
-    for (int16_t* w : {&data_, &foot_, &status_}) {
-        if (*w >= 0) win_close(*w);
-        *w = -1;
-    }
+    win_closeEach({&data_, &foot_, &status_});
 }
 
 uint16_t DataBlockEditor::leave(uint16_t result) {
@@ -760,17 +758,26 @@ uint16_t checkLengthKey(FieldEditData& data) {
     return kFieldAccept;
 }
 
-void DataBlockEditor::defineDataBlockLength() {
+// A framed dialog of `width` columns at the editor's lower right, on top,
+// with its prompt shown and its label written: the window, or -1 when it
+// cannot be made (message 902).
+int16_t DataBlockEditor::openNumberDialog(int16_t width, uint16_t prompt, const char* label) {
     uint16_t handle = kWinOnTop;
-    if (setwindow(&handle, g_colorEditorPassive, 2, g_colorEditorPassive, static_cast<int16_t>(columns_ - 25),
-                  static_cast<int16_t>(lines_ - 6), 25, 3) != 1) {
+    if (setwindow(&handle, g_colorEditorPassive, 2, g_colorEditorPassive, static_cast<int16_t>(columns_ - width),
+                  static_cast<int16_t>(lines_ - 6), width, 3) != 1) {
         showMessage(kMsgLine, msg::kNoMoreWindows);
-        return;
+        return -1;
     }
     const auto window = static_cast<int16_t>(handle);
     win_show(window);
-    showMessage(kMsgTemporaryPrompt, msg::kDataBlockLengthPrompt);
-    win_writeText(window, 1, 1, kAttrWindow, "Data Block length: ");
+    showMessage(kMsgTemporaryPrompt, prompt);
+    win_writeText(window, 1, 1, kAttrWindow, label);
+    return window;
+}
+
+void DataBlockEditor::defineDataBlockLength() {
+    const int16_t window = openNumberDialog(25, msg::kDataBlockLengthPrompt, "Data Block length: ");
+    if (window < 0) return;
     char text[5] = {};
     std::snprintf(text, sizeof text, "%d", used_);
     FieldEditData data;
@@ -807,16 +814,8 @@ void DataBlockEditor::defineDataBlockLength() {
 }
 
 void DataBlockEditor::locateDataWord() {
-    uint16_t handle = kWinOnTop;
-    if (setwindow(&handle, g_colorEditorPassive, 2, g_colorEditorPassive, static_cast<int16_t>(columns_ - 15),
-                  static_cast<int16_t>(lines_ - 6), 15, 3) != 1) {
-        showMessage(kMsgLine, msg::kNoMoreWindows);
-        return;
-    }
-    const auto window = static_cast<int16_t>(handle);
-    win_show(window);
-    showMessage(kMsgTemporaryPrompt, msg::kDataWordNumberPrompt);
-    win_writeText(window, 1, 1, kAttrWindow, "Position:");
+    const int16_t window = openNumberDialog(15, msg::kDataWordNumberPrompt, "Position:");
+    if (window < 0) return;
     char text[5] = {};
     int16_t caret = 0;
     const uint16_t result =

@@ -227,10 +227,7 @@ bool StlEditor::openWindows() {
 }
 
 void StlEditor::closeWindows() {
-    for (int16_t* w : {&parameter_, &status_, &display_, &softKeys_}) {
-        if (*w >= 0) win_close(*w);
-        *w = -1;
-    }
+    win_closeEach({&parameter_, &status_, &display_, &softKeys_});
 }
 
 uint16_t StlEditor::leave(uint16_t result) {

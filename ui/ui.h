@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "platform/console.h"
 #include "platform/system.h"
@@ -145,6 +146,8 @@ int16_t setwindow(uint16_t* handle, uint16_t colour, uint16_t frameStyle, uint16
 int16_t win_show(int16_t window);
 int16_t win_hide(int16_t window);
 int16_t win_close(int16_t window);
+// Closes each of the windows that is open and marks it closed (-1).
+void win_closeEach(std::initializer_list<int16_t*> windows);
 int16_t win_toFront(int16_t window);
 int16_t win_refresh(int16_t window);
 int16_t win_repaintFrom(int16_t window, int16_t column, int16_t row);

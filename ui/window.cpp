@@ -523,6 +523,13 @@ int16_t win_close(int16_t window) {
     return 1;
 }
 
+void win_closeEach(std::initializer_list<int16_t*> windows) {
+    for (int16_t* w : windows) {
+        if (*w >= 0) win_close(*w);
+        *w = -1;
+    }
+}
+
 int16_t win_toFront(int16_t window) {
     Window* w = startAndFind(window);
     if (w == nullptr || w->printerPage) return 0;

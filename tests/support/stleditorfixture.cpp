@@ -15,10 +15,7 @@ namespace testing_support {
 
 void StlEditorFixture::SetUp() {
     StlDisplayFixture::SetUp();
-    for (int16_t* w : {&parameterWindow, &displayWindow, &statusWindow}) {
-        win_close(*w);
-        *w = -1;
-    }
+    win_closeEach({&parameterWindow, &displayWindow, &statusWindow});
     session().allocationTableOpen = 1;
     session().longTextDisplay = 1;
     session().presentation = 1;
