@@ -12,8 +12,8 @@
 #include <string>
 
 #include "benchsupport.h"
-#include "doc/doc.h"
-#include "doc/printchannel.h"
+#include "print/print.h"
+#include "print/printchannel.h"
 #include "shell/records.h"
 #include "shell/settings.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "lang/alloctablewindow.h"
-#include "doc/doc.h"
+#include "print/print.h"
 #include "lang/lang.h"
 #include "lang/messages.h"
 #include "shell/mainloop.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/doc.h"
+#include "print/print.h"
 #include "lang/dispatcher.h"
 #include "lang/lang.h"
 #include "lang/messages.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "buscfg/buscfg.h"
-#include "doc/doc.h"
+#include "print/print.h"
 #include "lang/lang.h"
 #include "lang/messages.h"
 #include "platform/calltrace.h"

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "doc/doc.h"
+#include "print/print.h"
 #include "shell/blocklist.h"
 #include "shell/paths.h"
 
@@ -38,7 +38,7 @@ struct DeleteContext {
     char filePath[kPathBufferSize] = {};
     char deletedPath[kPathBufferSize] = {};
     char purgePath[kPathBufferSize] = {};
-    // One entry per number and type (doc.h): 2 while the block's files are
+    // One entry per number and type (print.h): 2 while the block's files are
     // renamed, 1 deleted, 0 restored from the list, kBlockTableEmpty none.
     uint16_t table[kBlockTableEntries] = {};
     uint16_t* lastEntry = nullptr;

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "doc/doc.h"
+#include "print/print.h"
 #include "lang/lang.h"
 #include "lang/messages.h"
 #include "shell/blockimage.h"

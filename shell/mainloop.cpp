@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ctrlcfg/ctrlcfg.h"
-#include "doc/doc.h"
+#include "print/print.h"
 #include "lang/lang.h"
 #include "link/link.h"
 #include "online/online.h"

@@ -81,7 +81,7 @@
 
 #include "buscfg/buscfg.h"
 #include "ctrlcfg/ctrlcfg.h"
-#include "doc/doc.h"
+#include "print/print.h"
 #include "link/link.h"
 #include "platform/files.h"
 #include "shell/blockimage.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ctrlcfg/ctrlcfg.h"
-#include "doc/doc.h"
+#include "print/print.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
 #include "shell/sharedstate.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "buscfg/buscfg.h"
-#include "doc/doc.h"
+#include "print/print.h"
 #include "lang/lang.h"
 #include "online/online.h"
 #include "platform/console.h"

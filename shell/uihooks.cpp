@@ -3,7 +3,7 @@
 // reader, the settings information window for the menu bar, the print
 // channel for printer-page windows and the program's exit for a fatal
 // failure of the text files.
-#include "doc/doc.h"
+#include "print/print.h"
 #include "online/online.h"
 #include "shell/shell.h"
 #include "ui/ui.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "alloclistfile.h"
-#include "doc/doc.h"
-#include "doc/pageframe.h"
-#include "doc/printchannel.h"
+#include "print/print.h"
+#include "print/pageframe.h"
+#include "print/printchannel.h"
 #include "lang/alloctablewindow.h"
 #include "lang/lang.h"
 #include "lang/messages.h"

@@ -5,7 +5,7 @@
 //   floor 2  comm/                                        floor 1
 //   floor 3  ui/                                          floor 1
 //   floor 4  shell/ lang/ link/ online/ buscfg/           floors 1-3 and each other
-//            ctrlcfg/ lad/ doc/
+//            ctrlcfg/ lad/ print/
 //   floor 5  app/ tools/                                  everything
 //
 // Each `#include "..."` of a program file is checked against the table; the
@@ -33,7 +33,7 @@ struct Floor {
 
 const std::map<std::string, Floor>& floors() {
     static const std::set<std::string> kSubsystems = {"shell",  "lang",    "link", "online",
-                                                      "buscfg", "ctrlcfg", "lad",  "doc"};
+                                                      "buscfg", "ctrlcfg", "lad",  "print"};
     static const std::map<std::string, Floor> table = [] {
         std::map<std::string, Floor> t;
         t["platform"] = {1, {}};
@@ -89,12 +89,12 @@ TEST(Layers, CheckerKnowsEachFloor) {
         {"ui", "ui/window.h", true},
         {"ui", "shell/shell.h", false},
         {"ui", "online/online.h", false},
-        {"ui", "doc/doc.h", false},
+        {"ui", "print/print.h", false},
         {"ui", "comm/vgcomm.h", false},
         {"ui", "sim/simulator.h", false},
         {"shell", "online/online.h", true},
         {"shell", "ui/ui.h", true},
-        {"doc", "comm/vgcomm.h", true},
+        {"print", "comm/vgcomm.h", true},
         {"online", "app/main.h", false},
         {"lang", "tools/stamp.h", false},
         {"app", "shell/shell.h", true},

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "blockfiles.h"
-#include "doc/doc.h"
-#include "doc/printchannel.h"
+#include "print/print.h"
+#include "print/printchannel.h"
 #include "lang/messages.h"
 #include "platform/calltrace.h"
 #include "printout.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/doc.h"
+#include "print/print.h"
 #include "programkind.h"
 #include "projectpair.h"
 #include "shell/shell.h"

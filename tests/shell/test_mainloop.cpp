@@ -16,7 +16,7 @@
 #include "keyfeeder.h"
 #include "settingsfiles.h"
 #include "ctrlcfg/ctrlcfg.h"
-#include "doc/doc.h"
+#include "print/print.h"
 #include "link/link.h"
 #include "online/online.h"
 #include "platform/calltrace.h"

@@ -17,7 +17,7 @@
 #include "blockfiles.h"
 #include "buscfg/buscfg.h"
 #include "ctrlcfg/ctrlcfg.h"
-#include "doc/doc.h"
+#include "print/print.h"
 #include "link/link.h"
 #include "platform/calltrace.h"
 #include "programkind.h"

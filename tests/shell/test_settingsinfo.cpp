@@ -9,7 +9,7 @@
 
 #include "blockfiles.h"
 #include "ctrlcfg/ctrlcfg.h"
-#include "doc/doc.h"
+#include "print/print.h"
 #include "programkind.h"
 #include "shell/settings.h"
 #include "shell/sharedstate.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "doc/doc.h"
-#include "doc/printchannel.h"
+#include "print/print.h"
+#include "print/printchannel.h"
 #include "shell/settings.h"
 
 namespace testing_support {

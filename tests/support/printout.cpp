@@ -11,9 +11,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "doc/doc.h"
-#include "doc/pageframe.h"
-#include "doc/printchannel.h"
+#include "print/print.h"
+#include "print/pageframe.h"
+#include "print/printchannel.h"
 #include "platform/files.h"
 #include "shell/shell.h"
 #include "ui/ui.h"
@@ -95,7 +95,7 @@ std::string pageTemplateBytes(const SessionRecord& session, const std::vector<st
 namespace {
 
 std::string goldenPath(const std::string& name) {
-    return std::string(ZLKVG_SOURCE_DIR) + "/tests/doc/golden/" + name;
+    return std::string(ZLKVG_SOURCE_DIR) + "/tests/print/golden/" + name;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // What the printing tests share: the print channel on the program's
 // windows and messages, environment variables set for one test, the golden
-// printouts under tests/doc/golden/, a recording print queue client put
+// printouts under tests/print/golden/, a recording print queue client put
 // first on PATH, an output that records the channel's writes, and PDF files
 // read back with poppler's tools.
 #pragma once
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/pageframe.h"
+#include "print/pageframe.h"
 #include "platform/printer.h"
 #include "screenfixture.h"
 #include "shell/records.h"
@@ -35,7 +35,7 @@ private:
     std::optional<std::string> old_;
 };
 
-// The bytes of a golden printout under tests/doc/golden/.
+// The bytes of a golden printout under tests/print/golden/.
 std::string printGolden(const std::string& name);
 // The bytes must equal the golden printout; ZLKVG_WRITE_GOLDEN=1 writes it
 // anew from them.

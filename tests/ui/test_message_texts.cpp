@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/messages.h"
+#include "print/messages.h"
 #include "lang/messages.h"
 #include "online/messages.h"
 #include "shell/messages.h"
@@ -185,7 +185,7 @@ TEST(MessageTexts, NoCallPassesABareMessageNumber) {
         {"showMessage", 1}, {"showMessageWithHelp", 1}, {"showMessageArgWithHelp", 1},
         {"messageText", 0}, {"loadMessageLines", 0},    {"readTextEntry", 0},
     };
-    const char* folders[] = {"ui", "shell", "lang", "link", "online", "buscfg", "ctrlcfg", "lad", "doc", "app"};
+    const char* folders[] = {"ui", "shell", "lang", "link", "online", "buscfg", "ctrlcfg", "lad", "print", "app"};
     size_t callsSeen = 0;
     for (const char* folder : folders) {
         const std::filesystem::path dir = std::filesystem::path(ZLKVG_SOURCE_DIR) / folder;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "doc/doc.h"
+#include "print/print.h"
 #include "platform/memory_console.h"
 #include "testsupport.h"
 #include "ui/ui.h"

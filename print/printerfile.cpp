@@ -7,16 +7,16 @@
 // write leaves the old file; a write-protected file is not replaced.  A file
 // loaded into the session is taken all or nothing: a damaged one changes
 // nothing.
-#include "doc/printerfile.h"
+#include "print/printerfile.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "doc/doc.h"
-#include "doc/messages.h"
-#include "doc/printchannel.h"
+#include "print/print.h"
+#include "print/messages.h"
+#include "print/printchannel.h"
 #include "platform/files.h"
 #include "shell/messages.h"
 #include "shell/shell.h"

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "doc/doc.h"
-#include "doc/messages.h"
-#include "doc/printchannel.h"
-#include "doc/printerfile.h"
+#include "print/print.h"
+#include "print/messages.h"
+#include "print/printchannel.h"
+#include "print/printerfile.h"
 #include "shell/messages.h"
 #include "shell/shell.h"
 #include "ui/messages.h"

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "doc/doc.h"
-#include "doc/messages.h"
-#include "doc/printchannel.h"
+#include "print/print.h"
+#include "print/messages.h"
+#include "print/printchannel.h"
 #include "platform/files.h"
 #include "shell/shell.h"
 #include "ui/ui.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "doc/doc.h"
-#include "doc/messages.h"
-#include "doc/printchannel.h"
-#include "doc/printerfile.h"
+#include "print/print.h"
+#include "print/messages.h"
+#include "print/printchannel.h"
+#include "print/printerfile.h"
 #include "platform/files.h"
 #include "printout.h"
 #include "programkind.h"

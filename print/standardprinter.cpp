@@ -4,8 +4,8 @@
 // per opening, none when nothing was flushed.
 #include <algorithm>
 
-#include "doc/doc.h"
-#include "doc/printchannel.h"
+#include "print/print.h"
+#include "print/printchannel.h"
 #include "platform/printer_pdf.h"
 #include "shell/shell.h"
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "doc/doc.h"
-#include "doc/messages.h"
-#include "doc/pageframe.h"
-#include "doc/printchannel.h"
+#include "print/print.h"
+#include "print/messages.h"
+#include "print/pageframe.h"
+#include "print/printchannel.h"
 #include "link/link.h"
 #include "platform/files.h"
 #include "platform/system.h"

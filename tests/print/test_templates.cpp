@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "doc/doc.h"
-#include "doc/messages.h"
-#include "doc/pageframe.h"
-#include "doc/printchannel.h"
+#include "print/print.h"
+#include "print/messages.h"
+#include "print/pageframe.h"
+#include "print/printchannel.h"
 #include "platform/files.h"
 #include "printout.h"
 #include "programkind.h"

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "doc/doc.h"
-#include "doc/messages.h"
-#include "doc/pageframe.h"
+#include "print/print.h"
+#include "print/messages.h"
+#include "print/pageframe.h"
 #include "platform/files.h"
 #include "platform/printer_pdf.h"
 #include "shell/filewords.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "doc/doc.h"
+#include "print/print.h"
 #include "lang/lang.h"
 #include "shell/messages.h"
 #include "ui/messages.h"

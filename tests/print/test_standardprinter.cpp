@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "doc/doc.h"
-#include "doc/messages.h"
-#include "doc/printchannel.h"
+#include "print/print.h"
+#include "print/messages.h"
+#include "print/printchannel.h"
 #include "printout.h"
 #include "ui/ui.h"
 

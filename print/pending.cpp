@@ -1,7 +1,7 @@
 // Placeholders of the documentation subsystem that is not built yet.
 #include <string>
 
-#include "doc/doc.h"
+#include "print/print.h"
 #include "platform/calltrace.h"
 
 // Nothing is printed; the working words start as every call starts them.
