@@ -73,13 +73,13 @@ inline constexpr uint16_t kWrongPassword = 95;
 inline constexpr uint16_t kPasswordTooShort = 96;
 // A program settings file is damaged and not used: ~ its name, ~ the copy
 // beside it that keeps its contents.
-inline constexpr uint16_t kSettingsDamagedKept = 97;
+inline constexpr uint16_t kSettingsDamagedKept = 940;
 // The same when no copy could be made: ~ its name; it is not written over.
-inline constexpr uint16_t kSettingsDamagedNotCopied = 93;
+inline constexpr uint16_t kSettingsDamagedNotCopied = 941;
 // Waits for a key: the settings could not be written into ~.
-inline constexpr uint16_t kSettingsNotSaved = 94;
+inline constexpr uint16_t kSettingsNotSaved = 942;
 // The default password file ~ holds no hash that may be checked.
-inline constexpr uint16_t kDefaultPasswordDamaged = 92;
+inline constexpr uint16_t kDefaultPasswordDamaged = 943;
 // The texts of the settings information windows, laid out in lines.
 inline constexpr uint16_t kSettingsInfoTexts = 1041;
 // Block lists: no block of the type was found (to choose, delete or import).
