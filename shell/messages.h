@@ -71,6 +71,15 @@ inline constexpr uint16_t kTimeoutTooShort = 71;
 // The password is wrong, or its confirmation differs from it.
 inline constexpr uint16_t kWrongPassword = 95;
 inline constexpr uint16_t kPasswordTooShort = 96;
+// A program settings file is damaged and not used: ~ its name, ~ the copy
+// beside it that keeps its contents.
+inline constexpr uint16_t kSettingsDamagedKept = 940;
+// The same when no copy could be made: ~ its name; it is not written over.
+inline constexpr uint16_t kSettingsDamagedNotCopied = 941;
+// Waits for a key: the settings could not be written into ~.
+inline constexpr uint16_t kSettingsNotSaved = 942;
+// The default password file ~ holds no hash that may be checked.
+inline constexpr uint16_t kDefaultPasswordDamaged = 943;
 // The texts of the settings information windows, laid out in lines.
 inline constexpr uint16_t kSettingsInfoTexts = 1041;
 // Block lists: no block of the type was found (to choose, delete or import).
@@ -135,6 +144,7 @@ inline constexpr uint16_t kShellMessages[] = {
     kReadingSegmentFile, kReadingCallParameters, kSavingBlock, kSavingSegmentFile, kWrongCheckWord, kNotABlockFile,
     kRecomputeCheckWordsQuestion, kNameAndNumberDisagree,
     kLongTimeoutQuestion, kTimeoutTooShort, kWrongPassword, kPasswordTooShort, kSettingsInfoTexts,
+    kSettingsDamagedKept, kSettingsDamagedNotCopied, kSettingsNotSaved, kDefaultPasswordDamaged,
     kNoBlockFound,
     kMarkedNotSaved, kApprovedNotSaved, kLockedNotSaved, kNoBlockName, kOverwriteBlockQuestion,
     kBlockNamePrompt, kBlockTitlePrompt, kReplaceBlockQuestion, kWrongBlockType, kNumberOutOfRange,

@@ -8,6 +8,14 @@
 // results in constant time.  Only a stored value of the yescrypt method
 // ("$y$") can match; libcrypt would otherwise take any other string as the
 // setting of an older, weaker method.  Entries are wiped after use.
+//
+// The cost of a check is the program's choice, not the file's: a hash is
+// checked only when its cost parameters are those the program writes
+// (kPasswordHashCost, "j9T": 16 MiB, well under a second) or those of
+// libcrypt's default, which `mkpasswd -m yescrypt` writes ("j9T" as well
+// with the libcrypt of today).  A value with other parameters (a raised
+// cost would take minutes and gigabytes), cut short, or of another method
+// is a damaged record and never reaches libcrypt.
 #include "shell/password.h"
 
 #include <crypt.h>
@@ -17,6 +25,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -71,11 +80,36 @@ struct CryptArea {
     std::unique_ptr<crypt_data> data;
 };
 
-// The stored value as a hash of the yescrypt method: false when it is
-// empty, not zero-terminated in its field, or of another method.
-bool isYescryptHash(const char* stored, size_t size) {
-    const void* end = std::memchr(stored, 0, size);
-    return end != nullptr && std::strncmp(stored, kHashMethod, kHashMethodLength) == 0;
+// The characters of a yescrypt salt and hash.
+bool isHashText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return c == '.' || c == '/' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+               (c >= 'a' && c <= 'z');
+    });
+}
+
+// The characters of a yescrypt hash of 32 bytes.
+constexpr size_t kHashTextLength = 43;
+
+// The cost parameters of a yescrypt setting made with the count: the text
+// between "$y$" and the next '$'; empty when libcrypt makes none.
+std::string costParameters(unsigned long count) {
+    const char salt[16] = {};
+    char setting[CRYPT_GENSALT_OUTPUT_SIZE] = {};
+    if (crypt_gensalt_rn(kHashMethod, count, salt, sizeof salt, setting, sizeof setting) == nullptr)
+        return {};
+    const std::string_view text(setting);
+    if (text.substr(0, kHashMethodLength) != kHashMethod) return {};
+    const size_t end = text.find('$', kHashMethodLength);
+    if (end == std::string_view::npos) return {};
+    return std::string(text.substr(kHashMethodLength, end - kHashMethodLength));
+}
+
+// The accepted cost parameters: the program's own and libcrypt's default.
+const std::array<std::string, 2>& acceptedCosts() {
+    static const std::array<std::string, 2> costs{costParameters(kPasswordHashCost),
+                                                  costParameters(0)};
+    return costs;
 }
 
 // Equal texts, compared without an early end at the first difference.
@@ -89,7 +123,7 @@ bool sameInConstantTime(const char* a, const char* b) {
 }
 
 bool phraseMatches(const char* phrase, const char* stored, size_t storedSize) {
-    if (!isYescryptHash(stored, storedSize)) return false;
+    if (!isAcceptedPasswordHash(stored, storedSize)) return false;
     CryptArea area;
     const char* result = crypt_rn(phrase, stored, area.data.get(), sizeof *area.data);
     if (result == nullptr || result[0] == '*') return false;
@@ -100,7 +134,8 @@ bool phraseMatches(const char* phrase, const char* stored, size_t storedSize) {
 // cannot make one.
 bool makeHash(const char* phrase, char* hash) {
     char setting[CRYPT_GENSALT_OUTPUT_SIZE] = {};
-    if (crypt_gensalt_rn(kHashMethod, 0, nullptr, 0, setting, sizeof setting) == nullptr) return false;
+    if (crypt_gensalt_rn(kHashMethod, kPasswordHashCost, nullptr, 0, setting, sizeof setting) == nullptr)
+        return false;
     CryptArea area;
     const char* result = crypt_rn(phrase, setting, area.data.get(), sizeof *area.data);
     if (result == nullptr || result[0] == '*' || std::strlen(result) >= kPasswordHashBytes) return false;
@@ -114,24 +149,27 @@ bool defaultPasswordExists() {
     return !path.empty() && plat::fileExists(path);
 }
 
+enum class DefaultHash { Missing, Accepted, Damaged };
+
 // The first line of the default password file, blanks at its end removed,
-// into the hash field.  False when there is no such file.  A line that does
-// not fit the field is kept as a value that matches nothing.
-bool readDefaultHash(char* hash) {
+// into the hash field when it is a hash that may be checked.  A line that
+// does not fit the field, or holds no accepted hash, makes the file damaged.
+DefaultHash readDefaultHash(char* hash) {
     const std::string path = locatedProgramFile(kDefaultPasswordFile);
-    if (path.empty()) return false;
+    if (path.empty()) return DefaultHash::Missing;
     const int handle = plat::fileOpen(path, plat::kOpenRead);
-    if (handle < 0) return false;
+    if (handle < 0) return DefaultHash::Missing;
     std::array<char, kDefaultFileLimit> text{};
     const int got = plat::fileRead(handle, text.data(), text.size());
     plat::fileClose(handle);
     std::string line(text.data(), static_cast<size_t>(std::max(got, 0)));
     line = line.substr(0, line.find_first_of("\r\n"));
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    if (line.size() >= kPasswordHashBytes || !isAcceptedPasswordHash(line.c_str(), line.size() + 1))
+        return DefaultHash::Damaged;
     std::memset(hash, 0, kPasswordHashBytes);
-    if (line.size() >= kPasswordHashBytes) line = "!";
     std::memcpy(hash, line.data(), line.size());
-    return true;
+    return DefaultHash::Accepted;
 }
 
 // The characters of an entry as a text.
@@ -233,14 +271,49 @@ bool readPasswordEntry(MessageLineRecord& texts, uint16_t state, bool onScreen, 
 
 }  // namespace
 
+bool isAcceptedPasswordHash(const char* stored, size_t size) {
+    const void* end = std::memchr(stored, 0, size);
+    if (end == nullptr) return false;
+    // "$y$" cost "$" salt "$" hash
+    std::string_view text(stored, static_cast<size_t>(static_cast<const char*>(end) - stored));
+    if (text.substr(0, kHashMethodLength) != kHashMethod) return false;
+    text.remove_prefix(kHashMethodLength);
+    const size_t costEnd = text.find('$');
+    if (costEnd == std::string_view::npos) return false;
+    const std::string_view cost = text.substr(0, costEnd);
+    const auto& costs = acceptedCosts();
+    if (cost.empty() || std::find(costs.begin(), costs.end(), cost) == costs.end()) return false;
+    text.remove_prefix(costEnd + 1);
+    const size_t saltEnd = text.find('$');
+    if (saltEnd == std::string_view::npos || saltEnd == 0) return false;
+    const std::string_view salt = text.substr(0, saltEnd);
+    const std::string_view hash = text.substr(saltEnd + 1);
+    return isHashText(salt) && hash.size() == kHashTextLength && isHashText(hash);
+}
+
 uint16_t checkProgramPassword(uint8_t* entry, uint16_t mode) {
     foldEntry(entry);
     char text[kPasswordMaxLength + 1] = {};
     entryText(entry, text);
     uint16_t result = kPasswordDiffers;
     if (mode == 0) {
-        if (g_passwordHash[0] == '\0' && readDefaultHash(g_passwordHash)) g_defaultTakenOver = true;
-        if (phraseMatches(text, g_passwordHash, kPasswordHashBytes)) {
+        // No password chosen: the installation's default stands in, when
+        // its file holds a hash that may be checked.
+        bool unusable = false;
+        if (g_passwordHash[0] == '\0') {
+            char hash[kPasswordHashBytes] = {};
+            switch (readDefaultHash(hash)) {
+                case DefaultHash::Accepted:
+                    std::memcpy(g_passwordHash, hash, kPasswordHashBytes);
+                    g_defaultTakenOver = true;
+                    break;
+                case DefaultHash::Damaged: unusable = true; break;
+                case DefaultHash::Missing: break;
+            }
+        }
+        if (unusable) {
+            result = kPasswordUnusable;
+        } else if (phraseMatches(text, g_passwordHash, kPasswordHashBytes)) {
             result = kPasswordMatches;
             if (g_defaultTakenOver) {
                 g_defaultTakenOver = false;
@@ -275,9 +348,17 @@ uint16_t savePasswordHash() {
         showMessage(kMsgLine, msg::kFileNotWritten, path.c_str());
         return 0;
     }
+    // A damaged file is written over only when its contents are kept in a
+    // copy, and then whole, from the settings of the run.
+    const DamagedSettings damaged = keepDamagedSettings(path, kFailSafe);
+    if (damaged == DamagedSettings::NotKept) {
+        showMessage(kMsgLine, msg::kFileNotWritten, path.c_str());
+        return 0;
+    }
     std::vector<uint8_t> content;
     const bool whole =
-        readFileStart(path, kLargestSettingsFile, content) && content.size() < kLargestSettingsFile &&
+        damaged == DamagedSettings::None && readFileStart(path, kLargestSettingsFile, content) &&
+        content.size() < kLargestSettingsFile &&
         content.size() >= static_cast<size_t>(kFileHeaderSize + kOldPasswordRecord + kOldPasswordRecordBytes);
     if (whole) {
         // Only the hash changes, and an old password record goes.
@@ -300,6 +381,22 @@ uint16_t savePasswordHash() {
     }
     return 1;
 }
+
+namespace {
+
+// Checks an entry against the stored password; a wrong one, or a default
+// password file that cannot be checked, is reported.
+bool entryMatches(uint8_t* entry) {
+    switch (checkProgramPassword(entry, 0)) {
+        case kPasswordMatches: return true;
+        case kPasswordUnusable:
+            showMessage(kMsgLine, msg::kDefaultPasswordDamaged, kDefaultPasswordFile);
+            return false;
+        default: showMessage(kMsgLine, msg::kWrongPassword); return false;
+    }
+}
+
+}  // namespace
 
 uint16_t passwordDialog(uint16_t mode) {
     if (g_programKind != kFailSafe) return 0;
@@ -328,10 +425,7 @@ uint16_t passwordDialog(uint16_t mode) {
         }
         switch (state) {
             case kOldPassword:
-                if (checkProgramPassword(entry, 0) == kPasswordMatches)
-                    state = kNewPassword;
-                else
-                    showMessage(kMsgLine, msg::kWrongPassword);
+                if (entryMatches(entry)) state = kNewPassword;
                 break;
             case kNewPassword:
                 foldEntry(entry);
@@ -350,10 +444,7 @@ uint16_t passwordDialog(uint16_t mode) {
                 }
                 break;
             default:
-                if (checkProgramPassword(entry, 0) == kPasswordMatches)
-                    asking = false;
-                else
-                    showMessage(kMsgLine, msg::kWrongPassword);
+                if (entryMatches(entry)) asking = false;
                 break;
         }
     }

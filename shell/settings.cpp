@@ -64,7 +64,12 @@
 //   320      192  reserved
 //
 // The files come from the disk and may be cut, hand-edited or from
-// another version.  A reader takes only the fields that the file holds
+// another version.  A program settings file that is shorter than 1032
+// bytes or holds a field that no writer stores (programSettingsDamaged) is
+// damaged: none of it is used, the user is told, and its contents are kept
+// in a copy beside it ("PV_KFS.SET.damaged") before anything writes over
+// it; without such a copy it is not written over at all.  Of a project
+// settings file the reader takes only the fields that the file holds
 // whole; a value outside its range takes its start value and the rest is
 // still used; a text without its terminating zero, or one that needs an
 // overflow area the file does not hold, is no text.  Every file is
@@ -503,22 +508,110 @@ uint8_t* putSettingsBytes(uint8_t* destination, std::size_t count, const void* s
 std::size_t settingsTextField(const uint8_t* source, char* destination, std::size_t scanLength,
                               std::size_t clearLength, uint16_t flags) {
     if (clearLength != 0) std::memset(destination, 0, clearLength);
+    // The destination's room for a text and its zero: a text that does not
+    // fit is cut, so that nothing is written past it.
+    const std::size_t room = clearLength != 0 ? clearLength : scanLength + 1;
+    auto copyText = [&](std::size_t length) {
+        const std::size_t kept = std::min(length, room - 1);
+        std::memcpy(destination, source, kept);
+        destination[kept] = '\0';
+    };
     const auto* zero = static_cast<const uint8_t*>(std::memchr(source, 0, scanLength));
     if (zero != nullptr) {
         const auto length = static_cast<std::size_t>(zero - source);
-        if (length > 0) std::memcpy(destination, source, length + 1);
+        if (length > 0) copyText(length);
         return length;
     }
     if ((flags & 0x20) == 0) return scanLength;
-    std::memcpy(destination, source, scanLength);
+    // The text runs on past the scan length up to a zero before clearLength;
+    // without one it ends at the scan length.
     std::size_t end = scanLength;
-    while (end < clearLength && source[end] != 0) {
-        destination[end] = static_cast<char>(source[end]);
-        ++end;
-    }
+    while (end < clearLength && source[end] != 0) ++end;
     if (end >= clearLength) end = scanLength;
-    destination[end] = '\0';
+    copyText(end);
     return scanLength;
+}
+
+// ---------------------------------------------------------------------------
+// Damaged program settings
+// ---------------------------------------------------------------------------
+
+bool programSettingsDamaged(const uint8_t* file, std::size_t size, uint16_t kind) {
+    if (size < static_cast<std::size_t>(kProgramSettingsFileSize)) return true;
+    const uint8_t* record = file + kFileHeaderSize;
+    auto word = [&](int offset) { return getWord(record + offset); };
+    auto text = [&](const SpilledField& field) {
+        char value[kPathSize];
+        return getSpilled(record, kProgramSettingsRecord, field, value) == TextField::Read;
+    };
+    const uint16_t flags = word(kFlagsWord);
+    if (!isPresentation(flags & kPresentationMask) || !isPresentation(word(kChosenPresentation)))
+        return true;
+    for (const int offset :
+         {kHardcopyComments, kHardcopyFooter, kHardcopyHeader, kAllocationTableOpen, kPrintTags})
+        if (!isFlag(word(offset))) return true;
+    if (word(kComPort) >= kComPorts) return true;
+    if ((word(kDirectoryOptions) & ~kDirectoryOptionBits) != 0) return true;
+    if (word(kOnlineTimeout) > kMaxLongTimeout) return true;
+    if (!text(kPrinterFileField) || !text(kProjectPathField)) return true;
+    if (std::memchr(record + kLastBlock, 0, kLastBlockField) == nullptr) return true;
+    // An older file without the print fields: they are not read, whatever
+    // they hold.
+    if ((flags & kPrintFieldsValid) != 0 && !text(kPrintDeviceField)) return true;
+    // An empty hash field: no password chosen yet, or a file of the old
+    // form.  Any other value must be a hash the check may run.
+    if (kind == kFailSafe && record[kPasswordHashOffset] != 0 &&
+        !isAcceptedPasswordHash(reinterpret_cast<const char*>(record + kPasswordHashOffset),
+                                kPasswordHashBytes))
+        return true;
+    return false;
+}
+
+namespace {
+
+// The whole file: false when it cannot be opened or read to its end.
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& content) {
+    content.clear();
+    if (path.empty()) return false;
+    const int handle = plat::fileOpen(path, plat::kOpenRead);
+    if (handle < 0) return false;
+    const int64_t size = plat::fileSize(handle);
+    bool whole = size >= 0;
+    if (whole && size > 0) {
+        content.resize(static_cast<std::size_t>(size));
+        whole = plat::readExactly(handle, content.data(), content.size());
+    }
+    plat::fileClose(handle);
+    return whole;
+}
+
+std::string fileNameOf(const std::string& path) {
+    const size_t cut = path.rfind('/');
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+}  // namespace
+
+DamagedSettings keepDamagedSettings(const std::string& path, uint16_t kind, std::string* copyName) {
+    if (copyName != nullptr) copyName->clear();
+    std::vector<uint8_t> content;
+    if (!readWholeFile(path, content)) return DamagedSettings::None;
+    const std::size_t start = std::min<std::size_t>(content.size(), kProgramSettingsFileSize);
+    if (!programSettingsDamaged(content.data(), start, kind)) return DamagedSettings::None;
+    // The first name that is free or holds these contents already (a
+    // damaged file met again, at the next start or at Exit).
+    for (int n = 1; n <= kDamagedCopies; ++n) {
+        const std::string copy = path + kDamagedCopySuffix + (n > 1 ? std::to_string(n) : "");
+        std::vector<uint8_t> existing;
+        if (plat::fileExists(copy)) {
+            if (!readWholeFile(copy, existing) || existing != content) continue;
+        } else if (plat::replaceFile(copy, content) != 0) {
+            return DamagedSettings::NotKept;
+        }
+        if (copyName != nullptr) *copyName = fileNameOf(copy);
+        return DamagedSettings::Kept;
+    }
+    return DamagedSettings::NotKept;
 }
 
 // ---------------------------------------------------------------------------
@@ -552,15 +645,17 @@ void buildProgramSettingsRecord(const SessionRecord& session, uint16_t kind, uin
 namespace {
 
 // Writes the settings file of the program kind from the session, its
-// record into `record`: true when written.
+// record into `record`: true when written.  A damaged file there is written
+// over only when its contents are kept in a copy.
 bool writeKindSettings(SessionRecord& session, uint16_t kind, std::array<uint8_t, kProgramSettingsRecord>& record) {
     session.colourSlots[19] = static_cast<uint8_t>(g_colorSlot19);
     session.colourSlots[20] = static_cast<uint8_t>(g_colorSlot20);
     session.settingsFlags |= kWrittenFlags;
     buildProgramSettingsRecord(session, kind, record.data());
+    const std::string path = locatedProgramFile(settingsFileOf(kind));
+    if (keepDamagedSettings(path, kind) == DamagedSettings::NotKept) return false;
     const auto header = fileHeaderBytes(session);
-    return writeWholeFile(locatedProgramFile(settingsFileOf(kind)),
-                          withHeader(header.data(), record.data(), record.size()));
+    return writeWholeFile(path, withHeader(header.data(), record.data(), record.size()));
 }
 
 }  // namespace
@@ -576,7 +671,8 @@ uint16_t writeSettings(uint16_t command, SessionRecord& session, BlockContext& c
     if (settingsFileOf(kind) == nullptr) return 1;  // no program kind: nothing is written
 
     std::array<uint8_t, kProgramSettingsRecord> record;
-    writeKindSettings(session, kind, record);
+    if (!writeKindSettings(session, kind, record))
+        showMessage(kMsgWaitKey, msg::kSettingsNotSaved, settingsFileOf(kind));
 
     writeProjectSettings(session);
 
@@ -622,8 +718,19 @@ uint16_t readSettings(uint16_t mode, SessionRecord& session, BlockContext& conte
 
     bool read = false;
     if (const char* name = settingsFileOf(kind)) {
+        const std::string path = locatedProgramFile(name);
         std::vector<uint8_t> content;
-        if (readFileStart(locatedProgramFile(name), kProgramSettingsFileSize, content)) {
+        if (!readFileStart(path, kProgramSettingsFileSize, content)) {
+            // No settings of this kind yet.
+        } else if (programSettingsDamaged(content.data(), content.size(), kind)) {
+            // Nothing of a damaged file is used: the run goes on as without
+            // one, and its contents stay in a copy for the user.
+            std::string copy;
+            if (keepDamagedSettings(path, kind, &copy) == DamagedSettings::NotKept)
+                showMessage(kMsgLine, msg::kSettingsDamagedNotCopied, fileNameOf(path).c_str());
+            else
+                showMessage(kMsgLine, msg::kSettingsDamagedKept, fileNameOf(path).c_str(), copy.c_str());
+        } else {
             read = true;
             std::array<uint8_t, kProgramSettingsRecord> record{};
             const size_t available =

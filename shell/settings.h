@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "shell/records.h"
 
@@ -27,6 +28,12 @@ inline constexpr int kProjectSettingsFileSize = 32 + kProjectSettingsRecord;   /
 // A settings file of another version may be longer than its record; it is
 // rewritten whole when it is not larger than this.
 inline constexpr std::size_t kLargestSettingsFile = 1 << 20;
+
+// A damaged program settings file is not used, and its contents are kept in
+// a copy beside it under its name with this suffix (then "2" to "99"
+// appended when an earlier copy with other contents holds the name).
+inline constexpr const char* kDamagedCopySuffix = ".damaged";
+inline constexpr int kDamagedCopies = 99;
 
 // The program password's hash: a zero-terminated string in the record's
 // bytes 253-387 of PV_KFS.SET.
@@ -64,6 +71,28 @@ uint16_t writeSettings(uint16_t command, SessionRecord& session, BlockContext& c
 // PV_KST.SET in the program directory), as writeSettings writes it: 1
 // written, 0 not written or no program kind.
 uint16_t writeProgramSettings(SessionRecord& session);
+
+// Whether the start of a program settings file of the kind (2 or 3), as
+// read (at most kProgramSettingsFileSize bytes), is damaged: shorter than
+// a whole file, or a field holding what no writer stores (a word out of
+// its range, a text without its end, in PV_KFS.SET a password hash that
+// isAcceptedPasswordHash refuses).  A file of an older form (without the
+// print fields, or with the old password record and no hash) is sound.
+bool programSettingsDamaged(const uint8_t* file, std::size_t size, uint16_t kind);
+
+// What keepDamagedSettings found.
+enum class DamagedSettings {
+    None,     // the file is missing or sound
+    Kept,     // damaged; its contents are in the copy
+    NotKept,  // damaged, and no copy could be made
+};
+// Before the program settings file at `path` is written over or set
+// aside: when it is damaged its contents are kept in a copy beside it
+// (made now, unless a copy with the same contents is there already).
+// The copy's file name goes to *copyName.  The file may be written over
+// unless the result is NotKept.
+DamagedSettings keepDamagedSettings(const std::string& path, uint16_t kind,
+                                    std::string* copyName = nullptr);
 // Writes the project's settings file: 1 written, 0 not written.
 uint16_t writeProjectSettings(SessionRecord& session);
 // Reads the project's settings file into a record buffer of 512 bytes.
@@ -110,7 +139,10 @@ uint8_t* putSettingsBytes(uint8_t* destination, std::size_t count, const void* s
 // copied and p returned; at 0, 0.  No zero there: with flag 0x20 the scan
 // length is copied, followed by the source up to a zero before clearLength
 // (the destination ends at scanLength when there is none), and scanLength
-// returned; without 0x20 nothing is copied and scanLength returned.  Both
-// buffers must hold clearLength bytes.
+// returned; without 0x20 nothing is copied and scanLength returned.  The
+// source holds max(scanLength, clearLength) bytes; the destination holds
+// clearLength bytes, or scanLength + 1 when clearLength is 0.  A text
+// longer than the destination is cut so that its zero fits; the result is
+// the length found, whatever was cut.
 std::size_t settingsTextField(const uint8_t* source, char* destination, std::size_t scanLength,
                               std::size_t clearLength, uint16_t flags);

@@ -48,7 +48,14 @@ bool verifies(const std::string& phrase, const std::string& hash) {
 std::string otherMethodHash(const std::string& phrase, const char* setting) {
     auto data = std::make_unique<crypt_data>();
     const char* result = crypt_rn(phrase.c_str(), setting, data.get(), sizeof *data);
-    return result != nullptr ? result : "";
+    return result != nullptr && result[0] != '*' ? result : "";
+}
+
+// The hash of a phrase by the method of the prefix, at its default cost.
+std::string methodHash(const std::string& phrase, const char* prefix) {
+    char setting[CRYPT_GENSALT_OUTPUT_SIZE] = {};
+    if (crypt_gensalt_rn(prefix, 0, nullptr, 0, setting, sizeof setting) == nullptr) return "";
+    return otherMethodHash(phrase, setting);
 }
 
 class Password : public testing_support::BlockFileFixture {
@@ -222,12 +229,122 @@ TEST_F(Password, DamagedOrForeignValuesNeverMatch) {
         EXPECT_EQ(check("abc"), kPasswordDiffers);
         EXPECT_EQ(check("ABC"), kPasswordDiffers);
     }
-    // The same for an installation default that is no yescrypt hash.
+    // An installation default that is no yescrypt hash cannot be checked.
     std::memset(g_passwordHash, 0, sizeof g_passwordHash);
     dir.write(kDefaultPasswordFile, otherMethodHash("ABC", "$1$saltsalt$") + "\n");
-    EXPECT_EQ(check("abc"), kPasswordDiffers);
+    EXPECT_EQ(check("abc"), kPasswordUnusable);
+    EXPECT_STREQ(g_passwordHash, "");
     std::memcpy(g_passwordHash, yescrypt.c_str(), yescrypt.size() + 1);
     EXPECT_EQ(check("abc"), kPasswordMatches);
+}
+
+// The hashes that may be checked, and those whose cost or form the program
+// did not choose: a stored value of those is never handed to libcrypt, even
+// when it is the right password's hash.
+struct HashCase {
+    const char* what;
+    std::string value;
+};
+
+std::vector<HashCase> refusedHashes() {
+    const std::string own = yescryptHash("ABC", kPasswordHashCost);
+    const size_t saltEnd = own.rfind('$');
+    return {
+        {"raised cost, made by libcrypt", yescryptHash("ABC", kPasswordHashCost + 1)},
+        {"lowered cost, made by libcrypt", yescryptHash("ABC", kPasswordHashCost - 1)},
+        {"lowest cost", yescryptHash("ABC", 1)},
+        {"cost raised by a few letters", "$y$jFT" + own.substr(6)},
+        {"cost field with more parameters", "$y$j9T5" + own.substr(6)},
+        {"hash cut short", own.substr(0, own.size() - 5)},
+        {"hash cut after the salt", own.substr(0, saltEnd + 1)},
+        {"cut in the salt", own.substr(0, 12)},
+        {"cut in the cost", "$y$j9"},
+        {"no salt", "$y$j9T$$" + own.substr(saltEnd + 1)},
+        {"hash one character longer", own + "A"},
+        {"a character outside the hash alphabet", own.substr(0, own.size() - 1) + "*"},
+        {"MD5", methodHash("ABC", "$1$")},
+        {"SHA-512", methodHash("ABC", "$6$")},
+        {"scrypt", methodHash("ABC", "$7$")},
+        {"GOST yescrypt", methodHash("ABC", "$gy$")},
+    };
+}
+
+TEST_F(Password, OnlyHashesOfTheProgramsOwnCostAreChecked) {
+    ProgramKind kind(kFs);
+    // What the program writes, what libcrypt and `mkpasswd -m yescrypt`
+    // write by default, and a salt of another length.
+    const std::string own = yescryptHash("ABC", kPasswordHashCost);
+    for (const std::string& value :
+         {own, yescryptHash("ABC"), own.substr(0, 7) + "ab" + own.substr(own.rfind('$'))}) {
+        SCOPED_TRACE(value);
+        EXPECT_TRUE(isAcceptedPasswordHash(value.c_str(), value.size() + 1));
+    }
+    EXPECT_EQ(own.substr(0, 7), "$y$j9T$");
+    std::strcpy(g_passwordHash, own.c_str());
+    EXPECT_EQ(check("abc"), kPasswordMatches);
+
+    for (const HashCase& c : refusedHashes()) {
+        SCOPED_TRACE(c.what + std::string(": ") + c.value);
+        ASSERT_FALSE(c.value.empty());
+        ASSERT_LT(c.value.size(), 135u);
+        EXPECT_FALSE(isAcceptedPasswordHash(c.value.c_str(), c.value.size() + 1));
+        std::memset(g_passwordHash, 0, sizeof g_passwordHash);
+        std::memcpy(g_passwordHash, c.value.data(), c.value.size());
+        EXPECT_EQ(check("abc"), kPasswordDiffers);
+    }
+}
+
+// Such a hash in PV_KFS.SET makes the settings file damaged: reported, kept
+// in a copy, and not used, so that no password is checked against it; with
+// no default the user chooses a first password.
+TEST_F(Password, SettingsWithARefusedHashAreDamaged) {
+    const std::string copyName = std::string(kFailSafeSettingsFile) + kDamagedCopySuffix;
+    for (const HashCase& c : refusedHashes()) {
+        SCOPED_TRACE(c.what);
+        ProgramKind kind(kFs);
+        testing_support::SettingsFile file = testing_support::programSettingsFile(kFs, dir.file("PROJ"));
+        file.raw(ps::kPasswordHash, c.value);
+        file.write(programFile(kFailSafeSettingsFile));
+        waitScreens.clear();
+        feedKeys({kEsc});
+        EXPECT_EQ(readSettings(0, session(), context()), 0);
+        EXPECT_TRUE(allKeysTaken());
+        ASSERT_EQ(waitScreens.size(), 1u);
+        EXPECT_TRUE(shows(waitScreens[0], "PV_KFS.SET is damaged: defaults used. Contents kept in PV_KFS.SET.damaged"))
+            << waitScreens[0];
+        EXPECT_TRUE(shows(waitScreens[0], "New password:"));
+        EXPECT_EQ(g_programKind, 0);
+        EXPECT_STREQ(g_passwordHash, "");
+        EXPECT_EQ(readFile(programFile(copyName)), file.bytes());
+        EXPECT_EQ(readFile(programFile(kFailSafeSettingsFile)), file.bytes());
+        std::filesystem::remove(programFile(copyName));
+        clearMessageLines();
+    }
+}
+
+// A default password file whose hash may not be checked is reported at
+// each try and never accepted: the installation meant a password, so none
+// can be chosen in its place.
+TEST_F(Password, DamagedDefaultPasswordIsReportedAndNeverAccepted) {
+    ProgramKind kind(kFs);
+    for (const HashCase& c : refusedHashes()) {
+        SCOPED_TRACE(c.what);
+        dir.write(kDefaultPasswordFile, c.value + "\n");
+        waitScreens.clear();
+        feedKeys(entered("abc") + std::vector{kEsc});
+        EXPECT_EQ(passwordDialog(0), 1);
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_FALSE(shows(allScreens(), "New password:"));
+        EXPECT_TRUE(shows(allScreens(), "PV_KFS.PWD is damaged: the default password cannot be checked."));
+        EXPECT_FALSE(shows(allScreens(), "Wrong password"));
+        EXPECT_STREQ(g_passwordHash, "");
+        clearMessageLines();
+    }
+    // A default line too long for the hash field, and an empty one.
+    for (const std::string& line : {std::string(200, 'y'), std::string()}) {
+        dir.write(kDefaultPasswordFile, line + "\n");
+        EXPECT_EQ(check("abc"), kPasswordUnusable);
+    }
 }
 
 // The switch from the standard to the fail-safe kind asks for the password

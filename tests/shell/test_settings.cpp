@@ -20,6 +20,7 @@
 #include "print/print.h"
 #include "link/link.h"
 #include "platform/calltrace.h"
+#include "platform/files.h"
 #include "programkind.h"
 #include "settingsfiles.h"
 #include "shell/messages.h"
@@ -305,65 +306,30 @@ TEST_F(Settings, MissingFileLeavesTheStartValues) {
     EXPECT_EQ(session().pageWidth, 132);
 }
 
-// A damaged file: what is out of range takes its start value, the rest is
-// used, nothing is read past the file; the next save writes a whole file
-// that reads back as the first read left the settings.
-TEST_F(Settings, DamagedProgramSettingsAreReadAsFarAsTheyHold) {
+// Values that look odd but that a writer may store, and files of an older
+// or a later form: taken as the settings, nothing is reported as damaged.
+TEST_F(Settings, UnusualButLegalFilesAreTaken) {
     ProgramKind kind(kSt);
     const std::string path117 = "/" + std::string(116, 'q');
     const std::string path118 = "/" + std::string(117, 'q');
     struct Case {
         const char* what;
-        std::function<void(SettingsFile&)> spoil;
+        std::function<void(SettingsFile&)> change;
         std::function<void(const SessionRecord&)> check;
         uint16_t message = 0;
     };
     const Case cases[] = {
-        {"COM port 9", [](SettingsFile& f) { f.word(ps::kComPort, 9); },
-         [](const SessionRecord& s) {
-             EXPECT_EQ(s.comPort, 0);
-             EXPECT_EQ(s.onlineTimeout, 7);
-         }},
         {"time-out 0", [](SettingsFile& f) { f.word(ps::kOnlineTimeout, 0); },
          [](const SessionRecord& s) { EXPECT_EQ(s.onlineTimeout, 3); }},
         {"time-out 2", [](SettingsFile& f) { f.word(ps::kOnlineTimeout, 2); },
          [](const SessionRecord& s) { EXPECT_EQ(s.onlineTimeout, 3); }},
         {"time-out 45, taken after question 70", [](SettingsFile& f) { f.word(ps::kOnlineTimeout, 45); },
          [](const SessionRecord& s) { EXPECT_EQ(s.onlineTimeout, 45); }},
-        {"time-out 200", [](SettingsFile& f) { f.word(ps::kOnlineTimeout, 200); },
-         [](const SessionRecord& s) { EXPECT_EQ(s.onlineTimeout, 3); }},
-        {"presentation 5", [](SettingsFile& f) { f.word(ps::kFlags, 0x35); },
-         [](const SessionRecord& s) {
-             EXPECT_EQ(s.presentation, 1);
-             EXPECT_EQ(s.settingsFlags, 0x30);
-         }},
-        {"chosen presentation 9", [](SettingsFile& f) { f.word(ps::kChosenPresentation, 9); },
-         [](const SessionRecord& s) { EXPECT_EQ(s.chosenPresentation, 1); }},
-        {"hardcopy header 7 and comments 2",
-         [](SettingsFile& f) { f.word(ps::kHardcopyHeader, 7).word(ps::kHardcopyComments, 2); },
-         [](const SessionRecord& s) {
-             EXPECT_EQ(s.hardcopyHeader, 1);
-             EXPECT_EQ(s.hardcopyComments, 0);
-         }},
-        {"print tags 3 and directory options 0x1FF",
-         [](SettingsFile& f) { f.word(ps::kPrintTags, 3).word(ps::kDirectoryOptions, 0x1FF); },
-         [](const SessionRecord& s) {
-             EXPECT_EQ(s.printTags, 0);
-             EXPECT_EQ(s.directoryOptions, 0);
-         }},
         {"unused colour slot and a slot of 0",
          [](SettingsFile& f) { f.byte(ps::kColourSlots + 30, 0x3C).byte(ps::kColourSlots + 3, 0); },
          [](const SessionRecord& s) {
              EXPECT_EQ(s.colourSlots[30], 7);
              EXPECT_EQ(g_colorStatusLineActive, colorDefaultTable[3]);
-         }},
-        {"block name without its zero", [](SettingsFile& f) { f.raw(ps::kLastBlock, "OB0012"); },
-         [](const SessionRecord& s) { EXPECT_STREQ(s.lastBlockName, ""); }},
-        {"project path without its zero",
-         [](SettingsFile& f) { f.raw(ps::kProjectPath, std::string(65, 'p')); },
-         [](const SessionRecord& s) {
-             EXPECT_STREQ(s.projectPath, "");
-             EXPECT_EQ(g_projectState, 3);
          }},
         {"project path of 117 characters",
          [&](SettingsFile& f) { f.spilled(ps::kProjectPath, 65, ps::kProjectPathOverflow, path117); },
@@ -378,56 +344,36 @@ TEST_F(Settings, DamagedProgramSettingsAreReadAsFarAsTheyHold) {
         {"project path overflow without its zero",
          [](SettingsFile& f) {
              f.raw(ps::kProjectPath, std::string(64, 'p') + '\0')
-                 .raw(ps::kProjectPathOverflow, std::string(100, 'p'));
+                 .raw(ps::kProjectPathOverflow, std::string(66, 'p'));
          },
          [](const SessionRecord& s) { EXPECT_STREQ(s.projectPath, ""); }, msg::kPathTooLong},
-        {"project path cut in its overflow area",
-         [&](SettingsFile& f) {
-             f.spilled(ps::kProjectPath, 65, ps::kProjectPathOverflow, path117).cut(32 + 720);
-         },
-         [](const SessionRecord& s) {
-             EXPECT_STREQ(s.projectPath, "");
-             EXPECT_EQ(s.onlineTimeout, 7);
-         }},
-        {"printer path and device without their zeros",
-         [](SettingsFile& f) {
-             f.raw(ps::kPrinterFile, std::string(65, 'r')).raw(ps::kPrintDevice, std::string(30, 'd'));
-         },
-         [](const SessionRecord& s) {
-             EXPECT_STREQ(s.printerFile, "");
-             EXPECT_STREQ(g_printDeviceName, "");
-         }},
-        {"file cut after 100 record bytes",
-         [](SettingsFile& f) { f.word(ps::kHardcopyComments, 1).word(ps::kComPort, 2).cut(32 + 100); },
-         [](const SessionRecord& s) {
-             EXPECT_EQ(s.hardcopyComments, 1);
-             EXPECT_EQ(s.comPort, 2);
-             EXPECT_STREQ(s.projectPath, "");
-             EXPECT_EQ(s.onlineTimeout, 3);
-             EXPECT_EQ(s.colourSlots[0], colorDefaultTable[0]);
-         }},
-        {"file cut inside its header", [](SettingsFile& f) { f.cut(20); },
-         [](const SessionRecord& s) {
-             EXPECT_STREQ(s.projectPath, "");
-             EXPECT_EQ(s.settingsFlags, 0x30);
-             EXPECT_EQ(g_projectState, 3);
-         }},
-        {"empty file", [](SettingsFile& f) { f.cut(0); },
-         [](const SessionRecord& s) { EXPECT_EQ(s.presentation, 1); }},
+        {"older form: print fields not valid, whatever they hold",
+         [](SettingsFile& f) { f.word(ps::kFlags, 0x0001).raw(ps::kPrintDevice, std::string(30, 'd')); },
+         [](const SessionRecord& s) { EXPECT_EQ(s.settingsFlags, 0x10); }},
+        {"older form: the old password record, reserved bytes set",
+         [](SettingsFile& f) { f.raw(ps::kOldPasswordRecord, "OLDRECORD!").byte(ps::kPrintDevice + 40, 9); },
+         [](const SessionRecord& s) { EXPECT_EQ(s.onlineTimeout, 7); }},
+        {"later form: longer than the record",
+         [](SettingsFile& f) { f.cut(32 + 1000 + 200).raw(1000, "more"); },
+         [](const SessionRecord& s) { EXPECT_EQ(s.onlineTimeout, 7); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         startValues();
         SettingsFile file = programSettingsFile(kSt, dir.file("PLANT"));
         file.word(ps::kOnlineTimeout, 7).byte(ps::kColourSlots + 3, 0x71);
-        c.spoil(file);
+        c.change(file);
         file.write(programFile(kStandardSettingsFile));
         EXPECT_EQ(readSettings(0, session(), context()), 1);
         EXPECT_EQ(lastMessageNumber(), c.message);
         c.check(session());
         clearMessageLines();
+        EXPECT_FALSE(dir.exists(std::string(kStandardSettingsFile) + kDamagedCopySuffix));
 
-        const Taken first = taken();
+        // The save writes a whole file of today's form, which reads back
+        // as the first read left the settings.
+        Taken first = taken();
+        first.flags |= 0x30;
         writeSettings(99, session(), context());
         EXPECT_EQ(programFileBytes(kStandardSettingsFile).size(), 1032u);
         startValues();
@@ -435,6 +381,149 @@ TEST_F(Settings, DamagedProgramSettingsAreReadAsFarAsTheyHold) {
         EXPECT_EQ(taken(), first);
         clearMessageLines();
         std::filesystem::remove(programFile(kFailSafeSettingsFile));
+    }
+}
+
+// A damaged file (cut short, or a field that no writer stores) is not used
+// at all: the start values stay, as without a file, the user is told, and
+// the file's bytes are kept in a copy beside it.  The next save writes a
+// whole, sound file; the copy stays.
+TEST_F(Settings, DamagedFileIsReportedNotUsedAndKeptBesideIt) {
+    ProgramKind kind(kSt);
+    const std::string copyName = std::string(kStandardSettingsFile) + kDamagedCopySuffix;
+    const struct {
+        const char* what;
+        std::function<void(SettingsFile&)> spoil;
+    } cases[] = {
+        {"COM port 9", [](SettingsFile& f) { f.word(ps::kComPort, 9); }},
+        {"time-out 200", [](SettingsFile& f) { f.word(ps::kOnlineTimeout, 200); }},
+        {"presentation 5", [](SettingsFile& f) { f.word(ps::kFlags, 0x35); }},
+        {"chosen presentation 9", [](SettingsFile& f) { f.word(ps::kChosenPresentation, 9); }},
+        {"hardcopy header 7", [](SettingsFile& f) { f.word(ps::kHardcopyHeader, 7); }},
+        {"hardcopy comments 2", [](SettingsFile& f) { f.word(ps::kHardcopyComments, 2); }},
+        {"allocation table flag 2", [](SettingsFile& f) { f.word(ps::kAllocationTableOpen, 2); }},
+        {"print tags 3", [](SettingsFile& f) { f.word(ps::kPrintTags, 3); }},
+        {"directory options 0x1FF", [](SettingsFile& f) { f.word(ps::kDirectoryOptions, 0x1FF); }},
+        {"block name without its zero", [](SettingsFile& f) { f.raw(ps::kLastBlock, "OB0012"); }},
+        {"project path without its zero",
+         [](SettingsFile& f) { f.raw(ps::kProjectPath, std::string(65, 'p')); }},
+        {"printer path without its zero",
+         [](SettingsFile& f) { f.raw(ps::kPrinterFile, std::string(65, 'r')); }},
+        {"print device without its zero", [](SettingsFile& f) { f.raw(ps::kPrintDevice, std::string(30, 'd')); }},
+        {"cut in the project path's overflow area",
+         [](SettingsFile& f) {
+             f.spilled(ps::kProjectPath, 65, ps::kProjectPathOverflow, "/" + std::string(116, 'q')).cut(32 + 720);
+         }},
+        {"cut after 100 record bytes", [](SettingsFile& f) { f.cut(32 + 100); }},
+        {"one byte short", [](SettingsFile& f) { f.cut(1031); }},
+        {"cut inside its header", [](SettingsFile& f) { f.cut(20); }},
+        {"empty", [](SettingsFile& f) { f.cut(0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        startValues();
+        SettingsFile file = programSettingsFile(kSt, dir.file("PLANT"));
+        file.word(ps::kComPort, 2).word(ps::kOnlineTimeout, 7);
+        c.spoil(file);
+        file.write(programFile(kStandardSettingsFile));
+        const Taken before = taken();
+
+        EXPECT_EQ(readSettings(0, session(), context()), 0);
+        EXPECT_EQ(lastMessageNumber(), msg::kSettingsDamagedKept);
+        EXPECT_NE(screen().find("PV_KST.SET is damaged: defaults used. Contents kept in PV_KST.SET.damaged"),
+                  std::string::npos)
+            << screen();
+        clearMessageLines();
+        EXPECT_EQ(taken(), before);
+        EXPECT_EQ(g_projectState, 2);
+        EXPECT_EQ(programFileBytes(kStandardSettingsFile), file.bytes());
+        EXPECT_EQ(programFileBytes(copyName.c_str()), file.bytes());
+
+        // Exit writes a whole file; the copy keeps the damaged one.
+        writeSettings(99, session(), context());
+        EXPECT_EQ(lastMessageNumber(), 0);
+        EXPECT_EQ(programFileBytes(kStandardSettingsFile).size(), 1032u);
+        EXPECT_EQ(programFileBytes(copyName.c_str()), file.bytes());
+        EXPECT_EQ(readSettings(0, session(), context()), 1);
+        EXPECT_EQ(lastMessageNumber(), 0);
+        clearMessageLines();
+        std::filesystem::remove(programFile(copyName));
+        std::filesystem::remove(programFile(kFailSafeSettingsFile));
+    }
+}
+
+// A copy never takes the place of an earlier one with other contents; the
+// same damaged file met again (the program ended before it saved) is kept
+// once.
+TEST_F(Settings, DamagedCopiesNeverReplaceAnEarlierOne) {
+    ProgramKind kind(kSt);
+    const std::string copy = programFile(std::string(kStandardSettingsFile) + kDamagedCopySuffix);
+    dir.write(std::string(kStandardSettingsFile) + kDamagedCopySuffix, "an earlier copy");
+    const SettingsFile damaged = programSettingsFile(kSt).cut(100);
+    damaged.write(programFile(kStandardSettingsFile));
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        EXPECT_EQ(readSettings(0, session(), context()), 0);
+        EXPECT_NE(screen().find("Contents kept in PV_KST.SET.damaged2"), std::string::npos) << screen();
+        clearMessageLines();
+    }
+    EXPECT_EQ(readFile(copy), "an earlier copy");
+    EXPECT_EQ(readFile(copy + "2"), damaged.bytes());
+    EXPECT_FALSE(std::filesystem::exists(copy + "3"));
+}
+
+// When no copy can be made the damaged file is not written over, and Exit
+// says that the settings were not saved; once a copy can be made, it is.
+TEST_F(Settings, DamagedFileWithoutACopyIsNotWrittenOver) {
+    ProgramKind kind(kSt);
+    const SettingsFile damaged = programSettingsFile(kSt).word(ps::kComPort, 7);
+    damaged.write(programFile(kStandardSettingsFile));
+    plat::failReplaceFileAt(plat::ReplaceStep::Write);
+    EXPECT_EQ(readSettings(0, session(), context()), 0);
+    EXPECT_EQ(lastMessageNumber(), msg::kSettingsDamagedNotCopied);
+    EXPECT_NE(screen().find("PV_KST.SET is damaged: defaults used. It cannot be copied and is not saved over."),
+              std::string::npos)
+        << screen();
+    clearMessageLines();
+    EXPECT_FALSE(dir.exists(std::string(kStandardSettingsFile) + kDamagedCopySuffix));
+
+    // Exit: the copy fails again, and the file stays as it is.
+    plat::failReplaceFileAt(plat::ReplaceStep::Rename);
+    feedKeys({kEnter});
+    EXPECT_EQ(writeSettings(99, session(), context()), 1);
+    EXPECT_TRUE(allKeysTaken());
+    ASSERT_EQ(waitScreens.size(), 1u);
+    EXPECT_NE(waitScreens[0].find("The settings could not be saved in PV_KST.SET. Press any key."),
+              std::string::npos)
+        << waitScreens[0];
+    EXPECT_EQ(programFileBytes(kStandardSettingsFile), damaged.bytes());
+
+    // The next save keeps the copy first.
+    writeSettings(99, session(), context());
+    EXPECT_EQ(programFileBytes((std::string(kStandardSettingsFile) + kDamagedCopySuffix).c_str()),
+              damaged.bytes());
+    EXPECT_EQ(programFileBytes(kStandardSettingsFile).size(), 1032u);
+    EXPECT_EQ(readSettings(0, session(), context()), 1);
+}
+
+// A settings file that cannot be written is reported before the program
+// goes on (at Exit, before it ends); the old file stays whole.
+TEST_F(Settings, SettingsThatCannotBeWrittenAreReported) {
+    ProgramKind kind(kFs);
+    const SettingsFile old = programSettingsFile(kFs);
+    old.write(programFile(kFailSafeSettingsFile));
+    for (auto step : {plat::ReplaceStep::Write, plat::ReplaceStep::Flush, plat::ReplaceStep::Rename}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        waitScreens.clear();
+        plat::failReplaceFileAt(step);
+        feedKeys({keyEvent('x')});
+        EXPECT_EQ(writeSettings(99, session(), context()), 1);
+        EXPECT_TRUE(allKeysTaken());
+        ASSERT_EQ(waitScreens.size(), 1u);
+        EXPECT_NE(waitScreens[0].find("The settings could not be saved in PV_KFS.SET. Press any key."),
+                  std::string::npos)
+            << waitScreens[0];
+        EXPECT_EQ(programFileBytes(kFailSafeSettingsFile), old.bytes());
     }
 }
 
@@ -553,6 +642,48 @@ TEST(SettingsTextField, CopiesUpToTheZeroOrTheFlaggedRun) {
     EXPECT_STREQ(out, "ABCDEFG");
     const uint8_t empty[] = {0, 'A'};
     EXPECT_EQ(settingsTextField(empty, out, 2, 0, 0), 0u);
+}
+
+// The destination holds clearLength bytes (scanLength + 1 when clearLength
+// is 0): whatever the source holds, nothing is written past them, and the
+// text is cut so that its zero fits.
+TEST(SettingsTextField, NeverWritesPastItsDestination) {
+    const struct {
+        const char* what;
+        size_t scan, clear;
+        uint16_t flags;
+        std::string source;  // clear (or scan) bytes are read of it
+        std::string text;    // what the destination then holds
+        size_t result;
+    } cases[] = {
+        {"scan = clear, flag, no zero (the writer's measure)", 130, 130, 0x20, std::string(130, 'a'),
+         std::string(129, 'a'), 130},
+        {"scan = clear, flag, zero at the last byte", 130, 130, 0x20, std::string(129, 'a') + '\0',
+         std::string(129, 'a'), 129},
+        {"scan = clear, no flag, no zero", 130, 130, 0, std::string(130, 'a'), "", 130},
+        {"scan < clear, flag, no zero anywhere", 64, 65, 0x20, std::string(65, 'b'), std::string(64, 'b'), 64},
+        {"scan < clear, flag, the text runs on to a zero", 4, 8, 0x20, std::string("ABCDEFG") + '\0', "ABCDEFG",
+         4},
+        {"scan < clear, no flag, no zero", 6, 65, 0, std::string(65, 'c'), "", 6},
+        {"scan < clear, zero in the scan", 6, 65, 0, std::string("OB1") + std::string(62, '\0'), "OB1", 3},
+        {"scan > clear, zero past the destination", 130, 65, 0x30, std::string(100, 'd') + std::string(30, '\0'),
+         std::string(64, 'd'), 100},
+        {"scan > clear, flag, no zero", 130, 65, 0x30, std::string(130, 'd'), std::string(64, 'd'), 130},
+        {"no clear, flag, no zero", 30, 0, 0x20, std::string(30, 'e'), std::string(30, 'e'), 30},
+        {"no clear, zero in the scan", 64, 0, 0, std::string(10, 'f') + std::string(54, '\0'), std::string(10, 'f'),
+         10},
+    };
+    constexpr size_t kGuard = 8;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t room = c.clear != 0 ? c.clear : c.scan + 1;
+        std::vector<uint8_t> source(c.source.begin(), c.source.end());
+        ASSERT_GE(source.size(), std::max(c.scan, c.clear));
+        std::vector<char> destination(room + kGuard, '#');
+        EXPECT_EQ(settingsTextField(source.data(), destination.data(), c.scan, c.clear, c.flags), c.result);
+        EXPECT_EQ(std::string(destination.data(), strnlen(destination.data(), room)), c.text);
+        EXPECT_EQ(std::string(destination.data() + room, kGuard), std::string(kGuard, '#'));
+    }
 }
 
 // ---------------------------------------------------------------------------

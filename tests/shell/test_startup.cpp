@@ -160,6 +160,33 @@ TEST_F(Startup, RunsInTheOrderOfStartUpAndExit) {
     EXPECT_EQ(console.inputMode(), plat::kProcessedInput | plat::kLineInput | plat::kEchoInput);
 }
 
+// A settings file cut short: the start says that it is damaged and that
+// the defaults are used, and goes on as without one (a first password is
+// chosen, a project too).  Exit writes a whole file; the damaged one stays
+// beside it as a copy.
+TEST_F(Startup, DamagedSettingsAreReportedAndKeptBesideTheNewOnes) {
+    chosenPassword();
+    const std::string damaged = testing_support::readFile(dir.file(kFailSafeSettingsFile)).substr(0, 100);
+    dir.write(kFailSafeSettingsFile, damaged);
+    for (char c : std::string("new1\rnew1\r")) console.scriptKey(static_cast<uint8_t>(c), c == '\r' ? 28 : 0);
+    chooseProjectAndExit(true);
+    EXPECT_EQ(runProgram({"FS"}), 1);
+    EXPECT_EQ(console.pendingEvents(), 0u);
+    const std::string message = "PV_KFS.SET is damaged: defaults used. Contents kept in PV_KFS.SET.damaged";
+    bool shown = false;
+    for (const auto& rect : console.rectWrites()) {
+        std::string text;
+        for (const auto& cell : rect.cells) text += static_cast<char>(cell.ch);
+        shown = shown || text.find(message) != std::string::npos;
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(testing_support::readFile(dir.file(std::string(kFailSafeSettingsFile) + ".damaged")), damaged);
+    const std::string saved = testing_support::readFile(dir.file(kFailSafeSettingsFile));
+    ASSERT_EQ(saved.size(), 1032u);
+    EXPECT_NE(saved.find(failSafeProject), std::string::npos);
+    EXPECT_EQ(saved.substr(32 + ps::kPasswordHash, 7), "$y$j9T$");
+}
+
 // The program kind shows exactly the menu items of its kind.
 TEST_F(Startup, ProgramKindSetsTheMenuMasks) {
     auto pulldownShown = [](int record, int item) {

@@ -98,9 +98,9 @@ SettingsFile projectSettingsFile(uint16_t kind) {
     return file;
 }
 
-std::string yescryptHash(const std::string& phrase) {
+std::string yescryptHash(const std::string& phrase, unsigned long cost) {
     char setting[CRYPT_GENSALT_OUTPUT_SIZE] = {};
-    if (crypt_gensalt_rn("$y$", 0, nullptr, 0, setting, sizeof setting) == nullptr)
+    if (crypt_gensalt_rn("$y$", cost, nullptr, 0, setting, sizeof setting) == nullptr)
         throw std::runtime_error("no salt");
     auto data = std::make_unique<crypt_data>();
     const char* hash = crypt_rn(phrase.c_str(), setting, data.get(), sizeof *data);

@@ -74,7 +74,8 @@ SettingsFile programSettingsFile(uint16_t kind, const std::string& projectPath =
 SettingsFile projectSettingsFile(uint16_t kind);
 
 // The yescrypt hash of a phrase with a fresh salt, as the system's
-// password tools make it.
-std::string yescryptHash(const std::string& phrase);
+// password tools make it: at libcrypt's default cost (count 0), or at the
+// count given (1 to 11; 5 is the default of today).
+std::string yescryptHash(const std::string& phrase, unsigned long cost = 0);
 
 }  // namespace testing_support
