@@ -282,11 +282,15 @@ uint16_t buildBusList(uint16_t mode, uint16_t key, BusConfigModel& model, BusLis
     if (kindOfList != 0 && sort != 0 && list.entries() > 1) {
         sortEntries(list, 1, [](uint16_t word) { return word; });
         if (sort == 0x20 || sort == 0x30) {
-            // Of each run of entries with the same low byte the first stays.
+            // Each group or address once, with its smallest word: a flag in
+            // the high byte sorts a word away from its kin, so every earlier
+            // entry of the same low byte counts, not only the one before.
             uint16_t kept = 0;
             for (uint16_t i = 0; i < list.entries(); ++i) {
                 const uint16_t word = list.entry(i);
-                if (kept > 0 && (list.entry(kept - 1) & 0xFF) == (word & 0xFF)) continue;
+                bool seen = false;
+                for (uint16_t k = 0; k < kept && !seen; ++k) seen = (list.entry(k) & 0xFF) == (word & 0xFF);
+                if (seen) continue;
                 list.setWord(static_cast<uint16_t>(2 + kept), word);
                 ++kept;
             }
