@@ -42,6 +42,10 @@ GuardedArea::GuardedArea(size_t bytes, size_t guard)
     std::fill_n(buffer_.begin() + static_cast<std::ptrdiff_t>(guard_), bytes_, uint8_t{0});
 }
 
+GuardedArea::~GuardedArea() {
+    if (!guardsIntact()) ADD_FAILURE() << "a byte beside the bus model's area was written";
+}
+
 bool GuardedArea::guardsIntact() const {
     const auto guardOk = [this](size_t from) {
         return std::all_of(buffer_.begin() + static_cast<std::ptrdiff_t>(from),

@@ -31,6 +31,10 @@ inline constexpr uint16_t kLogicFirstSide = 0x0525;  // may be Project LD, I/O o
 class GuardedArea {
 public:
     explicit GuardedArea(size_t bytes, size_t guard = 256);
+    // A guard byte changed is a failure of the test that owned the area.
+    ~GuardedArea();
+    GuardedArea(const GuardedArea&) = delete;
+    GuardedArea& operator=(const GuardedArea&) = delete;
     std::span<uint8_t> span() { return {buffer_.data() + guard_, bytes_}; }
     bool guardsIntact() const;
     std::vector<uint8_t> contents() const { return {buffer_.begin() + guard_, buffer_.begin() + guard_ + bytes_}; }
