@@ -160,10 +160,18 @@ private:
 // The display index: its entries and the room for one more.
 uint16_t displayCapacity(const BusConfigModel& model) {
     const uint16_t index = model.header(ModelWord::DisplayIndexOffset);
+    // An index outside the used area holds nothing: the next entry makes a
+    // new one.
+    if (!model.inUse(index, 2)) return 0;
     const uint16_t taken = model.allocationAt(index);
     // An index of unknown size counts as full, so that it is moved before
     // anything is written behind its last entry.
     return taken >= 2 ? static_cast<uint16_t>(taken / 2 - 1) : displayCount(model);
+}
+
+// Words of the copy that a full display index moves to: twice its size.
+uint32_t displayCopyWords(const BusConfigModel& model) {
+    return std::max<uint32_t>(2u * (static_cast<uint32_t>(displayCapacity(model)) + 1), kFreshDisplayIndexWords);
 }
 
 // Bytes a new display entry takes, the index's copy included when it is
@@ -171,7 +179,7 @@ uint16_t displayCapacity(const BusConfigModel& model) {
 uint32_t displayEntryBytes(const BusConfigModel& model) {
     const uint16_t count = displayCount(model);
     if (count < displayCapacity(model)) return kDisplayEntryBytes;
-    const uint32_t words = 2u * (static_cast<uint32_t>(displayCapacity(model)) + 1);
+    const uint32_t words = displayCopyWords(model);
     return words > 0x7FFF ? 0xFFFFFF : kDisplayEntryBytes + 2 * words;
 }
 
@@ -181,7 +189,7 @@ void addDisplayEntry(uint16_t address, uint16_t kindWord, uint16_t position, Bus
     uint16_t index = model.header(ModelWord::DisplayIndexOffset);
     const uint16_t count = displayCount(model);
     if (count >= displayCapacity(model)) {
-        const uint16_t words = static_cast<uint16_t>(2u * (displayCapacity(model) + 1));
+        const auto words = static_cast<uint16_t>(displayCopyWords(model));
         const uint16_t copy = model.allocate(static_cast<uint16_t>(2 * words));
         for (uint16_t i = 0; i <= count; ++i) model.setWord(copy + 2u * i, model.word(index + 2u * i));
         model.setHeader(ModelWord::DisplayIndexOffset, copy);

@@ -28,7 +28,8 @@ int16_t isBusIoOperand(uint16_t selector, uint16_t code, uint16_t operand, Sessi
 // of its own to load or write back.
 uint16_t udevice_xxxx(uint16_t request, DeviceCursor& cursor) {
     char note[48];
-    std::snprintf(note, sizeof note, "udevice_xxxx 0x%X %u", request, cursor.address);
+    std::snprintf(note, sizeof note, "udevice_xxxx 0x%X %u", static_cast<unsigned>(request),
+                  static_cast<unsigned>(cursor.address));
     plat::noteCall(note);
     return 0;
 }

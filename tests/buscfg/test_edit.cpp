@@ -363,6 +363,25 @@ TEST_F(BusEdit, MergedIoPointsOfBothChannels) {
     EXPECT_EQ(mergeDeviceIoBits(bus.session()), 2);
 }
 
+// A display index that lies outside the used area holds nothing: the next
+// device gets a new index, and nothing is written where the old one points.
+TEST_F(BusEdit, DisplayIndexOutsideTheUsedAreaIsReplaced) {
+    BusModelBuilder bus(4000);
+    BusConfigModel& model = bus.model();
+    bus.device(40, buskind::kIo);
+    model.setHeader(ModelWord::DisplayIndexOffset, 3990);
+    const auto tail = std::vector<uint8_t>(model.bytes().begin() + 3900, model.bytes().end());
+    const auto lines = questionsDuring(8, [&] {
+        EXPECT_NE(insertDeviceRecord(0, 0, deviceSource(41, buskind::kIo), {}, model), 0);
+    });
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) EXPECT_THAT(line, HasSubstr("(AMOD_TAB)"));
+    EXPECT_TRUE(model.inUse(model.header(ModelWord::DisplayIndexOffset), 4));
+    EXPECT_THAT(displayAddresses(model), ElementsAre(41));
+    EXPECT_EQ(model.header(ModelWord::DeviceCount), 1);
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), model.bytes().begin() + 3900));
+}
+
 // ---------------------------------------------------------------------------
 // Room
 // ---------------------------------------------------------------------------
