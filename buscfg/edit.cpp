@@ -310,7 +310,8 @@ uint16_t insertDeviceRecord(uint16_t mode, uint16_t positionOrHeader, std::span<
 
     uint16_t record = old;
     if (inPlace) {
-        std::fill_n(model.span(record, recordBytes).begin(), recordBytes, uint8_t{0});
+        const auto area = model.span(record, recordBytes);
+        std::fill(area.begin(), area.end(), uint8_t{0});
     } else {
         record = model.allocate(static_cast<uint16_t>(reserve));
         setDeviceTableEntry(address, record, model);
