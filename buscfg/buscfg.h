@@ -1,11 +1,22 @@
 // Fieldbus configurator: the bus model and its configuration files, device
 // descriptions, the configurator windows, the configuration test and bus
 // load, the generated bus data, the bus documentation and the diagnostics.
+//
+// This face holds what other folders call and the records that the
+// configurator's parts share; the bus model itself, the device cursor and
+// the list queries are the folder's own (buscfg/model.h).
 #pragma once
 
 #include <cstdint>
 
+#include "online/records.h"
+
 struct SessionRecord;
+struct BusDeviceMasks;
+struct DeviceCursor;
+struct BusView;
+struct BusSession;
+class BusConfigModel;
 
 // Summary of the project's saved bus configuration (264 bytes).
 struct KnfSummary {
@@ -34,3 +45,109 @@ int16_t readSavedBusConfig(int16_t mode, KnfSummary& summary, SessionRecord& ses
 // the bus addresses 32..95 that the saved bus configuration holds; else 0.
 // The session's summary is used, or the run's without a session.
 int16_t isBusIoOperand(uint16_t selector, uint16_t code, uint16_t operand, SessionRecord* session);
+
+// ---------------------------------------------------------------------------
+// Records that the configurator's parts share
+// ---------------------------------------------------------------------------
+
+// A handler of a configurator view, called with the view and a request
+// (negative numbers: draw, test a position, prepare, ...).
+using BusViewHandler = uint16_t (*)(BusView& view, int16_t request);
+
+// One window of the bus configurator: its place and size, its scrolling
+// state, a packed cursor and its handler.
+struct BusView {
+    uint16_t helpNumber = 0;      // 0 = none
+    uint16_t style = 0;           // flag bits of the view engine
+    uint16_t slot = 0;            // index in the session's view table
+    uint16_t viewKind = 0;        // form number / display mode, options, table and form bits, content kind (bits 12-15)
+    uint8_t* sharedArea = nullptr;
+    void* context = nullptr;      // the session, a table context or the form context
+    uint8_t* content = nullptr;
+    BusViewHandler handler = nullptr;
+    int16_t lastKey = 0;          // 0x7FFF none yet, 0x7FFE idle time-out, 27 left by a hotkey
+    uint16_t hotkeyCommand = 0;
+    uint16_t cursor = 0;          // packed row and column
+    uint16_t formMark = 0;
+    uint16_t shownCursor = 0;     // 0x7FFF none
+    int16_t contentWidth = 0;
+    int16_t labelWidth = 0;
+    int16_t valueWidth = 0;
+    int16_t rows = 0;
+    int16_t width = 0;
+    int16_t fitWidth = 0;
+    uint16_t position = 0;        // row * 256 + column
+    uint16_t sizeLimit = 0;       // rows * 256 + width
+    uint16_t openedPosition = 0;
+    uint16_t openedSize = 0;
+    int16_t firstLine = 0;
+    int16_t endLine = 0;
+    int16_t topLine = 0;
+    int16_t bottomLine = 0;
+    int16_t leftColumn = 0;
+    int16_t drawFrom = 0;
+    int16_t drawTo = 0;
+    uint16_t markedCell = 0;
+    int16_t contentRow = 0;
+    int16_t previousTop = 0;
+    uint16_t window = 0;          // 0x7FFF none
+    uint8_t idleTimer[4] = {};    // hours, minutes, seconds, hundredths
+    uint16_t idleKeyCount = 0;
+};
+
+// The catalogue of the loaded device descriptions, with the state of the
+// add-device views and of the device pages.
+struct DescriptionCatalogue {
+    uint16_t modeWord = 0;        // bits 0-2 load pass, bits 4-7 device group being added
+    BusSession* session = nullptr;
+    uint8_t* dataArea = nullptr;  // the images, two zero bytes, the entries
+    uint8_t* addDeviceArea = nullptr;  // kCatalogueAddDeviceBytes; holds the usage table
+    uint16_t imageOffset = 0;
+    uint16_t definitionIndex = 0;
+    uint16_t valuePosition = 0;
+    uint16_t stringLengths = 0;
+    uint16_t lastValueNumber = 0;
+    uint16_t columnWidths[3] = {};  // MANUFACTURER, NAME, VERSION_DISPLAY
+    uint16_t descriptionCount = 0;
+    uint16_t entriesOffset = 0;
+    uint16_t entriesEnd = 0;
+    uint16_t commandWord = 0;
+    uint16_t listCursor = 0;
+    uint16_t activationWord = 0;
+    uint16_t addressWord = 0;
+    uint16_t allowedActivations = 0;
+    uint16_t jobAddress = 0;      // the address job of the online functions
+    uint16_t jobRetries = 0;
+    uint16_t* formResult = nullptr;  // the form view's result record
+    uint16_t changedWord = 0;
+    uint16_t pageValues[8] = {};
+};
+
+// Bytes of the add-device area the catalogue points at.
+inline constexpr uint16_t kCatalogueAddDeviceBytes = 368;
+
+// The state of one run of the bus configurator, laid out and zeroed by its
+// caller.
+struct BusSession {
+    uint16_t mode = 0;            // 0, 4, 5, 201, 202; an online function's code while it runs
+    uint16_t flags = 0;           // 0x20 online, 0x40 open, 0x100 job pending, 0x200 from the controller
+    int16_t formView = 0;         // 9 while the device form is active, 0x7FFF none
+    uint16_t formViewWord = 0;
+    uint16_t footLineWindow = 0;
+    uint16_t currentView = 0;     // 0..11
+    uint16_t pendingViewMask = 0; // bit n: view n to be opened or redrawn
+    RequestContext request;
+    uint8_t* workBuffer = nullptr;
+    BusConfigModel* model = nullptr;
+    DescriptionCatalogue* catalogue = nullptr;
+    DeviceCursor* cursor = nullptr;
+    BusView* views[16] = {};
+    uint8_t* onlineWorkRecord = nullptr;  // the online caller's 72-byte work record
+    uint8_t* replyBuffer = nullptr;
+    BusDeviceMasks* deviceMasks = nullptr;
+    uint16_t requestCode = 0;
+    uint16_t replyCode = 0;
+    uint16_t replyCapacity = 0;
+    uint16_t sendLength = 0;
+    uint16_t replyLength = 0;
+};

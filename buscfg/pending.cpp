@@ -1,8 +1,10 @@
 // Placeholders of the fieldbus configurator that is not built yet.  Each
 // notes its call for tests, shows nothing and gives the neutral result.
+#include <cstdio>
 #include <string>
 
 #include "buscfg/buscfg.h"
+#include "buscfg/model.h"
 #include "platform/calltrace.h"
 
 // No saved bus configuration can be read yet: the summary says so.
@@ -21,3 +23,16 @@ int16_t isBusIoOperand(uint16_t selector, uint16_t code, uint16_t operand, Sessi
                    std::to_string(operand));
     return 0;
 }
+
+// The device-specific configuration does not exist yet: no device has data
+// of its own to load or write back.
+uint16_t udevice_xxxx(uint16_t request, DeviceCursor& cursor) {
+    char note[48];
+    std::snprintf(note, sizeof note, "udevice_xxxx 0x%X %u", static_cast<unsigned>(request),
+                  static_cast<unsigned>(cursor.address));
+    plat::noteCall(note);
+    return 0;
+}
+
+// The usage table stays as its caller wrote it.
+void buildUsageTable(BusSession&) { plat::noteCall("buildUsageTable"); }

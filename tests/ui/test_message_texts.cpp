@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "buscfg/messages.h"
 #include "print/messages.h"
 #include "lang/messages.h"
 #include "online/messages.h"
@@ -72,6 +73,7 @@ std::vector<uint16_t> allMessageNumbers() {
     numbers.insert(numbers.end(), std::begin(msg::kLangMessages), std::end(msg::kLangMessages));
     numbers.insert(numbers.end(), std::begin(msg::kOnlineMessages), std::end(msg::kOnlineMessages));
     numbers.insert(numbers.end(), std::begin(msg::kDocMessages), std::end(msg::kDocMessages));
+    numbers.insert(numbers.end(), std::begin(msg::kBusMessages), std::end(msg::kBusMessages));
     return numbers;
 }
 

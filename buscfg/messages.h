@@ -1,0 +1,21 @@
+// The message numbers of the fieldbus configurator.  Every number in
+// kBusMessages has its text in the message file JEMKX.TXT; a test checks
+// it.  The configurator also shows numbers that other folders name:
+// msg::kNoMemory (900) and msg::kInternalError (901) of ui/messages.h.
+#pragma once
+
+#include <cstdint>
+
+namespace msg {
+
+// Question after an inconsistency in the bus model; the argument names the
+// record that failed ("ADV_KENN", "B0_TEXT_2", ...).  The answer changes
+// nothing.
+inline constexpr uint16_t kBusDataInconsistent = 45;
+// The configuration holds no device yet.  Entering a device removes it from
+// the message line.
+inline constexpr uint16_t kNoDeviceConfigured = 905;
+
+inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent};
+
+}  // namespace msg
