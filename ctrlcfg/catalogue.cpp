@@ -348,7 +348,8 @@ uint16_t moduleLimits(uint16_t code, const std::vector<uint8_t>& file, const uin
     for (size_t i = 0; i < catalogue.count(); ++i) {
         const uint16_t number = catalogue.number(i);
         bool used = false;
-        for (int s = 0; s < kConfigSlots; ++s) used = used || (!mapped[s] && slots[s] != 0 && slots[s] == number);
+        for (int s = 0; s < kConfigSlots; ++s)
+            used = used || (!mapped[s] && slots[s] != 0 && slots[s] == number);
         if (!used) continue;
         Span record;
         if (!catalogue.record(i, record)) return kUnreadable;
