@@ -4,6 +4,7 @@
 // block.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct SessionRecord;
@@ -13,63 +14,167 @@ struct CommandWords;
 // The controller parameters
 // ---------------------------------------------------------------------------
 
-inline constexpr int kControllerSlots = 16;
-inline constexpr uint8_t kUnusedSlot = 0xFF;
-// Bit 1 of the flags word: the saved bus configuration is not read.
+// Bit 0 of optionBits: no selective-shutdown data block; bit 1: no fieldbus
+// data block, so the saved bus configuration is not read.
+inline constexpr uint16_t kParamsNoShutdownDb = 0x0001;
 inline constexpr uint16_t kParamsNoBusConfig = 0x0002;
+// The bytes behind busDb, carried as stored; 0xFF marks one unused.
+inline constexpr int kParameterReservedBytes = 14;
+inline constexpr uint8_t kUnusedParameterByte = 0xFF;
+// The bytes of the record that the project settings file stores
+// (controllerType through configFormat); the rest is derived from the
+// controller-type catalogue.
+inline constexpr int kStoredParameterBytes = 22;
+inline constexpr int kTypeNameSize = 32;
 
+// For which controller type the project is configured and whether, under
+// which block numbers, it has the selective-shutdown and the fieldbus data
+// blocks.  60 bytes in memory.
 struct ControllerParameters {
-    uint16_t controllerType = 0;
-    uint16_t flags = 0;
-    uint8_t slots[kControllerSlots] = {};  // kUnusedSlot: unused
-    uint16_t value = 0;
+    uint16_t controllerType = 0;  // number in the controller-type catalogue; 0 none
+    uint16_t optionBits = 0;      // kParamsNoShutdownDb, kParamsNoBusConfig; others carried
+    uint8_t shutdownDb = 0;       // block number of the selective-shutdown DB
+    uint8_t busDb = 0;            // block number of the first fieldbus DB
+    uint8_t reserved[kParameterReservedBytes] = {};
+    // 0x20 DB002 of 872 data words; 0x30, 0x230 and others 888; 0x10 taken
+    // from an older settings record; 0x7FFF or 0xFFFF not yet set.
+    uint16_t configFormat = 0;
+    // Derived from the catalogue by readConfigSection code 23.
+    uint16_t typeEntry = 0;   // index of the type's catalogue entry + 8
+    uint16_t typeFlags = 0;   // the flags word of the type's catalogue record
+    uint16_t configMarks = 0; // the configurator's marks
+    char typeName[kTypeNameSize] = {};  // zero-terminated
 };
-static_assert(sizeof(ControllerParameters) == 22);
+static_assert(sizeof(ControllerParameters) == 60);
+static_assert(offsetof(ControllerParameters, configFormat) == 20);
+static_assert(offsetof(ControllerParameters, typeName) == 28);
 
-// The controller parameter area of 60 bytes: the parameters first.  The
-// project settings reader clears the whole area before it fills them.
-inline constexpr int kControllerParameterAreaBytes = 60;
-struct ControllerParameterArea {
-    ControllerParameters parameters;
-    uint8_t further[kControllerParameterAreaBytes - sizeof(ControllerParameters)] = {};
-};
-static_assert(sizeof(ControllerParameterArea) == kControllerParameterAreaBytes);
-extern ControllerParameterArea g_controllerParameterArea;
-// The parameters of the area.
-extern ControllerParameters& g_controllerParams;
+// The parameters of the open project, for the whole run.
+extern ControllerParameters g_controllerParams;
+// Clears the whole record, derived fields included.
 void clearControllerParameterArea();
 
-// ---------------------------------------------------------------------------
-// Entry functions and the catalogue readers
-// ---------------------------------------------------------------------------
-
-// The controller configurator.  Word 0 of the command words is its entry
-// code: 24 the configuration, 25 from the online session, 103 from the link
-// report, 69 only the fieldbus part; it does not write the command words.
-// 0, or the main-menu command of an Alt hotkey.
-uint16_t konfig(SessionRecord& session, CommandWords& words);
-// Mode 0 default values, mode 1 from the 40 bytes of the configuration data
-// block, mode 2 into g_controllerParams completed from the catalogue.  0.
+// Mode 0: normalises a record just read from a project settings file (an
+// older record is converted).  Mode 1: fills the record from `source`, the
+// first 40 bytes (data words 0-19) of the project's DB002.  Mode 2: stores
+// the record into g_controllerParams and derives its catalogue fields.
+// Always 0.
 int16_t manageControllerParameters(int16_t mode, ControllerParameters& record,
                                    const uint8_t* source);
-// Reads the compiled module catalogue "JEBKF.IND", or with code bit 0x10
-// the controller-type catalogue "JEVKF.IND", or a piece of it, into the
-// output.  0 done, 2 the catalogue could not be read.
-uint16_t readConfigSection(uint16_t code, void* output, uint16_t argument);
 
-// Where locateRecordField found a field in a loaded "JEVKF.IND" image.
-struct RecordFieldCursor {
+// ---------------------------------------------------------------------------
+// The catalogues
+// ---------------------------------------------------------------------------
+
+// Where locateRecordField found a field of a controller-type record.  The
+// offsets count from the record.  A cursor over a loaded "JEVKF.IND" image
+// has the image and its size; a cursor over a record copied by
+// readConfigSection code 22 has no image, only the record.
+struct CatalogueCursor {
     const uint8_t* image = nullptr;
-    uint32_t imageSize = 0;
-    uint16_t start = 0;  // offsets of the field in the image
+    const uint8_t* record = nullptr;
+    uint32_t imageSize = 0;   // bytes at image
+    uint32_t recordSize = 0;  // bytes of the record at `record`
+    uint16_t start = 0;       // the field
     uint16_t end = 0;
-    uint16_t flags = 0;  // the record's flags word
+    uint16_t baseType = 0;    // field 1: the base type (the V value)
+    uint16_t flags = 0;       // the record's flags word
 };
-// Field 1 the name and title (the V value when flag 0x0001 is set), fields
-// 2-6 the C, D, B, S and G lists.  entry: the directory index + 8, or -2
-// for the record found last.
-uint16_t locateRecordField(uint16_t field, int16_t entry, RecordFieldCursor& cursor);
-// 0 when the value lies in the number list between the two offsets, else 1.
-uint16_t findValueInList(uint16_t value, uint16_t start, uint16_t end, const uint8_t* list);
-// The value of one slot of a module record in a loaded "JEBKF.IND" image.
-uint16_t lookupConfigWord(uint16_t code, uint16_t recordOffset, const uint8_t* image);
+
+// The record of one controller type, as readConfigSection code 22 gives
+// it.  The cursor's record points to `bytes`, so that locateRecordField
+// (entry -2) walks the copy.
+inline constexpr int kTypeRecordBytes = 256;
+struct ControllerTypeRecord {
+    CatalogueCursor cursor;  // baseType: the type asked for; flags: word 0 of the record
+    uint16_t length = 0;     // bytes copied
+    uint8_t bytes[kTypeRecordBytes] = {};
+};
+// Codes 2 and 3 take the type record from this many bytes in front of their
+// output: the caller lays both into one buffer.
+inline constexpr size_t kTypeRecordSpan = 300;
+static_assert(sizeof(ControllerTypeRecord) <= kTypeRecordSpan);
+
+// The module list of code 1: the word 0xFF00, the count, then per module
+// its number, the two identification words, a name length (0-15) and 15
+// name bytes, zero padded; words low byte first.
+inline constexpr size_t kModuleListHeadBytes = 4;
+inline constexpr size_t kModuleListEntryBytes = 22;
+inline constexpr int kModuleListNameBytes = 15;
+
+// The image of codes 2 and 3: the catalogue's 16 header bytes (word 3 0,
+// word 4 the offset of the tables), nine slot words, one 14-byte block per
+// module used, then the pair and group tables.  lookupConfigWord reads it
+// like the catalogue.
+inline constexpr int kConfigSlots = 9;
+inline constexpr size_t kModuleLimitHeadBytes = 16 + 2 * kConfigSlots;
+// Bytes of DB002's data that codes 2 and 3 read: the identification pairs
+// (data byte 40 on) and, for code 2, the slot list at data byte 1744.
+inline constexpr size_t kConfigPairsAt = 40;
+inline constexpr size_t kConfigSlotListAt = 1744;
+inline constexpr size_t kConfigDataForSlotList = kConfigSlotListAt + 2 * kConfigSlots;
+
+// Largest catalogue file the readers take: the largest directory the
+// compilers write (799 entries) and two areas of 16-bit size.
+inline constexpr size_t kCatalogueFileLimit = 16 + 6 * (799 + 1) + 2 * 0xFFFF;
+
+// Reads one section of the compiled module catalogue "JEBKF.IND" or, with
+// code bit 0x10, of the controller-type catalogue "JEVKF.IND", into
+// `output` of `capacity` bytes.  `argument` points to what the code needs:
+//   1   module list                        -          0; 2
+//   2   module limits of DB002 (slot list  DB002's    0 fitting; 256 unknown or
+//       when set, else the id pairs)       data       not fitting by ids;
+//                                          (1762 B)   1-9 slots not fitting
+//                                                     by the slot list; 2
+//   3   module limits by the id pairs      DB002's    as 2
+//                                          data (76 B)
+//   8   the first n bytes                  u16 n      0; 2
+//   22  a ControllerTypeRecord             u16 type   0 not found, 1 found,
+//                                                     2 length out of range
+//                                                     (80 bytes copied)
+//   23  the derived fields of a            u16 type   0; 2
+//       ControllerParameters
+//   24  the first n bytes                  u16 n      0; 2
+// 2 also when the catalogue cannot be read or is damaged, and when the
+// output does not fit its capacity: nothing is then written past it.  A
+// program that is not fail-safe reads no catalogue.
+uint16_t readConfigSection(uint16_t code, void* output, const void* argument, size_t capacity);
+
+// Field 1 the name and title (the result is the base type), 2-6 the C, D,
+// B, S and G lists (the result is 0).  entry: the catalogue entry's index
+// + 8, or -2 for the record already in the cursor.
+uint16_t locateRecordField(uint16_t field, int16_t entry, CatalogueCursor& cursor);
+// 0 when the value lies in the number list that occupies bytes start to
+// end - 1 of the record, else 1.
+uint16_t findValueInList(uint16_t value, uint16_t start, uint16_t end, const uint8_t* record);
+// One property of a module record (code bits 8-11 the property, bit 0 the
+// upper half) in a loaded module catalogue or a code 2/3 image.  A group
+// property leaves the group's offset in image word 7.
+uint16_t lookupConfigWord(uint16_t code, uint16_t recordOffset, uint8_t* image);
+
+// ---------------------------------------------------------------------------
+// Block data
+// ---------------------------------------------------------------------------
+
+// The header buffer of readBlockData: the 38 bytes behind the file header;
+// with kAllBlockData, word 18 receives the used data length.
+inline constexpr size_t kBlockDataHeaderBytes = 38;
+inline constexpr uint16_t kAllBlockData = 32767;
+
+// Reads the header and the first `count` data bytes (kAllBlockData: all of
+// them) of a block file of the project into `data` of `capacity` bytes.
+// 0; 310 the file cannot be opened (data holds the block name); 318 the
+// file is short, or the data do not fit the capacity (nothing is read into
+// data then).
+uint16_t readBlockData(uint16_t blockId, uint16_t count, uint8_t* header, uint8_t* data,
+                       size_t capacity, const SessionRecord& project);
+
+// ---------------------------------------------------------------------------
+// The configurator
+// ---------------------------------------------------------------------------
+
+// Word 0 of the command words is its entry code: 24 the configuration, 25
+// from the online session, 103 from the link report, 69 only the fieldbus
+// part; it does not write the command words.  0, or the main-menu command
+// of an Alt hotkey.
+uint16_t konfig(SessionRecord& session, CommandWords& words);

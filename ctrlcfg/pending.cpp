@@ -6,41 +6,8 @@
 #include "platform/calltrace.h"
 #include "shell/records.h"
 
-namespace {
-void note(const std::string& entry) { plat::noteCall(entry); }
-constexpr uint16_t kCatalogueNotRead = 2;
-constexpr uint16_t kNotInList = 1;
-}  // namespace
-
 // The configurator only reads the command words.
 uint16_t konfig(SessionRecord&, CommandWords& words) {
-    note("konfig " + std::to_string(words.word[0]));
-    return 0;
-}
-
-int16_t manageControllerParameters(int16_t mode, ControllerParameters&, const uint8_t*) {
-    note("manageControllerParameters " + std::to_string(mode));
-    return 0;
-}
-
-// No catalogue is read yet: the output is not filled, and the answer says so.
-uint16_t readConfigSection(uint16_t code, void*, uint16_t) {
-    note("readConfigSection " + std::to_string(code));
-    return kCatalogueNotRead;
-}
-
-uint16_t locateRecordField(uint16_t field, int16_t entry, RecordFieldCursor& cursor) {
-    note("locateRecordField " + std::to_string(field) + " " + std::to_string(entry));
-    cursor.start = cursor.end = cursor.flags = 0;
-    return 0;
-}
-
-uint16_t findValueInList(uint16_t value, uint16_t, uint16_t, const uint8_t*) {
-    note("findValueInList " + std::to_string(value));
-    return kNotInList;
-}
-
-uint16_t lookupConfigWord(uint16_t code, uint16_t, const uint8_t*) {
-    note("lookupConfigWord " + std::to_string(code));
+    plat::noteCall("konfig " + std::to_string(words.word[0]));
     return 0;
 }

@@ -409,9 +409,11 @@ void buildProjectSettingsRecord(const SessionRecord& session, uint8_t* record) {
     putWord(record + kProjectKind, g_programKind);
     uint8_t* params = record + kProjectControllerParams;
     putWord(params, g_controllerParams.controllerType);
-    putWord(params + 2, g_controllerParams.flags);
-    std::memcpy(params + 4, g_controllerParams.slots, kControllerSlots);
-    putWord(params + 4 + kControllerSlots, g_controllerParams.value);
+    putWord(params + 2, g_controllerParams.optionBits);
+    params[4] = g_controllerParams.shutdownDb;
+    params[5] = g_controllerParams.busDb;
+    std::memcpy(params + 6, g_controllerParams.reserved, kParameterReservedBytes);
+    putWord(params + 6 + kParameterReservedBytes, g_controllerParams.configFormat);
     std::memcpy(record + kProjectBusSummary, g_busConfigSummary, kBusConfigSummaryBytes);
 }
 
@@ -446,12 +448,14 @@ void takeProjectSettings(SessionRecord& session, const uint8_t* record, size_t a
         g_linkStamp[1] = getWord(record + kProjectLinkStamp + 2);
     }
     if (has(kProjectLinkCrc, 4)) std::memcpy(g_linkCrc, record + kProjectLinkCrc, sizeof g_linkCrc);
-    if (has(kProjectControllerParams, static_cast<int>(sizeof(ControllerParameters)))) {
+    if (has(kProjectControllerParams, kStoredParameterBytes)) {
         const uint8_t* params = record + kProjectControllerParams;
         g_controllerParams.controllerType = getWord(params);
-        g_controllerParams.flags = getWord(params + 2);
-        std::memcpy(g_controllerParams.slots, params + 4, kControllerSlots);
-        g_controllerParams.value = getWord(params + 4 + kControllerSlots);
+        g_controllerParams.optionBits = getWord(params + 2);
+        g_controllerParams.shutdownDb = params[4];
+        g_controllerParams.busDb = params[5];
+        std::memcpy(g_controllerParams.reserved, params + 6, kParameterReservedBytes);
+        g_controllerParams.configFormat = getWord(params + 6 + kParameterReservedBytes);
     }
     if (has(kProjectBusSummary, kBusConfigSummaryBytes))
         std::memcpy(g_busConfigSummary, record + kProjectBusSummary, kBusConfigSummaryBytes);
@@ -478,8 +482,9 @@ void readControllerParameters(SessionRecord& session) {
             plat::fileClose(handle);
         }
     }
-    readConfigSection(kControllerTypeSection, &g_controllerParams, 0);
-    if ((g_controllerParams.flags & kParamsNoBusConfig) == 0 && session.busSummary != nullptr)
+    readConfigSection(kControllerTypeSection, &g_controllerParams, &g_controllerParams.controllerType,
+                      sizeof g_controllerParams);
+    if ((g_controllerParams.optionBits & kParamsNoBusConfig) == 0 && session.busSummary != nullptr)
         readSavedBusConfig(kBusSummaryMode, *session.busSummary, session);
 }
 

@@ -49,12 +49,6 @@ constexpr const char* kFieldbusName = "Keyralink";
 constexpr size_t kShownDeviceName = 21;
 constexpr uint8_t kRule = 0xC4;
 
-// The controller type's name in the controller parameter area: behind the
-// parameters, the type's catalogue entry, its flags word and the
-// configurator's marks, 32 characters.
-constexpr size_t kControllerNameOffset = 6;
-constexpr size_t kControllerNameSize = 32;
-
 struct InfoTexts {
     std::vector<std::string> lines;
     const std::string& operator[](int line) const { return lines[static_cast<size_t>(line)]; }
@@ -73,10 +67,10 @@ InfoTexts loadInfoTexts() {
 
 uint16_t limitToOne(uint16_t value) { return std::min<uint16_t>(value, 1); }
 
+// The controller type's name, as the controller-type catalogue gives it.
 std::string controllerName() {
-    const uint8_t* bytes = g_controllerParameterArea.further + kControllerNameOffset;
-    return std::string(reinterpret_cast<const char*>(bytes),
-                       strnlen(reinterpret_cast<const char*>(bytes), kControllerNameSize));
+    const char* name = g_controllerParams.typeName;
+    return std::string(name, strnlen(name, sizeof g_controllerParams.typeName));
 }
 
 // A window of this width beside the pull-downs: at column 40, or further
@@ -130,10 +124,10 @@ int16_t showFailSafeProject(const InfoTexts& t) {
     const uint16_t state = std::min<uint16_t>(getLinkedProgramState(), 2);
     const std::string linked = t[kLinkedProgram] + ": " + kLinkedStates[state];
     const bool hasType = g_controllerParams.controllerType != 0;
-    const bool withOptions = (g_controllerParams.flags & 0x3) != 0x3;
+    const bool withOptions = (g_controllerParams.optionBits & 0x3) != 0x3;
     const bool controller = hasType || withOptions;
     const std::string name = controllerName();
-    const bool noFieldbus = (g_controllerParams.flags & kParamsNoBusConfig) != 0;
+    const bool noFieldbus = (g_controllerParams.optionBits & kParamsNoBusConfig) != 0;
     const std::string bus = noFieldbus ? t[kNoFieldbus] : kFieldbusName;
 
     int height = 7;

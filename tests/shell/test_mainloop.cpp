@@ -1001,13 +1001,12 @@ TEST(LinkHeader, StampIsReadLowByteFirstAndCrcHighByteFirst) {
 
 TEST(ControllerParameters, TheAreaIsClearedWhole) {
     g_controllerParams.controllerType = 7;
-    g_controllerParams.slots[15] = 0xFF;
-    g_controllerParameterArea.further[37] = 1;
+    g_controllerParams.reserved[13] = 0xFF;
+    g_controllerParams.typeName[31] = 1;
     clearControllerParameterArea();
     EXPECT_EQ(g_controllerParams.controllerType, 0);
-    EXPECT_EQ(g_controllerParams.slots[15], 0);
-    EXPECT_EQ(g_controllerParameterArea.further[37], 0);
-    EXPECT_EQ(&g_controllerParams, &g_controllerParameterArea.parameters);
+    EXPECT_EQ(g_controllerParams.reserved[13], 0);
+    EXPECT_EQ(g_controllerParams.typeName[31], 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "blockfiles.h"
 #include "buscfg/buscfg.h"
+#include "ctrlcfg/ctrlcfg.h"
 #include "platform/calltrace.h"
 #include "platform/files.h"
 #include "programkind.h"
@@ -365,6 +366,7 @@ TEST_F(Password, SwitchToFailSafeReadsTheProjectOnlyAfterTheRightPassword) {
         g_projectState = 7;
         g_mainInfoWindowOpen = 0;
         plat::clearCallTrace();
+        clearControllerParameterArea();
         feedKeys(right ? entered("safe") : std::vector<plat::InputEvent>{kEsc});
         EXPECT_EQ(writeSettings(45, session(), context()), 1);
         EXPECT_TRUE(allKeysTaken());
@@ -373,7 +375,9 @@ TEST_F(Password, SwitchToFailSafeReadsTheProjectOnlyAfterTheRightPassword) {
             return std::any_of(t.begin(), t.end(), [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
         };
         EXPECT_EQ(g_programKind, right ? kFs : 0);
-        EXPECT_EQ(has("manageControllerParameters"), right);
+        // The project's controller parameters are taken: a project without
+        // DB002 keeps those of its settings file, converted.
+        EXPECT_EQ(g_controllerParams.configFormat, right ? 0x10 : 0);
         EXPECT_EQ(has("checkLinkedProgramFile"), right);
         // The project named by the fail-safe settings is opened: its
         // directory is entered.

@@ -709,9 +709,12 @@ protected:
         std::memcpy(g_linkCrc, crc, 4);
         clearControllerParameterArea();
         g_controllerParams.controllerType = 0x0102;
-        g_controllerParams.flags = 0x0001;
-        for (int i = 0; i < kControllerSlots; ++i) g_controllerParams.slots[i] = static_cast<uint8_t>(0x10 + i);
-        g_controllerParams.value = 0x0020;
+        g_controllerParams.optionBits = 0x0001;
+        g_controllerParams.shutdownDb = 0x10;
+        g_controllerParams.busDb = 0x11;
+        for (int i = 0; i < kParameterReservedBytes; ++i)
+            g_controllerParams.reserved[i] = static_cast<uint8_t>(0x12 + i);
+        g_controllerParams.configFormat = 0x0020;
         for (int i = 0; i < kBusConfigSummaryBytes; ++i) g_busConfigSummary[i] = static_cast<uint8_t>(0xA0 + i);
     }
     SettingsFile knownProjectFile() {
@@ -766,7 +769,9 @@ TEST_F(ProjectSettings, AreWrittenByteForByteAndReadBack) {
     EXPECT_EQ(g_linkStamp[1], 0x5000);
     EXPECT_EQ(g_linkCrc[1], 0xAB);
     EXPECT_EQ(g_controllerParams.controllerType, 0x0102);
-    EXPECT_EQ(g_controllerParams.slots[15], 0x1F);
+    EXPECT_EQ(g_controllerParams.shutdownDb, 0x10);
+    EXPECT_EQ(g_controllerParams.reserved[13], 0x1F);
+    EXPECT_EQ(g_controllerParams.configFormat, 0x0020);
     EXPECT_EQ(g_busConfigSummary[15], 0xAF);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(record.data()), 512), written.substr(32));
     EXPECT_STREQ(session().rememberedProjectPath, dir.file("PROJ").c_str());
@@ -777,19 +782,21 @@ TEST_F(ProjectSettings, AreWrittenByteForByteAndReadBack) {
 TEST_F(ProjectSettings, FailSafeProjectTakesItsControllerParametersAndChecksItsLink) {
     ProgramKind kind(kFs);
     projectSettingsFile(kFs).word(pj::kLinkedState, 1).write(projectFile(kProjectSettingsFile));
-    // DB002 with a type table of 2 units: its parameters at file offset 76.
+    // DB002 with a type table of 2 units: its parameters at file offset 76,
+    // the option bits in data word 6 and the controller type in word 18.
     std::string db002(120, '\0');
     db002[37] = 2;
-    db002[76] = 0x42;
+    db002[76 + 12] = 0x01;
+    db002[76 + 36] = 0x0B;
     writeProjectFile("DB002.BIN", db002);
     g_projectState = 7;
     std::array<uint8_t, 512> record{};
     EXPECT_EQ(readProjectSettings(0x0F, session(), context(), record.data()), 1);
     EXPECT_EQ(g_projectState, 1);
-    EXPECT_EQ(trace(), (std::vector<std::string>{"manageControllerParameters 0",
-                                                  "manageControllerParameters 1",
-                                                  "readConfigSection 23", "readSavedBusConfig 2",
-                                                  "checkLinkedProgramFile"}));
+    EXPECT_EQ(g_controllerParams.optionBits, 0x0001);
+    EXPECT_EQ(g_controllerParams.controllerType, 0x000B);
+    // With the fieldbus on, the saved bus configuration is read.
+    EXPECT_EQ(trace(), (std::vector<std::string>{"readSavedBusConfig 2", "checkLinkedProgramFile"}));
     // No linked program file: its state is unknown.
     EXPECT_EQ(g_linkedProgramState, 2);
     EXPECT_EQ(g_busSummary.status, 1);

@@ -54,7 +54,7 @@ TEST_F(SettingsInfo, ModesShowTheirTextsInTheirPlaces) {
          {{58, 14, "Settings"}, {59, 15, "Standard"}, {59, 16, "programming"}, {59, 17, "(ST)"}}},
         {"project, fail-safe, no controller part", 1, testing_support::kFs,
          [](SessionRecord&) {
-             g_controllerParams.flags = 3;
+             g_controllerParams.optionBits = 3;
              setLinkedProgramState(1);
          },
          {{49, 15, "Settings"}, {43, 16, "Fail-safe programming"}, {45, 17, "Protected by the"},
@@ -62,14 +62,14 @@ TEST_F(SettingsInfo, ModesShowTheirTextsInTheirPlaces) {
         {"project, fail-safe, controller with its name on the fieldbus", 1, testing_support::kFs,
          [](SessionRecord&) {
              g_controllerParams.controllerType = 0x0102;
-             std::strcpy(reinterpret_cast<char*>(g_controllerParameterArea.further + 6), "ZLK-300");
+             std::strcpy(g_controllerParams.typeName, "ZLK-300");
              setLinkedProgramState(0);
          },
          {{50, 11, "Settings"}, {42, 16, "Linked program: obsolete"}, {42, 18, "Controller"},
           {48, 19, "ZLK-300"}, {48, 20, "Keyralink"}, {40, 21, "\xC8"}}},
         {"project, fail-safe, no fieldbus", 1, testing_support::kFs,
          [](SessionRecord&) {
-             g_controllerParams.flags = 2;
+             g_controllerParams.optionBits = 2;
              setLinkedProgramState(7);
          },
          {{50, 12, "Settings"}, {42, 17, "Linked program: not found"}, {42, 19, "Controller"},

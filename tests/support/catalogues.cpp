@@ -1,6 +1,9 @@
 #include "catalogues.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "platform/files.h"
@@ -222,16 +225,37 @@ std::optional<TypeIndex> readTypeIndex(const std::string& bytes, std::string& er
     return index;
 }
 
-std::string compiledShippedCatalogue(const std::string& name) {
+std::string compiledCatalogue(const std::string& name, const std::string& text) {
     TempDir folder("zlkvg-catalogue");
     const std::string path = folder.file(name);
-    folder.write(name, readFile(std::string(ZLKVG_SOURCE_DIR) + "/data/" + name));
-    plat::OpenFile text(plat::fileOpen(path, plat::kOpenRead));
+    folder.write(name, text);
+    plat::OpenFile file(plat::fileOpen(path, plat::kOpenRead));
     std::vector<uint8_t> index;
-    if (!text.isOpen() ||
-        buildCatalogue(name == "JEBKF.TXT" ? 3 : 4, text.handle(), path, index) != 0)
+    if (!file.isOpen() ||
+        buildCatalogue(name == "JEBKF.TXT" ? 3 : 4, file.handle(), path, index) != 0)
         return {};
     return std::string(index.begin(), index.end());
+}
+
+std::string compiledShippedCatalogue(const std::string& name) {
+    return compiledCatalogue(name, readFile(std::string(ZLKVG_SOURCE_DIR) + "/data/" + name));
+}
+
+void writeShippedCatalogues(const std::string& folder) {
+    for (const char* name : {"JEBKF", "JEVKF"}) {
+        const std::string index = compiledShippedCatalogue(std::string(name) + ".TXT");
+        EXPECT_FALSE(index.empty()) << name;
+        std::FILE* out = std::fopen((folder + "/" + name + ".IND").c_str(), "wb");
+        ASSERT_NE(out, nullptr) << folder;
+        std::fwrite(index.data(), 1, index.size(), out);
+        std::fclose(out);
+    }
+}
+
+const ModuleEntry* findModule(const ModuleIndex& index, uint16_t number) {
+    for (const ModuleEntry& entry : index.entries)
+        if (entry.number == number && entry.hasRecord) return &entry;
+    return nullptr;
 }
 
 }  // namespace testing_support

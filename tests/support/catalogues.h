@@ -74,5 +74,14 @@ std::optional<TypeIndex> readTypeIndex(const std::string& bytes, std::string& er
 // or "JEVKF.TXT"), compiled in a temporary folder of its own; empty when the
 // build fails.
 std::string compiledShippedCatalogue(const std::string& name);
+// The same of a catalogue text of the test's own, named "JEBKF.TXT" or
+// "JEVKF.TXT" for its kind.
+std::string compiledCatalogue(const std::string& name, const std::string& text);
+// Puts the indexes of the shipped catalogues, "JEBKF.IND" and "JEVKF.IND",
+// into a program folder.
+void writeShippedCatalogues(const std::string& folder);
+
+// The first entry of the module number that has a record; null when none.
+const ModuleEntry* findModule(const ModuleIndex& index, uint16_t number);
 
 }  // namespace testing_support
