@@ -237,6 +237,18 @@ TEST_F(StlEntry, EscStepsBackThroughTheFieldsAndGivesTheEntryUp) {
     EXPECT_EQ(isBlockModified(), 0);
 }
 
+// Markers 64 to 99 are read and written in a fail-safe program, 100 to 104
+// read: typed key by key into the entry and stored.
+TEST_F(StlEntry, FailSafeMarkersAreTypedAndStored) {
+    ProgramKind kind(testing_support::kFs);
+    applyOperandTables(testing_support::kFs);
+    putBlock(stlBody({"", "", "", "BE"}));
+    EXPECT_EQ(runEditor(typed("UM64.0") + Keys{kEnter} + typed("=M98.7") + Keys{kEnter} + typed("UM100.0") +
+                        Keys{kEnter, kEsc}),
+              1);
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"U M 64.0", "= M 98.7", "U M 100.0", "BE"})));
+}
+
 // A character typed behind a mnemonic that takes no operand (")", "U(",
 // "O(") is left by the mnemonic field for the operand; the entry refuses it
 // with 256 and stays in the field, which reads the user's next key.  The
