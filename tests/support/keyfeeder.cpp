@@ -77,6 +77,13 @@ std::vector<plat::InputEvent> typed(const std::string& text) {
     return keys;
 }
 
+plat::InputEvent pasted(const std::string& text) {
+    plat::InputEvent e;
+    e.kind = plat::InputEvent::Kind::Paste;
+    e.text = text;
+    return e;
+}
+
 std::vector<plat::InputEvent> entered(const std::string& text) {
     std::vector<plat::InputEvent> keys = typed(text);
     keys.push_back(kEnter);

@@ -84,6 +84,9 @@ inline const plat::InputEvent kPgDn = nav(81);
 
 // The keys that type the text, one a character, without scan codes.
 std::vector<plat::InputEvent> typed(const std::string& text);
+// Text pasted into the terminal: one event that the key reader turns into
+// queued keys (a line end "\r\n" becomes Enter).
+plat::InputEvent pasted(const std::string& text);
 // The text typed and Enter: an answer to a prompt.
 std::vector<plat::InputEvent> entered(const std::string& text);
 
