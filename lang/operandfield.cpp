@@ -238,7 +238,8 @@ uint16_t checkNumberFieldRange(Check& check, int special, int32_t value, const F
 
 // Reads the number of a field row from text[at]: 1 passed, 0 failed.
 // `length` returns the characters read.  A partial check (while typing)
-// refuses only a value that more digits cannot bring back into range.
+// refuses only what no valid operand can continue with: a character that
+// is no digit, or a first number longer than its field.
 uint16_t parseNumberField(Check& check, int rowIndex, const char* text, int at, int& length,
                           char separator, bool first, bool partial) {
     const FieldRow& row = fieldRow(rowIndex);
@@ -280,16 +281,19 @@ uint16_t parseNumberField(Check& check, int rowIndex, const char* text, int at, 
     length = i - at;
     if (negative) value = -value;
     if (check.group == 39) return 1;
-    if (digits == 0 && partial) return 1;
-    if (row.minimum >= kSpecialByteOffset && row.minimum <= kSpecialBitNumber) {
-        // While typing, a field is checked once it is full where a shorter
-        // number is no prefix of a valid one (a byte offset 16 begins with
-        // 1, an indirect unit 114 with 1).
-        if (partial && (!first || check.indirect) && digits < row.width) return 1;
-        return checkNumberFieldRange(check, row.minimum, value, row, first);
+    if (partial) {
+        // While the number is typed its range is not judged: more digits or
+        // the next field may still make it valid (M 6 becomes M 64.00, T 1
+        // becomes T 100).  Only the first number of a two-number operand
+        // that has run past its field can never become valid: it is judged
+        // as it stands, so that a unit too large shows its range, and a
+        // unit in range leaves the missing separator to the caller.
+        const bool pastItsField = first && separator != 0 && digits > row.width;
+        if (!pastItsField) return 1;
     }
-    const bool below = value < row.minimum && (!partial || negative);
-    if (below || value > row.maximum) {
+    if (row.minimum >= kSpecialByteOffset && row.minimum <= kSpecialBitNumber)
+        return checkNumberFieldRange(check, row.minimum, value, row, first);
+    if (value < row.minimum || value > row.maximum) {
         check.caret = static_cast<int16_t>(at);
         return fail(check.messages, row.message);
     }
@@ -396,11 +400,7 @@ uint16_t checkNumbers(Check& check, char* text, bool partial, bool quietOpenEnd)
                 check.caret = static_cast<int16_t>(secondAt);
                 return fail(check.messages, msg::kOperandIncomplete);
             }
-            // While typing, a second field is checked once it is full: a
-            // byte offset of 16 begins with a 1 that is no offset yet.
-            const bool secondPartial = partial && fieldRow(syntax.second).width > 0;
-            if (!parseNumberField(check, syntax.second, text, secondAt, length, 0, false, secondPartial))
-                return 0;
+            if (!parseNumberField(check, syntax.second, text, secondAt, length, 0, false, partial)) return 0;
             if (check.indirect) {
                 const int behind = secondAt + length;
                 if (partial) {
@@ -576,6 +576,18 @@ uint16_t leaveCheck(OperandFieldState& s, bool atEnd) {
     return kFieldAccept;
 }
 
+// Whether a byte or word area that begins with the letter (AB, AW, EB, ...)
+// is permitted for the group.
+bool widerAreaPermitted(char letter, int16_t group) {
+    for (const char size : {'B', 'W'}) {
+        const char wider[3] = {letter, size, '\0'};
+        const int16_t kind = operandKindFromText(wider, group);
+        if (kind >= 0 && kind < kOperandKindCount && testOperandPermission(group, static_cast<uint16_t>(kind)) != 0)
+            return true;
+    }
+    return false;
+}
+
 // Step 5: a key on the area letters.
 uint16_t areaKey(OperandFieldState& s) {
     char* text = s.buffer;
@@ -602,12 +614,30 @@ uint16_t areaKey(OperandFieldState& s) {
         text[2] = '\0';
         s.caret = 1;
     } else if (caret == 1 && std::strchr("AEMTZ", text[0]) != nullptr && text[0] != '\0') {
-        if (isDigit(c)) {
+        const char pair[3] = {text[0], c, '\0'};
+        const bool widerArea = c != ' ' && !isDigit(c) && operandKindFromText(pair, s.group) >= 0;
+        if (isInsertMode() && c != ' ' && !widerArea) {
+            // The character went in at position 1 and moved the rest right:
+            // the typed text moves on to position 3, where the number starts,
+            // and what stands there decides.
+            const std::string moved = std::string(1, text[0]) + "  " + (text + 1);
+            if (moved[3] == '(') {
+                showMessage(kMsgLine, msg::kAreaUnknown);
+                return kFieldReject;
+            }
+            if (!isDigit(moved[3])) {
+                showMessage(kMsgLine, msg::kKeyNotPermitted);
+                return kFieldReject;
+            }
+            const size_t kept = std::min(moved.size(), static_cast<size_t>(std::max<int16_t>(s.templateWidth, 4)));
+            std::memcpy(text, moved.c_str(), kept);
+            text[kept] = '\0';
+            s.caret = 3;  // the field editor steps on behind the digit
+        } else if (isDigit(c)) {
             pushKey(static_cast<uint16_t>(c));
             text[1] = ' ';
             return kFieldAccept;
-        }
-        if (c == '(') {
+        } else if (c == '(') {
             s.caret = 0;
             showMessage(kMsgLine, msg::kAreaUnknown);
             return kFieldReject;
@@ -622,6 +652,8 @@ uint16_t areaKey(OperandFieldState& s) {
         return kFieldReject;
     }
     if (testOperandPermission(s.group, static_cast<uint16_t>(kind)) == 0) {
+        // "M" of a transfer is no operand yet, but "MB" and "MW" are.
+        if (caret == 0 && area[1] == '\0' && widerAreaPermitted(area[0], s.group)) return kFieldAccept;
         showMessage(kMsgLine, msg::kAreaNotPermitted, area, s.mnemonic);
         return kFieldReject;
     }

@@ -79,8 +79,12 @@ void copyCut(char* target, const char* source, size_t length) {
 
 // The state of the mnemonic field's validator.
 struct MnemonicFieldState : FieldEditData {
-    bool dot = false;  // left towards the tag by a "."
+    bool dot = false;          // left towards the tag by a "."
+    bool pushedKey = false;    // the typed character was pushed back for the operand
 };
+
+uint16_t runMnemonicField(int16_t window, uint16_t options, uint16_t mode, int16_t& caret, char* mnemonic,
+                          bool& pushedKey);
 
 bool complete(int16_t group) { return group >= 0 && group != 100; }
 
@@ -173,6 +177,7 @@ private:
     int16_t operandCaret_ = 0;
     int16_t tagCaret_ = 0;
     int16_t mnemonicCaret_ = 0;
+    bool operandKeyPushed_ = false;  // the mnemonic field left its last key for the operand
     char startLongText_[kLongTextBufferSize] = {};
     std::vector<UndoState> ring_;
 };
@@ -337,7 +342,7 @@ uint16_t LineEntry::runField() {
     switch (field_) {
         case kMnemonic:
             win_setCursor(window_, x_, y_);
-            return editMnemonicField(window_, 1, 1, mnemonicCaret_, mnemonic_);
+            return runMnemonicField(window_, 1, 1, mnemonicCaret_, mnemonic_, operandKeyPushed_);
         case kOperand:
             win_setCursor(window_, operandColumn(), y_);
             return editOperandField(window_, 0, 1, operandCaret_, operand_, context_, group_, mnemonic_);
@@ -357,7 +362,13 @@ int16_t LineEntry::fieldMnemonic(uint16_t r) {
     classify();
     if (r == kOutAtEnd) {
         if (group_ == kGroupNoOperand) {
-            if ((operand_[0] != '\0' || tag_[0] != '\0' || longText_[0] != '\0') && mnemonic_[0] != '\0')
+            // The key the field left for the operand goes with the operand:
+            // the field stays, and must read the next key from the user.
+            const bool typedOperand = operandKeyPushed_;
+            if (typedOperand) clearPendingKey();
+            operandKeyPushed_ = false;
+            if ((typedOperand || operand_[0] != '\0' || tag_[0] != '\0' || longText_[0] != '\0') &&
+                mnemonic_[0] != '\0')
                 showMessage(kMsgLine, msg::kNoOperandForMnemonic, mnemonic_);
             clearAll();
             return kMnemonic;
@@ -975,7 +986,10 @@ uint16_t checkMnemonicKey(FieldEditData& data) {
         prefix[n - 1] = '\0';
         if (complete(classifyMnemonic(prefix))) {
             copyCut(text, prefix, kEntryMnemonicLength);
-            if (typed != ' ' && typed != '.') pushKey(static_cast<uint8_t>(typed));
+            if (typed != ' ' && typed != '.') {
+                pushKey(static_cast<uint8_t>(typed));
+                s.pushedKey = true;
+            }
             return kFieldAcceptAndEnd;
         }
     }
@@ -983,7 +997,10 @@ uint16_t checkMnemonicKey(FieldEditData& data) {
     return kFieldReject;
 }
 
-uint16_t editMnemonicField(int16_t window, uint16_t options, uint16_t mode, int16_t& caret, char* mnemonic) {
+namespace {
+
+uint16_t runMnemonicField(int16_t window, uint16_t options, uint16_t mode, int16_t& caret, char* mnemonic,
+                          bool& pushedKey) {
     int16_t column = 0;
     int16_t row = 0;
     win_getCursor(window, &column, &row);
@@ -1000,6 +1017,7 @@ uint16_t editMnemonicField(int16_t window, uint16_t options, uint16_t mode, int1
     const uint16_t result = editField(window, column, row, kAttrWindow, kEntryMnemonicLength, caret, "____",
                                       mnemonic, checkMnemonicKey, state, fieldOptions);
     g_currentHelpNumber = savedHelp;
+    pushedKey = state.pushedKey;
     switch (result) {
         case kFieldEnter: return 1;
         case kFieldOutAtStart: return 2;
@@ -1010,6 +1028,13 @@ uint16_t editMnemonicField(int16_t window, uint16_t options, uint16_t mode, int1
         case kFieldEndedByCheck: return state.dot ? 6 : 3;
         default: return result;  // 0 or a hotkey's command
     }
+}
+
+}  // namespace
+
+uint16_t editMnemonicField(int16_t window, uint16_t options, uint16_t mode, int16_t& caret, char* mnemonic) {
+    bool pushedKey = false;
+    return runMnemonicField(window, options, mode, caret, mnemonic, pushedKey);
 }
 
 uint16_t editOperandOrSymbol(int16_t window, char* mnemonic, char* operand, char* tag, char* longText,

@@ -292,6 +292,7 @@ int MemoryConsole::readInput(InputEvent& event, int timeoutMs) {
     }
     event = script_.front();
     script_.pop_front();
+    ++eventsRead_;
     return 1;
 }
 

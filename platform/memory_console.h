@@ -72,6 +72,8 @@ public:
     bool wasCreated() const { return created_; }
     bool wasActivated() const { return activated_; }
     size_t pendingEvents() const { return script_.size(); }
+    // The events the program has taken from the script so far.
+    size_t eventsRead() const { return eventsRead_; }
     void clearLogs();
 
     // --- the console ---
@@ -129,6 +131,7 @@ private:
     std::map<std::string, std::pair<int, int>> failures_;  // call -> (error, times)
     std::map<int, std::string> errorTexts_;
     std::deque<InputEvent> script_;
+    size_t eventsRead_ = 0;
     std::deque<int> boxAnswers_;
     std::vector<RectWrite> rects_;
     std::vector<std::string> calls_;

@@ -42,9 +42,11 @@ constexpr int kPollWaitMs = 150;
 uint16_t g_pendingKey = 0;
 
 // The key queue: keys from pasted text and key scripts, handed out one by
-// one through the pending slot.
+// one through the pending slot.  Pasted keys are marked: they are typed
+// ahead, and go when a key typed ahead is dropped.
 struct KeyQueue {
     std::vector<uint16_t> keys;
+    std::vector<bool> pasted;
     size_t capacityBytes = kInitialQueueBytes;
     size_t readPos = 0;
     size_t count = 0;
@@ -80,6 +82,7 @@ bool reserveQueue(size_t more) {
         if (grown) {
             try {
                 g_queue.keys.reserve(newBytes / 2);
+                g_queue.pasted.reserve(newBytes / 2);
             } catch (...) {
                 grown = false;
             }
@@ -94,20 +97,39 @@ bool reserveQueue(size_t more) {
     return true;
 }
 
-void appendKey(uint16_t key) {
+void appendKey(uint16_t key, bool pasted = false) {
     g_queue.keys.push_back(key);
+    g_queue.pasted.push_back(pasted);
     g_queue.count = g_queue.keys.size();
 }
 
 void appendClipboardText(const char* text) {
     for (const char* p = text; *p; ++p) {
         if (p[0] == '\r' && p[1] == '\n') {
-            appendKey(kKeyEnter);
+            appendKey(kKeyEnter, true);
             ++p;
         } else {
-            appendKey(static_cast<uint8_t>(*p));
+            appendKey(static_cast<uint8_t>(*p), true);
         }
     }
+}
+
+// Pasted keys still waiting are typed ahead like the pending key: they go
+// with it, and the user is told once, beside the message that made the
+// program drop them.  Keys of a key script stay.
+void dropPastedKeys() {
+    size_t kept = g_queue.readPos;
+    for (size_t i = g_queue.readPos; i < g_queue.count; ++i) {
+        if (g_queue.pasted[i]) continue;
+        g_queue.keys[kept] = g_queue.keys[i];
+        g_queue.pasted[kept] = false;
+        ++kept;
+    }
+    if (kept == g_queue.count) return;
+    g_queue.keys.resize(kept);
+    g_queue.pasted.resize(kept);
+    g_queue.count = kept;
+    showMessage(kMsgStandingPrompt, msg::kPasteRestNotTaken);
 }
 
 void appendKeyScript(const char* text) {
@@ -313,7 +335,10 @@ bool waitForKeyInput(int timeoutMs) {
 
 void pushKey(uint16_t key) { g_pendingKey = key; }
 
-void clearPendingKey() { g_pendingKey = 0; }
+void clearPendingKey() {
+    g_pendingKey = 0;
+    dropPastedKeys();
+}
 
 void queueKeys(uint16_t mode, const char* text) {
     if (text == nullptr) {
@@ -323,6 +348,7 @@ void queueKeys(uint16_t mode, const char* text) {
         }
         if (g_queue.readPos >= g_queue.count && g_queue.count != 0) {
             g_queue.keys.clear();
+            g_queue.pasted.clear();
             g_queue.readPos = g_queue.count = 0;
         }
         return;

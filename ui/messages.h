@@ -15,13 +15,15 @@ inline constexpr uint16_t kNoMemory = 900;
 // "Internal error at ~": the argument names the place, as "unit: function".
 inline constexpr uint16_t kInternalError = 901;
 inline constexpr uint16_t kKeyQueueFull = 965;
+// Pasted keys still waiting were dropped with a key typed ahead.
+inline constexpr uint16_t kPasteRestNotTaken = 966;
 // The program directory path is too long for the program.
 inline constexpr uint16_t kDirectoryPathTooLong = 60;
 // No further window can be opened.
 inline constexpr uint16_t kNoMoreWindows = 902;
 
 inline constexpr uint16_t kUiMessages[] = {kTextFull, kNoRoomForInput, kHelpTextTooLong, kNoMemory, kInternalError,
-                                           kKeyQueueFull, kDirectoryPathTooLong, kNoMoreWindows};
+                                           kKeyQueueFull, kPasteRestNotTaken, kDirectoryPathTooLong, kNoMoreWindows};
 
 // Messages with a help text of their own: while one of them is on the
 // message line, F1 shows the help text of the same number.

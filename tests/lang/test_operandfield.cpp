@@ -141,15 +141,17 @@ TEST_F(OperandTyping, FailSafeProgram) {
         {"U", typed("E  100"), "E  10_____", -1, {msg::kUnitOutOfRangeFs}},
         // A digit where the separator belongs.
         {"U", typed("E  057"), "", -1, {msg::kSeparatorExpected}},
-        // A byte offset of 16 is typed through its first digit.
+        // A byte offset is judged when the operand is complete: 16 and 13
+        // are both typed through.
         {"L", typed("EB 01.16"), "EB 01.16__", -1, {}},
-        {"L", typed("EB 01.13"), "EB 01.1___", -1, {msg::kByteOffset0To24}},
+        {"L", typed("EB 01.13"), "EB 01.13__", -1, {}},
         // Areas the group does not know or permit.
         {"U", typed("Q"), "__________", 0, {msg::kAreaUnknown}},
         {"U", typed("KF"), "K_________", 1, {msg::kAreaNotPermitted}},
-        // A timer of FS is typed digit by digit up to its range 64..127.
+        // A timer of FS is typed digit by digit; its range 64..127 is
+        // judged when the operand is complete.
         {"L", typed("T  64"), "T  64_____", -1, {}},
-        {"L", typed("T  130"), "T  13_____", -1, {msg::kTimerCounterOutOfRangeFs}},
+        {"L", typed("T  130"), "T  130____", -1, {}},
         {"L", typed("KH 1G"), "KH 1______", -1, {msg::kKhHexDigits}},
         {"L", typed("KM2"), "", -1, {msg::kKmBinaryDigits}},
         {"L", typed("KF 1A"), "KF 1______", -1, {msg::kDigitsOnly}},
@@ -162,14 +164,225 @@ TEST_F(OperandTyping, StandardProgram) {
         {"RL", typed("7"), "   7______", 4, {}},
         {"U", typed("e  5."), "E  05.____", 6, {}},
         {"L", typed("KF("), "KF________", 2, {msg::kIndirectNotPermitted}},
-        // Marker unit 70 in ST may be read but not written.
+        // Marker unit 70 in ST may be read but not written: that is judged
+        // when the operand is complete, not while it is typed.
         {"U", typed("M  070.0"), "M  070.0__", -1, {}},
-        {"=", typed("M  070"), "M  07_____", -1, {msg::kMarkerNotWritable}},
+        {"=", typed("M  070"), "M  070____", -1, {}},
         {"U", typed("E  100"), "E  10_____", -1, {msg::kUnitOutOfRangeSt}},
         // Timers of ST start at 0; XW words have five digits.
         {"L", typed("T  10"), "T  10_____", -1, {}},
-        {"L", typed("XW 16384"), "XW 1638___", -1, {msg::kXwOutOfRangeSt}},
+        {"L", typed("XW 16384"), "XW 16384__", -1, {}},
     });
+}
+
+// The ranges of the areas with a range check, written out by hand from the
+// marker range table and the area tables.
+struct RangeCase {
+    const char* mnemonic;
+    std::string keys;  // the operand as a user types it
+    uint16_t message;  // 0: valid
+};
+
+// A marker range: its units, what FS and ST may do with it, and its forms:
+// the largest bit number (-1: no bit form) with the message of one more,
+// the byte offsets and the word offsets (none: no such form) with the
+// message of an offset outside them.
+struct MarkerRange {
+    int first, last;
+    bool fsRead, fsWrite, stRead, stWrite;
+    int maxBit;
+    uint16_t bitMessage;
+    std::vector<int> byteOffsets, wordOffsets;
+    int badWordOffset;
+    uint16_t wordMessage;
+};
+
+const std::vector<int> kAnyByte = {0, 8, 16, 24};
+const MarkerRange kMarkerRanges[] = {
+    {0, 62, false, false, true, true, 31, msg::kBitNumberAbove31, kAnyByte, kAnyByte, 4, msg::kByteOffset0To24},
+    {63, 63, false, false, true, true, 31, msg::kBitNumberAbove31, kAnyByte, {0, 8, 16}, 24, msg::kByteOffset0To16},
+    {64, 98, true, true, true, false, 31, msg::kBitNumberAbove31, kAnyByte, kAnyByte, 4, msg::kByteOffset0To24},
+    {99, 99, true, true, true, false, 31, msg::kBitNumberAbove31, kAnyByte, {0, 8, 16}, 24, msg::kByteOffset0To16},
+    {100, 104, true, false, true, true, 31, msg::kBitNumberAbove31, kAnyByte, kAnyByte, 4, msg::kByteOffset0To24},
+    {110, 110, true, false, true, false, 1, msg::kBitNumberAbove1, {}, {}, 0, 0},
+    {111, 111, true, false, true, false, 3, msg::kBitNumberAbove3, {}, {}, 0, 0},
+    {112, 113, true, false, true, false, 5, msg::kBitNumberAbove5, {}, {}, 0, 0},
+    {114, 114, true, true, true, true, -1, 0, kAnyByte, {0, 16}, 8, msg::kByteOffset0Or16},
+    {115, 116, true, false, true, false, 31, msg::kBitNumberAbove31, kAnyByte, {0, 16}, 8, msg::kByteOffset0Or16},
+};
+
+std::string unitText(const char* area, int unit, int second) {
+    return std::string(area) + std::to_string(unit) + "." + std::to_string(second);
+}
+
+// The marker cases of a program kind: each range at its first and last
+// unit, each form read and written, and a unit in no range.
+std::vector<RangeCase> markerCases(bool fs) {
+    std::vector<RangeCase> cases;
+    for (const MarkerRange& r : kMarkerRanges) {
+        const bool read = fs ? r.fsRead : r.stRead;
+        const bool write = fs ? r.fsWrite : r.stWrite;
+        // Written where only reading is allowed: 867; no access at all: 873.
+        const uint16_t noRead = msg::kMarkerNotAccessible;
+        const uint16_t noWrite = read ? msg::kMarkerNotWritable : msg::kMarkerNotAccessible;
+        for (const int unit : std::set<int>{r.first, r.last}) {
+            if (r.maxBit < 0) {
+                cases.push_back({"U", unitText("M", unit, 0), msg::kMarkerNotAccessible});
+            } else {
+                cases.push_back({"U", unitText("M", unit, r.maxBit), read ? uint16_t{0} : noRead});
+                cases.push_back({"=", unitText("M", unit, 0), write ? uint16_t{0} : noWrite});
+                if (read) cases.push_back({"U", unitText("M", unit, r.maxBit + 1), r.bitMessage});
+            }
+            if (r.byteOffsets.empty()) {
+                cases.push_back({"L", unitText("MB", unit, 0), msg::kMarkerNotAccessible});
+            } else {
+                cases.push_back({"L", unitText("MB", unit, r.byteOffsets.back()), read ? uint16_t{0} : noRead});
+                cases.push_back({"T", unitText("MB", unit, 0), write ? uint16_t{0} : noWrite});
+                if (read) cases.push_back({"L", unitText("MB", unit, 4), msg::kByteOffset0To24});
+            }
+            if (r.wordOffsets.empty()) {
+                cases.push_back({"L", unitText("MW", unit, 0), msg::kMarkerNotAccessible});
+            } else {
+                cases.push_back({"L", unitText("MW", unit, r.wordOffsets.back()), read ? uint16_t{0} : noRead});
+                cases.push_back({"T", unitText("MW", unit, 0), write ? uint16_t{0} : noWrite});
+                if (read) cases.push_back({"L", unitText("MW", unit, r.badWordOffset), r.wordMessage});
+            }
+        }
+    }
+    const uint16_t noRange = fs ? msg::kMarkerUnitNoRangeFs : msg::kMarkerUnitNoRangeSt;
+    for (const int unit : {105, 109, 117}) cases.push_back({"U", unitText("M", unit, 0), noRange});
+    return cases;
+}
+
+// Inputs, outputs, peripheral bytes and words, timers, counters, data
+// words and XW words of a program kind.
+std::vector<RangeCase> areaCases(bool fs) {
+    const uint16_t unit = fs ? msg::kUnitOutOfRangeFs : msg::kUnitOutOfRangeSt;
+    std::vector<RangeCase> cases = {
+        {"U", "E0.0", 0},
+        {"U", "E95.31", 0},
+        {"U", "E96.0", unit},
+        {"U", "E5.32", msg::kBitNumberAbove31},
+        {"=", "A95.0", 0},
+        {"=", "A96.0", unit},
+        {"L", "EB95.24", 0},
+        {"L", "EB5.12", msg::kByteOffset0To24},
+        {"L", "AW94.24", 0},
+        {"L", "EW95.16", 0},
+        {"L", "EW95.24", msg::kByteOffset0To16},
+        {"L", "PB5.24", 0},
+        {"L", "PB96.0", unit},
+        {"L", "PW5.16", 0},
+        {"L", "T127", 0},
+        {"L", "Z127", 0},
+        {"L", "DW0", 0},
+        {"L", "DW1023", 0},
+        {"L", "DL1024", msg::kDataWordRange},
+        {"L", "DR1024", msg::kDataWordRange},
+    };
+    if (fs) {
+        const uint16_t timer = msg::kTimerCounterOutOfRangeFs;
+        cases.insert(cases.end(), {
+            {"L", "PW5.08", msg::kByteOffset0Or16},
+            {"L", "T64", 0},
+            {"L", "T63", timer},
+            {"L", "T128", timer},
+            {"U", "Z64", 0},
+            {"U", "Z10", timer},
+            {"L", "XW767", 0},
+            {"L", "XW768", msg::kXwOutOfRangeFs},
+        });
+    } else {
+        const uint16_t timer = msg::kTimerCounterOutOfRangeSt;
+        cases.insert(cases.end(), {
+            {"L", "PW5.08", 0},
+            {"L", "PW95.24", msg::kByteOffset0To16},
+            {"L", "T0", 0},
+            {"L", "T128", timer},
+            {"U", "Z0", 0},
+            {"U", "Z200", timer},
+            {"L", "XW16383", 0},
+            {"L", "XW16384", msg::kXwOutOfRangeSt},
+        });
+    }
+    return cases;
+}
+
+// Each valid operand can be typed key by key (in overwrite and insert
+// mode) and is taken with Enter; each invalid one is typed whole and
+// refused with its message when it is complete, not before.
+TEST_F(OperandField, RangesAreJudgedWhenTheOperandIsComplete) {
+    for (const uint16_t programKind : {kFs, kSt}) {
+        ProgramKind kind(programKind);
+        applyOperandTables(programKind);
+        BlockFixture block({}, kParameters);
+        std::vector<RangeCase> cases = markerCases(programKind == kFs);
+        const std::vector<RangeCase> areas = areaCases(programKind == kFs);
+        cases.insert(cases.end(), areas.begin(), areas.end());
+        for (const RangeCase& c : cases) {
+            // Insert mode moves a digit typed behind a one-letter area on
+            // to the number part in a way of its own.
+            const bool oneLetterArea = c.keys.size() > 1 && c.keys[1] >= '0' && c.keys[1] <= '9';
+            for (const uint16_t insert : {0, 1}) {
+                if (insert == 1 && (c.message != 0 || !oneLetterArea)) continue;
+                SCOPED_TRACE(std::string(programKind == kFs ? "FS " : "ST ") + c.mnemonic + " " + c.keys +
+                             (insert ? " (insert mode)" : ""));
+                g_insertMode = insert;
+                const std::vector<plat::InputEvent> keys =
+                    typed(c.keys) + std::vector{kEnter} + (c.message != 0 ? std::vector{kEsc} : std::vector<plat::InputEvent>{});
+                const Run r = run(block.context, c.mnemonic, "", keys);
+                if (c.message == 0) {
+                    EXPECT_EQ(r.result, 1);
+                    EXPECT_EQ(r.messages, std::set<uint16_t>{});
+                    continue;
+                }
+                EXPECT_EQ(r.result, 0);
+                // Nothing is refused while the operand is typed; Enter shows
+                // the message.
+                const size_t enterWait = c.keys.size();
+                ASSERT_EQ(waitScreens.size(), enterWait + 2);
+                EXPECT_EQ(messagesIn({waitScreens.begin(), waitScreens.begin() + static_cast<long>(enterWait) + 1}),
+                          std::set<uint16_t>{});
+                EXPECT_EQ(messagesIn({waitScreens.back()}), std::set<uint16_t>{c.message});
+            }
+        }
+        g_insertMode = 0;
+    }
+}
+
+// In insert mode a character typed behind a one-letter area moves on with
+// the rest of the text to position 3, where the number starts; what stands
+// there then decides.  A second area letter stays where it is.
+TEST_F(OperandField, InsertModeMovesTheTypedTextToThePositionOfTheNumber) {
+    struct Case {
+        const char* mnemonic;
+        std::string start;
+        std::vector<plat::InputEvent> keys;
+        std::string shown;
+        int16_t cursor;
+        std::set<uint16_t> messages;
+    };
+    const std::vector<Case> cases = {
+        {"U", "", typed("E5"), "E  5______", 4, {}},
+        {"U", "", typed("M64.0"), "M  064.0__", 8, {}},
+        {"L", "", typed("EB"), "EB________", 2, {}},
+        {"U", "", typed("EX"), "E_________", 1, {msg::kKeyNotPermitted}},
+        {"U", "", typed("E("), "E_________", 1, {msg::kAreaUnknown}},
+        // The old operand moves right with the typed digit.
+        {"U", "E  05.17", std::vector{kRight} + typed("3"), "E  3  05.1", 4, {}},
+    };
+    ProgramKind kind(kFs);
+    applyOperandTables(kFs);
+    BlockFixture block({}, kParameters);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("\"" + c.start + "\" -> " + c.shown);
+        g_insertMode = 1;
+        const Run r = run(block.context, c.mnemonic, c.start, c.keys + std::vector{kEsc});
+        g_insertMode = 0;
+        EXPECT_EQ(r.shownBeforeLast.substr(0, c.shown.size()), c.shown);
+        EXPECT_EQ(r.cursorBeforeLast, c.cursor);
+        EXPECT_EQ(r.messages, c.messages);
+    }
 }
 
 // "=" typed over an old operand starts a label of its own: nothing of the
@@ -215,7 +428,7 @@ TEST_F(OperandField, LeavesByItsResults) {
         {kFs, "U", "E  01.1", {kLeft}, 2, "E  01.1", {}},
         // An indirect operand gets its ")" and two digits.
         {kFs, "U", "", typed("E (114.0") + std::vector{kEnter}, 1, "E (114.00)", {}},
-        {kFs, "U", "", typed("E (113") + std::vector{kEsc}, 0, "", {msg::kIndirectAddressMw114}},
+        {kFs, "U", "", typed("E (113.0") + std::vector{kEnter, kEsc}, 0, "", {msg::kIndirectAddressMw114}},
         // Block parameters: " =" switches to the parameter template.
         {kFs, "U", "", typed("=BIT") + std::vector{kEnter}, 1, " = BIT", {}},
                 // Esc gives back the text the template was switched with.

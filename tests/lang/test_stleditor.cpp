@@ -253,6 +253,43 @@ TEST_F(StlEditor, PrintRangeRendersTheBlockIntoAPrinterPage) {
     g_pageLength = length;
 }
 
+// A paste of several statements whose second line is refused: its first
+// character gives a message, the next one a second message, and the
+// acknowledgement of the first drops the keys typed ahead, the rest of the
+// paste with them.  That is said once, beside the refused line's message,
+// and nothing of the rest is typed; the user's keys edit the line again.
+TEST_F(StlEditor, PasteRefusedOnALineDropsItsRestWithOneWord) {
+    const std::string note = "The rest of the pasted text was not taken.";
+    const std::string refused = "Not a mnemonic";
+    putBlock(stlBody({"", "", "", "BE"}));
+    // Enter acknowledges the first message; Esc gives the line up, Esc
+    // leaves the editor.
+    EXPECT_EQ(runEditor({pasted("UE1.0\r\nX E 2.0\r\nUE3.0\r\n"), kEnter, kEsc, kEsc}), 1);
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"U E 1.0", "", "", "BE"})));
+    size_t withNote = 0;
+    for (const std::string& screen : waitScreens) {
+        if (screen.find(note) == std::string::npos) continue;
+        ++withNote;
+        EXPECT_NE(screen.find(refused), std::string::npos) << screen;
+    }
+    EXPECT_EQ(withNote, 1u);
+}
+
+// A refused key that drops nothing typed ahead leaves the rest of the paste
+// waiting: it is typed on, and every line of it is stored.
+TEST_F(StlEditor, PasteGoesOnAfterARefusedKeyThatDropsNothing) {
+    putBlock(stlBody({"", "", "", "BE"}));
+    // "(" behind KF is refused (229); "5" goes on into the number.
+    EXPECT_EQ(runEditor({pasted("LKF(5\r\nUE3.0\r\n"), kEsc}), 1);
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"L KF 5", "U E 3.0", "", "BE"})));
+    bool refused = false;
+    for (const std::string& screen : waitScreens) {
+        refused = refused || screen.find("Indirect operand not permitted") != std::string::npos;
+        EXPECT_EQ(screen.find("The rest of the pasted text"), std::string::npos) << screen;
+    }
+    EXPECT_TRUE(refused);
+}
+
 TEST_F(StlEditor, SwitchToLadGivesTwoWithBothPresentationWordsThree) {
     putBlock(stlBody({"U E 1.0", "BE"}));
     EXPECT_EQ(runEditor({kF9, keyEvent('3')}), 2);

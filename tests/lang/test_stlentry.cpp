@@ -18,6 +18,7 @@
 #include "programkind.h"
 #include "shell/shell.h"
 #include "stlblock.h"
+#include "keyfeeder.h"
 #include "stleditorfixture.h"
 #include "shell/sharedstate.h"
 #include "ui/ui.h"
@@ -234,6 +235,48 @@ TEST_F(StlEntry, EscStepsBackThroughTheFieldsAndGivesTheEntryUp) {
     EXPECT_EQ(runEditor(typed("UE1.0") + Keys{kEsc, kEsc, kEsc, kEsc}), 1);
     EXPECT_EQ(hexWords(body()), hexWords(stlBody({"", "BE"})));
     EXPECT_EQ(isBlockModified(), 0);
+}
+
+// Markers 64 to 99 are read and written in a fail-safe program, 100 to 104
+// read: typed key by key into the entry and stored.
+TEST_F(StlEntry, FailSafeMarkersAreTypedAndStored) {
+    ProgramKind kind(testing_support::kFs);
+    applyOperandTables(testing_support::kFs);
+    putBlock(stlBody({"", "", "", "BE"}));
+    EXPECT_EQ(runEditor(typed("UM64.0") + Keys{kEnter} + typed("=M98.7") + Keys{kEnter} + typed("UM100.0") +
+                        Keys{kEnter, kEsc}),
+              1);
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"U M 64.0", "= M 98.7", "U M 100.0", "BE"})));
+}
+
+// A character typed behind a mnemonic that takes no operand (")", "U(",
+// "O(") is left by the mnemonic field for the operand; the entry refuses it
+// with 256 and stays in the field, which reads the user's next key.  The
+// entry is then given up with Esc, and the editor answers the next key.
+TEST_F(StlEntry, KeyTypedBehindAMnemonicWithoutOperandIsRefusedAndTheFieldReadsTheNextKey) {
+    const plat::InputEvent kInsert = nav(82);
+    const uint16_t insertMode = g_insertMode;
+    for (const uint16_t programKind : {testing_support::kFs, kSt}) {
+        ProgramKind kind(programKind);
+        applyOperandTables(programKind);
+        for (const bool insert : {true, false}) {
+            for (const char* typedText : {")A", "U((", "O(("}) {
+                SCOPED_TRACE(std::string(programKind == kSt ? "ST " : "FS ") + (insert ? "Ins " : "") + typedText);
+                const std::vector<Statement> statements = stlBody({"U E 1.0", "= A 1.0", "BE"});
+                putBlock(statements);
+                g_insertMode = 0;
+                clearMessageLines();
+                waitScreens.clear();
+                const Keys keys = (insert ? Keys{kInsert} : Keys{}) + typed(typedText) + Keys{kEsc, kEsc};
+                testing_support::KeyReadGuard guard(console, keys.size());
+                EXPECT_EQ(runEditor(keys), 1);
+                EXPECT_FALSE(guard.tripped());
+                EXPECT_TRUE(shown("takes no operand")) << (waitScreens.empty() ? "" : waitScreens.back());
+                EXPECT_EQ(hexWords(body()), hexWords(statements));
+            }
+        }
+    }
+    g_insertMode = insertMode;
 }
 
 TEST_F(StlEntry, UpStoresTheLineAndMovesTheCursorUp) {

@@ -86,8 +86,12 @@ std::vector<CheckCase> checkCases(uint16_t kind) {
         {"call with two parameter lines", {stl("CAL FB 1"), callHeader(2), parameterLine(), parameterLine(), stl("BE")},
          0, 0},
         {"assignment right after a bracket", statements({"U(", "U E 1.0", ")", "= A 1.0", "BE"}), 0, 0},
+        // "L(" begins a new chain after an assignment as a load does: the
+        // order table lets group 9 be followed by group 2 as by group 1.
         {"L( right after an assignment",
          statements({"U E 1.0", "= A 1.0", "L(", "U E 1.1", ")", "= A 1.1", "BE"}), 0, 0},
+        {"U( right after an assignment", statements({"U E 1.0", "= A 1.0", "U(", "U E 1.1", ")", "= A 1.1", "BE"}),
+         msg::kStatementOrder, 2},
         {"NOP 0 and NOP 1", {Statement{0, 0}, Statement{0xFFFF, 0}, stl("U E 1.0"), stl("= A 1.0"), stl("BE")}, 0, 0},
         {"parameter of the bit type", {Statement{0x1000, 1}, stl("= A 1.0"), stl("BE")}, 0, 0, {1}},
     };

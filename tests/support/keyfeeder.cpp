@@ -1,9 +1,50 @@
 #include "keyfeeder.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 
+#include "ui/ui.h"
+
 namespace testing_support {
+
+namespace {
+KeyReadGuard* g_activeGuard = nullptr;
+}  // namespace
+
+KeyReadGuard::KeyReadGuard(const plat::MemoryConsole& console, size_t scriptKeys)
+    : console_(console), scriptKeys_(scriptKeys), eventsAtStart_(console.eventsRead()),
+      keysAtStart_(g_keyCount), previousTick_(g_uiHooks.pollTick) {
+    g_activeGuard = this;
+    g_uiHooks.pollTick = &KeyReadGuard::tick;
+}
+
+KeyReadGuard::~KeyReadGuard() {
+    g_uiHooks.pollTick = previousTick_;
+    g_activeGuard = nullptr;
+}
+
+// The key reader runs its poll tick before every read: the keys handed out
+// so far are counted there.
+uint16_t KeyReadGuard::tick() {
+    KeyReadGuard* guard = g_activeGuard;
+    if (guard == nullptr) return 2;
+    guard->check();
+    return guard->previousTick_ != nullptr ? guard->previousTick_() : 2;
+}
+
+void KeyReadGuard::check() {
+    const auto keysRead = static_cast<uint16_t>(g_keyCount - keysAtStart_);
+    const size_t fromScript = console_.eventsRead() - eventsAtStart_;
+    const size_t defaults = keysRead > fromScript ? keysRead - fromScript : 0;
+    if (!tripped_ && defaults > scriptKeys_) {
+        tripped_ = true;
+        ADD_FAILURE() << "the program read " << keysRead << " keys, " << defaults
+                      << " of them not from the script of " << scriptKeys_ << " keys: it does not stop reading";
+    }
+    if (tripped_) pushKey(kKeyEsc);
+}
 
 void KeyFeeder::feed(std::vector<plat::InputEvent> keys, std::function<void(int)> atWait) {
     keys_ = std::move(keys);
@@ -34,6 +75,13 @@ std::vector<plat::InputEvent> typed(const std::string& text) {
     std::vector<plat::InputEvent> keys;
     for (char c : text) keys.push_back(keyEvent(static_cast<uint8_t>(c)));
     return keys;
+}
+
+plat::InputEvent pasted(const std::string& text) {
+    plat::InputEvent e;
+    e.kind = plat::InputEvent::Kind::Paste;
+    e.text = text;
+    return e;
 }
 
 std::vector<plat::InputEvent> entered(const std::string& text) {

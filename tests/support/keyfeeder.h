@@ -27,6 +27,35 @@ private:
     size_t next_ = 0;
 };
 
+// Guards a key script against a program that reads keys without end.  A
+// key read that takes no event of the script (a key the program pushed
+// back for itself and reads again) is a default answer; when the program
+// has had more of them than the script has keys, the test fails, and from
+// then on every read gets Esc, so that the program leaves and the test
+// goes on.  A loop that never waits is caught this way, where the key
+// feeder alone would only see it hang.  The poll tick of the key reader is
+// the guard's while it lives.
+class KeyReadGuard {
+public:
+    KeyReadGuard(const plat::MemoryConsole& console, size_t scriptKeys);
+    ~KeyReadGuard();
+    KeyReadGuard(const KeyReadGuard&) = delete;
+    KeyReadGuard& operator=(const KeyReadGuard&) = delete;
+
+    bool tripped() const { return tripped_; }
+
+private:
+    static uint16_t tick();
+    void check();
+
+    const plat::MemoryConsole& console_;
+    size_t scriptKeys_;
+    size_t eventsAtStart_;
+    uint16_t keysAtStart_;
+    bool tripped_ = false;
+    uint16_t (*previousTick_)() = nullptr;
+};
+
 // A key press event: the character, the PC scan code and the modifiers.
 plat::InputEvent keyEvent(uint8_t ch, uint16_t scan = 0, bool alt = false, bool ctrl = false,
                           bool shift = false, bool enhanced = false);
@@ -55,6 +84,9 @@ inline const plat::InputEvent kPgDn = nav(81);
 
 // The keys that type the text, one a character, without scan codes.
 std::vector<plat::InputEvent> typed(const std::string& text);
+// Text pasted into the terminal: one event that the key reader turns into
+// queued keys (a line end "\r\n" becomes Enter).
+plat::InputEvent pasted(const std::string& text);
 // The text typed and Enter: an answer to a prompt.
 std::vector<plat::InputEvent> entered(const std::string& text);
 
