@@ -170,6 +170,16 @@ private:
         (n % 2 ? unit.operand : unit.code) = v;
     }
     char* comment(int n) { return reinterpret_cast<char*>(context_.workArea) + kDataCommentSize * n; }
+    // Stores word n's comment as the comment field holds it: the characters
+    // up to the first zero, padded with blanks to the full 45 characters,
+    // the form the block file keeps.
+    void storeComment(int n, const char* text, std::size_t length) {
+        char* slot = comment(n);
+        const std::size_t used = strnlen(text, std::min<std::size_t>(length, kDataCommentLength));
+        std::memset(slot, ' ', kDataCommentLength);
+        std::memcpy(slot, text, used);
+        slot[kDataCommentLength] = '\0';
+    }
     char* blockComment() { return reinterpret_cast<char*>(context_.workArea) + kBlockCommentOffset; }
     int shown() const { return std::max(1, h_ - 4); }
     int16_t valueEnd(int n) {
@@ -520,11 +530,7 @@ uint16_t DataBlockEditor::editComment() {
             drawLine(cur_);
             return result >= kHotkeyCommandBase ? result : 0;
         }
-        // The comment without the blanks that pad it.
-        int n = kDataCommentLength;
-        while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
-        std::memset(comment(cur_), 0, kDataCommentSize);
-        std::memcpy(comment(cur_), text, static_cast<std::size_t>(n));
+        storeComment(cur_, text, kDataCommentLength);
         markCommentsChanged();
         if (state.reopen) {
             drawTable();
@@ -554,23 +560,13 @@ uint16_t DataBlockEditor::editComment() {
 void DataBlockEditor::blockKey(uint16_t key, CommentFieldState& field) {
     const int position = field.caret;
     // The text in the field is the current word's comment.
-    auto storeField = [&] {
-        int n = kDataCommentLength;
-        while (n > 0 && (field.buffer[n - 1] == ' ' || field.buffer[n - 1] == '\0')) --n;
-        std::memset(comment(cur_), 0, kDataCommentSize);
-        std::memcpy(comment(cur_), field.buffer, static_cast<std::size_t>(n));
-    };
+    auto storeField = [&] { storeComment(cur_, field.buffer, kDataCommentLength); };
     auto padded = [&](int n) {
         std::string s(comment(n), strnlen(comment(n), kDataCommentLength));
         s.resize(kDataCommentLength, ' ');
         return s;
     };
-    auto setComment = [&](int n, const std::string& s) {
-        std::string t = s.substr(0, kDataCommentLength);
-        while (!t.empty() && t.back() == ' ') t.pop_back();
-        std::memset(comment(n), 0, kDataCommentSize);
-        std::memcpy(comment(n), t.data(), t.size());
-    };
+    auto setComment = [&](int n, const std::string& s) { storeComment(n, s.c_str(), s.size()); };
     const bool insert = isInsertMode() != 0;
     switch (key) {
         case kKeyF2:
@@ -662,10 +658,10 @@ void DataBlockEditor::blockKey(uint16_t key, CommentFieldState& field) {
                 const int last = std::min(mark_[2], used_ - 1);
                 const int n = last - mark_[0] + 1;
                 if (!insert) {
-                    for (int w = mark_[0]; w <= last; ++w) std::memset(comment(w), 0, kDataCommentSize);
+                    for (int w = mark_[0]; w <= last; ++w) storeComment(w, "", 0);
                 } else if (n > 0) {
                     for (int w = mark_[0]; w + n < used_; ++w) std::memcpy(comment(w), comment(w + n), kDataCommentSize);
-                    for (int w = std::max(mark_[0], used_ - n); w < used_; ++w) std::memset(comment(w), 0, kDataCommentSize);
+                    for (int w = std::max(mark_[0], used_ - n); w < used_; ++w) storeComment(w, "", 0);
                 }
             }
             clearMark();
