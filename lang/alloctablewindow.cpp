@@ -214,6 +214,7 @@ void AllocationWindow::closeWindows() {
 uint16_t AllocationWindow::leave(uint16_t result) {
     closeWindows();
     setInsertMode(0);
+    if (!oneEntry()) mainMenu(kMenuShow);
     return result;
 }
 
@@ -833,7 +834,9 @@ uint16_t AllocationWindow::runEditor(uint16_t first) {
         top_ = 5;
         current_ = std::min<int>(first, count());
     } else {
-        rows_ = static_cast<int16_t>(lines_ - 3);
+        // The table ends above the prompt row and the message line, so that
+        // no prompt or message is drawn over its frame.
+        rows_ = static_cast<int16_t>(lines_ - 4);
         top_ = 1;
         current_ = 0;
     }
@@ -842,6 +845,10 @@ uint16_t AllocationWindow::runEditor(uint16_t first) {
     field_ = kOperand;
     firstShown_ = 0;
     if (!openWindows()) return 0;
+    // The insert-mode indicator stands at the right of the top row, where
+    // the main menu bar shows "Exit": the bar is hidden while the table is
+    // edited, as it is under the status line of the other editors.
+    if (!oneEntry()) mainMenu(kMenuHide);
     setInsertMode(1);
     softKeys(0x3FB);
     scrollToCurrent();

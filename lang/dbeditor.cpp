@@ -237,7 +237,7 @@ private:
     int16_t foot_ = -1;
     int16_t columns_ = 80;
     int16_t lines_ = 25;
-    int h_ = 23;
+    int h_ = 21;
     int cur_ = 0;
     int first_ = 0;
     int col_ = kTypeColumn;
@@ -679,7 +679,8 @@ void DataBlockEditor::blockKey(uint16_t key, CommentFieldState& field) {
 uint16_t DataBlockEditor::options() {
     softKeys(0x200);
     const uint16_t help = g_currentHelpNumber;
-    const int16_t code = popupMenu(0, static_cast<int16_t>(columns_ - 34), static_cast<int16_t>(lines_ - 7),
+    // Its five items and frame end above the soft-key bar.
+    const int16_t code = popupMenu(0, static_cast<int16_t>(columns_ - 34), static_cast<int16_t>(lines_ - 8),
                                    kOptionsMenu);
     g_currentHelpNumber = help;
     if (code == -2) {
@@ -864,7 +865,9 @@ uint16_t DataBlockEditor::run() {
     win_getScreenInfo(&screen);
     columns_ = static_cast<int16_t>(screen.columns);
     lines_ = static_cast<int16_t>(screen.rows);
-    h_ = lines_ - 2;
+    // The table ends above the prompt row and the message line, so that no
+    // prompt or message is drawn over its lines and frame.
+    h_ = lines_ - 4;
     // Insert mode starts off, with its indicator shown.
     setInsertMode(1);
     if (isInsertMode()) setInsertMode(2);

@@ -620,6 +620,31 @@ TEST_F(DataBlockEditor, SaveBlockWritesTheGoldenBlockFileInBothKinds) {
     }
 }
 
+// The table ends above the prompt row and the message line: "Saved." and
+// the messages stand below its frame; the Options menu ends above the
+// soft-key bar, its frame and the bar both whole.
+TEST_F(DataBlockEditor, PromptsMessagesAndTheOptionsMenuLeaveTheFramesWhole) {
+    std::filesystem::remove(projectFile("DB010.BIN"));
+    putDataBlock({1, 2});
+    markBlockModified();
+    EXPECT_EQ(edit({kF9, keyEvent('s'), keyEvent('x'), kEsc}), 1);
+    ASSERT_GE(waitScreens.size(), 3u);
+    const std::string bottom = "\xC0\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC1" + std::string(17, '\xC4') + "\xC1" +
+                               std::string(45, '\xC4') + "\xD9";
+    // The menu open: its bottom frame on the row above the soft-key bar.
+    const std::string& menu = waitScreens[1];
+    EXPECT_EQ(screenRow(menu, 17).substr(46, 29), "\xC9" + std::string(10, '\xCD') + "Options" + std::string(10, '\xCD') + "\xBB");
+    EXPECT_EQ(screenRow(menu, 23).substr(46, 29), "\xC8" + std::string(27, '\xCD') + "\xBC");
+    EXPECT_EQ(screenRow(menu, 24), "1Help" + std::string(75, ' '));
+    // Saved, and a message for the refused type: each on its own row.
+    const std::string& saved = waitScreens[2];
+    EXPECT_EQ(screenRow(saved, 21).substr(0, 74), bottom);
+    EXPECT_EQ(screenRow(saved, 22).substr(0, 7), "Saved. ");
+    const std::string& refused = waitScreens.back();
+    EXPECT_EQ(screenRow(refused, 21).substr(0, 74), bottom);
+    EXPECT_NE(screenRow(refused, 23).find(messageTextOf(msg::kDataTypeLetters)), std::string::npos) << refused;
+}
+
 TEST_F(DataBlockEditor, TheAnswerToTheOverwriteQuestionGoesToTheQuestionOnly) {
     const plat::InputEvent kUpperY = keyEvent('Y', 21);
     // The question as the message line shows it, up to its answer.
