@@ -16,9 +16,9 @@
 
 #include "print/print.h"
 #include "lang/dispatcher.h"
+#include "lang/editorwindows.h"
 #include "lang/lang.h"
 #include "lang/messages.h"
-#include "platform/calltrace.h"
 #include "shell/blockcommands.h"
 #include "shell/headereditor.h"
 #include "shell/mainloop.h"
@@ -310,20 +310,10 @@ void DataBlockEditor::deleteDataWord() {
 }
 
 bool DataBlockEditor::openWindows() {
-    auto open = [](int16_t& window, uint16_t colour, int16_t x, int16_t y, int16_t w, int16_t h) {
-        uint16_t handle = kWinOnTop;
-        if (setwindow(&handle, colour, 0, colour, x, y, w, h) != 1) return false;
-        window = static_cast<int16_t>(handle);
+    if ((status_ = openTopWindow(g_colorStatusLinePassive, 0, 0, 0, 71, 1)) >= 0 &&
+        (foot_ = openTopWindow(g_colorFootLinePassive, 0, 0, static_cast<int16_t>(lines_ - 1), 80, 1)) >= 0 &&
+        (data_ = openTopWindow(g_colorEditorPassive, 0, 0, 1, kWindowWidth, static_cast<int16_t>(h_))) >= 0)
         return true;
-    };
-    if (open(status_, g_colorStatusLinePassive, 0, 0, 71, 1) &&
-        open(foot_, g_colorFootLinePassive, 0, static_cast<int16_t>(lines_ - 1), 80, 1) &&
-        open(data_, g_colorEditorPassive, 0, 1, kWindowWidth, static_cast<int16_t>(h_))) {
-        win_show(status_);
-        win_show(foot_);
-        win_show(data_);
-        return true;
-    }
     closeWindows();
     showMessage(kMsgLine, msg::kNoMoreWindows);
     setInsertMode(0);
@@ -759,14 +749,12 @@ uint16_t checkLengthKey(FieldEditData& data) {
 // with its prompt shown and its label written: the window, or -1 when it
 // cannot be made (message 902).
 int16_t DataBlockEditor::openNumberDialog(int16_t width, uint16_t prompt, const char* label) {
-    uint16_t handle = kWinOnTop;
-    if (setwindow(&handle, g_colorEditorPassive, 2, g_colorEditorPassive, static_cast<int16_t>(columns_ - width),
-                  static_cast<int16_t>(lines_ - 6), width, 3) != 1) {
+    const int16_t window = openTopWindow(g_colorEditorPassive, 2, static_cast<int16_t>(columns_ - width),
+                                         static_cast<int16_t>(lines_ - 6), width, 3);
+    if (window < 0) {
         showMessage(kMsgLine, msg::kNoMoreWindows);
         return -1;
     }
-    const auto window = static_cast<int16_t>(handle);
-    win_show(window);
     showMessage(kMsgTemporaryPrompt, prompt);
     win_writeText(window, 1, 1, kAttrWindow, label);
     return window;
@@ -986,17 +974,6 @@ uint16_t DataBlockEditor::run() {
             drawLine(cur_);
         }
     }
-}
-
-// Esc or a hotkey while printing: question 81; true when printing stops.
-bool printingStopped(uint16_t& hotkey) {
-    const uint16_t key = pollKey();
-    if (key == 0) return false;
-    const uint16_t command = mainMenuHotkey(static_cast<int16_t>(key));
-    if (key != kKeyEsc && command == 0) return false;
-    if (showMessage(kMsgQuestionYes, msg::kStopPrintingQuestion) != 0) return false;
-    hotkey = command;
-    return true;
 }
 
 uint16_t DataBlockEditor::print(int16_t first, int16_t last) {
@@ -1315,7 +1292,6 @@ uint16_t checkCommentFieldKey(FieldEditData& data) {
 }  // namespace
 
 uint16_t dbedit(EditorTables& tables, BlockContext& context, SessionRecord& session, int16_t from, int16_t to) {
-    plat::noteCall("dbedit " + std::to_string(from) + " " + std::to_string(to));
     return g_editorStandIns.dbedit(tables, context, session, from, to);
 }
 
