@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lang/alloctablewindow.h"
+#include "lang/editorwindows.h"
 #include "print/print.h"
 #include "lang/lang.h"
 #include "lang/messages.h"
@@ -138,6 +139,12 @@ private:
     int16_t checkOperand(uint16_t fieldResult, uint16_t& answer, bool& end);
     int16_t storeEntry(uint16_t& answer, bool& end);
     uint16_t entryLineResult() const;
+    // How the tag or the long-text field ended: Leave, the entry line ends
+    // with `answer` (a hotkey, or Esc with nothing left to undo); Again, Esc
+    // went back one state; Moved, stored and on to the store step or back
+    // to the field before; Other, a result the field's own case handles.
+    enum class FieldEnd { Leave, Again, Moved, Other };
+    FieldEnd endOfTextField(uint16_t result, int16_t fieldBefore, uint16_t& answer);
     bool encodeOperand(Statement& st) const;
     void remember();
     bool undo(uint16_t& answer);
@@ -171,6 +178,7 @@ private:
     int16_t field_ = kOperand;
     int newLine_ = kNoLine;
     bool copy_ = false;
+    bool barHidden_ = false;  // the main menu bar's window, hidden by the table
 
     // The texts of the entry line while it is edited.
     char operand_[kOperandTextSize] = {};
@@ -186,24 +194,15 @@ private:
 };
 
 bool AllocationWindow::openWindows() {
-    auto open = [](int16_t& window, uint16_t colour, int16_t x, int16_t y, int16_t w, int16_t h) {
-        uint16_t handle = kWinOnTop;
-        if (setwindow(&handle, colour, 0, colour, x, y, w, h) != 1) return false;
-        window = static_cast<int16_t>(handle);
-        return true;
-    };
-    bool ok = open(table_, g_colorEditorPassive, 0, top_, kWindowWidth, static_cast<int16_t>(rows_)) &&
-              open(line_, g_colorEditorActive, 0, static_cast<int16_t>(top_ + 1), kWindowWidth, 1);
+    bool ok = (table_ = openTopWindow(g_colorEditorPassive, 0, 0, top_, kWindowWidth, rows_)) >= 0 &&
+              (line_ = openTopWindow(g_colorEditorActive, 0, 0, static_cast<int16_t>(top_ + 1), kWindowWidth, 1)) >= 0;
     if (ok && !oneEntry())
-        ok = open(softKeys_, g_colorFootLinePassive, 0, static_cast<int16_t>(lines_ - 1), 80, 1);
+        ok = (softKeys_ = openTopWindow(g_colorFootLinePassive, 0, 0, static_cast<int16_t>(lines_ - 1), 80, 1)) >= 0;
     if (!ok) {
         closeWindows();
         showMessage(kMsgLine, msg::kNoMoreWindows);
         return false;
     }
-    win_show(table_);
-    win_show(line_);
-    if (softKeys_ >= 0) win_show(softKeys_);
     return true;
 }
 
@@ -214,6 +213,8 @@ void AllocationWindow::closeWindows() {
 uint16_t AllocationWindow::leave(uint16_t result) {
     closeWindows();
     setInsertMode(0);
+    if (barHidden_) win_show(mainMenuTable[0]->window);
+    barHidden_ = false;
     return result;
 }
 
@@ -382,6 +383,22 @@ uint16_t AllocationWindow::entryLineResult() const {
     if (lastKey_ == kDown) return kStoredDown;
     if (lastKey_ == kUp) return kStoredUp;
     return kStored;
+}
+
+AllocationWindow::FieldEnd AllocationWindow::endOfTextField(uint16_t result, int16_t fieldBefore,
+                                                            uint16_t& answer) {
+    if (result >= kHotkeyCommandBase) {
+        answer = result;
+        return FieldEnd::Leave;
+    }
+    if (result == kFieldEsc) return undo(answer) ? FieldEnd::Again : FieldEnd::Leave;
+    lastKey_ = result;
+    if (result == kEnter || result == kDown || result == kUp || result == kOutAtStart) {
+        markAllocationTableModified();
+        field_ = result == kOutAtStart ? fieldBefore : static_cast<int16_t>(kStore);
+        return FieldEnd::Moved;
+    }
+    return FieldEnd::Other;
 }
 
 void AllocationWindow::remember() {
@@ -594,19 +611,11 @@ uint16_t AllocationWindow::editEntry() {
                 caret = 0;
                 const uint16_t options = withLongText() ? 0 : operandfield::kStayAtEnd;
                 r = inputTagField(line_, options, 1, caret, tag_, context_, entry);
-                if (r >= kHotkeyCommandBase) return r;
-                if (r == kFieldEsc) {
-                    if (!undo(answer)) return answer;
-                    continue;
-                }
-                lastKey_ = r;
-                if (r == kEnter || r == kDown || r == kUp) {
-                    markAllocationTableModified();
-                    field_ = kStore;
-                } else if (r == kOutAtStart) {
-                    markAllocationTableModified();
-                    field_ = kOperand;
-                } else if (r == kOutAtEnd) {
+                const FieldEnd done = endOfTextField(r, kOperand, answer);
+                if (done == FieldEnd::Leave) return answer;
+                if (done == FieldEnd::Again) continue;
+                if (done == FieldEnd::Moved) break;
+                if (r == kOutAtEnd) {
                     if (changedOperand_ && tag_[0] != '\0') {
                         Statement byTag{0x400, 0};
                         int16_t kind = 0;
@@ -629,22 +638,12 @@ uint16_t AllocationWindow::editEntry() {
                 g_currentHelpNumber = help::kAllocationLongTextField;
                 win_setCursor(line_, kLongTextColumn, 0);
                 r = editLongText(line_, operandfield::kStayAtEnd, 1, longText_, context_, 0);
-                if (r >= kHotkeyCommandBase) return r;
-                if (r == kFieldEsc) {
-                    if (!undo(answer)) return answer;
-                    continue;
-                }
-                lastKey_ = r;
-                if (r == kEnter || r == kDown || r == kUp) {
-                    markAllocationTableModified();
-                    field_ = kStore;
-                } else if (r == kOutAtStart) {
-                    markAllocationTableModified();
-                    field_ = kTag;
-                } else {
-                    if (r == kOutAtEnd) showMessage(kMsgLine, msg::kKeyNotPermitted);
-                    afterEsc_ = true;
-                }
+                const FieldEnd done = endOfTextField(r, kTag, answer);
+                if (done == FieldEnd::Leave) return answer;
+                if (done == FieldEnd::Again) continue;
+                if (done == FieldEnd::Moved) break;
+                if (r == kOutAtEnd) showMessage(kMsgLine, msg::kKeyNotPermitted);
+                afterEsc_ = true;
                 break;
             }
             default: {
@@ -736,13 +735,11 @@ void AllocationWindow::copyEntry() {
 
 int16_t AllocationWindow::openSearchDialog(int16_t column, int16_t width, int16_t titleColumn, const char* title,
                                            const char* prompt, uint16_t helpNumber) {
-    uint16_t handle = kWinOnTop;
-    if (setwindow(&handle, g_colorEditorPassive, 2, g_colorEditorPassive, column, 5, width, 5) != 1) {
+    const int16_t window = openTopWindow(g_colorEditorPassive, 2, column, 5, width, 5);
+    if (window < 0) {
         showMessage(kMsgLine, msg::kNoMoreWindows);
         return -1;
     }
-    const auto window = static_cast<int16_t>(handle);
-    win_show(window);
     win_writeText(window, titleColumn, 0, kAttrWindow, title);
     win_writeText(window, 2, 2, kAttrWindow, prompt);
     g_currentHelpNumber = helpNumber;
@@ -833,7 +830,9 @@ uint16_t AllocationWindow::runEditor(uint16_t first) {
         top_ = 5;
         current_ = std::min<int>(first, count());
     } else {
-        rows_ = static_cast<int16_t>(lines_ - 3);
+        // The table ends above the prompt row and the message line, so that
+        // no prompt or message is drawn over its frame.
+        rows_ = static_cast<int16_t>(lines_ - 4);
         top_ = 1;
         current_ = 0;
     }
@@ -842,6 +841,12 @@ uint16_t AllocationWindow::runEditor(uint16_t first) {
     field_ = kOperand;
     firstShown_ = 0;
     if (!openWindows()) return 0;
+    // The insert-mode indicator stands at the right of the top row, where
+    // the main menu bar shows "Exit": the bar's window is hidden while the
+    // table is edited, as the bar is under the status line of the other
+    // editors.  Its pull-downs are left as they are.
+    const int16_t bar = mainMenuTable[0]->window;
+    barHidden_ = !oneEntry() && bar >= 0 && win_hide(bar) == 1;
     setInsertMode(1);
     softKeys(0x3FB);
     scrollToCurrent();
@@ -1028,17 +1033,6 @@ void printRange(const BlockContext& context, uint16_t last, uint16_t selector, i
     }
     from = std::clamp(from, 0, count);
     to = std::clamp(to, from, count);
-}
-
-// Esc or a hotkey while printing: question 81; true when printing ends.
-bool printingStopped(uint16_t& hotkey) {
-    const uint16_t key = pollKey();
-    if (key == 0) return false;
-    const uint16_t command = mainMenuHotkey(static_cast<int16_t>(key));
-    if (key != kKeyEsc && command == 0) return false;
-    if (showMessage(kMsgQuestionYes, msg::kStopPrintingQuestion) != 0) return false;
-    hotkey = command;
-    return true;
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 
 #include "print/print.h"
 #include "lang/dispatcher.h"
+#include "lang/editorwindows.h"
 #include "lang/lang.h"
 #include "lang/messages.h"
-#include "platform/calltrace.h"
 #include "shell/blockcommands.h"
 #include "shell/headereditor.h"
 #include "shell/mainloop.h"
@@ -170,6 +170,16 @@ private:
         (n % 2 ? unit.operand : unit.code) = v;
     }
     char* comment(int n) { return reinterpret_cast<char*>(context_.workArea) + kDataCommentSize * n; }
+    // Stores word n's comment as the comment field holds it: the characters
+    // up to the first zero, padded with blanks to the full 45 characters,
+    // the form the block file keeps.
+    void storeComment(int n, const char* text, std::size_t length) {
+        char* slot = comment(n);
+        const std::size_t used = strnlen(text, std::min<std::size_t>(length, kDataCommentLength));
+        std::memset(slot, ' ', kDataCommentLength);
+        std::memcpy(slot, text, used);
+        slot[kDataCommentLength] = '\0';
+    }
     char* blockComment() { return reinterpret_cast<char*>(context_.workArea) + kBlockCommentOffset; }
     int shown() const { return std::max(1, h_ - 4); }
     int16_t valueEnd(int n) {
@@ -227,7 +237,7 @@ private:
     int16_t foot_ = -1;
     int16_t columns_ = 80;
     int16_t lines_ = 25;
-    int h_ = 23;
+    int h_ = 21;
     int cur_ = 0;
     int first_ = 0;
     int col_ = kTypeColumn;
@@ -300,20 +310,10 @@ void DataBlockEditor::deleteDataWord() {
 }
 
 bool DataBlockEditor::openWindows() {
-    auto open = [](int16_t& window, uint16_t colour, int16_t x, int16_t y, int16_t w, int16_t h) {
-        uint16_t handle = kWinOnTop;
-        if (setwindow(&handle, colour, 0, colour, x, y, w, h) != 1) return false;
-        window = static_cast<int16_t>(handle);
+    if ((status_ = openTopWindow(g_colorStatusLinePassive, 0, 0, 0, 71, 1)) >= 0 &&
+        (foot_ = openTopWindow(g_colorFootLinePassive, 0, 0, static_cast<int16_t>(lines_ - 1), 80, 1)) >= 0 &&
+        (data_ = openTopWindow(g_colorEditorPassive, 0, 0, 1, kWindowWidth, static_cast<int16_t>(h_))) >= 0)
         return true;
-    };
-    if (open(status_, g_colorStatusLinePassive, 0, 0, 71, 1) &&
-        open(foot_, g_colorFootLinePassive, 0, static_cast<int16_t>(lines_ - 1), 80, 1) &&
-        open(data_, g_colorEditorPassive, 0, 1, kWindowWidth, static_cast<int16_t>(h_))) {
-        win_show(status_);
-        win_show(foot_);
-        win_show(data_);
-        return true;
-    }
     closeWindows();
     showMessage(kMsgLine, msg::kNoMoreWindows);
     setInsertMode(0);
@@ -520,11 +520,7 @@ uint16_t DataBlockEditor::editComment() {
             drawLine(cur_);
             return result >= kHotkeyCommandBase ? result : 0;
         }
-        // The comment without the blanks that pad it.
-        int n = kDataCommentLength;
-        while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
-        std::memset(comment(cur_), 0, kDataCommentSize);
-        std::memcpy(comment(cur_), text, static_cast<std::size_t>(n));
+        storeComment(cur_, text, kDataCommentLength);
         markCommentsChanged();
         if (state.reopen) {
             drawTable();
@@ -554,23 +550,13 @@ uint16_t DataBlockEditor::editComment() {
 void DataBlockEditor::blockKey(uint16_t key, CommentFieldState& field) {
     const int position = field.caret;
     // The text in the field is the current word's comment.
-    auto storeField = [&] {
-        int n = kDataCommentLength;
-        while (n > 0 && (field.buffer[n - 1] == ' ' || field.buffer[n - 1] == '\0')) --n;
-        std::memset(comment(cur_), 0, kDataCommentSize);
-        std::memcpy(comment(cur_), field.buffer, static_cast<std::size_t>(n));
-    };
+    auto storeField = [&] { storeComment(cur_, field.buffer, kDataCommentLength); };
     auto padded = [&](int n) {
         std::string s(comment(n), strnlen(comment(n), kDataCommentLength));
         s.resize(kDataCommentLength, ' ');
         return s;
     };
-    auto setComment = [&](int n, const std::string& s) {
-        std::string t = s.substr(0, kDataCommentLength);
-        while (!t.empty() && t.back() == ' ') t.pop_back();
-        std::memset(comment(n), 0, kDataCommentSize);
-        std::memcpy(comment(n), t.data(), t.size());
-    };
+    auto setComment = [&](int n, const std::string& s) { storeComment(n, s.c_str(), s.size()); };
     const bool insert = isInsertMode() != 0;
     switch (key) {
         case kKeyF2:
@@ -662,10 +648,10 @@ void DataBlockEditor::blockKey(uint16_t key, CommentFieldState& field) {
                 const int last = std::min(mark_[2], used_ - 1);
                 const int n = last - mark_[0] + 1;
                 if (!insert) {
-                    for (int w = mark_[0]; w <= last; ++w) std::memset(comment(w), 0, kDataCommentSize);
+                    for (int w = mark_[0]; w <= last; ++w) storeComment(w, "", 0);
                 } else if (n > 0) {
                     for (int w = mark_[0]; w + n < used_; ++w) std::memcpy(comment(w), comment(w + n), kDataCommentSize);
-                    for (int w = std::max(mark_[0], used_ - n); w < used_; ++w) std::memset(comment(w), 0, kDataCommentSize);
+                    for (int w = std::max(mark_[0], used_ - n); w < used_; ++w) storeComment(w, "", 0);
                 }
             }
             clearMark();
@@ -683,7 +669,8 @@ void DataBlockEditor::blockKey(uint16_t key, CommentFieldState& field) {
 uint16_t DataBlockEditor::options() {
     softKeys(0x200);
     const uint16_t help = g_currentHelpNumber;
-    const int16_t code = popupMenu(0, static_cast<int16_t>(columns_ - 34), static_cast<int16_t>(lines_ - 7),
+    // Its five items and frame end above the soft-key bar.
+    const int16_t code = popupMenu(0, static_cast<int16_t>(columns_ - 34), static_cast<int16_t>(lines_ - 8),
                                    kOptionsMenu);
     g_currentHelpNumber = help;
     if (code == -2) {
@@ -762,14 +749,12 @@ uint16_t checkLengthKey(FieldEditData& data) {
 // with its prompt shown and its label written: the window, or -1 when it
 // cannot be made (message 902).
 int16_t DataBlockEditor::openNumberDialog(int16_t width, uint16_t prompt, const char* label) {
-    uint16_t handle = kWinOnTop;
-    if (setwindow(&handle, g_colorEditorPassive, 2, g_colorEditorPassive, static_cast<int16_t>(columns_ - width),
-                  static_cast<int16_t>(lines_ - 6), width, 3) != 1) {
+    const int16_t window = openTopWindow(g_colorEditorPassive, 2, static_cast<int16_t>(columns_ - width),
+                                         static_cast<int16_t>(lines_ - 6), width, 3);
+    if (window < 0) {
         showMessage(kMsgLine, msg::kNoMoreWindows);
         return -1;
     }
-    const auto window = static_cast<int16_t>(handle);
-    win_show(window);
     showMessage(kMsgTemporaryPrompt, prompt);
     win_writeText(window, 1, 1, kAttrWindow, label);
     return window;
@@ -868,7 +853,9 @@ uint16_t DataBlockEditor::run() {
     win_getScreenInfo(&screen);
     columns_ = static_cast<int16_t>(screen.columns);
     lines_ = static_cast<int16_t>(screen.rows);
-    h_ = lines_ - 2;
+    // The table ends above the prompt row and the message line, so that no
+    // prompt or message is drawn over its lines and frame.
+    h_ = lines_ - 4;
     // Insert mode starts off, with its indicator shown.
     setInsertMode(1);
     if (isInsertMode()) setInsertMode(2);
@@ -987,17 +974,6 @@ uint16_t DataBlockEditor::run() {
             drawLine(cur_);
         }
     }
-}
-
-// Esc or a hotkey while printing: question 81; true when printing stops.
-bool printingStopped(uint16_t& hotkey) {
-    const uint16_t key = pollKey();
-    if (key == 0) return false;
-    const uint16_t command = mainMenuHotkey(static_cast<int16_t>(key));
-    if (key != kKeyEsc && command == 0) return false;
-    if (showMessage(kMsgQuestionYes, msg::kStopPrintingQuestion) != 0) return false;
-    hotkey = command;
-    return true;
 }
 
 uint16_t DataBlockEditor::print(int16_t first, int16_t last) {
@@ -1316,7 +1292,6 @@ uint16_t checkCommentFieldKey(FieldEditData& data) {
 }  // namespace
 
 uint16_t dbedit(EditorTables& tables, BlockContext& context, SessionRecord& session, int16_t from, int16_t to) {
-    plat::noteCall("dbedit " + std::to_string(from) + " " + std::to_string(to));
     return g_editorStandIns.dbedit(tables, context, session, from, to);
 }
 

@@ -397,6 +397,9 @@ uint16_t runSegmentOperation(BlockContext& context, SessionRecord& session, uint
             }
             if (r != 1) break;
             if (transferBlockFile(kTransferSegmentFile, context, session, name) == 1) {
+                // The read is over: its prompt goes, and with it what it
+                // covered of the display's last row.
+                showMessage(kMsgRemoveByFlags, kRemoveStandingPrompt);
                 drawEditorStatusLine(statusWindow, context, session);
                 markBlockModified();
                 result = 2;

@@ -22,7 +22,9 @@
 //                                with T = 0 nothing more follows
 //    then        4 x n           data, n = L - H - T units (0 when negative,
 //                                at most 512)
-//    then        45 x 2n         the data word comments, 45 characters each
+//    then        45 x 2n         the data word comments, 45 characters each,
+//                                padded with blanks (an older writer padded
+//                                them with zeros; both read the same)
 //    then        to the end      the block comment, without its terminator
 //                                (at most 18399 characters)
 //
@@ -259,9 +261,15 @@ bool buildBlockFile(const BlockContext& context, const SessionRecord& session, b
         if (n == 0) return true;
         appendUnits(out, context.image + g_headerUnits, static_cast<size_t>(n));
         const auto* area = reinterpret_cast<const uint8_t*>(context.workArea);
-        for (int i = 0; i < 2 * n; ++i)
-            out.insert(out.end(), area + i * kDataCommentSlot,
-                       area + i * kDataCommentSlot + kDataCommentChars);
+        for (int i = 0; i < 2 * n; ++i) {
+            // A comment is padded with blanks to its 45 characters; a slot
+            // that ends in zeros (an empty comment, or one read from a file
+            // padded with zeros) is written that way too.
+            const auto* slot = area + i * kDataCommentSlot;
+            const size_t length = strnlen(reinterpret_cast<const char*>(slot), kDataCommentChars);
+            out.insert(out.end(), slot, slot + length);
+            out.insert(out.end(), kDataCommentChars - length, static_cast<uint8_t>(' '));
+        }
         const auto* comment = area + kBlockCommentOffset;
         const size_t length =
             strnlen(reinterpret_cast<const char*>(comment), static_cast<size_t>(kBlockCommentMax));
@@ -613,12 +621,12 @@ uint16_t checkCompanionFileStamp(const char* commentPath, BlockContext& context,
 
 uint16_t storeBlockComments(BlockContext& context, SessionRecord& session) {
     if (blockAttributeBits(context, kDataOrLockedSelector) != 0) return 1;
-    bool anySegment = false;
+    int32_t segmentCount = 0;
     forEachSegmentFromLast(context, [&](int16_t) {
-        anySegment = true;
-        return false;
+        ++segmentCount;
+        return true;
     });
-    if (!anySegment) return 1;
+    if (segmentCount == 0) return 1;
 
     auto fail = [] {
         showMessage(kMsgLine, msg::kLabelsNotStored);
@@ -630,12 +638,33 @@ uint16_t storeBlockComments(BlockContext& context, SessionRecord& session) {
     // The stamp of an existing work file; a missing or headless one is new.
     int32_t fileStamp = -1;
     bool newFile = true;
-    {
+    auto readWorkStamp = [&] {
+        fileStamp = -1;
+        newFile = true;
         plat::OpenFile work(plat::fileOpen(path, plat::kOpenRead));
-        if (work.isOpen()) {
-            newFile = plat::fileSize(work.handle()) < kFileHeaderSize;
-            if (!newFile && !readCommentStamp(work.handle(), fileStamp)) return fail();
+        if (!work.isOpen()) return true;
+        newFile = plat::fileSize(work.handle()) < kFileHeaderSize;
+        return newFile || readCommentStamp(work.handle(), fileStamp);
+    };
+    if (!readWorkStamp()) return fail();
+    // Each segment whose comment number has no entry yet gets a new number
+    // below; numbers beyond the highest stamp would be lost, so the block's
+    // comments are numbered afresh first when they would run past it.
+    auto lastNumber = [&] { return std::max<int32_t>(std::max(fileStamp, 0), stampWord(context)); };
+    if (lastNumber() + segmentCount > kMaxCommentStamp) {
+        int32_t newNumbers = 0;
+        {
+            plat::OpenFile work(newFile ? -1 : plat::fileOpen(path, plat::kOpenRead));
+            forEachSegmentFromLast(context, [&](int16_t s) {
+                uint32_t offset = 0;
+                if (!work.isOpen() || !findCommentEntry(work.handle(), context.image[s].operand, offset))
+                    ++newNumbers;
+                return true;
+            });
         }
+        if (lastNumber() + newNumbers > kMaxCommentStamp &&
+            (!renumberBlockComments(context, session) || !readWorkStamp()))
+            return fail();
     }
     const uint16_t word8 = stampWord(context);
     uint16_t stamp = static_cast<uint16_t>(std::max<int32_t>(std::max(fileStamp, 0), word8));

@@ -3,6 +3,7 @@
 // comment, its replacement or a new entry, and the comment window.
 #include "shell/comments.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -131,6 +132,22 @@ void putDigits(char* out, uint16_t value) {
     std::memcpy(out, text, kCommentStampDigits);
 }
 
+// The end of the entry whose text begins at `from`: the next entry's
+// single '@', or the end of the file.  A pair of '@' is one '@' of the text.
+size_t entryEnd(const std::vector<uint8_t>& content, size_t from) {
+    size_t at = from;
+    while (at < content.size()) {
+        if (content[at] != kAt) {
+            ++at;
+        } else if (at + 1 < content.size() && content[at + 1] == kAt) {
+            at += 2;
+        } else {
+            break;
+        }
+    }
+    return at;
+}
+
 // Replaces the text of an entry: the file up to the text, the new text,
 // then everything from the next entry on (nothing when the old text was
 // the last).  The new content takes the old file's place whole.
@@ -138,16 +155,7 @@ bool replaceCommentText(const std::string& path, uint32_t offset, const std::str
                         const BlockContext& context, const SessionRecord& session) {
     std::vector<uint8_t> old;
     if (!readWholeFile(path, old) || offset < kFileHeaderSize || offset > old.size()) return false;
-    size_t next = offset;
-    while (next < old.size()) {
-        if (old[next] != kAt) {
-            ++next;
-        } else if (next + 1 < old.size() && old[next + 1] == kAt) {
-            next += 2;
-        } else {
-            break;
-        }
-    }
+    const size_t next = entryEnd(old, offset);
     std::vector<uint8_t> content(old.begin(), old.begin() + offset);
     char header[kFileHeaderSize];
     formatFileHeader(&context, session, header);
@@ -159,8 +167,12 @@ bool replaceCommentText(const std::string& path, uint32_t offset, const std::str
 
 // Appends a new entry under the next comment number; the block's word 8
 // and the segment statement take the number once the entry is written.
+// When the next number would pass the highest stamp, the block's comments
+// are numbered afresh first.
 bool appendComment(const std::string& path, int16_t segment, const std::string& text,
                    BlockContext& context, const SessionRecord& session) {
+    if (context.image[4].code >= kMaxCommentStamp && !renumberBlockComments(context, session))
+        return false;
     plat::OpenFile file(plat::fileOpen(path, plat::kOpenReadWrite | plat::kOpenCreate,
                                  plat::kModeReadWrite));
     if (!file.isOpen()) return false;
@@ -231,6 +243,77 @@ bool rebuildCommentIndex() {
     if (plat::locateFile(index, found)) plat::fileDelete(found);
     buildSortedTextIndex(3, text.c_str());
     return plat::fileExists(index);
+}
+
+bool renumberBlockComments(BlockContext& context, const SessionRecord& session) {
+    const std::string path = workPath("TMP");
+    if (path.empty()) return false;
+    std::vector<uint8_t> old;
+    if (plat::fileExists(path) && !readWholeFile(path, old)) return false;
+
+    // The comment numbers in use: the segment statements in the order of
+    // the block, then those of the editors' undo copy, which may come back
+    // into the block and must still find their comments then.
+    std::vector<uint16_t*> uses;
+    const int32_t end = std::min<int32_t>(context.statementCount, kMaxStatements);
+    for (int32_t i = blockCodeStart(context); i < end; ++i)
+        if (rgetlsym(context, static_cast<int16_t>(i)) == iclass::kSegmentOrLabel)
+            uses.push_back(&context.image[i].operand);
+    const int saved = std::max<int>(g_savedLineCount, g_backupStatementCount);
+    if (context.undoImage != nullptr && context.undoKinds != nullptr) {
+        for (int i = 0; i < std::min(saved, kMaxStatements); ++i)
+            if (context.undoKinds[i][0] == 0 &&
+                classifyInstruction(context.undoImage[i].code) == iclass::kSegmentOrLabel)
+                uses.push_back(&context.undoImage[i].operand);
+    }
+
+    // Each number that has an entry gets the next new number, once, so that
+    // statements that share an entry keep sharing it; the entry is written
+    // again under the new number with its label and text as they are.
+    std::vector<std::pair<uint16_t, uint16_t>> renamed;  // old number, new number
+    std::vector<uint16_t> numbers(uses.size(), 0);
+    std::vector<uint8_t> entries;
+    if (!old.empty()) {
+        plat::OpenFile file(plat::fileOpen(path, plat::kOpenRead));
+        if (!file.isOpen()) return false;
+        for (size_t k = 0; k < uses.size(); ++k) {
+            const uint16_t number = *uses[k];
+            const auto known = std::find_if(renamed.begin(), renamed.end(),
+                                            [number](const auto& r) { return r.first == number; });
+            if (known != renamed.end()) {
+                numbers[k] = known->second;
+                continue;
+            }
+            uint32_t offset = 0;
+            if (!findCommentEntry(file.handle(), number, offset) || offset > old.size()) continue;
+            const auto fresh = static_cast<uint16_t>(renamed.size() + 1);
+            renamed.emplace_back(number, fresh);
+            numbers[k] = fresh;
+            char head[1 + kCommentStampDigits];
+            head[0] = kAt;
+            putDigits(head + 1, fresh);
+            entries.insert(entries.end(), head, head + sizeof head);
+            entries.insert(entries.end(), old.begin() + offset,
+                           old.begin() + static_cast<std::ptrdiff_t>(entryEnd(old, offset)));
+        }
+    }
+
+    const uint16_t word8 = context.image[4].code;
+    context.image[4].code = static_cast<uint16_t>(renamed.size());
+    char header[kFileHeaderSize];
+    formatFileHeader(&context, session, header);
+    std::vector<uint8_t> content(header, header + kFileHeaderSize);
+    content.insert(content.end(), entries.begin(), entries.end());
+    if (plat::replaceFile(path, content) != 0) {
+        context.image[4].code = word8;
+        return false;
+    }
+    // The statements follow their entries; a number without an entry was
+    // no comment and becomes 0.
+    for (size_t k = 0; k < uses.size(); ++k) *uses[k] = numbers[k];
+    markBlockModified();
+    rebuildCommentIndex();
+    return true;
 }
 
 int16_t findSegmentStart(const BlockContext& context) { return findPrevSegmentStatement(context); }

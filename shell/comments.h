@@ -79,6 +79,16 @@ bool writeCommentStamp(int32_t handle, uint16_t stamp);
 // belongs to another state of the file; it is rebuilt once, so that nothing
 // is read or written at a wrong place.
 bool findCommentEntry(int32_t commentHandle, uint16_t number, uint32_t& offset);
+// Numbers the block's comments afresh from 1, in the order of the segment
+// statements that name them (the block's, then those of the editors' undo
+// copy), for when the comment counter (header word 8) has run up to the
+// highest stamp: the work file is rewritten whole with the entries in that
+// order (label and text unchanged) and the new count as its stamp, word 8
+// becomes that count, every segment statement takes the new number of its
+// entry (0 when its number had no entry), and the block counts as changed.
+// Entries that no segment statement names are left out.  false when the
+// work file cannot be read or written; nothing is changed then.
+bool renumberBlockComments(BlockContext& context, const SessionRecord& session);
 // Builds the index of the comment work file afresh (the old one is removed
 // first, so that no stale index stays): true when there is an index.
 bool rebuildCommentIndex();

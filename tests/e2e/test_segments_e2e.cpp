@@ -1,28 +1,23 @@
 // Segments as a new user meets them in a real terminal: two segments typed
 // in the block editor, the second labelled LOOP and named by a jump in the
 // first, the second marked and saved as a segment file, the jump found with
-// "Locate branches", the block saved; the segment file, the block file and
-// its comment file hold what was typed.
+// "Locate branches", the block saved; the segment file and the block file
+// are their golden files (each also checked against its layout), and the
+// comment file holds the label.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "blockfiles.h"
+#include "programkind.h"
 #include "terminal.h"
 #include "testsupport.h"
 
 namespace {
 
 using e2e::contains;
-
-constexpr size_t kFileHeaderBytes = 32;
-
-uint16_t wordAt(const std::string& file, size_t offset) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(file[offset]) | static_cast<uint8_t>(file[offset + 1]) << 8);
-}
 
 void typeLine(e2e::Tmux& terminal, const std::vector<std::string>& parts, const std::string& shown) {
     for (const std::string& part : parts) {
@@ -144,32 +139,36 @@ TEST(Segments, NewUserLabelsJumpsSavesALocatesASegment) {
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
 
-    // The segment file: its header, then 20 bytes for each statement of the
-    // second segment up to the block's end (L E 1.1, = A 4.1, BE and the
-    // empty line behind it) with their empty texts.
+    // The segment file and the block file as their golden files (the
+    // block's time stamp masked) ...
     const std::string segment = testing_support::readFile(folder.file("SEGTEST.BNW"));
-    ASSERT_EQ(segment.size(), kFileHeaderBytes + 4 * 20);
-    EXPECT_EQ(wordAt(segment, kFileHeaderBytes + 60), 0xF820);
+    testing_support::expectGolden("segments_e2e_SEGTEST.BNW", segment);
     const std::string block = testing_support::readFile(folder.file("projects/plant/OB001.BIN"));
-    // The block's statements behind its header; the segment's three are the
-    // block's last three.
-    ASSERT_GT(block.size(), kFileHeaderBytes + 9 * 20);
-    const size_t words = (block.size() - kFileHeaderBytes) / 2;
-    std::vector<uint16_t> image(words);
-    for (size_t i = 0; i < words; ++i) image[i] = wordAt(block, kFileHeaderBytes + 2 * i);
-    // Statements: *** 0, L E 1.0, = A 4.0, SPB 1, *** 1, L E 1.1, = A 4.1, BE.
-    std::vector<uint16_t> codes;
-    for (size_t i = 0; i + 1 < words; i += 2) codes.push_back(image[i]);
-    const auto first = std::find(codes.begin(), codes.end(), 0xFA00);
-    ASSERT_NE(first, codes.end());
-    const size_t s = static_cast<size_t>(first - codes.begin());
-    ASSERT_GE(codes.size(), s + 8);
-    EXPECT_EQ(codes[s + 4], 0xFA01);
-    EXPECT_EQ(image[2 * (s + 3) + 1], 1);  // the jump names segment 1
-    for (size_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(wordAt(segment, kFileHeaderBytes + 20 * k), codes[s + 5 + k]) << k;
-        EXPECT_EQ(wordAt(segment, kFileHeaderBytes + 20 * k + 2), image[2 * (s + 5 + k) + 1]) << k;
-    }
+    testing_support::expectGolden("segments_e2e_OB001_ST.BIN",
+                                  testing_support::maskedBlockFile(block, testing_support::kSt));
+
+    // ... and the golden files by their layouts, the words written by hand.
+    // The segment file: its header, then 20 bytes for each statement of the
+    // second segment up to the block's end, L E 1.1 (E unit 1, bit 1: 33),
+    // = A 4.1 (129), BE and the empty line behind it, with empty texts.
+    testing_support::ProgramKind kind(testing_support::kSt);
+    EXPECT_TRUE(testing_support::golden("segments_e2e_SEGTEST.BNW") ==
+                testing_support::segmentFile(testing_support::kSt,
+                                             {{0x0420, 33, ""}, {0x0830, 129, ""}, {0xF400, 0, ""}, {0xF820, 0, ""}}))
+        << "the golden segment file is not of its layout";
+    // OB 1 "MAIN": segment 0 (comment 2), L E 1.0, = A 4.0, SPB to segment
+    // 1, segment 1 (comment 1, which holds its label), L E 1.1, = A 4.1, BE,
+    // the empty line; word 8 the last comment number; then the empty texts
+    // of its 16 units.
+    std::vector<uint16_t> words = testing_support::blockHeader(
+        testing_support::programBlockFlags(testing_support::kSt), 0, 0x8001, 2, "MAIN");
+    const testing_support::Unit units[] = {{0xFA00, 2},   {0x0420, 32}, {0x0830, 128}, {0xD402, 1}, {0xFA01, 1},
+                                           {0x0420, 33},  {0x0830, 129}, {0xF400, 0},  {0xF820, 0}};
+    for (const testing_support::Unit& u : units) words.insert(words.end(), {u.code, u.operand});
+    testing_support::sealImage(words, false);
+    EXPECT_TRUE(testing_support::golden("segments_e2e_OB001_ST.BIN") ==
+                testing_support::blockFile(testing_support::kSt, words, std::string(16 * 16, '\0')))
+        << "the golden block file is not of its layout";
     // The label is kept in the block's comment file.
     const std::string comments = testing_support::readFile(folder.file("projects/plant/OB001.KOM"));
     EXPECT_TRUE(contains(comments, "LOOP")) << comments.size();

@@ -305,6 +305,34 @@ TEST_F(AllocationWindow, F9SavesTheTableAsTheProjectsList) {
     testing_support::expectGolden("alloc_f9_ST.ZWL", masked);
 }
 
+// The screen's rows while the table is edited from the main menu: the bar
+// gives way to the insert-mode indicator, which would cover its "Exit", the
+// table ends above the prompt row, where "Saved." stands after F9, and the
+// message line; afterwards the bar is back.
+TEST_F(AllocationWindow, TheTableLeavesTheTopRowToTheIndicatorAndTheBottomRowsToTheMessages) {
+    addEntry("U E 1.0", "START");
+    feedKeys({kEsc});
+    ASSERT_EQ(mainMenu(kMenuRun), -1);  // the bar drawn, as the main loop leaves it
+    ASSERT_NE(screenRow(screen(), 0).find("Exit"), std::string::npos);
+    EXPECT_EQ(browse({kF9, kEnter, kEsc}), 1);
+    ASSERT_GE(waitScreens.size(), 3u);
+    const std::string bottom = "\xC0" + std::string(11, '\xC4') + "\xC1" + std::string(16, '\xC4') + "\xC1" +
+                               std::string(42, '\xC4') + "\xD9";
+    for (size_t w = 0; w < waitScreens.size(); ++w) {
+        SCOPED_TRACE(w);
+        const std::string& s = waitScreens[w];
+        EXPECT_EQ(screenRow(s, 0), std::string(71, ' ') + "MODIF.   ");
+        if (w == 1) continue;  // the COMMANDS menu stands over the table's end
+        EXPECT_EQ(screenRow(s, 21).substr(0, 73), bottom);
+        EXPECT_EQ(screenRow(s, 23), std::string(80, ' '));
+    }
+    // After the save: "Saved." on the prompt row, the frame above it whole.
+    EXPECT_EQ(screenRow(waitScreens[2], 22), "Saved." + std::string(74, ' '));
+    EXPECT_EQ(screenRow(screen(), 0).substr(0, 10), "FS-Project");
+    EXPECT_NE(screenRow(screen(), 0).find("Exit"), std::string::npos);
+    mainMenu(kMenuCloseInnermost);
+}
+
 TEST_F(AllocationWindow, TheOneEntryModeEditsItsEntryAndEndsOnEnter) {
     addEntry("U E 1.0", "START");
     addEntry("U E 1.1", "STOP", "Stop button");

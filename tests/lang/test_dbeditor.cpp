@@ -119,6 +119,7 @@ protected:
             types()[n] = dbtype::kKH;
             Statement& unit = context().image[g_headerUnits + n / 2];
             (n % 2 ? unit.operand : unit.code) = values[n];
+            std::memset(comment(static_cast<int>(n)), 0, kDataCommentSize);
             if (n < comments.size()) std::strcpy(comment(static_cast<int>(n)), comments[n].c_str());
         }
         const auto u = static_cast<int>(values.size());
@@ -142,7 +143,15 @@ protected:
             if (s.find(text) != std::string::npos) return true;
         return false;
     }
-    std::string commentText(int n) { return std::string(comment(n), strnlen(comment(n), kDataCommentSize)); }
+    // A comment as the table shows it: its slot holds it zero-terminated
+    // or padded with blanks, which both read the same.
+    std::string commentText(int n) {
+        std::string text(comment(n), strnlen(comment(n), kDataCommentSize));
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    }
+    // The whole slot of a comment, its terminator included.
+    std::string commentSlot(int n) { return std::string(comment(n), kDataCommentSize); }
     ProgramKind kind_{kSt};
 };
 
@@ -238,6 +247,40 @@ TEST_F(DataBlockEditor, TypesValuesAndCommentsAreTyped) {
     EXPECT_EQ(types()[1], dbtype::kKY);
     EXPECT_EQ(value(1), 0x0CFF);
     EXPECT_NE(isBlockModified(), 0);
+}
+
+// A comment is kept as the field holds it, padded with blanks to its 45
+// characters, also after a block operation; the slot's 46th byte stays the
+// terminator.  A slot padded with zeros shows the same text.
+TEST_F(DataBlockEditor, CommentsAreKeptPaddedWithBlanks) {
+    const std::string blanks(kDataCommentLength, ' ');
+    auto slot = [&](const std::string& text) { return (text + blanks).substr(0, kDataCommentLength) + '\0'; };
+    struct Case {
+        const char* name;
+        Keys keys;
+        int word;                        // the first word whose comment the keys change
+        std::vector<std::string> slots;  // its slot and those of the words behind it
+    };
+    const Case cases[] = {
+        {"typed", Keys{kTab, kTab} + typed("Speed") + Keys{kEnter, kEsc}, 0, {slot("Speed")}},
+        {"shortened", Keys{kDown, kTab, kTab, kRight, kRight, kRight, kDel, kDel, kDel, kDel, kEnter, kEsc}, 1,
+         {slot("old")}},
+        {"F5 over whole comments, overwrite mode", Keys{kTab, kTab, kF2, kDown, kF2, kF5, kEsc, kEsc}, 0,
+         {slot(""), slot("")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        putDataBlock({1, 2}, {"zero", "old one"});
+        EXPECT_EQ(edit(c.keys), 1);
+        for (size_t k = 0; k < c.slots.size(); ++k)
+            EXPECT_EQ(commentSlot(c.word + static_cast<int>(k)), c.slots[k]) << k;
+    }
+    // Shown alike: a comment padded with zeros and one padded with blanks.
+    putDataBlock({1, 2}, {"zeros", "blanks" + std::string(kDataCommentLength - 6, ' ')});
+    EXPECT_EQ(edit({kEsc}), 1);
+    const std::string s = waitScreens.back();
+    EXPECT_EQ(screenRow(s, 4).substr(28, 46), "zeros" + std::string(40, ' ') + "\xB3");
+    EXPECT_EQ(screenRow(s, 5).substr(28, 46), "blanks" + std::string(39, ' ') + "\xB3");
 }
 
 // A comma ends the first byte of a KY word and begins the second, over a
@@ -557,7 +600,49 @@ TEST_F(DataBlockEditor, SaveBlockWritesTheGoldenBlockFileInBothKinds) {
         EXPECT_EQ(value(6), 0x7FFF);
         ASSERT_TRUE(projectFileExists("DB010.BIN")) << waitScreens.back();
         testing_support::expectGolden(golden, testing_support::maskedBlockFile(readProjectFile("DB010.BIN"), k));
+
+        // The golden file by the layout of a data block file: the header
+        // (two type-table units, time stamp 0), the type table, the eight
+        // data words of four units, the eight comments of 45 characters
+        // padded with blanks (the eighth that of the unused second word of
+        // the last unit), and the block comment without its terminator.
+        std::vector<uint16_t> words = testing_support::blockHeader(
+            testing_support::dataBlockFlags(k), 2, static_cast<uint16_t>((k == kFs ? 0 : 0x0800) | 10));
+        words.insert(words.end(), {0xB0A0, 0xD0C0, 0x00E0, 0x00E0});
+        words.insert(words.end(), {0x0CFF, 0x4142, 0xBEEF, 0x8001, 0xFFFB, 0x0000, 0x7FFF, 0x0000});
+        testing_support::sealImage(words, true);
+        std::string tail;
+        for (const char* c : {"bytes", "characters", "", "bits", "minus five", "", "last", ""})
+            tail += (std::string(c) + std::string(kDataCommentLength, ' ')).substr(0, kDataCommentLength);
+        tail += "Recipe data\rof line 2";
+        EXPECT_TRUE(testing_support::golden(golden) == testing_support::blockFile(k, words, tail))
+            << golden << " is not a data block file of its layout";
     }
+}
+
+// The table ends above the prompt row and the message line: "Saved." and
+// the messages stand below its frame; the Options menu ends above the
+// soft-key bar, its frame and the bar both whole.
+TEST_F(DataBlockEditor, PromptsMessagesAndTheOptionsMenuLeaveTheFramesWhole) {
+    std::filesystem::remove(projectFile("DB010.BIN"));
+    putDataBlock({1, 2});
+    markBlockModified();
+    EXPECT_EQ(edit({kF9, keyEvent('s'), keyEvent('x'), kEsc}), 1);
+    ASSERT_GE(waitScreens.size(), 3u);
+    const std::string bottom = "\xC0\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC1" + std::string(17, '\xC4') + "\xC1" +
+                               std::string(45, '\xC4') + "\xD9";
+    // The menu open: its bottom frame on the row above the soft-key bar.
+    const std::string& menu = waitScreens[1];
+    EXPECT_EQ(screenRow(menu, 17).substr(46, 29), "\xC9" + std::string(10, '\xCD') + "Options" + std::string(10, '\xCD') + "\xBB");
+    EXPECT_EQ(screenRow(menu, 23).substr(46, 29), "\xC8" + std::string(27, '\xCD') + "\xBC");
+    EXPECT_EQ(screenRow(menu, 24), "1Help" + std::string(75, ' '));
+    // Saved, and a message for the refused type: each on its own row.
+    const std::string& saved = waitScreens[2];
+    EXPECT_EQ(screenRow(saved, 21).substr(0, 74), bottom);
+    EXPECT_EQ(screenRow(saved, 22).substr(0, 7), "Saved. ");
+    const std::string& refused = waitScreens.back();
+    EXPECT_EQ(screenRow(refused, 21).substr(0, 74), bottom);
+    EXPECT_NE(screenRow(refused, 23).find(messageTextOf(msg::kDataTypeLetters)), std::string::npos) << refused;
 }
 
 TEST_F(DataBlockEditor, TheAnswerToTheOverwriteQuestionGoesToTheQuestionOnly) {

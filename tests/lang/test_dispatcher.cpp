@@ -81,7 +81,10 @@ uint16_t scriptedKedit(EditorTables& t, BlockContext&, SessionRecord&, int16_t, 
     g_kedit.note(t);
     return g_kedit.next();
 }
-uint16_t scriptedDbedit(EditorTables& t, BlockContext& c, SessionRecord& s, int16_t, int16_t) {
+// The data block editor is built: its stand-in notes its call itself, so
+// that the trace keeps the order of the editors' calls.
+uint16_t scriptedDbedit(EditorTables& t, BlockContext& c, SessionRecord& s, int16_t from, int16_t to) {
+    plat::noteCall("dbedit " + std::to_string(from) + " " + std::to_string(to));
     g_dbedit.note(t);
     if (g_dbeditDoes) g_dbeditDoes(c, s, g_dbedit.calls);
     return g_dbedit.next();

@@ -184,7 +184,9 @@ TEST_F(SegmentOps, SegmentFileNameCheck) {
         data.key = c.key;
         data.event = c.event;
         EXPECT_EQ(checkSegmentFileName(data), c.answer);
-        if (c.message != 0) EXPECT_EQ(lastMessageNumber(), c.message);
+        if (c.message != 0) {
+            EXPECT_EQ(lastMessageNumber(), c.message);
+        }
     }
 }
 
@@ -227,6 +229,9 @@ TEST_F(SegmentOps, AnInsertedSegmentFileGivesItsJumpsFreshLabels) {
     ASSERT_EQ(operation(5, typed("JUMPS") + Keys{kEnter}), 1);
     setUpBlock({"*** 0", "U E 5.0", "BE"}, 1, -1);
     EXPECT_EQ(operation(6, {kEnter}), 2);
+    // The read is over: its prompt no longer stands over the display.
+    EXPECT_EQ(testing_support::screenRow(screen(), 22).find("Reading segment file"), std::string::npos)
+        << screen();
     ASSERT_EQ(context().statementCount, start() + 4);
     EXPECT_EQ(context().image[start() + 1].code, stl("SPB 0").code);
     const auto operand = static_cast<int16_t>(context().image[start() + 1].operand);

@@ -172,28 +172,39 @@ TEST_F(BlockFiles, DataBlocksHeaderAloneAndWithTableDataAndComments) {
         SCOPED_TRACE("standard DB 4 with a type table, data and comments");
         ProgramKind kind(kSt);
         // T = 1 unit: four type bytes; n = 2 units: four data words, each
-        // with a comment of 45 characters; then the block comment.
+        // with a comment of 45 characters padded with blanks; then the
+        // block comment.
         std::vector<uint16_t> words = blockHeader(dataBlockFlags(kSt), 1, 0x0804);
         words.insert(words.end(), {0x0201, 0x0403, 0x1234, 0xABCD, 0x0001, 0xFFFF});
         sealImage(words, true);
-        std::string tail;
-        for (const char* comment : {"Level tank 1", "Pressure", "", "Spare"})
-            tail += (std::string(comment) + std::string(45, '\0')).substr(0, 45);
-        tail += "Tank levels\rsecond line";
+        auto comments = [](char padding) {
+            std::string tail;
+            for (const char* comment : {"Level tank 1", "Pressure", "", "Spare"})
+                tail += (std::string(comment) + std::string(45, padding)).substr(0, 45);
+            return tail + "Tank levels\rsecond line";
+        };
         // The type table bytes as they lie in the file, before the data.
-        std::string file = blockFile(kSt, words, tail);
-        writeProjectFile("DB004.BIN", file);
-        ASSERT_EQ(transfer(2, "DB004"), 1);
-        EXPECT_EQ(getWorkAreaContent(), kWorkAreaComments);
-        EXPECT_STREQ(context().workArea[0], "Level tank 1");  // slot 0 of 46 bytes
-        EXPECT_STREQ(reinterpret_cast<char*>(context().workArea) + 46 * 3, "Spare");
-        EXPECT_STREQ(reinterpret_cast<char*>(context().workArea) + 47104, "Tank levels\rsecond line");
-        EXPECT_EQ(context().image[7].code, 0x1234);  // the data behind the header
-        EXPECT_EQ(static_cast<uint8_t>(context().statementTexts[0][0]), 0x01);  // the type table
-        ASSERT_EQ(transfer(3, "DB004"), 1);
+        const std::string file = blockFile(kSt, words, comments(' '));
+        // A file whose comments are padded with zeros reads alike and is
+        // saved with blanks.
+        for (const char padding : {'\0', ' '}) {
+            SCOPED_TRACE(padding == ' ' ? "padded with blanks" : "padded with zeros");
+            writeProjectFile("DB004.BIN", blockFile(kSt, words, comments(padding)));
+            ASSERT_EQ(transfer(2, "DB004"), 1);
+            EXPECT_EQ(getWorkAreaContent(), kWorkAreaComments);
+            const char* area = reinterpret_cast<char*>(context().workArea);
+            auto slot = [area](int n) { return std::string(area + 46 * n, strnlen(area + 46 * n, 46)); };
+            EXPECT_EQ(slot(0), (std::string("Level tank 1") + std::string(45, padding)).substr(0, 45).c_str());
+            EXPECT_EQ(slot(3), (std::string("Spare") + std::string(45, padding)).substr(0, 45).c_str());
+            EXPECT_EQ(area[46 * 3 + 45], '\0');
+            EXPECT_STREQ(area + 47104, "Tank levels\rsecond line");
+            EXPECT_EQ(context().image[7].code, 0x1234);  // the data behind the header
+            EXPECT_EQ(static_cast<uint8_t>(context().statementTexts[0][0]), 0x01);  // the type table
+            ASSERT_EQ(transfer(3, "DB004"), 1);
+            EXPECT_EQ(readProjectFile("DB004.BIN"), file);
+        }
         const std::string saved = readProjectFile("DB004.BIN");
         expectGolden("DB004_ST.BIN", saved);
-        EXPECT_EQ(saved, file);
         // By the layout: header 28 bytes, type table 4, data 8, comments.
         EXPECT_EQ(wordAt(saved, 32 + 4), 0x0144);
         EXPECT_EQ(wordAt(saved, 32 + 18), 10);
@@ -203,7 +214,9 @@ TEST_F(BlockFiles, DataBlocksHeaderAloneAndWithTableDataAndComments) {
         EXPECT_EQ(wordAt(saved, 64), 0x1234);
         EXPECT_EQ(wordAt(saved, 70), 0xFFFF);
         EXPECT_EQ(saved.substr(72, 12), "Level tank 1");
+        EXPECT_EQ(saved.substr(72 + 12, 33), std::string(33, ' '));
         EXPECT_EQ(saved.substr(72 + 45, 8), "Pressure");
+        EXPECT_EQ(saved.substr(72 + 90, 45), std::string(45, ' '));
         EXPECT_EQ(saved.substr(72 + 180), "Tank levels\rsecond line");
     }
 }
@@ -872,6 +885,87 @@ TEST_F(BlockFiles, CommentsKeepTheirAtSignsAndAnUnknownNumberReadsEmpty) {
     ASSERT_EQ(writeSegmentComment(0, 10, offset, "new", context(), session()), 1);
     EXPECT_EQ(context().image[10].operand, 13);
     EXPECT_EQ(word(8), 13);
+}
+
+// The comment counter at its top: word 8 at 32766 still gives 32767, the
+// highest stamp a comment file can carry; from 32767 on the next number
+// would pass it (0xFFFF + 1 even wraps to 0, "no comment"), so the block's
+// comments are numbered afresh in the order of their segments and the new
+// comment follows them.  The same through the comment window and through a
+// save, which numbers a segment without comment.
+TEST_F(BlockFiles, ACommentIsKeptWhenTheCommentCounterIsAtItsTop) {
+    ProgramKind kind(kFs);
+    struct Case {
+        uint16_t word8;
+        bool entry;  // segment 1 with comment 7 in the work file; else no segment 1
+    };
+    const Case cases[] = {{32766, true}, {32767, true}, {0xFFFE, true}, {0xFFFF, true}, {0xFFFF, false}};
+    enum class Road { CommentWindow, Save };
+    for (const Road road : {Road::CommentWindow, Road::Save}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(road == Road::Save ? "save, " : "comment window, ") +
+                         std::to_string(c.word8) + (c.entry ? "" : ", empty work file"));
+            // Segment 1 with comment 7 (or a statement) at unit 9, segment
+            // 2 without a comment at unit 11, BE.  Segment 1 comes first,
+            // so it gets 1.
+            putProgramBlock("PB006", 0x2006,
+                            {c.entry ? Statement{0xFA01, 7} : Statement{0x1000, 0x11}, Statement{0x1000, 0x10},
+                             Statement{0xFA02, 0}, Statement{0x0800, 0x20}, Statement{0xF400, 0}});
+            context().image[4].code = c.word8;
+            std::filesystem::remove(programFile("K31KOM.IND"));
+            const std::string before = c.entry ? commentEntry(7, "", "first") : "";
+            // A header cannot carry a stamp above 32767: it is blank then.
+            dir.write("K31KOM.TMP", fileHeader(kFs, c.word8 <= 32767 ? c.word8 : -1) + before);
+            clearBlockModified();
+            const std::string added = road == Road::Save ? "" : "new @";
+            if (road == Road::CommentWindow) {
+                context().currentStatement = 12;
+                std::vector<plat::InputEvent> keys;
+                for (char ch : added) keys.push_back(keyEvent(static_cast<uint8_t>(ch)));
+                keys.push_back(keyEvent(27, 1));
+                feedKeys(keys);
+                ASSERT_EQ(editSegmentComment(0, context(), session()), 1);
+                EXPECT_TRUE(allKeysTaken());
+            } else {
+                ASSERT_EQ(transfer(3, "PB006"), 1);
+            }
+            EXPECT_NE(isBlockModified(), 0);
+
+            const bool renumbered = c.word8 >= 32767;
+            const uint16_t first = renumbered ? 1 : 7;
+            const uint16_t second = renumbered ? (c.entry ? 2 : 1) : 32767;
+            EXPECT_EQ(context().image[9].operand, c.entry ? first : 0x11);
+            EXPECT_EQ(context().image[11].operand, second);
+            EXPECT_EQ(word(8), second);
+            const std::string expected = fileHeader(kFs, second) + (c.entry ? commentEntry(first, "", "first") : "") +
+                                         commentEntry(second, "", added);
+            EXPECT_EQ(readFile(programFile("K31KOM.TMP")), expected);
+            EXPECT_EQ(readFile(programFile("K31KOM.IND")), commentIndex(expected));
+            for (const auto& [unit, text] : {std::pair{9, std::string("first")}, std::pair{11, added}}) {
+                if (unit == 9 && !c.entry) continue;
+                uint32_t offset = 0;
+                char* read = nullptr;
+                readSegmentComment(0, static_cast<int16_t>(unit), offset, read, context());
+                ASSERT_NE(read, nullptr);
+                EXPECT_EQ(std::string(read), text) << unit;
+                plat::freeMemory(read);
+            }
+
+            // Saved and read again: the stamps agree (no question), and a
+            // second save numbers nothing anew.
+            if (road == Road::CommentWindow) {
+                ASSERT_EQ(transfer(3, "PB006"), 1);
+            }
+            ASSERT_EQ(transfer(2, "PB006"), 1);
+            EXPECT_EQ(lastMessageNumber(), 0);
+            EXPECT_EQ(word(8), second);
+            EXPECT_EQ(readProjectFile("PB006.KOM"), expected);
+            ASSERT_EQ(transfer(3, "PB006"), 1);
+            EXPECT_EQ(word(8), second);
+            EXPECT_EQ(context().image[11].operand, second);
+            EXPECT_EQ(readProjectFile("PB006.KOM"), expected);
+        }
+    }
 }
 
 TEST_F(BlockFiles, CommentWindow) {

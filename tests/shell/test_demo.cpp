@@ -97,6 +97,28 @@ TEST_F(DemoProject, EveryBlockPassesItsCheckWordAndTheStructureCheck) {
     EXPECT_EQ(blocks, (std::vector<std::string>{"DB003", "FB010", "OB101", "PB001"}));
 }
 
+// DB003's data words by the layout of a fail-safe data block file: the
+// header of 9 units, the type table (T units), the data (n units), 2n
+// comments of 45 characters padded with blanks, then the block comment.
+TEST_F(DemoProject, TheDataWordCommentsArePaddedWithBlanks) {
+    const std::string bytes = readFile(kDemo + "/DB003.BIN");
+    ASSERT_GE(bytes.size(), 32u + 36u);
+    const size_t typeUnits = testing_support::wordAt(bytes, 32 + 4) >> 8;
+    const size_t length = testing_support::wordAt(bytes, 32 + 18);
+    ASSERT_GT(length, 9 + typeUnits);
+    const size_t dataUnits = length - 9 - typeUnits;
+    const size_t commentsAt = 32 + 4 * length;
+    ASSERT_GE(bytes.size(), commentsAt + 90 * dataUnits);
+    const char* expected[] = {"Belt speed set point, mm/s", "Lamp flash on and off time, 0.1 s", "Inputs in use",
+                              "Guard door test pattern", "Status text", ""};
+    ASSERT_EQ(2 * dataUnits, std::size(expected));
+    for (size_t n = 0; n < 2 * dataUnits; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(bytes.substr(commentsAt + 45 * n, 45), (std::string(expected[n]) + std::string(45, ' ')).substr(0, 45));
+    }
+    EXPECT_EQ(bytes.substr(commentsAt + 90 * dataUnits), "Settings of the conveyor, read by PB001.");
+}
+
 TEST_F(DemoProject, TheListLoadsWithItsTagsAndLongTexts) {
     ASSERT_EQ(loadAllocationList((project_ + "/DEMO.ZWL").c_str(), context(), session()), 1);
     const struct {

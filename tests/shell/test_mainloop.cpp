@@ -281,7 +281,7 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
              EXPECT_STREQ(session().lastBlockName, names[code - 13]);
              EXPECT_EQ(context().image[1].operand & 0xFF, 1) << code;
          }},
-        {{{17, 17}}, {kInfo, kInfoClosed, "dbedit 0 0"}, nullptr, false, {kEnter, kEsc}, {},
+        {{{17, 17}}, {kInfo, kInfoClosed}, nullptr, false, {kEnter, kEsc}, {},
          [this](int16_t) {
              EXPECT_STREQ(session().lastBlockName, "DB001");
              EXPECT_EQ(context().image[g_headerUnits].code, 0x1234);
