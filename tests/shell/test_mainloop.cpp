@@ -795,20 +795,20 @@ TEST_F(MainLoop, QueuedLoadBlockShowsTheBlockSelection) {
     session().presentation = 1;
     const struct {
         std::vector<int> keys;
-        Trace first;        // the pass of the popup menu
+        bool editorOpens;   // in the pass of the popup menu
         uint16_t word1;     // after it
         uint16_t lastResult;
         Trace second;       // the next pass
         std::vector<int> secondKeys;
     } cases[] = {
         // Esc ends the command; word 2 runs next.
-        {{kEsc}, {}, 71, 0, {"onlineSession 71"}, {}},
+        {{kEsc}, false, 71, 0, {"onlineSession 71"}, {}},
         // "s" loads a standard function block chosen in the selection
         // window, and the editor of the presentation (STL) opens on it:
         // its result 1 (left normally) is the last result.
-        {{'s', kEnter, kEsc}, {"aedit 0 0"}, 71, 1, {"onlineSession 71"}, {}},
+        {{'s', kEnter, kEsc}, true, 71, 1, {"onlineSession 71"}, {}},
         // Alt+D reopens the bar on "Documentation", without the queue.
-        {{kAltD}, {}, 0, 1348, {"showSettingsInfo 3", kInfoClosed}, {'L', kEsc}},
+        {{kAltD}, false, 0, 1348, {"showSettingsInfo 3", kInfoClosed}, {'L', kEsc}},
     };
     for (const auto& c : cases) {
         console.clearLogs();
@@ -820,8 +820,10 @@ TEST_F(MainLoop, QueuedLoadBlockShowsTheBlockSelection) {
         // Popup menu 0 with its frame at column 40, row 12.
         EXPECT_TRUE(written("Select SB", 42, 16));
         EXPECT_TRUE(written("Block selection", -1, 12));
-        EXPECT_EQ(trace(), c.first);
-        if (!c.first.empty()) {
+        EXPECT_TRUE(trace().empty());
+        // The statement-list editor's soft-key bar, with F9 "Command".
+        EXPECT_EQ(written("Command", -1, 24), c.editorOpens);
+        if (c.editorOpens) {
             EXPECT_STREQ(session().lastBlockName, "SB001");
         }
         EXPECT_EQ(words()[1], c.word1);
