@@ -1,8 +1,7 @@
-// The block editors that the dispatcher `edit` hands a block to, while
-// they are placeholders: aedit and dbedit note their call and give what
-// these give, by default what each gives when the user leaves it at once.
-// Tests put other functions here to see how the dispatcher treats the
-// other results.
+// The block editors that the dispatcher `edit` hands a block to: aedit and
+// dbedit run what these name, by default the statement-list editor and the
+// data block editor.  Tests put other functions here to see how the
+// dispatcher treats each result an editor can give.
 #pragma once
 
 #include <cstdint>

@@ -14,7 +14,6 @@
 #include "lang/stleditor.h"
 #include "lang/stlentry.h"
 #include "lang/stldisplay.h"
-#include "platform/calltrace.h"
 #include "shell/blockcommands.h"
 #include "shell/comments.h"
 #include "shell/messages.h"
@@ -839,6 +838,5 @@ uint16_t runStlEditor(EditorTables& tables, BlockContext& context, SessionRecord
 }
 
 uint16_t aedit(EditorTables& tables, BlockContext& context, SessionRecord& session, int16_t from, int16_t to) {
-    plat::noteCall("aedit " + std::to_string(from) + " " + std::to_string(to));
     return g_editorStandIns.aedit(tables, context, session, from, to);
 }

@@ -21,7 +21,6 @@
 #include "print/print.h"
 #include "lang/lang.h"
 #include "lang/messages.h"
-#include "platform/calltrace.h"
 #include "platform/memory.h"
 #include "shell/shell.h"
 #include "ui/ui.h"
@@ -520,8 +519,6 @@ uint16_t printSegmentOperands(uint16_t window, BlockContext& context, EditorTabl
 
 uint16_t printStlBlock(uint16_t window, BlockContext& context, EditorTables& tables, uint16_t from, uint16_t to,
                        SessionRecord& session) {
-    plat::noteCall("printStlBlock " + std::to_string(window) + " " + std::to_string(from) + " " +
-                   std::to_string(to));
     StlPrintout printout(window, context, tables, session);
     return printout.run(from, to);
 }

@@ -126,93 +126,42 @@ uint16_t deleteCallTree(DeleteContext& dc) {
 // The list of deleted blocks
 // ---------------------------------------------------------------------------
 
-constexpr int16_t kListColumn = 40;
-constexpr int16_t kListRow = 2;
-constexpr int16_t kListWidth = 28;
-constexpr int kListPage = 18;
+constexpr uint16_t kDeletedListContext = 40;
 constexpr uint16_t kDeletedListKeys = 0x280;  // F1 and F3
-
-void drawDeletedLine(const DeleteContext& dc, const std::vector<int>& entries, ListView& view,
-                     int16_t lineCode) {
-    if (lineCode == kListClear) {
-        win_writeText(view.window, 2, 0, kAttrWindow, "Block :");
-        return;
-    }
-    int16_t index = lineCode;
-    if (lineCode == kListCursorLine) index = view.cursor;
-    if (index < 0 || index < view.top || index >= view.itemCount) return;
-    const int entry = entries[static_cast<size_t>(index)];
-    char name[6];
-    formatBlockName(blockTableIdentity(entry), name);
-    char line[kListWidth - 1];
-    std::snprintf(line, sizeof line, "    %-5s%7s%4u      ", name, "",
-                  static_cast<unsigned>(dc.table[entry] % 10000));
-    const auto row = static_cast<int16_t>(index - view.top + 1);
-    const uint16_t attribute =
-        lineCode == kListCursorLine ? g_colorEditorActive : static_cast<uint16_t>(kAttrWindow);
-    win_writeText(view.window, 1, row, attribute, line);
-    if (lineCode == kListCursorLine) win_setCursor(view.window, 5, row);
-}
 
 // Shows the deleted blocks; F3 restores the one under the cursor.  0, or
 // the hotkey that left the list.
 uint16_t showDeletedBlocks(DeleteContext& dc) {
-    std::vector<int> entries;
-    for (int type = 0; type < kBlockTableTypes; ++type)
-        for (int number = 0; number < 256; ++number)
-            if (dc.table[number * kBlockTableTypes + type] != kBlockTableEmpty)
-                entries.push_back(number * kBlockTableTypes + type);
-
-    const int16_t foot = openFunctionKeyFoot(40, kDeletedListKeys);
-    if (foot < 0) return 0;
-    const int count = static_cast<int>(dc.deletedCount);
-    const auto height = static_cast<int16_t>(count >= 16 ? 20 : count + 3);
-    uint16_t handle = kWinOnTop;
-    if (!setwindow(&handle, g_colorEditorPassive, kDoubleFrame, g_colorEditorPassive, kListColumn,
-                   kListRow, kListWidth, height)) {
-        win_close(foot);
-        showMessage(kMsgLine, msg::kNoMemory);
-        return 0;
-    }
-    ListView view;
-    view.window = static_cast<int16_t>(handle);
-    view.itemCount = static_cast<int16_t>(entries.size());
-    view.pageSize = kListPage;
-    view.firstListRow = 1;
-    view.draw = [&dc, &entries](ListView& v, int16_t code) {
-        drawDeletedLine(dc, entries, v, code);
-        return 1;
+    BlockTableList list;
+    list.softKeyContext = kDeletedListContext;
+    list.softKeys = kDeletedListKeys;
+    list.title = "Block :";
+    list.lines = dc.deletedCount;
+    list.lineColumn = 1;
+    list.lineText = [&dc](int entry, const char* name) {
+        char line[27];
+        std::snprintf(line, sizeof line, "    %-5s%7s%4u      ", name, "",
+                      static_cast<unsigned>(dc.table[entry] % 10000));
+        return std::string(line);
     };
-    uint16_t result = 0;
-    for (;;) {
-        runListView(view);
-        if (view.key == kKeyF3 && view.itemCount > 0) {
-            const int entry = entries[static_cast<size_t>(view.cursor)];
-            const uint16_t old = setDeletedMark(dc, blockTableIdentity(entry), 0);
-            if (old == 1 || old == 2) renameBlockFiles(dc, 0);
-            if (old == 1 && dc.deletedCount > 0) --dc.deletedCount;
-            drawDeletedLine(dc, entries, view, kListCursorLine);
-            continue;
-        }
-        if (view.key == kKeyEnter || view.key == kKeyEsc) {
-            result = view.hotkeyCommand;
-            break;
-        }
-    }
-    win_close(view.window);
-    win_close(foot);
-    return result;
+    list.actionKey = kKeyF3;
+    list.act = [&dc](ListView& view, int entry, uint16_t&) {
+        const uint16_t old = setDeletedMark(dc, blockTableIdentity(entry), 0);
+        if (old == 1 || old == 2) renameBlockFiles(dc, 0);
+        if (old == 1 && dc.deletedCount > 0) --dc.deletedCount;
+        view.draw(view, kListCursorLine);
+        return true;
+    };
+    return showBlockTableList(filledTableEntries(dc.table), list);
 }
 
 // Renames back every block the table holds as deleted or failed.
 void undoDeletion(DeleteContext& dc) {
-    for (int type = 0; type < kBlockTableTypes; ++type)
-        for (int number = 0; number < 256; ++number) {
-            const uint16_t entry = dc.table[number * kBlockTableTypes + type];
-            if (entry == 0 || entry == kBlockTableEmpty) continue;
-            formatBlockName(static_cast<uint16_t>(kTypeBits[type] | number), dc.blockName);
-            renameBlockFiles(dc, 0);
-        }
+    for (int entry : filledTableEntries(dc.table)) {
+        if (dc.table[entry] == 0) continue;  // restored from the list already
+        formatBlockName(blockTableIdentity(entry), dc.blockName);
+        renameBlockFiles(dc, 0);
+    }
 }
 
 // The deletion itself, once the work buffer is there.
@@ -388,6 +337,82 @@ uint16_t setDeletedMark(DeleteContext& dc, uint16_t identity, uint16_t value) {
     const uint16_t old = *dc.lastEntry;
     *dc.lastEntry = value;
     return old;
+}
+
+std::vector<int> filledTableEntries(const uint16_t* table) {
+    std::vector<int> entries;
+    for (int type = 0; type < kBlockTableTypes; ++type)
+        for (int number = 0; number < 256; ++number)
+            if (table[number * kBlockTableTypes + type] != kBlockTableEmpty)
+                entries.push_back(number * kBlockTableTypes + type);
+    return entries;
+}
+
+namespace {
+
+// The window of a block table's list, beside the soft-key bar: 28 wide at
+// column 40, row 2; 18 lines a page.
+constexpr int16_t kListColumn = 40;
+constexpr int16_t kListRow = 2;
+constexpr int16_t kListWidth = 28;
+constexpr int kListPage = 18;
+
+void drawTableLine(const BlockTableList& list, const std::vector<int>& entries, ListView& view,
+                   int16_t lineCode) {
+    if (lineCode == kListClear) {
+        win_writeText(view.window, 2, 0, kAttrWindow, list.title);
+        return;
+    }
+    const int16_t index = lineCode == kListCursorLine ? view.cursor : lineCode;
+    if (index < 0 || index < view.top || index >= view.itemCount) return;
+    const int entry = entries[static_cast<size_t>(index)];
+    char name[6];
+    formatBlockName(blockTableIdentity(entry), name);
+    const std::string line = list.lineText(entry, name);
+    const auto row = static_cast<int16_t>(index - view.top + 1);
+    const uint16_t attribute =
+        lineCode == kListCursorLine ? g_colorEditorActive : static_cast<uint16_t>(kAttrWindow);
+    win_writeText(view.window, list.lineColumn, row, attribute, line.c_str());
+    if (lineCode == kListCursorLine) win_setCursor(view.window, 5, row);
+}
+
+}  // namespace
+
+uint16_t showBlockTableList(const std::vector<int>& entries, const BlockTableList& list) {
+    const int16_t foot = openFunctionKeyFoot(list.softKeyContext, list.softKeys);
+    if (foot < 0) return 0;
+    const auto height = static_cast<int16_t>(list.lines >= 16 ? 20 : list.lines + 3);
+    uint16_t handle = kWinOnTop;
+    if (!setwindow(&handle, g_colorEditorPassive, kDoubleFrame, g_colorEditorPassive, kListColumn,
+                   kListRow, kListWidth, height)) {
+        win_close(foot);
+        showMessage(kMsgLine, msg::kNoMemory);
+        return 0;
+    }
+    ListView view;
+    view.window = static_cast<int16_t>(handle);
+    view.itemCount = static_cast<int16_t>(entries.size());
+    view.pageSize = kListPage;
+    view.firstListRow = 1;
+    view.draw = [&list, &entries](ListView& v, int16_t code) {
+        drawTableLine(list, entries, v, code);
+        return 1;
+    };
+    uint16_t result = 0;
+    for (;;) {
+        runListView(view);
+        if (view.key == list.actionKey && view.itemCount > 0) {
+            if (list.act(view, entries[static_cast<size_t>(view.cursor)], result)) continue;
+            break;
+        }
+        if (view.key == kKeyEnter || view.key == kKeyEsc) {
+            result = view.hotkeyCommand;
+            break;
+        }
+    }
+    win_close(view.window);
+    win_close(foot);
+    return result;
 }
 
 uint16_t deleteBlocks(EditorTables&, BlockContext& context, SessionRecord& session,

@@ -10,6 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "print/print.h"
 #include "shell/blocklist.h"
@@ -18,6 +21,7 @@
 struct BlockContext;
 struct CommandWords;
 struct EditorTables;
+struct ListView;
 struct SessionRecord;
 
 // The pattern of every deleted block file of a project.
@@ -78,3 +82,29 @@ uint16_t renameBlockFiles(DeleteContext& dc, uint16_t flags);
 uint16_t udelall(DeleteContext& dc);
 // Names the block in the context and sets its table entry: the old value.
 uint16_t setDeletedMark(DeleteContext& dc, uint16_t identity, uint16_t value);
+
+// The entries of a block table that are not empty, by type (OB, FB, PB, SB,
+// DB) and, within a type, by number.
+std::vector<int> filledTableEntries(const uint16_t* table);
+
+// A list of the blocks of a block table (the deleted blocks of a deletion,
+// the imported blocks of an import): a window of 28 columns at column 40,
+// row 2, one line a block, beside the soft-key bar.
+struct BlockTableList {
+    uint16_t softKeyContext = 0;  // the soft-key bar and its keys
+    uint16_t softKeys = 0;
+    const char* title = "";       // in the top frame at column 2
+    int lines = 0;                // the window is lines + 3 high, 20 from 16 lines on
+    int16_t lineColumn = 0;       // where each line's text starts
+    // The text of an entry's line, with the block's name.
+    std::function<std::string(int entry, const char* name)> lineText;
+    // The key that acts on the entry under the cursor, and the action: true
+    // goes on with the list, false ends it with what it put in result.
+    uint16_t actionKey = 0;
+    std::function<bool(ListView& view, int entry, uint16_t& result)> act;
+};
+// Shows the list until Enter or Esc: the hotkey that left it (0 for none),
+// or the result of an action that ended it.  When the soft-key bar or the
+// window cannot be opened nothing is shown (message 900 for the window) and
+// the result is 0.
+uint16_t showBlockTableList(const std::vector<int>& entries, const BlockTableList& list);

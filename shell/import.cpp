@@ -78,11 +78,22 @@ bool isHotkey(uint16_t result) { return mainMenuHotkey(static_cast<int16_t>(resu
 constexpr int16_t kCountersColumn = 45;
 constexpr int16_t kCountersRow = 5;
 
-void showNumber(const ImportContext& ic, int16_t column, int16_t row, uint16_t value, int16_t width) {
+// Where each counter stands in the window, and its digits.
+struct CounterPlace {
+    int16_t column;
+    int16_t row;
+    int16_t width;
+};
+constexpr CounterPlace kBlockErrors{13, 2, 4};
+constexpr CounterPlace kErrorSum{12, 3, 5};
+constexpr CounterPlace kBlocksWithErrors{17, 4, 4};
+constexpr CounterPlace kBlocksWithoutErrors{17, 5, 4};
+
+void showNumber(const ImportContext& ic, const CounterPlace& place, uint16_t value) {
     if (ic.countersWindow < 0) return;
     char text[20];
-    if (formatDecimalPadded(static_cast<int16_t>(value), text, width) == nullptr) return;
-    win_writeText(ic.countersWindow, column, row, g_colorEditorActive, text);
+    if (formatDecimalPadded(static_cast<int16_t>(value), text, place.width) == nullptr) return;
+    win_writeText(ic.countersWindow, place.column, place.row, g_colorEditorActive, text);
 }
 
 void showBlockName(const ImportContext& ic, const char* name) {
@@ -103,6 +114,10 @@ bool openCounters(ImportContext& ic, bool allocationTable) {
                                      "B's w/o error :    0"};
         for (int16_t row = 1; row <= 5; ++row)
             win_writeText(ic.countersWindow, 1, row, kAttrWindow, texts[row - 1]);
+        // The counters stand in the form they keep from the first block on,
+        // over the texts' "0".
+        for (const CounterPlace& place : {kBlockErrors, kErrorSum, kBlocksWithErrors, kBlocksWithoutErrors})
+            showNumber(ic, place, 0);
     }
     win_show(ic.countersWindow);
     return true;
@@ -149,15 +164,15 @@ uint16_t checkSourceImage(const uint8_t* image, size_t bytes, bool failSafe) {
 // The import table entry and the counters for a block written with its
 // structure errors.
 void countImportedBlock(ImportContext& ic, uint16_t errors) {
-    showNumber(ic, 13, 2, errors, 4);
+    showNumber(ic, kBlockErrors, errors);
     if (errors != 0) {
         ic.errorSum = static_cast<uint16_t>(ic.errorSum + errors);
         ++ic.blocksWithErrors;
-        showNumber(ic, 12, 3, ic.errorSum, 5);
-        showNumber(ic, 17, 4, ic.blocksWithErrors, 4);
+        showNumber(ic, kErrorSum, ic.errorSum);
+        showNumber(ic, kBlocksWithErrors, ic.blocksWithErrors);
     } else {
         ++ic.blocksWithoutErrors;
-        showNumber(ic, 17, 5, ic.blocksWithoutErrors, 4);
+        showNumber(ic, kBlocksWithoutErrors, ic.blocksWithoutErrors);
     }
     const int index = blockTableIndex(ic.identity);
     if (index >= 0) ic.backups.table[index] = errors;
@@ -298,86 +313,40 @@ std::string blockPathIn(const SessionRecord& session, const char* name, const ch
 // The list of imported blocks
 // ---------------------------------------------------------------------------
 
-constexpr int16_t kListColumn = 40;
-constexpr int16_t kListRow = 2;
-constexpr int16_t kListWidth = 28;
-constexpr int kListPage = 18;
+constexpr uint16_t kImportedListContext = 9;
 constexpr uint16_t kAllKeys = 0x3FF;
-
-void drawImportedLine(const ImportContext& ic, const std::vector<int>& entries, ListView& view,
-                      int16_t lineCode) {
-    if (lineCode == kListClear) {
-        win_writeText(view.window, 2, 0, kAttrWindow, "Block :  error:  ");
-        return;
-    }
-    int16_t index = lineCode == kListCursorLine ? view.cursor : lineCode;
-    if (index < 0 || index < view.top || index >= view.itemCount) return;
-    const int entry = entries[static_cast<size_t>(index)];
-    char name[6];
-    formatBlockName(blockTableIdentity(entry), name);
-    char line[21];
-    std::snprintf(line, sizeof line, "   %-5s        %4u", name,
-                  static_cast<unsigned>(ic.backups.table[entry] % 10000));
-    const auto row = static_cast<int16_t>(index - view.top + 1);
-    const uint16_t attribute =
-        lineCode == kListCursorLine ? g_colorEditorActive : static_cast<uint16_t>(kAttrWindow);
-    win_writeText(view.window, 2, row, attribute, line);
-    if (lineCode == kListCursorLine) win_setCursor(view.window, 5, row);
-}
 
 // The imported blocks with their error counts; F7 edits one.  0, or the
 // hotkey that ended the list.
 uint16_t showImportedBlocks(EditorTables& tables, ImportContext& ic) {
-    std::vector<int> entries;
-    for (int type = 0; type < kBlockTableTypes; ++type)
-        for (int number = 0; number < 256; ++number)
-            if (ic.backups.table[number * kBlockTableTypes + type] != kBlockTableEmpty)
-                entries.push_back(number * kBlockTableTypes + type);
-
-    const int16_t foot = openFunctionKeyFoot(9, kAllKeys);
-    if (foot < 0) return 0;
-    const auto total = static_cast<int>(entries.size());
-    uint16_t handle = kWinOnTop;
-    if (!setwindow(&handle, g_colorEditorPassive, kDoubleFrame, g_colorEditorPassive, kListColumn,
-                   kListRow, kListWidth, static_cast<int16_t>(total >= 16 ? 20 : total + 3))) {
-        win_close(foot);
-        showMessage(kMsgLine, msg::kNoMemory);
-        return 0;
-    }
-    ListView view;
-    view.window = static_cast<int16_t>(handle);
-    view.itemCount = static_cast<int16_t>(total);
-    view.pageSize = kListPage;
-    view.firstListRow = 1;
-    view.draw = [&ic, &entries](ListView& v, int16_t code) {
-        drawImportedLine(ic, entries, v, code);
-        return 1;
+    const std::vector<int> entries = filledTableEntries(ic.backups.table);
+    BlockTableList list;
+    list.softKeyContext = kImportedListContext;
+    list.softKeys = kAllKeys;
+    list.title = "Block :  error:  ";
+    list.lines = static_cast<int>(entries.size());
+    list.lineColumn = 2;
+    list.lineText = [&ic](int entry, const char* name) {
+        char line[21];
+        std::snprintf(line, sizeof line, "   %-5s        %4u", name,
+                      static_cast<unsigned>(ic.backups.table[entry] % 10000));
+        return std::string(line);
     };
-    uint16_t result = 0;
-    for (;;) {
-        runListView(view);
-        if (view.key == kKeyF7 && total > 0) {
-            SessionRecord& session = *ic.session;
-            formatBlockName(blockTableIdentity(entries[static_cast<size_t>(view.cursor)]),
-                            session.lastBlockName);
-            if (transferBlockFile(kTransferBlock, *ic.context, session, session.lastBlockName) != 1) break;
-            ic.context->currentStatement = 0;
-            const uint16_t edited = edit(tables, nullptr, *ic.context, session, 0, 0, 0);
-            if (isHotkey(edited)) {
-                result = edited;
-                break;
-            }
-            redrawListView(0, view);
-            continue;
+    list.actionKey = kKeyF7;
+    list.act = [&tables, &ic](ListView& view, int entry, uint16_t& result) {
+        SessionRecord& session = *ic.session;
+        formatBlockName(blockTableIdentity(entry), session.lastBlockName);
+        if (transferBlockFile(kTransferBlock, *ic.context, session, session.lastBlockName) != 1) return false;
+        ic.context->currentStatement = 0;
+        const uint16_t edited = edit(tables, nullptr, *ic.context, session, 0, 0, 0);
+        if (isHotkey(edited)) {
+            result = edited;
+            return false;
         }
-        if (view.key == kKeyEnter || view.key == kKeyEsc) {
-            result = view.hotkeyCommand;
-            break;
-        }
-    }
-    win_close(view.window);
-    win_close(foot);
-    return result;
+        redrawListView(0, view);
+        return true;
+    };
+    return showBlockTableList(entries, list);
 }
 
 // ---------------------------------------------------------------------------
@@ -413,13 +382,11 @@ uint16_t chooseSource(ImportContext& ic) {
 // Undoes the import: every imported block removed and its backup, if any,
 // renamed back.
 void undoImport(ImportContext& ic) {
-    for (int type = 0; type < kBlockTableTypes; ++type)
-        for (int number = 0; number < 256; ++number) {
-            if (ic.backups.table[number * kBlockTableTypes + type] == kBlockTableEmpty) continue;
-            formatBlockName(static_cast<uint16_t>(kTypeBits[type] | number), ic.backups.blockName);
-            showBlockName(ic, ic.backups.blockName);
-            renameBlockFiles(ic.backups, kRestoreRemovesNew);
-        }
+    for (int entry : filledTableEntries(ic.backups.table)) {
+        formatBlockName(blockTableIdentity(entry), ic.backups.blockName);
+        showBlockName(ic, ic.backups.blockName);
+        renameBlockFiles(ic.backups, kRestoreRemovesNew);
+    }
 }
 
 // A block with every block it calls.

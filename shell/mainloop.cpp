@@ -56,8 +56,7 @@ constexpr uint16_t kPresentationLad = 3;
 constexpr int16_t kClosePrintOutput = 5;
 // The settings command of the FS/ST switch.
 constexpr uint16_t kSwitchKindCommand = 45;
-// Project states from which the program goes on after a project change.
-constexpr uint16_t kFirstEndingProjectState = 2;
+// The project state of a change that runs without an open project.
 constexpr uint16_t kNoUsableProject = 3;
 // transferBlockFile: read the block without a message for a missing file;
 // load the allocation list.
@@ -222,13 +221,15 @@ uint16_t runLink(Records& r) {
 
 void closeLongTextFile(BlockContext& context);
 
-// After a project change the program goes on only with a usable project.
-// Otherwise it ends as Exit ends it, the changes having been settled by the
-// project change: the settings are saved (naming the project chosen last),
-// the long-text file is closed and the work files go.
+// After a project change the program goes on with the project that is
+// open: the one opened or created, or the one kept when the change was
+// left.  When no project could be opened it ends as Exit ends it, the
+// changes having been settled by the project change: the settings are
+// saved (naming the project that was open before the change, if any), the
+// long-text file is closed and the work files go.
 uint16_t runChangeProject(Records& r) {
     const uint16_t result = changeProject(r.words, r.context, r.session);
-    if (g_projectState < kFirstEndingProjectState) {
+    if (projectOpenAfterChange(g_projectState)) {
         markOptionItems(r.session);
         drawStatusLine(0, r.session);
         reopenLastBlock(r.context, r.session);

@@ -107,6 +107,17 @@ void loadProjectList(uint16_t mode, BlockContext& context, SessionRecord& sessio
     clearAllocationTableModified();
 }
 
+// Opens the directory that was just created: an open, empty project,
+// whose settings are written, never read, until the state changes.  1; or
+// 0 and state 2 when it cannot be opened after all, so that nothing goes
+// on with a project that is not there.
+uint16_t openCreatedProject(BlockContext& context, SessionRecord& session, const char* path) {
+    g_projectState = kProjectCreated;
+    if (openProject(kOpenLoadList, context, session, path) == kProjectOpened) return 1;
+    g_projectState = kProjectRefused;
+    return 0;
+}
+
 }  // namespace
 
 bool projectKindAccepted(uint16_t settingsKind, const SessionRecord& session) {
@@ -253,12 +264,8 @@ uint16_t changeProject(CommandWords&, BlockContext& context, SessionRecord& sess
         if (session.allocationTableOpen != 0) clearAllocationTable(context);
         clearAllocationTableModified();
 
+        if (created) return openCreatedProject(context, session, path);
         std::array<uint8_t, kProjectSettingsRecordSize> record{};
-        if (created) {
-            g_projectState = kProjectCreated;
-            openProject(kOpenLoadList, context, session, path);
-            return 1;
-        }
         const uint16_t opened = openProject(kOpenLoadList, context, session, path);
         if (opened == kProjectOpened) {
             // The project is open; its settings file, when it has one, tells
@@ -285,8 +292,6 @@ uint16_t changeProject(CommandWords&, BlockContext& context, SessionRecord& sess
             g_projectState = kProjectRefused;
             return 0;
         }
-        g_projectState = kProjectCreated;
-        openProject(kOpenLoadList, context, session, path);
-        return 1;
+        return openCreatedProject(context, session, path);
     }
 }

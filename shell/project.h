@@ -16,7 +16,8 @@ inline constexpr std::size_t kMaxProjectPathLength = 117;
 // g_projectState: the state of the project and of its settings file.  The
 // project settings are read only while the state is not 2, 3, 4, 6 or 8,
 // and written only while it is not 2, 3, 4 or 6; after a project change
-// the main loop ends the program when the state is above 1.
+// the main loop goes on only in a state with an open project
+// (projectOpenAfterChange) and ends the program in the others.
 enum ProjectState : uint16_t {
     kProjectNoSettingsFile = 0,
     kProjectSettingsOfKind = 1,     // settings of this program kind read or written
@@ -29,6 +30,17 @@ enum ProjectState : uint16_t {
     kProjectCreated = 8,            // a new directory was created and opened
     kProjectOtherKind = 9,          // the directory holds a project of the other kind
 };
+
+// Whether the state left by a project change names an open project: its
+// settings read or written (0, 1), its settings of the other program kind,
+// kept as they are (4), or a directory just created and opened (8).  The
+// other states mean that no project could be opened: none was chosen (3),
+// the chosen one was refused or could not be created (2), its creation was
+// declined (6), or the change stopped half-way (5).
+constexpr bool projectOpenAfterChange(uint16_t state) {
+    return state == kProjectNoSettingsFile || state == kProjectSettingsOfKind ||
+           state == kProjectSettingsOfOtherKind || state == kProjectCreated;
+}
 
 // The mode bits of openProject.
 enum OpenProjectMode : uint16_t {

@@ -581,6 +581,14 @@ void selectItem(PulldownRecord& record, const Layout& layout, int16_t index) {
 
 bool isFunctionKey(uint16_t key) { return key > kKeyF1 && key <= kKeyF10; }
 
+// Closes the main screen's information window when it is open.  A
+// pull-down's information page stands beside the open pull-down only: it
+// goes when Enter chooses an item, when its pull-down is left with Esc, and
+// when the bar moves on to an item that opens no pull-down.
+void closeInfoWindow() {
+    if (g_mainInfoWindowOpen != 0) g_uiHooks.showInfoWindow(kInfoWindowClose);
+}
+
 // Runs the bar or a pull-down: makes or redraws its window, then reads keys
 // until an item is chosen or the record is left.
 int16_t runRecord(PulldownRecord& record, int16_t mode, int16_t parentWindow,
@@ -672,13 +680,14 @@ int16_t runRecord(PulldownRecord& record, int16_t mode, int16_t parentWindow,
             if (mode == kMenuModePulldown) {
                 record.subOpen = 0;
                 closeWindow(record);
+                if (record.infoPage != 0) closeInfoWindow();
                 g_pulldownLeftWithEsc = true;
             }
             return -1;
         }
 
         if (key == kKeyEnter) {
-            if (g_mainInfoWindowOpen != 0) g_uiHooks.showInfoWindow(kInfoWindowClose);
+            closeInfoWindow();
             if (PulldownRecord* child = pulldownOf(item)) {
                 child->parent = &record;
                 const int16_t column =
@@ -714,6 +723,8 @@ int16_t runRecord(PulldownRecord& record, int16_t mode, int16_t parentWindow,
             selectItem(record, layout, neighbour(record, layout, key == kKeyLeft ? -1 : 1));
             if (openOnMove && pulldownOf(record.items[record.current]) != nullptr)
                 pushKey(kKeyEnter);
+            else if (pulldownOf(record.items[record.current]) == nullptr)
+                closeInfoWindow();
             continue;
         }
 

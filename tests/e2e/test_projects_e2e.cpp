@@ -1,7 +1,7 @@
 // Fail-safe work as a new user meets it in a real terminal: the program
-// password chosen and asked for, projects made in the project selection, the
-// project directory, a project change, the remembered project, and the
-// switch to the standard kind and back.
+// password chosen and asked for, projects made in the project selection and
+// by a project change, the project directory, the remembered project, and
+// the switch to the standard kind and back.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,12 +29,11 @@ bool waitForProjectInStatusLine(e2e::Tmux& terminal, const std::string& name) {
     return terminal.waitForScreen("Project: /.../projects/" + name);
 }
 
-// The first run in a fresh program folder, up to where it ends: the first
-// password is chosen, the project selection makes the project "first",
-// "Project directory" shows its empty columns, and "Change project" makes the
-// project "second", after which the program ends.
-void makeTwoProjectsUntilTheChangeEndsTheProgram(e2e::Tmux& terminal,
-                                                 const e2e::ProgramFolder& folder) {
+// The first run in a fresh program folder: the first password is chosen,
+// the project selection makes the project "first", "Project directory"
+// shows its empty columns, and "Change project" makes the project "second",
+// which is then open, in the main menu, until Exit ends the run.
+void makeTwoProjectsAndExit(e2e::Tmux& terminal, const e2e::ProgramFolder& folder) {
     terminal.start(e2e::programLine("./zlkvg FS"));
     ASSERT_TRUE(terminal.waitForScreen("New password:")) << terminal.screen();
     EXPECT_TRUE(contains(terminal.screen(), "Program password")) << terminal.screen();
@@ -75,21 +74,33 @@ void makeTwoProjectsUntilTheChangeEndsTheProgram(e2e::Tmux& terminal,
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("Directory of project:")) << terminal.screen();
 
-    // "Change project" makes a second project; the program then ends.
+    // "Change project" makes a second project, which is open: the main
+    // menu stays, and its directory is the new project's.
     ASSERT_TRUE(terminal.waitForScreen("Change project")) << terminal.screen();
     terminal.keys({"h"});
     ASSERT_TRUE(e2e::createProject(terminal, first, folder.file("projects/second")))
         << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
-    e2e::expectEndedWithTerminalRestored(folder);
+    ASSERT_TRUE(waitForProjectInStatusLine(terminal, "second")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
+    terminal.keys({"d"});
+    ASSERT_TRUE(terminal.waitForScreen("Directory of project:")) << terminal.screen();
+    EXPECT_TRUE(contains(rowWith(terminal.screen(), "Directory of project:"),
+                         folder.file("projects/second")))
+        << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Directory of project:")) << terminal.screen();
     EXPECT_TRUE(folder.exists("projects/first/PPROJEKT.SET"));
     EXPECT_TRUE(folder.exists("projects/second/SECOND.ZWL"));
+
+    terminal.keys({"M-e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
 }
 
-TEST(FailSafeProject, NewUserMakesProjectsUntilAChangeEndsTheProgramAndIsAskedForThePassword) {
+TEST(FailSafeProject, NewUserMakesProjectsAndIsAskedForThePasswordAtTheNextStart) {
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
-    ASSERT_NO_FATAL_FAILURE(makeTwoProjectsUntilTheChangeEndsTheProgram(terminal, folder));
+    ASSERT_NO_FATAL_FAILURE(makeTwoProjectsAndExit(terminal, folder));
 
     // The next start asks for the password that was chosen: a wrong one is
     // refused, and Esc ends the program.
@@ -102,15 +113,14 @@ TEST(FailSafeProject, NewUserMakesProjectsUntilAChangeEndsTheProgramAndIsAskedFo
     e2e::expectEndedWithTerminalRestored(folder);
 }
 
-// A change that ends the program ends it as Exit does: the work files go,
-// and the settings are kept, so that the next start opens the project that
-// the change made.  The program does not yet do either when a change ends it:
-// LT.TMP stays, and the next start opens the project selection.
-TEST(FailSafeProject, ChangeThatEndsTheProgramEndsItAsExitDoes) {
+// The project that a change made is remembered as the open one: the work
+// files go at Exit, and the next start opens that project.
+TEST(FailSafeProject, ProjectMadeByAChangeIsOpenedAgainAtTheNextStart) {
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
-    ASSERT_NO_FATAL_FAILURE(makeTwoProjectsUntilTheChangeEndsTheProgram(terminal, folder));
+    ASSERT_NO_FATAL_FAILURE(makeTwoProjectsAndExit(terminal, folder));
     for (const char* name : e2e::kWorkFiles) EXPECT_FALSE(folder.exists(name)) << name;
+    EXPECT_TRUE(folder.exists("projects/second/PPROJEKT.SET"));
 
     terminal.start(e2e::programLine("./zlkvg FS"));
     ASSERT_TRUE(e2e::enterPassword(terminal, kPassword)) << terminal.screen();

@@ -1,6 +1,6 @@
-// The block editor dispatcher with the editors and the online displays as
-// placeholders: what it refuses, which editor or display it hands the block
-// to and in what order, how it treats their results, what the online
+// The block editor dispatcher with stand-ins for the editors and the
+// online displays: what it refuses, which editor or display it hands the
+// block to and in what order, how it treats their results, what the online
 // display does with a changed block, and that every way out leaves the
 // tables freed and the allocation list in the work area.
 #include <gtest/gtest.h>
@@ -72,7 +72,10 @@ Script g_aedit, g_kedit, g_dbedit, g_send;
 void (*g_aeditDoes)(BlockContext&, SessionRecord&, size_t call) = nullptr;
 void (*g_dbeditDoes)(BlockContext&, SessionRecord&, size_t call) = nullptr;
 
-uint16_t scriptedAedit(EditorTables& t, BlockContext& c, SessionRecord& s, int16_t, int16_t) {
+// The aedit stand-in notes its call in the call trace, where the calls of
+// the other editors' and displays' stand-ins show in their order.
+uint16_t scriptedAedit(EditorTables& t, BlockContext& c, SessionRecord& s, int16_t from, int16_t to) {
+    plat::noteCall("aedit " + std::to_string(from) + " " + std::to_string(to));
     g_aedit.note(t);
     if (g_aeditDoes) g_aeditDoes(c, s, g_aedit.calls);
     return g_aedit.next();
@@ -512,6 +515,8 @@ TEST_F(Dispatcher, EditRequestedFromTheDisplay) {
     // An ordinary block goes to its editor and, left normally, back to the
     // display; a locked one is refused, the user acknowledges the message
     // (the display is drawn over it) and the display stays.
+    g_editorStandIns.aedit = scriptedAedit;
+    g_aedit.results = {1};
     const struct {
         const char* what;
         uint8_t flags;
@@ -519,7 +524,7 @@ TEST_F(Dispatcher, EditRequestedFromTheDisplay) {
         int refusals;
         std::vector<plat::InputEvent> keys;
     } cases[] = {
-        {"ordinary", 0, {"showStlStatus 0 0", "aedit 0 0", "showStlStatus 0 0"}, 0, {kEsc}},
+        {"ordinary", 0, {"showStlStatus 0 0", "aedit 0 0", "showStlStatus 0 0"}, 0, {}},
         {"locked", kStLocked, {"showStlStatus 0 0", "showStlStatus 0 0"}, 1, {kEnter}},
     };
     for (const auto& c : cases) {

@@ -12,6 +12,7 @@
 #include "lang/messages.h"
 #include "platform/files.h"
 #include "shell/shell.h"
+#include "printcapture.h"
 #include "programkind.h"
 #include "stlblock.h"
 #include "stldisplayfixture.h"
@@ -297,15 +298,20 @@ TEST_F(StlDisplay, BadDrawModeAndOperationAreInternalErrors) {
     EXPECT_EQ(plain(displayRow(0)), "     :U    E  01.00");
 }
 
+// With a print job open, the printout draws into the window it is given,
+// here the display: the block's header box (its foot is still in view) and
+// its statement.
 TEST_F(StlDisplay, PrintOperationReachesThePrintoutAndKeepsTheLongTextSetting) {
     ProgramKind kind(kSt);
     putBlock({stl("BE")});
     session().longTextDisplay = 1;
     ASSERT_EQ(buildStlLineTable(context(), tables()), 1);
-    drawStlDisplay(static_cast<uint16_t>(displayWindow), context(), tables(), 0, stlop::kPrint, 3, 7, session(), 0);
-    const std::vector<std::string> calls = trace();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "printStlBlock " + std::to_string(displayWindow) + " 3 7"),
-              calls.end());
+    testing_support::PrintCapture job(session());
+    ASSERT_TRUE(job.started());
+    drawStlDisplay(static_cast<uint16_t>(displayWindow), context(), tables(), 0, stlop::kPrint, 0, 9999, session(), 0);
+    const std::string screen = console.screenText();
+    EXPECT_NE(screen.find("\xC0\xC4\xC4"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("     :BE"), std::string::npos) << screen;
     EXPECT_EQ(session().longTextDisplay, 1);
 }
 

@@ -5,6 +5,7 @@
 // statements re-entered unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@
 #include "lang/lang.h"
 #include "lang/messages.h"
 #include "lang/stleditor.h"
-#include "platform/calltrace.h"
+#include "printcapture.h"
 #include "programkind.h"
 #include "shell/shell.h"
 #include "stlblock.h"
@@ -232,25 +233,16 @@ TEST_F(StlEditor, PrintRangeRendersTheBlockIntoAPrinterPage) {
     putBlock(stlBody({"U E 1.0", "BE"}));
     session().pageWidth = 80;
     session().pageLength = 60;
-    // An open print job with its page.
-    const uint16_t open = g_printJobOpen;
-    const auto width = g_pageWidth;
-    const auto length = g_pageLength;
-    g_printJobOpen = 1;
-    g_pageWidth = 80;
-    g_pageLength = 60;
-    plat::clearCallTrace();
+    testing_support::PrintCapture capture(session());
+    ASSERT_TRUE(capture.started());
     // The editor gives what the block printout gives: 1 printed.
     EXPECT_EQ(aedit(tables(), context(), session(), 0, 9999), 1);
-    const auto trace = plat::callTrace();
-    ASSERT_EQ(trace.size(), 2u);
-    EXPECT_EQ(trace[0], "aedit 0 9999");
-    EXPECT_EQ(trace[1].substr(0, 13), "printStlBlock");
-    EXPECT_EQ(trace[1].substr(trace[1].size() - 7), " 0 9999");
+    const std::vector<std::string> lines = capture.finish();
+    for (const char* statement : {":U    E  01.00", ":BE"})
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(statement) != std::string::npos; }))
+            << statement;
     EXPECT_EQ(context().workStatement, start());
-    g_printJobOpen = open;
-    g_pageWidth = width;
-    g_pageLength = length;
 }
 
 // A paste of several statements whose second line is refused: its first

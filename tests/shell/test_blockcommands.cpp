@@ -124,13 +124,13 @@ TEST_F(BlockCommands, StructureErrorOpensTheEditorOnlyFromTheMainMenu) {
         const char* what;
         uint16_t options;
         uint16_t expected;
-        Trace trace;
+        bool editorOpens;
     } cases[] = {
         // "Save block" of the main menu: the editor opens on the block
         // (and is left with Esc: 1), and its result is the command's.
-        {"main menu", 0, 1, {"aedit 0 0"}},
+        {"main menu", 0, 1, true},
         // The editor that saves is open on the block already.
-        {"inside an editor", kSaveFromEditor, 0, {}},
+        {"inside an editor", kSaveFromEditor, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,7 +141,11 @@ TEST_F(BlockCommands, StructureErrorOpensTheEditorOnlyFromTheMainMenu) {
         const std::vector<plat::InputEvent> no = {kNo, kEnter};
         const std::vector<plat::InputEvent> noThenLeave = {kNo, kEnter, kEsc};
         EXPECT_EQ(c.options == 0 ? command(kSaveBlock, noThenLeave) : save(c.options, no), c.expected);
-        EXPECT_EQ(plat::callTrace(), c.trace);
+        EXPECT_TRUE(plat::callTrace().empty());
+        // The statement-list editor waits for the last key with its
+        // soft-key bar ("9Command") on the last row.
+        const std::string lastRow = testing_support::screenRow(waitScreens.back(), 24);
+        EXPECT_EQ(lastRow.find("9Command") != std::string::npos, c.editorOpens) << lastRow;
         EXPECT_FALSE(projectFileExists("PB005.BIN"));
         EXPECT_NE(isBlockModified(), 0);
     }

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/calltrace.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "programkind.h"
@@ -233,10 +232,13 @@ TEST_F(Import, TheListOfImportedBlocksShowsTheirErrorsAndF7EditsOne) {
     writeSourceFile("OB001.BIN", programBlockOfKind(kSt, "OB001", {{0, 0}}, false));
     writeSourceBlock("OB002", kSt);
     std::string listScreen;
+    bool editorShown = false;
     // The source; yes to the list; F7 on OB001, Esc out of the editor, Esc;
     // no undo.
     feedKeys({kChooseSource, kEnter, kF7, kEsc, kEsc, kNo, kEnter}, [&](int) {
         if (listScreen.empty() && screen().find("Block :  error:") != std::string::npos) listScreen = screen();
+        // The statement-list editor, with its soft-key bar.
+        if (screenRow(screen(), 24).find("9Command") != std::string::npos) editorShown = true;
     });
     CommandWords words;
     words.word[0] = 256;
@@ -251,8 +253,7 @@ TEST_F(Import, TheListOfImportedBlocksShowsTheirErrorsAndF7EditsOne) {
     EXPECT_EQ(second.substr(3, 5), "OB002");
     EXPECT_EQ(second.substr(16, 4), "   0");
     EXPECT_NE(screenRow(listScreen, 24).find("Edit"), std::string::npos);
-    const auto calls = plat::callTrace();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "aedit 0 0"), calls.end());
+    EXPECT_TRUE(editorShown);
     // The import with errors asked kind 8 (default yes).
     EXPECT_EQ(screensWith("Undo the import? (Y/N) [Y]"), 1);
     EXPECT_TRUE(projectFileExists("OB001.BIN"));
@@ -302,14 +303,15 @@ TEST_F(Import, TheSourcesTimesAreKeptAndTheCountersShown) {
     EXPECT_EQ(entry.writeTime, 1000000000);
     ASSERT_TRUE(plat::fileStatus(projectFile("OB001.KOM"), entry));
     EXPECT_EQ(entry.writeTime, 1000000100);
-    // At the end question: the window at (45, 5), 23 x 7, with its texts.
+    // At the end question: the window at (45, 5), 23 x 7, with its texts;
+    // every counter zero-padded, the ones no block has changed as well.
     ASSERT_EQ(waitScreens.size(), 2u);
     const std::string& s = waitScreens[1];
     auto at = [&](int column, int row, size_t length) { return screenRow(s, row).substr(column, length); };
     EXPECT_EQ(at(46, 6, 18), "Block :    OB001  ");
-    EXPECT_EQ(at(46, 7, 16), "Error :     0000");
-    EXPECT_EQ(at(46, 8, 13), "All   :     0");
-    EXPECT_EQ(at(46, 9, 20), "Blocks w.error:    0");
+    EXPECT_EQ(at(46, 7, 17), "Error :     0000 ");
+    EXPECT_EQ(at(46, 8, 17), "All   :    00000 ");
+    EXPECT_EQ(at(46, 9, 20), "Blocks w.error: 0000");
     EXPECT_EQ(at(46, 10, 20), "B's w/o error : 0001");
     EXPECT_NE(at(45, 5, 1), " ");
     EXPECT_NE(at(67, 11, 1), " ");

@@ -42,6 +42,7 @@ enum ScriptKey : int {
     kF1,
     kAltP,
     kAltD,
+    kRight,
 };
 
 using Trace = std::vector<std::string>;
@@ -138,6 +139,7 @@ protected:
                 case kF1: console.scriptKey(0, 59); break;
                 case kAltP: console.scriptKey('p', 0, true); break;
                 case kAltD: console.scriptKey('d', 0, true); break;
+                case kRight: console.scriptEvent(testing_support::keys::kRight); break;
                 default: console.scriptKey(static_cast<uint8_t>(k)); break;
             }
         }
@@ -456,6 +458,80 @@ TEST_F(MainLoop, ProjectChangeGoesOnOnlyWithAUsableProject) {
     }
 }
 
+// A change that leaves a project open goes on in the main menu: a project
+// created in the change is open and empty, as one created at start-up.
+// Only a change that leaves no project open ends the program, as Exit
+// does: the settings written, the work files gone.
+TEST_F(MainLoop, ProjectChangeEndsTheProgramOnlyWhenItLeavesNoProjectOpen) {
+    start(3);
+    testing_support::copyListTemplate(dir.path());
+    const std::string plant = dir.file("PLANT");
+    const std::string fresh = dir.file("NEW/PLANT2");
+    const auto gone = [&] { std::filesystem::remove_all(plant); };
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        std::vector<plat::InputEvent> keys;
+        std::string project;  // projectPath afterwards
+        uint16_t state;
+        bool ends;
+    } cases[] = {
+        {"a typed directory created", {}, testing_support::typedProjectKeys(fresh, true), fresh,
+         kProjectCreated, false},
+        // The chooser starts on the open project, whose directory is gone:
+        // "." chooses it, and it is made again.
+        {"the open project's directory made again", gone,
+         {testing_support::keys::kEnter, testing_support::keys::kYes, testing_support::keys::kEnter},
+         plant, kProjectCreated, false},
+        // Settings of the other kind were found for the open project; the
+        // chooser is left, the project stays.
+        {"the chooser left", [] { g_projectState = kProjectSettingsOfOtherKind; },
+         {testing_support::keys::kEsc}, plant, kProjectSettingsOfOtherKind, false},
+        {"the open project's directory not made again", gone,
+         {testing_support::keys::kEnter, testing_support::keys::kNo, testing_support::keys::kEnter},
+         plant, kProjectAskCreate, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir.file("NEW"));
+        std::filesystem::create_directories(plant);
+        std::strcpy(session().projectPath, plant.c_str());
+        std::remove(dir.file(kStandardSettingsFile).c_str());
+        for (const char* name : {"LT.TMP", "TEMPKOMM", "TEMPZULI"}) dir.write(name, "x");
+        g_projectState = kProjectSettingsOfKind;
+        if (c.before) c.before();
+        for (const plat::InputEvent& key : c.keys) console.scriptEvent(key);
+        console.clearLogs();
+
+        int ended = -1;
+        try {
+            dispatchMenuCode(frame, 22);
+        } catch (const ProcessEnded& end) {
+            ended = end.code;
+        }
+        EXPECT_EQ(console.pendingEvents(), 0u);
+        EXPECT_EQ(std::string(session().projectPath), c.project);
+        EXPECT_EQ(g_projectState, c.state);
+        if (c.ends) {
+            EXPECT_EQ(ended, 1);
+            EXPECT_TRUE(dir.exists(kStandardSettingsFile));
+            for (const char* name : {"LT.TMP", "TEMPKOMM", "TEMPZULI"}) EXPECT_FALSE(dir.exists(name));
+            continue;
+        }
+        EXPECT_EQ(ended, -1);
+        EXPECT_EQ(g_programKind, 3);
+        EXPECT_TRUE(std::filesystem::is_directory(c.project));
+        EXPECT_EQ(plat::currentDirectory(), c.project);
+        const std::string name = c.project.substr(c.project.rfind('/') + 1);
+        EXPECT_NE(console.rowText(24).find("/" + name), std::string::npos) << console.rowText(24);
+        // The next pass runs the main menu bar, which Esc leaves.
+        press({kEsc});
+        EXPECT_EQ(runUntilEnd(1), -1);
+        EXPECT_EQ(console.pendingEvents(), 0u);
+        EXPECT_TRUE(dir.exists("LT.TMP"));
+    }
+}
+
 TEST_F(MainLoop, ColourItemsRunTheColourEditor) {
     start(3);
     g_colorEditorActive = 0x12;
@@ -668,6 +744,38 @@ TEST_F(MainLoop, AltHotkeyInTheBarStartsTheNextPassOnItsPulldown) {
     EXPECT_TRUE(written("Printer file loaded: "));
 }
 
+// A pull-down's information page stands beside the open pull-down only: it
+// goes when the pull-down is left with Esc or the bar moves on to an item
+// without one.  A pull-down opened from it and left keeps the page.
+TEST_F(MainLoop, InformationPageGoesWithItsPulldown) {
+    start(3);
+    const std::string kDocumentationInfo = "showSettingsInfo 3";
+    const struct {
+        const char* what;
+        std::vector<int> keys;
+        Trace trace;
+    } cases[] = {
+        {"Project, Esc", {'p', kEsc, kEsc}, {kInfo, kInfoClosed}},
+        {"Off-line, Esc", {'i', kEsc, kEsc}, {"showSettingsInfo 2", kInfoClosed}},
+        {"Documentation, its STL printouts, Esc twice", {'d', 'b', kEsc, kEsc, kEsc},
+         {kDocumentationInfo, kInfoClosed}},
+        {"Documentation, Right to On-line", {'d', kRight, kEsc}, {kDocumentationInfo, kInfoClosed}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mainMenu(kMenuCloseAll);
+        mainMenuTable[0]->current = 0;
+        showSettingsInfo(0);
+        plat::clearCallTrace();
+        for (int k : c.keys) press({k});
+        mainMenuPass(frame);
+        EXPECT_EQ(trace(), c.trace);
+        EXPECT_EQ(console.pendingEvents(), 0u);
+        EXPECT_EQ(g_mainInfoWindowOpen, 0);
+        EXPECT_EQ(console.screenText().find("Settings"), std::string::npos) << console.screenText();
+    }
+}
+
 TEST_F(MainLoop, LineMessageIsAcknowledgedBeforeTheBar) {
     start(3);
     showMessage(kMsgLine, msg::kNotAvailable);
@@ -687,20 +795,20 @@ TEST_F(MainLoop, QueuedLoadBlockShowsTheBlockSelection) {
     session().presentation = 1;
     const struct {
         std::vector<int> keys;
-        Trace first;        // the pass of the popup menu
+        bool editorOpens;   // in the pass of the popup menu
         uint16_t word1;     // after it
         uint16_t lastResult;
         Trace second;       // the next pass
         std::vector<int> secondKeys;
     } cases[] = {
         // Esc ends the command; word 2 runs next.
-        {{kEsc}, {}, 71, 0, {"onlineSession 71"}, {}},
+        {{kEsc}, false, 71, 0, {"onlineSession 71"}, {}},
         // "s" loads a standard function block chosen in the selection
         // window, and the editor of the presentation (STL) opens on it:
         // its result 1 (left normally) is the last result.
-        {{'s', kEnter, kEsc}, {"aedit 0 0"}, 71, 1, {"onlineSession 71"}, {}},
+        {{'s', kEnter, kEsc}, true, 71, 1, {"onlineSession 71"}, {}},
         // Alt+D reopens the bar on "Documentation", without the queue.
-        {{kAltD}, {}, 0, 1348, {"showSettingsInfo 3", kInfoClosed}, {'L', kEsc}},
+        {{kAltD}, false, 0, 1348, {"showSettingsInfo 3", kInfoClosed}, {'L', kEsc}},
     };
     for (const auto& c : cases) {
         console.clearLogs();
@@ -712,8 +820,10 @@ TEST_F(MainLoop, QueuedLoadBlockShowsTheBlockSelection) {
         // Popup menu 0 with its frame at column 40, row 12.
         EXPECT_TRUE(written("Select SB", 42, 16));
         EXPECT_TRUE(written("Block selection", -1, 12));
-        EXPECT_EQ(trace(), c.first);
-        if (!c.first.empty()) {
+        EXPECT_TRUE(trace().empty());
+        // The statement-list editor's soft-key bar, with F9 "Command".
+        EXPECT_EQ(written("Command", -1, 24), c.editorOpens);
+        if (c.editorOpens) {
             EXPECT_STREQ(session().lastBlockName, "SB001");
         }
         EXPECT_EQ(words()[1], c.word1);

@@ -464,6 +464,24 @@ TEST_F(Projects, ChosenDirectoryThatDoesNotExistMayBeCreated) {
     EXPECT_EQ(g_projectState, kProjectCreated);
     EXPECT_EQ(projectPath(), typed);
     EXPECT_EQ(filesIn(typed), std::vector<std::string>{"NEW.ZWL"});
+
+    // A created directory that is gone before it is opened (taken away
+    // while the question for the changed table stood): no project is
+    // opened, and the state says so.
+    g_projectState = kProjectSettingsOfKind;
+    context().sectionTable[20] = 1;
+    markAllocationTableModified();
+    const std::string vanishing = dir.file("GONE/NEW");
+    feedKeys(testing_support::typedProjectKeys(vanishing, true) + std::vector{kNo, kEnter},
+             [&](int) {
+                 if (screen().find("allocation table has been changed") != std::string::npos)
+                     std::filesystem::remove_all(dir.file("GONE"));
+             });
+    CommandWords words;
+    EXPECT_EQ(changeProject(words, context(), session()), 0);
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(g_projectState, kProjectRefused);
+    EXPECT_EQ(projectPath(), typed);
 }
 
 TEST_F(Projects, SaveQuestionOfTheBlockComesFirst) {
