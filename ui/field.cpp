@@ -135,7 +135,7 @@ public:
             hotkeyCommand_ = mainMenuHotkey(static_cast<int16_t>(key));
             if (hotkeyCommand_ != 0) key = kKeyEsc;
             data_.key = key;
-            if (data_.untouched && check(kFieldEventKey) == kFieldReject) {
+            if (data_.untouched && check(kFieldEventKey, false) == kFieldReject) {
                 refusedFirstKey_ = true;
                 return finish(kFieldEndedByCheck);
             }
@@ -182,7 +182,9 @@ private:
 
     // Asks the validator.  A rejected change is undone; a caret that the
     // validator moved is kept inside the field.
-    uint16_t check(uint16_t event) {
+    // A refused key typed ahead from pasted text ends the paste, except at the
+    // first look at an untouched field, where a refusal hands the key on.
+    uint16_t check(uint16_t event, bool refusalEndsPaste = true) {
         data_.buffer = text_;
         data_.previousText = previous_.data();
         data_.event = event;
@@ -190,7 +192,10 @@ private:
         data_.event = kFieldEventKey;
         clearBehindEnd();  // a validator may have cut the text short
         data_.caret = std::clamp<int16_t>(data_.caret, 0, lastPosition());
-        if (answer == kFieldReject) std::copy_n(previous_.data(), width_ + 1, text_);
+        if (answer == kFieldReject) {
+            std::copy_n(previous_.data(), width_ + 1, text_);
+            if (refusalEndsPaste) refusePastedKey();
+        }
         return answer;
     }
 

@@ -40,6 +40,10 @@ constexpr size_t kMaxQueuedKeys = 32767;
 constexpr int kPollWaitMs = 150;
 
 uint16_t g_pendingKey = 0;
+// Whether the key in the pending slot, and the key last handed out, came
+// from pasted text.
+bool g_pendingPasted = false;
+bool g_lastKeyPasted = false;
 
 // The key queue: keys from pasted text and key scripts, handed out one by
 // one through the pending slot.  Pasted keys are marked: they are typed
@@ -118,6 +122,7 @@ void appendClipboardText(const char* text) {
 // with it, and the user is told once, beside the message that made the
 // program drop them.  Keys of a key script stay.
 void dropPastedKeys() {
+    g_lastKeyPasted = false;
     size_t kept = g_queue.readPos;
     for (size_t i = g_queue.readPos; i < g_queue.count; ++i) {
         if (g_queue.pasted[i]) continue;
@@ -228,6 +233,8 @@ void waitForInput() {
 uint16_t takePendingKey() {
     const uint16_t key = g_pendingKey;
     g_pendingKey = 0;
+    g_lastKeyPasted = g_pendingPasted;
+    g_pendingPasted = false;
     return key;
 }
 
@@ -285,6 +292,7 @@ uint16_t rkeyin() {
         }
         uint16_t eventFlag = 0;
         key = 0;
+        g_lastKeyPasted = false;
         while (key == 0 && eventFlag == 0) {
             if (polling) {
                 key = pollOnce();
@@ -333,17 +341,28 @@ bool waitForKeyInput(int timeoutMs) {
     return false;
 }
 
-void pushKey(uint16_t key) { g_pendingKey = key; }
+// A key pushed back while a pasted key is handled belongs to the paste.
+void pushKey(uint16_t key) {
+    g_pendingKey = key;
+    g_pendingPasted = g_lastKeyPasted;
+}
 
 void clearPendingKey() {
     g_pendingKey = 0;
+    g_pendingPasted = false;
     dropPastedKeys();
+}
+
+// A key that was pushed back to be read again is not refused.
+void refusePastedKey() {
+    if (g_lastKeyPasted && g_pendingKey == 0) dropPastedKeys();
 }
 
 void queueKeys(uint16_t mode, const char* text) {
     if (text == nullptr) {
         // Feed the pending slot from the queue.
         if (g_pendingKey == 0 && g_queue.readPos < g_queue.count) {
+            g_pendingPasted = g_queue.pasted[g_queue.readPos];
             g_pendingKey = g_queue.keys[g_queue.readPos++];
         }
         if (g_queue.readPos >= g_queue.count && g_queue.count != 0) {

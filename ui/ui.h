@@ -234,6 +234,10 @@ uint16_t pollKey();
 bool waitForKeyInput(int timeoutMs);
 void pushKey(uint16_t key);
 void clearPendingKey();
+// A field refused the key last read: when it came from pasted text, the
+// rest of that text goes (the text would no longer be what was pasted) and
+// the user is told once.
+void refusePastedKey();
 // Mode 1 appends clipboard text, mode 2 a key script; with no text the next
 // queued key becomes the pending key.
 void queueKeys(uint16_t mode, const char* text);

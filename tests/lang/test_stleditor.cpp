@@ -267,19 +267,33 @@ TEST_F(StlEditor, PasteRefusedOnALineDropsItsRestWithOneWord) {
     EXPECT_EQ(withNote, 1u);
 }
 
-// A refused key that drops nothing typed ahead leaves the rest of the paste
-// waiting: it is typed on, and every line of it is stored.
-TEST_F(StlEditor, PasteGoesOnAfterARefusedKeyThatDropsNothing) {
-    putBlock(stlBody({"", "", "", "BE"}));
-    // "(" behind KF is refused (229); "5" goes on into the number.
-    EXPECT_EQ(runEditor({pasted("LKF(5\r\nUE3.0\r\n"), kEsc}), 1);
-    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"L KF 5", "U E 3.0", "", "BE"})));
-    bool refused = false;
-    for (const std::string& screen : waitScreens) {
-        refused = refused || screen.find("Indirect operand not permitted") != std::string::npos;
-        EXPECT_EQ(screen.find("The rest of the pasted text"), std::string::npos) << screen;
+// A pasted key that a field refuses ends the paste: what follows it would
+// no longer be the pasted text ("U E 100.0" would be stored as "U E 10.0").
+// The refusal's message and the word that the rest was not taken are shown
+// together, and nothing of the rest is typed.
+TEST_F(StlEditor, PastedKeyRefusedByAFieldEndsThePaste) {
+    const std::string note = "The rest of the pasted text was not taken.";
+    struct Case {
+        const char* pasted;
+        const char* refusal;
+    };
+    for (const Case& c : {Case{"UE100.0\r\nUE3.0\r\n", "Unit number out of range"},
+                          Case{"LKF(5\r\nUE3.0\r\n", "Indirect operand not permitted"}}) {
+        SCOPED_TRACE(c.pasted);
+        waitScreens.clear();
+        putBlock(stlBody({"", "", "", "BE"}));
+        // Esc steps back over the operand, Esc over the mnemonic, Esc gives
+        // the line up, Esc leaves the editor.
+        EXPECT_EQ(runEditor({pasted(c.pasted), kEsc, kEsc, kEsc, kEsc}), 1);
+        EXPECT_EQ(hexWords(body()), hexWords(stlBody({"", "", "", "BE"})));
+        size_t withNote = 0;
+        for (const std::string& screen : waitScreens) {
+            if (screen.find(note) == std::string::npos) continue;
+            ++withNote;
+            EXPECT_NE(screen.find(c.refusal), std::string::npos) << screen;
+        }
+        EXPECT_EQ(withNote, 1u);
     }
-    EXPECT_TRUE(refused);
 }
 
 TEST_F(StlEditor, SwitchToLadGivesTwoWithBothPresentationWordsThree) {
