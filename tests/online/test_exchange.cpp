@@ -128,6 +128,9 @@ TEST_F(Exchange, LostReplyToABlockWriteIsRepeatedAndStoredOnce) {
     EXPECT_EQ(frames[3].data, frames[2].data);
     EXPECT_EQ(sim.handledCount(10), 1);
     EXPECT_EQ(sim.block(0x80, 5), image);
+    // The simulator notes a reply once it is written, which may be after the
+    // exchange has read it.
+    ASSERT_TRUE(sim.waitQuiet(50, 10000));
     int replies = 0;
     for (const auto& e : sim.log()) {
         if (e.kind == sim::Event::Kind::Dropped && e.note.find("reply lost") != std::string::npos) ++replies;
