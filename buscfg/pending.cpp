@@ -21,3 +21,13 @@ int16_t isBusIoOperand(uint16_t selector, uint16_t code, uint16_t operand, Sessi
                    std::to_string(operand));
     return 0;
 }
+
+// The bus configurator does not run yet: nothing is opened or written.
+uint16_t busConfigSession(BusSession& session) {
+    plat::noteCall("busConfigSession " + std::to_string(session.mode) + " " +
+                   std::to_string(session.flags));
+    return 0;
+}
+
+// No device mask is derived yet: the masks stay as they are.
+void computeDeviceMasks(BusDeviceMasks&) { plat::noteCall("computeDeviceMasks"); }

@@ -8,6 +8,7 @@
 
 struct SessionRecord;
 struct CommandWords;
+struct RequestContext;
 
 // ---------------------------------------------------------------------------
 // The controller parameters
@@ -73,3 +74,28 @@ uint16_t locateRecordField(uint16_t field, int16_t entry, RecordFieldCursor& cur
 uint16_t findValueInList(uint16_t value, uint16_t start, uint16_t end, const uint8_t* list);
 // The value of one slot of a module record in a loaded "JEBKF.IND" image.
 uint16_t lookupConfigWord(uint16_t code, uint16_t recordOffset, const uint8_t* image);
+
+// ---------------------------------------------------------------------------
+// What the online session uses
+// ---------------------------------------------------------------------------
+
+// The online session's request context while the session runs the
+// configurator from its menu (code 25); null at every other time.
+extern RequestContext* g_configOnlineRecord;
+
+// 1 when the block file of the name ("DB002") in the project's directory
+// opens for reading, else 0.
+int16_t blockFileExists(const SessionRecord& session, const char* name);
+
+// The controller's start-up password: mode 4 from the configurator, 5 for
+// the online start (with a safety warning first).  0 when a password was
+// taken (entered 1, value its 16-bit value), 1 otherwise (entered 0, value
+// unchanged).
+uint16_t startupPasswordDialog(uint16_t& entered, uint16_t& value, uint16_t mode);
+
+// While the start-up password dialog is a placeholder, its call goes
+// through this record; tests put a dialog of their own here.
+struct ConfigStandIns {
+    uint16_t (*startupPasswordDialog)(uint16_t& entered, uint16_t& value, uint16_t mode);
+};
+extern ConfigStandIns g_configStandIns;

@@ -44,3 +44,19 @@ uint16_t lookupConfigWord(uint16_t code, uint16_t, const uint8_t*) {
     note("lookupConfigWord " + std::to_string(code));
     return 0;
 }
+
+// No password is asked yet: nothing is entered, so the online start sends
+// no start request (unless a test put a dialog in g_configStandIns).
+namespace {
+uint16_t enterNothing(uint16_t& entered, uint16_t&, uint16_t) {
+    entered = 0;
+    return 1;
+}
+}  // namespace
+
+ConfigStandIns g_configStandIns = {enterNothing};
+
+uint16_t startupPasswordDialog(uint16_t& entered, uint16_t& value, uint16_t mode) {
+    note("startupPasswordDialog " + std::to_string(mode));
+    return g_configStandIns.startupPasswordDialog(entered, value, mode);
+}

@@ -59,3 +59,11 @@ int16_t checkLinkedProgramFile(SessionRecord&, const uint8_t*, uint8_t*) {
     return 4;
 }
 
+
+// Nothing goes to or comes from the controller: deleting, transferring and
+// loading give what they give when done (1), a comparison finds no
+// difference (0).
+uint16_t checkControllerProgram(uint16_t mode, RequestContext&, LinkedProgramReader* reader) {
+    note("checkControllerProgram " + std::to_string(mode) + (reader != nullptr ? " reader" : ""));
+    return mode >= 51 && mode <= 53 ? 0 : 1;
+}
