@@ -12,9 +12,10 @@ constexpr uint16_t kCatalogueNotRead = 2;
 constexpr uint16_t kNotInList = 1;
 }  // namespace
 
-// The configurator only reads the command words.
+// The configurator only reads the command words (and notes whether the
+// online session's request context is at hand).
 uint16_t konfig(SessionRecord&, CommandWords& words) {
-    note("konfig " + std::to_string(words.word[0]));
+    note("konfig " + std::to_string(words.word[0]) + (g_configOnlineRecord != nullptr ? " online" : ""));
     return 0;
 }
 

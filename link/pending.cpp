@@ -63,7 +63,13 @@ int16_t checkLinkedProgramFile(SessionRecord&, const uint8_t*, uint8_t*) {
 // Nothing goes to or comes from the controller: deleting, transferring and
 // loading give what they give when done (1), a comparison finds no
 // difference (0).
+// The note gives the size of the caller's work area, from the reader's
+// first buffer to the end of its last.
 uint16_t checkControllerProgram(uint16_t mode, RequestContext&, LinkedProgramReader* reader) {
-    note("checkControllerProgram " + std::to_string(mode) + (reader != nullptr ? " reader" : ""));
+    std::string area;
+    if (reader != nullptr && reader->window != nullptr && reader->blockName != nullptr)
+        area = " area " + std::to_string(reinterpret_cast<const uint8_t*>(reader->blockName) +
+                                         kReaderNameBytes - reader->window);
+    note("checkControllerProgram " + std::to_string(mode) + area);
     return mode >= 51 && mode <= 53 ? 0 : 1;
 }

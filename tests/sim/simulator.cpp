@@ -952,12 +952,6 @@ struct Simulator::Impl {
             auto [kind, number] = replyShape(f);
             return Outgoing{replyFrame(f.sequence(), kRepeat, kind, number), 0, "repeat (on demand)"};
         }
-        if (fault && fault->type == Fault::Type::Refuse) {
-            auto [kind, number] = replyShape(f);
-            const Reply refusal = errorReply(fault->errorClass, fault->detail);
-            return Outgoing{replyFrame(f.sequence(), refusal.code, kind, number, refusal.data), 0,
-                            "refused (on demand)"};
-        }
 
         std::vector<uint8_t> reply;
         std::string note;
@@ -976,6 +970,16 @@ struct Simulator::Impl {
                    (config.repeatBy == RepeatBy::SequenceNumber || raw == lastTelegram)) {
             reply = lastReply;
             note = "last reply again";
+        } else if (fault && fault->type == Fault::Type::Refuse) {
+            // Not carried out; the refusal is the reply to this telegram.
+            auto [kind, number] = replyShape(f);
+            const Reply refusal = errorReply(fault->errorClass, fault->detail);
+            reply = replyFrame(f.sequence(), refusal.code, kind, number, refusal.data);
+            note = "refused (on demand)";
+            haveLast = true;
+            lastSequence = f.sequence();
+            lastTelegram = raw;
+            lastReply = reply;
         } else {
             reply = answer(f);
             haveLast = true;
