@@ -19,11 +19,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "online/messages.h"
 #include "online/online.h"
+#include "platform/calltrace.h"
 #include "shell/shell.h"
 #include "ui/messages.h"
 #include "ui/ui.h"
@@ -143,6 +145,7 @@ uint16_t readFirstFragment(uint16_t typeCode, uint16_t number, char* name) {
 
 int16_t controllerBlockNumbers(const SessionRecord& session, uint16_t* list, uint16_t typeWord,
                                const uint16_t* directoryWords, const uint16_t* index) {
+    plat::noteCall("controllerBlockNumbers " + std::to_string(typeWord));
     std::fill(list, list + kBlockListSlots, kBlockListEnd);
     BlockListEntry unread;
     std::memset(&unread, 0xFF, sizeof unread);
@@ -160,10 +163,15 @@ int16_t controllerBlockNumbers(const SessionRecord& session, uint16_t* list, uin
     const int count = std::min(end - first, kMaxListedBlocks);
     if (count <= 0) return 0;
 
+    // The names come through the request context that the selection keeps;
+    // without one they cannot be read, and the blocks are listed unnamed.
+    const bool canRead = blockStateRecord(nullptr).request != nullptr;
+    if (!canRead) showMessage(kMsgLine, msg::kInternalError, "directory: controllerBlockNumbers");
     for (int k = 0; k < count; ++k) {
         BlockListEntry& entry = g_controllerNames[static_cast<size_t>(k)];
         entry.number = entryNumber(directory, first + k);
-        readFirstFragment(type, entry.number, entry.name);
+        entry.name[0] = '\0';
+        if (canRead) readFirstFragment(type, entry.number, entry.name);
     }
     auto* begin = g_controllerNames.data();
     if ((session.directoryOptions & kOnlineNamesInNameOrder) == kOnlineNamesInNameOrder) {

@@ -228,6 +228,10 @@ void showControllerState(ConnectionRecord& connection);
 // command of an Alt hotkey, or 1.
 uint16_t onlineSession(EditorTables& tables, BlockContext& context, SessionRecord& session,
                        CommandWords& words);
+// The session behind onlineSession, which notes its call (for tests) and
+// runs the one in g_onlineStandIns, this one unless a test put another.
+uint16_t runOnlineSession(EditorTables& tables, BlockContext& context, SessionRecord& session,
+                          CommandWords& words);
 
 // Results of openConnection besides the connect result.
 inline constexpr uint16_t kOpenNoWindow = 7;
@@ -362,6 +366,9 @@ struct OnlineStandIns {
                                int16_t flag);
     uint16_t (*readBlockFromController)(BlockContext&, RequestRecord*);
     uint16_t (*startBlockStatus)(EditorTables&, BlockContext&, StatusDisplayRecord&, int16_t segment);
+    // The session itself (runOnlineSession), which the main loop's tests
+    // replace by one that leaves at once.
+    uint16_t (*onlineSession)(EditorTables&, BlockContext&, SessionRecord&, CommandWords&);
 };
 extern OnlineStandIns g_onlineStandIns;
 

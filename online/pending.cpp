@@ -24,8 +24,8 @@ uint16_t showNoBlockStatus(EditorTables&, BlockContext&, StatusDisplayRecord&, i
 
 }  // namespace
 
-OnlineStandIns g_onlineStandIns = {leaveStlStatus, sendNothing, giveUpStatusCycle, readNothing,
-                                   showNoBlockStatus};
+OnlineStandIns g_onlineStandIns = {leaveStlStatus, sendNothing,       giveUpStatusCycle,
+                                   readNothing,    showNoBlockStatus, runOnlineSession};
 
 uint16_t showStlStatus(EditorTables& tables, RequestContext& request, BlockContext& context,
                        SessionRecord& session, int16_t from, int16_t to) {

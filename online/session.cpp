@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "buscfg/buscfg.h"
 #include "comm/vgcomm.h"
@@ -20,6 +21,7 @@
 #include "link/link.h"
 #include "online/messages.h"
 #include "online/online.h"
+#include "platform/calltrace.h"
 #include "shell/shell.h"
 #include "ui/field.h"
 #include "ui/messages.h"
@@ -634,6 +636,12 @@ uint16_t isAddressInput(FieldEditData& data) {
 
 uint16_t onlineSession(EditorTables& tables, BlockContext& context, SessionRecord& session,
                        CommandWords& words) {
+    plat::noteCall("onlineSession " + std::to_string(words.word[0]));
+    return g_onlineStandIns.onlineSession(tables, context, session, words);
+}
+
+uint16_t runOnlineSession(EditorTables& tables, BlockContext& context, SessionRecord& session,
+                          CommandWords& words) {
     // The session keeps more than belongs on the stack.
     auto s = std::make_unique<Session>(tables, context, session, words);
     // Nothing comes back to the session unless it says so again: a

@@ -28,6 +28,7 @@
 #include "ctrlcfg/ctrlcfg.h"
 #include "online/messages.h"
 #include "online/online.h"
+#include "platform/calltrace.h"
 #include "shell/shell.h"
 #include "ui/messages.h"
 #include "ui/ui.h"
@@ -223,6 +224,7 @@ const TextTableEntry* stateLineTable(uint16_t programKind) {
 }
 
 void showControllerState(ConnectionRecord& connection) {
+    plat::noteCall("showControllerState");
     // A request of its own straight through the exchange: no busy handling
     // and no message, since nobody asked for it.
     RequestRecord record;
