@@ -62,6 +62,7 @@ inline constexpr uint16_t kNoAnswer = 748;
 inline constexpr uint16_t kNoConnection = 749;         // also the connection-lost text
 inline constexpr uint16_t kNoPortDriver = 964;
 inline constexpr uint16_t kSegmentRange = 281;
+inline constexpr uint16_t kFunctionNotAvailable = 82;
 // Questions of the session.
 inline constexpr uint16_t kTransferLinkedProgram = 155;
 inline constexpr uint16_t kControllerNotStopped = 149;
@@ -88,7 +89,7 @@ inline constexpr uint16_t kOnlineMessages[] = {
     kSegmentRange, kTransferLinkedProgram, kControllerNotStopped,
     kDeleteProgramFirst, kLinkAndTransfer, kEndPendingJob, kAlreadyStopped, kAlreadyRunning,
     kNoSelectiveShutdown, kNoFieldbus, kUnexpectedDevice, kUnexpectedInterface,
-    82, 900, 901, 902,  // not available, no memory, internal error, no window
+    kFunctionNotAvailable, 900, 901, 902,  // no memory, internal error, no window
 };
 
 }  // namespace msg

@@ -514,7 +514,7 @@ void Session::dispatch(uint16_t code) {
             busConfigurator();
             break;
         default:
-            showMessage(kMsgLine, 82);
+            showMessage(kMsgLine, msg::kFunctionNotAvailable);
             break;
     }
 }

@@ -225,6 +225,9 @@ const TextTableEntry* stateLineTable(uint16_t programKind) {
 
 void showControllerState(ConnectionRecord& connection) {
     plat::noteCall("showControllerState");
+    // Only a connection that was opened has a controller to ask and a state
+    // line to draw.
+    if (connection.session == nullptr || (connection.flagsB & kConnNotConnected)) return;
     // A request of its own straight through the exchange: no busy handling
     // and no message, since nobody asked for it.
     RequestRecord record;

@@ -393,6 +393,33 @@ TEST_F(FailSafeSession, TransferChecksTheControllersOptionsWhenTheProjectHasItsC
     }
 }
 
+TEST_F(FailSafeSession, TheBusConfiguratorRunsOnlyOnTheExpectedController) {
+    struct Case {
+        uint8_t deviceKind;
+        bool runs;
+    };
+    for (const Case& c : {Case{1, true}, Case{0, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.deviceKind));
+        sim.setIdentification(c.deviceKind, 2, 1);
+        plat::clearCallTrace();
+        std::memset(g_busConfigSummary, 0, sizeof g_busConfigSummary);
+        words()[0] = 201;
+        std::string screen;
+        feedKeys({kEsc}, [&](int) { screen = console.screenText(); });
+
+        EXPECT_EQ(runSession(), 1);
+
+        // The same program in project and controller (the comparison found
+        // no difference): the saved configuration, online.
+        EXPECT_EQ(contains(trace(), "checkControllerProgram 53 area 8998"), c.runs);
+        EXPECT_EQ(contains(trace(), "busConfigSession 201 32"), c.runs)
+            << testing::PrintToString(trace());
+        EXPECT_EQ(g_busConfigSummary[9] >> 4, c.runs ? 2 : 1);
+        EXPECT_EQ(screen.find("device kind this program does not know") != std::string::npos, !c.runs)
+            << screen;
+    }
+}
+
 TEST_F(FailSafeSession, ABreakDuringAFunctionEndsTheSessionAfterIt) {
     g_configStandIns.startupPasswordDialog = [](uint16_t& entered, uint16_t& value, uint16_t) -> uint16_t {
         g_breakFlag = 1;  // Ctrl+C while the password is asked

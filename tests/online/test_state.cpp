@@ -366,6 +366,36 @@ TEST_F(Control, StatusInformationIsReadWhole) {
     EXPECT_EQ(reply[15], 16);
 }
 
+TEST_F(Control, APendingBusJobIsEndedOnlyWhenOnlineOpenAndPending) {
+    using namespace testing_support::keys;
+    BusSession bus;
+    bus.request = context;
+    struct Case {
+        uint16_t flags;
+        uint16_t ask;
+        std::vector<plat::InputEvent> keys;
+        bool ended;
+    };
+    const Case cases[] = {
+        {kBusOnline | kBusOpen | kBusJobPending, 0, {}, true},
+        {kBusOnline | kBusOpen | kBusJobPending, 1, {kYes, kEnter}, true},
+        {kBusOnline | kBusOpen | kBusJobPending, 1, {kNo, kEnter}, false},
+        {kBusOnline | kBusJobPending, 0, {}, false},
+        {kBusOpen | kBusJobPending, 0, {}, false},
+        {kBusOnline | kBusOpen, 1, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flags << " " << c.ask);
+        bus.flags = c.flags;
+        markFrames();
+        feedKeys(c.keys);
+        cancelPendingJob(c.ask, bus);
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_EQ(codesSinceMark(), c.ended ? std::vector<int>{91} : std::vector<int>{});
+        EXPECT_EQ((bus.flags & kBusJobPending) != 0, (c.flags & kBusJobPending) != 0 && !c.ended);
+    }
+}
+
 // --- the bus device bitmaps ---
 
 class BusBitmaps : public Control {
