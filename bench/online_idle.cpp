@@ -108,6 +108,7 @@ public:
         return output_.find(text, mark_) != std::string::npos;
     }
     void mark() { mark_ = output_.size(); }
+    const std::string& output() const { return output_; }
     void type(const std::string& keys) { (void)!::write(master_, keys.data(), keys.size()); }
 
 private:
@@ -173,13 +174,16 @@ int main(int argc, char** argv) {
 
     Terminal terminal(master);
     int status = 1;
-    if (!terminal.waitFor("ST-Project", 30)) {
-        std::fprintf(stderr, "online_idle: the main menu did not come\n");
+    // The bar's texts come with their hotkey letters in another colour.
+    if (!terminal.waitFor("ocumentation", 30)) {
+        std::fprintf(stderr, "online_idle: the main menu did not come; the terminal got:\n%s\n",
+                     terminal.output().c_str());
     } else {
         terminal.mark();
         terminal.type("o");
         if (!terminal.waitFor("Options", 30)) {
-            std::fprintf(stderr, "online_idle: the online menu did not come\n");
+            std::fprintf(stderr, "online_idle: the online menu did not come; the terminal got:\n%s\n",
+                         terminal.output().c_str());
         } else {
             terminal.drain(500);  // the first state line is drawn
             const double cpuBefore = cpuSeconds(child);

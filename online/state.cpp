@@ -180,17 +180,6 @@ void drawStateLine(const ConnectionRecord& connection, int received) {
     }
 }
 
-// Blanks both rows of the state line in its own colour.
-void clearStateLine(int16_t window) {
-    WindowInfo info{};
-    if (!win_getInfo(window, &info)) return;
-    char blanks[256];
-    const size_t width = std::min<size_t>(info.width, sizeof blanks - 1);
-    std::memset(blanks, ' ', width);
-    blanks[width] = '\0';
-    for (int16_t row = 0; row < 2; ++row) win_writeText(window, 0, row, kAttrWindow, blanks);
-}
-
 // Overwrites the bytes so that the compiler cannot leave the store out.
 void wipe(void* data, size_t size) {
     volatile uint8_t* bytes = static_cast<volatile uint8_t*>(data);
@@ -243,6 +232,8 @@ void showControllerState(ConnectionRecord& connection) {
     context.session = connection.session;
 
     const int16_t window = connection.connectionWindow;
+    // Repainting the window clears it: a lost connection shows its text
+    // alone, and the next state drawn has the window to itself again.
     if (exchangeTelegrams(context) != kExchangeDone) {
         win_refresh(window);
         const char* lost =
@@ -255,7 +246,7 @@ void showControllerState(ConnectionRecord& connection) {
         return;
     }
     if (connection.flagsB & kConnLostTextShown) {
-        clearStateLine(window);
+        win_refresh(window);
         connection.flagsB &= static_cast<uint8_t>(~kConnLostTextShown);
     }
     drawStateLine(connection, std::clamp<int>(record.replyLength, 0, kStateReplyBytes));

@@ -140,10 +140,12 @@ TEST_F(StateLine, AFailedRequestShowsTheLostTextUntilOneSucceeds) {
         SCOPED_TRACE(c.shown);
         std::strcpy(connection.connectionLostText, c.lostText);
         sim.setState(0x02);
+        show(kFailSafe);
         // A reply that does not come whole ends the background request.
         sim.inject(fault(Fault::Type::CorruptReply, 1, 83));
         show(kFailSafe);
         EXPECT_EQ(text(10, 0, std::strlen(c.shown)), c.shown);
+        EXPECT_EQ(text(0, 1, 40), std::string(40, ' '));  // the rest of the line is cleared
         EXPECT_EQ(console.cellAt(10, 0).attr, g_colorErrorMessage);
         EXPECT_NE(connection.flagsB & kConnLostTextShown, 0);
         EXPECT_EQ(lastMessageNumber(), 0);  // no message of its own
