@@ -47,6 +47,47 @@ int16_t readSavedBusConfig(int16_t mode, KnfSummary& summary, SessionRecord& ses
 int16_t isBusIoOperand(uint16_t selector, uint16_t code, uint16_t operand, SessionRecord* session);
 
 // ---------------------------------------------------------------------------
+// The controller's bus bitmaps
+// ---------------------------------------------------------------------------
+
+// The controller's view of the bus, as the online session reads it for the
+// bus configurator.  Every bitmap has 8 bytes, bit j of byte k standing for
+// bus address 32 + 8k + j.  The offsets are fixed: the reply of request 110
+// is laid into bytes 52-87 as one block.
+//   0       the one byte that the bus requests send
+//   1       any-unexpected flag
+//   2       error bits of the last bitmap read
+//   3       number of missing devices
+//   4-51    the controller identification (reply of request 109)
+//   52-59   bitmap of request 104 (stored inverted)
+//   60-67   bitmap of request 103: devices the controller reports active
+//   68-75   bitmap of request 101 (stored inverted)
+//   76-83   bitmap of request 102 (stored inverted)
+//   84-87   status of request 108
+//   88-95   configured devices
+//   96-103  unexpected devices
+//   104-111 missing devices
+struct BusDeviceMasks {
+    static constexpr int kSendDatum = 0;
+    static constexpr int kAnyUnexpected = 1;
+    static constexpr int kErrorBits = 2;
+    static constexpr int kMissingCount = 3;
+    static constexpr int kIdentification = 4;
+    static constexpr int kIdentificationBytes = 48;
+    static constexpr int kBitmap104 = 52;
+    static constexpr int kBitmap103 = 60;
+    static constexpr int kBitmap101 = 68;
+    static constexpr int kBitmap102 = 76;
+    static constexpr int kStatus108 = 84;
+    static constexpr int kConfigured = 88;
+    static constexpr int kUnexpected = 96;
+    static constexpr int kMissing = 104;
+    static constexpr int kBitmapBytes = 8;
+    static constexpr int kBytes = 112;
+    uint8_t bytes[kBytes] = {};
+};
+
+// ---------------------------------------------------------------------------
 // Records that the configurator's parts share
 // ---------------------------------------------------------------------------
 
@@ -151,3 +192,21 @@ struct BusSession {
     uint16_t sendLength = 0;
     uint16_t replyLength = 0;
 };
+// Flags of the bus session.
+inline constexpr uint16_t kBusOnline = 0x20;         // the saved configuration, never written
+inline constexpr uint16_t kBusOpen = 0x40;           // work buffer and foot line made
+inline constexpr uint16_t kBusJobPending = 0x100;    // a job runs on the controller
+inline constexpr uint16_t kBusFromController = 0x200;  // take the configuration from the controller
+// The size of the online caller's work record.
+inline constexpr int kBusWorkRecordBytes = 72;
+
+// 1 when the bus configurator's views are to be drawn again.
+extern uint16_t g_busRepaint;
+// The reply code of the last bus request.
+extern uint16_t g_busLastReplyCode;
+
+// The bus configurator on the session's mode.
+uint16_t busConfigSession(BusSession& session);
+// The unexpected and missing devices of the masks, the any-unexpected flag
+// and the missing count, from the bitmaps and the configured devices.
+void computeDeviceMasks(BusDeviceMasks& masks);

@@ -36,3 +36,13 @@ uint16_t udevice_xxxx(uint16_t request, DeviceCursor& cursor) {
 
 // The usage table stays as its caller wrote it.
 void buildUsageTable(BusSession&) { plat::noteCall("buildUsageTable"); }
+
+// The bus configurator does not run yet: nothing is opened or written.
+uint16_t busConfigSession(BusSession& session) {
+    plat::noteCall("busConfigSession " + std::to_string(session.mode) + " " +
+                   std::to_string(session.flags));
+    return 0;
+}
+
+// No device mask is derived yet: the masks stay as they are.
+void computeDeviceMasks(BusDeviceMasks&) { plat::noteCall("computeDeviceMasks"); }

@@ -9,6 +9,7 @@
 
 struct SessionRecord;
 struct CommandWords;
+struct RequestContext;
 
 // ---------------------------------------------------------------------------
 // The controller parameters
@@ -178,3 +179,28 @@ uint16_t readBlockData(uint16_t blockId, uint16_t count, uint8_t* header, uint8_
 // part; it does not write the command words.  0, or the main-menu command
 // of an Alt hotkey.
 uint16_t konfig(SessionRecord& session, CommandWords& words);
+
+// ---------------------------------------------------------------------------
+// What the online session uses
+// ---------------------------------------------------------------------------
+
+// The online session's request context while the session runs the
+// configurator from its menu (code 25); null at every other time.
+extern RequestContext* g_configOnlineRecord;
+
+// 1 when the block file of the name ("DB002") in the project's directory
+// opens for reading, else 0.
+int16_t blockFileExists(const SessionRecord& session, const char* name);
+
+// The controller's start-up password: mode 4 from the configurator, 5 for
+// the online start (with a safety warning first).  0 when a password was
+// taken (entered 1, value its 16-bit value), 1 otherwise (entered 0, value
+// unchanged).
+uint16_t startupPasswordDialog(uint16_t& entered, uint16_t& value, uint16_t mode);
+
+// While the start-up password dialog is a placeholder, its call goes
+// through this record; tests put a dialog of their own here.
+struct ConfigStandIns {
+    uint16_t (*startupPasswordDialog)(uint16_t& entered, uint16_t& value, uint16_t mode);
+};
+extern ConfigStandIns g_configStandIns;

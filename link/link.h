@@ -63,3 +63,49 @@ int16_t checkLinkedProgramFile(SessionRecord& session, const uint8_t* settings, 
 // Mode 1: the path, name and header of the project's linked program file
 // into the cursor; 1 when the 64 header bytes were read, 0 otherwise.
 int16_t readLinkedProgramFile(uint16_t mode, SessionRecord& session, LinkFileCursor& cursor);
+
+// ---------------------------------------------------------------------------
+// The linked program with the controller
+// ---------------------------------------------------------------------------
+
+// The reader of the linked program file: its own position and window, and
+// the buffers of its caller, given in one zeroed work area of
+// kLinkedProgramAreaBytes, in this order: the window (512 bytes; after the
+// headers are read its first 64 bytes are the file header and the link
+// header, and the controller operations keep the controller's link header
+// at its byte 68), the block index (1280 offsets in 4-byte units, OB, PB,
+// FB, SB, DB by number), the block image (3108), the path (130), the file
+// name (64) and the block name (64).
+inline constexpr int kReaderWindowBytes = 512;
+inline constexpr int kReaderIndexEntries = 1280;
+inline constexpr int kReaderImageBytes = 3108;
+inline constexpr int kReaderPathBytes = 130;
+inline constexpr int kReaderNameBytes = 64;
+inline constexpr int kLinkedProgramAreaBytes = kReaderWindowBytes + 4 * kReaderIndexEntries +
+                                               kReaderImageBytes + kReaderPathBytes +
+                                               2 * kReaderNameBytes;
+// Where the controller operations keep the controller's link header in the
+// window.
+inline constexpr int kControllerLinkHeaderOffset = 68;
+struct LinkedProgramReader {
+    uint16_t mode = 0;
+    uint16_t position = 0;
+    uint16_t windowStart = 0;
+    uint16_t windowEnd = 0;
+    uint16_t block = 0;
+    uint32_t windowEndOffset = 0;
+    uint32_t windowOffset = 0;
+    char* path = nullptr;
+    char* fileName = nullptr;
+    char* blockName = nullptr;
+    uint8_t* window = nullptr;
+    uint8_t* blockImage = nullptr;
+    uint32_t* blockIndex = nullptr;
+};
+
+// The operations of the linked program with the controller: 11 and 48
+// delete the controller's program, 47 and 111 transfer the linked program,
+// 49 load the controller's program into the project, 51, 52 and 53 compare
+// it with the project (the result then carries the differences in bits
+// 0-7).  The reader's buffers come from the caller (none for 11).
+uint16_t checkControllerProgram(uint16_t mode, RequestContext& context, LinkedProgramReader* reader);

@@ -55,6 +55,28 @@ inline constexpr uint16_t kError28Detail21 = 827;
 inline constexpr uint16_t kError87Detail1 = 790;
 inline constexpr uint16_t kBusError0 = 882;
 
+// The session and its connection.
+inline constexpr uint16_t kStateNotReadable = 92;      // or not a fail-safe controller
+inline constexpr uint16_t kPortNotOpened = 700;
+inline constexpr uint16_t kNoAnswer = 748;
+inline constexpr uint16_t kNoConnection = 749;         // also the connection-lost text
+inline constexpr uint16_t kNoPortDriver = 964;
+inline constexpr uint16_t kSegmentRange = 281;
+inline constexpr uint16_t kFunctionNotAvailable = 82;
+// Questions of the session.
+inline constexpr uint16_t kTransferLinkedProgram = 155;
+inline constexpr uint16_t kControllerNotStopped = 149;
+inline constexpr uint16_t kDeleteProgramFirst = 154;
+inline constexpr uint16_t kLinkAndTransfer = 148;
+inline constexpr uint16_t kEndPendingJob = 355;
+// Start and stop, and the controller's options and identification.
+inline constexpr uint16_t kAlreadyStopped = 962;
+inline constexpr uint16_t kAlreadyRunning = 963;
+inline constexpr uint16_t kNoSelectiveShutdown = 93;
+inline constexpr uint16_t kNoFieldbus = 94;
+inline constexpr uint16_t kUnexpectedDevice = 883;
+inline constexpr uint16_t kUnexpectedInterface = 884;
+
 inline constexpr uint16_t kOnlineMessages[] = {
     kStopRunningOperation, kBlockNotInController, kCommError1, kCommError2, kCommError3,
     kLineNotFree, kConnectionGivenUp, kNoValidReply, kTransmissionAborted, kConnectionRefused,
@@ -63,7 +85,27 @@ inline constexpr uint16_t kOnlineMessages[] = {
     kReply8D, kReplyD2, kReplyD3, kControllerError, kError1Detail1, kError1Detail2,
     kError4Detail2, kError4Detail3, 763, 764, 765, 766, 767, 768, 769, 770, 771, 772, 773, 774,
     775, 776, 777, 821, 822, 823, 824, 825, kError28Detail20, kError28Detail21, kError87Detail1,
-    kBusError0, 900, 901,
+    kBusError0, kStateNotReadable, kPortNotOpened, kNoAnswer, kNoConnection, kNoPortDriver,
+    kSegmentRange, kTransferLinkedProgram, kControllerNotStopped,
+    kDeleteProgramFirst, kLinkAndTransfer, kEndPendingJob, kAlreadyStopped, kAlreadyRunning,
+    kNoSelectiveShutdown, kNoFieldbus, kUnexpectedDevice, kUnexpectedInterface,
+    kFunctionNotAvailable, 900, 901, 902,  // no memory, internal error, no window
 };
 
 }  // namespace msg
+
+namespace help {
+
+// The help of the session's questions.
+inline constexpr uint16_t kTransferLinkedProgram = 7276;
+inline constexpr uint16_t kControllerNotStopped = 7277;
+inline constexpr uint16_t kDeleteProgramFirst = 7278;
+inline constexpr uint16_t kLinkAndTransfer = 7279;
+inline constexpr uint16_t kEndPendingJob = 7284;
+
+inline constexpr uint16_t kOnlineHelp[] = {
+    kTransferLinkedProgram, kControllerNotStopped, kDeleteProgramFirst, kLinkAndTransfer,
+    kEndPendingJob,
+};
+
+}  // namespace help

@@ -19,6 +19,9 @@ struct SessionRecord;
 struct EditorTables;
 struct BlockContext;
 struct CommandWords;
+struct BusSession;
+struct BusDeviceMasks;
+struct FieldEditData;
 
 // ---------------------------------------------------------------------------
 // Telegrams
@@ -172,16 +175,155 @@ uint16_t commErrorMessage(uint16_t result);
 // The session
 // ---------------------------------------------------------------------------
 
+// The reply buffer that the session hands its functions (the state buffer):
+// large enough for the longest reply they ask for (the directory, 1028).
+inline constexpr int kStateBufferBytes = 1028;
+
+// The windows of the session: the foot line with the soft keys on the last
+// screen row, and the work window between the state line and the foot line.
+extern int16_t g_onlineStatusWindow;
+extern int16_t g_onlineWorkWindow;
+
+// The record of the dynamic display and the variable status that the
+// session keeps and hands to the block editors and the displays (through
+// the connection, g_onlineConnection.statusDisplay).  The session clears its
+// flags when its menu comes back.
+struct StatusDisplayRecord {
+    // 0x0001 trigger read from the controller, 0x0002 block name taken,
+    // 0x0004 a block is shown, 0x0010 the session's last block name was
+    // changed, 0x0020 block being read, 0x0040 block loaded, 0x0100 trigger
+    // sent, 0x0200 "Edit block + transfer" chosen.
+    uint16_t flags = 0;
+    int16_t workWindow = 0;                // the session's work window
+    RequestContext* context = nullptr;     // the session's request context
+    uint8_t* requestBuffer = nullptr;      // 200 bytes: 64-byte trigger part and status list
+    uint8_t* statusList = nullptr;         // requestBuffer + 64, 128 bytes
+    uint8_t* controlList = nullptr;        // 128 bytes
+    uint8_t* nominalValues = nullptr;      // 128 bytes
+    uint16_t* controlFlags = nullptr;      // 32 words
+    uint8_t* valueReply = nullptr;
+    uint8_t* trigger = nullptr;            // 64 bytes, while a display runs
+    char blockName[6] = {};                // "OB001"
+};
+// The areas behind the record's pointers, which the session keeps: the
+// trigger part preset to 0xFF, the rest zero.
+inline constexpr int kStatusTriggerBytes = 64;
+inline constexpr int kStatusListBytes = 128;
+struct StatusDisplayAreas {
+    uint8_t lists[kStatusTriggerBytes + 3 * kStatusListBytes] = {};
+    uint16_t controlFlags[kStatusListBytes / 2] = {};
+};
+// Points the record at the areas and presets them.
+void setUpStatusDisplay(StatusDisplayRecord& record, StatusDisplayAreas& areas,
+                        RequestContext* context, int16_t workWindow);
+
 // Asks the controller for its state and shows it in the online status window.
 void showControllerState(ConnectionRecord& connection);
 
 // The online functions on an open connection.  Word 0 of the command words
 // is 71, or the online item chosen in advance (111 after a link asked for
 // from the dynamic display); it leaves with word 1 = an offline function to
-// run and word 2 = 71 to come back.  0, or the main-menu command of an Alt
-// hotkey.
+// run and word 2 = 71 to come back.  0 when no connection could be made or
+// the controller's state could not be read, otherwise the main-menu
+// command of an Alt hotkey, or 1.
 uint16_t onlineSession(EditorTables& tables, BlockContext& context, SessionRecord& session,
                        CommandWords& words);
+// The session behind onlineSession, which notes its call (for tests) and
+// runs the one in g_onlineStandIns, this one unless a test put another.
+uint16_t runOnlineSession(EditorTables& tables, BlockContext& context, SessionRecord& session,
+                          CommandWords& words);
+
+// Results of openConnection besides the connect result.
+inline constexpr uint16_t kOpenNoWindow = 7;
+inline constexpr uint16_t kOpenNoPort = 1;
+// Makes the state line's window, opens the session's COM port and connects
+// to the controller of the session's station; the record is set up anew.
+// 0 connected, 7 no window, 1 the port could not be opened, otherwise the
+// connect result, whose message connectFailureMessage gives.
+uint16_t openConnection(ConnectionRecord& connection, int16_t& window, RequestContext& context);
+// The message of a connection that could not be made, by the connect
+// result: no answer, or the connect was aborted.
+uint16_t connectFailureMessage(uint16_t connectResult);
+// Ends the connection: not connected, keys no longer polled, the state
+// line's window closed and the port closed.
+void closeConnection(SessionRecord& session, ConnectionRecord& connection);
+// Interactive mode (an online function runs for the user) on and off.
+void setConnectionBusy(ConnectionRecord& connection);
+void clearConnectionBusy(ConnectionRecord& connection);
+// The state line is drawn again at the next key wait.
+void requestStateRefresh(ConnectionRecord& connection);
+// Ends interactive mode and takes a pending abort: 2 when one was pending
+// (a Ctrl+C during a function), else 0.
+uint16_t takeConnectionAbort(ConnectionRecord& connection);
+// Ends a job the bus configurator left pending on the controller (online,
+// open, job pending): with ask 1 only after question 355 is answered yes.
+void cancelPendingJob(uint16_t ask, BusSession& bus);
+
+// The segment field of the dynamic display: refuses a number outside 0..63
+// (message 281) when the field is left with Enter, and any character but a
+// digit.
+uint16_t isAddressInput(FieldEditData& data);
+
+// ---------------------------------------------------------------------------
+// The controller's state and control
+// ---------------------------------------------------------------------------
+
+// The state line of each program kind (0 none, 2 FS, 3 ST).
+const TextTableEntry* stateLineTable(uint16_t programKind);
+// Start (menu code 118) and stop (119) of the controller; 0.
+uint16_t startController(uint8_t* replyBuffer, RequestContext& context);
+uint16_t stopController(uint8_t* replyBuffer, RequestContext& context);
+// The operating state (request 83 into the buffer, 32 bytes): -1 the
+// request failed, 1 the fail-safe state is the expected one (0 STOP, 2 RUN,
+// 4 ERROR), else 0.
+int16_t checkOperatingState(uint8_t* replyBuffer, RequestContext& context, uint16_t expected);
+// The controller's options (request 92 into the 18-byte buffer) against
+// the project's controller parameters.  Mode bit 0: message 93 and 1 when
+// the project uses the selective shutdown that the controller lacks; else
+// mode bit 1: message 94 and 2 for the fieldbus.  Otherwise 0, and 0x00FF
+// when the request failed.
+inline constexpr int kOptionsReplyBytes = 18;
+inline constexpr uint16_t kOptionsNotRead = 0x00FF;
+uint16_t checkControllerState(uint16_t mode, uint8_t* buffer, RequestContext& context);
+// The controller's identification (request 109) into the masks' bytes
+// 4-51: 0, the failed request's result, 0x101 not the expected device kind
+// (message 883), 0x102 not the expected interface version (884).
+uint16_t readControllerId(BusDeviceMasks& masks, RequestContext& context);
+// The status information (request 53, 1026 bytes): the request's result.
+uint16_t readStatusInfo(uint8_t* replyBuffer, RequestContext& context);
+// The bus device bitmaps into the masks (requests 108 and 101-104, or 110
+// from interface generation 2 on), tried twice; the error bits stay in
+// byte 2.
+void readBusDeviceMasks(BusDeviceMasks& masks, RequestContext& context);
+
+// ---------------------------------------------------------------------------
+// Online functions of later parts, reached from the session's menu
+// ---------------------------------------------------------------------------
+
+// Menu 14, the transfer of blocks to the controller: 1, 0, or the
+// main-menu command of an Alt hotkey.
+uint16_t transferToController(EditorTables& tables, BlockContext& context, uint8_t* stateBuffer,
+                              RequestContext& request);
+// Menu 15, blocks loaded from the controller: 1, or a main-menu command.
+uint16_t loadBackFromController(BlockContext& context, uint8_t* stateBuffer,
+                                RequestContext& request);
+// The information screens: 101 error stack, 107 configuration, 108
+// directory, 109 hardware registry.  1, 0 after a failure, or a main-menu
+// command.
+uint16_t showControllerInfo(uint16_t code, uint8_t* replyBuffer, RequestContext& request);
+// The controller's error stack with `withheld` entries left out at its high
+// end (8 after a refused start or stop).  1 after F5, 0 after Enter or a
+// failure, or a main-menu command.
+uint16_t oFehlerStack(uint16_t withheld, uint8_t* replyBuffer, RequestContext& request);
+// "Last displayed block" of the dynamic display, from the segment (-1 the
+// statement before): the block editor's result in status mode; 4 asks for
+// the project to be linked and transferred.
+uint16_t startBlockStatus(EditorTables& tables, BlockContext& context, StatusDisplayRecord& record,
+                          int16_t segment);
+// "Display variables": 1, 0 when a first request failed, or a main-menu
+// command.
+uint16_t statusAndForcing(uint8_t* replyBuffer, uint16_t unused, EditorTables& tables,
+                          BlockContext& context, StatusDisplayRecord& record);
 
 // ---------------------------------------------------------------------------
 // The dynamic program display of the block editor dispatcher
@@ -223,6 +365,10 @@ struct OnlineStandIns {
     uint16_t (*runStatusCycle)(EditorTables&, RequestContext&, BlockContext&, SessionRecord&,
                                int16_t flag);
     uint16_t (*readBlockFromController)(BlockContext&, RequestRecord*);
+    uint16_t (*startBlockStatus)(EditorTables&, BlockContext&, StatusDisplayRecord&, int16_t segment);
+    // The session itself (runOnlineSession), which the main loop's tests
+    // replace by one that leaves at once.
+    uint16_t (*onlineSession)(EditorTables&, BlockContext&, SessionRecord&, CommandWords&);
 };
 extern OnlineStandIns g_onlineStandIns;
 
@@ -230,12 +376,39 @@ extern OnlineStandIns g_onlineStandIns;
 // The controller's directory
 // ---------------------------------------------------------------------------
 
+// The directory as request 85 gives it: byte 0 the free memory in percent,
+// byte 1 not used, then one entry of 2 bytes per block, its type byte (OB
+// 0x80, FB 0x40, PB 0x20, SB 0x10, DB 0x08) and its number.  Read, its
+// entries are sorted by type (DB, SB, PB, FB, OB) and number, and the index
+// holds where each type's group begins: slot 0 DB, 1 SB, 2 PB, 3 FB, 4 OB,
+// 5 the number of entries.
+inline constexpr int kDirectoryBytes = 1028;
+inline constexpr int kDirectoryHead = 2;
+inline constexpr int kDirectoryIndexSlots = 6;
+
+// Reads the directory into the buffer (kDirectoryBytes) and indexes it: 1,
+// or 0 when the request failed (the index is then left as it was).
+uint16_t readControllerDirectory(uint8_t* buffer, uint16_t* index, RequestContext& context);
+// The index slots (first, last) that bound the type's group, as last << 8 |
+// first; the whole directory for a value that is no block type.
+uint16_t blockTypeRange(uint16_t typeCode);
+// 1 when the directory holds the block of the name ("OB012"), else 0.
+uint16_t isBlockInDirectory(const uint8_t* directory, const uint16_t* index, const char* name);
+// The 8-character name of the block in the controller (the first fragment
+// of the block read through the request context that the block selection
+// keeps) into name (9 bytes); empty when it cannot be read.  The request's
+// result.
+uint16_t readFirstFragment(uint16_t typeCode, uint16_t number, char* name);
+
 // The numbers of the blocks of the type (type code in the low byte of
 // typeWord) that the controller's directory holds, for the block selection
 // window: the list of 257 words is filled with 0xFFFF first; the directory
 // words and the index of their type groups come from the directory read.
-// Sorted by the blocks' names when the online directory options ask for
-// names in name order, else by number.  1, or 0 when the directory holds
-// no block of the type.
+// Each block's name is read from the controller.  Sorted by the names when
+// the online directory options ask for names in name order, else by
+// number.  1, or 0 when the directory holds no block of the type.
 int16_t controllerBlockNumbers(const SessionRecord& session, uint16_t* list, uint16_t typeWord,
                                const uint16_t* directory, const uint16_t* directoryIndex);
+// The name that the last controllerBlockNumbers read for the block number
+// into name (9 bytes): false when it did not list that number.
+bool controllerBlockName(uint16_t number, char* name);

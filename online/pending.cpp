@@ -1,23 +1,10 @@
 // Placeholders of the online functions that are not built yet.  Each notes
 // its call for tests, shows nothing and gives the neutral result.
-#include <algorithm>
 #include <string>
 
 #include "online/online.h"
 #include "platform/calltrace.h"
 #include "shell/records.h"
-
-void showControllerState(ConnectionRecord&) { plat::noteCall("showControllerState"); }
-
-// No session is run; the command words are left as the session leaves them
-// at its entry: nothing queued, and the online item taken into word 0.
-uint16_t onlineSession(EditorTables&, BlockContext&, SessionRecord&, CommandWords& words) {
-    constexpr uint16_t kOnline = 71;
-    plat::noteCall("onlineSession " + std::to_string(words.word[0]));
-    words.word[1] = 0;
-    if (words.word[0] != kOnline) words.word[0] = kOnline;
-    return 0;
-}
 
 // The displays give what they give when the user leaves them at once;
 // nothing is sent to or read from the controller (unless a test put
@@ -33,10 +20,12 @@ uint16_t giveUpStatusCycle(EditorTables&, RequestContext&, BlockContext&, Sessio
     return 0;
 }
 uint16_t readNothing(BlockContext&, RequestRecord*) { return 0; }
+uint16_t showNoBlockStatus(EditorTables&, BlockContext&, StatusDisplayRecord&, int16_t) { return 0; }
 
 }  // namespace
 
-OnlineStandIns g_onlineStandIns = {leaveStlStatus, sendNothing, giveUpStatusCycle, readNothing};
+OnlineStandIns g_onlineStandIns = {leaveStlStatus, sendNothing,       giveUpStatusCycle,
+                                   readNothing,    showNoBlockStatus, runOnlineSession};
 
 uint16_t showStlStatus(EditorTables& tables, RequestContext& request, BlockContext& context,
                        SessionRecord& session, int16_t from, int16_t to) {
@@ -64,12 +53,37 @@ void fillCallLabelsFromController(BlockContext&, RequestRecord*) {
     plat::noteCall("fillCallLabelsFromController");
 }
 
-// No directory is read yet: the list stays empty and no block of the type
-// is found.
-int16_t controllerBlockNumbers(const SessionRecord&, uint16_t* list, uint16_t typeWord,
-                               const uint16_t*, const uint16_t*) {
-    constexpr int kListSlots = 257;
-    plat::noteCall("controllerBlockNumbers " + std::to_string(typeWord));
-    std::fill(list, list + kListSlots, uint16_t{0xFFFF});
+
+// The functions of the online menu that are not built yet: each gives what
+// it gives when the user leaves it at once (1), or, for the error stack and
+// the dynamic display, what it gives when nothing could be shown (0).
+uint16_t transferToController(EditorTables&, BlockContext&, uint8_t*, RequestContext&) {
+    plat::noteCall("transferToController");
+    return 1;
+}
+
+uint16_t loadBackFromController(BlockContext&, uint8_t*, RequestContext&) {
+    plat::noteCall("loadBackFromController");
+    return 1;
+}
+
+uint16_t showControllerInfo(uint16_t code, uint8_t*, RequestContext&) {
+    plat::noteCall("showControllerInfo " + std::to_string(code));
+    return 1;
+}
+
+uint16_t oFehlerStack(uint16_t withheld, uint8_t*, RequestContext&) {
+    plat::noteCall("oFehlerStack " + std::to_string(withheld));
     return 0;
+}
+
+uint16_t startBlockStatus(EditorTables& tables, BlockContext& context, StatusDisplayRecord& record,
+                          int16_t segment) {
+    plat::noteCall("startBlockStatus " + std::to_string(segment));
+    return g_onlineStandIns.startBlockStatus(tables, context, record, segment);
+}
+
+uint16_t statusAndForcing(uint8_t*, uint16_t, EditorTables&, BlockContext&, StatusDisplayRecord&) {
+    plat::noteCall("statusAndForcing");
+    return 1;
 }

@@ -7,6 +7,7 @@
 
 struct SessionRecord;
 struct ConnectionRecord;
+struct StatusDisplayRecord;
 
 // One request in flight.
 struct RequestRecord {
@@ -54,6 +55,9 @@ struct ConnectionRecord {
     // begins with a connect telegram).
     uint8_t flagsB = 0;
     SessionRecord* session = nullptr;
+    // The dynamic display's record of the online session while it runs, so
+    // that every online function reaches it through its request.
+    StatusDisplayRecord* statusDisplay = nullptr;
 };
 // Flags A.
 inline constexpr uint8_t kConnStatePoll = 0x01;

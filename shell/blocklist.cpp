@@ -284,8 +284,13 @@ uint16_t drawBlockNumberCell(ListView& view, int16_t lineCode, uint16_t flags,
     return 1;
 }
 
-uint16_t drawBlockNameLine(ListView& view, int16_t lineCode, uint16_t flags,
-                           const uint16_t* list) {
+namespace {
+
+// One line of a number and its block's name: the name from the block file,
+// or, for a list of the controller's blocks, the name read from the
+// controller with the list (so that drawing sends nothing).
+uint16_t drawNameLine(ListView& view, int16_t lineCode, uint16_t flags, const uint16_t* list,
+                      bool fromController) {
     if (lineCode == kTitleLine) {
         drawTitle(view, flags, kNameWindowWidth);
         return 1;
@@ -293,16 +298,26 @@ uint16_t drawBlockNameLine(ListView& view, int16_t lineCode, uint16_t flags,
     int16_t index = 0;
     if (!itemOfLine(view, lineCode, index) || list[index] == kBlockListEnd) return 1;
     const uint16_t number = list[index];
-    // A block whose file cannot be read for its name shows its number alone.
+    // A block whose name cannot be read shows its number alone.
     char name[kNameBytes + 1] = {};
     char text[32];
-    if (readBlockName(static_cast<uint16_t>(flags & kTypeMask), number, name))
+    const bool named = fromController ? controllerBlockName(number, name)
+                                      : readBlockName(static_cast<uint16_t>(flags & kTypeMask),
+                                                      number, name);
+    if (named)
         std::snprintf(text, sizeof text, "%03u  %-8s", static_cast<unsigned>(number), name);
     else
         std::snprintf(text, sizeof text, "%03u", static_cast<unsigned>(number));
     writeItem(view, 2, static_cast<int16_t>(index - view.top + 1), text,
               lineCode == kListCursorLine, isBlockMarked(flags, number) != 0);
     return 1;
+}
+
+}  // namespace
+
+uint16_t drawBlockNameLine(ListView& view, int16_t lineCode, uint16_t flags,
+                           const uint16_t* list) {
+    return drawNameLine(view, lineCode, flags, list, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -411,8 +426,9 @@ uint16_t selectBlocks(SessionRecord& session, uint16_t flags, uint16_t* list, ui
         view.itemsPerRow = 1;
         view.leftRight = 0;
         view.pageSize = static_cast<int16_t>(rows - 5);
-        view.draw = [flags, list](ListView& v, int16_t code) {
-            return drawBlockNameLine(v, code, flags, list);
+        const bool fromController = directory != nullptr;
+        view.draw = [flags, list, fromController](ListView& v, int16_t code) {
+            return drawNameLine(v, code, flags, list, fromController);
         };
     } else {
         view.itemsPerRow = kNumbersPerRow;

@@ -25,7 +25,8 @@ TEST(MainMenu, NewUserChoosesAKindWorksInTheBarAndLeaves) {
     e2e::ProgramFolder folder;
     for (const char* name : kWorkFiles) folder.write(name, "work");
     e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(e2e::programLine("./zlkvg"));
+    // No controller is attached: COM1 names no device.
+    terminal.start(e2e::programLine("ZLKVG_COM1=/nonexistent/tty ./zlkvg"));
     ASSERT_TRUE(terminal.waitForScreen("ST programming")) << terminal.screen();
     terminal.keys({"s"});
     // No project yet: the project selection opens, and a new one is made.
@@ -74,8 +75,11 @@ TEST(MainMenu, NewUserChoosesAKindWorksInTheBarAndLeaves) {
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("Project directory")) << terminal.screen();
 
-    // "On-line": the bar goes while the online functions run and comes back.
+    // "On-line": the bar goes while the online functions run and comes back,
+    // here after the message that the port cannot be opened is acknowledged.
     terminal.keys({"o"});
+    ASSERT_TRUE(terminal.waitForScreen("The serial port cannot be opened.")) << terminal.screen();
+    terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
     // Ctrl+C at the bar does not end the program.
     terminal.keys({"C-c"});

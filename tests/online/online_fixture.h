@@ -7,11 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "buscfg/buscfg.h"
 #include "comm/vgcomm.h"
+#include "ctrlcfg/ctrlcfg.h"
 #include "keyfeeder.h"
 #include "online/online.h"
 #include "platform/process.h"
@@ -137,6 +142,87 @@ protected:
 
 private:
     size_t mark_ = 0;
+};
+
+// The online session against a controller simulator on COM1: the
+// program's run-time records allocated (without the rest of start-up), a
+// project directory, the program kind and the online menu masks of the
+// test, and the stand-ins of the placeholders put back at the end.  The
+// session opens and closes the port itself.
+class SessionFixture : public ScreenFixture {
+protected:
+    SessionFixture(uint16_t kind, sim::Config config)
+        : sim(config), kind_(kind), station_(config.station) {}
+
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        recording.exePath = system.exePath;
+        plat::setSystem(&recording);
+        ASSERT_TRUE(sim.start());
+        ::setenv("ZLKVG_COM1", sim.devicePath().c_str(), 1);
+        ASSERT_TRUE(testing_support::allocateRunTimeRecords(frame.startBlock));
+        g_startBlock = &frame.startBlock;
+        kindScope_.emplace(kind_);
+        setOnlineMenuDefaults(kind_, g_onlineMenuMasks);
+        clearControllerParameterArea();
+        std::memset(g_busConfigSummary, 0, sizeof g_busConfigSummary);
+        savedOnline_ = g_onlineStandIns;
+        savedConfig_ = g_configStandIns;
+        savedPlatform_ = g_osPlatformId;
+        g_osPlatformId = 2;
+        g_telegramSequence = 0;
+        g_pollTimer = TimerRecord{};
+        SessionRecord& s = session();
+        s.onlineTimeout = 1;
+        s.comPort = 0;
+        s.stationAddress = station_;
+        s.presentation = 1;
+        std::filesystem::create_directory(dir.file("project"));
+        std::strcpy(s.projectPath, dir.file("project").c_str());
+        words()[0] = 71;
+    }
+    void TearDown() override {
+        g_onlineStandIns = savedOnline_;
+        g_configStandIns = savedConfig_;
+        g_osPlatformId = savedPlatform_;
+        g_configOnlineRecord = nullptr;
+        ifuCloseCommDevice();
+        sim.stop();
+        ::unsetenv("ZLKVG_COM1");
+        kindScope_.reset();
+        ScreenFixture::TearDown();
+    }
+
+    SessionRecord& session() { return frame.startBlock.sessionRecord; }
+    BlockContext& context() { return frame.startBlock.blockContext; }
+    uint16_t* words() { return frame.commandWords.word; }
+    uint16_t runSession() {
+        return onlineSession(frame.startBlock.editorTables, context(), session(), frame.commandWords);
+    }
+    // The request codes the simulator received; connect telegrams as 0.
+    std::vector<int> requestCodes() const {
+        std::vector<int> codes;
+        for (const auto& f : sim.receivedFrames())
+            if (f.kind() != 3 && f.kind() != 4) codes.push_back(f.sequence() == 0 ? 0 : f.code());
+        return codes;
+    }
+    // The port is closed: the library keeps no device.
+    static bool portClosed() {
+        for (uint8_t b : CommInfo)
+            if (b != 0) return false;
+        return true;
+    }
+
+    sim::Simulator sim;
+    SleepRecordingSystem recording;
+
+private:
+    uint16_t kind_;
+    uint8_t station_;
+    std::optional<ProgramKindScope> kindScope_;
+    OnlineStandIns savedOnline_{};
+    ConfigStandIns savedConfig_{};
+    uint32_t savedPlatform_ = 0;
 };
 
 }  // namespace online_test

@@ -65,7 +65,21 @@ protected:
         win_resetTables();
         testing_support::restoreMainMenu();
         g_consoleInput = nullptr;
+        // No controller here: "On-line" is left at once, as a session
+        // leaves the command words when nothing is chosen.
+        savedOnline_ = g_onlineStandIns;
+        g_onlineStandIns.onlineSession = [](EditorTables&, BlockContext&, SessionRecord&,
+                                            CommandWords& w) -> uint16_t {
+            w.word[1] = 0;
+            w.word[0] = 71;
+            return 0;
+        };
     }
+    void TearDown() override {
+        g_onlineStandIns = savedOnline_;
+        ProgramFixture::TearDown();
+    }
+    OnlineStandIns savedOnline_{};
 
     // A started program of the kind, as start-up leaves it before the loop.
     // A fail-safe program has its settings file with a chosen password,

@@ -247,7 +247,15 @@ struct Simulator::Impl {
     uint8_t stateBits = 0;
     uint16_t faultWord1 = 0;
     uint16_t faultWord2 = 0;
+    uint8_t stateEntries = 0;
+    uint8_t stateWords = 0;
+    size_t stateReplyLength = 0;  // 0: not cut
     uint16_t optionBits = 0;
+    uint8_t identification[3] = {1, 2, 1};
+    std::map<uint8_t, std::vector<uint8_t>> busBitmaps;
+    std::vector<uint8_t> busStatus = std::vector<uint8_t>(4, 0);
+    std::vector<uint8_t> statusInformation = std::vector<uint8_t>(16, 0);
+    std::optional<std::vector<std::pair<uint8_t, uint8_t>>> directoryEntries;
 
     // Linked program.
     uint8_t linkHeaderAnswer = 0x8F;
@@ -391,17 +399,35 @@ struct Simulator::Impl {
 
     void handled(uint8_t code, const std::string& note) { logLocked(Event::Kind::Handled, {}, note, code); }
 
+    // The state reply: byte 0 the controller kind, byte 2 the state bits,
+    // byte 5 the number n of 6-byte entries at bytes 6 .. 5 + 6n, byte
+    // 6 + 6n the number m of 2-byte entries behind them, then the fault
+    // words, low byte first; at least 32 bytes, at most 179.
     Reply stateReply() const {
-        std::vector<uint8_t> d(32, 0);
+        const size_t faultAt = 7 + 6 * size_t(stateEntries) + 2 * size_t(stateWords);
+        std::vector<uint8_t> d(std::min<size_t>(std::max<size_t>(32, faultAt + 4), 179), 0);
         d[0] = config.failSafe ? 1 : 0;
         d[2] = stateBits;
-        // Bytes 5 and 6: no entries of either list, so the fault words
-        // follow at 7 and 9.
-        d[7] = uint8_t(faultWord1 & 0xFF);
-        d[8] = uint8_t(faultWord1 >> 8);
-        d[9] = uint8_t(faultWord2 & 0xFF);
-        d[10] = uint8_t(faultWord2 >> 8);
+        d[5] = stateEntries;
+        for (size_t i = 6; i < 6 + 6 * size_t(stateEntries) && i < d.size(); ++i)
+            d[i] = uint8_t(0xA0 + i % 16);
+        const size_t wordsAt = 6 + 6 * size_t(stateEntries);
+        if (wordsAt < d.size())
+            d[wordsAt] = stateWords;
+        for (size_t i = wordsAt + 1; i < faultAt && i < d.size(); ++i)
+            d[i] = uint8_t(0xB0 + i % 16);
+        const uint8_t words[4] = {uint8_t(faultWord1 & 0xFF), uint8_t(faultWord1 >> 8),
+                                  uint8_t(faultWord2 & 0xFF), uint8_t(faultWord2 >> 8)};
+        for (size_t i = 0; i < 4 && faultAt + i < d.size(); ++i)
+            d[faultAt + i] = words[i];
+        if (stateReplyLength != 0 && stateReplyLength < d.size())
+            d.resize(stateReplyLength);
         return {kAccepted, d};
+    }
+
+    std::vector<uint8_t> busBitmap(uint8_t request) const {
+        auto it = busBitmaps.find(request);
+        return it != busBitmaps.end() ? it->second : std::vector<uint8_t>(8, 0);
     }
 
     Reply directoryReply() const {
@@ -411,7 +437,13 @@ struct Simulator::Impl {
         std::vector<uint8_t> d;
         d.push_back(uint8_t(used >= kProgramMemory ? 0 : 100 - used * 100 / kProgramMemory));
         d.push_back(0);
-        for (const auto& [key, image] : blocks) {
+        std::vector<BlockKey> keys;
+        if (directoryEntries)
+            keys = *directoryEntries;
+        else
+            for (const auto& [key, image] : blocks)
+                keys.push_back(key);
+        for (const BlockKey& key : keys) {
             if (d.size() + 2 > kMaxDirectory)
                 break;
             d.push_back(key.first);
@@ -465,6 +497,38 @@ struct Simulator::Impl {
         case 85:
             handled(code, "directory");
             return directoryReply();
+        case 53:
+            handled(code, "status information");
+            return {kAccepted, statusInformation};
+        case 109: {
+            std::vector<uint8_t> d(32, 0);
+            d[0] = identification[0];
+            d[2] = identification[1];
+            d[4] = identification[2];
+            handled(code, "identification");
+            return {0xED, d};
+        }
+        case 101:
+        case 102:
+        case 103:
+        case 104:
+            handled(code, "bus device bitmap");
+            return {uint8_t(0xE4 + code - 100), busBitmap(code)};
+        case 108:
+            handled(code, "bus status");
+            return {0xEC, busStatus};
+        case 110: {
+            // In the order of the workstation's record: 104, 103, 101, 102,
+            // then the status of 108.
+            std::vector<uint8_t> d;
+            for (uint8_t request : {104, 103, 101, 102}) {
+                std::vector<uint8_t> bitmap = busBitmap(request);
+                d.insert(d.end(), bitmap.begin(), bitmap.end());
+            }
+            d.insert(d.end(), busStatus.begin(), busStatus.end());
+            handled(code, "all bus device bitmaps");
+            return {0xEE, d};
+        }
         case 10:
             return storeBlock(data);
         case 11: {
@@ -835,6 +899,8 @@ struct Simulator::Impl {
                 continue;
             if (it->type == Fault::Type::RefuseConnect && !connect)
                 continue;
+            if (it->type == Fault::Type::Refuse && connect)
+                continue;
             if (it->requestCode >= 0 && it->requestCode != f.code())
                 continue;
             if (it->kind >= 0 && it->kind != f.kind())
@@ -904,6 +970,16 @@ struct Simulator::Impl {
                    (config.repeatBy == RepeatBy::SequenceNumber || raw == lastTelegram)) {
             reply = lastReply;
             note = "last reply again";
+        } else if (fault && fault->type == Fault::Type::Refuse) {
+            // Not carried out; the refusal is the reply to this telegram.
+            auto [kind, number] = replyShape(f);
+            const Reply refusal = errorReply(fault->errorClass, fault->detail);
+            reply = replyFrame(f.sequence(), refusal.code, kind, number, refusal.data);
+            note = "refused (on demand)";
+            haveLast = true;
+            lastSequence = f.sequence();
+            lastTelegram = raw;
+            lastReply = reply;
         } else {
             reply = answer(f);
             haveLast = true;
@@ -1309,6 +1385,48 @@ void Simulator::setState(uint8_t stateBits, uint16_t faultWord1, uint16_t faultW
 uint8_t Simulator::stateBits() const {
     std::lock_guard<std::mutex> lock(impl_->mu);
     return impl_->stateBits;
+}
+
+void Simulator::setStateLists(uint8_t entries, uint8_t words) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->stateEntries = entries;
+    impl_->stateWords = words;
+}
+
+void Simulator::setStateReplyLength(size_t bytes) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->stateReplyLength = bytes;
+}
+
+void Simulator::setIdentification(uint8_t deviceKind, uint8_t interfaceVersion, uint8_t generation) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->identification[0] = deviceKind;
+    impl_->identification[1] = interfaceVersion;
+    impl_->identification[2] = generation;
+}
+
+void Simulator::setBusBitmap(uint8_t request, const std::vector<uint8_t>& bitmap) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    std::vector<uint8_t> bytes(bitmap);
+    bytes.resize(8, 0);
+    impl_->busBitmaps[request] = bytes;
+}
+
+void Simulator::setBusStatus(const std::vector<uint8_t>& status) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->busStatus = status;
+    impl_->busStatus.resize(4, 0);
+}
+
+void Simulator::setStatusInformation(const std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->statusInformation = bytes;
+    impl_->statusInformation.resize(16, 0);
+}
+
+void Simulator::setDirectoryEntries(std::optional<std::vector<std::pair<uint8_t, uint8_t>>> entries) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->directoryEntries = std::move(entries);
 }
 
 std::vector<Event> Simulator::log() const {

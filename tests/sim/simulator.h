@@ -84,6 +84,7 @@ struct Fault {
         RepeatRequest,   // answer 0xC1 without handling the telegram
         RefuseConnect,   // a connect telegram gets 0xC3
         Raw,             // send `raw` exactly instead of the reply
+        Refuse,          // answer 0xCC with errorClass and detail, not carried out
     };
     Type type = Type::LoseReply;
     int count = 1;
@@ -92,6 +93,9 @@ struct Fault {
     uint32_t delayMs = 0;
     int noise = 3;
     std::vector<uint8_t> raw;
+    // Refuse: the error class and the detail of the 0xCC reply.
+    uint8_t errorClass = 0;
+    uint16_t detail = 0;
 };
 
 // How the simulator knows a telegram that comes again (the reply to it was
@@ -179,6 +183,24 @@ public:
     // Bits of state byte 2 (bit 7: the standard program runs), fault words.
     void setState(uint8_t stateBits, uint16_t faultWord1 = 0, uint16_t faultWord2 = 0);
     uint8_t stateBits() const;
+    // The two lists of the state reply: `entries` entries of 6 bytes and
+    // `words` entries of 2 bytes in front of the fault words.
+    void setStateLists(uint8_t entries, uint8_t words);
+    // The state reply cut to this many bytes (0: not cut).
+    void setStateReplyLength(size_t bytes);
+
+    // The identification that 109 returns: bytes 0 (device kind), 2
+    // (interface version) and 4 (bus interface generation).
+    void setIdentification(uint8_t deviceKind, uint8_t interfaceVersion, uint8_t generation);
+    // The bus device bitmap that request 101, 102, 103 or 104 returns (and
+    // 110 with the others), and the 4 status bytes of 108.
+    void setBusBitmap(uint8_t request, const std::vector<uint8_t>& bitmap);
+    void setBusStatus(const std::vector<uint8_t>& status);
+    // The 16 bytes that 53 returns.
+    void setStatusInformation(const std::vector<uint8_t>& bytes);
+    // The entries that 85 lists, {type byte, number} in this order, in place
+    // of the block memory's; none given (nullopt): the block memory's.
+    void setDirectoryEntries(std::optional<std::vector<std::pair<uint8_t, uint8_t>>> entries);
 
     // The rules the workstation broke, in order (copies; safe while running).
     std::vector<Verdict> verdicts() const;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 #include <vector>
 
 #include "platform/memory.h"
@@ -81,6 +82,33 @@ std::string readFile(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+bool allocateRunTimeRecords(StartBlock& sb) {
+    BlockContext& bc = sb.blockContext;
+    SessionRecord& sr = sb.sessionRecord;
+    auto take = [](auto*& pointer, size_t bytes) {
+        pointer = static_cast<std::remove_reference_t<decltype(*pointer)>*>(plat::allocateZeroed(bytes));
+        return pointer != nullptr;
+    };
+    char* printTexts = nullptr;
+    const bool done =
+        take(bc.workArea, kWorkAreaBytes) && take(bc.image, kImageUnits * sizeof(Statement)) &&
+        take(bc.statementTexts, kStatementSlots * 16) && take(bc.labelNames, kLabelSlots * 16) &&
+        take(bc.labelNumbers, kLabelSlots * sizeof(uint16_t)) &&
+        take(bc.operandWords, kAllocationSlots * sizeof(uint16_t)) &&
+        take(bc.longTextIndex, kAllocationSlots * sizeof(int16_t)) &&
+        take(bc.sectionTable, kSectionTableWords * sizeof(uint16_t)) &&
+        take(bc.statementFields, kStatementSlots * 5) && take(bc.statementKinds, kStatementSlots * 4) &&
+        take(printTexts, kPrintTextCount * kPrintTextSize) && take(sr.printerFile, kPathSize) &&
+        take(sr.projectPath, kPathSize) && take(sr.rememberedProjectPath, kPathSize) &&
+        take(sr.lastBlockName, kLastBlockNameSize);
+    if (printTexts != nullptr)
+        for (int i = 0; i < kPrintTextCount; ++i) sr.printTexts[i] = printTexts + i * kPrintTextSize;
+    bc.markedSegment = -1;
+    bc.longTextFile = -1;
+    if (bc.labelNumbers != nullptr) bc.labelNumbers[0] = kLabelEndMark;
+    return done;
 }
 
 void freeRunTimeRecords(StartBlock& sb) {

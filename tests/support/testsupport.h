@@ -63,6 +63,10 @@ void writeMessageFiles(const TempDir& dir, const std::map<uint16_t, std::string>
 void copyProgramTexts(const std::string& folder);
 // Frees what start-up allocated for the run (tests end the run early).
 void freeRunTimeRecords(StartBlock& startBlock);
+// Allocates, zeroed, what start-up allocates for the run (the arrays of the
+// BlockContext and the texts of the SessionRecord), without the rest of
+// start-up; freeRunTimeRecords frees it.  False when an allocation failed.
+bool allocateRunTimeRecords(StartBlock& startBlock);
 // Puts the main menu bar and its pull-downs back as built in: on their
 // first items, with the delivery colours, every item shown and the option
 // marks of the catalogue.  The records are static and keep all that from

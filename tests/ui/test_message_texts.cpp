@@ -119,6 +119,8 @@ TEST_F(ShippedTexts, EveryHelpNumberTheCodeSetsHasAText) {
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
     for (uint16_t number : help::kLangHelp)
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
+    for (uint16_t number : help::kOnlineHelp)
+        EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
 }
 
 TEST_F(ShippedTexts, StartScreenTextHasItsThirteenLines) {

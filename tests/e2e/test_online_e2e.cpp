@@ -1,0 +1,145 @@
+// "On-line" in a real terminal against the controller simulator, as a new
+// user meets it: the state line and the online menu, start and stop, a
+// controller that stops answering for a while, "Load block" through the
+// main loop and back online, and the fail-safe menu of an FS project.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "sim/simulator.h"
+#include "sim/verdict_check.h"
+#include "terminal.h"
+#include "testsupport.h"
+
+namespace {
+
+using e2e::contains;
+using e2e::row;
+
+// The program started in the folder with COM1 pointed at the simulator.
+std::string programWithController(const sim::Simulator& controller, const std::string& kind) {
+    return e2e::programLine("ZLKVG_COM1=" + controller.devicePath() + " ./zlkvg " + kind);
+}
+
+// Waits (at most `seconds`) until the row of the screen holds the text.
+bool waitForRow(e2e::Tmux& terminal, size_t index, const std::string& text, int seconds = 10) {
+    for (int i = 0; i < seconds * 10; ++i) {
+        if (contains(row(terminal.screen(), index), text)) return true;
+        ::usleep(100000);
+    }
+    return false;
+}
+
+// True when the codes come in this order among the requests received
+// (connect telegrams as 0).
+bool inOrder(const std::vector<sim::Frame>& frames, const std::vector<int>& codes) {
+    size_t next = 0;
+    for (const sim::Frame& f : frames) {
+        if (next == codes.size()) break;
+        const int code = f.sequence() == 0 ? 0 : f.code();
+        if (f.kind() != 3 && f.kind() != 4 && code == codes[next]) ++next;
+    }
+    return next == codes.size();
+}
+
+TEST(OnlineStandard, NewUserGoesOnlineStartsStopsLoadsABlockAndLeaves) {
+    sim::Config config;
+    config.failSafe = false;
+    config.station = 0;
+    sim::Simulator controller(config);
+    ASSERT_TRUE(controller.start());
+    e2e::ProgramFolder folder;
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(programWithController(controller, "ST"));
+    ASSERT_TRUE(terminal.waitForScreen("Select project:")) << terminal.screen();
+    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), folder.file("projects/line")))
+        << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
+
+    // "On-line": the state line of a stopped standard controller and menu 8.
+    terminal.keys({"o"});
+    ASSERT_TRUE(terminal.waitForScreen("Options")) << terminal.screen();
+    ASSERT_TRUE(waitForRow(terminal, 1, "ST  STOP")) << terminal.screen();
+    std::string screen = terminal.screen();
+    EXPECT_TRUE(contains(row(screen, 0), "ON-LINE")) << screen;
+    EXPECT_TRUE(contains(row(screen, 1), "ZLK, VG-ST")) << screen;
+    EXPECT_TRUE(contains(screen, "Transfer blocks to the ZLK")) << screen;
+    EXPECT_FALSE(contains(screen, "FS program")) << screen;
+
+    // "Start ZLK" and "Stop ZLK": the state line follows.
+    terminal.keys({"r"});
+    ASSERT_TRUE(waitForRow(terminal, 1, "ST  RUN ")) << terminal.screen();
+    terminal.keys({"p"});
+    ASSERT_TRUE(waitForRow(terminal, 1, "ST  STOP")) << terminal.screen();
+
+    // The controller's replies come damaged for a while: the state line
+    // says the connection is lost, and says nothing of it once they come
+    // whole again.
+    sim::Fault damaged;
+    damaged.type = sim::Fault::Type::CorruptReply;
+    damaged.requestCode = 83;
+    damaged.count = 12;
+    controller.inject(damaged);
+    ASSERT_TRUE(terminal.waitForScreen("No connection to the controller any more.")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone("No connection to the controller any more.", 30))
+        << terminal.screen();
+    EXPECT_TRUE(waitForRow(terminal, 1, "ST  STOP")) << terminal.screen();
+
+    // "Load block": the main loop asks for the block type; Esc there, and the
+    // program is online again.
+    terminal.keys({"L"});
+    ASSERT_TRUE(terminal.waitForScreen("Block selection")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Block selection")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Options")) << terminal.screen();
+    ASSERT_TRUE(waitForRow(terminal, 0, "ON-LINE")) << terminal.screen();
+
+    // Esc leaves to the bar; Exit ends.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("ON-LINE")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
+    terminal.keys({"e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+
+    EXPECT_TRUE(inOrder(controller.receivedFrames(), {0, 83, 1, 2, 0})) << "connect, state, start, stop";
+    EXPECT_EQ(controller.handledCount(1), 1);
+    EXPECT_EQ(controller.handledCount(2), 1);
+    controller.stop();  // a telegram that broke the protocol fails the test here
+}
+
+TEST(OnlineFailSafe, AnFsProjectOffersTheFailSafeItems) {
+    sim::Simulator controller;  // a fail-safe controller, station 1
+    ASSERT_TRUE(controller.start());
+    e2e::ProgramFolder folder;
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(programWithController(controller, "FS"));
+    ASSERT_TRUE(e2e::choosePassword(terminal, "relay7")) << terminal.screen();
+    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), folder.file("projects/press")))
+        << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
+
+    terminal.keys({"o"});
+    ASSERT_TRUE(terminal.waitForScreen("Options")) << terminal.screen();
+    ASSERT_TRUE(waitForRow(terminal, 1, "VG-FS")) << terminal.screen();
+    const std::string screen = terminal.screen();
+    for (const char* item : {"FS program : Harddisk => ZLK", "Delete FS program in ZLK",
+                             "FS program : ZLK => harddisk", "Link project", "Keyralink"})
+        EXPECT_TRUE(contains(screen, item)) << item << "\n" << screen;
+    EXPECT_FALSE(contains(screen, "Transfer blocks to the ZLK")) << screen;
+    EXPECT_FALSE(contains(screen, "Load back blocks from ZLK")) << screen;
+    EXPECT_TRUE(contains(row(screen, 1), " STOP ")) << screen;
+
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("VG-FS")) << terminal.screen();
+    terminal.keys({"e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+    controller.stop();
+}
+
+}  // namespace

@@ -1,0 +1,534 @@
+// The online session against the controller simulator: the state line and
+// menu 8 of each program kind, the ways a session cannot start, the
+// dispatch of the menu codes, the commands handed to the main loop, the
+// link-and-transfer chain and the dynamic display's menu.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "link/link.h"
+#include "online/messages.h"
+#include "ui/messages.h"
+#include "online_fixture.h"
+#include "platform/calltrace.h"
+#include "ui/popupmenu.h"
+
+namespace {
+
+using namespace testing_support::keys;
+using online_test::fault;
+using online_test::SessionFixture;
+using sim::Fault;
+using testing_support::keyEvent;
+using testing_support::screenRow;
+
+constexpr uint16_t kFailSafe = 2;
+constexpr uint16_t kStandard = 3;
+
+sim::Config standardController() {
+    sim::Config config;
+    config.failSafe = false;
+    config.station = 0;
+    return config;
+}
+
+plat::InputEvent letter(char c) { return keyEvent(static_cast<uint8_t>(c)); }
+const std::vector<plat::InputEvent> kAnswerYes = {kYes, kEnter};
+
+// The text at the column of a screen row.
+std::string at(const std::string& screen, int row, int column, size_t length) {
+    const std::string line = screenRow(screen, row);
+    return column < static_cast<int>(line.size()) ? line.substr(static_cast<size_t>(column), length)
+                                                   : std::string();
+}
+
+bool contains(const std::vector<std::string>& trace, const std::string& entry) {
+    return std::find(trace.begin(), trace.end(), entry) != trace.end();
+}
+
+// The rows of menu 8 that are shown, by item index.
+std::vector<int> shownItems(uint16_t menu) {
+    std::vector<int> shown;
+    const MenuRecord& record = *popupMenuTable[menu];
+    for (int i = 0; record.items[i].text[0] != '\0'; ++i)
+        if ((record.items[i].code & kPopupRowHidden) == 0) shown.push_back(i);
+    return shown;
+}
+
+class StandardSession : public SessionFixture {
+protected:
+    StandardSession() : SessionFixture(kStandard, standardController()) {}
+};
+
+class FailSafeSession : public SessionFixture {
+protected:
+    FailSafeSession() : SessionFixture(kFailSafe, sim::Config{}) {}
+};
+
+TEST_F(StandardSession, ShowsTheStateLineAndMenu8AndLeavesWithEsc) {
+    context().currentStatement = 7;
+    win_setScreenCursor(5, 6);
+    std::string screen;
+    WindowInfo menuWindow{};
+    feedKeys({kEsc}, [&](int) {
+        screen = console.screenText();
+        win_getInfo(popupMenuTable[8]->window, &menuWindow);
+    });
+
+    EXPECT_EQ(runSession(), 1);
+
+    // The state line of a standard program: the mask in the window's colour,
+    // the values of a stopped controller with its control off.
+    EXPECT_EQ(at(screen, 0, 0, 7), "ON-LINE") << screen;
+    EXPECT_EQ(at(screen, 0, 40, 12), "CPU display:") << screen;
+    EXPECT_EQ(at(screen, 0, 52, 4), "0000") << screen;  // no fault: the second word
+    EXPECT_EQ(at(screen, 1, 0, 10), "ZLK, VG-ST") << screen;
+    EXPECT_EQ(at(screen, 1, 20, 7), "Control") << screen;
+    EXPECT_EQ(at(screen, 1, 60, 3), "ST ") << screen;
+    EXPECT_EQ(at(screen, 1, 64, 4), "STOP") << screen;
+    EXPECT_EQ(at(screen, 1, 28, 3), "OFF") << screen;
+    // Menu 8 at (columns - 43, rows - 22) with the standard program's items.
+    EXPECT_EQ(menuWindow.x, 80 - 43);
+    EXPECT_EQ(menuWindow.y, 25 - 22);
+    EXPECT_EQ(shownItems(8), (std::vector<int>{0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18}));
+    // Connect, the first state request, the state line's; no options asked.
+    EXPECT_EQ(requestCodes(), (std::vector<int>{0, 83, 83}));
+
+    // Everything the session made is gone.
+    EXPECT_TRUE(portClosed());
+    EXPECT_EQ(g_keyPollMode, 0);
+    EXPECT_EQ(g_onlineStatusWindow, -1);
+    EXPECT_EQ(g_onlineWorkWindow, -1);
+    EXPECT_EQ(g_onlineConnection.connectionWindow, -1);
+    EXPECT_NE(g_onlineConnection.flagsB & kConnNotConnected, 0);
+    EXPECT_EQ(g_onlineConnection.statusDisplay, nullptr);
+    EXPECT_EQ(screenRow(console.screenText(), 0).find("ON-LINE"), std::string::npos);
+    EXPECT_EQ(context().currentStatement, 7);
+    int16_t column = 0;
+    int16_t row = 0;
+    win_getScreenCursor(&column, &row);
+    EXPECT_EQ(column, 5);
+    EXPECT_EQ(row, 6);
+}
+
+TEST_F(FailSafeSession, OffersTheFailSafeItemsAndKeyralinkByProjectAndController) {
+    struct Case {
+        uint16_t projectFlags;  // bit 1: the project uses no fieldbus
+        uint16_t options;       // bit 1 of byte 11: the controller has none
+        bool keyralink;
+    };
+    const Case cases[] = {{0, 0, true}, {2, 0, true}, {0, 2, true}, {2, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.projectFlags << " " << c.options);
+        g_controllerParams.optionBits = c.projectFlags;
+        sim.setOptionBits(c.options);
+        enablePopupItems(25, 0);
+        const int optionsBefore = sim.handledCount(92);
+        std::string screen;
+        // "Display ZLK configuration" returns to the menu: two openings.
+        feedKeys({letter('c'), kEsc}, [&](int) { screen = console.screenText(); });
+
+        EXPECT_EQ(runSession(), 1);
+
+        std::vector<int> expected = {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19, 20};
+        if (c.keyralink) expected.push_back(22);
+        EXPECT_EQ(shownItems(8), expected);
+        EXPECT_EQ(shownItems(25).size(), c.keyralink ? 10u : 0u);
+        EXPECT_EQ(sim.handledCount(92) - optionsBefore, 2);
+        EXPECT_EQ(at(screen, 1, 20, 5), "VG-FS") << screen;
+        EXPECT_EQ(at(screen, 1, 44, 6), " STOP ") << screen;
+        // The fieldbus state of the summary: 1 while the project uses one.
+        EXPECT_EQ(g_busConfigSummary[9] >> 4, (c.projectFlags & 2) ? 0 : 1);
+    }
+}
+
+class SessionFailure : public FailSafeSession {};
+
+TEST_F(SessionFailure, EachWayNotToStartEndsWithItsMessageAndThePortClosed) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        uint16_t message;
+        // A message shown before it, which the user acknowledges with a key.
+        bool acknowledged;
+    };
+    const Case cases[] = {
+        {"no device", [] { ::setenv("ZLKVG_COM1", "/nonexistent/tty", 1); },
+         msg::kPortNotOpened, false},
+        {"silence", [this] { sim.inject(fault(Fault::Type::Silence, 1, 83)); },
+         msg::kNoAnswer, false},
+        {"connect refused",
+         [this] { sim.inject(fault(Fault::Type::RefuseConnect, 1)); },
+         msg::kNoAnswer, false},
+        {"first state request refused",
+         [this] {
+             Fault refusal = fault(Fault::Type::Refuse, 1, 83);
+             refusal.errorClass = 5;
+             sim.inject(refusal);
+         },
+         msg::kStateNotReadable, true},
+        {"driver not loaded", [] { boDriverLoaded = 0; }, msg::kNoPortDriver, false},
+        {"no window left",
+         [] {
+             uint16_t handle = kWinOnTop;
+             while (setwindow(&handle, 0x07, 0, 0x07, 0, 0, 5, 1)) handle = kWinOnTop;
+         },
+         msg::kNoMoreWindows, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearMessageLines();
+        c.arrange();
+        // No menu: a wait for a key beyond these fails the test.
+        feedKeys(c.acknowledged ? std::vector<plat::InputEvent>{kEnter} : std::vector<plat::InputEvent>{});
+        g_keyPollMode = 0;  // as the main loop calls the session
+        const int optionsBefore = sim.handledCount(92);
+
+        EXPECT_EQ(runSession(), 0);
+
+        EXPECT_EQ(lastMessageNumber(), c.message);
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_TRUE(portClosed());
+        EXPECT_EQ(g_keyPollMode, 0);
+        EXPECT_EQ(sim.handledCount(92), optionsBefore);
+        EXPECT_EQ(g_onlineStatusWindow, -1);
+        EXPECT_EQ(g_onlineWorkWindow, -1);
+
+        ::setenv("ZLKVG_COM1", sim.devicePath().c_str(), 1);
+        boDriverLoaded = 1;
+        win_resetTables();
+        win_videohard(1);
+        testing_support::restorePopupMenus();
+        sim.clearFaults();
+    }
+}
+
+TEST(ConnectFailure, AnAbortedConnectIsNoConnectionAnyOtherFailureNoAnswer) {
+    EXPECT_EQ(connectFailureMessage(kExchangeAborted), msg::kNoConnection);
+    for (uint16_t result : {kConnectRefused, kConnectWrongAnswer, kConnectOtherReply, uint16_t{30},
+                            uint16_t{23}, kConnectPortSetUp})
+        EXPECT_EQ(connectFailureMessage(result), msg::kNoAnswer) << result;
+}
+
+class FailSafeProgramOnStandardController : public SessionFixture {
+protected:
+    FailSafeProgramOnStandardController() : SessionFixture(kFailSafe, standard()) {}
+    static sim::Config standard() {
+        sim::Config config;
+        config.failSafe = false;
+        return config;
+    }
+};
+
+TEST_F(FailSafeProgramOnStandardController, IsRefusedWithItsMessage) {
+    feedKeys({});
+
+    EXPECT_EQ(runSession(), 0);
+
+    EXPECT_EQ(lastMessageNumber(), msg::kStateNotReadable);
+    EXPECT_TRUE(portClosed());
+    EXPECT_EQ(sim.handledCount(92), 0);
+}
+
+// Each code taken into the session by the main loop runs its function; the
+// trace tells which, and whether the session goes on to its menu.
+TEST_F(StandardSession, DispatchesEveryCodeToItsFunction) {
+    struct Case {
+        uint16_t code;
+        const char* call;  // the function's note, empty when none
+        bool menuAfter;
+    };
+    const Case cases[] = {
+        {115, "transferToController", true},  {116, "loadBackFromController", true},
+        {101, "showControllerInfo 101", true}, {107, "showControllerInfo 107", true},
+        {108, "showControllerInfo 108", true}, {109, "showControllerInfo 109", true},
+        {104, "statusAndForcing", true},      {106, "compareBlocks 2 0 session", true},
+        {48, "checkControllerProgram 48 area 8998", true},
+        {49, "checkControllerProgram 49 area 8998", true},
+        {25, "konfig 25 online", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        plat::clearCallTrace();
+        words()[0] = c.code;
+        feedKeys(c.menuAfter ? std::vector<plat::InputEvent>{kEsc} : std::vector<plat::InputEvent>{});
+
+        EXPECT_EQ(runSession(), 1);
+
+        EXPECT_TRUE(contains(trace(), c.call)) << testing::PrintToString(trace());
+        EXPECT_EQ(g_configOnlineRecord, nullptr);
+        EXPECT_TRUE(portClosed());
+    }
+}
+
+TEST_F(StandardSession, CodesOfTheMainLoopAreHandedBackWithOnLineBehind) {
+    for (uint16_t code : {10, 11, 31, 32, 100}) {
+        SCOPED_TRACE(code);
+        words()[0] = code;
+        words()[1] = 0;
+        words()[2] = 0;
+        feedKeys({});
+        EXPECT_EQ(runSession(), 1);
+        EXPECT_EQ(words()[1], code);
+        EXPECT_EQ(words()[2], 71);
+        EXPECT_TRUE(portClosed());
+    }
+}
+
+TEST_F(StandardSession, AnUnknownCodeIsNotAvailable) {
+    words()[0] = 999;
+    std::string screen;
+    feedKeys({kEsc}, [&](int) { screen = console.screenText(); });
+    EXPECT_EQ(runSession(), 1);
+    EXPECT_NE(screen.find("This function is not available."), std::string::npos) << screen;
+}
+
+// True when a text written to the console since its logs were cleared
+// holds the text on one of its rows.
+bool written(const plat::MemoryConsole& console, const std::string& text) {
+    for (const auto& rect : console.rectWrites()) {
+        for (int16_t y = 0; y < rect.h; ++y) {
+            std::string line;
+            for (int16_t x = 0; x < rect.w; ++x)
+                line += static_cast<char>(rect.cells[static_cast<size_t>(y * rect.w + x)].ch);
+            if (line.find(text) != std::string::npos) return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(StandardSession, LoadBlockGoesThroughTheMainLoopAndComesBackOnline) {
+    words()[0] = 0;
+    words()[1] = 71;
+
+    // The session: "Load block" hands 10 and 71 back.
+    feedKeys({letter('L')});
+    mainMenuPass(frame);
+    EXPECT_EQ(words()[1], 10);
+    EXPECT_EQ(words()[2], 71);
+    EXPECT_TRUE(portClosed());
+
+    // The block type is asked offline, where keys are read as typed: Esc.
+    console.clearLogs();
+    console.scriptKey(27, 1);
+    mainMenuPass(frame);
+    EXPECT_TRUE(written(console, "Block selection"));
+    EXPECT_EQ(words()[1], 71);
+
+    // Back online; Esc leaves.
+    std::string screen;
+    feedKeys({kEsc}, [&](int) { screen = console.screenText(); });
+    mainMenuPass(frame);
+    EXPECT_EQ(words()[1], 0);
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_NE(screen.find("ON-LINE"), std::string::npos) << screen;
+    const std::vector<int> codes = requestCodes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0), 2);  // two connect telegrams
+    EXPECT_TRUE(portClosed());
+}
+
+TEST_F(FailSafeSession, TransferAfterLinkAsksItsQuestionsAndResumesTheDisplay) {
+    sim.setState(0x02);  // RUN
+    words()[0] = 111;
+    words()[7] = 3;
+    words()[8] = 1;  // the linker finished
+    words()[9] = 1;  // "Last displayed block" was shown
+    context().currentStatement = 9;
+    static int16_t statementAtDisplay = -1;
+    g_onlineStandIns.startBlockStatus = [](EditorTables&, BlockContext& bc, StatusDisplayRecord&,
+                                           int16_t) -> uint16_t {
+        statementAtDisplay = bc.currentStatement;
+        return 1;
+    };
+    std::vector<std::string> screens;
+    feedKeys(kAnswerYes + kAnswerYes + kAnswerYes + std::vector<plat::InputEvent>{kEsc},
+             [&](int) { screens.push_back(console.screenText()); });
+
+    EXPECT_EQ(runSession(), 1);
+
+    const std::vector<std::string> calls = trace();
+    EXPECT_TRUE(contains(calls, "checkControllerProgram 11")) << testing::PrintToString(calls);
+    EXPECT_TRUE(contains(calls, "checkControllerProgram 111 area 8998"));
+    EXPECT_TRUE(contains(calls, "startBlockStatus -1"));
+    EXPECT_EQ(statementAtDisplay, 3);
+    EXPECT_EQ(context().currentStatement, 9);  // as the session found it
+    // The questions in their order: transfer, not stopped, delete first.
+    ASSERT_GE(screens.size(), 7u);
+    EXPECT_NE(screens[0].find("Transfer the linked fail-safe program"), std::string::npos);
+    EXPECT_NE(screens[2].find("The controller is not stopped"), std::string::npos);
+    EXPECT_NE(screens[4].find("Delete the fail-safe program in the controller first"),
+              std::string::npos);
+}
+
+TEST_F(FailSafeSession, TransferChecksTheControllersOptionsWhenTheProjectHasItsConfiguration) {
+    struct Case {
+        bool db002;
+        uint16_t projectFlags;  // bit 0: no selective shutdown
+        uint16_t options;       // bit 0: the controller has none
+        bool refused;
+    };
+    const Case cases[] = {
+        {true, 0, 1, true}, {false, 0, 1, false}, {true, 1, 1, false}, {true, 0, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.db002 << " " << c.projectFlags << " " << c.options);
+        if (c.db002)
+            dir.write("project/DB002.BIN", "block");
+        else
+            std::filesystem::remove(dir.file("project/DB002.BIN"));
+        g_controllerParams.optionBits = c.projectFlags;
+        sim.setOptionBits(c.options);
+        plat::clearCallTrace();
+        words()[0] = 47;
+        std::string screen;
+        feedKeys({kEsc}, [&](int) { screen = console.screenText(); });
+
+        EXPECT_EQ(runSession(), 1);
+
+        EXPECT_EQ(contains(trace(), "checkControllerProgram 47 area 8998"), !c.refused);
+        EXPECT_EQ(screen.find("The project uses the selective shutdown") != std::string::npos,
+                  c.refused)
+            << screen;
+    }
+}
+
+TEST_F(FailSafeSession, TheBusConfiguratorRunsOnlyOnTheExpectedController) {
+    struct Case {
+        uint8_t deviceKind;
+        bool runs;
+    };
+    for (const Case& c : {Case{1, true}, Case{0, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.deviceKind));
+        sim.setIdentification(c.deviceKind, 2, 1);
+        plat::clearCallTrace();
+        std::memset(g_busConfigSummary, 0, sizeof g_busConfigSummary);
+        words()[0] = 201;
+        std::string screen;
+        feedKeys({kEsc}, [&](int) { screen = console.screenText(); });
+
+        EXPECT_EQ(runSession(), 1);
+
+        // The same program in project and controller (the comparison found
+        // no difference): the saved configuration, online.
+        EXPECT_EQ(contains(trace(), "checkControllerProgram 53 area 8998"), c.runs);
+        EXPECT_EQ(contains(trace(), "busConfigSession 201 32"), c.runs)
+            << testing::PrintToString(trace());
+        EXPECT_EQ(g_busConfigSummary[9] >> 4, c.runs ? 2 : 1);
+        EXPECT_EQ(screen.find("device kind this program does not know") != std::string::npos, !c.runs)
+            << screen;
+    }
+}
+
+TEST_F(FailSafeSession, ABreakDuringAFunctionEndsTheSessionAfterIt) {
+    g_configStandIns.startupPasswordDialog = [](uint16_t& entered, uint16_t& value, uint16_t) -> uint16_t {
+        g_breakFlag = 1;  // Ctrl+C while the password is asked
+        entered = 1;
+        value = 0;
+        return 0;
+    };
+    feedKeys({letter('r')});  // "Start ZLK"; no key after it
+
+    EXPECT_EQ(runSession(), 1);
+
+    EXPECT_EQ(sim.handledCount(4), 1);  // the start went out whole
+    EXPECT_TRUE(portClosed());
+    g_breakFlag = -1;
+}
+
+// --- the dynamic display ---
+
+TEST_F(StandardSession, DynamicDisplayMenuStaysOpenTakesTheSegmentAndAsksToLink) {
+    static int16_t segmentAtDisplay = -2;
+    g_onlineStandIns.startBlockStatus = [](EditorTables&, BlockContext&, StatusDisplayRecord&,
+                                           int16_t segment) -> uint16_t {
+        segmentAtDisplay = segment;
+        return 4;  // the editor asks for the project to be linked
+    };
+    context().currentStatement = 12;
+    words()[0] = 105;
+    std::vector<std::string> screens;
+    std::vector<uint16_t> presentations;
+    std::vector<WindowInfo> menus;
+    feedKeys({letter('A'), letter('T'), letter('S'), letter('6'), letter('4'), kEnter, kEsc,
+              letter('6'), letter('3'), kEnter, letter('L'), kYes, kEnter},
+             [&](int) {
+                 screens.push_back(console.screenText());
+                 presentations.push_back(session().presentation);
+                 WindowInfo info{};
+                 win_getInfo(popupMenuTable[9]->window, &info);
+                 menus.push_back(info);
+             });
+
+    EXPECT_EQ(runSession(), 1);
+
+    // Menu 9 at (columns - 43, rows - 10), open throughout.
+    ASSERT_EQ(menus.size(), 13u);
+    for (size_t i : {0u, 1u, 2u, 10u}) {
+        EXPECT_EQ(menus[i].x, 80 - 43) << i;
+        EXPECT_EQ(menus[i].y, 25 - 10) << i;
+    }
+    // LAD, then STL.
+    EXPECT_EQ(presentations[1], 3);
+    EXPECT_EQ(presentations[2], 1);
+    EXPECT_EQ(session().presentation, 1);
+    // 64 is refused, Esc offers the field again, 63 is taken.
+    EXPECT_NE(screens[6].find("A segment number lies from 0 to 63."), std::string::npos) << screens[6];
+    EXPECT_EQ(segmentAtDisplay, 63);
+    // Yes to the link: the main loop links, then comes back with 111.
+    EXPECT_NE(screens[11].find("Link the project and transfer the program"), std::string::npos);
+    EXPECT_EQ(words()[7], 12);
+    EXPECT_EQ(words()[1], 105);
+    EXPECT_EQ(words()[2], 0);
+    EXPECT_TRUE(portClosed());
+}
+
+TEST_F(StandardSession, DisplayItemsHandedInSkipMenu9) {
+    g_onlineStandIns.startBlockStatus = [](EditorTables&, BlockContext&, StatusDisplayRecord&,
+                                           int16_t) -> uint16_t { return 1; };
+    for (uint16_t code : {1, 2}) {
+        SCOPED_TRACE(code);
+        plat::clearCallTrace();
+        words()[0] = code;
+        std::vector<std::string> screens;
+        feedKeys({kEsc}, [&](int) { screens.push_back(console.screenText()); });
+
+        EXPECT_EQ(runSession(), 1);
+
+        EXPECT_TRUE(contains(trace(), "startBlockStatus -1"));
+        EXPECT_FALSE(contains(trace(), "runStatusCycle 0"));
+        EXPECT_EQ(words()[9], code);
+        ASSERT_EQ(screens.size(), 1u);  // menu 8 only
+        EXPECT_EQ(screens[0].find("Last displayed block"), std::string::npos);
+    }
+}
+
+TEST_F(StandardSession, SegmentFieldChecksOnEnterAndKeepsToDigits) {
+    char text[3] = "64";
+    FieldEditData data;
+    parseCharSet("0-9", data.ranges, data.singles);
+    data.buffer = text;
+    data.untouched = 0;
+    struct Case {
+        uint16_t key;
+        uint16_t event;
+        const char* text;
+        uint16_t answer;
+    };
+    const Case cases[] = {
+        {kKeyEnter, kFieldEventLeave, "64", kFieldReject}, {kKeyEnter, kFieldEventLeave, "63", kFieldAccept},
+        {kKeyLeft, kFieldEventKey, "99", kFieldAccept},    {kKeyRight, kFieldEventKey, "99", kFieldAccept},
+        {'6', kFieldEventKey, "6", kFieldAccept},          {'x', kFieldEventKey, "x", kFieldReject},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::strcpy(text, c.text);
+        data.key = c.key;
+        data.event = c.event;
+        data.caret = 0;
+        EXPECT_EQ(isAddressInput(data), c.answer);
+    }
+    EXPECT_EQ(lastMessageNumber(), msg::kSegmentRange);
+}
+
+}  // namespace
