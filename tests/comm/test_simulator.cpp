@@ -671,6 +671,35 @@ TEST_F(SimulatorTest, StateAndControl) {
     EXPECT_EQ(exchange(83).data[0], 0);
 }
 
+TEST_F(SimulatorTest, HardwareRegistryAndMemoryType) {
+    // 82 and 92 carry the memory type in byte 1; 82 carries the registry
+    // from byte 4, module words low byte first on a standard controller and
+    // identification pairs high byte first on a fail-safe one.
+    std::array<uint16_t, 64> registry{};
+    registry[0] = 0x1234;
+    registry[63] = 0xA0B1;
+    for (bool failSafe : {true, false}) {
+        SCOPED_TRACE(failSafe ? "fail-safe" : "standard");
+        sim::Config config;
+        config.failSafe = failSafe;
+        open(config);
+        connect();
+        EXPECT_EQ(exchange(92).data[1], 1);
+        sim().setMemoryType(4);
+        sim().setModuleRegistry(registry);
+        auto reply = exchange(82);
+        EXPECT_EQ(reply.code(), 0x8A);
+        ASSERT_EQ(reply.data.size(), 132u);
+        EXPECT_EQ(reply.data[1], 4);
+        EXPECT_EQ(exchange(92).data[1], 4);
+        const Bytes first = failSafe ? Bytes{0x12, 0x34} : Bytes{0x34, 0x12};
+        const Bytes last = failSafe ? Bytes{0xA0, 0xB1} : Bytes{0xB1, 0xA0};
+        EXPECT_EQ((Bytes{reply.data[4], reply.data[5]}), first);
+        EXPECT_EQ((Bytes{reply.data[130], reply.data[131]}), last);
+        EXPECT_EQ(reply.data[6], 0);
+    }
+}
+
 TEST_F(SimulatorTest, BlockRequests) {
     connect();
     Bytes ob = blockImage(0x80, 1, 40);

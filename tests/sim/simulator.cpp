@@ -251,6 +251,8 @@ struct Simulator::Impl {
     uint8_t stateWords = 0;
     size_t stateReplyLength = 0;  // 0: not cut
     uint16_t optionBits = 0;
+    uint8_t memoryType = 1;
+    std::array<uint16_t, 64> moduleRegistry{};
     uint8_t identification[3] = {1, 2, 1};
     std::map<uint8_t, std::vector<uint8_t>> busBitmaps;
     std::vector<uint8_t> busStatus = std::vector<uint8_t>(4, 0);
@@ -470,9 +472,26 @@ struct Simulator::Impl {
             return stateReply();
         case 92: {
             std::vector<uint8_t> d(18, 0);
+            d[1] = memoryType;
             d[10] = uint8_t(optionBits >> 8);
             d[11] = uint8_t(optionBits & 0xFF);
             handled(code, "options");
+            return {kAccepted, d};
+        }
+        case 82: {
+            // Byte 1 the memory type, from byte 4 the 64 positions of the
+            // module registry: a module word, low byte first, on a standard
+            // controller; an identification pair, high byte first, on a
+            // fail-safe one.
+            std::vector<uint8_t> d(4 + 2 * moduleRegistry.size(), 0);
+            d[1] = memoryType;
+            for (size_t i = 0; i < moduleRegistry.size(); ++i) {
+                const uint8_t high = uint8_t(moduleRegistry[i] >> 8);
+                const uint8_t low = uint8_t(moduleRegistry[i] & 0xFF);
+                d[4 + 2 * i] = config.failSafe ? high : low;
+                d[5 + 2 * i] = config.failSafe ? low : high;
+            }
+            handled(code, "hardware registry");
             return {kAccepted, d};
         }
         case 1:
@@ -1355,6 +1374,16 @@ std::vector<uint8_t> Simulator::linkHeader() const {
 void Simulator::setOptionBits(uint16_t bits) {
     std::lock_guard<std::mutex> lock(impl_->mu);
     impl_->optionBits = bits;
+}
+
+void Simulator::setMemoryType(uint8_t type) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->memoryType = type;
+}
+
+void Simulator::setModuleRegistry(const std::array<uint16_t, 64>& positions) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->moduleRegistry = positions;
 }
 
 void Simulator::putBlock(uint8_t type, uint8_t number, const std::vector<uint8_t>& image) {

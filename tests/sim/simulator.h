@@ -12,6 +12,7 @@
 // workstation.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -174,6 +175,13 @@ public:
 
     // The option bits that 92 returns in bytes 10 (high) and 11 (low).
     void setOptionBits(uint16_t bits);
+    // Byte 1 of 82 and 92, the memory type (1 by default; 2, 4, 6 or 8 an
+    // EPROM), which also serves as the memory-size code.
+    void setMemoryType(uint8_t type);
+    // The 64 positions that 82 returns from byte 4: module words on a
+    // standard controller, identification pairs {id1 << 8 | id2} on a
+    // fail-safe one.
+    void setModuleRegistry(const std::array<uint16_t, 64>& positions);
 
     // The controller's block memory, images in the controller's byte order,
     // keyed by {type byte, number}.
