@@ -184,7 +184,7 @@ TEST_F(SegmentOps, SegmentFileNameCheck) {
         data.key = c.key;
         data.event = c.event;
         EXPECT_EQ(checkSegmentFileName(data), c.answer);
-        if (c.message != 0) EXPECT_EQ(lastMessageNumber(), c.message);
+        if (c.message != 0) { EXPECT_EQ(lastMessageNumber(), c.message); }
     }
 }
 
