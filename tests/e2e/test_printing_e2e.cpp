@@ -96,8 +96,7 @@ TEST(Printing, NewUserChoosesTheOutputLoadsAPrinterFileAndDrawsAHeader) {
     ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
     terminal.keys({"M-d"});
     ASSERT_TRUE(terminal.waitForScreen("Printer name : druck_PJ.tmp")) << terminal.screen();
-    EXPECT_TRUE(contains(e2e::rowWith(terminal.screen(), "Printer file"), "STANDARD"))
-        << terminal.screen();
+    EXPECT_TRUE(terminal.waitForRowWith("Printer file", "STANDARD")) << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("Print block in STL")) << terminal.screen();
     terminal.keys({"e"});
