@@ -2,6 +2,9 @@
 BUILD_DIR      := build
 TEST_BUILD_DIR := build-test
 JOBS           ?= $(shell nproc)
+# CTest's slots: two a core; a test that keeps a core busy takes two, one
+# that mostly waits in real time takes one (tests/support/runner/gtestrun.cmake).
+CTEST_SLOTS    := $(shell expr 2 \* $(JOBS))
 
 .PHONY: run test build deps clean stamp
 
@@ -26,7 +29,7 @@ run: build
 test: deps
 	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZLKVG_SANITIZE=ON -DZLKVG_WERROR=ON
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
-	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(CTEST_SLOTS)
 
 # Brings the stamps of the shipped catalogues (data/JEBKF.TXT, JEVKF.TXT) up
 # to date after they were edited.

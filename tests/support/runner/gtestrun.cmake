@@ -12,6 +12,10 @@ set(ZLKVG_TEST_SHARDS 4 CACHE STRING
     "Shard processes per test program whose cases run together")
 set(ZLKVG_TEST_SHARD_TIMEOUT 1200 CACHE STRING
     "Seconds one shard process may run before its current case is blamed and stopped")
+# A shard keeps a core busy: it takes two of CTest's slots, and `make test`
+# gives CTest two slots a core, so that the tests that mostly wait on a
+# serial line in real time (one slot each) wait beside the busy ones.
+set(ZLKVG_TEST_SHARD_PROCESSORS 2)
 
 # The runner is a small program built without the sanitizers, so that its
 # thousand starts cost next to nothing.
@@ -39,7 +43,7 @@ function(zlkvg_add_sharded_tests target)
     execute_process(
       COMMAND [==[${runner}]==] discover ${target} [==[${program}]==] ${ZLKVG_TEST_SHARDS}
               [==[${folder}]==] [==[${ctest_file}]==] [==[${CMAKE_CURRENT_BINARY_DIR}]==]
-              [==[${arg_ENVIRONMENT}]==] ${ZLKVG_TEST_SHARD_TIMEOUT}
+              [==[${arg_ENVIRONMENT}]==] ${ZLKVG_TEST_SHARD_TIMEOUT} ${ZLKVG_TEST_SHARD_PROCESSORS}
       RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
       message(WARNING \"The cases of ${target} could not be listed\")

@@ -2,15 +2,17 @@
 // of one process per case, and still gives CTest one test per case:
 //
 //   gtestrun discover <name> <program> <shards> <folder> <ctest file>
-//                     <working directory> <environment> <timeout>
-//       Lists the program's cases (--gtest_list_tests), splits them into
-//       <shards> runs of neighbouring cases, writes each run's case list
-//       into <folder>/<name>.<k>.shard, and writes <ctest file>: for each
-//       run a test "<name>/shard-<k>-of-<n>" that is the setup of a CTest
+//                     <working directory> <environment> <timeout> <processors>
+//       Lists the program's cases (--gtest_list_tests), deals them out to
+//       <shards> runs in turn (so that the slow cases of one suite spread
+//       over the runs), writes each run's case list into
+//       <folder>/<name>.<k>.shard, and writes <ctest file>: for each run a
+//       test "<name>/shard-<k>-of-<n>" that is the setup of a CTest
 //       fixture, and for each case a test named as the case that needs its
 //       run's fixture.  <environment> is the runs' environment as CTest
 //       takes it ("NAME=value;NAME=value"), <timeout> the seconds one
-//       program process may take before it is stopped.
+//       program process may take before it is stopped, <processors> the
+//       CTest slots a run takes.
 //
 //   gtestrun run <program> <shard file> <results file> <timeout>
 //       Runs the program once over the shard's cases and writes each
@@ -494,7 +496,7 @@ std::string quoted(const std::string& text) {
 
 int discover(const std::string& name, const std::string& program, int shards, const std::string& folder,
              const std::string& ctestFile, const std::string& workingDirectory, const std::string& environment,
-             int timeout, const std::string& self) {
+             int timeout, int processors, const std::string& self) {
     const std::string log = folder + "/" + name + ".list";
     Ended ended;
     std::string listing;
@@ -531,8 +533,8 @@ int discover(const std::string& name, const std::string& program, int shards, co
     const size_t count = runnable.size();
     const size_t runs = std::min(static_cast<size_t>(std::max(shards, 1)), std::max<size_t>(count, 1));
     for (size_t k = 0; k < runs && count > 0; ++k) {
-        const std::vector<std::string> cases(runnable.begin() + static_cast<long>(k * count / runs),
-                                             runnable.begin() + static_cast<long>((k + 1) * count / runs));
+        std::vector<std::string> cases;
+        for (size_t i = k; i < count; i += runs) cases.push_back(runnable[i]);
         const std::string base = folder + "/" + name + "." + std::to_string(k + 1);
         std::string shardText = "filter " + filterFor(runnable, cases) + "\n";
         for (const std::string& c : cases) shardText += "case " + c + "\n";
@@ -543,7 +545,7 @@ int discover(const std::string& name, const std::string& program, int shards, co
               << quoted(base + ".shard") << " " << quoted(base + ".results") << " " << timeout << ")\n"
               << "set_tests_properties(" << quoted(shardTest) << " PROPERTIES FIXTURES_SETUP " << quoted(fixture)
               << " ENVIRONMENT " << quoted(environment) << " WORKING_DIRECTORY " << quoted(workingDirectory)
-              << " LABELS " << quoted(name) << " COST 1000)\n";
+              << " LABELS " << quoted(name) << " PROCESSORS " << processors << " COST 1000)\n";
         for (const std::string& c : cases) {
             ctest << "add_test(" << quoted(c) << " " << quoted(self) << " check " << quoted(base + ".results")
                   << " " << quoted(program) << " " << quoted(c) << ")\n"
@@ -570,7 +572,7 @@ std::string selfPath(const char* argv0) {
 int usage() {
     std::fprintf(stderr,
                  "usage: gtestrun discover <name> <program> <shards> <folder> <ctest file> <working directory> "
-                 "<environment> <timeout>\n"
+                 "<environment> <timeout> <processors>\n"
                  "       gtestrun run <program> <shard file> <results file> <timeout>\n"
                  "       gtestrun check <results file> <program> <case>\n");
     return 2;
@@ -581,9 +583,9 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string command = argv[1];
-    if (command == "discover" && argc == 10)
+    if (command == "discover" && argc == 11)
         return discover(argv[2], argv[3], std::atoi(argv[4]), argv[5], argv[6], argv[7], argv[8],
-                        std::atoi(argv[9]), selfPath(argv[0]));
+                        std::atoi(argv[9]), std::atoi(argv[10]), selfPath(argv[0]));
     if (command == "run" && argc == 6) return runShard(argv[2], argv[3], argv[4], std::atoi(argv[5]));
     if (command == "check" && argc == 5) return checkCase(argv[2], argv[3], argv[4]);
     return usage();

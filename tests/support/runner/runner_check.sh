@@ -18,7 +18,7 @@ failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
 # --- the listing ---
-"$runner" discover sample "$sample" 2 "$work" "$work/tests.cmake" "$work" "ONE=1;TWO=2" 60
+"$runner" discover sample "$sample" 2 "$work" "$work/tests.cmake" "$work" "ONE=1;TWO=2" 60 2
 for shard in 'sample/shard-1-of-2' 'sample/shard-2-of-2'; do
   grep -qF "add_test([=[$shard]=]" "$work/tests.cmake" || fail "no shard test $shard"
 done
@@ -28,6 +28,7 @@ done
 grep -qF 'set_tests_properties([=[Sample.DISABLED_IsNotRun]=] PROPERTIES DISABLED TRUE' "$work/tests.cmake" ||
   fail "the disabled case is not a disabled test"
 grep -qF 'ENVIRONMENT [=[ONE=1;TWO=2]=]' "$work/tests.cmake" || fail "the shards lack their environment"
+grep -qF 'PROCESSORS 2' "$work/tests.cmake" || fail "the shards do not take their slots"
 count="$(grep -c 'FIXTURES_REQUIRED' "$work/tests.cmake")"
 [ "$count" -eq 13 ] || fail "$count case tests, not 13"
 
