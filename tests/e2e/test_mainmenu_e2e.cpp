@@ -12,7 +12,6 @@ namespace {
 
 using e2e::contains;
 using e2e::row;
-using e2e::rowWith;
 
 using e2e::kWorkFiles;
 
