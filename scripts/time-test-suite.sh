@@ -4,7 +4,8 @@
 # two cores (taskset -c 0,1, JOBS=2) and on all cores, with the compiler
 # cache off (cold) and filled by an earlier build of the same commit
 # (warm).  Prints the wall-clock time of each run, split into the build
-# and the test run, with the machine's load before and after.  Not run by
+# and the test run, the processor time it took (which a busy machine
+# changes little), and the machine's load before and after.  Not run by
 # the tests: it takes from ten minutes to an hour.
 #
 #   scripts/time-test-suite.sh [--cores 2|all|both] [--cache cold|warm|both]
@@ -83,11 +84,15 @@ timed_run() {
   else
     ccache -z > /dev/null 2>&1 || true
   fi
-  local load_before start end status=0
+  local load_before start end status=0 cpu
   load_before="$(load)"
   start="$(clock)"
-  env "${env_cache[@]}" "${prefix[@]}" make -C "$dir" test JOBS="$jobs" > "$log" 2>&1 || status=$?
+  # The processor time of make and everything it ran, in seconds.
+  { TIMEFORMAT='%U %S'; time env "${env_cache[@]}" "${prefix[@]}" make -C "$dir" test JOBS="$jobs" \
+      > "$log" 2>&1; } 2> "$work/$name.time" || status=$?
   end="$(clock)"
+  cpu="$(awk '{ printf "%d", $1 + $2 }' "$work/$name.time")"
+  cp "$dir/build-test/.ninja_log" "$work/$name.ninja_log" 2> /dev/null || true
   local total ctest_time build_time hits=""
   total="$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')"
   ctest_time="$(sed -n 's/^Total Test time (real) = *\([0-9.]*\) sec.*/\1/p' "$log" | tail -n1)"
@@ -99,9 +104,9 @@ timed_run() {
   fi
   local summary
   summary="$(grep -E '^[0-9]+% tests passed' "$log" | tail -n1 || true)"
-  printf '%-4s cores %-4s  make test %s  (build %s, ctest %s)  load %s -> %s  %s%s\n' \
+  printf '%-4s cores %-4s  make test %s  (build %s, ctest %s)  processor time %s  load %s -> %s  %s%s\n' \
     "$where" "$temperature" "$(minutes "$total")" "$(minutes "$build_time")" \
-    "$(minutes "$ctest_time")" "$load_before" "$(load)" \
+    "$(minutes "$ctest_time")" "$(minutes "$cpu")" "$load_before" "$(load)" \
     "${summary:-no test summary}" "$hits"
   if [ "$status" -ne 0 ]; then
     echo "     make test failed with status $status; its output: $log"

@@ -3,12 +3,12 @@
 //
 //   gtestrun discover <name> <program> <shards> <folder> <ctest file>
 //                     <working directory> <environment> <timeout> <processors>
-//       Lists the program's cases (--gtest_list_tests), deals them out to
-//       <shards> runs in turn (so that the slow cases of one suite spread
-//       over the runs), writes each run's case list into
-//       <folder>/<name>.<k>.shard, and writes <ctest file>: for each run a
-//       test "<name>/shard-<k>-of-<n>" that is the setup of a CTest
-//       fixture, and for each case a test named as the case that needs its
+//       Lists the program's cases (--gtest_list_tests), splits them into
+//       <shards> runs of neighbouring cases (each run is a stretch of the
+//       order in which the whole program runs them), writes each run's
+//       case list into <folder>/<name>.<k>.shard, and writes <ctest file>:
+//       for each run a test "<name>/shard-<k>-of-<n>" that is the setup of
+//       a CTest fixture, and for each case a test named as the case that needs its
 //       run's fixture.  <environment> is the runs' environment as CTest
 //       takes it ("NAME=value;NAME=value"), <timeout> the seconds one
 //       program process may take before it is stopped, <processors> the
@@ -533,8 +533,8 @@ int discover(const std::string& name, const std::string& program, int shards, co
     const size_t count = runnable.size();
     const size_t runs = std::min(static_cast<size_t>(std::max(shards, 1)), std::max<size_t>(count, 1));
     for (size_t k = 0; k < runs && count > 0; ++k) {
-        std::vector<std::string> cases;
-        for (size_t i = k; i < count; i += runs) cases.push_back(runnable[i]);
+        const std::vector<std::string> cases(runnable.begin() + static_cast<long>(k * count / runs),
+                                             runnable.begin() + static_cast<long>((k + 1) * count / runs));
         const std::string base = folder + "/" + name + "." + std::to_string(k + 1);
         std::string shardText = "filter " + filterFor(runnable, cases) + "\n";
         for (const std::string& c : cases) shardText += "case " + c + "\n";
