@@ -23,7 +23,7 @@ build: deps
 # interrupt make (scripts/run-program.sh).
 run: build
 	@$(BUILD_DIR)/tools/demosettings $(abspath $(BUILD_DIR)/bin) $(abspath data/demo) $(abspath $(BUILD_DIR)/demo)
-	@scripts/run-program.sh $(BUILD_DIR)/bin FS
+	@bash scripts/run-program.sh $(BUILD_DIR)/bin FS
 
 # The test build treats warnings as errors.
 test: deps

@@ -154,6 +154,10 @@ bool runProgram(const std::vector<std::string>& argv, const std::string& log, in
     }
     if (pid == 0) {
         sigprocmask(SIG_SETMASK, &oldSet, nullptr);
+        // The cases to run are the filter's alone: no sharding or repeating
+        // of GoogleTest's own from the caller's environment.
+        for (const char* name : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_REPEAT", "GTEST_SHUFFLE"})
+            ::unsetenv(name);
         const int in = ::open("/dev/null", O_RDONLY);
         if (in >= 0) ::dup2(in, 0);
         ::dup2(out, 1);
