@@ -23,9 +23,12 @@ TEST(MakeRun, CtrlCInTheProgramLeavesMakeUninterrupted) {
     std::filesystem::create_directories(build.file("tools"));
     std::filesystem::create_symlink(DEMOSETTINGS_PATH, build.file("tools/demosettings"));
 
+    // make as a user starts it, not as a sub-make of the make that may run
+    // this test.
     e2e::Tmux terminal(80, 25, build.path());
-    terminal.start(std::string("clear; make --no-print-directory -C ") + ZLKVG_SOURCE_DIR +
-                   " -o build run BUILD_DIR=" + build.path() + "; echo MAKE-STATUS=$?; echo FIN''ISHED");
+    terminal.start(std::string("clear; env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make --no-print-directory -C ") +
+                   ZLKVG_SOURCE_DIR + " -o build run BUILD_DIR=" + build.path() +
+                   "; echo MAKE-STATUS=$?; echo FIN''ISHED");
     ASSERT_TRUE(e2e::choosePassword(terminal, "SECRET")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project: /")) << terminal.screen();
