@@ -2,6 +2,9 @@
 BUILD_DIR      := build
 TEST_BUILD_DIR := build-test
 JOBS           ?= $(shell nproc)
+# CTest's slots: two a core; a test that keeps a core busy takes two, one
+# that mostly waits in real time takes one (tests/support/runner/gtestrun.cmake).
+CTEST_SLOTS    := $(shell expr 2 \* $(JOBS))
 
 .PHONY: run test build deps clean stamp
 
@@ -9,22 +12,24 @@ deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZLKVG_WERROR=OFF
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target zlkvg demosettings
 
 # Starts the fail-safe program from its build folder, beside libvgcomm.so
 # and the files of data/.  Before the first start the demo project is
 # copied to build/demo and the program's settings name it; later runs, and
-# a rebuild, leave both as the user left them.  The program always ends
-# with exit code 1, which is not a failure of `make run`.
+# a rebuild, leave both as the user left them.  The program runs as a job
+# of its own in the terminal, so that its break key, Ctrl+C, does not
+# interrupt make (scripts/run-program.sh).
 run: build
 	@$(BUILD_DIR)/tools/demosettings $(abspath $(BUILD_DIR)/bin) $(abspath data/demo) $(abspath $(BUILD_DIR)/demo)
-	@cd $(BUILD_DIR)/bin && ./zlkvg FS || true
+	@bash scripts/run-program.sh $(BUILD_DIR)/bin FS
 
+# The test build treats warnings as errors.
 test: deps
-	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZLKVG_SANITIZE=ON
+	cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZLKVG_SANITIZE=ON -DZLKVG_WERROR=ON
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
-	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(CTEST_SLOTS)
 
 # Brings the stamps of the shipped catalogues (data/JEBKF.TXT, JEVKF.TXT) up
 # to date after they were edited.

@@ -278,7 +278,7 @@ uint16_t chooseSegmentFile(char* name) {
         // The last column runs into the frame: its names are cut there.
         const int column = (k / kSegmentFileRows) * 9 + 1;
         win_writeCountedText(window, static_cast<int16_t>(column), static_cast<int16_t>(k % kSegmentFileRows + 1),
-                             selected ? g_colorPulldownActive : kAttrWindow, cell,
+                             selected ? g_colorPulldownActive : static_cast<uint16_t>(kAttrWindow), cell,
                              static_cast<int16_t>(std::min(8, kListWidth - column)));
     };
     for (int k = 0; k < count; ++k) draw(k, k == 0);

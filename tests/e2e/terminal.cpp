@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,13 +99,14 @@ std::vector<std::string> Tmux::tmux(std::vector<std::string> args) const {
     return args;
 }
 
-bool Tmux::run(const std::string& commandLine, int seconds) {
-    tmux({"send-keys", "-t", "main", "-l", commandLine + "; tmux wait-for -S done"});
-    tmux({"send-keys", "-t", "main", "Enter"});
-    int status = 0;
-    runCommand({"timeout", std::to_string(seconds), "tmux", "-L", socket_, "wait-for", "done"},
-               &status);
-    return status == 0;
+bool Tmux::run(const std::string& commandLine) {
+    // The line ends by echoing a mark of its own (typed split, so that only
+    // the echo matches); the terminal shows output in order, so the
+    // command's output stands on the screen once the mark does.
+    static int runs = 0;
+    const std::string mark = "RUN-ENDED-" + std::to_string(++runs);
+    start(commandLine + "; echo " + mark.substr(0, 1) + "''" + mark.substr(1));
+    return waitForScreen(mark);
 }
 
 std::string Tmux::screen() {
@@ -132,12 +134,21 @@ void Tmux::paste(const std::string& text) {
     tmux({"paste-buffer", "-p", "-b", "probe", "-t", "main"});
 }
 
-bool Tmux::waitForScreen(const std::string& text, int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-        if (screen().find(text) != std::string::npos) return true;
+bool waitUntil(const std::function<bool()>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+    for (;;) {
+        if (ready()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         ::poll(nullptr, 0, 50);
     }
-    return false;
+}
+
+bool Tmux::waitForScreen(const std::string& text) {
+    return waitUntil([&] { return contains(screen(), text); });
+}
+
+bool Tmux::waitForRowWith(const std::string& text, const std::string& part) {
+    return waitUntil([&] { return contains(rowWith(screen(), text), part); });
 }
 
 void Tmux::start(const std::string& commandLine) {
@@ -167,12 +178,8 @@ std::string rowWith(const std::string& screen, const std::string& text) {
     return {};
 }
 
-bool Tmux::waitUntilGone(const std::string& text, int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-        if (!contains(screen(), text)) return true;
-        ::poll(nullptr, 0, 50);
-    }
-    return false;
+bool Tmux::waitUntilGone(const std::string& text) {
+    return waitUntil([&] { return !contains(screen(), text); });
 }
 
 std::string programLine(const std::string& program) {

@@ -2,6 +2,7 @@
 // server of the test's own, driven as a person would type.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,13 +47,23 @@ private:
     bool owned_ = false;
 };
 
+// How long a wait for the terminal gives the program: long enough for a
+// sanitized program on a machine whose every core is busy; a wait ends as
+// soon as what it waits for is there, so only a failing test waits this long.
+inline constexpr int kWaitSeconds = 120;
+
+// Polls `ready` until it gives true or kWaitSeconds have passed: whether it
+// did.
+bool waitUntil(const std::function<bool()>& ready);
+
 // A tmux server with one pane running a plain shell.
 class Tmux {
 public:
     Tmux(int columns, int rows, const std::string& directory);
     ~Tmux();
-    // Types a command line and waits until it has run (at most `seconds`).
-    bool run(const std::string& commandLine, int seconds = 60);
+    // Types a command line and waits until it has run and its output is on
+    // the screen.
+    bool run(const std::string& commandLine);
     std::string screen();
     // The screen with its colours as escape sequences.
     std::string screenWithColours();
@@ -63,11 +74,12 @@ public:
     void paste(const std::string& text);
     // Types a command line without waiting for it.
     void start(const std::string& commandLine);
-    // Waits (at most `seconds`) until the screen shows the text.
-    bool waitForScreen(const std::string& text, int seconds = 10);
-
-    // Waits (at most `seconds`) until the screen no longer shows the text.
-    bool waitUntilGone(const std::string& text, int seconds = 5);
+    // Waits until the screen shows the text.
+    bool waitForScreen(const std::string& text);
+    // Waits until a row of the screen shows both texts.
+    bool waitForRowWith(const std::string& text, const std::string& part);
+    // Waits until the screen no longer shows the text.
+    bool waitUntilGone(const std::string& text);
 
 private:
     std::vector<std::string> tmux(std::vector<std::string> args) const;

@@ -61,9 +61,9 @@ TEST(StandardBlock, NewUserMakesSavesAndLoadsAProgramBlock) {
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitUntilGone("P-BLOCKs")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Proj.:mixer")) << terminal.screen();
-    const std::string editor = terminal.screen();
-    EXPECT_TRUE(contains(e2e::row(editor, 0), "PB007")) << editor;
-    EXPECT_FALSE(contains(editor, "Settings")) << editor;
+    EXPECT_TRUE(e2e::waitUntil([&] { return contains(e2e::row(terminal.screen(), 0), "PB007"); }))
+        << terminal.screen();
+    EXPECT_TRUE(terminal.waitUntilGone("Settings")) << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitForScreen("Last block : PB007")) << terminal.screen();
 

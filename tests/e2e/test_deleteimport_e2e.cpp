@@ -98,10 +98,9 @@ TEST(BlockDeletionAndImport, AUserDeletesABlockAndLinksAnotherProjectsAllocation
 
     // The conflict: the source's tag taken with F8.
     ASSERT_TRUE(terminal.waitForScreen("Alloc. tables differ")) << terminal.screen();
-    const std::string dialog = terminal.screen();
-    EXPECT_TRUE(contains(e2e::rowWith(dialog, "Source:"), "../other")) << dialog;
-    EXPECT_TRUE(contains(dialog, "MOTOR")) << dialog;
-    EXPECT_TRUE(contains(dialog, "PUMP")) << dialog;
+    EXPECT_TRUE(terminal.waitForRowWith("Source:", "../other")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForScreen("MOTOR")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForScreen("PUMP")) << terminal.screen();
     terminal.keys({"F8"});
     ASSERT_TRUE(terminal.waitUntilGone("Alloc. tables differ")) << terminal.screen();
 

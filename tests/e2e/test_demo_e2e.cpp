@@ -72,23 +72,25 @@ TEST(DemoProject, FirstRunOpensTheDemoAndAChangeSurvivesTheNextRun) {
     ASSERT_TRUE(terminal.waitForScreen("Select OB")) << terminal.screen();
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen("O-BLOCKs")) << terminal.screen();
-    EXPECT_TRUE(contains(e2e::rowWith(terminal.screen(), " 101"), kFrameSide + " 101")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForScreen(kFrameSide + " 101")) << terminal.screen();
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen("9Command")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Proj.:demo     OB101")) << terminal.screen();
-    EXPECT_TRUE(contains(terminal.screen(), ":CAL  FB 010")) << terminal.screen();
-    EXPECT_TRUE(contains(terminal.screen(), "CONVEY")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForScreen(":CAL  FB 010")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForScreen("CONVEY")) << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("9Command")) << terminal.screen();
     terminal.keys({"l"});
     ASSERT_TRUE(terminal.waitForScreen("Select DB")) << terminal.screen();
     terminal.keys({"Down", "Down", "Down", "Down", "Enter"});
     ASSERT_TRUE(terminal.waitForScreen("D-BLOCKs")) << terminal.screen();
-    EXPECT_TRUE(contains(e2e::rowWith(terminal.screen(), " 003"), kFrameSide + " 003")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForScreen(kFrameSide + " 003")) << terminal.screen();
+    // Esc in the block list closes the "Select xB" popup with it; the
+    // Off-line pull-down stays open.
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("D-BLOCKs")) << terminal.screen();
-    terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("Select DB")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Header editor")) << terminal.screen();
 
     // The change: a new operand in the allocation table, saved.
     ASSERT_NO_FATAL_FAILURE(openAllocationTable(terminal));

@@ -1,12 +1,8 @@
 // Keys typed into a real terminal reach the program as its key codes.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "terminal.h"
@@ -21,15 +17,19 @@ std::vector<std::string> logLines(const std::string& path) {
     return lines;
 }
 
-// Waits (at most five seconds) until the log holds at least `count` lines.
+// Waits until the log holds at least `count` lines, and gives them.
 std::vector<std::string> waitForLines(const std::string& path, size_t count) {
-    for (int i = 0; i < 100; ++i) {
-        auto lines = logLines(path);
-        if (lines.size() >= count) return lines;
-        ::poll(nullptr, 0, 50);
-    }
-    return logLines(path);
+    std::vector<std::string> lines;
+    e2e::waitUntil([&] {
+        lines = logLines(path);
+        return lines.size() >= count;
+    });
+    return lines;
 }
+
+// The marker key sent after each key: "z", which the log shows as K 122.
+constexpr const char* kMarkerKey = "z";
+constexpr const char* kMarkerLine = "K 122";
 
 class KeyProbe : public ::testing::Test {
 protected:
@@ -39,22 +39,24 @@ protected:
         terminal->start("stty -g > before.txt; " + std::string(KEYPROBE_PATH) + " " + logPath +
                         "; echo STATUS=$? > status.txt; stty -g > after.txt; echo FIN''ISHED");
         // The probe is ready when it has drawn its window.
-        terminal->waitForScreen("Key probe");
+        ASSERT_TRUE(terminal->waitForScreen("Key probe")) << terminal->screen();
     }
-    // Sends one key and gives the log lines it caused (a marker key after a
-    // key that gives nothing shows that nothing came).
+    // Sends one key and gives the log lines it caused.  A marker key
+    // follows, once the key has given its first line (so that an Esc is
+    // read as Esc, not as the start of Alt+z), and the lines before the
+    // marker's are the key's: nothing more of the key can follow it.
     std::vector<std::string> send(const std::string& name, bool givesNothing = false) {
         const size_t before = logLines(logPath).size();
         terminal->keys({name});
-        if (givesNothing) {
-            terminal->keys({"z"});
-            auto lines = waitForLines(logPath, before + 1);
-            return {lines.begin() + static_cast<long>(before), lines.end()};
-        }
-        auto lines = waitForLines(logPath, before + 1);
-        ::poll(nullptr, 0, 80);  // the Esc time-out passes before the next key
-        lines = logLines(logPath);
-        return {lines.begin() + static_cast<long>(before), lines.end()};
+        if (!givesNothing) waitForLines(logPath, before + 1);
+        terminal->keys({kMarkerKey});
+        std::vector<std::string> lines;
+        e2e::waitUntil([&] {
+            lines = logLines(logPath);
+            return lines.size() > before && lines.back() == kMarkerLine;
+        });
+        if (lines.size() <= before || lines.back() != kMarkerLine) return {"no marker after the key"};
+        return {lines.begin() + static_cast<long>(before), lines.end() - 1};
     }
     testing_support::TempDir folder{"zlkvg-keys"};
     std::unique_ptr<e2e::Tmux> terminal;
@@ -77,7 +79,7 @@ TEST_F(KeyProbe, KeysPasteAndFrame) {
     for (const auto& k : keys)
         EXPECT_EQ(send(k.name), std::vector<std::string>{k.expected}) << k.name;
     for (const char* nothing : {"S-F1", "C-Left"})
-        EXPECT_EQ(send(nothing, true), std::vector<std::string>{"K 122"}) << nothing;
+        EXPECT_EQ(send(nothing, true), std::vector<std::string>{}) << nothing;
 
     const size_t before = logLines(logPath).size();
     terminal->paste("ab\n\xC3\xB5" "c\n");

@@ -12,7 +12,6 @@ namespace {
 
 using e2e::contains;
 using e2e::row;
-using e2e::rowWith;
 
 using e2e::kWorkFiles;
 
@@ -36,6 +35,8 @@ TEST(MainMenu, NewUserChoosesAKindWorksInTheBarAndLeaves) {
         << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project: /.../projects/plant")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Exit")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("F1 HELP")) << terminal.screen();
 
     std::string screen = terminal.screen();
     const std::string bar = row(screen, 0);
@@ -67,9 +68,8 @@ TEST(MainMenu, NewUserChoosesAKindWorksInTheBarAndLeaves) {
     ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
     terminal.keys({"f"});
     ASSERT_TRUE(terminal.waitForScreen("COM2")) << terminal.screen();
-    screen = terminal.screen();
-    EXPECT_TRUE(contains(rowWith(screen, "COM2"), " + ")) << screen;
-    EXPECT_TRUE(contains(rowWith(screen, "COM1"), " - ")) << screen;
+    EXPECT_TRUE(terminal.waitForRowWith("COM2", " + ")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForRowWith("COM1", " - ")) << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("COM2")) << terminal.screen();
     terminal.keys({"Escape"});

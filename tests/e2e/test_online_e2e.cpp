@@ -25,13 +25,9 @@ std::string programWithController(const sim::Simulator& controller, const std::s
     return e2e::programLine("ZLKVG_COM1=" + controller.devicePath() + " ./zlkvg " + kind);
 }
 
-// Waits (at most `seconds`) until the row of the screen holds the text.
-bool waitForRow(e2e::Tmux& terminal, size_t index, const std::string& text, int seconds = 10) {
-    for (int i = 0; i < seconds * 10; ++i) {
-        if (contains(row(terminal.screen(), index), text)) return true;
-        ::usleep(100000);
-    }
-    return false;
+// Waits until the row of the screen holds the text.
+bool waitForRow(e2e::Tmux& terminal, size_t index, const std::string& text) {
+    return e2e::waitUntil([&] { return contains(row(terminal.screen(), index), text); });
 }
 
 // True when the codes come in this order among the requests received
@@ -85,7 +81,7 @@ TEST(OnlineStandard, NewUserGoesOnlineStartsStopsLoadsABlockAndLeaves) {
     damaged.count = 12;
     controller.inject(damaged);
     ASSERT_TRUE(terminal.waitForScreen("No connection to the controller any more.")) << terminal.screen();
-    ASSERT_TRUE(terminal.waitUntilGone("No connection to the controller any more.", 30))
+    ASSERT_TRUE(terminal.waitUntilGone("No connection to the controller any more."))
         << terminal.screen();
     EXPECT_TRUE(waitForRow(terminal, 1, "ST  STOP")) << terminal.screen();
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-using e2e::contains;
-
 uint16_t wordAt(const std::string& bytes, size_t at) {
     return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
 }
@@ -39,7 +37,7 @@ TEST(Printing, NewUserChoosesTheOutputLoadsAPrinterFileAndDrawsAHeader) {
     ASSERT_TRUE(terminal.waitForScreen("Redirect to Project-DIR")) << terminal.screen();
     terminal.keys({"d"});
     ASSERT_TRUE(terminal.waitForScreen("druck_PJ.tmp")) << terminal.screen();
-    EXPECT_TRUE(contains(terminal.screen(), "File Name")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForScreen("File Name")) << terminal.screen();
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitUntilGone("File Name")) << terminal.screen();
 
@@ -49,8 +47,8 @@ TEST(Printing, NewUserChoosesTheOutputLoadsAPrinterFileAndDrawsAHeader) {
     ASSERT_TRUE(terminal.waitForScreen("Load printer file")) << terminal.screen();
     terminal.keys({"l"});
     ASSERT_TRUE(terminal.waitForScreen("STANDARD")) << terminal.screen();
-    EXPECT_TRUE(contains(terminal.screen(), "Printer file loaded:")) << terminal.screen();
-    EXPECT_TRUE(contains(terminal.screen(), "PORT")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForScreen("Printer file loaded:")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForScreen("PORT")) << terminal.screen();
     terminal.keys({"Down", "Enter"});
     ASSERT_TRUE(terminal.waitForScreen("Done.")) << terminal.screen();
 
@@ -59,7 +57,7 @@ TEST(Printing, NewUserChoosesTheOutputLoadsAPrinterFileAndDrawsAHeader) {
     ASSERT_TRUE(terminal.waitForScreen("Page header editor")) << terminal.screen();
     terminal.keys({"h"});
     ASSERT_TRUE(terminal.waitForScreen("X:  0, Y:  0")) << terminal.screen();
-    EXPECT_TRUE(contains(terminal.screen(), "Header")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForScreen("Header")) << terminal.screen();
     terminal.keys({"F5", "Right", "Right", "Right", "Down", "Down", "Left", "Left", "Left", "Up",
                    "Up", "F8"});
     ASSERT_TRUE(terminal.waitUntilGone("Draw line")) << terminal.screen();
@@ -96,8 +94,7 @@ TEST(Printing, NewUserChoosesTheOutputLoadsAPrinterFileAndDrawsAHeader) {
     ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
     terminal.keys({"M-d"});
     ASSERT_TRUE(terminal.waitForScreen("Printer name : druck_PJ.tmp")) << terminal.screen();
-    EXPECT_TRUE(contains(e2e::rowWith(terminal.screen(), "Printer file"), "STANDARD"))
-        << terminal.screen();
+    EXPECT_TRUE(terminal.waitForRowWith("Printer file", "STANDARD")) << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("Print block in STL")) << terminal.screen();
     terminal.keys({"e"});

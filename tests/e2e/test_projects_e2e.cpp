@@ -60,7 +60,16 @@ void makeTwoProjectsAndExit(e2e::Tmux& terminal, const e2e::ProgramFolder& folde
     terminal.keys({"d"});
     ASSERT_TRUE(terminal.waitForScreen("Directory of project:")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Data Block     DB")) << terminal.screen();
-    const std::string screen = terminal.screen();
+    // The rows below the titles are drawn after them: the window's bottom
+    // frame comes last.
+    std::string screen;
+    e2e::waitUntil([&] {
+        screen = terminal.screen();
+        const auto all = e2e::rows(screen);
+        for (size_t r = 0; r + 2 < all.size(); ++r)
+            if (contains(all[r], "Function Block FB")) return all[r + 2].find(kBottomLeftCorner) == 0;
+        return false;
+    });
     EXPECT_TRUE(contains(rowWith(screen, "Directory of project:"), first)) << screen;
     EXPECT_TRUE(contains(screen, "Linked progr : not found")) << screen;
     const auto lines = e2e::rows(screen);

@@ -44,6 +44,8 @@ void command(e2e::Tmux& terminal, const std::string& letter) {
 void commandByRow(e2e::Tmux& terminal, const std::string& from, const std::string& item) {
     terminal.keys({"F9"});
     ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen(from)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen(item)) << terminal.screen();
     const std::vector<std::string> rows = e2e::rows(terminal.screen());
     int first = -1;
     int wanted = -1;

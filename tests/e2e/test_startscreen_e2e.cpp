@@ -31,6 +31,8 @@ TEST(StartScreen, ChoosesTheProgramKindWithHelpAndEnd) {
     ASSERT_TRUE(terminal.waitForScreen("FIRST-RUN-ENDED")) << terminal.screen();
     terminal.start(e2e::programLine("./zlkvg"));
     ASSERT_TRUE(terminal.waitForScreen("ST programming")) << terminal.screen();
+    for (const char* item : {"FS programming", "END", "ZLK Programmer"})
+        ASSERT_TRUE(terminal.waitForScreen(item)) << item << "\n" << terminal.screen();
     const std::string screen = terminal.screen();
     // The menu's frame starts at column 26, row 14; its items follow below.
     const size_t rowStart = [&] {
@@ -44,14 +46,14 @@ TEST(StartScreen, ChoosesTheProgramKindWithHelpAndEnd) {
 
     const std::string before = colouredLineWith(terminal.screenWithColours(), "T programming");
     terminal.keys({"Down"});
-    ASSERT_TRUE(terminal.waitForScreen("ST programming"));
-    const std::string after = colouredLineWith(terminal.screenWithColours(), "T programming");
-    EXPECT_NE(before, after) << "the highlight did not move";
+    EXPECT_TRUE(e2e::waitUntil([&] {
+        return colouredLineWith(terminal.screenWithColours(), "T programming") != before;
+    })) << "the highlight did not move";
 
     terminal.keys({"F1"});
-    EXPECT_TRUE(terminal.waitForScreen("standard kind")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("standard kind")) << terminal.screen();
     terminal.keys({"Escape"});
-    terminal.waitUntilGone("standard kind");
+    ASSERT_TRUE(terminal.waitUntilGone("standard kind")) << terminal.screen();
     terminal.keys({"e"});
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);

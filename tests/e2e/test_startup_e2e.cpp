@@ -82,7 +82,8 @@ TEST(EndToEnd, TerminalOfAnotherSizeIsRefused) {
         e2e::ProgramFolder folder;
         e2e::Tmux terminal(c.columns, c.rows, folder.path());
         ASSERT_TRUE(terminal.run("stty -g > before.txt; ./zlkvg; echo STATUS=$?; "
-                                 "stty -g > after.txt"));
+                                 "stty -g > after.txt"))
+            << terminal.screen();
         const std::string screen = terminal.screen();
         EXPECT_TRUE(contains(screen, c.text)) << screen;
         EXPECT_TRUE(contains(screen, "STATUS=1")) << screen;

@@ -141,6 +141,7 @@ TEST(StlEditor, NewUserTypesSavesAndReloadsAStatementList) {
     ASSERT_TRUE(terminal.waitForScreen("Last block : OB001")) << terminal.screen();
     terminal.keys({"Down", "Enter"});
     ASSERT_TRUE(terminal.waitForScreen("9Command")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen(":BE")) << terminal.screen();
     const std::string screen = terminal.screen();
     EXPECT_TRUE(contains(e2e::rowWith(screen, ":U    E  01.00"), ".START            Start button")) << screen;
     EXPECT_TRUE(contains(screen, ":=    A  04.00")) << screen;
@@ -152,6 +153,7 @@ TEST(StlEditor, NewUserTypesSavesAndReloadsAStatementList) {
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("9Command")) << terminal.screen();
     terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Header editor")) << terminal.screen();
     terminal.keys({"e"});
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
 }

@@ -213,6 +213,8 @@ class WorkArea : public ::testing::Test {
 protected:
     void SetUp() override {
         setProgramDirectoryText(dir.path().c_str());
+        g_allocListChanged = 0;  // an earlier test in the process may have left them set
+        g_commentsChanged = 0;
         context.workArea = reinterpret_cast<char(*)[16]>(area.data());
         context.image = image.data();
         context.statementKinds = reinterpret_cast<uint8_t(*)[4]>(kinds.data());
