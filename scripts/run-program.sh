@@ -13,5 +13,10 @@ shift
 if [ -t 0 ]; then
   set -m
 fi
+# A job ended by Ctrl+C (the program leaves that way while no break key
+# is in use, as at the password prompt) would end this script with it;
+# the trap keeps the script going, and the program starts with the
+# default action, since a trap is not inherited.
+trap ':' INT
 ./zlkvg "$@"
 exit 0
