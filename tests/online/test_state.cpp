@@ -238,7 +238,9 @@ TEST_F(Control, FailSafeStartAndStopOnlyFromTheOtherState) {
         std::vector<int> codes = codesSinceMark();
         codes.erase(std::remove(codes.begin(), codes.end(), 0), codes.end());  // reconnects
         EXPECT_EQ(codes, c.codes);
-        if (c.message != 0) EXPECT_EQ(lastMessageNumber(), c.message);
+        if (c.message != 0) {
+            EXPECT_EQ(lastMessageNumber(), c.message);
+        }
     }
 }
 
@@ -334,9 +336,15 @@ TEST_F(Control, OptionsAgainstTheProject) {
         clearMessageLines();
         uint8_t buffer[kOptionsReplyBytes];
         EXPECT_EQ(checkControllerState(c.mode, buffer, context), c.result);
-        if (c.message != 0) EXPECT_EQ(lastMessageNumber(), c.message);
-        if (c.message == 0 && !c.refused) EXPECT_EQ(lastMessageNumber(), 0);
-        if (c.refused) EXPECT_EQ(buffer[11], 0xFF);  // as preset
+        if (c.message != 0) {
+            EXPECT_EQ(lastMessageNumber(), c.message);
+        }
+        if (c.message == 0 && !c.refused) {
+            EXPECT_EQ(lastMessageNumber(), 0);
+        }
+        if (c.refused) {
+            EXPECT_EQ(buffer[11], 0xFF);  // as preset
+        }
     }
 }
 
