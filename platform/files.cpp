@@ -513,53 +513,87 @@ void failReplaceFileAt(ReplaceStep step) {
 }
 
 int replaceFile(const std::string& programFile, std::span<const uint8_t> data) {
-    const std::string path = systemPath(programFile);
-    const ReplaceStep failAt = std::exchange(g_failReplaceAt, ReplaceStep::None);
+    ReplacementFile file;
+    if (const int error = file.create(programFile)) return error;
+    if (const int error = file.write(data.data(), data.size())) return error;
+    return file.commit();
+}
+
+ReplacementFile::~ReplacementFile() { discard(); }
+
+void ReplacementFile::discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+int ReplacementFile::fail(int err) {
+    discard();
+    return noteError(err);
+}
+
+int ReplacementFile::create(const std::string& programFile) {
+    discard();
+    target_ = systemPath(programFile);
+    failAt_ = std::exchange(g_failReplaceAt, ReplaceStep::None);
+    if (failAt_ == ReplaceStep::Create) return noteError(EACCES);
 
     // The replacement keeps the target's permission bits; a new file gets
     // 0644 narrowed by the umask, which open() applies by itself.
     struct stat target;
-    const bool targetExists = ::stat(path.c_str(), &target) == 0;
+    hasMode_ = ::stat(target_.c_str(), &target) == 0;
+    mode_ = hasMode_ ? static_cast<uint32_t>(target.st_mode & 07777) : 0;
 
     // A temporary name beside the target, so that the rename stays within
     // one file system; O_EXCL makes sure no existing file is taken over.
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + ".~" + std::to_string(::getpid()) + "." + std::to_string(g_tempCounter++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        temp = target_ + ".~" + std::to_string(::getpid()) + "." + std::to_string(g_tempCounter++);
+        fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST && errno != EINTR) break;
     }
     if (fd < 0) return noteErrno();
+    fd_ = fd;
+    temp_ = temp;
+    if (hasMode_ && ::fchmod(fd_, mode_) != 0) return fail(errno);
+    return 0;
+}
 
-    // Any failure from here on: remove the temporary file, leave the
-    // target as it was.
-    auto fail = [&](int err) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temp.c_str());
-        return noteError(err);
-    };
+int ReplacementFile::write(const void* data, std::size_t count) {
+    if (fd_ < 0) return noteError(EBADF);
+    if (failAt_ == ReplaceStep::Write) return fail(ENOSPC);
+    if (writeAll(fd_, data, count) != count) return fail(errno);
+    return 0;
+}
 
-    if (targetExists && ::fchmod(fd, target.st_mode & 07777) != 0) return fail(errno);
+int ReplacementFile::seek(int64_t offset) {
+    if (fd_ < 0) return noteError(EBADF);
+    if (failAt_ == ReplaceStep::Seek) return fail(EIO);
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset))
+        return fail(errno);
+    return 0;
+}
 
-    if (failAt == ReplaceStep::Write) return fail(ENOSPC);
-    if (writeAll(fd, data.data(), data.size()) != data.size()) return fail(errno);
-
-    if (failAt == ReplaceStep::Flush) return fail(EIO);
-    if (::fsync(fd) != 0) return fail(errno);
-    const int closed = ::close(fd);
-    fd = -1;
+int ReplacementFile::commit() {
+    if (fd_ < 0) return noteError(EBADF);
+    if (failAt_ == ReplaceStep::Flush) return fail(EIO);
+    if (::fsync(fd_) != 0) return fail(errno);
+    const int closed = ::close(fd_);
+    fd_ = -1;
     if (closed != 0) return fail(errno);
 
-    if (failAt == ReplaceStep::Rename) return fail(EACCES);
-    if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
+    if (failAt_ == ReplaceStep::Rename) return fail(EACCES);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) return fail(errno);
+    temp_.clear();
 
     // Make the rename itself durable; the data is already safe, so a
     // failure here is not reported.
-    const std::size_t slash = path.find_last_of('/');
+    const std::size_t slash = target_.find_last_of('/');
     const std::string dir = slash == std::string::npos ? std::string(".")
                             : slash == 0               ? std::string("/")
-                                                       : path.substr(0, slash);
+                                                       : target_.substr(0, slash);
     const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);

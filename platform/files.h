@@ -161,9 +161,48 @@ bool locateFile(const std::string& path, std::string& found);
 // 0 on success, else a Windows-style error number.
 int replaceFile(const std::string& path, std::span<const uint8_t> data);
 
-// The steps of replaceFile() at which a test can make it fail.
-enum class ReplaceStep { None, Write, Flush, Rename };
+// The steps of replaceFile() and of a ReplacementFile at which a test can
+// make them fail.  The failure hits the next replaceFile() call or the next
+// ReplacementFile created, at the first time that reaches the step.
+enum class ReplaceStep { None, Create, Write, Seek, Flush, Rename };
 void failReplaceFileAt(ReplaceStep step);
+
+// The same safe replacement for a file that is written piece by piece and
+// may be rewritten in place before it is finished: create() opens a new,
+// uniquely named temporary file beside the target, write() and seek() work
+// on it, and commit() flushes it and renames it over the target, keeping
+// the target's permission bits.  Until commit() has succeeded the target is
+// untouched; a ReplacementFile that goes out of scope uncommitted (or on
+// discard()) removes its temporary file.  Each call gives 0 or a
+// Windows-style error number (also left in lastFileError()); after a
+// failure the file is discarded and every further call fails.
+class ReplacementFile {
+public:
+    ReplacementFile() = default;
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    int create(const std::string& path);
+    // Writes all of count bytes at the current position.
+    int write(const void* data, std::size_t count);
+    // Moves to the offset from the file's start.
+    int seek(int64_t offset);
+    int commit();
+    void discard();
+    bool isOpen() const { return fd_ >= 0; }
+    // The temporary file's path as the system names it (for tests).
+    const std::string& temporaryPath() const { return temp_; }
+
+private:
+    int fail(int err);
+    int fd_ = -1;
+    std::string target_;   // system path
+    std::string temp_;     // system path
+    ReplaceStep failAt_ = ReplaceStep::None;
+    bool hasMode_ = false;
+    uint32_t mode_ = 0;
+};
 
 std::string currentDirectory();
 bool changeDirectory(const std::string& path);

@@ -540,8 +540,8 @@ TEST_F(ReplaceFile, ReplacesContentAndKeepsPermissions) {
 }
 
 TEST_F(ReplaceFile, FailureAtAnyStepLeavesTheTargetWhole) {
-    const plat::ReplaceStep steps[] = {plat::ReplaceStep::Write, plat::ReplaceStep::Flush,
-                                       plat::ReplaceStep::Rename};
+    const plat::ReplaceStep steps[] = {plat::ReplaceStep::Create, plat::ReplaceStep::Write,
+                                       plat::ReplaceStep::Flush, plat::ReplaceStep::Rename};
     const std::string target = path("TARGET.BIN");
     const std::vector<uint8_t> old = bytesOf("old content\r\n\x1A");
     const std::vector<uint8_t> fresh = bytesOf("new content");
@@ -578,6 +578,59 @@ TEST_F(ReplaceFile, LeavesOtherFilesBesideTheTargetAlone) {
     EXPECT_EQ(readWhole(path("TARGET.BIN")), bytesOf("new"));
     EXPECT_EQ(listDirectory(dir_).size(), 3u);
     EXPECT_EQ(readWhole(path("TARGET.BIN.~" + std::to_string(::getpid()) + ".0")), bytesOf("keep"));
+}
+
+// A file written in pieces and patched in place before it replaces the
+// target: nothing of it shows until the commit.
+TEST_F(ReplaceFile, PiecesAndAPatchReplaceTheTargetOnlyAtTheCommit) {
+    const std::string target = path("TARGET.BIN");
+    writeWhole(target, bytesOf("old"));
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    {
+        plat::ReplacementFile file;
+        ASSERT_EQ(file.create(target), 0);
+        EXPECT_EQ(file.write("0123456789", 10), 0);
+        EXPECT_EQ(file.write("abc", 3), 0);
+        EXPECT_EQ(file.seek(2), 0);
+        EXPECT_EQ(file.write("XY", 2), 0);
+        EXPECT_EQ(readWhole(target), bytesOf("old")) << "the target stays until the commit";
+        EXPECT_EQ(listDirectory(dir_).size(), 2u);
+        EXPECT_EQ(file.commit(), 0);
+        EXPECT_FALSE(file.isOpen());
+    }
+    EXPECT_EQ(readWhole(target), bytesOf("01XY456789abc"));
+    EXPECT_EQ(permissionsOf(target), 0640u);
+    EXPECT_EQ(listDirectory(dir_), std::vector<std::string>{"TARGET.BIN"});
+}
+
+TEST_F(ReplaceFile, PiecewiseFailureAtAnyStepOrNoCommitLeavesTheTargetWhole) {
+    const std::string target = path("TARGET.BIN");
+    const std::vector<uint8_t> old = bytesOf("old content");
+    writeWhole(target, old);
+    const plat::ReplaceStep steps[] = {plat::ReplaceStep::Create, plat::ReplaceStep::Write,
+                                       plat::ReplaceStep::Seek, plat::ReplaceStep::Flush,
+                                       plat::ReplaceStep::Rename, plat::ReplaceStep::None};
+    for (plat::ReplaceStep step : steps) {
+        SCOPED_TRACE(static_cast<int>(step));
+        plat::failReplaceFileAt(step);
+        {
+            plat::ReplacementFile file;
+            int error = file.create(target);
+            if (error == 0) error = file.write("new", 3);
+            if (error == 0) error = file.seek(0);
+            if (error == 0) error = file.write("N", 1);
+            // Without an injected failure the file goes uncommitted.
+            if (error == 0 && step != plat::ReplaceStep::None) error = file.commit();
+            if (step != plat::ReplaceStep::None) {
+                EXPECT_NE(error, 0);
+                EXPECT_EQ(plat::lastFileError(), error);
+                EXPECT_FALSE(file.isOpen());
+                EXPECT_NE(file.write("x", 1), 0) << "nothing goes on after a failure";
+            }
+        }
+        EXPECT_EQ(readWhole(target), old);
+        EXPECT_EQ(listDirectory(dir_), std::vector<std::string>{"TARGET.BIN"}) << "no temporary file left";
+    }
 }
 
 // --- DirectoryLock ---
