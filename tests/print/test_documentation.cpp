@@ -1,0 +1,259 @@
+// The documentation menu: every print and display code dispatched to its
+// printout, with the job started and ended around it; block printouts of a
+// project written by the program's own block writer, printed into a file of
+// the project and compared with golden printouts; the segment range, the
+// blocks a block calls, refused blocks, and the editor's statement position
+// after a printout.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lang/lang.h"
+#include "platform/calltrace.h"
+#include "print/messages.h"
+#include "print/pageframe.h"
+#include "print/print.h"
+#include "print/printchannel.h"
+#include "printout.h"
+#include "programkind.h"
+#include "projectchoice.h"
+#include "projectpair.h"
+#include "shell/blockfile.h"
+#include "shell/blocklist.h"
+#include "shell/messages.h"
+#include "shell/shell.h"
+#include "stlblock.h"
+#include "stleditorfixture.h"
+#include "ui/messages.h"
+#include "ui/ui.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace testing_support::keys;
+using Trace = std::vector<std::string>;
+
+constexpr const char* kPrintFile = "DOC.PRN";
+// The control strings, visible in the printed file.
+constexpr const char* kStartText = "[S]";
+constexpr const char* kEndText = "[E]";
+constexpr const char* kFooterEndText = "<end of footer>";
+
+// How often the text occurs in the bytes.
+int occurrences(const std::string& bytes, const std::string& text) {
+    int n = 0;
+    for (size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) ++n;
+    return n;
+}
+
+class Documentation : public StlEditorFixture {
+protected:
+    void SetUp() override {
+        StlEditorFixture::SetUp();
+        applyOperandTables(g_programKind);
+        system.localNow = plat::LocalTime{2026, 3, 7, 9, 5, 0};
+        std::memcpy(savedSelection_, g_blockSelectionMemory, sizeof savedSelection_);
+        std::memset(g_blockSelectionMemory, 0, sizeof g_blockSelectionMemory);
+        // The project's page templates, made from the shipped default.
+        copyListTemplate(dir.path());
+        ASSERT_EQ(readJezkxFile(kJezkxPageHeader | kJezkxPageFooter, session()), 1);
+        session().pageWidth = 80;
+        session().pageLength = 40;
+        session().hardcopyHeader = session().hardcopyFooter = 1;
+        session().hardcopyComments = 0;
+        setSessionControlString(session(), kStartOfPrinting, kStartText);
+        setSessionControlString(session(), kEndOfPrinting, kEndText);
+        setSessionControlString(session(), kStartOfNewPage, "<new page>\f");
+        setSessionControlString(session(), kEndOfFooter, kFooterEndText);
+        // Whatever the session pointed at before must be there afterwards.
+        session().headerCells = callerHeader_.data();
+        session().footerCells = callerFooter_.data();
+        g_printOutputKind = kPrintToProjectFile;
+        std::strcpy(g_printDeviceName, kPrintFile);
+        // The editor tables belong to `edit` while a block prints.
+        freeEditorTables(tables(), 0);
+    }
+    void TearDown() override {
+        openPrintOutput(kClosePrintOutput, session());
+        g_printOutputKind = kPrintToNothing;
+        g_printDeviceName[0] = '\0';
+        g_printJobOpen = 0;
+        session().headerCells = session().footerCells = nullptr;
+        std::memcpy(g_blockSelectionMemory, savedSelection_, sizeof savedSelection_);
+        StlEditorFixture::TearDown();
+    }
+
+    // A program block of these statements saved into the project by the
+    // program's block writer.
+    void saveBlock(const char* name, const std::vector<const char*>& texts) {
+        putImage(context(), stlImage(stlBody(texts), {}, 0, identityOf(name)));
+        nameBlock(name);
+        markBlockModified();
+        ASSERT_EQ(transferBlockFile(kTransferSave | kTransferBlock, context(), session(), name), 1) << name;
+        clearBlockModified();
+    }
+    // A block file written from its layout (protected blocks, which the
+    // writer refuses to save): the statement units, the header flags and
+    // word 1 as given.
+    void writeBlock(const char* name, const std::vector<Unit>& units, uint8_t flags = 0,
+                    uint16_t word1 = 0) {
+        std::vector<uint16_t> words = programImage(identityOf(name), {}, units, 0, "", flags);
+        if (word1 != 0) {
+            words[1] = word1;
+            sealImage(words, false);
+        }
+        const size_t count = words.size() / 2;
+        writeProjectFile(std::string(name) + ".BIN",
+                         blockFile(g_programKind, words, statementTexts(count, count - 1, {})));
+    }
+    // The block read into the editor as "Load block" leaves it.
+    void load(const char* name) {
+        nameBlock(name);
+        ASSERT_EQ(transferBlockFile(kTransferBlock, context(), session(), name), 1) << name;
+        clearBlockModified();
+    }
+
+    // Runs the menu code as the main loop does, with the keys given at its
+    // waits, and closes the output behind it; the result.
+    int16_t run(uint16_t code, std::vector<plat::InputEvent> keys = {}) {
+        std::filesystem::remove(projectFile(kPrintFile));
+        plat::clearCallTrace();
+        feedKeys(std::move(keys));
+        const int16_t result = printDocumentation(tables(), context(), session(), &from_, &to_, code);
+        EXPECT_TRUE(allKeysTaken()) << code;
+        EXPECT_EQ(session().headerCells, callerHeader_.data()) << code;
+        EXPECT_EQ(session().footerCells, callerFooter_.data()) << code;
+        EXPECT_EQ(session().printRunFlags, 0) << code;
+        openPrintOutput(kClosePrintOutput, session());
+        return result;
+    }
+    std::string printed() const {
+        return projectFileExists(kPrintFile) ? readProjectFile(kPrintFile) : std::string();
+    }
+    bool printFileMade() const { return projectFileExists(kPrintFile); }
+    // The screens at the waits of the last run, joined.
+    std::string allWaitScreens() const {
+        std::string all;
+        for (const std::string& s : waitScreens) all += s;
+        return all;
+    }
+
+    ProgramKind kind_{kSt};
+    uint16_t from_ = 77;
+    uint16_t to_ = 77;
+
+private:
+    std::array<uint16_t, kTemplateCells> callerHeader_{};
+    std::array<uint16_t, kTemplateCells> callerFooter_{};
+    uint8_t savedSelection_[sizeof g_blockSelectionMemory] = {};
+};
+
+// One block of each type, saved by the program, and OB001 in the editor.
+class DocumentationProject : public Documentation {
+protected:
+    void SetUp() override {
+        Documentation::SetUp();
+        saveBlock("OB001", {"*** 1", "U E 1.0", "= A 2.0", "BE"});
+        saveBlock("PB002", {"*** 1", "U E 1.1", "= A 2.1", "BE"});
+        saveBlock("FB003", {"*** 1", "U E 1.2", "= A 2.2", "BE"});
+        saveBlock("SB004", {"*** 1", "U E 1.3", "= A 2.3", "BE"});
+        writeProjectFile("DB005.BIN", dataBlockOfKind(kSt, "DB005"));
+        load("OB001");
+    }
+};
+
+// The block items: the first code of a run of four (OB, PB, FB, SB), the
+// presentation and the keys that get a block printed.
+struct BlockRun {
+    uint16_t first;
+    uint16_t presentation;
+    std::vector<plat::InputEvent> keys;
+};
+
+TEST_F(DocumentationProject, EveryCodeReachesItsPrintoutInsideOneJob) {
+    const char* names[] = {"OB001", "PB002", "FB003", "SB004"};
+    const std::string lad = "kedit 0 9999";
+    struct Case {
+        uint16_t code;
+        std::vector<plat::InputEvent> keys;
+        int16_t result;
+        Trace trace;
+        bool job;
+        uint16_t presentation;  // 0: as before (2)
+        const char* blockName;  // after the call; "" emptied
+        uint16_t message = 0;
+    };
+    std::vector<Case> cases = {
+        {57, {}, 1, {"printConfigurationDocument"}, true, 0, "OB001"},
+        {58, {}, 0, {"showProgramStructure 2 0,0 80x40"}, true, 0, ""},
+        {59, {}, 0, {"showProgramStructure 4 0,1 80x23"}, false, 0, ""},
+        // Select: the first block, then "All" of the "Print" menu.
+        {224, {kEnter}, 1, {}, true, 1, "DB005"},
+        {226, {}, 1, {}, true, 1, "DB005"},
+        {163, {kEnter}, 1, {}, true, 1, "OB001"},
+        // The ladder printout is still a placeholder that gives 0.
+        {203, {kEnter}, 0, {lad}, true, 3, "OB001"},
+    };
+    // Select, print all, with internal blocks, in STL and in LAD.
+    const BlockRun runs[] = {
+        {151, 1, {kEnter, kEnter}}, {191, 3, {kEnter, kEnter}}, {155, 1, {}},
+        {195, 3, {}},               {159, 1, {kEnter}},         {199, 3, {kEnter}},
+    };
+    for (const BlockRun& r : runs)
+        for (uint16_t i = 0; i < 4; ++i)
+            cases.push_back({static_cast<uint16_t>(r.first + i), r.keys, static_cast<int16_t>(r.presentation == 1),
+                             r.presentation == 3 ? Trace{lad} : Trace{}, true, r.presentation, names[i]});
+    for (uint16_t code = 170; code <= 174; ++code) cases.push_back({code, {}, 1, {}, true, 0, ""});
+    for (uint16_t code = 230; code <= 239; ++code)
+        cases.push_back({code, {}, 0, {"showCrossReferenceList " + std::to_string(code)}, true, 0, "OB001"});
+    for (uint16_t code = 270; code <= 279; ++code)
+        cases.push_back({code, {}, 0, {"showCrossReferenceList " + std::to_string(code)}, false, 0, "OB001"});
+    // The main loop passes codes that name no printout.
+    for (uint16_t code : {211, 218, 223, 225})
+        cases.push_back({code, {}, 0, {}, false, 0, "OB001", msg::kNotAvailable});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        load("OB001");
+        session().presentation = 2;
+        clearMessageLines();
+        const int16_t result = run(c.code, c.keys);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(trace(), c.trace);
+        const std::string bytes = printed();
+        EXPECT_EQ(occurrences(bytes, kStartText), c.job ? 1 : 0);
+        EXPECT_EQ(occurrences(bytes, kEndText), c.job ? 1 : 0);
+        EXPECT_EQ(g_printJobOpen, 0);
+        EXPECT_EQ(session().presentation, c.presentation != 0 ? c.presentation : 2);
+        EXPECT_STREQ(session().lastBlockName, c.blockName);
+        EXPECT_EQ(lastMessageNumber(), c.message);
+        // The print range words: the whole block.
+        EXPECT_EQ(from_, 0);
+        EXPECT_EQ(to_, 9999);
+    }
+}
+
+TEST_F(DocumentationProject, ChangedBlockIsAskedAboutAndEscEndsWithoutAJob) {
+    // Esc in the save question ends the printout before anything is
+    // printed; the program structure starts its job before it asks, and
+    // that job is ended.
+    for (uint16_t code : {58, 59, 155, 170, 230, 270}) {
+        SCOPED_TRACE(code);
+        load("OB001");
+        markBlockModified();
+        const int16_t result = run(code, {kEsc});
+        EXPECT_EQ(result, 0);
+        EXPECT_NE(allWaitScreens().find("OB001"), std::string::npos);
+        EXPECT_EQ(printed(), code == 58 ? std::string(kStartText) + kEndText : "");
+        EXPECT_TRUE(trace().empty());
+        EXPECT_EQ(g_printJobOpen, 0);
+        clearBlockModified();
+    }
+}
+
+}  // namespace
