@@ -123,6 +123,9 @@ protected:
     int16_t run(uint16_t code, std::vector<plat::InputEvent> keys = {}) {
         std::filesystem::remove(projectFile(kPrintFile));
         plat::clearCallTrace();
+        // Popup menus open on their first item, not where the last case
+        // left them.
+        restorePopupMenus();
         feedKeys(std::move(keys));
         const int16_t result = printDocumentation(tables(), context(), session(), &from_, &to_, code);
         EXPECT_TRUE(allKeysTaken()) << code;
@@ -253,6 +256,151 @@ TEST_F(DocumentationProject, ChangedBlockIsAskedAboutAndEscEndsWithoutAJob) {
         EXPECT_TRUE(trace().empty());
         EXPECT_EQ(g_printJobOpen, 0);
         clearBlockModified();
+    }
+}
+
+
+// Three organisation blocks with their statements, the last of two
+// segments.
+class ThreeObs : public Documentation {
+protected:
+    void SetUp() override {
+        Documentation::SetUp();
+        saveBlock("OB001", {"*** 1", "U E 1.1", "= A 2.1", "BE"});
+        saveBlock("OB002", {"*** 1", "U E 1.2", "= A 2.2", "BE"});
+        saveBlock("OB003", {"*** 1", "U E 1.3", "= A 2.3", "*** 2", "U E 1.4", "= A 2.4", "*** 3", "U E 1.5",
+                            "= A 2.5", "BE"});
+        load("OB002");
+    }
+};
+
+TEST_F(ThreeObs, PrintAllObsGivesEveryBlockWithItsPageFrames) {
+    ASSERT_EQ(run(155), 1);
+    const std::string bytes = printed();
+    expectPrintGolden("doc_all_obs.PRN", bytes);
+    // Each block in number order, with the header template's fields.
+    size_t at = 0;
+    for (const char* text : {"OB001", "E  01.01", "OB002", "E  01.02", "OB003", "E  01.03", "E  01.05"}) {
+        const size_t found = bytes.find(text, at);
+        ASSERT_NE(found, std::string::npos) << text;
+        at = found;
+    }
+    EXPECT_STREQ(session().lastBlockName, "OB003");
+}
+
+TEST_F(ThreeObs, WithoutFooterEveryLaterBlockStartsAfterOneFooterEnd) {
+    session().hardcopyFooter = 0;
+    ASSERT_EQ(run(155), 1);
+    const std::string bytes = printed();
+    // No footer is printed: the end-of-footer string only separates the
+    // blocks, once before the second and once before the third.
+    EXPECT_EQ(occurrences(bytes, kFooterEndText), 2);
+    const size_t first = bytes.find("E  01.01");
+    const size_t second = bytes.find("E  01.02");
+    const size_t third = bytes.find("E  01.03");
+    ASSERT_NE(third, std::string::npos);
+    EXPECT_EQ(bytes.find(kFooterEndText), bytes.find(kFooterEndText, first));
+    EXPECT_LT(bytes.find(kFooterEndText, first), second);
+    EXPECT_LT(bytes.find(kFooterEndText, second), third);
+    EXPECT_EQ(bytes.find(kFooterEndText, bytes.find(kFooterEndText, second) + 1), std::string::npos);
+}
+
+TEST_F(Documentation, PrintAllDbsAndNoBlocksOfTheType) {
+    writeProjectFile("DB005.BIN", dataBlockOfKind(kSt, "DB005"));
+    writeProjectFile("DB007.BIN", dataBlockOfKind(kSt, "DB007"));
+    ASSERT_EQ(run(226), 1);
+    expectPrintGolden("doc_all_dbs.PRN", printed());
+    // No program block in the project: 702, and no print file at all.
+    clearMessageLines();
+    EXPECT_EQ(run(157), 0);
+    EXPECT_EQ(lastMessageNumber(), msg::kNoBlockFound);
+    EXPECT_FALSE(printFileMade());
+}
+
+TEST_F(ThreeObs, SelectWithTwoMarkedBlocksPrintsBoth) {
+    // '+' on OB001, Right, Right, '+' on OB003, Enter.
+    const plat::InputEvent plus = keyEvent('+', 13);
+    ASSERT_EQ(run(151, {plus, kRight, kRight, plus, kEnter}), 1);
+    const std::string bytes = printed();
+    EXPECT_NE(bytes.find("E  01.01"), std::string::npos);
+    EXPECT_EQ(bytes.find("E  01.02"), std::string::npos);
+    EXPECT_NE(bytes.find("E  01.05"), std::string::npos);
+    EXPECT_EQ(occurrences(bytes, kStartText), 1);
+    EXPECT_STREQ(session().lastBlockName, "OB003");
+}
+
+// The "Print" menu and the segment window of "Print block in VG".
+TEST_F(ThreeObs, SegmentRangeOfTheBlockInTheEditor) {
+    load("OB003");
+    const std::vector<plat::InputEvent> partially = {kDown, kEnter};
+    struct Case {
+        const char* name;
+        std::vector<plat::InputEvent> keys;
+        std::vector<const char*> printedTexts, absentTexts;
+        bool job;
+    };
+    const Case cases[] = {
+        {"All", {kEnter}, {"E  01.03", "E  01.04", "E  01.05"}, {}, true},
+        {"1 to 1", partially + entered("1") + entered("1"), {"E  01.03"}, {"E  01.04", "E  01.05"}, true},
+        {"3 to 2", partially + entered("3") + entered("2"), {}, {}, false},
+        {"2 to a segment that is not there", partially + entered("2") + entered("9"), {"E  01.04", "E  01.05"},
+         {"E  01.03"}, true},
+        {"2 to 999", partially + entered("2") + entered("999"), {"E  01.04", "E  01.05"}, {"E  01.03"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        context().currentStatement = static_cast<int16_t>(start() + 2);
+        run(163, c.keys);
+        const std::string bytes = printed();
+        EXPECT_EQ(printFileMade(), c.job);
+        for (const char* text : c.printedTexts) EXPECT_NE(bytes.find(text), std::string::npos) << text;
+        for (const char* text : c.absentTexts) EXPECT_EQ(bytes.find(text), std::string::npos) << text;
+        EXPECT_EQ(context().currentStatement, start() + 2);
+    }
+    // Where the menu and the window stand.
+    run(163, partially + entered("1") + std::vector<plat::InputEvent>{kEsc});
+    ASSERT_EQ(waitScreens.size(), 5u);
+    // The menu's frame at (80 - 65, 25 - 16), the window's at (4, 25 - 13)
+    // with the label on its middle row.
+    const std::string menu = screenRow(waitScreens[0], 25 - 16);
+    EXPECT_EQ(menu.find_first_not_of(' '), 80u - 65) << menu;
+    EXPECT_NE(menu.find("Print"), std::string::npos) << menu;
+    EXPECT_NE(screenRow(waitScreens[0], 25 - 16 + 2).find("Partially"), std::string::npos);
+    for (int w : {2, 4}) {
+        EXPECT_EQ(screenRow(waitScreens[w], 25 - 13).find_first_not_of(' '), 4u);
+        EXPECT_EQ(screenRow(waitScreens[w], 25 - 13).find_last_not_of(' '), 4u + 19);
+        EXPECT_EQ(screenRow(waitScreens[w], 25 - 13 + 3).find_first_not_of(' '), std::string::npos);
+    }
+    const std::string from = screenRow(waitScreens[2], 25 - 13 + 1);
+    EXPECT_EQ(from.find("From segment"), 4u + 1) << from;
+    const std::string to = screenRow(waitScreens[4], 25 - 13 + 1);
+    EXPECT_EQ(to.find("To segment"), 4u + 1) << to;
+}
+
+TEST_F(ThreeObs, EscOrAHotkeyInASegmentFieldEnds) {
+    load("OB003");
+    const std::vector<plat::InputEvent> partially = {kDown, kEnter};
+    const struct {
+        const char* name;
+        std::vector<plat::InputEvent> keys;
+        bool hotkey;
+    } cases[] = {
+        {"Esc in from", partially + std::vector<plat::InputEvent>{kEsc}, false},
+        {"Esc in to", partially + entered("1") + std::vector<plat::InputEvent>{kEsc}, false},
+        {"Alt+D in from", partially + std::vector<plat::InputEvent>{kAltD}, true},
+        {"Alt+P in to", partially + entered("1") + std::vector<plat::InputEvent>{kAltP}, true},
+        {"Esc in the menu", {kEsc}, false},
+        {"Alt+D in the menu", {kAltD}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int16_t result = run(163, c.keys);
+        if (c.hotkey)
+            EXPECT_NE(mainMenuHotkey(result), 0) << result;
+        else
+            EXPECT_EQ(result, 0);
+        EXPECT_FALSE(printFileMade());
+        EXPECT_EQ(g_printJobOpen, 0);
     }
 }
 
