@@ -51,6 +51,18 @@ int occurrences(const std::string& bytes, const std::string& text) {
     return n;
 }
 
+// The statements of the texts, each block call followed by its parameter
+// header (no parameters), "BE" at the end.
+std::vector<Statement> withCalls(const std::vector<const char*>& texts) {
+    std::vector<Statement> statements;
+    for (const char* text : texts) {
+        statements.push_back(stl(text));
+        if (std::strncmp(text, "CAL ", 4) == 0) statements.push_back(callHeader(0));
+    }
+    if (texts.empty() || std::strcmp(texts.back(), "BE") != 0) statements.push_back(stl("BE"));
+    return statements;
+}
+
 class Documentation : public StlEditorFixture {
 protected:
     void SetUp() override {
@@ -91,7 +103,7 @@ protected:
     // A program block of these statements saved into the project by the
     // program's block writer.
     void saveBlock(const char* name, const std::vector<const char*>& texts) {
-        putImage(context(), stlImage(stlBody(texts), {}, 0, identityOf(name)));
+        putImage(context(), stlImage(withCalls(texts), {}, 0, identityOf(name)));
         nameBlock(name);
         markBlockModified();
         ASSERT_EQ(transferBlockFile(kTransferSave | kTransferBlock, context(), session(), name), 1) << name;
@@ -114,7 +126,7 @@ protected:
     // The block read into the editor as "Load block" leaves it.
     void load(const char* name) {
         nameBlock(name);
-        ASSERT_EQ(transferBlockFile(kTransferBlock, context(), session(), name), 1) << name;
+        ASSERT_EQ(transferBlockFile(kTransferBlock, context(), session(), name), 1) << name << " " << lastMessageNumber();
         clearBlockModified();
     }
 
@@ -402,6 +414,182 @@ TEST_F(ThreeObs, EscOrAHotkeyInASegmentFieldEnds) {
         EXPECT_FALSE(printFileMade());
         EXPECT_EQ(g_printJobOpen, 0);
     }
+}
+
+
+// The statement units of the texts, "BE" behind them, for block files
+// written from their layout.
+std::vector<Unit> units(const std::vector<const char*>& texts) {
+    std::vector<Unit> result;
+    for (const Statement& st : withCalls(texts)) result.push_back({st.code, st.operand});
+    return result;
+}
+
+// How often the text was drawn on the screen since the logs were cleared,
+// not counting the repaints of the whole screen.
+int timesDrawn(const plat::MemoryConsole& console, const std::string& text) {
+    int n = 0;
+    for (const auto& rect : console.rectWrites()) {
+        if (rect.w == console.cols() && rect.h == console.rows()) continue;
+        for (int16_t y = 0; y < rect.h; ++y) {
+            std::string line;
+            for (int16_t x = 0; x < rect.w; ++x)
+                line += static_cast<char>(rect.cells[static_cast<size_t>(y * rect.w + x)].ch);
+            n += occurrences(line, text);
+        }
+    }
+    return n;
+}
+
+// The blocks of the printed page headers, in their order, each once.
+std::vector<std::string> printedBlocks(const std::string& bytes) {
+    std::vector<std::string> names;
+    for (size_t at = bytes.find("Block: "); at != std::string::npos; at = bytes.find("Block: ", at + 1)) {
+        const std::string name = bytes.substr(at + 7, 5);
+        if (names.empty() || names.back() != name) names.push_back(name);
+    }
+    return names;
+}
+
+// Fail-safe blocks, whose header flags say locked, approved or marked.
+class FailSafeDocumentation : public Documentation {
+protected:
+    void SetUp() override {
+        Documentation::SetUp();
+        applyOperandTables(kFs);
+    }
+    static constexpr uint8_t kLockedFlags = 0x96;
+    static constexpr uint8_t kApprovedFlags = 0x9C;
+    static constexpr uint16_t kMarkedWord = 0x02A6;
+    static constexpr const char* kApprovedText = "Called blocks that are approved are not printed.";
+    static constexpr const char* kModulesText = "Assembler modules were not followed";
+
+    // How often the screen gets the text of the message when it is shown
+    // once; the message line is empty and the logs cleared afterwards.
+    int drawsOfOneShowing(uint16_t number, const char* text) {
+        clearMessageLines();
+        console.clearLogs();
+        showMessage(kMsgLine, number);
+        const int draws = timesDrawn(console, text);
+        EXPECT_GT(draws, 0) << number;
+        clearMessageLines();
+        console.clearLogs();
+        return draws;
+    }
+
+    ProgramKind failSafe_{kFs};
+};
+
+TEST_F(FailSafeDocumentation, BlockWithItsCalledBlocksInTypeAndNumberOrder) {
+    // OB001 calls FB010, PB003 (damaged), PB002 and the approved SB006 and
+    // SB008; FB010 calls SB005 and opens DB007.
+    saveBlock("OB001", {"*** 1", "CAL FB 10", "CAL PB 3", "CAL PB 2", "CAL SB 6", "CAL SB 8"});
+    saveBlock("FB010", {"*** 1", "A DB 7", "CAL SB 5"});
+    saveBlock("PB002", {"*** 1", "U E 1.2"});
+    saveBlock("SB005", {"*** 1", "U E 1.5"});
+    writeProjectFile("PB003.BIN", "damaged");
+    writeBlock("SB006", units({"*** 1"}), kApprovedFlags);
+    writeBlock("SB008", units({"*** 1"}), kApprovedFlags);
+    writeProjectFile("DB007.BIN", dataBlockOfKind(kFs, "DB007"));
+    load("OB001");
+    // OB001 chosen; PB003's read failure acknowledged while the calls are
+    // collected, and twice when OB001's printout reads its calls.
+    const int once = drawsOfOneShowing(msg::kCalledApprovedNotPrinted, kApprovedText);
+    ASSERT_EQ(run(159, {kEnter, kEnter, kEnter, kEnter}), 1);
+    EXPECT_EQ(printedBlocks(printed()), (std::vector<std::string>{"OB001", "FB010", "PB002", "SB005", "DB007"}));
+    EXPECT_EQ(timesDrawn(console, kApprovedText), once);
+    EXPECT_EQ(timesDrawn(console, "Assembler modules"), 0);
+    EXPECT_EQ(occurrences(printed(), kStartText), 1);
+}
+
+TEST_F(FailSafeDocumentation, AssemblerModuleIsReportedOnceBeforeTheFirstBlock) {
+    // Locked blocks are not followed while the calls are collected.
+    saveBlock("OB001", {"*** 1", "CAL PB 4", "CAL PB 5", "CAL PB 2"});
+    saveBlock("PB002", {"*** 1", "U E 1.2"});
+    writeBlock("PB004", units({"*** 1", "CAL SB 9"}), kLockedFlags);
+    writeBlock("PB005", units({"*** 1"}), kLockedFlags);
+    saveBlock("SB009", {"*** 1", "U E 1.9"});
+    load("OB001");
+    const int once = drawsOfOneShowing(msg::kModulesNotFollowed, kModulesText);
+    ASSERT_EQ(run(159, {kEnter}), 1);
+    EXPECT_EQ(timesDrawn(console, kModulesText), once);
+    EXPECT_EQ(printedBlocks(printed()), (std::vector<std::string>{"OB001", "PB002"}));
+}
+
+TEST_F(FailSafeDocumentation, EscWhileCollectingAsksWhetherToStop) {
+    saveBlock("OB001", {"*** 1", "CAL PB 2", "CAL PB 3"});
+    saveBlock("PB002", {"*** 1", "U E 1.2"});
+    saveBlock("PB003", {"*** 1", "U E 1.3"});
+    for (bool stop : {false, true}) {
+        SCOPED_TRACE(stop);
+        load("OB001");
+        // Enter takes OB001 in the selection; the Esc waits for the
+        // collection's look at the keyboard.
+        pushKey(kKeyEnter);
+        console.scriptEvent(kEsc);
+        const int16_t result = run(159, stop ? std::vector<plat::InputEvent>{kEnter}
+                                             : std::vector<plat::InputEvent>{kNo, kEnter});
+        EXPECT_EQ(result, stop ? 0 : 1);
+        ASSERT_FALSE(waitScreens.empty());
+        EXPECT_NE(waitScreens[0].find("Stop the running operation?"), std::string::npos);
+        if (stop)
+            EXPECT_FALSE(printFileMade());
+        else
+            EXPECT_EQ(printedBlocks(printed()), (std::vector<std::string>{"OB001", "PB002", "PB003"}));
+    }
+}
+
+TEST_F(FailSafeDocumentation, RefusedBlocksAreReportedOnceAndNotPrinted) {
+    const struct {
+        const char* name;
+        uint8_t flags;
+        uint16_t word1;
+        uint16_t message;
+        const char* text;
+    } cases[] = {
+        {"locked", kLockedFlags, 0, msg::kLockedNotPrinted, "Locked blocks are not printed."},
+        {"approved", kApprovedFlags, 0, msg::kApprovedNotPrinted, "Approved blocks are not printed."},
+        {"marked", 0, kMarkedWord, msg::kMarkedNotPrinted, "Marked blocks are not printed."},
+    };
+    saveBlock("OB003", {"*** 1", "U E 1.3"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBlock("OB001", units({"*** 1"}), c.flags, c.word1);
+        writeBlock("OB002", units({"*** 1"}), c.flags, c.word1);
+        // A list: the first refused block is reported, the other printed.
+        const int once = drawsOfOneShowing(c.message, c.text);
+        EXPECT_EQ(run(155), 1);
+        EXPECT_EQ(timesDrawn(console, c.text), once);
+        EXPECT_EQ(printedBlocks(printed()), std::vector<std::string>{"OB003"});
+        // The refused block in the editor: its message, nothing printed.
+        load("OB001");
+        clearMessageLines();
+        EXPECT_EQ(run(163), 0);
+        EXPECT_EQ(lastMessageNumber(), c.message);
+        EXPECT_FALSE(printFileMade());
+    }
+    // No block in the editor.
+    session().lastBlockName[0] = '\0';
+    clearMessageLines();
+    EXPECT_EQ(run(163), 0);
+    EXPECT_EQ(lastMessageNumber(), msg::kNoBlockToPrint);
+    EXPECT_FALSE(printFileMade());
+}
+
+TEST_F(Documentation, StatementPositionStaysInsideTheLastPrintedBlock) {
+    saveBlock("OB001", {"*** 1", "U E 1.1", "= A 2.1"});
+    saveBlock("OB002", {"*** 1", "U E 1.2", "= A 2.2"});
+    // A long block in the editor with the cursor on statement 300.
+    std::vector<const char*> texts = {"*** 1"};
+    for (int i = 0; i < 399; ++i) texts.push_back(i % 2 ? "= A 2.0" : "U E 1.0");
+    saveBlock("PB009", texts);
+    load("PB009");
+    ASSERT_GE(context().statementCount, start() + 400);
+    context().currentStatement = static_cast<int16_t>(start() + 300);
+    ASSERT_EQ(run(155), 1);
+    EXPECT_STREQ(session().lastBlockName, "OB002");
+    EXPECT_GE(context().currentStatement, start());
+    EXPECT_LT(context().currentStatement, context().statementCount);
 }
 
 }  // namespace
