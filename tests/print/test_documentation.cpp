@@ -592,4 +592,31 @@ TEST_F(Documentation, StatementPositionStaysInsideTheLastPrintedBlock) {
     EXPECT_LT(context().currentStatement, context().statementCount);
 }
 
+
+TEST_F(ThreeObs, QueueThatRefusesTheJobIsReportedWithItsReason) {
+    RecordingQueueClient lp;
+    lp.exitWith(1);
+    lp.complainWith("lp: Destination \"office\" is not accepting jobs.\n");
+    g_printOutputKind = kPrintToQueue;
+    std::strcpy(g_printDeviceName, "office");
+    // The printout runs; the output's close hears the refusal.
+    run(155);
+    EXPECT_NE(screen().find("Printing to office failed: lp: Destination \"office\" is not accepting jobs."),
+              std::string::npos)
+        << screen();
+    EXPECT_EQ(g_printJobOpen, 0);
+    EXPECT_EQ(g_printHandle, -1);
+    EXPECT_FALSE(printFileMade());
+    // The queue is back: the same printout goes through.
+    lp.exitWith(0);
+    lp.complainWith("");
+    clearMessageLines();
+    EXPECT_EQ(run(155), 1);
+    EXPECT_EQ(lastMessageNumber(), 0);
+    const auto calls = lp.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(printedBlocks(calls[1].input), (std::vector<std::string>{"OB001", "OB002", "OB003"}));
+    EXPECT_EQ(calls[1].input, calls[0].input);
+}
+
 }  // namespace
