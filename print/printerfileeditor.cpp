@@ -532,8 +532,13 @@ int16_t editTranslationTable(std::array<uint8_t, 256>& table, int16_t& column, i
             row = 0;
             modified = kFieldModified;
         } else if (isDigit(key)) {
+            // The cell's field goes when the edit ends: the cell is drawn
+            // anew with its value, stored or not.
+            const int16_t editedColumn = column;
+            const int16_t editedRow = row;
             pushKey(key);
             editTranslationCell(window, table, column, row, modified);
+            drawTranslationCell(window, table, editedColumn, editedRow, false);
         } else {
             showMessage(kMsgLine, msg::kDigitsHere);
         }

@@ -4,6 +4,7 @@
 // writes (a new file compared with a golden file) or asks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -270,8 +271,15 @@ TEST_F(PrinterFileEditorTest, CellEditingStoresOnItsKeysAndEscDrops) {
         std::strcpy(read.name, "TAB");
         readPrinterFile(read);
         for (const auto& [code, value] : c.values) EXPECT_EQ(read.table[static_cast<size_t>(code)], value) << code;
-        // The caret of the cell the cursor stands on, at the wait after the
-        // keys.
+        // The edited cell shows its value again, not the field, at the
+        // wait after the keys; the caret stands on the cursor's cell.
+        const std::string& after = waitScreens[1 + c.keys.size()];
+        const auto [code, value] = c.values.front();
+        const int column = (code - 32) / 22;
+        char cell[8];
+        std::snprintf(cell, sizeof cell, column == 0 ? "%2d-%3d" : "%3d-%3d", code, value);
+        EXPECT_EQ(screenRow(after, (code - 32) % 22 + 1).substr(column == 0 ? 1 : 8 * column, column == 0 ? 6 : 7),
+                  cell);
         const auto& at = cursors[1 + c.keys.size()];
         EXPECT_EQ(at, std::make_pair(8 * c.cursorCell.first + 4, c.cursorCell.second + 1));
     }
