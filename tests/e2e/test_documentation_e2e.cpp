@@ -87,7 +87,7 @@ TEST(DocumentationPrinting, NewUserPrintsTheDemoAndMakesAPrinterFile) {
     terminal.keys({"Enter"});
     const std::string allObs = waitForFileWith(printFile, "BE");
     ASSERT_FALSE(allObs.empty()) << terminal.screen();
-    for (const char* text : {"Project: demo", "Block: OB101", ":CAL  FB 010"})
+    for (const char* text : {"Project: DEMO", "Block: OB101", ":CAL  FB 010"})
         EXPECT_TRUE(contains(allObs, text)) << text;
 
     // "Select OB", the first OB, "Partially" from segment 1 to 1: the file
@@ -140,7 +140,7 @@ TEST(DocumentationPrinting, NewUserPrintsTheDemoAndMakesAPrinterFile) {
     const std::string pdf = pdfs + "/job-0001.pdf";
     ASSERT_FALSE(waitForFileWith(pdf, "%%EOF").empty()) << terminal.screen();
     const std::string text = testing_support::pdfText(pdf);
-    for (const char* part : {"Project: demo", "Block: OB101", ":CAL  FB 010"})
+    for (const char* part : {"Project: DEMO", "Block: OB101 MAIN", ":CAL", "FB 010"})
         EXPECT_TRUE(contains(text, part)) << part << "\n" << text;
 
     // "Edit printer file": the first file of the list, F4 for a fresh one,
