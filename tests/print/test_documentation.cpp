@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -322,9 +323,9 @@ TEST_F(Documentation, PrintAllDbsAndNoBlocksOfTheType) {
     writeProjectFile("DB007.BIN", dataBlockOfKind(kSt, "DB007"));
     ASSERT_EQ(run(226), 1);
     expectPrintGolden("doc_all_dbs.PRN", printed());
-    // No program block in the project: 702, and no print file at all.
+    // "Print all PBs" without a program block: 702, and no print file at all.
     clearMessageLines();
-    EXPECT_EQ(run(157), 0);
+    EXPECT_EQ(run(156), 0);
     EXPECT_EQ(lastMessageNumber(), msg::kNoBlockFound);
     EXPECT_FALSE(printFileMade());
 }
@@ -617,6 +618,28 @@ TEST_F(ThreeObs, QueueThatRefusesTheJobIsReportedWithItsReason) {
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(printedBlocks(calls[1].input), (std::vector<std::string>{"OB001", "OB002", "OB003"}));
     EXPECT_EQ(calls[1].input, calls[0].input);
+}
+
+
+TEST_F(DocumentationProject, WithoutAWindowLeftNothingIsShownOrPrinted) {
+    ScreenInfo screen{};
+    win_getScreenInfo(&screen);
+    const std::function<int16_t()> calls[] = {
+        [&] { return printProgramStructure(tables(), context(), session()); },
+        [&] { return displayProgramStructure(tables(), context(), session(), screen); },
+    };
+    for (const auto& call : calls) {
+        // Every window taken (the message line of the last call freed one).
+        clearMessageLines();
+        for (int i = 0; i < kMaxWindows; ++i) {
+            uint16_t handle = kWinLowestFreeLevel;
+            if (setwindow(&handle, 7, 0, 7, 0, 0, 1, 1) != 1) break;
+        }
+        plat::clearCallTrace();
+        EXPECT_EQ(call(), 0);
+        EXPECT_EQ(lastMessageNumber(), msg::kNoMoreWindows);
+        EXPECT_TRUE(trace().empty());
+    }
 }
 
 }  // namespace
