@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -21,31 +22,25 @@ using e2e::contains;
 
 constexpr const char* kPassword = "SECRET";
 
-// The file's bytes once it holds the text (empty when it does not within
-// the seconds): the program writes its printouts while the screen stays
-// as it is.
-std::string waitForFileWith(const std::string& path, const std::string& text, int seconds = 30) {
+// The file's bytes once they are ready (empty when they are not within the
+// seconds): the program writes its printouts while the screen stays as it
+// is.
+std::string waitForFile(const std::string& path, const std::function<bool(const std::string&)>& ready,
+                        int seconds = 30) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
         std::error_code ec;
         if (std::filesystem::exists(path, ec)) {
             const std::string bytes = testing_support::readFile(path);
-            if (contains(bytes, text)) return bytes;
+            if (ready(bytes)) return bytes;
         }
         if (std::chrono::steady_clock::now() > deadline) return {};
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 
-// The file's bytes once it is longer than `size`.
-std::string waitForFileLongerThan(const std::string& path, size_t size, int seconds = 30) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-        std::error_code ec;
-        if (std::filesystem::file_size(path, ec) > size && !ec) return testing_support::readFile(path);
-        if (std::chrono::steady_clock::now() > deadline) return {};
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+std::string waitForFileWith(const std::string& path, const std::string& text) {
+    return waitForFile(path, [&](const std::string& bytes) { return contains(bytes, text); });
 }
 
 // The Documentation pull-down, open.
@@ -85,10 +80,7 @@ TEST(DocumentationPrinting, NewUserPrintsTheDemoAndMakesAPrinterFile) {
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen("Create the default header?")) << terminal.screen();
     terminal.keys({"Enter"});
-    const std::string allObs = waitForFileWith(printFile, "BE");
-    ASSERT_FALSE(allObs.empty()) << terminal.screen();
-    for (const char* text : {"Project: DEMO", "Block: OB101", ":CAL  FB 010"})
-        EXPECT_TRUE(contains(allObs, text)) << text;
+    ASSERT_FALSE(waitForFileWith(printFile, ":BE").empty()) << terminal.screen();
 
     // "Select OB", the first OB, "Partially" from segment 1 to 1: the file
     // is there, and N appends to it.
@@ -107,11 +99,17 @@ TEST(DocumentationPrinting, NewUserPrintsTheDemoAndMakesAPrinterFile) {
     terminal.text("1");
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen("Replace it?")) << terminal.screen();
+    // The printout of all OBs is whole now: its output was closed before
+    // this one asked.
+    const std::string allObs = testing_support::readFile(printFile);
+    for (const char* text : {"Project: DEMO", "Block: OB101", ":CAL  FB 010"})
+        EXPECT_TRUE(contains(allObs, text)) << text;
     terminal.keys({"n", "Enter"});
-    const std::string appended = waitForFileLongerThan(printFile, allObs.size());
+    const std::string appended = waitForFile(printFile, [&](const std::string& bytes) {
+        return bytes.size() > allObs.size() && contains(bytes.substr(allObs.size()), "Segment  01");
+    });
     ASSERT_FALSE(appended.empty()) << terminal.screen();
     EXPECT_EQ(appended.substr(0, allObs.size()), allObs);
-    EXPECT_TRUE(contains(appended.substr(allObs.size()), "Segment  01"));
 
     // "Print allocation table" > "Print whole table", over the old file.
     ASSERT_NO_FATAL_FAILURE(openDocumentation(terminal));
