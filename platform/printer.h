@@ -92,7 +92,13 @@ bool printQueueAvailable();
 // receives none leaves no trace.  Then `lp` runs with the arguments
 //   [-d destination] [-t title] [-o raw]
 // (the raw kind hands the bytes to the printer unchanged); its exit status
-// 0 is the verdict that the job was taken.
+// 0 is the verdict that the job was taken.  A write that the client no
+// longer takes ends the job at once, with its verdict.
 std::unique_ptr<PrintSink> openPrintQueueJob(const PrintQueueJob& job);
+
+// Why the queue client refused the last job it was given: the last line of
+// its error output (at most 200 bytes, code page 850).  Empty when that job
+// was taken, when the client gave no reason, or when no client ran.
+const std::string& lastQueueComplaint();
 
 }  // namespace plat

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -169,6 +171,41 @@ bool isExecutable(const std::string& path) {
 }
 
 constexpr const char* kQueueClient = "lp";
+// What is kept of the client's complaint about a job it refused.
+constexpr std::size_t kComplaintMax = 200;
+
+std::string g_queueComplaint;
+
+// The last line of what the client wrote on its error output (the file
+// behind fd, read from its start), trimmed and at most kComplaintMax bytes,
+// in code page 850.
+std::string readComplaint(int fd) {
+    std::string text;
+    char buffer[512];
+    if (::lseek(fd, 0, SEEK_SET) != 0) return {};
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        // A client that writes without end is not read without end: the
+        // tail holds the last line.
+        if (text.size() > 8 * kComplaintMax) text.erase(0, text.size() - 4 * kComplaintMax);
+    }
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.back())) text.pop_back();
+    const std::size_t lineStart = text.find_last_of('\n');
+    if (lineStart != std::string::npos) text.erase(0, lineStart + 1);
+    std::size_t first = 0;
+    while (first < text.size() && blank(text[first])) ++first;
+    text.erase(0, first);
+    if (text.size() > kComplaintMax) text.resize(kComplaintMax);
+    std::string shown = utf8ToCp850(text);
+    // Control characters would garble the message line.
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return shown;
+}
 
 // Waits for the child to end, at most until the deadline: its wait status,
 // or -1 when it did not end in time (it is then killed and reaped).
@@ -232,7 +269,12 @@ public:
             return kPrintFailed;
         }
         const int result = writeAll(fd_, pid_ > 0, data, count);
-        if (result != kPrintOk) failed_ = true;
+        if (result != kPrintOk) {
+            // A client that stopped reading has refused the job: its verdict
+            // and its complaint are taken now, while the failure is reported.
+            failed_ = true;
+            finish();
+        }
         return result;
     }
 
@@ -244,11 +286,16 @@ public:
         fd_ = -1;
         if (pid_ > 0) {
             // The end of its input starts the client's work; its exit status
-            // tells whether the queue took the job.
+            // tells whether the queue took the job, its error output why not.
             const int status = waitForChild(pid_, Clock::now() + stallTime());
             pid_ = -1;
-            if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
+            if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                ok = false;
+                if (complaint_ >= 0) g_queueComplaint = readComplaint(complaint_);
+            }
         }
+        if (complaint_ >= 0) ::close(complaint_);
+        complaint_ = -1;
         failed_ = !ok;
         return ok ? kPrintOk : kPrintFailed;
     }
@@ -258,6 +305,7 @@ public:
 private:
     bool start() {
         started_ = true;
+        g_queueComplaint.clear();
         const char* folder = std::getenv("ZLKVG_PRINT_DIR");
         if (folder != nullptr && *folder != '\0') return startInFolder(folder);
         return startClient();
@@ -291,11 +339,16 @@ private:
         posix_spawnattr_t attr;
         posix_spawn_file_actions_init(&actions);
         posix_spawnattr_init(&attr);
-        // Standard input from the socket; the client's reports (the request
-        // id, its complaints) must not reach the program's screen.
+        // Standard input from the socket; the client's reports must not
+        // reach the program's screen: its request id goes nowhere, its
+        // error output into an anonymous file, read when the job is refused.
         posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        complaint_ = ::memfd_create("zlkvg-lp-errors", MFD_CLOEXEC);
+        if (complaint_ >= 0)
+            posix_spawn_file_actions_adddup2(&actions, complaint_, 2);
+        else
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         // Default signals, none blocked, and a process group of its own, so
         // that the terminal's signals stay the program's.
         sigset_t all, none;
@@ -313,6 +366,8 @@ private:
         ::close(sv[1]);
         if (rc != 0) {
             ::close(sv[0]);
+            if (complaint_ >= 0) ::close(complaint_);
+            complaint_ = -1;
             return false;
         }
         pid_ = pid;
@@ -327,6 +382,7 @@ private:
     bool failed_ = false;
     int fd_ = -1;
     pid_t pid_ = -1;
+    int complaint_ = -1;
 };
 
 }  // namespace
@@ -398,6 +454,8 @@ bool printQueueAvailable() {
         rest.remove_prefix(colon + 1);
     }
 }
+
+const std::string& lastQueueComplaint() { return g_queueComplaint; }
 
 std::unique_ptr<PrintSink> openPrintQueueJob(const PrintQueueJob& job) {
     return std::make_unique<QueueJobSink>(job);

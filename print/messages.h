@@ -18,6 +18,8 @@ inline constexpr uint16_t kPrintOutputNotOpened = 124;
 inline constexpr uint16_t kPrintingFailed = 125;
 // No printer has been selected.
 inline constexpr uint16_t kNoPrinterSelected = 126;
+// The print queue refused the printout, with the reason it gave.
+inline constexpr uint16_t kPrintQueueRefused = 987;
 // A key that means nothing in the list or the line drawing.
 inline constexpr uint16_t kKeyNotValidHere = 205;
 // The size dialogs of the page templates.
@@ -50,12 +52,36 @@ inline constexpr uint16_t kPrintNameTooLong = 405;
 // Question: save the changed page template?
 inline constexpr uint16_t kSaveTemplateQuestion = 808;
 
+// The documentation menu.
+// A printout with no block in the editor.
+inline constexpr uint16_t kNoBlockToPrint = 100;
+// Blocks whose attributes forbid printing: locked, approved, marked.
+inline constexpr uint16_t kLockedNotPrinted = 426;
+inline constexpr uint16_t kApprovedNotPrinted = 427;
+inline constexpr uint16_t kMarkedNotPrinted = 483;
+// Blocks met while the called blocks were collected that were not followed.
+inline constexpr uint16_t kModulesNotFollowed = 428;
+// Called blocks that are approved or marked are not printed.
+inline constexpr uint16_t kCalledApprovedNotPrinted = 429;
+inline constexpr uint16_t kCalledMarkedNotPrinted = 484;
+
+// The printer-file editor.
+// Lines per page out of 20 to 999.
+inline constexpr uint16_t kPageLengthRange = 292;
+// Standing prompt: the printer file was not saved.
+inline constexpr uint16_t kPrinterFileNotSaved = 372;
+// A character that a number or a control string does not take.
+inline constexpr uint16_t kDigitsHere = 394;
+// A character that a printer file name does not take.
+inline constexpr uint16_t kPrinterNameCharacters = 395;
+
 inline constexpr uint16_t kDocMessages[] = {
     kPrinting,
     kPrintFileExists,
     kPrintOutputNotOpened,
     kPrintingFailed,
     kNoPrinterSelected,
+    kPrintQueueRefused,
     kKeyNotValidHere,
     kTemplateHeightRange,
     kTemplateWidthRange,
@@ -78,6 +104,17 @@ inline constexpr uint16_t kDocMessages[] = {
     kCreateFooterQuestion,
     kPrintNameTooLong,
     kSaveTemplateQuestion,
+    kNoBlockToPrint,
+    kLockedNotPrinted,
+    kApprovedNotPrinted,
+    kMarkedNotPrinted,
+    kModulesNotFollowed,
+    kCalledApprovedNotPrinted,
+    kCalledMarkedNotPrinted,
+    kPageLengthRange,
+    kPrinterFileNotSaved,
+    kDigitsHere,
+    kPrinterNameCharacters,
 };
 
 }  // namespace msg

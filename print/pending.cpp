@@ -1,19 +1,42 @@
-// Placeholders of the documentation subsystem that is not built yet.
+// Placeholders of the documentation subsystem that is not built yet: the
+// program structure tree, the cross-reference list and the configuration
+// printout.  Each notes its call for tests and shows nothing.
 #include <string>
 
 #include "print/print.h"
 #include "platform/calltrace.h"
+#include "ui/ui.h"
 
-// Nothing is printed; the working words start as every call starts them.
-int16_t printDocumentation(EditorTables&, BlockContext&, SessionRecord&, uint16_t* firstWord,
-                           uint16_t* secondWord, uint16_t code) {
-    plat::noteCall("printDocumentation " + std::to_string(code));
-    if (firstWord != nullptr) *firstWord = 0;
-    if (secondWord != nullptr) *secondWord = 9999;
+namespace {
+
+// Where the window lies: "x,y wxh".
+std::string windowPlace(uint16_t window) {
+    WindowInfo info{};
+    if (!win_getInfo(static_cast<int16_t>(window), &info)) return "none";
+    return std::to_string(info.x) + "," + std::to_string(info.y) + " " + std::to_string(info.width) +
+           "x" + std::to_string(info.height);
+}
+
+}  // namespace
+
+// Nothing is built, printed or chosen.
+uint16_t showProgramStructure(uint16_t mode, uint8_t*, char*, uint16_t window, EditorTables&,
+                              BlockContext&, RequestContext&) {
+    plat::noteCall("showProgramStructure " + std::to_string(mode) + " " + windowPlace(window));
     return 0;
 }
 
-uint16_t editPrinterFile(SessionRecord&) {
-    plat::noteCall("editPrinterFile");
+// Nothing is collected, printed or shown.
+uint16_t showCrossReferenceList(BlockContext&, SessionRecord&, uint16_t code) {
+    plat::noteCall("showCrossReferenceList " + std::to_string(code));
     return 0;
+}
+
+// Nothing is printed; the job the menu started ends here, as the printout
+// ends it.
+uint16_t printConfigurationDocument(BlockContext&, SessionRecord&) {
+    plat::noteCall("printConfigurationDocument");
+    closeTemporaryPrompt();
+    printEndOfJob();
+    return 1;
 }

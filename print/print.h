@@ -35,6 +35,8 @@ int16_t printText(uint16_t limitColumn, const char* text, uint16_t options);
 
 struct EditorTables;
 struct BlockContext;
+struct RequestContext;
+struct ScreenInfo;
 struct SessionRecord;
 
 // Starts a print job: both counters to 0, the control strings and the page
@@ -78,19 +80,52 @@ void separateBlockPages(SessionRecord& session);
 // end-of-printing string: printEndOfJob does, before the final request 5.
 // Requests 3 and 5 answer whether everything was written.
 int16_t openPrintOutput(int16_t request, SessionRecord& session);
-// The documentation function of a menu code (print or display of blocks,
-// program, allocation table, cross-reference, structure).  It sets the two
-// words (0 and 9999) at the start and works with them.  0, or the main-menu
-// command of an Alt hotkey.
+// The documentation menu: the print or display item of the menu code (the
+// block printouts, the allocation table, the configuration, the
+// cross-reference list, the program structure).  The two words are set to
+// 0 and 9999 first and hold the print range while a block is printed.  It
+// asks whether to save the block being edited, starts the print job where
+// the item prints and ends it on every way out (the configuration printout
+// ends its own); the session's template pointers and run flags are as
+// before afterwards.  The output stays open for the caller to close.  1, 0
+// after a cancel or a failure, or the main-menu command of an Alt hotkey.
 int16_t printDocumentation(EditorTables& tables, BlockContext& context, SessionRecord& session,
                            uint16_t* firstWord, uint16_t* secondWord, uint16_t code);
+// The save question before a printout: 1 go on, 0 cancelled, or the
+// main-menu command of an Alt hotkey (which also sets `to` to 0).
+int16_t checkSaveBeforePrint(BlockContext& context, SessionRecord& session, uint16_t& to);
+// The index of the segment statement of the number in the block of the
+// context, searched from the code start; the statement count when there
+// is none (numbers above 63 name none).
+int16_t segmentStart(const BlockContext& context, uint16_t segment);
+// The program structure printed into a printer page of the session's page
+// size at the top left, or shown in a window at column 0, row 1 over the
+// screen's width and its height less 2 rows: the structure's result, or 0
+// after message 902 when the window cannot be opened.
+int16_t printProgramStructure(EditorTables& tables, BlockContext& block, SessionRecord& session);
+int16_t displayProgramStructure(EditorTables& tables, BlockContext& block, SessionRecord& session,
+                                const ScreenInfo& screen);
+// The program structure tree in the window: mode 2 prints it, 4 shows it
+// (0 and 1 choose a block for the online displays).  The request record
+// carries the session.
+uint16_t showProgramStructure(uint16_t mode, uint8_t* selection, char* name, uint16_t window,
+                              EditorTables& tables, BlockContext& block, RequestContext& request);
+// The cross-reference list of a documentation code: printed (230-238) or
+// shown (270-278).  0, 1 or the main-menu command of an Alt hotkey.
+uint16_t showCrossReferenceList(BlockContext& block, SessionRecord& session, uint16_t code);
+// The configuration printout into the job the menu started; it ends the
+// job itself.  1, 0 when the job failed, or an Alt hotkey's command.
+uint16_t printConfigurationDocument(BlockContext& block, SessionRecord& session);
 // The page header (1) or page footer (2) editor: 1 when left, 0 when its
 // windows cannot be opened, or the main-menu command of an Alt hotkey.
 uint16_t editHeaderFooter(uint16_t which, SessionRecord& session);
 // "Load printer file": 1 loaded, 0 not loaded (cancelled, none there, or
 // it failed and the previous one stays), or an Alt hotkey's command.
 uint16_t loadPrinterFile(SessionRecord& session);
-// The printer-file editor: 0, or the main-menu command of an Alt hotkey.
+// "Edit printer file": the form of a printer file of the program directory
+// and its translation table; leaving saves the file when it was changed.
+// 1 left, 0 when the file choice was cancelled or a window could not be
+// opened, or the main-menu command of an Alt hotkey.
 uint16_t editPrinterFile(SessionRecord& session);
 // "Select printer" (also offered when a printout opens with no output
 // chosen): sets the output kind and the device name.  1 (chosen or left),

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "print/print.h"
 #include "print/messages.h"
@@ -40,6 +41,9 @@ uint8_t g_printBuffer[kPrintBufferSize];
 std::unique_ptr<plat::PrintSink> g_output;
 bool g_standardPrinterOpen = false;
 PrintOutputOpener g_opener;
+// A failure of the open output has been reported: it is reported once, and
+// nothing more is written to that output.
+bool g_outputFailed = false;
 
 // The job's start-of-printing, end-of-printing and new-page strings, taken
 // from the session when the job starts.
@@ -82,6 +86,20 @@ bool closeOutput() {
     return ok;
 }
 
+// Reports that the output failed, once per opening: with the print queue's
+// own reason when it refused the job and gave one.
+void reportOutputFailure() {
+    if (g_outputFailed) return;
+    g_outputFailed = true;
+    const uint16_t kind = outputKind();
+    const bool queue = (kind == kPrintToStandardPrinter || kind == kPrintToQueue) && !g_opener;
+    const std::string& reason = plat::lastQueueComplaint();
+    if (queue && !reason.empty())
+        showMessage(kMsgLine, msg::kPrintQueueRefused, g_printDeviceName, reason.c_str());
+    else
+        showMessage(kMsgLine, msg::kPrintingFailed, g_printDeviceName);
+}
+
 int16_t cannotOpen() {
     showMessage(kMsgLine, msg::kPrintOutputNotOpened, g_printDeviceName);
     return 0;
@@ -108,6 +126,7 @@ bool openFileOutput(const char* path, std::unique_ptr<plat::PrintSink>& sink) {
 int16_t openOutput(SessionRecord& session) {
     emptyBuffer();
     closeOutput();  // an output that an earlier opening left open
+    g_outputFailed = false;
     if (outputKind() == kPrintToNothing) selectPrinter();
     if (outputKind() == kPrintToNothing) {
         showMessage(kMsgLine, msg::kNoPrinterSelected);
@@ -188,7 +207,7 @@ void printPageSize(uint16_t& pageWidth, uint16_t& pageLength) {
 
 int16_t flushPrintOutput(int16_t n) {
     if (n == 0) return 1;
-    if (n < 0 || n > g_printBufferCount || !outputOpen()) return 0;
+    if (n < 0 || n > g_printBufferCount || !outputOpen() || g_outputFailed) return 0;
     showWaitProgress(0);
     bool written;
     if (g_standardPrinterOpen)
@@ -196,7 +215,7 @@ int16_t flushPrintOutput(int16_t n) {
     else
         written = g_output->write(g_printBuffer, static_cast<size_t>(n)) == plat::kPrintOk;
     if (!written) {
-        showMessage(kMsgLine, msg::kPrintingFailed, g_printDeviceName);
+        reportOutputFailure();
         return 0;
     }
     std::memmove(g_printBuffer, g_printBuffer + n, static_cast<size_t>(g_printBufferCount - n));
@@ -327,11 +346,9 @@ int16_t openPrintOutput(int16_t request, SessionRecord& session) {
         const bool handedOver = closeOutput();
         emptyBuffer();
         g_printJobOpen = 0;
-        if (flushed && !handedOver) {
-            showMessage(kMsgLine, msg::kPrintingFailed, g_printDeviceName);
-            return 0;
-        }
-        return flushed;
+        if (!handedOver) reportOutputFailure();
+        g_outputFailed = false;
+        return flushed && handedOver ? 1 : 0;
     }
     default:
         return 1;

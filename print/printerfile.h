@@ -81,8 +81,12 @@ std::vector<uint8_t> printerFileBytes(const SessionRecord& session, const Printe
 // stays whole).
 int16_t writePrinterFile(SessionRecord& session, bool modified, const PrinterSettings& settings);
 
+// The room for a name of the printer-file list: up to 14 characters and
+// the zero.
+inline constexpr int kListNameBytes = 15;
+
 // Lists the printer files of the program directory and puts the chosen
-// name (without its extension) into `name` (room for 15 bytes): 1 chosen
+// name (without its extension) into `name` (kListNameBytes): 1 chosen
 // (or no choice needed; an empty name when there is none), 0 cancelled, or
 // the main-menu command of an Alt hotkey.
 int16_t choosePrinterFileName(char* name);

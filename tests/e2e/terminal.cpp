@@ -69,6 +69,14 @@ ProgramFolder::ProgramFolder(const std::string& path) : path_(path) {
     }
 }
 
+int prepareDemoFolder(const ProgramFolder& folder) {
+    int status = -1;
+    runCommand({DEMOSETTINGS_PATH, folder.path(), std::string(ZLKVG_SOURCE_DIR) + "/data/demo",
+                folder.file("build/demo")},
+               &status);
+    return status;
+}
+
 ProgramFolder::~ProgramFolder() {
     std::error_code ec;
     if (owned_) fs::remove_all(path_, ec);

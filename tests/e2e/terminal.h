@@ -56,6 +56,11 @@ inline constexpr int kWaitSeconds = 120;
 // did.
 bool waitUntil(const std::function<bool()>& ready);
 
+// demosettings on the folder, with data/demo and the copy folder
+// "build/demo" in it (the status line shows a project path's last two
+// components), as `make run` prepares it: its exit status.
+int prepareDemoFolder(const ProgramFolder& folder);
+
 // A tmux server with one pane running a plain shell.
 class Tmux {
 public:

@@ -21,16 +21,6 @@ constexpr const char* kPassword = "SECRET";
 // number at the start of a selection list's row follows it.
 const std::string kFrameSide = "\xE2\x95\x91";
 
-// demosettings on the folder, with data/demo and the copy folder
-// "build/demo" in it (the status line shows a project path's last two
-// components): its exit status.
-int prepare(const e2e::ProgramFolder& folder) {
-    int status = -1;
-    e2e::runCommand({DEMOSETTINGS_PATH, folder.path(), std::string(ZLKVG_SOURCE_DIR) + "/data/demo",
-                     folder.file("build/demo")},
-                    &status);
-    return status;
-}
 
 void openOfflinePulldown(e2e::Tmux& terminal) {
     terminal.keys({"M-p"});
@@ -54,7 +44,7 @@ void exitProgram(e2e::Tmux& terminal) {
 
 TEST(DemoProject, FirstRunOpensTheDemoAndAChangeSurvivesTheNextRun) {
     e2e::ProgramFolder folder;
-    ASSERT_EQ(prepare(folder), 0);
+    ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
     ASSERT_TRUE(folder.exists("PV_KFS.SET"));
     ASSERT_TRUE(folder.exists("build/demo/OB101.BIN"));
 
@@ -112,7 +102,7 @@ TEST(DemoProject, FirstRunOpensTheDemoAndAChangeSurvivesTheNextRun) {
     // A rebuild and the next `make run`: the folder is prepared again, which
     // leaves the settings and the copy; the password is asked, and the
     // change is there.
-    ASSERT_EQ(prepare(folder), 0);
+    ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
     EXPECT_EQ(testing_support::readFile(folder.file("PV_KFS.SET")), settings);
     EXPECT_TRUE(contains(testing_support::readFile(folder.file("build/demo/DEMO.ZWL")), "ESTOP"));
     terminal.start(e2e::programLine("./zlkvg FS"));
@@ -145,7 +135,7 @@ TEST(DemoProject, SettingsThatNameAnotherProjectAreKept) {
 
     // `make run` leaves it: no copy of the demo, the settings as they were,
     // and the program opens the user's project.
-    ASSERT_EQ(prepare(folder), 0);
+    ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
     EXPECT_FALSE(folder.exists("build"));
     EXPECT_EQ(testing_support::readFile(folder.file("PV_KFS.SET")), settings);
     terminal.start(e2e::programLine("./zlkvg FS"));

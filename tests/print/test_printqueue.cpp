@@ -117,4 +117,46 @@ TEST_F(PrintQueue, PrintoutWithoutBytesStartsNoClient) {
     EXPECT_TRUE(lp.calls().empty());
 }
 
+
+TEST_F(PrintQueue, RefusedJobShowsTheQueuesReasonAndTheNextJobPrints) {
+    RecordingQueueClient lp;
+    const struct {
+        const char* reason;  // what the client writes on its error output
+        const char* shown;   // what the message line shows
+    } cases[] = {
+        {"lp: The printer or class does not exist.\n", "Printing to office failed: lp: The printer or class does not exist."},
+        // The last line of several, without the control characters.
+        {"lp: warning\nlp: Destination \"office\" is not accepting jobs.\r\n\n",
+         "Printing to office failed: lp: Destination \"office\" is not accepting jobs."},
+        // Without a reason: the plain failure message.
+        {"", "Printing to office failed; the rest was not printed."},
+    };
+    for (uint16_t kind : {kPrintToQueue, kPrintToStandardPrinter}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.reason);
+            lp.exitWith(1);
+            lp.complainWith(c.reason);
+            clearMessageLines();
+            ASSERT_EQ(openOutput(kind, "office"), 1);
+            ASSERT_EQ(startPrinterJob(session()), 1);
+            ASSERT_EQ(printText(131, "refused", 1), 1);
+            EXPECT_EQ(closeOutput(), 0);
+            EXPECT_NE(screen().find(c.shown), std::string::npos) << screen();
+            EXPECT_EQ(g_printHandle, -1);
+            EXPECT_EQ(g_printJobOpen, 0);
+            // The queue is back: the next printout goes through, and says
+            // nothing of the last one.
+            lp.exitWith(0);
+            lp.complainWith("");
+            clearMessageLines();
+            ASSERT_EQ(openOutput(kind, "office"), 1);
+            ASSERT_EQ(startPrinterJob(session()), 1);
+            ASSERT_EQ(printText(131, "taken", 1), 1);
+            EXPECT_EQ(closeOutput(), 1);
+            EXPECT_EQ(lastMessageNumber(), 0);
+        }
+    }
+    EXPECT_EQ(lp.calls().size(), 12u);
+}
+
 }  // namespace

@@ -327,8 +327,10 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{37, 37}}, {"rewireOperands"}},
         {{{41, 41}, {100, 100}, {102, 102}, {105, 105}}, {"linkProject #"}},
         {{{46, 46}}, {}, "Old password:"},
-        {{{57, 59}, {151, 163}, {170, 174}, {191, 203}, {211, 226}, {230, 239}, {270, 279}},
-         {"printDocumentation #"}, nullptr, true},
+        // The documentation items that need no key (each of them is
+        // checked with its own printout in the documentation tests).
+        {{{59, 59}}, {"showProgramStructure 4 0,1 80x23"}, nullptr, true, {}, [] { clearBlockModified(); }},
+        {{{270, 279}}, {"showCrossReferenceList #"}, nullptr, true, {}, [] { clearBlockModified(); }},
         // The page footer (61) and header (65) editors on the project's
         // templates, left at once: nothing changed, nothing asked.
         {{{61, 61}}, {}, "Footer", false, {}, projectTemplates},
@@ -340,7 +342,8 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
              EXPECT_EQ(std::string(session().printerFile), dir.file("STANDARD.DRU"));
              EXPECT_EQ(session().pageWidth, 132);
          }},
-        {{{63, 63}}, {"editPrinterFile"}},
+        // The printer file editor on the one printer file, left with Esc.
+        {{{63, 63}}, {}, "Printer file: ", false, {}, onePrinterFile},
         // The printer selection, left with Esc.
         {{{64, 64}}, {}, "Select printer"},
         {{{71, 71}, {111, 111}}, {kInfo, "onlineSession #", kInfo}},

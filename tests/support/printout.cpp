@@ -131,6 +131,7 @@ RecordingQueueClient::RecordingQueueClient(Path path) {
         "/bin/mv \"$rec/$n.tmp\" \"$rec/$n.args\"\n"
         "status=0\n"
         "if [ -f '" + dir_.file("exit") + "' ]; then status=$(/bin/cat '" + dir_.file("exit") + "'); fi\n"
+        "if [ -f '" + dir_.file("reason") + "' ]; then /bin/cat '" + dir_.file("reason") + "' >&2; fi\n"
         "exit $status\n";
     dir_.write("bin/lp", script);
     ::chmod(dir_.file("bin/lp").c_str(), 0755);
@@ -162,6 +163,13 @@ std::vector<RecordingQueueClient::Call> RecordingQueueClient::calls() const {
 
 void RecordingQueueClient::exitWith(int status) const {
     dir_.write("exit", std::to_string(status) + "\n");
+}
+
+void RecordingQueueClient::complainWith(const std::string& reason) const {
+    if (reason.empty())
+        std::filesystem::remove(dir_.file("reason"));
+    else
+        dir_.write("reason", reason);
 }
 
 // ---------------------------------------------------------------------------

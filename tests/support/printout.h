@@ -55,6 +55,9 @@ public:
     };
     std::vector<Call> calls() const;
     void exitWith(int status) const;
+    // Each run writes the reason on its error output before it ends (as
+    // a queue that refuses a job says why); empty: nothing.
+    void complainWith(const std::string& reason) const;
     const std::string& folder() const { return dir_.path(); }
 
 private:

@@ -31,10 +31,14 @@ public:
     std::optional<plat::VersionInfo> basicVersion = plat::VersionInfo{2, 5, 0, 0};
     std::string exePath;
     uint64_t clock = 0;
+    // The local time that stands still for a test (block stamps and the
+    // date on printed pages); nullopt: the machine's.
+    std::optional<plat::LocalTime> localNow;
 
     bool getVersion(plat::VersionInfo& info, bool extended) override;
     std::string executablePath() override { return exePath; }
     uint64_t clockMs() override { return clock; }
+    plat::LocalTime localTime() override { return localNow ? *localNow : plat::System::localTime(); }
 };
 
 // A fresh directory under /tmp, removed with everything in it at the end.
