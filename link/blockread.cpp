@@ -29,6 +29,7 @@
 
 #include "link/link.h"
 #include "platform/files.h"
+#include "shell/filewords.h"
 #include "shell/shell.h"
 
 namespace {

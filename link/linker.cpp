@@ -36,6 +36,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "shell/messages.h"
+#include "shell/filewords.h"
 #include "shell/shell.h"
 #include "ui/messages.h"
 #include "ui/ui.h"

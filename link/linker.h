@@ -120,7 +120,7 @@ struct LinkRun {
     bool fieldbus = false;
     uint16_t busTestWord = 0;
     // Code 22's record and the image of code 2 or 3.
-    uint8_t typeBuffer[kTypeBufferBytes] = {};
+    alignas(8) uint8_t typeBuffer[kTypeBufferBytes] = {};
     // The two function-number lists of the type record (fields 2 and 3),
     // [start, end) in the record; empty when the record's flags lack them.
     uint16_t functionLists[2][2] = {};
