@@ -123,19 +123,19 @@ void drawRecord(int index, int16_t row, uint16_t colour) {
     text[kReportTextBytes - 1] = '\0';
     std::string line(text);
     line.resize(kReportWidth - 2, ' ');
-    win_writeText(run().window, 0, row, colour, line.c_str());
+    win_writeText(run().window, 1, row, colour, line.c_str());
 }
 
 void drawEmptyRow(int16_t row) {
     const std::string blank(kReportWidth - 2, ' ');
-    win_writeText(run().window, 0, row, g_colorStatusLinePassive, blank.c_str());
+    win_writeText(run().window, 1, row, g_colorStatusLinePassive, blank.c_str());
 }
 
 void drawLinkReportCursor() {
     const int index = run().top + run().cursor - 1;
     if (index >= run().count) return;
     drawRecord(index, static_cast<int16_t>(run().cursor), g_colorStatusLineActive);
-    win_setCursor(run().window, 0, static_cast<int16_t>(run().cursor));
+    win_setCursor(run().window, 1, static_cast<int16_t>(run().cursor));
 }
 
 void redrawLinkReportCursor() {
@@ -585,7 +585,7 @@ uint16_t openLinkReportWindow() {
     run().window = static_cast<int16_t>(handle);
     win_show(run().window);
     const std::string title = " Project link report ";
-    win_writeText(run().window, static_cast<int16_t>((kReportWidth - 2 - static_cast<int>(title.size())) / 2), 0,
+    win_writeText(run().window, static_cast<int16_t>((kReportWidth - static_cast<int>(title.size())) / 2), 0,
                   kAttrWindow, title.c_str());
     run().count = 0;
     run().top = 0;
