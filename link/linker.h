@@ -125,6 +125,8 @@ struct LinkRun {
     // [start, end) in the record; empty when the record's flags lack them.
     uint16_t functionLists[2][2] = {};
     bool indirectWarned = false;
+    // Message 606 is shown once, when the report first runs full.
+    bool reportFullShown = false;
     uint8_t fieldbusFlags = 0;
 };
 

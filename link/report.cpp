@@ -541,26 +541,27 @@ std::vector<std::string> reportTextLines(const std::string& text, const char* ar
 std::vector<std::string> unlinkedBlockLines(const std::string& text, const std::vector<std::string>& names,
                                             int nameWidth) {
     const size_t mark = text.find('~');
-    const std::string before = text.substr(0, mark);
+    std::string before = text.substr(0, mark);
     const std::string behind = mark == std::string::npos ? "" : text.substr(mark + 1);
+    if (before.empty() || before.back() != ' ') before.push_back(' ');
     std::vector<std::string> lines;
-    std::string line = before + " ";
+    std::string line = before;
+    bool fresh = true;  // no name on the line yet
     const size_t width = static_cast<size_t>(std::max(nameWidth, 12));
     for (size_t i = 0; i < names.size(); ++i) {
-        const std::string piece = names[i] + (i + 1 < names.size() ? ", " : "");
-        if (line.size() + names[i].size() > width && line.find_first_not_of(' ') != std::string::npos &&
-            line != before + " ") {
+        if (!fresh && line.size() + names[i].size() > width) {
             while (!line.empty() && line.back() == ' ') line.pop_back();
             lines.push_back(line);
             line = "  ";
         }
-        line += piece;
+        line += names[i] + (i + 1 < names.size() ? ", " : "");
+        fresh = false;
     }
     // The text behind the names follows them, wrapped at word boundaries.
     std::string rest = line + behind;
-    std::vector<std::string> tail;
-    wrapInto(tail, rest, kReportLineLength, !lines.empty());
-    lines.insert(lines.end(), tail.begin(), tail.end());
+    const bool continued = !lines.empty();
+    if (continued) rest.erase(0, 2);
+    wrapInto(lines, rest, kReportLineLength, continued);
     return lines;
 }
 
@@ -610,7 +611,9 @@ uint16_t linkReportList(uint16_t message, uint16_t block, uint16_t position, con
     }
     if (number != 0) {
         if (run().count + 10 >= kReportRecordLimit) {
-            reportLinkError(kMsgLine, msg::kLinkReportFull);
+            // Told once: every further line is dropped the same way.
+            if (!run().reportFullShown) reportLinkError(kMsgLine, msg::kLinkReportFull);
+            run().reportFullShown = true;
         } else {
             const char* name = run().session->lastBlockName;
             const auto lines = reportTextLines(readReportMessageText(number), text, name);
@@ -672,7 +675,8 @@ void reportUnlinkedBlocks(uint16_t* linkList, const uint16_t* blockList) {
                                           kReportWidth - kUnlinkedNameMargin);
     for (const std::string& line : lines) {
         if (run().count >= recordCapacity()) {
-            reportLinkError(kMsgLine, msg::kLinkReportFull);
+            if (!run().reportFullShown) reportLinkError(kMsgLine, msg::kLinkReportFull);
+            run().reportFullShown = true;
             return;
         }
         LinkReportRecord record;

@@ -77,25 +77,7 @@ std::vector<std::string> namesOf(const std::vector<LinkedImage>& images) {
 // its word 9 says.
 std::string imageOfFile(const std::string& file) { return file.substr(32, 4u * wordAt(file, 32 + 18)); }
 
-// A report record of BINDER.PRO.
-struct SavedLine {
-    std::string text;
-    uint16_t block;
-    uint16_t position;
-    uint16_t message;
-};
-
-std::vector<SavedLine> savedReport(const std::string& file) {
-    std::vector<SavedLine> lines;
-    if (file.size() < 6) return lines;
-    const uint16_t count = wordAt(file, 0);
-    for (uint16_t i = 0; i < count && 6 + 52u * (i + 1) <= file.size(); ++i) {
-        const size_t at = 6 + 52u * i;
-        lines.push_back({std::string(file.c_str() + at), wordAt(file, at + 46), wordAt(file, at + 48),
-                         wordAt(file, at + 50)});
-    }
-    return lines;
-}
+using SavedLine = ReportLine;
 
 class Linking : public LinkProjectFixture {
 protected:
@@ -105,7 +87,7 @@ protected:
         feedKeys({kF9});
         return link(100);
     }
-    std::vector<SavedLine> report() { return savedReport(readProjectFile("BINDER.PRO")); }
+    std::vector<SavedLine> report() { return linkReportLines(readProjectFile("BINDER.PRO")); }
     // The last line of the saved report (an error line ends the link).
     SavedLine lastLine() {
         const auto lines = report();
@@ -457,7 +439,9 @@ TEST_F(Linking, ErrorLinesEndTheLink) {
         EXPECT_EQ(linkAndLeave(), 0);
         const SavedLine line = lastLine();
         EXPECT_EQ(line.message, c.message) << line.text;
-        if (c.position != 0xFFFF) EXPECT_EQ(line.position, c.position);
+        if (c.position != 0xFFFF) {
+            EXPECT_EQ(line.position, c.position);
+        }
         EXPECT_FALSE(projectFileExists("PROJ.SPS"));
         EXPECT_EQ(getLinkedProgramState(), 0);
         EXPECT_EQ(words.word[8], 0);
@@ -528,7 +512,9 @@ TEST_F(Linking, FailedLinkKeepsThePreviousProgram) {
         EXPECT_EQ(linkAndLeave(), 0);
         plat::failReplaceFileAt(plat::ReplaceStep::None);
         EXPECT_EQ(lastLine().message, c.message) << lastLine().text;
-        if (c.message == msg::kLinkedFileNotCreated) EXPECT_NE(report().front().text.find(" PROJ "), std::string::npos);
+        if (c.message == msg::kLinkedFileNotCreated) {
+            EXPECT_NE(report().front().text.find(" PROJ "), std::string::npos);
+        }
         EXPECT_EQ(linkedFile(), good);
         EXPECT_EQ(g_linkStamp[0], stamp[0]);
         EXPECT_EQ(g_linkStamp[1], stamp[1]);

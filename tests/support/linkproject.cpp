@@ -112,6 +112,35 @@ std::string chainDbFile(uint16_t number, uint16_t chainNext) {
     return dataBlockFile(number, 7, data);
 }
 
+std::string linkReportFile(const std::vector<ReportLine>& lines, uint16_t top, uint16_t cursor,
+                           const std::string& tail) {
+    std::string bytes;
+    appendWord(bytes, static_cast<uint16_t>(lines.size()));
+    appendWord(bytes, top);
+    appendWord(bytes, cursor);
+    for (const ReportLine& line : lines) {
+        std::string text = line.text;
+        text.resize(46, '\0');
+        bytes += text;
+        appendWord(bytes, line.block);
+        appendWord(bytes, line.position);
+        appendWord(bytes, line.message);
+    }
+    return bytes + tail;
+}
+
+std::vector<ReportLine> linkReportLines(const std::string& file) {
+    std::vector<ReportLine> lines;
+    if (file.size() < 6) return lines;
+    const uint16_t count = wordAt(file, 0);
+    for (size_t i = 0; i < count && 6 + 52 * (i + 1) <= file.size(); ++i) {
+        const size_t at = 6 + 52 * i;
+        lines.push_back({std::string(file.c_str() + at), wordAt(file, at + 46), wordAt(file, at + 48),
+                         wordAt(file, at + 50)});
+    }
+    return lines;
+}
+
 // ---------------------------------------------------------------------------
 // The fixture
 // ---------------------------------------------------------------------------

@@ -65,6 +65,20 @@ std::string fieldbusDbFile(uint16_t number, uint16_t successor, uint16_t chainNe
 // A DB of a fieldbus chain: 50 data bytes and more, data word 3 the next.
 std::string chainDbFile(uint16_t number, uint16_t chainNext);
 
+// One line of a link report file BINDER.PRO.
+struct ReportLine {
+    std::string text;  // at most 44 characters
+    uint16_t block = 0;
+    uint16_t position = 0;
+    uint16_t message = 0;
+};
+// BINDER.PRO from its layout: count, top, cursor, the 52-byte records and
+// the 10 bytes behind them.
+std::string linkReportFile(const std::vector<ReportLine>& lines, uint16_t top, uint16_t cursor,
+                           const std::string& tail = std::string(10, '\0'));
+// The records of a BINDER.PRO, as many as its count says and it holds.
+std::vector<ReportLine> linkReportLines(const std::string& file);
+
 // ---------------------------------------------------------------------------
 // The fixture
 // ---------------------------------------------------------------------------
