@@ -418,6 +418,7 @@ struct Printout {
     uint16_t width = 80;
     bool failed = false;
     bool stopped = false;
+    bool refused = false;  // phase 0 told why nothing is printed
 };
 Printout g_printout;
 
@@ -703,12 +704,14 @@ uint16_t writeLinkReport(uint16_t phase) {
         p.pageLines = pageLength - p.headerLines - footerLines - 1;
         if (p.pageLines < 4) {
             showMessage(kMsgLine, msg::kLinkPageTooShort);
+            p.refused = true;
             return 0;
         }
         uint16_t handle = kWinPrinterPage;
         if (setwindow(&handle, 0, 0, 0, 0, 0, static_cast<int16_t>(pageWidth),
                       static_cast<int16_t>(pageLength - 1)) != 1) {
             showMessage(kMsgLine, msg::kNoMoreWindows);
+            p.refused = true;
             return 0;
         }
         p.window = static_cast<int16_t>(handle);
@@ -778,7 +781,9 @@ uint16_t writeLinkReport(uint16_t phase) {
     // Phase 2: the end-of-job string goes out before the output closes.
     printEndOfJob();
     openPrintOutput(5, session);
-    showMessage(kMsgRemoveByFlags, kRemoveMessageLine);
+    // The prompt of the printout goes; a message that told why nothing was
+    // printed stays.
+    if (!p.refused) showMessage(kMsgRemoveByFlags, kRemoveMessageLine);
     if (p.window >= 0) win_close(p.window);
     p.window = -1;
     return 1;

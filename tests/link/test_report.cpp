@@ -357,25 +357,65 @@ TEST_F(ReportList, FullReportDropsFurtherLines) {
 // The printout
 // ---------------------------------------------------------------------------
 
-TEST_F(ReportList, PrintedReportJoinsContinuationLines) {
+TEST_F(ReportList, PrintedReport) {
     g_printOutputKind = kPrintToProgramFile;
-    std::strcpy(g_printDeviceName, "REPORT.PRN");
-    session().pageLength = 30;
     session().pageWidth = 80;
     session().hardcopyHeader = 0;
     session().hardcopyFooter = 0;
-    saveReport(0);
-    writeProjectFile("BINDER.PRO",
-                     linkReportFile({{"The call parameters do not fit the called", 0, 9, 617},
-                                     {"  block.", 0, 9, 617},
-                                     {"Interface number outside 1-200: 0 in OB101", 0, 9, 699},
-                                     {"End of link.", 0, 0, 605}},
-                                    0, 1));
-    EXPECT_EQ(view({kF8, kEsc}), 0);
-    const std::string printed = readFile(dir.file("REPORT.PRN"));
-    EXPECT_NE(printed.find("Link report\r\n-----------\r\n"), std::string::npos);
-    EXPECT_NE(printed.find("The call parameters do not fit the called block.\r\n"), std::string::npos);
-    EXPECT_NE(printed.find("ZLK_TYP      : ZLK-M300"), std::string::npos);
+    const std::string records =
+        linkReportFile({{"The call parameters do not fit the called", 0, 9, 617},
+                        {"  block.", 0, 9, 617},
+                        {"Interface number outside 1-200: 0 in OB101", 0, 9, 699},
+                        {"End of link.", 0, 0, 605}},
+                       0, 1);
+    const std::string head = "Link report\r\n-----------\r\nProject      : " + std::string(session().projectPath) + "\r\n";
+    const std::string body =
+        "\r\nError message\r\n-------------\r\n"
+        "The call parameters do not fit the called block.\r\n"
+        "Interface number outside 1-200: 0 in OB101\r\n"
+        "End of link.\r\n";
+    const struct {
+        const char* what;
+        uint16_t options;
+        uint16_t pageLength;
+        std::string printed;  // empty: nothing printed
+    } cases[] = {
+        {"without selective shutdown", kParamsNoShutdownDb | kParamsNoBusConfig, 30,
+         head + "ZLK_TYP      : ZLK-M300 without Selective Shutdown\r\n" + body},
+        {"with selective shutdown", kParamsNoBusConfig, 30,
+         head + "ZLK_TYP      : ZLK-M300 with Selective Shutdown\r\n" + body},
+        {"with the fieldbus", kParamsNoShutdownDb, 30,
+         head + "ZLK_TYP      : ZLK-M300 without Selective Shutdown\r\n" + body +
+             "\r\nKeyralink Outputs\r\n-----------------\r\nNo Keyralink outputs are used in the program.\r\n"},
+        {"a page too short", kParamsNoShutdownDb | kParamsNoBusConfig, 4, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearMessageLines();
+        std::strcpy(g_printDeviceName, "REPORT.PRN");
+        std::remove(dir.file("REPORT.PRN").c_str());
+        session().pageLength = c.pageLength;
+        setParameters(c.options);
+        writeProjectFile("BINDER.PRO", records);
+        EXPECT_EQ(view({kF8, kEsc}), 0);
+        std::string printed = readFile(dir.file("REPORT.PRN"));
+        // The page ends with its feed; trailing blanks of a line do not count.
+        std::string lines;
+        for (size_t at = 0; at < printed.size();) {
+            size_t end = printed.find("\r\n", at);
+            if (end == std::string::npos) end = printed.size();
+            std::string line = printed.substr(at, end - at);
+            while (!line.empty() && (line.back() == ' ' || line.back() == '\f')) line.pop_back();
+            if (end < printed.size() || !line.empty()) lines += line + "\r\n";
+            at = end + 2;
+        }
+        if (c.printed.empty()) {
+            EXPECT_EQ(lines.find("Link report"), std::string::npos);
+            EXPECT_EQ(lastMessageNumber(), msg::kLinkPageTooShort);
+        } else {
+            EXPECT_EQ(lines.substr(0, c.printed.size()), c.printed) << printed;
+        }
+    }
 }
 
 }  // namespace
