@@ -411,7 +411,8 @@ TEST_F(ReportList, PrintedReport) {
         }
         if (c.printed.empty()) {
             EXPECT_EQ(lines.find("Link report"), std::string::npos);
-            EXPECT_EQ(lastMessageNumber(), msg::kLinkPageTooShort);
+            ASSERT_EQ(waitScreens.size(), 2u);
+            EXPECT_NE(waitScreens[1].find("The page is too short"), std::string::npos) << waitScreens[1];
         } else {
             EXPECT_EQ(lines.substr(0, c.printed.size()), c.printed) << printed;
         }
