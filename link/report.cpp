@@ -783,7 +783,7 @@ uint16_t writeLinkReport(uint16_t phase) {
     openPrintOutput(5, session);
     // The prompt of the printout goes; a message that told why nothing was
     // printed stays.
-    if (!p.refused) showMessage(kMsgRemoveByFlags, kRemoveMessageLine);
+    if (!p.refused) closeTemporaryPrompt();
     if (p.window >= 0) win_close(p.window);
     p.window = -1;
     return 1;
