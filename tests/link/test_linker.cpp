@@ -598,3 +598,44 @@ TEST_F(Linking, CatalogueQuestionNoStopsTheLink) {
 }
 
 }  // namespace
+
+namespace {
+
+// A changed block in the editor is saved or given up before the link.
+TEST_F(Linking, ChangedBlockInTheEditorIsSettledFirst) {
+    struct Case {
+        const char* what;
+        uint16_t command;
+        std::vector<plat::InputEvent> keys;
+        uint16_t result;
+        bool saved;
+        bool linked;
+    };
+    const Case cases[] = {
+        {"saved after yes", 100, {kYes, kEnter, kEsc}, 1, true, true},
+        {"given up after no and yes", 100, {kNo, kEnter, kYes, kEnter, kEsc}, 1, false, true},
+        {"no and no: nothing linked", 100, {kNo, kEnter, kNo, kEnter}, 0, false, false},
+        {"the online session's link saves at once", 105, {kEsc}, 1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(projectFile("PB001.BIN").c_str());
+        std::remove(projectFile("PROJ.SPS").c_str());
+        writeRootBlocks();
+        putProgramBlock("PB001", 0x2001, {{0xF400, 0}});
+        markBlockModified();
+        setLinkedProgramState(0);
+        words = CommandWords{};
+        feedKeys(c.keys);
+        EXPECT_EQ(link(c.command), c.result);
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_EQ(projectFileExists("PB001.BIN"), c.saved);
+        EXPECT_EQ(projectFileExists("PROJ.SPS"), c.linked);
+        if (c.linked) {
+            EXPECT_EQ(isBlockModified(), 0);
+        }
+        clearBlockModified();
+    }
+}
+
+}  // namespace
