@@ -461,7 +461,7 @@ void printLine(const std::string& text) {
 }
 
 // The used outputs of a section of the usage map as "A 33.04" entries.
-void outputEntries(std::vector<std::string>& entries, const uint8_t* section, const char* kind, int points) {
+void outputEntries(std::vector<std::string>& entries, const uint8_t* section, const char* kind) {
     for (int bit = 0; bit < 8 * static_cast<int>(kUsageSectionBytes); ++bit) {
         if ((section[bit / 8] & (1u << (bit % 8))) == 0) continue;
         const int address = 32 + bit / 32;
@@ -469,7 +469,6 @@ void outputEntries(std::vector<std::string>& entries, const uint8_t* section, co
         char entry[24];
         std::snprintf(entry, sizeof entry, "%s %02d.%02d", kind, address % 100, point);
         entries.push_back(entry);
-        (void)points;
     }
 }
 
@@ -755,9 +754,9 @@ uint16_t writeLinkReport(uint16_t phase) {
             printLine(heading2);
             printLine(dashes(heading2));
             std::vector<std::string> used;
-            outputEntries(used, run().usageMap + kUsageSectionBytes, "A", 1);
-            outputEntries(used, run().usageMap + 2 * kUsageSectionBytes, "AB", 8);
-            outputEntries(used, run().usageMap + 3 * kUsageSectionBytes, "AW", 16);
+            outputEntries(used, run().usageMap + kUsageSectionBytes, "A");
+            outputEntries(used, run().usageMap + 2 * kUsageSectionBytes, "AB");
+            outputEntries(used, run().usageMap + 3 * kUsageSectionBytes, "AW");
             if (used.empty()) {
                 printLine("No Keyralink outputs are used in the program. ");
             } else {
@@ -765,7 +764,7 @@ uint16_t writeLinkReport(uint16_t phase) {
                 printOutputList(used);
                 printLine("");
                 std::vector<std::string> untested;
-                outputEntries(untested, run().usageMap, "A", 1);
+                outputEntries(untested, run().usageMap, "A");
                 if (untested.empty()) {
                     printLine("No UNTESTED outputs are used in the program. ");
                 } else {
