@@ -46,6 +46,27 @@ int16_t readSavedBusConfig(int16_t mode, KnfSummary& summary, SessionRecord& ses
 // The session's summary is used, or the run's without a session.
 int16_t isBusIoOperand(uint16_t selector, uint16_t code, uint16_t operand, SessionRecord* session);
 
+// The mask of the I/O points of a kind (query bits 8-13) that the saved
+// bus configuration gives a bus address (bits 0-6) and channel (bit 7, B)
+// in the summary of mode 0x11; 0 when there are none.
+uint16_t isBusOperand(uint16_t query, const uint8_t* summary);
+
+// A message of the message file as a framed block of lines of at most
+// `width` characters with a title; with a question number that question is
+// asked in it (flags 0x2000: default yes) and its answer given.  The flag
+// bits choose colours, place and frame (0x800 a window of its own).
+uint16_t showMessageWindow(uint16_t flags, uint16_t message, uint16_t question, uint16_t width,
+                           const char* title);
+
+// While the message window is a placeholder it notes its call and gives
+// what this function gives: by default Yes (0).  Tests put another
+// function here to see how a caller treats the other answers.
+struct BusStandIns {
+    uint16_t (*showMessageWindow)(uint16_t flags, uint16_t message, uint16_t question,
+                                  uint16_t width, const char* title);
+};
+extern BusStandIns g_busStandIns;
+
 // ---------------------------------------------------------------------------
 // The controller's bus bitmaps
 // ---------------------------------------------------------------------------

@@ -336,3 +336,9 @@ uint16_t validateOperand(int16_t instructionClass, uint16_t code, uint16_t opera
 }
 
 uint16_t markerRangeEntry(int32_t unit) { return markerRangeTable[markerRange(unit)]; }
+
+uint16_t parameterLineAreaMask(unsigned column) {
+    if (column >= kMaskStartBit - kMaskStartParameter) return 0;
+    const unsigned start = (g_programKind == kFailSafe ? 0 : kMaskStartSt) + kMaskStartParameter;
+    return operandAreaMaskTable[start + column];
+}

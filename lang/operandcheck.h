@@ -24,3 +24,9 @@ uint16_t validateOperand(int16_t instructionClass, uint16_t code, uint16_t opera
 // bit, 5-3 byte, 8-6 word) and access bits (0x200 FS write, 0x400 FS read,
 // 0x800 ST write, 0x1000 ST read); 0 when the unit lies in no range.
 uint16_t markerRangeEntry(int32_t unit);
+
+// The parameter-line area mask of column 0-4 (X, B, W, Z, DB) for the
+// program kind in force: bit a set when an operand of area a (code word
+// bits 4-7) may stand for a parameter of that column's type; 0 for a
+// column outside 0-4.
+uint16_t parameterLineAreaMask(unsigned column);

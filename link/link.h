@@ -4,6 +4,7 @@
 // programs, and the rewiring of operands.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "shell/records.h"
@@ -14,39 +15,91 @@
 
 // The date word and the time word of the last link (a block time stamp).
 extern uint16_t g_linkStamp[2];
-// The program CRC of the last link in its first two bytes, as the project
-// settings file keeps them.
+// The program CRC of the last link in its first two bytes as the link
+// header holds them: the high byte first.  The last two bytes are 0.
 extern uint8_t g_linkCrc[4];
 
-// The first 64 bytes of the project's linked program file.  Bytes 40-43:
-// the time stamp of the link (date word, time word, each low byte first);
-// bytes 62-63: the program CRC, high byte first.
-inline constexpr int kLinkHeaderBytes = 64;
-inline constexpr int kLinkStampOffset = 40;
-inline constexpr int kLinkCrcOffset = 62;
+// ---------------------------------------------------------------------------
+// The linked program file
+// ---------------------------------------------------------------------------
+//
+// "<project name>.SPS" in the project directory (check mode: ".~" files
+// beside "<project name>._SS", never kept).  Words little-endian unless
+// said:
+//
+//   offset  size  content
+//      0     32   program file header (writeFileHeader, stamp blank)
+//     32     32   LinkHeader, below
+//     64    ...   the block images in link order, each as its block file
+//                 holds it: a program block's header, parameters and
+//                 statements; a data block's header, format bytes and data
+//
+// LinkHeader (bytes 0-15 blanks, 16-31 zero unless set):
+//
+//   bytes  field
+//    0-7   the project's name (projectBareName), blank-padded
+//    8-9   link date: (year << 5) | month
+//   10-11  link time: (day << 11) | (hour << 6) | minute
+//    12    "Link project": the catalogue index check (checkTextIndexStamps)
+//    13    fieldbus flags: 0x01 fieldbus DB read, 0x02 its successor (data
+//          word 238) linked, 0x08 a DB of its chain (data word 3) followed
+//   14-15  controllerType
+//   16-17  configFormat (word 10, the stored record's last word)
+//   18-19  optionBits
+//    20    shutdownDb
+//    21    busDb
+//   22-25  0
+//   26-27  the bus configuration's test bits (summary word 2), high byte first
+//   28-29  0
+//   30-31  the program CRC, high byte first
+//
+// The program CRC (polynomial 0x8005, start 0xFFFF, most significant bit
+// first, no reflection, no final xor) runs over the blocks in link order
+// as the controller holds them: a program block's every word high byte
+// first; a data block's header words high byte first, then its format
+// bytes and data as stored.
+inline constexpr int kLinkHeaderBytes = 32;
+inline constexpr int kLinkStampOffset = 8;
+inline constexpr int kLinkCrcOffset = 30;
 struct LinkHeader {
     uint8_t bytes[kLinkHeaderBytes] = {};
 };
-// The date word (0) or the time word (1) of the header's link time stamp.
+// The head of the file: the program file header and the LinkHeader.
+inline constexpr int kLinkFileHeadBytes = 64;
+struct LinkFileHead {
+    uint8_t bytes[kLinkFileHeadBytes] = {};
+};
+// The date word (0) or the time word (1) of the link's time stamp, low
+// byte first; the program CRC, high byte first.  Of the head, the
+// LinkHeader's bytes (file bytes 40-43 and 62-63).
 uint16_t linkHeaderStampWord(const LinkHeader& header, int word);
 uint16_t linkHeaderCrc(const LinkHeader& header);
+uint16_t linkHeaderStampWord(const LinkFileHead& head, int word);
+uint16_t linkHeaderCrc(const LinkFileHead& head);
 
 // What readLinkedProgramFile fills: the file's path, its name (the project's
-// name, a full stop and "SPS") and its header.
+// name, a full stop and "SPS") and its head.
 struct LinkFileCursor {
     char path[kPathSize] = {};
     char name[13] = {};
-    LinkHeader header;
+    LinkFileHead header;
 };
+
+// The link report file in the project directory.
+inline constexpr const char* kLinkReportFileName = "BINDER.PRO";
 
 // ---------------------------------------------------------------------------
 // Entry functions
 // ---------------------------------------------------------------------------
 
-// The project linker: word 0 of the command words tells "Link project"
-// (100), "View link report" (41) and the queued 102 and 105 apart.  2 when a
-// block picked in the link report is loaded (the editor is to open on it),
-// the main-menu command of an Alt hotkey, otherwise 0, 1 or 3.
+// The project linker of a fail-safe program.  Word 0 of the command words
+// tells "Link project" (100), "View link report" (41), the queued 102 (back
+// to the report) and 105 (a link the online session asked for) and the
+// check mode 7 apart; the words it reads and writes are in link/linker.cpp.
+// 2 when a block picked in the link report is loaded (the editor is to open
+// on it), 3 when the report was left with a command queued, the main-menu
+// command of an Alt hotkey, otherwise 0 (cancelled or failed) or 1
+// (linked, or a current program not linked again).
 uint16_t linkProject(EditorTables& tables, BlockContext& context, SessionRecord& session,
                      CommandWords& words);
 // The comparisons: mode 0 two projects, 1 a block with the controller, 3
@@ -60,8 +113,8 @@ uint16_t rewireOperands(EditorTables& tables, BlockContext& context, SessionReco
 // record: 4 missing or short, 1 the time stamp differs, 2 the CRC differs,
 // 0 both agree.  Bytes 32-63 of the file go to `output` when one is given.
 int16_t checkLinkedProgramFile(SessionRecord& session, const uint8_t* settings, uint8_t* output);
-// Mode 1: the path, name and header of the project's linked program file
-// into the cursor; 1 when the 64 header bytes were read, 0 otherwise.
+// Mode 1: the path, name and head of the project's linked program file
+// into the cursor; 1 when the 64 bytes were read, 0 otherwise.
 int16_t readLinkedProgramFile(uint16_t mode, SessionRecord& session, LinkFileCursor& cursor);
 
 // ---------------------------------------------------------------------------
@@ -109,3 +162,62 @@ struct LinkedProgramReader {
 // it with the project (the result then carries the differences in bits
 // 0-7).  The reader's buffers come from the caller (none for 11).
 uint16_t checkControllerProgram(uint16_t mode, RequestContext& context, LinkedProgramReader* reader);
+
+// ---------------------------------------------------------------------------
+// Block files as the linker and the documentation read them
+// ---------------------------------------------------------------------------
+
+// Results of the readers: 0, or the message that tells why.
+inline constexpr uint16_t kBlockRead = 0;
+inline constexpr uint16_t kBlockNotOpened = 310;
+inline constexpr uint16_t kBlockNotClosed = 311;
+inline constexpr uint16_t kBlockDamaged = 318;
+// The block-file limits: a program block of at most 521 units; a data
+// block's format bytes of at most 256 units and data of at most 512.
+inline constexpr int kMaxProgramBlockUnits = 521;
+inline constexpr int kMaxFormatUnits = 256;
+inline constexpr int kMaxDataUnits = 512;
+// The error text of the readers: a block name.
+inline constexpr size_t kBlockErrorTextSize = 6;
+
+// Reads a block file's header (g_headerUnits units) and the parameter
+// declarations behind it (8 bytes each, as many as the high byte of header
+// word 2 counts) into `header` of `limit` bytes.  0; 310 the file cannot be
+// opened; 318 the file or block header is short, word 9 lies below the
+// header or beyond the block-file limits, or the declarations do not fit
+// the block, the file or the limit; 311 the file cannot be closed.  On
+// every failure the error text (kBlockErrorTextSize bytes) receives the
+// block name.
+uint16_t readBlockFile(const char* blockName, const SessionRecord& session, uint8_t* header,
+                       char* errorText, size_t limit);
+// Empties the BlockContext and reads the whole block into it: a data
+// block's format bytes into its data area (statementTexts) and its data
+// behind the header, any other block's parameters and statements behind
+// the header; then marks the parameter lists of its calls.  Results as
+// readBlockFile's (318 also for a parameter list that runs past the block).
+uint16_t readBlockImage(BlockContext& context, const SessionRecord& session, const char* blockName,
+                        char* errorText);
+// Reads count bytes at the file offset of a block's file: 0, 310 (the
+// buffer then receives the block name when it has room for it) or 318.
+uint16_t readBlockFileBytes(const SessionRecord& session, uint8_t* buffer, uint16_t identity,
+                            uint32_t offset, uint16_t count);
+// The format units of the data block in the context (typeTableUnits).
+uint16_t dataBlockPrefixUnits(const BlockContext& context);
+// Unless the block is a data block or locked (blockAttributeBits selector
+// 3), marks the parameter list behind each call: its count statement kind
+// 3 and its parameter lines kind 1, both with attribute 21, so that the
+// instruction classes see data.  0 when a list runs past the block.
+uint16_t markInlineDataStatements(BlockContext& context);
+
+// The tests of checkBlockHeader in their order, each failure's code.
+namespace headercheck {
+inline constexpr uint16_t kSound = 0;
+inline constexpr uint16_t kMagic = 1;          // word 0 is not 0x5A5A
+inline constexpr uint16_t kNotFailSafe = 2;    // word 2 & 0xC0 is not 0x80
+inline constexpr uint16_t kNumber = 3;         // word 3's low byte is not the name's number
+inline constexpr uint16_t kType = 4;           // word 3's high byte is not the name's type
+inline constexpr uint16_t kParameterSum = 5;   // word 4 (0, or the parameter sum of FB and SB)
+inline constexpr uint16_t kCheckWord = 21;     // the check word
+}  // namespace headercheck
+// The header of the block in the context against its name ("OB101").
+uint16_t checkBlockHeader(const BlockContext& context, const char* blockName);

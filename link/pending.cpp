@@ -4,43 +4,59 @@
 #include <string>
 
 #include "link/link.h"
+#include "link/linker.h"
 #include "online/online.h"
 #include "platform/calltrace.h"
 
 namespace {
 void note(const std::string& entry) { plat::noteCall(entry); }
-
-constexpr uint16_t kLinkProject = 100;
-constexpr uint16_t kBackToReport = 102;
-constexpr uint16_t kLinkThenOnline = 105;
-constexpr uint16_t kOnlineAfterLink = 111;
 }  // namespace
 
-// Nothing is linked; the command words are left as the linker leaves them
-// for its code (100 link, 41 view the report, 102 and 105 from the queue),
-// so that the main loop's queue runs as it will.
-uint16_t linkProject(EditorTables&, BlockContext&, SessionRecord&, CommandWords& words) {
-    uint16_t* w = words.word;
-    note("linkProject " + std::to_string(w[0]));
-    w[8] = 0;
-    if (w[1] == 0) {
-        if (w[0] == kBackToReport) {
-            w[1] = w[4];
-        } else if (w[0] == kLinkThenOnline) {
-            w[6] = kOnlineAfterLink;
-            w[1] = kOnlineAfterLink;
-            w[0] = kLinkProject;
-        } else {
-            w[4] = 0;
-            w[6] = 0;
-        }
-    }
-    if (w[0] == kBackToReport)
-        w[1] = w[4] != 0 ? w[4] : w[6];
-    else
-        w[4] = w[1];
+// The configuration and operand checks of a link are not built yet: each
+// lets the link go on and finds nothing.
+uint16_t buildAreaTables() {
+    note("buildAreaTables");
+    return 1;
+}
+
+uint16_t checkAllocationOperands() {
+    note("checkAllocationOperands");
+    return 1;
+}
+
+uint16_t checkBasicData() {
+    note("checkBasicData");
+    return 1;
+}
+
+uint16_t checkBusInterruptBlocks(const uint16_t*, uint16_t*) {
+    note("checkBusInterruptBlocks");
+    return 1;
+}
+
+uint16_t checkModuleInterruptBlocks(const uint16_t*, uint16_t*, uint16_t*) {
+    note("checkModuleInterruptBlocks");
+    return 1;
+}
+
+uint16_t checkTestPulseConfig(uint16_t*) {
+    note("checkTestPulseConfig");
+    return 1;
+}
+
+uint16_t checkSelectiveShutdownDb(uint16_t shutdownDb, uint16_t configLength) {
+    note("checkSelectiveShutdownDb " + std::to_string(shutdownDb) + " " + std::to_string(configLength));
+    return 1;
+}
+
+// Every function number is allowed.
+uint16_t checkFunctionNumber(uint16_t value) {
+    note("checkFunctionNumber " + std::to_string(value));
     return 0;
 }
+
+// No operand finding.
+uint16_t checkStatementOperand(int, int16_t, uint16_t) { return 1; }
 
 uint32_t compareBlocks(uint16_t mode, BlockContext&, uint16_t unused, RequestContext& handle) {
     note("compareBlocks " + std::to_string(mode) + " " + std::to_string(unused) + " " +

@@ -18,6 +18,7 @@
 #include "ctrlcfg/ctrlcfg.h"
 #include "print/print.h"
 #include "link/link.h"
+#include "link/messages.h"
 #include "online/online.h"
 #include "platform/calltrace.h"
 #include "platform/files.h"
@@ -325,7 +326,18 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         // The allocation table window takes the key that leaves it.
         {{{36, 36}}, {}, nullptr, false, {kEsc}},
         {{{37, 37}}, {"rewireOperands"}},
-        {{{41, 41}, {100, 100}, {102, 102}, {105, 105}}, {"linkProject #"}},
+        // The linker: the project has no OB101 to link and no saved report
+        // to show (its work area sized by the saved bus configuration).
+        {{{100, 100}, {105, 105}}, {}, nullptr, false, {}, [] { clearBlockModified(); },
+         [](int16_t code) {
+             EXPECT_EQ(lastMessageNumber(), msg::kOb101Missing) << code;
+             clearMessageLines();
+         }},
+        {{{41, 41}, {102, 102}}, {"readSavedBusConfig 1"}, nullptr, false, {}, [] { clearBlockModified(); },
+         [](int16_t code) {
+             EXPECT_EQ(lastMessageNumber(), msg::kNoSavedLinkReport) << code;
+             clearMessageLines();
+         }},
         {{{46, 46}}, {}, "Old password:"},
         // The documentation items that need no key (each of them is
         // checked with its own printout in the documentation tests).
@@ -885,11 +897,14 @@ TEST_F(MainLoop, LinkFromTheOnlineSessionRunsTheLinkThenTheSessionAgain) {
     // As the dynamic display leaves the online session.
     words()[1] = 105;
     words()[2] = 0;
+    // The linker finds no OB101 in the project: 601, and 111 queued.
     mainMenuPass(frame);
-    EXPECT_EQ(trace(), Trace{"linkProject 105"});
+    EXPECT_EQ(trace(), Trace{});
+    EXPECT_EQ(lastMessageNumber(), msg::kOb101Missing);
+    clearMessageLines();
     EXPECT_EQ(words()[1], 111);
     mainMenuPass(frame);
-    EXPECT_EQ(trace(), (Trace{"linkProject 105", "onlineSession 111"}));
+    EXPECT_EQ(trace(), (Trace{"onlineSession 111"}));
     EXPECT_EQ(words()[0], 71);
     EXPECT_EQ(words()[1], 0);
     EXPECT_EQ(g_onlineListFlag, 1);
@@ -1114,7 +1129,7 @@ TEST(MainMenuHotkey, MapsTheAltKeysAndTheirCommands) {
 }
 
 TEST(LinkHeader, StampIsReadLowByteFirstAndCrcHighByteFirst) {
-    LinkHeader header;
+    LinkFileHead header;
     header.bytes[40] = 0x34;
     header.bytes[41] = 0x12;
     header.bytes[42] = 0x78;

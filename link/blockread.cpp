@@ -1,0 +1,204 @@
+// The block files as the linker and the documentation read them: a called
+// block's header and parameter declarations, a whole block into the
+// BlockContext, some bytes of a block file, the parameter lists of a
+// block's calls, and the test of a block header against its name.
+//
+// Block file (shell/blockfile.cpp has the whole layout), words low byte
+// first:
+//
+//   offset          size     content
+//     0               32     program file header
+//    32             4 x H    block header, H = g_headerUnits; word 2's high
+//                            byte P counts the parameter declarations of a
+//                            program block (2 units each) or the format
+//                            units of a data block (typeTableUnits); word 9
+//                            is the length L in units, header included
+//    32 + 4H          ...    program block: declarations and statements up
+//                            to unit L - 1 (L at most 521); data block: 4P
+//                            format bytes (P at most 256), then the data,
+//                            4 (L - H - P) bytes (at most 512 units)
+//
+// Every length taken from a file is checked against these limits and the
+// buffer it fills before anything is read into it: a file that does not
+// keep them is damaged (318), and nothing is read past a buffer.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "link/link.h"
+#include "platform/files.h"
+#include "shell/filewords.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr int kLengthWord = 9;
+constexpr int kUnitBytes = 4;
+constexpr uint16_t kMagic = 0x5A5A;
+constexpr uint16_t kFailSafeMask = 0xC0;
+constexpr uint16_t kFailSafeFlag = 0x80;
+// blockAttributeBits: a data block or a locked one has no calls to mark.
+constexpr uint16_t kNoCallsSelector = 3;
+constexpr size_t kNameLength = 5;
+
+bool isDataBlockName(const char* name) { return name != nullptr && std::toupper(static_cast<unsigned char>(name[0])) == 'D'; }
+
+// The block name (at most five characters) into the error text.
+void nameInto(char* errorText, const char* name) {
+    if (errorText == nullptr) return;
+    size_t n = 0;
+    for (; name != nullptr && n < kNameLength && name[n] != '\0'; ++n) errorText[n] = name[n];
+    errorText[n] = '\0';
+}
+
+// Opens the project's block file of the name; -1 when it cannot be opened
+// or its path cannot be built.
+int openBlockFile(const SessionRecord& session, const char* name) {
+    char path[kPathBufferSize] = {};
+    if (name == nullptr || name[0] == '\0' || blockFilePath(session, path, name) == 0) return -1;
+    return plat::fileOpen(locatedFile(path), plat::kOpenRead);
+}
+
+// The header words as they lie in the file.
+uint16_t headerWord(const uint8_t* header, int word) { return getWord(header + 2 * word); }
+
+// Word 9 within the block-file limits of a data block (with its format
+// units) or a program block.
+bool lengthFits(const uint8_t* header, bool dataBlock) {
+    const int units = g_headerUnits;
+    const int length = headerWord(header, kLengthWord);
+    if (length < units) return false;
+    if (!dataBlock) return length <= kMaxProgramBlockUnits;
+    uint16_t words[kLengthWord + 1];
+    for (int w = 0; w <= kLengthWord; ++w) words[w] = headerWord(header, w);
+    const int format = typeTableUnitsOfImage(words, kLengthWord + 1);
+    return format <= kMaxFormatUnits && length >= units + format &&
+           length - units - format <= kMaxDataUnits;
+}
+
+// Reads units from the file into the image from `first` on.
+bool readUnits(int handle, BlockContext& context, int first, int count) {
+    if (count <= 0) return true;
+    std::vector<uint8_t> bytes(static_cast<size_t>(count) * kUnitBytes);
+    if (!plat::readExactly(handle, bytes.data(), bytes.size())) return false;
+    for (int u = 0; u < count; ++u) {
+        context.image[first + u].code = getWord(bytes.data() + kUnitBytes * u);
+        context.image[first + u].operand = getWord(bytes.data() + kUnitBytes * u + 2);
+    }
+    return true;
+}
+
+}  // namespace
+
+uint16_t readBlockFile(const char* blockName, const SessionRecord& session, uint8_t* header,
+                       char* errorText, size_t limit) {
+    nameInto(errorText, blockName);
+    plat::OpenFile file(openBlockFile(session, blockName));
+    if (!file.isOpen()) return kBlockNotOpened;
+    const size_t headerBytes = static_cast<size_t>(g_headerUnits) * kUnitBytes;
+    uint8_t fileHeader[kFileHeaderSize];
+    if (header == nullptr || limit < headerBytes ||
+        !plat::readExactly(file.handle(), fileHeader, sizeof fileHeader) ||
+        !plat::readExactly(file.handle(), header, headerBytes))
+        return kBlockDamaged;
+    const bool dataBlock = isDataBlockName(blockName);
+    if (!lengthFits(header, dataBlock)) return kBlockDamaged;
+    // A data block's high byte counts format units, not declarations.
+    if (!dataBlock) {
+        const size_t declarations = header[5];
+        const size_t bytes = 2 * kUnitBytes * declarations;
+        if (g_headerUnits + 2 * declarations > headerWord(header, kLengthWord) ||
+            headerBytes + bytes > limit ||
+            !plat::readExactly(file.handle(), header + headerBytes, bytes))
+            return kBlockDamaged;
+    }
+    if (!file.close()) return kBlockNotClosed;
+    return kBlockRead;
+}
+
+uint16_t readBlockImage(BlockContext& context, const SessionRecord& session, const char* blockName,
+                        char* errorText) {
+    nameInto(errorText, blockName);
+    clearBlockContext(context);
+    plat::OpenFile file(openBlockFile(session, blockName));
+    if (!file.isOpen()) return kBlockNotOpened;
+    const int units = g_headerUnits;
+    uint8_t fileHeader[kFileHeaderSize];
+    if (!plat::readExactly(file.handle(), fileHeader, sizeof fileHeader) ||
+        !readUnits(file.handle(), context, 0, units))
+        return kBlockDamaged;
+    uint8_t header[kUnitBytes * (kLengthWord / 2 + 1)];
+    for (int u = 0; u <= kLengthWord / 2; ++u) {
+        putWord(header + kUnitBytes * u, context.image[u].code);
+        putWord(header + kUnitBytes * u + 2, context.image[u].operand);
+    }
+    const bool dataBlock = isDataBlockName(blockName);
+    if (!lengthFits(header, dataBlock)) return kBlockDamaged;
+    const int length = context.image[kLengthWord / 2].operand;
+    if (dataBlock) {
+        const int format = dataBlockPrefixUnits(context);
+        auto* formats = reinterpret_cast<uint8_t*>(context.statementTexts);
+        if (!plat::readExactly(file.handle(), formats, static_cast<size_t>(format) * kUnitBytes) ||
+            !readUnits(file.handle(), context, units, length - units - format))
+            return kBlockDamaged;
+    } else if (!readUnits(file.handle(), context, units, length - units)) {
+        return kBlockDamaged;
+    }
+    if (!file.close()) return kBlockNotClosed;
+    context.statementCount = static_cast<int16_t>(length);
+    if (markInlineDataStatements(context) == 0) return kBlockDamaged;
+    return kBlockRead;
+}
+
+uint16_t readBlockFileBytes(const SessionRecord& session, uint8_t* buffer, uint16_t identity,
+                            uint32_t offset, uint16_t count) {
+    char name[kBlockErrorTextSize] = {};
+    formatBlockName(identity, name);
+    plat::OpenFile file(openBlockFile(session, name));
+    if (!file.isOpen()) {
+        if (buffer != nullptr && count >= kBlockErrorTextSize) std::memcpy(buffer, name, sizeof name);
+        return kBlockNotOpened;
+    }
+    if (buffer == nullptr ||
+        plat::fileSeek(file.handle(), offset, 0) != static_cast<int64_t>(offset) ||
+        !plat::readExactly(file.handle(), buffer, count))
+        return kBlockDamaged;
+    return kBlockRead;
+}
+
+uint16_t dataBlockPrefixUnits(const BlockContext& context) { return typeTableUnits(context); }
+
+uint16_t markInlineDataStatements(BlockContext& context) {
+    if (blockAttributeBits(context, kNoCallsSelector) != 0) return 1;
+    return markTableData(context);
+}
+
+uint16_t checkBlockHeader(const BlockContext& context, const char* blockName) {
+    const Statement* image = context.image;
+    if (image[0].code != kMagic) return headercheck::kMagic;
+    if ((image[1].code & kFailSafeMask) != kFailSafeFlag) return headercheck::kNotFailSafe;
+    const uint16_t identity = image[1].operand;
+    uint16_t typeCode = 0;
+    uint16_t number = 0;
+    blockCodeFromLetter(blockName, typeCode, number);
+    if ((identity & 0xFF) != number) return headercheck::kNumber;
+    // The type bit of the identity by the name's letter; a data block of a
+    // fail-safe program has none.
+    const char letter = blockName != nullptr ? static_cast<char>(std::toupper(static_cast<unsigned char>(blockName[0]))) : 0;
+    int expected = -1;
+    switch (letter) {
+    case 'D': expected = 0x00; break;
+    case 'O': expected = 0x80; break;
+    case 'P': expected = 0x20; break;
+    case 'F': expected = 0x40; break;
+    case 'S': expected = 0x10; break;
+    default: break;
+    }
+    if (expected < 0 || (identity >> 8) != expected) return headercheck::kType;
+    const uint16_t sum = (letter == 'F' || letter == 'S') ? parameterCheckSum(context) : 0;
+    if (image[2].code != sum) return headercheck::kParameterSum;
+    if (blockCheckDiffers(context) != 0) return headercheck::kCheckWord;
+    return headercheck::kSound;
+}

@@ -1,0 +1,121 @@
+// The message and help numbers that the linker can show.  Every number in
+// kLinkMessages has its text in JEMKX.TXT and every number in kLinkHelp its
+// help in JEHKX.TXT; a test checks both.  The linker also shows numbers
+// that other folders name: 98 (msg::kSaveBlockQuestion), 310, 311, 318 and
+// 319 (shell/messages.h), 900 and 902 (ui/messages.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace msg {
+
+// "View link report" finds no saved report, or one it cannot read.
+inline constexpr uint16_t kNoSavedLinkReport = 97;
+// Question while the link report is printed: stop printing?
+inline constexpr uint16_t kLinkStopPrintingQuestion = 81;
+// The page is too short for the printed report.
+inline constexpr uint16_t kLinkPageTooShort = 387;
+
+// The bus configuration test: one line per set bit i of its test word,
+// message kBusTestFirst + i (bit 11 alone does not stop the link).
+inline constexpr uint16_t kBusTestFirst = 535;
+inline constexpr int kBusTestBits = 16;
+inline constexpr uint16_t kBusTestLastBit = 550;
+
+// Questions and messages of the link run.
+inline constexpr uint16_t kLinkWithoutChangesQuestion = 600;  // default yes
+inline constexpr uint16_t kOb101Missing = 601;
+inline constexpr uint16_t kDb002Missing = 602;
+inline constexpr uint16_t kOb101HeaderNotSound = 603;
+inline constexpr uint16_t kDb002NotUsable = 604;
+inline constexpr uint16_t kEndOfLink = 605;
+inline constexpr uint16_t kLinkReportFull = 606;
+inline constexpr uint16_t kLinkedFileNotCreated = 607;     // ~ project directory's name
+inline constexpr uint16_t kLinkedFileNotWritten = 608;
+inline constexpr uint16_t kLinkingBlock = 609;             // prompt, ~ block name
+inline constexpr uint16_t kShutdownDbMissing = 610;
+inline constexpr uint16_t kShutdownOptionDisagrees = 611;
+inline constexpr uint16_t kShutdownBlockMissing = 612;     // ~ OB name
+inline constexpr uint16_t kDb002InConfigurator = 614;
+inline constexpr uint16_t kDataBlockMissing = 615;         // ~ DB name
+inline constexpr uint16_t kCalledBlockMissing = 616;       // ~ block name
+inline constexpr uint16_t kCallParametersDoNotFit = 617;
+inline constexpr uint16_t kBlockHeaderNotSound = 618;
+inline constexpr uint16_t kDb002ModulesDoNotFit = 619;
+inline constexpr uint16_t kBracketsNestedTooDeep = 646;
+inline constexpr uint16_t kNotLinked = 650;                // "~" the list of blocks
+inline constexpr uint16_t kLinkAgainQuestion = 651;        // default no
+inline constexpr uint16_t kIndirectNotChecked = 652;
+inline constexpr uint16_t kBlockLinked = 653;              // prompt, ~ block name
+inline constexpr uint16_t kInterfaceNumberTwice = 655;     // ~ "v in CALLER,CALLEE"
+inline constexpr uint16_t kTypeNotInCatalogue = 685;
+inline constexpr uint16_t kFunctionNumberNotAllowed = 687;
+inline constexpr uint16_t kLinkAnywayQuestion = 688;
+inline constexpr uint16_t kCataloguesChanged = 698;
+inline constexpr uint16_t kInterfaceNumberOutOfRange = 699;  // ~ "v in CALLER"
+inline constexpr uint16_t kInterfaceNumberAbove255 = 816;
+
+inline constexpr uint16_t kLinkMessages[] = {
+    kNoSavedLinkReport,
+    kLinkStopPrintingQuestion,
+    kLinkPageTooShort,
+    535, 536, 537, 538, 539, 540, 541, 542, 543, 544, 545, 546, 547, 548, 549, 550,
+    kLinkWithoutChangesQuestion,
+    kOb101Missing,
+    kDb002Missing,
+    kOb101HeaderNotSound,
+    kDb002NotUsable,
+    kEndOfLink,
+    kLinkReportFull,
+    kLinkedFileNotCreated,
+    kLinkedFileNotWritten,
+    kLinkingBlock,
+    kShutdownDbMissing,
+    kShutdownOptionDisagrees,
+    kShutdownBlockMissing,
+    kDb002InConfigurator,
+    kDataBlockMissing,
+    kCalledBlockMissing,
+    kCallParametersDoNotFit,
+    kBlockHeaderNotSound,
+    kDb002ModulesDoNotFit,
+    kBracketsNestedTooDeep,
+    kNotLinked,
+    kLinkAgainQuestion,
+    kIndirectNotChecked,
+    kBlockLinked,
+    kInterfaceNumberTwice,
+    kTypeNotInCatalogue,
+    kFunctionNumberNotAllowed,
+    kLinkAnywayQuestion,
+    kCataloguesChanged,
+    kInterfaceNumberOutOfRange,
+    kInterfaceNumberAbove255,
+};
+
+}  // namespace msg
+
+namespace help {
+
+// The questions of a link.
+inline constexpr uint16_t kLinkAgainQuestion = 7236;
+inline constexpr uint16_t kLinkWithoutChangesQuestion = 7237;
+// A line of the link report shows the help kLinkReportHelpBase + its
+// message number when that message has a help (linkReportHelpNumber).
+inline constexpr uint16_t kLinkReportHelpBase = 6300;
+
+// The help numbers the linker sets: its questions and the report lines of
+// its own messages that have a help.
+inline constexpr std::array<uint16_t, 8> kLinkHelp{
+    kLinkAgainQuestion,
+    kLinkWithoutChangesQuestion,
+    kLinkReportHelpBase + 612,
+    kLinkReportHelpBase + 617,
+    kLinkReportHelpBase + 618,
+    kLinkReportHelpBase + 619,
+    kLinkReportHelpBase + 646,
+    kLinkReportHelpBase + 655,
+};
+
+}  // namespace help
