@@ -258,6 +258,7 @@ struct Simulator::Impl {
     std::array<std::array<uint16_t, 2>, 64> moduleIdentifications{};
     std::array<uint16_t, 64> standardModules{};
     std::array<uint16_t, 4> systemValues{};
+    std::optional<uint8_t> standardMemoryCode;  // byte 1 of 92 when not the memory type
     uint8_t versions[2] = {0, 0};
     std::vector<std::array<uint16_t, 4>> errorStack;
     uint8_t identification[3] = {1, 2, 1};
@@ -485,7 +486,7 @@ struct Simulator::Impl {
             // byte first, the option bits in bytes 10 and 11.
             std::vector<uint8_t> d(18, 0);
             d[0] = (stateBits & 0x80) ? 1 : 0;
-            d[1] = memoryType;
+            d[1] = standardMemoryCode.value_or(memoryType);
             for (size_t i = 0; i < systemValues.size(); ++i) {
                 d[2 + 2 * i] = uint8_t(systemValues[i] >> 8);
                 d[3 + 2 * i] = uint8_t(systemValues[i] & 0xFF);
@@ -1451,6 +1452,11 @@ void Simulator::setStandardModules(const std::array<uint16_t, 64>& words) {
 void Simulator::setSystemValues(const std::array<uint16_t, 4>& values) {
     std::lock_guard<std::mutex> lock(impl_->mu);
     impl_->systemValues = values;
+}
+
+void Simulator::setStandardMemoryCode(std::optional<uint8_t> code) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->standardMemoryCode = code;
 }
 
 void Simulator::setVersions(uint8_t hardware, uint8_t software) {

@@ -191,6 +191,9 @@ public:
     // The values that 92 returns at bytes 2, 4, 6 and 8, high byte first
     // (0xFFFF: not available); 0 by default.
     void setSystemValues(const std::array<uint16_t, 4>& values);
+    // Byte 1 of 92 apart from the memory type: the size code of the
+    // standard program memory (nullopt: the memory type, as by default).
+    void setStandardMemoryCode(std::optional<uint8_t> code);
     // The hardware and software versions of bytes 3 and 4 of the state
     // reply (83); 0 by default.
     void setVersions(uint8_t hardware, uint8_t software);
