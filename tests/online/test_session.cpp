@@ -253,7 +253,12 @@ TEST_F(StandardSession, DispatchesEveryCodeToItsFunction) {
         SCOPED_TRACE(c.code);
         plat::clearCallTrace();
         words()[0] = c.code;
-        feedKeys(c.menuAfter ? std::vector<plat::InputEvent>{kEsc} : std::vector<plat::InputEvent>{});
+        // The information screens (101-109) wait for a key of their own.
+        std::vector<plat::InputEvent> keys;
+        for (uint16_t info : {101, 107, 108, 109})
+            if (c.code == info) keys.push_back(kEsc);
+        if (c.menuAfter) keys.push_back(kEsc);
+        feedKeys(keys);
 
         EXPECT_EQ(runSession(), 1);
 
