@@ -1087,12 +1087,13 @@ std::string errorLineText(const BusErrorStack& stack, int line) {
     const uint16_t offset = stack.lineTable[2 * line + 1];
     if (mark < kErrorLineMark) return {};
     const size_t length = std::min<size_t>(mark - kErrorLineMark, stack.lineWidth);
-    const char* text = stack.output + offset;
-    if (reinterpret_cast<const uint8_t*>(text) + length > stack.end) return {};
-    std::string line_(text, length);
-    for (char& c : line_)
+    // The text lies within the record, or the line shows blank.
+    const auto room = static_cast<size_t>(stack.end - reinterpret_cast<const uint8_t*>(stack.output));
+    if (offset > room || length > room - offset) return {};
+    std::string text(stack.output + offset, length);
+    for (char& c : text)
         if (static_cast<uint8_t>(c) < 0x20) c = ' ';
-    return line_;
+    return text;
 }
 
 }  // namespace
