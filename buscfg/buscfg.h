@@ -231,3 +231,69 @@ uint16_t busConfigSession(BusSession& session);
 // The unexpected and missing devices of the masks, the any-unexpected flag
 // and the missing count, from the bitmaps and the configured devices.
 void computeDeviceMasks(BusDeviceMasks& masks);
+
+// ---------------------------------------------------------------------------
+// The error stack of a bus device or of the controller
+// ---------------------------------------------------------------------------
+
+// The context of decoding an error stack into display lines.  The caller
+// keeps it, usually at the head of one block that also holds the stack data
+// and the areas the pointers name; `end` is one behind that block, and the
+// decoder writes nothing at or beyond it.
+struct BusErrorStack {
+    uint16_t lineWidth = 0;     // width of a display line (77)
+    // Bit 0 second attempt (key bit 7 inverted), 0x100 keep the line breaks
+    // of the texts, 0x10 and 0x20 while a text with line breaks is laid out.
+    uint16_t options = 0;
+    uint16_t codeWord = 0;      // the three words of the current entry
+    uint16_t stationWord = 0;
+    uint16_t paramCount = 0;
+    uint16_t textKey = 0;
+    uint16_t position = 0;      // byte offset of the current entry in the data
+    uint16_t skipped = 0;       // bytes skipped before it
+    uint16_t entryLength = 0;   // 6 plus its parameter bytes, 0 when none was found
+    uint16_t dataLength = 0;
+    uint8_t* data = nullptr;    // the error stack
+    uint16_t textLength = 0;
+    char* textBuffer = nullptr; // the index block (600 bytes), then the text (1400)
+    uint16_t firstLine = 0;     // the lines of interest for lineKeys
+    uint16_t lastLine = 0;
+    uint16_t lineWords = 0;     // words used in the line table
+    // Two words per line: 0x5C00 plus the line's length, then its offset in
+    // the output.
+    uint16_t* lineTable = nullptr;
+    uint16_t outputPosition = 0;
+    char* output = nullptr;     // the display text
+    uint16_t* lineKeys = nullptr;  // the text key of each line of interest; may be none
+    // The device's address word: 0x400 a logic device, 0x800 the controller;
+    // both choose the fail-safe and the standard message files.
+    uint16_t addressWord = 0;
+    // Text and index of the first and of the second message file; -1 closed.
+    int32_t files[4] = {-1, -1, -1, -1};
+    uint8_t* end = nullptr;
+};
+// The length of a display line and the files of the controller's stack.
+inline constexpr uint16_t kErrorStackLineWidth = 0x4D;
+inline constexpr uint16_t kErrorStackControllerFiles = 0x0C00;
+// A line-table word: this mark plus the line's length.
+inline constexpr uint16_t kErrorLineMark = 0x5C00;
+
+// Chooses and opens the message files of the context: 1 open, 0 not (every
+// handle closed again).
+uint16_t ukl_open_mess(BusErrorStack& context);
+// Decodes the entry at `position`, appends its lines and moves `position`
+// on; 1.
+uint16_t formatBusErrorEntry(BusErrorStack& context);
+// Mode 0 prepares a context over a bus session's reply, modes 1 and 2 close
+// the message files (1 of the bus session's context, 2 of the BusErrorStack
+// given), any other mode decodes the stack of the device the view selects.
+uint16_t ukl_fstack(uint16_t mode, void* sessionOrContext, BusView* view);
+
+// While the decoder is a placeholder, these functions stand behind the three
+// calls; tests put others here to see a decoded stack.
+struct BusDecoderStandIns {
+    uint16_t (*openFiles)(BusErrorStack&);
+    uint16_t (*formatEntry)(BusErrorStack&);
+    void (*closeFiles)(BusErrorStack&);
+};
+extern BusDecoderStandIns g_busDecoderStandIns;

@@ -55,8 +55,8 @@ void fillCallLabelsFromController(BlockContext&, RequestRecord*) {
 
 
 // The functions of the online menu that are not built yet: each gives what
-// it gives when the user leaves it at once (1), or, for the error stack and
-// the dynamic display, what it gives when nothing could be shown (0).
+// it gives when the user leaves it at once (1), or, for the dynamic
+// display, what it gives when nothing could be shown (0).
 uint16_t transferToController(EditorTables&, BlockContext&, uint8_t*, RequestContext&) {
     plat::noteCall("transferToController");
     return 1;
@@ -65,16 +65,6 @@ uint16_t transferToController(EditorTables&, BlockContext&, uint8_t*, RequestCon
 uint16_t loadBackFromController(BlockContext&, uint8_t*, RequestContext&) {
     plat::noteCall("loadBackFromController");
     return 1;
-}
-
-uint16_t showControllerInfo(uint16_t code, uint8_t*, RequestContext&) {
-    plat::noteCall("showControllerInfo " + std::to_string(code));
-    return 1;
-}
-
-uint16_t oFehlerStack(uint16_t withheld, uint8_t*, RequestContext&) {
-    plat::noteCall("oFehlerStack " + std::to_string(withheld));
-    return 0;
 }
 
 uint16_t startBlockStatus(EditorTables& tables, BlockContext& context, StatusDisplayRecord& record,

@@ -674,10 +674,14 @@ TEST_F(SimulatorTest, StateAndControl) {
 TEST_F(SimulatorTest, HardwareRegistryAndMemoryType) {
     // 82 and 92 carry the memory type in byte 1; 82 carries the registry
     // from byte 4, module words low byte first on a standard controller and
-    // identification pairs high byte first on a fail-safe one.
+    // identification pairs {id1, id2}, each high byte first, on a fail-safe
+    // one.
     std::array<uint16_t, 64> registry{};
     registry[0] = 0x1234;
     registry[63] = 0xA0B1;
+    std::array<std::array<uint16_t, 2>, 64> pairs{};
+    pairs[0] = {0x1234, 0x5678};
+    pairs[63] = {0xA0B1, 0xC2D3};
     for (bool failSafe : {true, false}) {
         SCOPED_TRACE(failSafe ? "fail-safe" : "standard");
         sim::Config config;
@@ -687,16 +691,17 @@ TEST_F(SimulatorTest, HardwareRegistryAndMemoryType) {
         EXPECT_EQ(exchange(92).data[1], 1);
         sim().setMemoryType(4);
         sim().setModuleRegistry(registry);
+        sim().setModuleIdentifications(pairs);
         auto reply = exchange(82);
         EXPECT_EQ(reply.code(), 0x8A);
-        ASSERT_EQ(reply.data.size(), 132u);
+        ASSERT_EQ(reply.data.size(), failSafe ? 260u : 132u);
         EXPECT_EQ(reply.data[1], 4);
         EXPECT_EQ(exchange(92).data[1], 4);
-        const Bytes first = failSafe ? Bytes{0x12, 0x34} : Bytes{0x34, 0x12};
-        const Bytes last = failSafe ? Bytes{0xA0, 0xB1} : Bytes{0xB1, 0xA0};
-        EXPECT_EQ((Bytes{reply.data[4], reply.data[5]}), first);
-        EXPECT_EQ((Bytes{reply.data[130], reply.data[131]}), last);
-        EXPECT_EQ(reply.data[6], 0);
+        const size_t end = reply.data.size();
+        const Bytes first = failSafe ? Bytes{0x12, 0x34, 0x56, 0x78} : Bytes{0x34, 0x12, 0, 0};
+        const Bytes last = failSafe ? Bytes{0xA0, 0xB1, 0xC2, 0xD3} : Bytes{0x00, 0x00, 0xB1, 0xA0};
+        EXPECT_EQ(Bytes(reply.data.begin() + 4, reply.data.begin() + 8), first);
+        EXPECT_EQ(Bytes(reply.data.begin() + static_cast<long>(end) - 4, reply.data.end()), last);
     }
 }
 

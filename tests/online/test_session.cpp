@@ -127,8 +127,9 @@ TEST_F(FailSafeSession, OffersTheFailSafeItemsAndKeyralinkByProjectAndController
         enablePopupItems(25, 0);
         const int optionsBefore = sim.handledCount(92);
         std::string screen;
-        // "Display ZLK configuration" returns to the menu: two openings.
-        feedKeys({letter('c'), kEsc}, [&](int) { screen = console.screenText(); });
+        // "Display ZLK configuration" returns to the menu: two openings.  The
+        // screen itself reads 92 twice and closes with a key.
+        feedKeys({letter('c'), kEnter, kEsc}, [&](int) { screen = console.screenText(); });
 
         EXPECT_EQ(runSession(), 1);
 
@@ -136,7 +137,7 @@ TEST_F(FailSafeSession, OffersTheFailSafeItemsAndKeyralinkByProjectAndController
         if (c.keyralink) expected.push_back(22);
         EXPECT_EQ(shownItems(8), expected);
         EXPECT_EQ(shownItems(25).size(), c.keyralink ? 10u : 0u);
-        EXPECT_EQ(sim.handledCount(92) - optionsBefore, 2);
+        EXPECT_EQ(sim.handledCount(92) - optionsBefore, 2 + 2);
         EXPECT_EQ(at(screen, 1, 20, 5), "VG-FS") << screen;
         EXPECT_EQ(at(screen, 1, 44, 6), " STOP ") << screen;
         // The fieldbus state of the summary: 1 while the project uses one.
@@ -253,7 +254,12 @@ TEST_F(StandardSession, DispatchesEveryCodeToItsFunction) {
         SCOPED_TRACE(c.code);
         plat::clearCallTrace();
         words()[0] = c.code;
-        feedKeys(c.menuAfter ? std::vector<plat::InputEvent>{kEsc} : std::vector<plat::InputEvent>{});
+        // The information screens (101-109) wait for a key of their own.
+        std::vector<plat::InputEvent> keys;
+        for (uint16_t info : {101, 107, 108, 109})
+            if (c.code == info) keys.push_back(kEsc);
+        if (c.menuAfter) keys.push_back(kEsc);
+        feedKeys(keys);
 
         EXPECT_EQ(runSession(), 1);
 

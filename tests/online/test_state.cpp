@@ -161,6 +161,14 @@ TEST_F(StateLine, AFailedRequestShowsTheLostTextUntilOneSucceeds) {
 
 class Control : public LineFixture {
 protected:
+    // The controller takes the password the tests enter, so that only the
+    // refusals a test injects show the error stack.
+    static sim::Config acceptingPassword() {
+        sim::Config config;
+        config.startPassword = 0x1234;
+        return config;
+    }
+    Control() : LineFixture(acceptingPassword()) {}
     void SetUp() override {
         LineFixture::SetUp();
         saved_ = g_configStandIns;
@@ -295,6 +303,8 @@ TEST_F(Control, OnlyARefusalShowsTheErrorStack) {
         c.arrange(sim);
         clearMessageLines();
         plat::clearCallTrace();
+        // The error stack waits for a key to close.
+        if (c.errorStack) console.scriptEvent(online_test::key(13, 28));
         if (c.start)
             startController(reply.data(), context);
         else

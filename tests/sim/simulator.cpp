@@ -43,6 +43,8 @@ constexpr int kByteGapMs = 200;
 // The directory reply holds at most this many bytes (free percent, a spare
 // byte and 512 entries).
 constexpr size_t kMaxDirectory = 1026;
+// The error stack of request 84: 128 entries of 8 bytes.
+constexpr size_t kMaxErrorStack = 1024;
 // The program memory that the free percentage of the directory refers to.
 constexpr size_t kProgramMemory = 65536;
 
@@ -253,6 +255,12 @@ struct Simulator::Impl {
     uint16_t optionBits = 0;
     uint8_t memoryType = 1;
     std::array<uint16_t, 64> moduleRegistry{};
+    std::array<std::array<uint16_t, 2>, 64> moduleIdentifications{};
+    std::array<uint16_t, 64> standardModules{};
+    std::array<uint16_t, 4> systemValues{};
+    std::optional<uint8_t> standardMemoryCode;  // byte 1 of 92 when not the memory type
+    uint8_t versions[2] = {0, 0};
+    std::vector<std::array<uint16_t, 4>> errorStack;
     uint8_t identification[3] = {1, 2, 1};
     std::map<uint8_t, std::vector<uint8_t>> busBitmaps;
     std::vector<uint8_t> busStatus = std::vector<uint8_t>(4, 0);
@@ -410,6 +418,8 @@ struct Simulator::Impl {
         std::vector<uint8_t> d(std::min<size_t>(std::max<size_t>(32, faultAt + 4), 179), 0);
         d[0] = config.failSafe ? 1 : 0;
         d[2] = stateBits;
+        d[3] = versions[0];
+        d[4] = versions[1];
         d[5] = stateEntries;
         for (size_t i = 6; i < 6 + 6 * size_t(stateEntries) && i < d.size(); ++i)
             d[i] = uint8_t(0xA0 + i % 16);
@@ -471,8 +481,16 @@ struct Simulator::Impl {
             handled(code, "state");
             return stateReply();
         case 92: {
+            // Byte 0 the standard program's state (1 runs), byte 1 the
+            // memory type, the system values at bytes 2, 4, 6 and 8 high
+            // byte first, the option bits in bytes 10 and 11.
             std::vector<uint8_t> d(18, 0);
-            d[1] = memoryType;
+            d[0] = (stateBits & 0x80) ? 1 : 0;
+            d[1] = standardMemoryCode.value_or(memoryType);
+            for (size_t i = 0; i < systemValues.size(); ++i) {
+                d[2 + 2 * i] = uint8_t(systemValues[i] >> 8);
+                d[3 + 2 * i] = uint8_t(systemValues[i] & 0xFF);
+            }
             d[10] = uint8_t(optionBits >> 8);
             d[11] = uint8_t(optionBits & 0xFF);
             handled(code, "options");
@@ -481,17 +499,52 @@ struct Simulator::Impl {
         case 82: {
             // Byte 1 the memory type, from byte 4 the 64 positions of the
             // module registry: a module word, low byte first, on a standard
-            // controller; an identification pair, high byte first, on a
-            // fail-safe one.
+            // controller; an identification pair {id1, id2} of two words,
+            // each high byte first, on a fail-safe one.
+            if (config.failSafe) {
+                std::vector<uint8_t> d(4 + 4 * moduleIdentifications.size(), 0);
+                d[1] = memoryType;
+                for (size_t i = 0; i < moduleIdentifications.size(); ++i)
+                    for (size_t w = 0; w < 2; ++w) {
+                        d[4 + 4 * i + 2 * w] = uint8_t(moduleIdentifications[i][w] >> 8);
+                        d[5 + 4 * i + 2 * w] = uint8_t(moduleIdentifications[i][w] & 0xFF);
+                    }
+                handled(code, "hardware registry");
+                return {kAccepted, d};
+            }
             std::vector<uint8_t> d(4 + 2 * moduleRegistry.size(), 0);
             d[1] = memoryType;
             for (size_t i = 0; i < moduleRegistry.size(); ++i) {
-                const uint8_t high = uint8_t(moduleRegistry[i] >> 8);
-                const uint8_t low = uint8_t(moduleRegistry[i] & 0xFF);
-                d[4 + 2 * i] = config.failSafe ? high : low;
-                d[5 + 2 * i] = config.failSafe ? low : high;
+                d[4 + 2 * i] = uint8_t(moduleRegistry[i] & 0xFF);
+                d[5 + 2 * i] = uint8_t(moduleRegistry[i] >> 8);
             }
             handled(code, "hardware registry");
+            return {kAccepted, d};
+        }
+        case 93: {
+            // The standard modules of a fail-safe controller: byte 0 zero,
+            // from byte 1 the 64 module words, low byte first.
+            std::vector<uint8_t> d(1 + 2 * standardModules.size(), 0);
+            for (size_t i = 0; i < standardModules.size(); ++i) {
+                d[1 + 2 * i] = uint8_t(standardModules[i] & 0xFF);
+                d[2 + 2 * i] = uint8_t(standardModules[i] >> 8);
+            }
+            handled(code, "standard module registry");
+            return {kAccepted, d};
+        }
+        case 84: {
+            // The error stack: 8 bytes an entry, four words high byte
+            // first, at most 128 entries.
+            std::vector<uint8_t> d;
+            for (const auto& entry : errorStack) {
+                if (d.size() + 8 > kMaxErrorStack)
+                    break;
+                for (uint16_t word : entry) {
+                    d.push_back(uint8_t(word >> 8));
+                    d.push_back(uint8_t(word & 0xFF));
+                }
+            }
+            handled(code, "error stack");
             return {kAccepted, d};
         }
         case 1:
@@ -1384,6 +1437,37 @@ void Simulator::setMemoryType(uint8_t type) {
 void Simulator::setModuleRegistry(const std::array<uint16_t, 64>& positions) {
     std::lock_guard<std::mutex> lock(impl_->mu);
     impl_->moduleRegistry = positions;
+}
+
+void Simulator::setModuleIdentifications(const std::array<std::array<uint16_t, 2>, 64>& positions) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->moduleIdentifications = positions;
+}
+
+void Simulator::setStandardModules(const std::array<uint16_t, 64>& words) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->standardModules = words;
+}
+
+void Simulator::setSystemValues(const std::array<uint16_t, 4>& values) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->systemValues = values;
+}
+
+void Simulator::setStandardMemoryCode(std::optional<uint8_t> code) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->standardMemoryCode = code;
+}
+
+void Simulator::setVersions(uint8_t hardware, uint8_t software) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->versions[0] = hardware;
+    impl_->versions[1] = software;
+}
+
+void Simulator::setErrorStack(const std::vector<std::array<uint16_t, 4>>& entries) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->errorStack = entries;
 }
 
 void Simulator::putBlock(uint8_t type, uint8_t number, const std::vector<uint8_t>& image) {

@@ -178,10 +178,28 @@ public:
     // Byte 1 of 82 and 92, the memory type (1 by default; 2, 4, 6 or 8 an
     // EPROM), which also serves as the memory-size code.
     void setMemoryType(uint8_t type);
-    // The 64 positions that 82 returns from byte 4: module words on a
-    // standard controller, identification pairs {id1 << 8 | id2} on a
-    // fail-safe one.
+    // The 64 module words that 82 returns from byte 4 on a standard
+    // controller.
     void setModuleRegistry(const std::array<uint16_t, 64>& positions);
+    // The 64 identification pairs {id1, id2} that 82 returns from byte 4 on
+    // a fail-safe controller, four bytes a position (each word high byte
+    // first); {0, 0} an empty position.
+    void setModuleIdentifications(const std::array<std::array<uint16_t, 2>, 64>& positions);
+    // The 64 module words of the standard modules that 93 returns from
+    // byte 1 (low byte first).
+    void setStandardModules(const std::array<uint16_t, 64>& words);
+    // The values that 92 returns at bytes 2, 4, 6 and 8, high byte first
+    // (0xFFFF: not available); 0 by default.
+    void setSystemValues(const std::array<uint16_t, 4>& values);
+    // Byte 1 of 92 apart from the memory type: the size code of the
+    // standard program memory (nullopt: the memory type, as by default).
+    void setStandardMemoryCode(std::optional<uint8_t> code);
+    // The hardware and software versions of bytes 3 and 4 of the state
+    // reply (83); 0 by default.
+    void setVersions(uint8_t hardware, uint8_t software);
+    // The entries of the error stack that 84 returns, four words each
+    // {w0, w1, w2, w3}, in the order given (at most 128 go out).
+    void setErrorStack(const std::vector<std::array<uint16_t, 4>>& entries);
 
     // The controller's block memory, images in the controller's byte order,
     // keyed by {type byte, number}.

@@ -602,7 +602,17 @@ TEST_F(TextIndex, ShippedCataloguesMatchTheirIndexes) {
         EXPECT_NE(head.find("*/"), std::string::npos) << name;
         EXPECT_LT(head.find("*/"), file(name).find('@')) << name;
     }
-    EXPECT_EQ(file("JEBKS.IND"), sortedIndex({}));
+    // The module texts: the standard modules' numbers, multiples of 128,
+    // each at the first byte after its number.
+    const std::string modules = file("JEBKS.TXT");
+    std::vector<std::pair<uint16_t, uint32_t>> records;
+    for (uint16_t number = 128; number <= 2048; number = static_cast<uint16_t>(number + 128)) {
+        const std::string mark = "@" + std::to_string(number) + "\r\n";
+        const size_t at = modules.find(mark);
+        ASSERT_NE(at, std::string::npos) << number;
+        records.emplace_back(number, static_cast<uint32_t>(at + mark.size() - 2));
+    }
+    EXPECT_EQ(file("JEBKS.IND"), sortedIndex(records));
 }
 
 // ---------------------------------------------------------------------------
