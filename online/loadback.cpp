@@ -208,11 +208,17 @@ uint16_t loadBlocksOfType(BlockContext& context, uint8_t* stateBuffer, uint16_t 
     if (answer != 1) return static_cast<uint16_t>(answer);
     uint16_t index[kDirectoryIndexSlots] = {};
     if (!readControllerDirectory(stateBuffer, index, request)) return 0;
+    // The selection names the chosen block; until it is loaded the name
+    // stays the one of the block in the editor, so that nothing is saved
+    // under a name that is not its own.
+    char saved[kLastBlockNameSize];
+    std::memcpy(saved, session.lastBlockName, sizeof saved);
     std::array<uint16_t, kBlockListSlots> list{};
     uint16_t number = 0;
     const uint16_t chosen =
         selectBlocksWithState(&request, session, typeCode, list.data(), number,
                               reinterpret_cast<const uint16_t*>(stateBuffer), index);
+    std::memcpy(session.lastBlockName, saved, sizeof saved);
     if (const uint16_t hotkey = mainMenuHotkey(static_cast<int16_t>(chosen))) return hotkey;
     if (chosen != kSelectionOne && chosen != kSelectionSeveral) return 0;
 

@@ -84,6 +84,24 @@ uint16_t typeOfItem(int16_t item) {
 
 SessionRecord& sessionOf(RequestContext& context) { return *context.session; }
 
+// The request's record keeps no pointer to a buffer of a function that
+// has returned: a later request that passes none then fails instead of
+// using it.
+class LocalBuffers {
+public:
+    explicit LocalBuffers(RequestContext& context) : context_(context) {}
+    ~LocalBuffers() {
+        if (context_.request == nullptr) return;
+        context_.request->sendData = nullptr;
+        context_.request->replyBuffer = nullptr;
+    }
+    LocalBuffers(const LocalBuffers&) = delete;
+    LocalBuffers& operator=(const LocalBuffers&) = delete;
+
+private:
+    RequestContext& context_;
+};
+
 // A data block the controller keeps for itself: DB0 to DB3 and DB6 to DB9.
 bool isSystemDataBlock(uint16_t type, uint16_t number) {
     return type == 0x08 && number <= 9 && number != 4 && number != 5;
@@ -224,6 +242,7 @@ uint16_t sendBlockFile(uint8_t* stateBuffer, const uint16_t* directoryIndex, con
         if (answer != kAnswerYes) return 1;
     }
     showMessage(kMsgStandingPrompt, msg::kSendingBlock, name.c_str());
+    const LocalBuffers local(context);
     const uint32_t length = swapBlockToController(image.data(), image.size());
     // The reply goes to a buffer of its own: the state buffer holds the
     // directory that the next block of the transfer is looked up in.
@@ -251,6 +270,7 @@ uint16_t sendProjectBlock(const char* blockName, const char* path, RequestContex
     case BlockFileRead::BadCheck: return msg::kBlockCheckWrong;
     case BlockFileRead::Ok: break;
     }
+    const LocalBuffers local(context);
     const uint32_t length = swapBlockToController(image.data(), image.size());
     std::array<uint8_t, kWriteReplyBytes> reply{};
     const uint16_t result = onlineRequest(kWriteBlockCollected, static_cast<int16_t>(length),
@@ -391,7 +411,7 @@ void formatErrorLine(const TransmissionError& entry, char* line, size_t size) {
     char text[kMessageTextMax + 1] = {};
     const char* const none[2] = {nullptr, nullptr};
     formatMessage(entry.message, none, text);
-    std::snprintf(line, size, "%s:  %s", name, text);
+    std::snprintf(line, size, "%s: %s", name, text);
 }
 
 uint16_t sendAllProjectBlocks(uint8_t* stateBuffer, RequestContext& context) {
@@ -497,6 +517,7 @@ uint16_t showTransmissionErrors(TransmissionErrorList& list) {
 
 uint16_t deleteControllerBlocks(uint8_t* stateBuffer, uint16_t typeCode, RequestContext& context) {
     std::array<uint8_t, kNoDataReplyBytes> reply{};
+    const LocalBuffers local(context);
     if (typeCode == kAllBlocks) {
         if (showMessage(kMsgQuestionNo, msg::kDeleteAllQuestion) != kAnswerYes) return 1;
         if (onlineRequest(kDeleteAllBlocks, 0, kNoDataReplyBytes, nullptr, reply.data(), context) ==
@@ -577,14 +598,16 @@ uint16_t writeBlockToController(uint16_t, EditorTables& tables, BlockContext& co
     const uint16_t units = context.image[4].operand;  // header word 9
     uint32_t length = 0;
     uint16_t result = 0;
+    // The reply stays until its code has been judged.
+    std::array<uint8_t, kNoDataReplyBytes> reply{};
+    BlockImageBuffer image;
+    const LocalBuffers local(request);
     if (getBlockType(context) == kKindData) {
-        BlockImageBuffer image;
         if (!buildDataBlockImage(context, image)) {
             showMessage(kMsgLine, msg::kNotAValidBlock, name);
             return 0;
         }
         length = swapBlockToController(image.data(), image.size());
-        std::array<uint8_t, kNoDataReplyBytes> reply{};
         result = onlineRequest(kWriteBlockUnevaluated, static_cast<int16_t>(length), kNoDataReplyBytes,
                                image.data(), reply.data(), request);
     } else {
@@ -595,13 +618,12 @@ uint16_t writeBlockToController(uint16_t, EditorTables& tables, BlockContext& co
             return 0;
         }
         length = swapBlockToController(words, imageWords);
-        std::array<uint8_t, kNoDataReplyBytes> reply{};
         result = onlineRequest(kWriteBlockUnevaluated, static_cast<int16_t>(length), kNoDataReplyBytes,
                                words, reply.data(), request);
         swapBlockFromController(words, imageWords);
     }
-    if (result != kRequestDone) return 0;
-    if (reportReplyCode(request) && (request.request->replyCode & 0xFF) == kReplyStored)
+    if (result != kRequestDone || reportReplyCode(request) == 0) return 0;
+    if ((request.request->replyCode & 0xFF) == kReplyStored)
         showMessage(kMsgStandingPrompt, msg::kTransferComplete);
     return 1;
 }
