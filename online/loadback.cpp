@@ -176,6 +176,7 @@ void placeControllerBlock(BlockContext& context, const uint8_t* image) {
 // ---------------------------------------------------------------------------
 
 uint16_t loadBackFromController(BlockContext& context, uint8_t* stateBuffer, RequestContext& request) {
+    plat::noteCall("loadBackFromController");
     ScreenInfo info{};
     win_getScreenInfo(&info);
     const int16_t item = popupMenu(0, static_cast<int16_t>(info.columns - 43),

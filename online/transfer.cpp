@@ -30,6 +30,7 @@
 #include "online/messages.h"
 #include "online/online.h"
 #include "online/transfer.h"
+#include "platform/calltrace.h"
 #include "platform/files.h"
 #include "print/print.h"
 #include "shell/shell.h"
@@ -173,6 +174,7 @@ uint16_t controllerHasEprom(uint8_t* stateBuffer, RequestContext& context) {
 
 uint16_t transferToController(EditorTables& tables, BlockContext& context, uint8_t* stateBuffer,
                               RequestContext& request) {
+    plat::noteCall("transferToController");
     const ScreenInfo info = [] {
         ScreenInfo s{};
         win_getScreenInfo(&s);

@@ -253,7 +253,11 @@ TEST_F(StandardSession, DispatchesEveryCodeToItsFunction) {
         SCOPED_TRACE(c.code);
         plat::clearCallTrace();
         words()[0] = c.code;
-        feedKeys(c.menuAfter ? std::vector<plat::InputEvent>{kEsc} : std::vector<plat::InputEvent>{});
+        // Menus 14 and 15 are left with Esc first.
+        std::vector<plat::InputEvent> keys;
+        if (c.code == 115 || c.code == 116) keys.push_back(kEsc);
+        if (c.menuAfter) keys.push_back(kEsc);
+        feedKeys(keys);
 
         EXPECT_EQ(runSession(), 1);
 
