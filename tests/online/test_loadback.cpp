@@ -265,3 +265,28 @@ TEST_F(LoadBack, TheControllerCopyOfTheSessionsBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// The block's own labels come from its comment files when their stamp is
+// the block's; without a block name there is nothing to look up.
+TEST_F(LoadBack, TheBlocksOwnLabelsFromItsCommentFiles) {
+    const std::string ob = testing_support::blockFile(
+        kSt, programImage(0x8001, {}, {{0xFA01, 1}, {kBE, 0}}, 5, "MAIN"));
+    putInController(ob, false);
+    const std::string comments = testing_support::fileHeader(kSt, 5) +
+                                 testing_support::commentEntry(1, "START", "the first segment");
+    writeProjectFile("OB001.KOM", comments);
+    writeProjectFile("OB001.IND", testing_support::commentIndex(comments));
+    EXPECT_EQ(loadFirst(kOB), 1u);
+    EXPECT_STREQ(context().labelNames[0], "START");
+    EXPECT_EQ(context().labelNumbers[0], 1);
+    EXPECT_EQ(context().labelNumbers[1], kLabelEndMark);
+
+    session().lastBlockName[0] = '\0';
+    fillLabel(context(), session());
+    EXPECT_EQ(lastMessageNumber(), 901);
+    EXPECT_TRUE(shows("uebert0: fillLabel")) << screen();
+}
+
+}  // namespace

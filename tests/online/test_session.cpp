@@ -289,19 +289,7 @@ TEST_F(StandardSession, AnUnknownCodeIsNotAvailable) {
     EXPECT_NE(screen.find("This function is not available."), std::string::npos) << screen;
 }
 
-// True when a text written to the console since its logs were cleared
-// holds the text on one of its rows.
-bool written(const plat::MemoryConsole& console, const std::string& text) {
-    for (const auto& rect : console.rectWrites()) {
-        for (int16_t y = 0; y < rect.h; ++y) {
-            std::string line;
-            for (int16_t x = 0; x < rect.w; ++x)
-                line += static_cast<char>(rect.cells[static_cast<size_t>(y * rect.w + x)].ch);
-            if (line.find(text) != std::string::npos) return true;
-        }
-    }
-    return false;
-}
+using online_test::written;
 
 TEST_F(StandardSession, LoadBlockGoesThroughTheMainLoopAndComesBackOnline) {
     words()[0] = 0;

@@ -453,3 +453,45 @@ TEST_F(EditorBlock, ADataBlockAsItsFileHoldsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The road of one request through the online session: "On-line", "Transfer
+// blocks to the ZLK", "OB => ZLK", Enter on 001, then Esc out of the
+// session.  The prompts show 457 while the block goes out, then 747.
+class TransferSession : public online_test::SessionFixture {
+protected:
+    static sim::Config standardController() {
+        sim::Config config;
+        config.failSafe = false;
+        config.station = 0;
+        return config;
+    }
+    TransferSession() : SessionFixture(kSt, standardController()) {}
+};
+
+TEST_F(TransferSession, OneOrganisationBlockFromTheOnlineMenu) {
+    const std::string file = programBlockOfKind(kSt, "OB001");
+    {
+        std::FILE* out = std::fopen((std::string(session().projectPath) + "/OB001.BIN").c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(file.data(), 1, file.size(), out);
+        std::fclose(out);
+    }
+    std::vector<std::string> screens;
+    feedKeys({testing_support::keyEvent('t'), kEnter, kEnter, kEsc},
+             [&](int) { screens.push_back(console.screenText()); });
+    EXPECT_EQ(runSession(), 1);
+    ASSERT_EQ(screens.size(), 4u);
+    EXPECT_NE(screens[3].find("The transfer is complete."), std::string::npos) << screens[3];
+    EXPECT_TRUE(online_test::written(console, "Sending block OB001 ..."));
+    const std::vector<int> codes = requestCodes();
+    const auto at85 = std::find(codes.begin(), codes.end(), 85);
+    ASSERT_NE(at85, codes.end());
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 10), 1);
+    EXPECT_EQ(*(at85 + 1), 10);
+    EXPECT_EQ(sim.block(0x80, 1), online_test::controllerOrder(file, false, g_headerBytes));
+    EXPECT_TRUE(allKeysTaken());
+}
+
+}  // namespace
