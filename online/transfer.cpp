@@ -175,11 +175,8 @@ uint16_t controllerHasEprom(uint8_t* stateBuffer, RequestContext& context) {
 uint16_t transferToController(EditorTables& tables, BlockContext& context, uint8_t* stateBuffer,
                               RequestContext& request) {
     plat::noteCall("transferToController");
-    const ScreenInfo info = [] {
-        ScreenInfo s{};
-        win_getScreenInfo(&s);
-        return s;
-    }();
+    ScreenInfo info{};
+    win_getScreenInfo(&info);
     const int16_t item = popupMenu(0, static_cast<int16_t>(info.columns - 43),
                                    static_cast<int16_t>(info.rows - 20), kTransferMenu);
     if (const uint16_t hotkey = mainMenuHotkey(item)) return hotkey;
