@@ -204,9 +204,8 @@ private:
             // ends as if aborted.
             if (choice == kAbortDisplay || choice == kMenuNotShown) return {true, false, kLeftNormally};
             if (choice == kReloadUnmodified) {
-                RequestRecord* record = request_->request;
-                if (readBlockFromController(context_, record) != 0) {
-                    fillCallLabelsFromController(context_, record);
+                if (readBlockFromController(context_, *request_) != 0) {
+                    fillCallLabelsFromController(context_, *request_);
                 } else {
                     uint16_t cycle =
                         runStatusCycle(tables_, *request_, context_, session_, 1);

@@ -77,6 +77,30 @@ inline constexpr uint16_t kNoFieldbus = 94;
 inline constexpr uint16_t kUnexpectedDevice = 883;
 inline constexpr uint16_t kUnexpectedInterface = 884;
 
+// Block transfer to and from the controller.
+inline constexpr uint16_t kProgramMemoryIsEprom = 815;
+inline constexpr uint16_t kFileNotOpened = 391;
+inline constexpr uint16_t kSendingBlock = 457;        // standing prompt
+inline constexpr uint16_t kLoadingBlock = 456;        // standing prompt
+inline constexpr uint16_t kTransferComplete = 747;
+inline constexpr uint16_t kOverwriteInController = 704;
+inline constexpr uint16_t kNoBlockFiles = 464;
+inline constexpr uint16_t kDeleteAllQuestion = 794;
+inline constexpr uint16_t kAllBlocksDeleted = 755;
+inline constexpr uint16_t kOBDeleted = 756;           // then PB, SB, FB, DB: 757..760
+inline constexpr uint16_t kPBDeleted = 757;
+inline constexpr uint16_t kSBDeleted = 758;
+inline constexpr uint16_t kFBDeleted = 759;
+inline constexpr uint16_t kDBDeleted = 760;
+inline constexpr uint16_t kBlockNotRead = 715;
+inline constexpr uint16_t kNotAValidBlock = 832;
+inline constexpr uint16_t kBlockCheckWrong = 831;
+inline constexpr uint16_t kBlockFileUnreadable = 310;
+inline constexpr uint16_t kBlockFileDamaged = 318;
+inline constexpr uint16_t kBlockFileNotWritten = 319;
+inline constexpr uint16_t kOverwriteBlockFile = 122;
+inline constexpr uint16_t kBlockUnnamed = 703;
+
 inline constexpr uint16_t kOnlineMessages[] = {
     kStopRunningOperation, kBlockNotInController, kCommError1, kCommError2, kCommError3,
     kLineNotFree, kConnectionGivenUp, kNoValidReply, kTransmissionAborted, kConnectionRefused,
@@ -90,6 +114,11 @@ inline constexpr uint16_t kOnlineMessages[] = {
     kDeleteProgramFirst, kLinkAndTransfer, kEndPendingJob, kAlreadyStopped, kAlreadyRunning,
     kNoSelectiveShutdown, kNoFieldbus, kUnexpectedDevice, kUnexpectedInterface,
     kFunctionNotAvailable, 900, 901, 902,  // no memory, internal error, no window
+    kProgramMemoryIsEprom, kFileNotOpened, kSendingBlock, kLoadingBlock, kTransferComplete,
+    kOverwriteInController, kNoBlockFiles, kDeleteAllQuestion, kAllBlocksDeleted, kOBDeleted,
+    kPBDeleted, kSBDeleted, kFBDeleted, kDBDeleted, kBlockNotRead, kNotAValidBlock,
+    kBlockCheckWrong, kBlockFileUnreadable, kBlockFileDamaged, kBlockFileNotWritten,
+    kOverwriteBlockFile, kBlockUnnamed,
 };
 
 }  // namespace msg

@@ -345,13 +345,16 @@ uint16_t sendEditedBlock(EditorTables& tables, BlockContext& context, RequestCon
 // hotkey.
 uint16_t runStatusCycle(EditorTables& tables, RequestContext& request, BlockContext& context,
                         SessionRecord& session, int16_t flag);
-// Reads the block that the context names from the controller into the
-// context: not 0 when read, 0 otherwise.
-uint16_t readBlockFromController(BlockContext& context, RequestRecord* request);
-// Stores the parameter names of every block that the block calls, read
-// from the controller, in the statements' fields ("????" for a block that
-// cannot be read).
-void fillCallLabelsFromController(BlockContext& context, RequestRecord* request);
+// Reads the block that the session's last-block name names from the
+// controller into the context: 1 when read (reply 0x8A, magic word
+// present, length within the limits of a block), else 0 after message 715
+// or 832, the context as it was.
+uint16_t readBlockFromController(BlockContext& context, RequestContext& request);
+// Stores the names of every block that the block calls, and their
+// parameters' kinds, types and names, read from the controller, in the
+// statements' fields ("????" for a block that cannot be read or does not
+// match the call); then the block's own labels from its comment files.
+void fillCallLabelsFromController(BlockContext& context, RequestContext& request);
 
 // While the dynamic program display and the transfer of an edited block
 // are placeholders, these functions note their call and give what these
@@ -364,11 +367,13 @@ struct OnlineStandIns {
     uint16_t (*sendEditedBlock)(EditorTables&, BlockContext&, RequestContext&);
     uint16_t (*runStatusCycle)(EditorTables&, RequestContext&, BlockContext&, SessionRecord&,
                                int16_t flag);
-    uint16_t (*readBlockFromController)(BlockContext&, RequestRecord*);
+    uint16_t (*readBlockFromController)(BlockContext&, RequestContext&);
     uint16_t (*startBlockStatus)(EditorTables&, BlockContext&, StatusDisplayRecord&, int16_t segment);
     // The session itself (runOnlineSession), which the main loop's tests
     // replace by one that leaves at once.
     uint16_t (*onlineSession)(EditorTables&, BlockContext&, SessionRecord&, CommandWords&);
+    // The controller's copy of a block and the labels of its calls.
+    void (*fillCallLabelsFromController)(BlockContext&, RequestContext&);
 };
 extern OnlineStandIns g_onlineStandIns;
 

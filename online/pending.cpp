@@ -3,6 +3,7 @@
 #include <string>
 
 #include "online/online.h"
+#include "online/transfer.h"
 #include "platform/calltrace.h"
 #include "shell/records.h"
 
@@ -19,13 +20,13 @@ uint16_t sendNothing(EditorTables&, BlockContext&, RequestContext&) { return 0; 
 uint16_t giveUpStatusCycle(EditorTables&, RequestContext&, BlockContext&, SessionRecord&, int16_t) {
     return 0;
 }
-uint16_t readNothing(BlockContext&, RequestRecord*) { return 0; }
 uint16_t showNoBlockStatus(EditorTables&, BlockContext&, StatusDisplayRecord&, int16_t) { return 0; }
 
 }  // namespace
 
-OnlineStandIns g_onlineStandIns = {leaveStlStatus, sendNothing,       giveUpStatusCycle,
-                                   readNothing,    showNoBlockStatus, runOnlineSession};
+OnlineStandIns g_onlineStandIns = {leaveStlStatus,          sendNothing,       giveUpStatusCycle,
+                                   readControllerBlockCopy, showNoBlockStatus, runOnlineSession,
+                                   fillCallLabelsOfBlock};
 
 uint16_t showStlStatus(EditorTables& tables, RequestContext& request, BlockContext& context,
                        SessionRecord& session, int16_t from, int16_t to) {
@@ -44,29 +45,9 @@ uint16_t runStatusCycle(EditorTables& tables, RequestContext& request, BlockCont
     return g_onlineStandIns.runStatusCycle(tables, request, context, session, flag);
 }
 
-uint16_t readBlockFromController(BlockContext& context, RequestRecord* request) {
-    plat::noteCall("readBlockFromController");
-    return g_onlineStandIns.readBlockFromController(context, request);
-}
-
-void fillCallLabelsFromController(BlockContext&, RequestRecord*) {
-    plat::noteCall("fillCallLabelsFromController");
-}
-
-
 // The functions of the online menu that are not built yet: each gives what
 // it gives when the user leaves it at once (1), or, for the dynamic
 // display, what it gives when nothing could be shown (0).
-uint16_t transferToController(EditorTables&, BlockContext&, uint8_t*, RequestContext&) {
-    plat::noteCall("transferToController");
-    return 1;
-}
-
-uint16_t loadBackFromController(BlockContext&, uint8_t*, RequestContext&) {
-    plat::noteCall("loadBackFromController");
-    return 1;
-}
-
 uint16_t startBlockStatus(EditorTables& tables, BlockContext& context, StatusDisplayRecord& record,
                           int16_t segment) {
     plat::noteCall("startBlockStatus " + std::to_string(segment));

@@ -19,6 +19,12 @@ namespace fs = std::filesystem;
 namespace e2e {
 
 std::string runCommand(const std::vector<std::string>& argv, int* status) {
+    // The argument vector is built before the fork: the child of a process
+    // with other threads (a simulator) may not allocate, since another
+    // thread may have held the allocator's lock at the fork.
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
     pid_t pid = ::fork();
@@ -29,9 +35,6 @@ std::string runCommand(const std::vector<std::string>& argv, int* status) {
         ::dup2(devNull, 0);
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
         ::execvp(args[0], args.data());
         ::_exit(127);
     }

@@ -439,8 +439,9 @@ TEST_F(Dispatcher, ChangedStandardBlockStaysChangedUnlessItWasSent) {
 // popup menu 11.
 TEST_F(Dispatcher, ReactionsToAChangedBlockThatFailsItsCheck) {
     ProgramKind kind(kSt);
-    const auto notRead = g_onlineStandIns.readBlockFromController;
-    const auto read = [](BlockContext&, RequestRecord*) -> uint16_t { return 1; };
+    const auto notRead = [](BlockContext&, RequestContext&) -> uint16_t { return 0; };
+    const auto read = [](BlockContext&, RequestContext&) -> uint16_t { return 1; };
+    g_onlineStandIns.fillCallLabelsFromController = [](BlockContext&, RequestContext&) {};
     const struct {
         const char* what;
         char choice;
@@ -457,7 +458,7 @@ TEST_F(Dispatcher, ReactionsToAChangedBlockThatFailsItsCheck) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        g_onlineStandIns.readBlockFromController = c.readFromController ? +read : notRead;
+        g_onlineStandIns.readBlockFromController = c.readFromController ? +read : +notRead;
         brokenBlock();
         markBlockModified();
         EXPECT_EQ(run(0, 0, true,

@@ -52,6 +52,20 @@ inline sim::Fault fault(sim::Fault::Type type, int count = 1, int requestCode = 
     return f;
 }
 
+// True when a text written to the console since its logs were cleared
+// holds the text on one of its rows.
+inline bool written(const plat::MemoryConsole& console, const std::string& text) {
+    for (const auto& rect : console.rectWrites()) {
+        for (int16_t y = 0; y < rect.h; ++y) {
+            std::string line;
+            for (int16_t x = 0; x < rect.w; ++x)
+                line += static_cast<char>(rect.cells[static_cast<size_t>(y * rect.w + x)].ch);
+            if (line.find(text) != std::string::npos) return true;
+        }
+    }
+    return false;
+}
+
 inline plat::InputEvent key(uint8_t ch, uint16_t scan = 0) {
     return testing_support::keyEvent(ch, scan);
 }

@@ -258,6 +258,8 @@ TEST_F(StandardSession, DispatchesEveryCodeToItsFunction) {
         std::vector<plat::InputEvent> keys;
         for (uint16_t info : {101, 107, 108, 109})
             if (c.code == info) keys.push_back(kEsc);
+        // Menus 14 and 15 are left with Esc first.
+        if (c.code == 115 || c.code == 116) keys.push_back(kEsc);
         if (c.menuAfter) keys.push_back(kEsc);
         feedKeys(keys);
 
@@ -291,19 +293,7 @@ TEST_F(StandardSession, AnUnknownCodeIsNotAvailable) {
     EXPECT_NE(screen.find("This function is not available."), std::string::npos) << screen;
 }
 
-// True when a text written to the console since its logs were cleared
-// holds the text on one of its rows.
-bool written(const plat::MemoryConsole& console, const std::string& text) {
-    for (const auto& rect : console.rectWrites()) {
-        for (int16_t y = 0; y < rect.h; ++y) {
-            std::string line;
-            for (int16_t x = 0; x < rect.w; ++x)
-                line += static_cast<char>(rect.cells[static_cast<size_t>(y * rect.w + x)].ch);
-            if (line.find(text) != std::string::npos) return true;
-        }
-    }
-    return false;
-}
+using online_test::written;
 
 TEST_F(StandardSession, LoadBlockGoesThroughTheMainLoopAndComesBackOnline) {
     words()[0] = 0;

@@ -170,7 +170,7 @@ TEST_F(Import, ADamagedSourceOfTheOtherKindIsSkipped) {
     const struct {
         size_t offset;
         const char* shown;
-    } cases[] = {{32 + 10, "The check word of OB001 is wrong."}, {32 + 0, "OB001 is not a valid block file."}};
+    } cases[] = {{32 + 10, "The check word of OB001 is wrong."}, {32 + 0, "OB001 is not a valid block."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         std::string bytes = programBlockOfKind(kFs, "OB001");

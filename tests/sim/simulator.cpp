@@ -254,6 +254,10 @@ struct Simulator::Impl {
     size_t stateReplyLength = 0;  // 0: not cut
     uint16_t optionBits = 0;
     uint8_t memoryType = 1;
+    // Request 10: the reply code of a stored block, and the blocks refused
+    // with {error class, detail}.
+    uint8_t storeAnswer = kStored;
+    std::map<BlockKey, std::pair<uint8_t, uint16_t>> refusedBlocks;
     std::array<uint16_t, 64> moduleRegistry{};
     std::array<std::array<uint16_t, 2>, 64> moduleIdentifications{};
     std::array<uint16_t, 64> standardModules{};
@@ -469,9 +473,13 @@ struct Simulator::Impl {
             return errorReply(10, 1);
         if (image.size() < 20 || size_t(bigEndianWord(image, 9)) * 4 != image.size())
             return errorReply(10, 2);
-        blocks[blockKey(image, config.failSafe)] = image;
+        const BlockKey key = blockKey(image, config.failSafe);
+        auto refused = refusedBlocks.find(key);
+        if (refused != refusedBlocks.end())
+            return errorReply(refused->second.first, refused->second.second);
+        blocks[key] = image;
         handled(10, "block stored");
-        return {kStored, {}};
+        return {storeAnswer, {}};
     }
 
     // Carries out one whole request.
@@ -1468,6 +1476,16 @@ void Simulator::setVersions(uint8_t hardware, uint8_t software) {
 void Simulator::setErrorStack(const std::vector<std::array<uint16_t, 4>>& entries) {
     std::lock_guard<std::mutex> lock(impl_->mu);
     impl_->errorStack = entries;
+}
+
+void Simulator::setStoreAnswer(uint8_t replyCode) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->storeAnswer = replyCode;
+}
+
+void Simulator::refuseBlock(uint8_t type, uint8_t number, uint8_t errorClass, uint16_t detail) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->refusedBlocks[{type, number}] = {errorClass, detail};
 }
 
 void Simulator::putBlock(uint8_t type, uint8_t number, const std::vector<uint8_t>& image) {

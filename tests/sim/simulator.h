@@ -204,6 +204,11 @@ public:
     // The controller's block memory, images in the controller's byte order,
     // keyed by {type byte, number}.
     void putBlock(uint8_t type, uint8_t number, const std::vector<uint8_t>& image);
+    // Request 10: the reply code of a stored block (0xCB by default; 0x8A
+    // as some controllers answer), and a block of {type byte, number} that
+    // is refused with 0xCC, the error class and the detail, not stored.
+    void setStoreAnswer(uint8_t replyCode);
+    void refuseBlock(uint8_t type, uint8_t number, uint8_t errorClass, uint16_t detail);
     std::optional<std::vector<uint8_t>> block(uint8_t type, uint8_t number) const;
     size_t blockCount() const;
     // Bits of state byte 2 (bit 7: the standard program runs), fault words.

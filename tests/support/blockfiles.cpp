@@ -166,22 +166,26 @@ std::string maskedBlockFile(std::string bytes, uint16_t programKind) {
 }
 
 namespace {
-std::string goldenPath(const std::string& name) {
-    return std::string(ZLKVG_SOURCE_DIR) + "/tests/shell/golden/" + name;
+std::string goldenPath(const std::string& folder, const std::string& name) {
+    return std::string(ZLKVG_SOURCE_DIR) + "/tests/" + folder + "/golden/" + name;
 }
 }  // namespace
 
-std::string golden(const std::string& name) { return readFile(goldenPath(name)); }
+std::string golden(const std::string& name) { return readFile(goldenPath("shell", name)); }
 
 void expectGolden(const std::string& name, const std::string& bytes) {
+    expectGoldenIn("shell", name, bytes);
+}
+
+void expectGoldenIn(const std::string& folder, const std::string& name, const std::string& bytes) {
+    const std::string path = goldenPath(folder, name);
     if (std::getenv("ZLKVG_WRITE_GOLDEN") != nullptr) {
-        const std::string path = goldenPath(name);
         std::FILE* out = std::fopen(path.c_str(), "wb");
         ASSERT_NE(out, nullptr) << path;
         std::fwrite(bytes.data(), 1, bytes.size(), out);
         std::fclose(out);
     }
-    EXPECT_EQ(golden(name), bytes) << name;
+    EXPECT_EQ(readFile(path), bytes) << path;
 }
 
 std::string commentEntry(uint16_t number, const std::string& label, const std::string& text) {

@@ -102,6 +102,8 @@ std::string golden(const std::string& name);
 // A golden file under tests/shell/golden/: the bytes must equal it;
 // ZLKVG_WRITE_GOLDEN=1 writes it anew from them.
 void expectGolden(const std::string& name, const std::string& bytes);
+// The same with the golden file under tests/<folder>/golden/.
+void expectGoldenIn(const std::string& folder, const std::string& name, const std::string& bytes);
 
 // ---------------------------------------------------------------------------
 // The fixture
