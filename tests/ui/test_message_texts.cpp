@@ -12,6 +12,7 @@
 #include "buscfg/messages.h"
 #include "print/messages.h"
 #include "lang/messages.h"
+#include "link/messages.h"
 #include "online/messages.h"
 #include "shell/messages.h"
 #include "shell/shell.h"
@@ -74,6 +75,7 @@ std::vector<uint16_t> allMessageNumbers() {
     numbers.insert(numbers.end(), std::begin(msg::kOnlineMessages), std::end(msg::kOnlineMessages));
     numbers.insert(numbers.end(), std::begin(msg::kDocMessages), std::end(msg::kDocMessages));
     numbers.insert(numbers.end(), std::begin(msg::kBusMessages), std::end(msg::kBusMessages));
+    numbers.insert(numbers.end(), std::begin(msg::kLinkMessages), std::end(msg::kLinkMessages));
     return numbers;
 }
 
@@ -120,6 +122,8 @@ TEST_F(ShippedTexts, EveryHelpNumberTheCodeSetsHasAText) {
     for (uint16_t number : help::kLangHelp)
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
     for (uint16_t number : help::kOnlineHelp)
+        EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
+    for (uint16_t number : help::kLinkHelp)
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
 }
 
