@@ -238,12 +238,14 @@ uint16_t collectSlot(RewiringState& state, Slot& slot, int kind) {
         }
         return 0;
     }
-    r.requestFlags = kCrossRefCollect;
+    r.requestFlags = static_cast<uint16_t>(kCrossRefCollect | (r.requestFlags & kCrossRefWindowChanged));
     r.operandKind = static_cast<uint16_t>(kind);
     r.firstOperand = slot.operand;
     r.count = static_cast<uint16_t>((slot.word & kSlotSize) + 1);
     const int32_t start = r.rangeEnd;
-    if (showCrossReferenceForRewiring(r) == 0) return 0;
+    const uint16_t done = showCrossReferenceForRewiring(r);
+    r.requestFlags &= static_cast<uint16_t>(~kCrossRefWindowChanged);
+    if (done == 0) return 0;
     // The collection was appended behind the previous ones.
     state.links.push_back({start, r.rangeEnd});
     slot.link = static_cast<uint16_t>(state.links.size());
