@@ -268,15 +268,19 @@ bool stepAllocation(RewiringState& state, Entry& e) {
     const Statement target = operandStatement(e.slot[1]);
     uint16_t opPos = kNoEntry;
     uint16_t tgPos = kNoEntry;
-    bool opFound = findOperandEntry(operand, context, opPos, 0) == 1;
+    const bool opFound = findOperandEntry(operand, context, opPos, 0) == 1;
     // The operand's row: from its note when an earlier entry took it.
     const Note* moving = findNote(state, e.slot[0]);
+    const bool notedBefore = moving != nullptr;
     if (moving == nullptr && opFound) {
         if (!storeNote(state, e.slot[0], opPos)) return false;
         moving = findNote(state, e.slot[0]);
     }
+    // A note made before this step means the operand's own row was taken
+    // already (it was the target of an earlier entry): the entry standing
+    // there now is one that an earlier entry moved in, and stays.
     Note carried = moving != nullptr ? *moving : Note{};
-    if (opFound) {
+    if (opFound && !notedBefore) {
         if (!deleteAllocationEntry(context, e.slot[0], opPos)) return false;
     }
     if (findOperandEntry(target, context, tgPos, 0) == 1) {

@@ -9,7 +9,10 @@
 #include "crossrefdouble.h"
 #include "keyfeeder.h"
 #include "programkind.h"
+#include "alloclistfile.h"
+#include "lang/alloctable.h"
 #include "link/rewiring.h"
+#include "shell/blockfile.h"
 #include "platform/files.h"
 #include "shell/mainloop.h"
 #include "shell/records.h"
@@ -279,6 +282,245 @@ TEST(RewiringBlocks, MapIndexesRunSbPbFbObTimes256) {
         EXPECT_EQ(blockIdOfIndex(c.index), c.id);
     }
     EXPECT_EQ(blockMapIndex(0x0805), 1024 + 5) << "a data block lies behind the code blocks";
+}
+
+}  // namespace
+
+// --- The test and the execution on the files of a project ---
+
+namespace {
+
+using testing_support::blockFile;
+using testing_support::kSt;
+using testing_support::programImage;
+using testing_support::ProgramKind;
+
+// Statement code words: an opcode with the operand's area and size bits.
+constexpr uint16_t code(uint16_t area) { return static_cast<uint16_t>(0x1000 | area); }
+constexpr uint16_t kFirstUnit = 7;  // the first statement of a block without declarations
+
+class RewiringRun : public Rewiring {
+protected:
+    void SetUp() override {
+        Rewiring::SetUp();
+        session().allocationTableOpen = 1;
+        writeBlock("OB001", OB1, {{code(kE), bit(1, 0)}, {code(kEB), bit(1, 0)}});
+        writeBlock("PB001", PB1, {{code(kEW), bit(0, 0)}, {code(kA), bit(4, 0)}, {code(kE), bit(2, 0)}});
+        writeBlock("FB002", FB2, {{code(kE), bit(1, 0)}});
+        // The list: E 1.0 "START" with a long text, E 2.0 "STOP".
+        writeProjectFile("PROJ.ZWL",
+                         testing_support::allocationListFile(kSt, {}, {}, {}).bytes());
+        ASSERT_EQ(loadList(), 1);
+        tag({code(kE), bit(1, 0)}, "START", "start button");
+        tag({code(kE), bit(2, 0)}, "STOP", "");
+        ASSERT_EQ(transferBlockFile(kTransferSave | kTransferAllocationList | kTransferQuiet,
+                                    context(), session(), "PROJ"),
+                  1);
+        clearAllocationTableModified();
+        before_ = files();
+    }
+    void TearDown() override {
+        plat::failReplaceFileAt(plat::ReplaceStep::None);
+        plat::failFileWriteAt(0);
+        Rewiring::TearDown();
+    }
+
+    uint16_t loadList() {
+        clearAllocationTable(context());
+        return transferBlockFile(kTransferAllocationList | kTransferQuiet, context(), session(), "PROJ");
+    }
+    void writeBlock(const char* name, uint16_t id, const std::vector<testing_support::Unit>& units) {
+        writeProjectFile(std::string(name) + ".BIN", blockFile(kSt, programImage(id, {}, units)));
+    }
+    void tag(Statement operand, const char* tagText, const char* longText) {
+        operand.code = static_cast<uint16_t>(0x0400 | (operand.code & 0xFC));
+        uint16_t position = 0;
+        ASSERT_EQ(insertAllocationEntry(operand, tagText, context(), position, 0), 1);
+        if (longText[0] != '\0') {
+            char text[kLongTextRecordSize] = {};
+            std::strncpy(text, longText, kLongTextMaxLength);
+            ASSERT_EQ(writeLongText(context(), text, position), 1);
+        }
+    }
+    // The tag and long text of an operand in the table now ("" for none).
+    std::pair<std::string, std::string> row(uint16_t area, uint16_t operand) {
+        uint16_t position = 0;
+        if (findOperandEntry(Statement{static_cast<uint16_t>(0x0400 | area), operand}, context(),
+                             position, 0) != 1)
+            return {};
+        char text[kLongTextRecordSize] = {};
+        readLongText(context(), text, position);
+        return {std::string(context().workArea[position]), text};
+    }
+    // The statements (code, operand) of a block file as saved.
+    std::vector<std::pair<uint16_t, uint16_t>> statements(const char* name, size_t n) {
+        std::vector<std::pair<uint16_t, uint16_t>> out;
+        const std::string bytes = readProjectFile(std::string(name) + ".BIN");
+        for (size_t i = 0; i < n; ++i) {
+            const size_t at = 32 + 4 * (kFirstUnit + i);
+            out.emplace_back(testing_support::wordAt(bytes, at), testing_support::wordAt(bytes, at + 2));
+        }
+        return out;
+    }
+    // E 1.0 to `target`, tested; its section holds EB 1 and EW 0.
+    void enter(uint16_t target, CrossRefDouble&) {
+        ASSERT_NE(openCrossReferences(state), 0);
+        ASSERT_EQ(typeOperand(1, kE, bit(1, 0)), 1);
+        typeTarget(1, 1, kE, target);
+    }
+    static std::vector<CrossRefItem> uses() {
+        return {use(kE, bit(1, 0), OB1, 1, kFirstUnit), use(kEB, bit(1, 0), OB1, 1, kFirstUnit + 1),
+                use(kEW, bit(0, 0), PB1, 1, kFirstUnit), use(kA, bit(4, 0), PB1, 1, kFirstUnit + 1),
+                use(kE, bit(2, 0), PB1, 1, kFirstUnit + 2), use(kE, bit(1, 0), FB2, 1, kFirstUnit)};
+    }
+    // Every file of the project and program directories but the service's
+    // work file.
+    std::vector<std::pair<std::string, std::string>> files() const {
+        auto all = allFiles();
+        std::erase_if(all, [](const auto& f) { return f.first.ends_with("/QULI.TMP"); });
+        return all;
+    }
+    bool noBackupLeft() { return !plat::fileExists(programFile("REWIRE.BAK")); }
+
+    ProgramKind kind_{kSt};
+    std::vector<std::pair<std::string, std::string>> before_;
+};
+
+TEST_F(RewiringRun, AllBlocksRewritesEveryUseAndMovesTheTag) {
+    CrossRefDouble service(uses());
+    enter(bit(3, 0), service);
+    ASSERT_EQ(rewiringTest(state), 1);
+    EXPECT_EQ(state.lastMessage, "Test executed.  Correct");
+    state.mode = 'A';
+    ASSERT_EQ(rewiringExecute(state), 1) << state.lastMessage;
+    EXPECT_EQ(state.lastMessage, "Rewiring carried out. Please check all modified blocks.");
+    EXPECT_EQ(statements("OB001", 2),
+              (std::vector<std::pair<uint16_t, uint16_t>>{{code(kE), bit(3, 0)}, {code(kEB), bit(3, 0)}}));
+    EXPECT_EQ(statements("PB001", 3),
+              (std::vector<std::pair<uint16_t, uint16_t>>{
+                  {code(kEW), bit(2, 0)}, {code(kA), bit(4, 0)}, {code(kE), bit(2, 0)}}));
+    EXPECT_EQ(statements("FB002", 1)[0].second, bit(3, 0));
+    EXPECT_EQ(row(kE, bit(3, 0)), (std::pair<std::string, std::string>{"START", "start button"}));
+    EXPECT_EQ(row(kE, bit(1, 0)).first, "");
+    ASSERT_EQ(loadList(), 1);
+    EXPECT_EQ(row(kE, bit(3, 0)).first, "START") << "the list was saved under the project's name";
+    EXPECT_NE(state.flags & kCarriedOut, 0);
+    EXPECT_TRUE(noBackupLeft());
+    closeCrossReferences(state);
+}
+
+TEST_F(RewiringRun, SelectionRewiresTheChosenBlocksAndLeavesTheListAlone) {
+    CrossRefDouble service(uses());
+    enter(bit(3, 0), service);
+    ASSERT_EQ(rewiringTest(state), 1);
+    state.mode = 'S';
+    setBlockExcluded(state, blockMapIndex(FB2), true);
+    const std::string fb2 = readProjectFile("FB002.BIN");
+    const std::string list = readProjectFile("PROJ.ZWL");
+    ASSERT_EQ(rewiringExecute(state), 1) << state.lastMessage;
+    EXPECT_EQ(statements("OB001", 1)[0].second, bit(3, 0));
+    EXPECT_EQ(readProjectFile("FB002.BIN"), fb2) << "the excluded block stays byte for byte";
+    EXPECT_EQ(readProjectFile("PROJ.ZWL"), list);
+    EXPECT_EQ(row(kE, bit(1, 0)).first, "START");
+    closeCrossReferences(state);
+}
+
+TEST_F(RewiringRun, ASwapMovesBothTagsEachToTheOther) {
+    CrossRefDouble service(uses());
+    ASSERT_NE(openCrossReferences(state), 0);
+    // E 1.0 to E 2.0 and E 2.0 to E 1.0, no byte or word uses involved.
+    service.uses = {use(kE, bit(1, 0), OB1, 1, kFirstUnit), use(kE, bit(2, 0), PB1, 1, kFirstUnit + 2)};
+    ASSERT_EQ(typeOperand(1, kE, bit(1, 0)), 1);
+    typeTarget(1, 1, kE, bit(2, 0));
+    ASSERT_EQ(typeOperand(2, kE, bit(2, 0)), 1);
+    typeTarget(2, 1, kE, bit(1, 0));
+    ASSERT_EQ(rewiringTest(state), 1);
+    state.mode = 'A';
+    ASSERT_EQ(rewiringExecute(state), 1) << state.lastMessage;
+    EXPECT_EQ(statements("OB001", 1)[0].second, bit(2, 0));
+    EXPECT_EQ(statements("PB001", 3)[2].second, bit(1, 0));
+    EXPECT_EQ(row(kE, bit(2, 0)), (std::pair<std::string, std::string>{"START", "start button"}));
+    EXPECT_EQ(row(kE, bit(1, 0)), (std::pair<std::string, std::string>{"STOP", ""}));
+    closeCrossReferences(state);
+}
+
+TEST_F(RewiringRun, AnApprovedBlockFailsTheTestAndTheExecutionRefuses) {
+    std::vector<CrossRefItem> approved = uses();
+    approved[0].usage |= 0x0200;
+    CrossRefDouble service(approved);
+    enter(bit(3, 0), service);
+    EXPECT_NE(state.uwUmvTab[1].errors & kErrOperandApproved, 0);
+    ASSERT_EQ(rewiringTest(state), 1);
+    EXPECT_EQ(state.lastMessage, "Test executed.  Rewiring not allowed");
+    state.mode = 'A';
+    EXPECT_EQ(rewiringExecute(state), 0);
+    EXPECT_EQ(state.lastMessage, "Errors found in TEST. Rewiring not possible.");
+    EXPECT_EQ(files(), before_);
+    closeCrossReferences(state);
+}
+
+TEST_F(RewiringRun, AFailedRunLeavesEveryFileAsItWas) {
+    struct Case {
+        const char* what;
+        std::function<void(CrossRefDouble&)> spoil;
+    } cases[] = {
+        {"a block file that cannot be saved",
+         [](CrossRefDouble&) { plat::failReplaceFileAt(plat::ReplaceStep::Rename); }},
+        {"a statement that no longer matches its use",
+         [this](CrossRefDouble&) {
+             writeBlock("PB001", PB1, {{code(kEW), bit(5, 0)}, {code(kA), bit(4, 0)}, {code(kE), bit(2, 0)}});
+             before_ = files();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RewiringState fresh;
+        fresh.request.context = &context();
+        fresh.request.session = &session();
+        std::swap(state, fresh);
+        CrossRefDouble service(uses());
+        enter(bit(3, 0), service);
+        ASSERT_EQ(rewiringTest(state), 1);
+        state.mode = 'A';
+        c.spoil(service);
+        clearMessageLines();
+        EXPECT_EQ(rewiringExecute(state), 0);
+        EXPECT_EQ(state.lastMessage, "Rewiring not carried out: the project is unchanged.");
+        EXPECT_EQ(files(), before_);
+        EXPECT_EQ(state.flags & (kCarriedOut | kTestExecuted), 0) << "unlocked, to be tested again";
+        EXPECT_TRUE(noBackupLeft());
+        EXPECT_EQ(row(kE, bit(1, 0)).first, "START") << "the table as the list holds it";
+        closeCrossReferences(state);
+        plat::failReplaceFileAt(plat::ReplaceStep::None);
+    }
+}
+
+// Every write of the run that fails, one after the other, leaves the
+// project as it was; a run without a failed write is carried out.
+TEST_F(RewiringRun, AWriteFailureAnywhereLeavesEveryFileAsItWas) {
+    bool finished = false;
+    for (int n = 1; n < 400 && !finished; ++n) {
+        SCOPED_TRACE(n);
+        RewiringState fresh;
+        fresh.request.context = &context();
+        fresh.request.session = &session();
+        std::swap(state, fresh);
+        ASSERT_EQ(loadList(), 1);
+        CrossRefDouble service(uses());
+        enter(bit(3, 0), service);
+        ASSERT_EQ(rewiringTest(state), 1);
+        state.mode = 'A';
+        clearMessageLines();
+        plat::failFileWriteAt(n);
+        finished = rewiringExecute(state) == 1;
+        plat::failFileWriteAt(0);
+        closeCrossReferences(state);
+        if (!finished) {
+            ASSERT_EQ(files(), before_);
+            ASSERT_TRUE(noBackupLeft());
+        }
+    }
+    EXPECT_TRUE(finished);
 }
 
 }  // namespace
