@@ -1,15 +1,28 @@
-// The rewiring table: its entries and sections, the offset rule that gives
-// the entries of a section their targets, the checks of a typed operand or
-// target, and the requests to the cross-reference service that fill a
-// section from the uses of its operand.
+// The rewiring table and its editor: the entries and sections, the offset
+// rule that gives the entries of a section their targets, the checks of a
+// typed operand or target, the requests to the cross-reference service
+// that fill a section from the uses of its operand, and the editor
+// rewireOperands with its table window and mode choice.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
+#include "lang/alloctable.h"
+#include "lang/codec.h"
+#include "lang/editorwindows.h"
+#include "lang/operand.h"
+#include "lang/operandfield.h"
+#include "link/link.h"
 #include "link/messages.h"
 #include "link/rewiring.h"
 #include "platform/files.h"
+#include "shell/mainloop.h"
 #include "shell/paths.h"
+#include "shell/records.h"
+#include "ui/runstate.h"
+#include "ui/softkeys.h"
 #include "ui/ui.h"
 
 namespace rewire {
@@ -340,3 +353,418 @@ int fillSection(RewiringState& state, int row) {
 }
 
 }  // namespace rewire
+
+// ---------------------------------------------------------------------------
+// The editor
+// ---------------------------------------------------------------------------
+
+namespace rewire {
+
+namespace {
+
+constexpr int16_t kOperandGroup = 32;
+constexpr const char* kOperandTemplate = "ZEDIT";
+constexpr uint16_t kOperandFieldOptions = 4111;  // 0x100F
+constexpr uint16_t kExcludedColour = 55;
+constexpr uint16_t kEditorSoftKeys = 11;
+constexpr uint16_t kModeSoftKeys = 31;
+
+// The frame of the table, code page 850 box characters.
+constexpr const char* kTableTop =
+    "\xDA\xC4 Operand \xC4\xC2R\xC2T\xC2\xC2\xC4 Target \xC4\xC4\xC2R\xC2T\xBF"
+    "                 \xDA\xC4 Errors \xC4\xC4\xBF";
+constexpr const char* kTableRow =
+    "\xB3           \xB3 \xB3 \xB3\xB3           \xB3 \xB3 \xB3                 \xB3           \xB3";
+constexpr const char* kTableBottom =
+    "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC1\xC4\xC1\xC1\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC1\xC4\xD9                 \xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xD9";
+
+constexpr const char* kModeTexts[9] = {
+    "Please select the desired rewiring mode.             ",
+    "                                                     ",
+    "      F3 = All Blocks    F8 = Selection             ",
+    " All Blks:                                           ",
+    " All blocks in the project will be rewired and the   ",
+    " allocation table will be adapted                    ",
+    " Range :                                             ",
+    " Only selected blocks will be rewired, but the       ",
+    " allocation table will NOT be adapted                ",
+};
+
+// The operand text of a slot ("E  1.0"), empty for an empty slot.
+std::string slotText(const Slot& s, BlockContext& context) {
+    if ((s.word & kSlotArea) == 0 || s.operand == kEmptyOperand) return {};
+    const Statement st{static_cast<uint16_t>(0x0400 | (s.word & kSlotArea)), s.operand};
+    char mnemonic[kMnemonicTextSize] = {};
+    char area[kAreaTextSize] = {};
+    int16_t indirect = 0;
+    decodeInstruction(st, mnemonic, area, indirect, 0);
+    const int16_t kind = operandKindFromText(area, kOperandGroup);
+    std::string text(area);
+    text.resize(2, ' ');
+    text += formatOperandText(st, kind, kOperandGroup, &context);
+    return text.substr(0, 10);
+}
+
+struct Windows {
+    int16_t bar = -1;
+    int16_t table = -1;
+    ~Windows() { win_closeEach({&table, &bar}); }
+};
+
+class Editor {
+public:
+    Editor(RewiringState& state, BlockContext& context) : s_(state), context_(context) {}
+
+    // 0 when the editor ends normally.
+    uint16_t run();
+
+private:
+    void draw();
+    void drawRow(int row, int screenRow);
+    bool typeInto(uint16_t key);
+    void showFieldErrors();
+    void selectMode();
+    void erase();
+    int visibleRows() const { return rows_ - 2; }
+
+    RewiringState& s_;
+    BlockContext& context_;
+    Windows w_;
+    int rows_ = 0;
+    int top_ = 1;
+};
+
+void Editor::drawRow(int row, int screenRow) {
+    const Entry& e = s_.uwUmvTab[row];
+    win_writeText(w_.table, 0, static_cast<int16_t>(screenRow), kAttrWindow, kTableRow);
+    static constexpr int kTextColumn[3] = {2, 19, 36};
+    static constexpr int kUsedColumn[3] = {13, 30, 47};
+    for (int c = 0; c < 3; ++c) {
+        const Slot& slot = e.slot[c];
+        const bool blankB = (c == 1 && (e.errors & kErrTargetBit) != 0) ||
+                            (c == 2 && (e.errors & kErrTarget2Bit) != 0);
+        uint16_t colour = kAttrWindow;
+        if ((slot.word & (kSlotExcluded | kSlotDeleting)) != 0) colour = kExcludedColour;
+        if (!blankB) {
+            const std::string text = slotText(slot, context_);
+            if (!text.empty())
+                win_writeText(w_.table, static_cast<int16_t>(kTextColumn[c]),
+                              static_cast<int16_t>(screenRow), colour, text.c_str());
+        }
+        if ((slot.word & kSlotUsed) != 0)
+            win_writeText(w_.table, static_cast<int16_t>(kUsedColumn[c]), static_cast<int16_t>(screenRow),
+                          colour, "x");
+        if ((slot.word & kSlotTagged) != 0)
+            win_writeText(w_.table, static_cast<int16_t>(kUsedColumn[c] + 2),
+                          static_cast<int16_t>(screenRow), colour, "x");
+    }
+    const std::string letters = rewiringErrorLetters(e.errors);
+    if (!letters.empty())
+        win_writeText(w_.table, 53, static_cast<int16_t>(screenRow), kAttrWindow, letters.c_str());
+}
+
+void Editor::draw() {
+    if (s_.row < top_) top_ = s_.row;
+    if (s_.row >= top_ + visibleRows()) top_ = s_.row - visibleRows() + 1;
+    win_writeText(w_.table, 0, 0, kAttrWindow, kTableTop);
+    for (int i = 0; i < visibleRows(); ++i) drawRow(top_ + i, i + 1);
+    win_writeText(w_.table, 0, static_cast<int16_t>(rows_ - 1), kAttrWindow, kTableBottom);
+    static constexpr int kColumn[3] = {2, 19, 36};
+    win_setCursor(w_.table, static_cast<int16_t>(kColumn[s_.column]),
+                  static_cast<int16_t>(s_.row - top_ + 1));
+    uint16_t mask = 0x278;
+    if ((s_.flags & kCarriedOut) != 0) mask &= static_cast<uint16_t>(~0x050);
+    drawFunctionKeyBar(w_.bar, kEditorSoftKeys, mask);
+}
+
+void Editor::erase() {
+    for (Entry& e : s_.uwUmvTab) e = Entry{};
+    s_.blockMaps.fill(0);
+    s_.flags = 0;
+    s_.row = 1;
+    s_.column = 0;
+}
+
+void Editor::showFieldErrors() {
+    const std::vector<std::string> texts = rewiringFieldErrors(s_.uwUmvTab[s_.row], s_.column);
+    if (texts.empty()) {
+        showRewiringText(s_, "In this field there are no errors", kMsgLine);
+        return;
+    }
+    size_t width = 0;
+    for (const std::string& t : texts) width = std::max(width, t.size());
+    const int16_t window = openTopWindow(g_colorEditorPassive, 1, 10, 5, static_cast<int16_t>(width + 6),
+                                         static_cast<int16_t>(texts.size() + 2));
+    if (window < 0) {
+        showMessage(kMsgLine, msg::kLinkNoWindow);
+        return;
+    }
+    for (size_t i = 0; i < texts.size(); ++i)
+        win_writeText(window, 2, static_cast<int16_t>(i), kAttrWindow, texts[i].c_str());
+    const uint16_t saved = g_currentHelpNumber;
+    g_currentHelpNumber = help::kRewiringErrors;
+    while (rkeyin() != kKeyEsc) {
+    }
+    g_currentHelpNumber = saved;
+    win_close(window);
+}
+
+void Editor::selectMode() {
+    const int16_t window = openTopWindow(g_colorEditorPassive, 1, 2, 3, 57, 5);
+    if (window < 0) {
+        showMessage(kMsgLine, msg::kLinkNoWindow);
+        s_.mode = '?';
+        return;
+    }
+    const uint16_t saved = g_currentHelpNumber;
+    g_currentHelpNumber = help::kRewiringMode;
+    s_.mode = '?';
+    for (;;) {
+        const int first = s_.mode == 'A' ? 3 : s_.mode == 'S' ? 6 : 0;
+        for (int i = 0; i < 3; ++i)
+            win_writeText(window, 0, static_cast<int16_t>(i), kAttrWindow, kModeTexts[first + i]);
+        drawFunctionKeyBar(w_.bar, kModeSoftKeys, s_.mode == '?' ? 0x284 : 0x285);
+        const uint16_t key = rkeyin();
+        if (key == kKeyEsc) {
+            s_.mode = '?';
+            break;
+        }
+        if (key == kKeyF1 + 2) {
+            s_.mode = 'A';
+            for (int i = 0; i < kCodeBlockIndexes; ++i) setBlockExcluded(s_, i, false);
+        } else if (key == kKeyF1 + 7) {
+            s_.mode = 'S';
+            for (int i = 0; i < kCodeBlockIndexes; ++i) setBlockExcluded(s_, i, true);
+        } else if (key == kKeyF10 && s_.mode != '?') {
+            pushKey(kKeyF10);
+            break;
+        }
+    }
+    g_currentHelpNumber = saved;
+    win_close(window);
+}
+
+// The key typed into a column of a section head goes into the operand
+// field; the finished operand is checked and taken.  false when nothing
+// was taken.
+bool Editor::typeInto(uint16_t key) {
+    Entry& head = s_.uwUmvTab[s_.row];
+    const int column = s_.column;
+    if (column == 1 && slotEmpty(head.slot[0])) {
+        showRewiringText(s_, "Incorrect operand", kMsgLine);
+        return false;
+    }
+    if (column == 2) {
+        bool used = false;
+        for (int i = s_.row; i < s_.row + std::max<int>(1, head.sectionLength) && i <= kEntries; ++i) {
+            const Slot& t = s_.uwUmvTab[i].slot[1];
+            if ((t.word & kSlotUsed) != 0 && (t.word & (kSlotExcluded | kSlotDeleting)) == 0) used = true;
+        }
+        if (slotEmpty(head.slot[1]) || (head.errors & kErrTargetBit) != 0) {
+            showRewiringText(s_, "'Target 1' is wrong", kMsgLine);
+            return false;
+        }
+        if (!used) {
+            showRewiringText(s_, "'Target 2' cannot be used", kMsgLine);
+            return false;
+        }
+    }
+    pushKey(key);
+    char text[kOperandTextSize] = {};
+    int16_t caret = 0;
+    const uint16_t saved = g_currentHelpNumber;
+    g_currentHelpNumber = help::kRewiringOperandEntry;
+    static constexpr int kColumn[3] = {2, 19, 36};
+    win_setCursor(w_.table, static_cast<int16_t>(kColumn[column]), static_cast<int16_t>(s_.row - top_ + 1));
+    const uint16_t r = editOperandField(w_.table, kOperandFieldOptions, 1, caret, text, context_,
+                                        kOperandGroup, kOperandTemplate);
+    g_currentHelpNumber = saved;
+    if (r == 0 || r >= kHotkeyCommandBase || text[0] == '\0') return false;
+    char area[kAreaTextSize] = {};
+    getOperandPrefix(text, area);
+    const int16_t kind = operandKindFromText(area, kOperandGroup);
+    if (kind != 7 && kind != 0 && kind != 17) {
+        showRewiringText(s_, "only E, A or M possible", kMsgLine);
+        return false;
+    }
+    Statement st{0x0400, 0};
+    if (encodeOperandArea(st.code, kOperandGroup, area, 0) == 0 ||
+        parseOperand(&context_, st, text, kind, kOperandGroup, 0) != 1) {
+        showRewiringText(s_, "Incorrect operand", kMsgLine);
+        return false;
+    }
+    const uint16_t check = formatOperand(nullptr, st, kind, kOperandGroup, &context_);
+    if (check > 3) {
+        showMessage(kMsgLine, check);
+        return false;
+    }
+    const uint16_t word = static_cast<uint16_t>(st.code & kSlotArea);
+    if (column < 2) {
+        if (const char* refusal = checkTypedOperand(s_, s_.row, column, word, st.operand)) {
+            showRewiringText(s_, refusal, kMsgLine);
+            return false;
+        }
+    }
+    Slot& slot = head.slot[column];
+    const Slot before = slot;
+    slot.word = word;
+    slot.operand = st.operand;
+    slot.link = 0;
+    if (column == 0) {
+        if (fillSection(s_, s_.row) == 0) {
+            slot = before;
+            return false;
+        }
+        return true;
+    }
+    recomputeSection(s_, s_.row);
+    applySectionTarget(s_, s_.row, column);
+    // T on each target that has an allocation-table entry.
+    for (int i = s_.row; i < s_.row + s_.sectionLength && i <= kEntries; ++i) {
+        Slot& t = s_.uwUmvTab[i].slot[column];
+        if (slotEmpty(t)) continue;
+        uint16_t position = 0;
+        const Statement ts{static_cast<uint16_t>(0x0400 | (t.word & kSlotArea)), t.operand};
+        if (findOperandEntry(ts, context_, position, 0) == 1) t.word |= kSlotTagged;
+    }
+    return true;
+}
+
+uint16_t Editor::run() {
+    ScreenInfo screen{};
+    win_getScreenInfo(&screen);
+    rows_ = std::max(4, screen.rows - 3);
+    w_.bar = openTopWindow(g_colorFootLinePassive, 0, 0, static_cast<int16_t>(screen.rows - 1), 80, 1);
+    if (w_.bar >= 0)
+        w_.table = openTopWindow(g_colorEditorPassive, 0, 0, 1, 80, static_cast<int16_t>(rows_));
+    if (w_.bar < 0 || w_.table < 0) {
+        showMessage(kMsgLine, msg::kLinkNoWindow);
+        return 0;
+    }
+    if (openCrossReferences(s_) == 0) {
+        // The service is not there: nothing can be collected.
+    }
+    while (!s_.latch) {
+        recomputeSection(s_, s_.row);
+        // Tag marks of the operands.
+        for (int i = 1; i <= usedRows(s_); ++i) {
+            Slot& o = s_.uwUmvTab[i].slot[0];
+            if (slotEmpty(o)) continue;
+            uint16_t position = 0;
+            const Statement os{static_cast<uint16_t>(0x0400 | (o.word & kSlotArea)), o.operand};
+            if (findOperandEntry(os, context_, position, 0) == 1) o.word |= kSlotTagged;
+        }
+        g_currentHelpNumber = help::kRewiringTable;
+        draw();
+        const uint16_t key = rkeyin();
+        if (key >= kHotkeyCommandBase) continue;
+        switch (key) {
+        case kKeyTab:
+        case kKeyRight:
+        case 1101:
+            s_.column = std::min(2, s_.column + 1);
+            continue;
+        case 783:
+        case kKeyLeft:
+        case 1099:
+            s_.column = std::max(0, s_.column - 1);
+            continue;
+        case kKeyEnter:
+            continue;
+        case kKeyUp:
+            s_.row = std::max(1, s_.row - 1);
+            continue;
+        case kKeyDown:
+            s_.row = std::min(std::min(usedRows(s_) + 1, kEntries), s_.row + 1);
+            continue;
+        case kKeyEsc:
+            if (askRewiringQuestion(s_, "Rewiring completed", kMsgQuestionYes, help::kRewiringLeave) == 1)
+                return 0;
+            continue;
+        case kKeyF1 + 5:  // F6
+            if ((s_.flags & kCarriedOut) != 0) continue;
+            if (rewiringTest(s_) == 1 && s_.testErrors == 0 && !s_.testFailed) {
+                draw();
+                selectMode();
+            }
+            continue;
+        case kKeyF1 + 6:  // F7
+            showFieldErrors();
+            continue;
+        case kKeyF10:
+            rewiringExecute(s_);
+            continue;
+        default:
+            break;
+        }
+        if (key >= 256 && key != kKeyDel) continue;
+        if (s_.row > kEditableRows) {
+            showRewiringText(s_, "Rewiring will be too complex, please make less inputs.", kMsgLine);
+            continue;
+        }
+        if ((s_.flags & kCarriedOut) != 0) {
+            if (askRewiringQuestion(s_, "For new entries the table must be erased. Erase",
+                                    kMsgQuestionNo, help::kRewiringErase) == 1)
+                erase();
+            continue;
+        }
+        Entry& e = s_.uwUmvTab[s_.row];
+        if (!isSectionHead(e)) {
+            if (key != kKeyDel) {
+                showRewiringText(s_, "Only <DELETE> possible ", kMsgLine);
+                continue;
+            }
+            for (Slot& slot : e.slot) slot.word ^= kSlotExcluded;
+            s_.flags &= static_cast<uint16_t>(~kTestExecuted);
+            continue;
+        }
+        if (key == kKeyDel) {
+            if (slotEmpty(e.slot[0])) continue;
+            const int length = std::max<int>(1, e.sectionLength);
+            for (int i = s_.row; i < s_.row + length; ++i)
+                for (Slot& slot : s_.uwUmvTab[i].slot)
+                    if (!slotEmpty(slot)) slot.word |= kSlotDeleting;
+            draw();
+            const bool yes = askRewiringQuestion(s_, "Delete this section", kMsgQuestionYes, help::kRewiringTable) == 1;
+            for (int i = s_.row; i < s_.row + length; ++i) {
+                Entry& d = s_.uwUmvTab[i];
+                if (yes)
+                    d = Entry{};
+                else
+                    for (Slot& slot : d.slot) slot.word &= static_cast<uint16_t>(~kSlotDeleting);
+            }
+            s_.flags &= static_cast<uint16_t>(~kTestExecuted);
+            continue;
+        }
+        if (typeInto(key)) s_.flags &= static_cast<uint16_t>(~kTestExecuted);
+    }
+    return 0;
+}
+
+}  // namespace
+
+}  // namespace rewire
+
+uint16_t rewireOperands(EditorTables&, BlockContext& context, SessionRecord& session) {
+    using namespace rewire;
+    if (confirmSaveChanges(context, session, kAskSaveBlock | kAskSaveAllocationTable | kReloadAllocationList) != 1)
+        return 0;
+    if (session.lastBlockName != nullptr) session.lastBlockName[0] = '\0';
+    std::unique_ptr<RewiringState> state(new (std::nothrow) RewiringState);
+    if (!state) {
+        showMessage(kMsgLine, msg::kLinkNoMemory);
+        return 0;
+    }
+    state->request.context = &context;
+    state->request.session = &session;
+    uint16_t result = 0;
+    {
+        Editor editor(*state, context);
+        result = editor.run();
+    }
+    // The work file goes on every way out.
+    closeCrossReferences(*state);
+    return result;
+}

@@ -444,6 +444,26 @@ TEST_F(RewiringRun, ASwapMovesBothTagsEachToTheOther) {
     closeCrossReferences(state);
 }
 
+TEST_F(RewiringRun, AChainMovesEachTagOnce) {
+    CrossRefDouble service(uses());
+    ASSERT_NE(openCrossReferences(state), 0);
+    // E 1.0 to E 2.0 and E 2.0 to E 3.0.
+    service.uses = {use(kE, bit(1, 0), OB1, 1, kFirstUnit), use(kE, bit(2, 0), PB1, 1, kFirstUnit + 2)};
+    ASSERT_EQ(typeOperand(1, kE, bit(1, 0)), 1);
+    typeTarget(1, 1, kE, bit(2, 0));
+    ASSERT_EQ(typeOperand(2, kE, bit(2, 0)), 1);
+    typeTarget(2, 1, kE, bit(3, 0));
+    ASSERT_EQ(rewiringTest(state), 1);
+    state.mode = 'A';
+    ASSERT_EQ(rewiringExecute(state), 1) << state.lastMessage;
+    EXPECT_EQ(statements("OB001", 1)[0].second, bit(2, 0));
+    EXPECT_EQ(statements("PB001", 3)[2].second, bit(3, 0));
+    EXPECT_EQ(row(kE, bit(1, 0)).first, "");
+    EXPECT_EQ(row(kE, bit(2, 0)), (std::pair<std::string, std::string>{"START", "start button"}));
+    EXPECT_EQ(row(kE, bit(3, 0)), (std::pair<std::string, std::string>{"STOP", ""}));
+    closeCrossReferences(state);
+}
+
 TEST_F(RewiringRun, AnApprovedBlockFailsTheTestAndTheExecutionRefuses) {
     std::vector<CrossRefItem> approved = uses();
     approved[0].usage |= 0x0200;
