@@ -11,6 +11,8 @@
 #include "programkind.h"
 #include "alloclistfile.h"
 #include "lang/alloctable.h"
+#include "lang/editortables.h"
+#include "link/link.h"
 #include "link/rewiring.h"
 #include "shell/blockfile.h"
 #include "platform/files.h"
@@ -140,6 +142,16 @@ TEST_F(Rewiring, ATypedOperandFillsItsSectionFromItsUsesAndMovesLaterSectionsDow
     EXPECT_EQ(collect.kind, 7) << "an input bit";
     EXPECT_EQ(collect.first, bit(1, 0));
     EXPECT_EQ(collect.count, 1);
+
+    // The claims go back into the work file with the next request; item
+    // word 5 keeps the service's usage bits beside them.
+    ASSERT_NE(reloadAllItems(state), 0);
+    const auto items = service.fileItems();
+    ASSERT_EQ(items.size(), 4u);
+    for (const CrossRefItem& item : items)
+        EXPECT_EQ(item.usage & (kUsageBits | kItemClaimField), 0x0001 | kItemClaimed);
+    EXPECT_EQ(service.calls.back().flags & kCrossRefReload, kCrossRefReload);
+    EXPECT_EQ(service.calls.back().rangeStart, 0);
 
     closeCrossReferences(state);
     EXPECT_EQ(service.calls.back().kind, kCrossRefFinished);
@@ -541,6 +553,47 @@ TEST_F(RewiringRun, AWriteFailureAnywhereLeavesEveryFileAsItWas) {
         }
     }
     EXPECT_TRUE(finished);
+}
+
+// The editor on the screen: E 1.0 typed with its target E 3.0, tested,
+// all blocks chosen and carried out; typing then asks to erase the table,
+// No keeps it, and Esc with Yes leaves.
+TEST_F(RewiringRun, TheEditorTypesTestsAndCarriesOutATable) {
+    using namespace testing_support::keys;
+    using testing_support::keys::typed;
+    CrossRefDouble service(uses());
+    const auto fkey = [](int n) { return keyEvent(0, static_cast<uint16_t>(58 + n)); };
+    const plat::InputEvent tab = keyEvent(9, 15);
+    feedKeys(typed("E1.0") + std::vector<plat::InputEvent>{kEnter, tab} + typed("E3.0") +
+             std::vector<plat::InputEvent>{kEnter, fkey(6), fkey(3), fkey(10), keyEvent('x'), kNo,
+                                           kEnter, kEsc, kEnter});
+    EditorTables tables;
+    EXPECT_EQ(rewireOperands(tables, context(), session()), 0);
+    EXPECT_TRUE(allKeysTaken());
+
+    const auto shown = [this](const std::string& text) {
+        for (const std::string& screen : waitScreens)
+            if (screen.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(shown("Operand"));
+    EXPECT_TRUE(shown("Test executed.  Correct"));
+    EXPECT_TRUE(shown("Please select the desired rewiring mode."));
+    EXPECT_TRUE(shown("All blocks in the project will be rewired"));
+    EXPECT_TRUE(shown("Rewiring carried out. Please check all modified blocks."));
+    EXPECT_TRUE(shown("For new entries the table must be erased. Erase"));
+    EXPECT_TRUE(shown("Rewiring completed"));
+    EXPECT_EQ(statements("OB001", 2)[0].second, bit(3, 0));
+    EXPECT_EQ(statements("PB001", 1)[0].second, bit(2, 0));
+    EXPECT_FALSE(plat::fileExists(service.workFilePath()));
+    // The protocol: opening, the collect of E 1.0, the test's and the
+    // execution's reloads, the end.
+    ASSERT_GE(service.calls.size(), 5u);
+    EXPECT_EQ(service.calls.front().kind, kCrossRefOpenOnly);
+    EXPECT_EQ(service.calls[1].flags & kCrossRefCollect, kCrossRefCollect);
+    EXPECT_EQ(service.calls[2].flags & kCrossRefReload, kCrossRefReload);
+    EXPECT_EQ(service.calls[2].rangeStart, 0);
+    EXPECT_EQ(service.calls.back().kind, kCrossRefFinished);
 }
 
 }  // namespace
