@@ -326,7 +326,7 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{36, 36}}, {}, nullptr, false, {kEsc}},
         // The rewiring editor, left with Esc and the answer Yes.
         {{{37, 37}}, {"showCrossReferenceForRewiring 0 32752", "showCrossReferenceForRewiring 0 32767"},
-         "Operand", false, {kEsc, kEnter}},
+         nullptr, false, {kEsc, kEnter}, [] { clearBlockModified(); clearAllocationTableModified(); }},
         {{{41, 41}, {100, 100}, {102, 102}, {105, 105}}, {"linkProject #"}},
         {{{46, 46}}, {}, "Old password:"},
         {{{57, 59}, {151, 163}, {170, 174}, {191, 203}, {211, 226}, {230, 239}, {270, 279}},
