@@ -643,9 +643,9 @@ uint16_t Editor::run() {
         showMessage(kMsgLine, msg::kLinkNoWindow);
         return 0;
     }
-    if (openCrossReferences(s_) == 0) {
-        // The service is not there: nothing can be collected.
-    }
+    // Without the service's work file each typed operand is simply not
+    // deployed; the table still opens.
+    openCrossReferences(s_);
     while (!s_.latch) {
         recomputeSection(s_, s_.row);
         // Tag marks of the operands.
