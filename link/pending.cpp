@@ -64,11 +64,6 @@ uint32_t compareBlocks(uint16_t mode, BlockContext&, uint16_t unused, RequestCon
     return 0;
 }
 
-uint16_t rewireOperands(EditorTables&, BlockContext&, SessionRecord&) {
-    note("rewireOperands");
-    return 0;
-}
-
 // No linked program file can be read yet: 4, as for a missing file.
 int16_t checkLinkedProgramFile(SessionRecord&, const uint8_t*, uint8_t*) {
     note("checkLinkedProgramFile");

@@ -135,6 +135,8 @@ char lowerAscii(char c) {
 }
 
 ReplaceStep g_failReplaceAt = ReplaceStep::None;
+// Writes left before the one that fails on request; 0 = none is to fail.
+int g_failWriteIn = 0;
 unsigned g_tempCounter = 0;
 
 }  // namespace
@@ -204,7 +206,13 @@ int fileRead(int handle, void* buffer, std::size_t count) {
     }
 }
 
+void failFileWriteAt(int n) { g_failWriteIn = n > 0 ? n : 0; }
+
 int fileWrite(int handle, const void* buffer, std::size_t count) {
+    if (g_failWriteIn > 0 && --g_failWriteIn == 0) {
+        noteError(ENOSPC);
+        return -1;
+    }
     count = clampCount(count);
     std::size_t done = writeAll(handle, buffer, count);
     if (done < count) {
@@ -626,6 +634,14 @@ bool changeDirectory(const std::string& path) {
 
 bool makeDirectory(const std::string& path) {
     if (::mkdir(systemPath(path).c_str(), 0777) != 0) {
+        noteErrno();
+        return false;
+    }
+    return true;
+}
+
+bool removeDirectory(const std::string& path) {
+    if (::rmdir(systemPath(path).c_str()) != 0) {
         noteErrno();
         return false;
     }

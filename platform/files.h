@@ -64,6 +64,10 @@ int fileOpen(const std::string& path, int flags, int mode = kModeReadWrite);
 int fileRead(int handle, void* buffer, std::size_t count);
 // Bytes written, or -1.
 int fileWrite(int handle, const void* buffer, std::size_t count);
+// For tests: the n-th fileWrite() from now (1 = the next) writes nothing
+// and fails with a full disk (error 112); 0 clears the request.  Every
+// fileWrite() counts, whatever file it writes.
+void failFileWriteAt(int n);
 // New position, or -1.  whence: 0 from the start, 1 from here, 2 from the end.
 int64_t fileSeek(int handle, int64_t offset, int whence);
 int64_t fileSize(int handle);
@@ -207,6 +211,8 @@ private:
 std::string currentDirectory();
 bool changeDirectory(const std::string& path);
 bool makeDirectory(const std::string& path);
+// Removes an empty directory.
+bool removeDirectory(const std::string& path);
 
 // The drives: one, the root "/".
 std::string driveList();

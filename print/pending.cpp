@@ -3,6 +3,7 @@
 // printout.  Each notes its call for tests and shows nothing.
 #include <string>
 
+#include "print/crossref.h"
 #include "print/print.h"
 #include "platform/calltrace.h"
 #include "ui/ui.h"
@@ -39,4 +40,21 @@ uint16_t printConfigurationDocument(BlockContext&, SessionRecord&) {
     closeTemporaryPrompt();
     printEndOfJob();
     return 1;
+}
+
+// The cross-reference service for the rewiring of operands, with the seam
+// through which tests serve their own items.  Nothing is collected or
+// shown: 0, as for an operand that no block uses.
+namespace {
+uint16_t noCrossReferences(CrossRefRequest& request) {
+    plat::noteCall("showCrossReferenceForRewiring " + std::to_string(request.requestFlags) + " " +
+                   std::to_string(request.operandKind));
+    return 0;
+}
+}  // namespace
+
+uint16_t (*g_crossRefStandIn)(CrossRefRequest& request) = noCrossReferences;
+
+uint16_t showCrossReferenceForRewiring(CrossRefRequest& request) {
+    return g_crossRefStandIn(request);
 }

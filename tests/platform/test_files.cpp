@@ -731,3 +731,21 @@ TEST_F(DirectoryLock, LockFileThatCannotBeMadeIsReported) {
 }
 
 }  // namespace
+
+// --- Write failures on request ---
+
+TEST_F(Files, TheRequestedWriteFailsAndTheOthersGoThrough) {
+    const std::string file = path("LT.TMP");
+    int h = plat::fileOpen(file, plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenTruncate);
+    ASSERT_GE(h, 0);
+    plat::failFileWriteAt(2);
+    EXPECT_EQ(plat::fileWrite(h, "ab", 2), 2);
+    EXPECT_EQ(plat::fileWrite(h, "cd", 2), -1) << "the second write fails";
+    EXPECT_EQ(plat::lastFileError(), 112) << "as a full disk";
+    EXPECT_EQ(plat::fileWrite(h, "ef", 2), 2) << "the request is used up";
+    plat::failFileWriteAt(1);
+    plat::failFileWriteAt(0);
+    EXPECT_EQ(plat::fileWrite(h, "gh", 2), 2) << "0 clears a pending request";
+    EXPECT_TRUE(plat::fileClose(h));
+    EXPECT_EQ(readWhole(file), bytesOf("abefgh"));
+}

@@ -325,7 +325,9 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{34, 35}}, {"kedit 0 0"}, nullptr, false, {}, changedPb002},
         // The allocation table window takes the key that leaves it.
         {{{36, 36}}, {}, nullptr, false, {kEsc}},
-        {{{37, 37}}, {"rewireOperands"}},
+        // The rewiring editor, left with Esc and the answer Yes.
+        {{{37, 37}}, {"showCrossReferenceForRewiring 0 32752", "showCrossReferenceForRewiring 0 32767"},
+         nullptr, false, {kEsc, kEnter}, [] { clearBlockModified(); clearAllocationTableModified(); }},
         // The linker: the project has no OB101 to link and no saved report
         // to show (its work area sized by the saved bus configuration).
         {{{100, 100}, {105, 105}}, {}, nullptr, false, {}, [] { clearBlockModified(); },

@@ -76,6 +76,7 @@ std::vector<uint16_t> allMessageNumbers() {
     numbers.insert(numbers.end(), std::begin(msg::kDocMessages), std::end(msg::kDocMessages));
     numbers.insert(numbers.end(), std::begin(msg::kBusMessages), std::end(msg::kBusMessages));
     numbers.insert(numbers.end(), std::begin(msg::kLinkMessages), std::end(msg::kLinkMessages));
+    numbers.insert(numbers.end(), std::begin(msg::kRewiringMessages), std::end(msg::kRewiringMessages));
     return numbers;
 }
 
@@ -124,6 +125,8 @@ TEST_F(ShippedTexts, EveryHelpNumberTheCodeSetsHasAText) {
     for (uint16_t number : help::kOnlineHelp)
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
     for (uint16_t number : help::kLinkHelp)
+        EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
+    for (uint16_t number : help::kRewiringHelp)
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
 }
 
