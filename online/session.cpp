@@ -34,6 +34,25 @@ int16_t g_onlineWorkWindow = -1;
 
 namespace {
 
+// The zeroed work area of the linked-program reader (nothing when there is
+// no memory for it), and the reader over it: its window, block index,
+// block image, path and names in the order that link/link.h gives.
+std::unique_ptr<uint32_t[]> allocateReaderArea() {
+    return std::unique_ptr<uint32_t[]>(new (std::nothrow) uint32_t[(kLinkedProgramAreaBytes + 3) / 4]());
+}
+
+LinkedProgramReader readerOver(uint32_t* area) {
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(area);
+    LinkedProgramReader reader;
+    reader.window = bytes;
+    reader.blockIndex = area + kReaderWindowBytes / 4;
+    reader.blockImage = bytes + kReaderWindowBytes + 4 * kReaderIndexEntries;
+    reader.path = reinterpret_cast<char*>(reader.blockImage + kReaderImageBytes);
+    reader.fileName = reader.path + kReaderPathBytes;
+    reader.blockName = reader.fileName + kReaderNameBytes;
+    return reader;
+}
+
 constexpr uint16_t kFailSafe = 2;
 
 // Menu codes.
@@ -229,20 +248,12 @@ uint16_t Session::chooseFromMenu() {
 // The linked-program operations with the controller, on a work area of
 // their own.
 void Session::programTransfer(uint16_t mode) {
-    auto area = std::unique_ptr<uint32_t[]>(new (std::nothrow)
-                                                uint32_t[(kLinkedProgramAreaBytes + 3) / 4]());
+    auto area = allocateReaderArea();
     if (!area) {
         showMessage(kMsgLine, msg::kNoMemory);
         return;
     }
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(area.get());
-    LinkedProgramReader reader;
-    reader.window = bytes;
-    reader.blockIndex = area.get() + kReaderWindowBytes / 4;
-    reader.blockImage = bytes + kReaderWindowBytes + 4 * kReaderIndexEntries;
-    reader.path = reinterpret_cast<char*>(reader.blockImage + kReaderImageBytes);
-    reader.fileName = reader.path + kReaderPathBytes;
-    reader.blockName = reader.fileName + kReaderNameBytes;
+    LinkedProgramReader reader = readerOver(area.get());
     const uint16_t result = checkControllerProgram(mode, request, &reader);
     area.reset();
 
@@ -400,20 +411,13 @@ void Session::busConfigurator() {
     if (checkControllerState(hasConfigurationDb ? 2 : 0, options, request) != 0) return;
     if (readControllerId(busMasks, request) != 0) return;
 
-    auto area = std::unique_ptr<uint32_t[]>(new (std::nothrow)
-                                                uint32_t[(kLinkedProgramAreaBytes + 3) / 4]());
+    auto area = allocateReaderArea();
     if (!area) {
         showMessage(kMsgLine, msg::kNoMemory);
         return;
     }
     uint8_t* bytes = reinterpret_cast<uint8_t*>(area.get());
-    LinkedProgramReader reader;
-    reader.window = bytes;
-    reader.blockIndex = area.get() + kReaderWindowBytes / 4;
-    reader.blockImage = bytes + kReaderWindowBytes + 4 * kReaderIndexEntries;
-    reader.path = reinterpret_cast<char*>(reader.blockImage + kReaderImageBytes);
-    reader.fileName = reader.path + kReaderPathBytes;
-    reader.blockName = reader.fileName + kReaderNameBytes;
+    LinkedProgramReader reader = readerOver(area.get());
     const uint16_t differences = checkControllerProgram(kCompareForBus, request, &reader);
     // The same program: no difference found, or the project's link header
     // word at its byte 26 is the controller's (and not 0).
