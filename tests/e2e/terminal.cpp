@@ -198,6 +198,10 @@ std::string programLine(const std::string& program) {
            "; echo $? > status.txt; stty -g > after.txt; echo FIN''ISHED";
 }
 
+std::string programWithController(const std::string& devicePath, const std::string& kind) {
+    return programLine("ZLKVG_COM1=" + devicePath + " ./zlkvg " + kind);
+}
+
 void expectEndedWithTerminalRestored(const ProgramFolder& folder) {
     EXPECT_EQ(testing_support::readFile(folder.file("status.txt")), "1\n");
     EXPECT_EQ(testing_support::readFile(folder.file("before.txt")),

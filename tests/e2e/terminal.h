@@ -97,6 +97,9 @@ private:
 // the exit status in status.txt, and "FINISHED" shown when the line has
 // ended.
 std::string programLine(const std::string& program);
+// The programLine of `./zlkvg <kind>` with COM1 pointed at a controller's
+// device (the simulator's pseudo-terminal).
+std::string programWithController(const std::string& devicePath, const std::string& kind);
 // The run of programLine ended with exit status 1 and left the terminal
 // settings as it found them.
 void expectEndedWithTerminalRestored(const ProgramFolder& folder);

@@ -44,7 +44,7 @@ TEST(BlockTransfer, NewUserSendsLoadsBackAndSavesTheControllersBlocks) {
 
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(e2e::programLine("ZLKVG_COM1=" + controller.devicePath() + " ./zlkvg ST"));
+    terminal.start(e2e::programWithController(controller.devicePath(), "ST"));
     ASSERT_TRUE(terminal.waitForScreen("Select project:")) << terminal.screen();
     ASSERT_TRUE(e2e::createProject(terminal, folder.path(), folder.file("projects/press")))
         << terminal.screen();

@@ -20,10 +20,6 @@ namespace {
 using e2e::contains;
 using e2e::rowWith;
 
-std::string programWithController(const sim::Simulator& controller, const std::string& kind) {
-    return e2e::programLine("ZLKVG_COM1=" + controller.devicePath() + " ./zlkvg " + kind);
-}
-
 // Whether the text on the screen's row that holds `rowText` stands in
 // another colour than the box line before it: the mark of a state.
 bool marked(const std::string& coloured, const std::string& rowText, const std::string& text) {
@@ -67,7 +63,7 @@ TEST(ControllerInfo, NewUserLooksAtTheStandardControllersInformation) {
     ASSERT_TRUE(controller.start());
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(programWithController(controller, "ST"));
+    terminal.start(e2e::programWithController(controller.devicePath(), "ST"));
     ASSERT_TRUE(terminal.waitForScreen("Select project:")) << terminal.screen();
     ASSERT_TRUE(e2e::createProject(terminal, folder.path(), folder.file("projects/info")))
         << terminal.screen();
@@ -156,7 +152,7 @@ TEST(ControllerInfo, AFailSafeDirectoryWithoutALinkedProgram) {
     ASSERT_TRUE(controller.start());
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(programWithController(controller, "FS"));
+    terminal.start(e2e::programWithController(controller.devicePath(), "FS"));
     ASSERT_TRUE(e2e::choosePassword(terminal, "relay7")) << terminal.screen();
     ASSERT_TRUE(e2e::createProject(terminal, folder.path(), folder.file("projects/press")))
         << terminal.screen();

@@ -20,11 +20,6 @@ namespace {
 using e2e::contains;
 using e2e::row;
 
-// The program started in the folder with COM1 pointed at the simulator.
-std::string programWithController(const sim::Simulator& controller, const std::string& kind) {
-    return e2e::programLine("ZLKVG_COM1=" + controller.devicePath() + " ./zlkvg " + kind);
-}
-
 // Waits until the row of the screen holds the text.
 bool waitForRow(e2e::Tmux& terminal, size_t index, const std::string& text) {
     return e2e::waitUntil([&] { return contains(row(terminal.screen(), index), text); });
@@ -50,7 +45,7 @@ TEST(OnlineStandard, NewUserGoesOnlineStartsStopsLoadsABlockAndLeaves) {
     ASSERT_TRUE(controller.start());
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(programWithController(controller, "ST"));
+    terminal.start(e2e::programWithController(controller.devicePath(), "ST"));
     ASSERT_TRUE(terminal.waitForScreen("Select project:")) << terminal.screen();
     ASSERT_TRUE(e2e::createProject(terminal, folder.path(), folder.file("projects/line")))
         << terminal.screen();
@@ -113,7 +108,7 @@ TEST(OnlineFailSafe, AnFsProjectOffersTheFailSafeItems) {
     ASSERT_TRUE(controller.start());
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(programWithController(controller, "FS"));
+    terminal.start(e2e::programWithController(controller.devicePath(), "FS"));
     ASSERT_TRUE(e2e::choosePassword(terminal, "relay7")) << terminal.screen();
     ASSERT_TRUE(e2e::createProject(terminal, folder.path(), folder.file("projects/press")))
         << terminal.screen();
