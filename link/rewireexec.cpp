@@ -435,6 +435,12 @@ bool blockExcluded(const RewiringState& state, int index) {
     return approvalMarks(state, index) == 0 && testBit(state, kExclusionMapOffset, index);
 }
 
+bool blockReferenced(const RewiringState& state, int index) {
+    return index >= 0 && index < kCodeBlockIndexes && testBit(state, 0, index);
+}
+
+int blockApprovalMarks(const RewiringState& state, int index) { return approvalMarks(state, index); }
+
 void setBlockExcluded(RewiringState& state, int index, bool excluded) {
     if (index >= 0 && index < kCodeBlockIndexes) putBit(state, kExclusionMapOffset, index, excluded);
 }

@@ -193,6 +193,10 @@ CrossRefItem* itemAt(RewiringState& state, int32_t i);
 int blockMapIndex(uint16_t blockId);
 uint16_t blockIdOfIndex(int index);
 bool blockExcluded(const RewiringState& state, int index);
+// Whether the test found a use in the block, and the block's approval
+// marks (0 none, 1 '-', 2 '+', 3 '*').
+bool blockReferenced(const RewiringState& state, int index);
+int blockApprovalMarks(const RewiringState& state, int index);
 void setBlockExcluded(RewiringState& state, int index, bool excluded);
 // The test (F6): nonzero when it ran; state.testErrors counts the errors.
 uint16_t rewiringTest(RewiringState& state);
