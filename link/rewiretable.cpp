@@ -462,7 +462,6 @@ private:
     void showCrossReferences();
     bool typeInto(uint16_t key);
     void showFieldErrors();
-    void selectMode();
     void erase();
     void markTagged();
     // The rows of the list: those in use and one more for a new section.
@@ -665,25 +664,23 @@ void Editor::showFieldErrors() {
     win_close(window);
 }
 
-// The mode choice after a clean test: the texts of the mode, and beside
-// them the blocks the table's operands are used in, with their approval
-// marks; in mode 'S' "+" or Del takes a block out of the selection or
-// back, "I" turns the selection round.
-void Editor::selectMode() {
+}  // namespace
+
+char selectRewiringMode(RewiringState& state, int16_t bar, int screenRows) {
     std::vector<int> blocks;
     for (int index = 0; index < kCodeBlockIndexes; ++index)
-        if (blockReferenced(s_, index)) blocks.push_back(index);
+        if (blockReferenced(state, index)) blocks.push_back(index);
     int16_t textWindow = openTopWindow(g_colorEditorPassive, 1, 2, kModeRow, 57, 5);
     const auto listHeight = static_cast<int16_t>(
-        std::clamp(static_cast<int>(blocks.size()) + 2, 3, std::max(3, screenRows_ - kModeRow - 2)));
+        std::clamp(static_cast<int>(blocks.size()) + 2, 3, std::max(3, screenRows - kModeRow - 2)));
     int16_t listWindow =
         textWindow < 0 ? -1
                        : openTopWindow(g_colorEditorPassive, 1, kBlockListColumn, kModeRow, kBlockListWidth, listHeight);
-    s_.mode = '?';
+    state.mode = '?';
     if (textWindow < 0 || listWindow < 0) {
         win_closeEach({&listWindow, &textWindow});
         showMessage(kMsgLine, msg::kLinkNoWindow);
-        return;
+        return state.mode;
     }
     ListView list;
     list.window = listWindow;
@@ -699,9 +696,9 @@ void Editor::selectMode() {
         char name[6] = {};
         formatBlockName(blockIdOfIndex(index), name);
         static constexpr char kMarks[] = {' ', '-', '+', '*'};
-        const std::string line = std::string(name) + kMarks[blockApprovalMarks(s_, index) & 3];
+        const std::string line = std::string(name) + kMarks[blockApprovalMarks(state, index) & 3];
         const uint16_t colour = cursor ? g_colorEditorActive
-                                : blockExcluded(s_, index) ? kExcludedColour
+                                : blockExcluded(state, index) ? kExcludedColour
                                                            : static_cast<uint16_t>(kAttrWindow);
         win_writeText(v.window, 1, static_cast<int16_t>(item - v.top + 1), colour, line.c_str());
         return 1;
@@ -709,37 +706,40 @@ void Editor::selectMode() {
     const uint16_t saved = g_currentHelpNumber;
     g_currentHelpNumber = help::kRewiringMode;
     for (;;) {
-        const int first = s_.mode == 'A' ? 3 : s_.mode == 'S' ? 6 : 0;
+        const int first = state.mode == 'A' ? 3 : state.mode == 'S' ? 6 : 0;
         for (int i = 0; i < 3; ++i)
             win_writeText(textWindow, 2, static_cast<int16_t>(i + 1), kAttrWindow, kModeTexts[first + i]);
-        drawFunctionKeyBar(w_.bar, kModeSoftKeys, s_.mode == '?' ? 0x284 : 0x285);
+        drawFunctionKeyBar(bar, kModeSoftKeys, state.mode == '?' ? 0x284 : 0x285);
         if ((list.flags & kListDrawn) != 0) redrawListView(0, list);
         runListView(list);
         const uint16_t key = list.key;
         if (key == kKeyEsc) {
-            s_.mode = '?';
+            state.mode = '?';
             break;
         }
         const bool onBlock = list.itemCount > 0;
         if (key == kKeyF1 + 2) {
-            s_.mode = 'A';
-            for (int i = 0; i < kCodeBlockIndexes; ++i) setBlockExcluded(s_, i, false);
+            state.mode = 'A';
+            for (int i = 0; i < kCodeBlockIndexes; ++i) setBlockExcluded(state, i, false);
         } else if (key == kKeyF1 + 7) {
-            s_.mode = 'S';
-            for (int i = 0; i < kCodeBlockIndexes; ++i) setBlockExcluded(s_, i, true);
-        } else if (s_.mode == 'S' && (key == '+' || key == kKeyDel) && onBlock) {
+            state.mode = 'S';
+            for (int i = 0; i < kCodeBlockIndexes; ++i) setBlockExcluded(state, i, true);
+        } else if (state.mode == 'S' && (key == '+' || key == kKeyDel) && onBlock) {
             const int index = blocks[static_cast<size_t>(list.cursor)];
-            setBlockExcluded(s_, index, !blockExcluded(s_, index));
-        } else if (s_.mode == 'S' && (key == 'I' || key == 'i')) {
-            for (int index : blocks) setBlockExcluded(s_, index, !blockExcluded(s_, index));
-        } else if (key == kKeyF10 && s_.mode != '?') {
+            setBlockExcluded(state, index, !blockExcluded(state, index));
+        } else if (state.mode == 'S' && (key == 'I' || key == 'i')) {
+            for (int index : blocks) setBlockExcluded(state, index, !blockExcluded(state, index));
+        } else if (key == kKeyF10 && state.mode != '?') {
             pushKey(kKeyF10);
             break;
         }
     }
     g_currentHelpNumber = saved;
     win_closeEach({&listWindow, &textWindow});
+    return state.mode;
 }
+
+namespace {
 
 // The key typed into a column of a section head goes into the operand
 // field; the finished operand is checked and taken.  false when nothing
@@ -897,7 +897,7 @@ uint16_t Editor::run() {
             if ((s_.flags & kCarriedOut) != 0) continue;
             if (rewiringTest(s_) == 1 && s_.testErrors == 0 && !s_.testFailed) {
                 refresh();
-                selectMode();
+                selectRewiringMode(s_, w_.bar, screenRows_);
             }
             continue;
         case kKeyF1 + 6:  // F7

@@ -172,6 +172,14 @@ const char* checkTypedOperand(const RewiringState& state, int row, int column, u
 // collected uses: 0 with "Address not deployed" when it has none.
 int fillSection(RewiringState& state, int row);
 
+// The mode choice after a clean test: the mode's texts and the list of
+// the blocks the test found, with their approval marks; F3 chooses 'A'
+// (all blocks), F8 'S' (a selection, every block taken out first), where
+// "+" or Del takes the block under the cursor in or out and "I" turns the
+// selection round.  F10 ends the choice and is pushed back; Esc gives '?'.
+// The function-key bar is drawn into `bar`.
+char selectRewiringMode(RewiringState& state, int16_t bar, int screenRows);
+
 // --- The cross-reference protocol (rewiretable.cpp) ---
 
 // Opens the work file (kind 0x7FF0): nonzero when done.
