@@ -630,6 +630,40 @@ TEST_F(RewiringRun, TheEditorTypesTestsAndCarriesOutATable) {
 
 }  // namespace
 
+// --- The rewired block files ---
+
+// E 1.0 to A 2.0 over a selection without FB002: the statements on E 1.0,
+// EB 1 and EW 0 take the area and operand of A 2.0, AB 2 and AW 1; an
+// indirect statement keeps its area and takes the operand word only.
+TEST_F(RewiringRun, TheRewiredBlockFilesMatchTheirGoldenFiles) {
+    writeBlock("OB001", OB1,
+               {{code(kE), bit(1, 0)}, {code(kEB), bit(1, 0)}, {static_cast<uint16_t>(0x0100 | code(kE)), bit(1, 0)}});
+    std::vector<CrossRefItem> items = uses();
+    items.push_back(use(kE, bit(1, 0), OB1, 1, kFirstUnit + 2));
+    CrossRefDouble service(items);
+    ASSERT_NE(openCrossReferences(state), 0);
+    ASSERT_EQ(typeOperand(1, kE, bit(1, 0)), 1);
+    typeTarget(1, 1, kA, bit(2, 0));
+    ASSERT_EQ(rewiringTest(state), 1);
+    ASSERT_EQ(state.lastMessage, "Test executed.  Correct");
+    state.mode = 'S';
+    setBlockExcluded(state, blockMapIndex(FB2), true);
+    const std::string fb2 = readProjectFile("FB002.BIN");
+    const std::string list = readProjectFile("PROJ.ZWL");
+    ASSERT_EQ(rewiringExecute(state), 1) << state.lastMessage;
+    closeCrossReferences(state);
+
+    EXPECT_EQ(statements("OB001", 3),
+              (std::vector<std::pair<uint16_t, uint16_t>>{
+                  {code(kA), bit(2, 0)}, {code(0x34), bit(2, 0)}, {static_cast<uint16_t>(0x0100 | code(kE)), bit(2, 0)}}));
+    testing_support::expectGoldenIn("link", "rewired_OB001.BIN",
+                                    testing_support::maskedBlockFile(readProjectFile("OB001.BIN"), kSt));
+    testing_support::expectGoldenIn("link", "rewired_PB001.BIN",
+                                    testing_support::maskedBlockFile(readProjectFile("PB001.BIN"), kSt));
+    EXPECT_EQ(readProjectFile("FB002.BIN"), fb2) << "the excluded block stays byte for byte";
+    EXPECT_EQ(readProjectFile("PROJ.ZWL"), list) << "a selection leaves the list alone";
+}
+
 // --- The editor's screens ---
 
 namespace {
