@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "blockfiles.h"
 #include "crossrefdouble.h"
@@ -662,6 +663,33 @@ TEST_F(RewiringRun, TheRewiredBlockFilesMatchTheirGoldenFiles) {
                                     testing_support::maskedBlockFile(readProjectFile("PB001.BIN"), kSt));
     EXPECT_EQ(readProjectFile("FB002.BIN"), fb2) << "the excluded block stays byte for byte";
     EXPECT_EQ(readProjectFile("PROJ.ZWL"), list) << "a selection leaves the list alone";
+}
+
+// The allocation list of a project in a folder of eight characters is
+// saved under that name.
+TEST_F(RewiringRun, AllBlocksSavesTheListUnderTheProjectsName) {
+    const std::string folder = dir.file("PLANT001");
+    std::filesystem::create_directory(folder);
+    for (const char* name : {"OB001.BIN", "PB001.BIN", "FB002.BIN"})
+        dir.write(std::string("PLANT001/") + name, readProjectFile(name));
+    dir.write("PLANT001/PLANT001.ZWL", readProjectFile("PROJ.ZWL"));
+    std::strcpy(session().projectPath, folder.c_str());
+    const std::string list = testing_support::readFile(folder + "/PLANT001.ZWL");
+    CrossRefDouble service(uses());
+    enter(bit(3, 0), service);
+    ASSERT_EQ(rewiringTest(state), 1);
+    state.mode = 'A';
+    ASSERT_EQ(rewiringExecute(state), 1) << state.lastMessage;
+    closeCrossReferences(state);
+    EXPECT_NE(testing_support::readFile(folder + "/PLANT001.ZWL"), list);
+    size_t lists = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".ZWL") ++lists;
+    EXPECT_EQ(lists, 1u);
+    clearAllocationTable(context());
+    ASSERT_EQ(transferBlockFile(kTransferAllocationList | kTransferQuiet, context(), session(), "PLANT001"), 1);
+    EXPECT_EQ(row(kE, bit(3, 0)).first, "START");
+    EXPECT_EQ(readProjectFile("PROJ.ZWL"), list) << "the other project's list is not touched";
 }
 
 // --- The editor's screens ---
