@@ -21,8 +21,8 @@
 #include "shell/mainloop.h"
 #include "shell/paths.h"
 #include "shell/records.h"
-#include "ui/runstate.h"
 #include "ui/listview.h"
+#include "ui/runstate.h"
 #include "ui/softkeys.h"
 #include "ui/ui.h"
 
@@ -218,6 +218,16 @@ const char* checkTypedOperand(const RewiringState& state, int row, int column, u
                 return "adress has already related adress, which is already used.";
         }
     }
+    return nullptr;
+}
+
+const char* crossReferenceRange(const RewiringState& state, int row, int column, LinkRange& range) {
+    const Slot& slot = state.uwUmvTab[std::clamp(row, 1, kEntries)].slot[std::clamp(column, 0, 2)];
+    // Target 2 is never collected: it has no link.
+    const int link = column == 2 || slotEmpty(slot) ? 0 : slot.link;
+    if (link < 1 || link > static_cast<int>(state.links.size())) return "Cross-reference not found";
+    range = state.links[static_cast<size_t>(link - 1)];
+    if (range.end <= range.first) return "Cross-reference not possible ( p2 <= p3 )";
     return nullptr;
 }
 
@@ -609,17 +619,11 @@ void Editor::drawAllocationRow(int16_t windowRow, const Slot& slot) {
 // F5: the uses of the operand or target under the cursor, shown by the
 // cross-reference service over its link's range.
 void Editor::showCrossReferences() {
-    const Entry& e = s_.uwUmvTab[s_.row];
     const int column = std::clamp(s_.column, 0, 2);
-    const Slot& slot = e.slot[column];
-    const int link = column == 2 || slotEmpty(slot) ? 0 : slot.link;
-    if (link < 1 || link > static_cast<int>(s_.links.size())) {
-        showRewiringText(s_, "Cross-reference not found", kMsgLine);
-        return;
-    }
-    const LinkRange range = s_.links[static_cast<size_t>(link - 1)];
-    if (range.end <= range.first) {
-        showRewiringText(s_, "Cross-reference not possible ( p2 <= p3 )", kMsgLine);
+    const Slot& slot = s_.uwUmvTab[s_.row].slot[column];
+    LinkRange range;
+    if (const char* refusal = crossReferenceRange(s_, s_.row, column, range)) {
+        showRewiringText(s_, refusal, kMsgLine);
         return;
     }
     CrossRefRequest& r = s_.request;

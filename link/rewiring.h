@@ -168,6 +168,10 @@ int usedRows(const RewiringState& state);
 // `row`, or nullptr when it may be taken.
 const char* checkTypedOperand(const RewiringState& state, int row, int column, uint16_t slotWord,
                               uint16_t operand);
+// The item range that F5 shows for the slot of `column` on `row`:
+// nullptr with the range, or the text that refuses it (no link, or an
+// empty range).
+const char* crossReferenceRange(const RewiringState& state, int row, int column, LinkRange& range);
 // Builds the section of the operand typed into the head at `row` from its
 // collected uses: 0 with "Address not deployed" when it has none.
 int fillSection(RewiringState& state, int row);

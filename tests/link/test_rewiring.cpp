@@ -229,6 +229,41 @@ TEST_F(Rewiring, TypedOperandsAreTestedAgainstTheSameColumnOfTheOtherEntries) {
     }
 }
 
+TEST_F(Rewiring, F5ShowsTheRangeOfAFieldsLink) {
+    state.links = {{0, 4}, {4, 4}};
+    setSlot(state.uwUmvTab[1].slot[0], kE, bit(1, 0));
+    state.uwUmvTab[1].slot[0].link = 1;
+    setSlot(state.uwUmvTab[1].slot[1], kE, bit(2, 0));
+    setSlot(state.uwUmvTab[1].slot[2], kE, bit(3, 0));
+    state.uwUmvTab[1].slot[2].link = 1;
+    setSlot(state.uwUmvTab[2].slot[0], kM, bit(2, 0));
+    state.uwUmvTab[2].slot[0].link = 2;
+    constexpr const char* kNotFound = "Cross-reference not found";
+    struct Case {
+        const char* what;
+        int row, column;
+        const char* refusal;
+    } cases[] = {
+        {"an operand with its uses", 1, 0, nullptr},
+        {"a target never collected", 1, 1, kNotFound},
+        {"target 2, which has no link", 1, 2, kNotFound},
+        {"an empty row", 3, 0, kNotFound},
+        {"a link whose range is empty", 2, 0, "Cross-reference not possible ( p2 <= p3 )"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkRange range{-1, -1};
+        const char* got = crossReferenceRange(state, c.row, c.column, range);
+        if (c.refusal != nullptr) {
+            EXPECT_STREQ(got, c.refusal);
+            continue;
+        }
+        EXPECT_EQ(got, nullptr) << got;
+        EXPECT_EQ(range.first, 0);
+        EXPECT_EQ(range.end, 4);
+    }
+}
+
 TEST_F(Rewiring, AnIndexOrMoveOutOfRangeSetsTheLatch) {
     struct Case {
         const char* what;
