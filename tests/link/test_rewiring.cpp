@@ -645,6 +645,11 @@ TEST_F(RewiringRun, TheEditorTypesTestsAndCarriesOutATable) {
         return false;
     };
     EXPECT_TRUE(shown("Operand"));
+    // No to the erase question keeps the table as it was carried out.
+    ASSERT_GE(waitScreens.size(), 2u);
+    const std::string keptRow = testing_support::screenRow(waitScreens[waitScreens.size() - 2], 2);
+    EXPECT_EQ(keptRow.substr(2, 7), "E  1.00");
+    EXPECT_EQ(keptRow.substr(19, 7), "E  3.00");
     EXPECT_TRUE(shown("Test executed.  Correct"));
     EXPECT_TRUE(shown("Please select the desired rewiring mode."));
     EXPECT_TRUE(shown("All blocks in the project will be rewired"));
