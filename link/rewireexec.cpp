@@ -435,6 +435,12 @@ bool blockExcluded(const RewiringState& state, int index) {
     return approvalMarks(state, index) == 0 && testBit(state, kExclusionMapOffset, index);
 }
 
+bool blockReferenced(const RewiringState& state, int index) {
+    return index >= 0 && index < kCodeBlockIndexes && testBit(state, 0, index);
+}
+
+int blockApprovalMarks(const RewiringState& state, int index) { return approvalMarks(state, index); }
+
 void setBlockExcluded(RewiringState& state, int index, bool excluded) {
     if (index >= 0 && index < kCodeBlockIndexes) putBit(state, kExclusionMapOffset, index, excluded);
 }
@@ -470,12 +476,13 @@ uint16_t rewiringExecute(RewiringState& state) {
     state.notes.clear();
     if (state.latch || (state.flags & kCarriedOut) != 0 || (state.flags & kTestExecuted) == 0)
         return 0;
-    if (state.mode != 'A' && state.mode != 'S') {
-        showRewiringText(state, std::string(53, ' '), kMsgLine);
-        return 0;
-    }
+    // A test with errors never opens the mode choice: F10 names the errors.
     if (state.testErrors != 0) {
         showRewiringText(state, "Errors found in TEST. Rewiring not possible.", kMsgLine);
+        return 0;
+    }
+    if (state.mode != 'A' && state.mode != 'S') {
+        showRewiringText(state, std::string(53, ' '), kMsgLine);
         return 0;
     }
     if (reloadAllItems(state) == 0) return 0;

@@ -21,6 +21,7 @@
 #include "shell/mainloop.h"
 #include "shell/paths.h"
 #include "shell/records.h"
+#include "ui/listview.h"
 #include "ui/runstate.h"
 #include "ui/softkeys.h"
 #include "ui/ui.h"
@@ -220,6 +221,16 @@ const char* checkTypedOperand(const RewiringState& state, int row, int column, u
     return nullptr;
 }
 
+const char* crossReferenceRange(const RewiringState& state, int row, int column, LinkRange& range) {
+    const Slot& slot = state.uwUmvTab[std::clamp(row, 1, kEntries)].slot[std::clamp(column, 0, 2)];
+    // Target 2 is never collected: it has no link.
+    const int link = column == 2 || slotEmpty(slot) ? 0 : slot.link;
+    if (link < 1 || link > static_cast<int>(state.links.size())) return "Cross-reference not found";
+    range = state.links[static_cast<size_t>(link - 1)];
+    if (range.end <= range.first) return "Cross-reference not possible ( p2 <= p3 )";
+    return nullptr;
+}
+
 // --- The cross-reference protocol ---
 
 CrossRefItem* itemAt(RewiringState& state, int32_t i) {
@@ -407,10 +418,39 @@ std::string slotText(const Slot& s, BlockContext& context) {
     return text.substr(0, 10);
 }
 
+// The allocation-table window of F4: frame lines, code page 850.
+constexpr const char* kAllocationTop =
+    "\xDA\xC4\xC4Operand\xC4\xC4\xC2\xC4Tag\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC2\xC4"
+    "Long-Text\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF";
+constexpr const char* kAllocationRow =
+    "\xB3           \xB3                \xB3                                          \xB3";
+constexpr const char* kAllocationBottom =
+    "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xD9";
+constexpr int16_t kAllocationWidth = 73;
+constexpr int16_t kAllocationHeight = 5;
+constexpr int16_t kAllocationTagColumn = 13;
+constexpr int16_t kAllocationTextColumn = 30;
+constexpr size_t kAllocationTextWidth = 42;
+
+// The columns of the operand, target and target 2 in a table row.
+constexpr int16_t kTextColumn[3] = {2, 19, 36};
+constexpr int16_t kUsedColumn[3] = {13, 30, 47};
+constexpr int16_t kErrorColumn = 53;
+
+// The mode choice's block list: 10 columns wide at column 66.
+constexpr int16_t kBlockListColumn = 66;
+constexpr int16_t kBlockListWidth = 10;
+constexpr int16_t kModeRow = 3;
+
 struct Windows {
     int16_t bar = -1;
     int16_t table = -1;
-    ~Windows() { win_closeEach({&table, &bar}); }
+    int16_t allocation = -1;
+    ~Windows() { win_closeEach({&allocation, &table, &bar}); }
 };
 
 class Editor {
@@ -421,62 +461,111 @@ public:
     uint16_t run();
 
 private:
-    void draw();
-    void drawRow(int row, int screenRow);
+    uint16_t drawLine(ListView& list, int16_t code);
+    void drawFrame();
+    void drawRow(int row, int16_t screenRow, bool cursor);
+    void refresh();
+    void drawBar();
+    void openAllocationRows();
+    void drawAllocationRows();
+    void drawAllocationRow(int16_t windowRow, const Slot& slot);
+    void showCrossReferences();
     bool typeInto(uint16_t key);
     void showFieldErrors();
-    void selectMode();
     void erase();
-    int visibleRows() const { return rows_ - 2; }
+    void markTagged();
+    // The rows of the list: those in use and one more for a new section.
+    int listRows() const { return usedRows(s_) + 1; }
+    int16_t pageRows() const { return static_cast<int16_t>(rows_ - 2); }
 
     RewiringState& s_;
     BlockContext& context_;
     Windows w_;
-    int rows_ = 0;
-    int top_ = 1;
+    ListView view_;
+    int16_t rows_ = 0;
+    int16_t screenRows_ = 25;
 };
 
-void Editor::drawRow(int row, int screenRow) {
+uint16_t Editor::drawLine(ListView& list, int16_t code) {
+    switch (code) {
+    case kListClear: return 1;
+    case kListFrame: drawFrame(); return 1;
+    case kListScrolledTop:
+    case kListScrolledBottom: return 0;
+    case kListCursorLine:
+        drawRow(list.cursor + 1, static_cast<int16_t>(list.cursor - list.top + 1), true);
+        return 1;
+    default:
+        if (code >= list.top && code < list.end)
+            drawRow(code + 1, static_cast<int16_t>(code - list.top + 1), false);
+        return 1;
+    }
+}
+
+void Editor::drawFrame() {
+    win_writeText(w_.table, 0, 0, kAttrWindow, kTableTop);
+    for (int16_t r = 1; r < rows_ - 1; ++r) win_writeText(w_.table, 0, r, kAttrWindow, kTableRow);
+    win_writeText(w_.table, 0, static_cast<int16_t>(rows_ - 1), kAttrWindow, kTableBottom);
+}
+
+void Editor::drawRow(int row, int16_t screenRow, bool cursor) {
+    if (row < 1 || row > kEntries || screenRow < 1 || screenRow > pageRows()) return;
     const Entry& e = s_.uwUmvTab[row];
-    win_writeText(w_.table, 0, static_cast<int16_t>(screenRow), kAttrWindow, kTableRow);
-    static constexpr int kTextColumn[3] = {2, 19, 36};
-    static constexpr int kUsedColumn[3] = {13, 30, 47};
+    // A row with derived targets keeps the standard colour under the cursor.
+    bool derivedTargets = false;
+    for (const Slot& slot : e.slot)
+        if ((slot.word & kSlotDerivedTarget) != 0) derivedTargets = true;
+    const uint16_t base = cursor && !derivedTargets ? g_colorEditorActive : static_cast<uint16_t>(kAttrWindow);
+    win_writeText(w_.table, 0, screenRow, base, kTableRow);
     for (int c = 0; c < 3; ++c) {
         const Slot& slot = e.slot[c];
         const bool blankB = (c == 1 && (e.errors & kErrTargetBit) != 0) ||
                             (c == 2 && (e.errors & kErrTarget2Bit) != 0);
-        uint16_t colour = kAttrWindow;
-        if ((slot.word & (kSlotExcluded | kSlotDeleting)) != 0) colour = kExcludedColour;
+        const uint16_t colour = (slot.word & (kSlotExcluded | kSlotDeleting)) != 0 ? kExcludedColour : base;
         if (!blankB) {
             const std::string text = slotText(slot, context_);
-            if (!text.empty())
-                win_writeText(w_.table, static_cast<int16_t>(kTextColumn[c]),
-                              static_cast<int16_t>(screenRow), colour, text.c_str());
+            if (!text.empty()) win_writeText(w_.table, kTextColumn[c], screenRow, colour, text.c_str());
         }
-        if ((slot.word & kSlotUsed) != 0)
-            win_writeText(w_.table, static_cast<int16_t>(kUsedColumn[c]), static_cast<int16_t>(screenRow),
-                          colour, "x");
+        if ((slot.word & kSlotUsed) != 0) win_writeText(w_.table, kUsedColumn[c], screenRow, colour, "x");
         if ((slot.word & kSlotTagged) != 0)
-            win_writeText(w_.table, static_cast<int16_t>(kUsedColumn[c] + 2),
-                          static_cast<int16_t>(screenRow), colour, "x");
+            win_writeText(w_.table, static_cast<int16_t>(kUsedColumn[c] + 2), screenRow, colour, "x");
     }
     const std::string letters = rewiringErrorLetters(e.errors);
-    if (!letters.empty())
-        win_writeText(w_.table, 53, static_cast<int16_t>(screenRow), kAttrWindow, letters.c_str());
+    if (!letters.empty()) win_writeText(w_.table, kErrorColumn, screenRow, base, letters.c_str());
+    if (cursor) win_setCursor(w_.table, kTextColumn[std::clamp(s_.column, 0, 2)], screenRow);
 }
 
-void Editor::draw() {
-    if (s_.row < top_) top_ = s_.row;
-    if (s_.row >= top_ + visibleRows()) top_ = s_.row - visibleRows() + 1;
-    win_writeText(w_.table, 0, 0, kAttrWindow, kTableTop);
-    for (int i = 0; i < visibleRows(); ++i) drawRow(top_ + i, i + 1);
-    win_writeText(w_.table, 0, static_cast<int16_t>(rows_ - 1), kAttrWindow, kTableBottom);
-    static constexpr int kColumn[3] = {2, 19, 36};
-    win_setCursor(w_.table, static_cast<int16_t>(kColumn[s_.column]),
-                  static_cast<int16_t>(s_.row - top_ + 1));
+// Brings the list to the table as it is now: its rows, the page around the
+// cursor row, every line drawn.
+void Editor::refresh() {
+    view_.itemCount = static_cast<int16_t>(listRows());
+    view_.cursor = static_cast<int16_t>(std::clamp(s_.row - 1, 0, view_.itemCount - 1));
+    if (view_.cursor < view_.top) view_.top = view_.cursor;
+    if (view_.cursor >= view_.top + view_.pageSize)
+        view_.top = static_cast<int16_t>(view_.cursor - view_.pageSize + 1);
+    view_.end = static_cast<int16_t>(std::min(view_.top + view_.pageSize, static_cast<int>(view_.itemCount)));
+    view_.previousTop = view_.top;
+    if ((view_.flags & kListDrawn) == 0) return;  // the first step draws it
+    drawFrame();
+    redrawListView(0, view_);
+    drawLine(view_, kListCursorLine);
+    drawAllocationRows();
+}
+
+void Editor::drawBar() {
     uint16_t mask = 0x278;
     if ((s_.flags & kCarriedOut) != 0) mask &= static_cast<uint16_t>(~0x050);
     drawFunctionKeyBar(w_.bar, kEditorSoftKeys, mask);
+}
+
+void Editor::markTagged() {
+    for (int i = 1; i <= usedRows(s_); ++i) {
+        Slot& o = s_.uwUmvTab[i].slot[0];
+        if (slotEmpty(o)) continue;
+        uint16_t position = 0;
+        const Statement os{static_cast<uint16_t>(0x0400 | (o.word & kSlotArea)), o.operand};
+        if (findOperandEntry(os, context_, position, 0) == 1) o.word |= kSlotTagged;
+    }
 }
 
 void Editor::erase() {
@@ -485,6 +574,74 @@ void Editor::erase() {
     s_.flags = 0;
     s_.row = 1;
     s_.column = 0;
+}
+
+// F4: the allocation-table rows of the operand and the target under the
+// cursor, in a window at the bottom that follows the cursor until Esc.
+void Editor::openAllocationRows() {
+    if (w_.allocation >= 0) return;
+    w_.allocation = openTopWindow(g_colorEditorPassive, 0, 3,
+                                  static_cast<int16_t>(screenRows_ - 1 - kAllocationHeight),
+                                  kAllocationWidth, kAllocationHeight);
+    if (w_.allocation < 0) {
+        showMessage(kMsgLine, msg::kLinkNoWindow);
+        return;
+    }
+    drawAllocationRows();
+}
+
+void Editor::drawAllocationRows() {
+    if (w_.allocation < 0) return;
+    win_writeText(w_.allocation, 0, 0, kAttrWindow, kAllocationTop);
+    for (int16_t r = 1; r < kAllocationHeight - 1; ++r)
+        win_writeText(w_.allocation, 0, r, kAttrWindow, kAllocationRow);
+    win_writeText(w_.allocation, 0, kAllocationHeight - 1, kAttrWindow, kAllocationBottom);
+    const Entry& e = s_.uwUmvTab[std::clamp(s_.row, 1, kEntries)];
+    drawAllocationRow(1, e.slot[0]);
+    if ((e.errors & kErrTargetBit) == 0) drawAllocationRow(2, e.slot[1]);
+}
+
+void Editor::drawAllocationRow(int16_t windowRow, const Slot& slot) {
+    if (slotEmpty(slot) || slot.operand == kEmptyOperand) return;
+    win_writeText(w_.allocation, 1, windowRow, kAttrWindow, slotText(slot, context_).c_str());
+    uint16_t position = 0;
+    const Statement st{static_cast<uint16_t>(0x0400 | (slot.word & kSlotArea)), slot.operand};
+    if (findOperandEntry(st, context_, position, 0) != 1) return;
+    const std::string tag(context_.workArea[position], ::strnlen(context_.workArea[position], kTagSlotSize));
+    win_writeText(w_.allocation, kAllocationTagColumn, windowRow, kAttrWindow, tag.c_str());
+    char text[kLongTextRecordSize] = {};
+    readLongText(context_, text, position);
+    std::string longText(text, ::strnlen(text, kLongTextMaxLength));
+    if (longText.size() > kAllocationTextWidth) longText.resize(kAllocationTextWidth);
+    win_writeText(w_.allocation, kAllocationTextColumn, windowRow, kAttrWindow, longText.c_str());
+}
+
+// F5: the uses of the operand or target under the cursor, shown by the
+// cross-reference service over its link's range.
+void Editor::showCrossReferences() {
+    const int column = std::clamp(s_.column, 0, 2);
+    const Slot& slot = s_.uwUmvTab[s_.row].slot[column];
+    LinkRange range;
+    if (const char* refusal = crossReferenceRange(s_, s_.row, column, range)) {
+        showRewiringText(s_, refusal, kMsgLine);
+        return;
+    }
+    CrossRefRequest& r = s_.request;
+    const int32_t savedStart = r.rangeStart;
+    const int32_t savedEnd = r.rangeEnd;
+    std::string title = slotText(slot, context_);
+    title.resize(16, ' ');
+    r.lineBuffer = title.data();
+    r.requestFlags = static_cast<uint16_t>(kCrossRefShow | kCrossRefHighlightMarked | kCrossRefHighlightError |
+                                           (r.requestFlags & kCrossRefWindowChanged));
+    r.rangeStart = range.first;
+    r.rangeEnd = range.end;
+    showCrossReferenceForRewiring(r);
+    r.requestFlags = 0;
+    r.lineBuffer = nullptr;
+    // The next collection appends behind the last one, as before the show.
+    r.rangeStart = savedStart;
+    r.rangeEnd = savedEnd;
 }
 
 void Editor::showFieldErrors() {
@@ -502,7 +659,7 @@ void Editor::showFieldErrors() {
         return;
     }
     for (size_t i = 0; i < texts.size(); ++i)
-        win_writeText(window, 2, static_cast<int16_t>(i), kAttrWindow, texts[i].c_str());
+        win_writeText(window, 3, static_cast<int16_t>(i + 1), kAttrWindow, texts[i].c_str());
     const uint16_t saved = g_currentHelpNumber;
     g_currentHelpNumber = help::kRewiringErrors;
     while (rkeyin() != kKeyEsc) {
@@ -511,40 +668,82 @@ void Editor::showFieldErrors() {
     win_close(window);
 }
 
-void Editor::selectMode() {
-    const int16_t window = openTopWindow(g_colorEditorPassive, 1, 2, 3, 57, 5);
-    if (window < 0) {
+}  // namespace
+
+char selectRewiringMode(RewiringState& state, int16_t bar, int screenRows) {
+    std::vector<int> blocks;
+    for (int index = 0; index < kCodeBlockIndexes; ++index)
+        if (blockReferenced(state, index)) blocks.push_back(index);
+    int16_t textWindow = openTopWindow(g_colorEditorPassive, 1, 2, kModeRow, 57, 5);
+    const auto listHeight = static_cast<int16_t>(
+        std::clamp(static_cast<int>(blocks.size()) + 2, 3, std::max(3, screenRows - kModeRow - 2)));
+    int16_t listWindow =
+        textWindow < 0 ? -1
+                       : openTopWindow(g_colorEditorPassive, 1, kBlockListColumn, kModeRow, kBlockListWidth, listHeight);
+    state.mode = '?';
+    if (textWindow < 0 || listWindow < 0) {
+        win_closeEach({&listWindow, &textWindow});
         showMessage(kMsgLine, msg::kLinkNoWindow);
-        s_.mode = '?';
-        return;
+        return state.mode;
     }
+    ListView list;
+    list.window = listWindow;
+    list.itemCount = static_cast<int16_t>(blocks.size());
+    list.pageSize = static_cast<int16_t>(listHeight - 2);
+    list.firstListRow = 1;
+    list.flags = kListRedrawOnScroll;
+    list.draw = [&](ListView& v, int16_t code) -> uint16_t {
+        const bool cursor = code == kListCursorLine;
+        const int item = cursor ? v.cursor : code;
+        if (item < v.top || item >= v.end || item >= static_cast<int>(blocks.size())) return 1;
+        const int index = blocks[static_cast<size_t>(item)];
+        char name[6] = {};
+        formatBlockName(blockIdOfIndex(index), name);
+        static constexpr char kMarks[] = {' ', '-', '+', '*'};
+        const std::string line = std::string(name) + kMarks[blockApprovalMarks(state, index) & 3];
+        const uint16_t colour = cursor ? g_colorEditorActive
+                                : blockExcluded(state, index) ? kExcludedColour
+                                                           : static_cast<uint16_t>(kAttrWindow);
+        win_writeText(v.window, 1, static_cast<int16_t>(item - v.top + 1), colour, line.c_str());
+        return 1;
+    };
     const uint16_t saved = g_currentHelpNumber;
     g_currentHelpNumber = help::kRewiringMode;
-    s_.mode = '?';
     for (;;) {
-        const int first = s_.mode == 'A' ? 3 : s_.mode == 'S' ? 6 : 0;
+        const int first = state.mode == 'A' ? 3 : state.mode == 'S' ? 6 : 0;
         for (int i = 0; i < 3; ++i)
-            win_writeText(window, 0, static_cast<int16_t>(i), kAttrWindow, kModeTexts[first + i]);
-        drawFunctionKeyBar(w_.bar, kModeSoftKeys, s_.mode == '?' ? 0x284 : 0x285);
-        const uint16_t key = rkeyin();
+            win_writeText(textWindow, 2, static_cast<int16_t>(i + 1), kAttrWindow, kModeTexts[first + i]);
+        drawFunctionKeyBar(bar, kModeSoftKeys, state.mode == '?' ? 0x284 : 0x285);
+        if ((list.flags & kListDrawn) != 0) redrawListView(0, list);
+        runListView(list);
+        const uint16_t key = list.key;
         if (key == kKeyEsc) {
-            s_.mode = '?';
+            state.mode = '?';
             break;
         }
+        const bool onBlock = list.itemCount > 0;
         if (key == kKeyF1 + 2) {
-            s_.mode = 'A';
-            for (int i = 0; i < kCodeBlockIndexes; ++i) setBlockExcluded(s_, i, false);
+            state.mode = 'A';
+            for (int i = 0; i < kCodeBlockIndexes; ++i) setBlockExcluded(state, i, false);
         } else if (key == kKeyF1 + 7) {
-            s_.mode = 'S';
-            for (int i = 0; i < kCodeBlockIndexes; ++i) setBlockExcluded(s_, i, true);
-        } else if (key == kKeyF10 && s_.mode != '?') {
+            state.mode = 'S';
+            for (int i = 0; i < kCodeBlockIndexes; ++i) setBlockExcluded(state, i, true);
+        } else if (state.mode == 'S' && (key == '+' || key == kKeyDel) && onBlock) {
+            const int index = blocks[static_cast<size_t>(list.cursor)];
+            setBlockExcluded(state, index, !blockExcluded(state, index));
+        } else if (state.mode == 'S' && (key == 'I' || key == 'i')) {
+            for (int index : blocks) setBlockExcluded(state, index, !blockExcluded(state, index));
+        } else if (key == kKeyF10 && state.mode != '?') {
             pushKey(kKeyF10);
             break;
         }
     }
     g_currentHelpNumber = saved;
-    win_close(window);
+    win_closeEach({&listWindow, &textWindow});
+    return state.mode;
 }
+
+namespace {
 
 // The key typed into a column of a section head goes into the operand
 // field; the finished operand is checked and taken.  false when nothing
@@ -576,8 +775,7 @@ bool Editor::typeInto(uint16_t key) {
     int16_t caret = 0;
     const uint16_t saved = g_currentHelpNumber;
     g_currentHelpNumber = help::kRewiringOperandEntry;
-    static constexpr int kColumn[3] = {2, 19, 36};
-    win_setCursor(w_.table, static_cast<int16_t>(kColumn[column]), static_cast<int16_t>(s_.row - top_ + 1));
+    win_setCursor(w_.table, kTextColumn[column], static_cast<int16_t>(s_.row - view_.top));
     const uint16_t r = editOperandField(w_.table, kOperandFieldOptions, 1, caret, text, context_,
                                         kOperandGroup, kOperandTemplate);
     g_currentHelpNumber = saved;
@@ -635,31 +833,37 @@ bool Editor::typeInto(uint16_t key) {
 uint16_t Editor::run() {
     ScreenInfo screen{};
     win_getScreenInfo(&screen);
-    rows_ = std::max(4, screen.rows - 3);
+    screenRows_ = static_cast<int16_t>(screen.rows);
+    rows_ = static_cast<int16_t>(std::max(4, screen.rows - 3));
     w_.bar = openTopWindow(g_colorFootLinePassive, 0, 0, static_cast<int16_t>(screen.rows - 1), 80, 1);
-    if (w_.bar >= 0)
-        w_.table = openTopWindow(g_colorEditorPassive, 0, 0, 1, 80, static_cast<int16_t>(rows_));
+    if (w_.bar >= 0) w_.table = openTopWindow(g_colorEditorPassive, 0, 0, 1, 80, rows_);
     if (w_.bar < 0 || w_.table < 0) {
         showMessage(kMsgLine, msg::kLinkNoWindow);
         return 0;
     }
+    view_.window = w_.table;
+    view_.pageSize = pageRows();
+    view_.firstListRow = 1;
+    view_.flags = kListRedrawOnScroll;
+    view_.draw = [this](ListView& list, int16_t code) { return drawLine(list, code); };
     // Without the service's work file each typed operand is simply not
     // deployed; the table still opens.
     openCrossReferences(s_);
     while (!s_.latch) {
         recomputeSection(s_, s_.row);
-        // Tag marks of the operands.
-        for (int i = 1; i <= usedRows(s_); ++i) {
-            Slot& o = s_.uwUmvTab[i].slot[0];
-            if (slotEmpty(o)) continue;
-            uint16_t position = 0;
-            const Statement os{static_cast<uint16_t>(0x0400 | (o.word & kSlotArea)), o.operand};
-            if (findOperandEntry(os, context_, position, 0) == 1) o.word |= kSlotTagged;
+        if (listRows() > kEntries) {
+            // The table is full to its last entry: no row is left for the list.
+            showMessage(kMsgWaitKey, msg::kListTooLong);
+            break;
         }
+        markTagged();
         g_currentHelpNumber = help::kRewiringTable;
-        draw();
-        const uint16_t key = rkeyin();
-        if (key >= kHotkeyCommandBase) continue;
+        drawBar();
+        refresh();
+        runListView(view_);
+        const uint16_t key = view_.key;
+        s_.row = view_.cursor + 1;
+        if (view_.hotkeyCommand != 0) continue;
         switch (key) {
         case kKeyTab:
         case kKeyRight:
@@ -672,22 +876,32 @@ uint16_t Editor::run() {
             s_.column = std::max(0, s_.column - 1);
             continue;
         case kKeyEnter:
-            continue;
         case kKeyUp:
-            s_.row = std::max(1, s_.row - 1);
-            continue;
         case kKeyDown:
-            s_.row = std::min(std::min(usedRows(s_) + 1, kEntries), s_.row + 1);
+        case kKeyPgUp:
+        case kKeyPgDn:
+        case kKeyHome:
+        case kKeyEnd:
             continue;
         case kKeyEsc:
+            if (w_.allocation >= 0) {
+                win_closeEach({&w_.allocation});
+                continue;
+            }
             if (askRewiringQuestion(s_, "Rewiring completed", kMsgQuestionYes, help::kRewiringLeave) == 1)
                 return 0;
+            continue;
+        case kKeyF1 + 3:  // F4
+            if ((s_.flags & kCarriedOut) == 0) openAllocationRows();
+            continue;
+        case kKeyF1 + 4:  // F5
+            showCrossReferences();
             continue;
         case kKeyF1 + 5:  // F6
             if ((s_.flags & kCarriedOut) != 0) continue;
             if (rewiringTest(s_) == 1 && s_.testErrors == 0 && !s_.testFailed) {
-                draw();
-                selectMode();
+                refresh();
+                selectRewiringMode(s_, w_.bar, screenRows_);
             }
             continue;
         case kKeyF1 + 6:  // F7
@@ -726,14 +940,15 @@ uint16_t Editor::run() {
             for (int i = s_.row; i < s_.row + length; ++i)
                 for (Slot& slot : s_.uwUmvTab[i].slot)
                     if (!slotEmpty(slot)) slot.word |= kSlotDeleting;
-            draw();
+            refresh();
             const bool yes = askRewiringQuestion(s_, "Delete this section", kMsgQuestionYes, help::kRewiringTable) == 1;
             for (int i = s_.row; i < s_.row + length; ++i) {
                 Entry& d = s_.uwUmvTab[i];
-                if (yes)
+                if (yes) {
                     d = Entry{};
-                else
+                } else {
                     for (Slot& slot : d.slot) slot.word &= static_cast<uint16_t>(~kSlotDeleting);
+                }
             }
             s_.flags &= static_cast<uint16_t>(~kTestExecuted);
             continue;

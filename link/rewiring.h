@@ -168,9 +168,21 @@ int usedRows(const RewiringState& state);
 // `row`, or nullptr when it may be taken.
 const char* checkTypedOperand(const RewiringState& state, int row, int column, uint16_t slotWord,
                               uint16_t operand);
+// The item range that F5 shows for the slot of `column` on `row`:
+// nullptr with the range, or the text that refuses it (no link, or an
+// empty range).
+const char* crossReferenceRange(const RewiringState& state, int row, int column, LinkRange& range);
 // Builds the section of the operand typed into the head at `row` from its
 // collected uses: 0 with "Address not deployed" when it has none.
 int fillSection(RewiringState& state, int row);
+
+// The mode choice after a clean test: the mode's texts and the list of
+// the blocks the test found, with their approval marks; F3 chooses 'A'
+// (all blocks), F8 'S' (a selection, every block taken out first), where
+// "+" or Del takes the block under the cursor in or out and "I" turns the
+// selection round.  F10 ends the choice and is pushed back; Esc gives '?'.
+// The function-key bar is drawn into `bar`.
+char selectRewiringMode(RewiringState& state, int16_t bar, int screenRows);
 
 // --- The cross-reference protocol (rewiretable.cpp) ---
 
@@ -193,6 +205,10 @@ CrossRefItem* itemAt(RewiringState& state, int32_t i);
 int blockMapIndex(uint16_t blockId);
 uint16_t blockIdOfIndex(int index);
 bool blockExcluded(const RewiringState& state, int index);
+// Whether the test found a use in the block, and the block's approval
+// marks (0 none, 1 '-', 2 '+', 3 '*').
+bool blockReferenced(const RewiringState& state, int index);
+int blockApprovalMarks(const RewiringState& state, int index);
 void setBlockExcluded(RewiringState& state, int index, bool excluded);
 // The test (F6): nonzero when it ran; state.testErrors counts the errors.
 uint16_t rewiringTest(RewiringState& state);

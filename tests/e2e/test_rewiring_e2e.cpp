@@ -1,7 +1,8 @@
 // A new user in the rewiring editor, in a real terminal: the table opens
-// from "Off-line", an operand that no block uses is not deployed, and Esc
-// with Yes leaves with every file of the project as it was and the
-// rewiring's work file gone.
+// from "Off-line", an operand that no block uses is not deployed, F4, F5
+// and F7 show the row's allocation rows, uses and errors, and Esc with Yes
+// leaves with every file of the project as it was and the rewiring's work
+// file gone.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,6 +42,17 @@ TEST(RewiringEditor, NewUserTypesAnOperandThatNoBlockUsesAndLeaves) {
     terminal.text("E1.0");
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen("Address not deployed")) << terminal.screen();
+
+    // The keys of the bar on the empty row: the allocation rows, the uses
+    // and the errors of the field.
+    terminal.keys({"F4"});
+    ASSERT_TRUE(terminal.waitForScreen("Long-Text")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Long-Text")) << terminal.screen();
+    terminal.keys({"F5"});
+    ASSERT_TRUE(terminal.waitForScreen("Cross-reference not found")) << terminal.screen();
+    terminal.keys({"F7"});
+    ASSERT_TRUE(terminal.waitForScreen("In this field there are no errors")) << terminal.screen();
 
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitForScreen("Rewiring completed")) << terminal.screen();
