@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "buscfg/buscfg.h"
 #include "ctrlcfg/ctrlcfg.h"
@@ -63,7 +64,6 @@ constexpr int kPulseAssignWord = 550;
 constexpr int kPulseMaskWord = 551;
 constexpr int kModuleInterruptWord = 840;
 constexpr int kModuleInterruptEntries = 32;
-constexpr int kConfigWordsUsed = 872;
 constexpr uint16_t kUnset = 0xFFFF;
 
 // The bus interrupts: OB 10 + i for the entries of the bus summary's

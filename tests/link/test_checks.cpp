@@ -613,6 +613,32 @@ TEST_F(ShutdownChecks, TwoPoleAllocation) {
     }
 }
 
+TEST_F(ShutdownChecks, FullTwoPoleListsStayInsideTheirTables) {
+    // An analog module in every module slot: 72 records in each list, no
+    // end record; the cursors reach the lists' ends with the last slot.
+    ConfigDb db = defaultConfigDb();
+    db.identPairs.fill(kAnalog);
+    db.setWords = {{4, 1}, {550, 0xFFFF}};
+    for (int n = 0; n < 72; ++n) {
+        const auto slotHalf = static_cast<uint16_t>(n / 8 << 8);
+        db.setWords.push_back({static_cast<uint16_t>(400 + 2 * n), slotHalf});
+        db.setWords.push_back({static_cast<uint16_t>(401 + 2 * n), 0x0001});  // type 1, point 0
+        db.setWords.push_back({static_cast<uint16_t>(100 + 4 * n), slotHalf});
+        db.setWords.push_back({static_cast<uint16_t>(101 + 4 * n), 0x0001});
+    }
+    std::array<uint8_t, 32> reactions{};
+    reactions.fill(0xFF);
+    reactions[0] = 0;
+    ShutdownDb shutdown;
+    shutdown.reactions = reactions;
+    for (int s = 0; s < 18; s += 2)
+        for (int p = 0; p < 16; ++p) shutdown.groups[static_cast<size_t>(16 * s + p)] = 0xFE;
+    ASSERT_EQ(linkWithShutdown(db, shutdown), 1) << report().back().message << " " << report().back().text;
+    EXPECT_EQ(report().back().message, msg::kEndOfLink);
+    EXPECT_TRUE(lineOf(665).has_value());
+    EXPECT_TRUE(lineOf(669).has_value());
+}
+
 TEST_F(ShutdownChecks, DamagedDataEndTheLinkWith605) {
     struct Case {
         const char* what;
@@ -826,6 +852,33 @@ TEST_F(BusChecks, TestBitsAndOperands) {
         if (c.message) expectFinding({*c.message, static_cast<uint16_t>(g_headerUnits), Ends::WithError, c.text});
         else EXPECT_EQ(report().back().message, msg::kEndOfLink) << report().back().text;
     }
+}
+
+TEST_F(BusChecks, AllocationTableOperandsNeedTheirDevicePoints) {
+    SavedBusConfig saved(devices());
+    struct Case {
+        const char* operand;
+        std::optional<const char*> notConfigured;  // the text of 613
+    } cases[] = {
+        {"U E 33.0", std::nullopt},
+        {"L EW 33.0", std::nullopt},   // all 16 inputs of channel A
+        {"L EW 33.16", "EW 33.16"},    // channel B has no inputs
+        {"= A 40.15", std::nullopt},
+        {"= A 40.16", "A 40.16"},      // channel B of device 40 has no outputs
+        {"U E 41.0", "E 41.00"},       // no device
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operand);
+        clearProject();
+        clearAllocationTable(context());
+        writeBlock("DB030", fieldbusDbFile(30, 0xFFFF, 0));
+        uint16_t position = 0;
+        ASSERT_EQ(insertAllocationEntry(stl(c.operand), "TAG", context(), position, 0), 1);
+        linkWith(busDb002());
+        if (c.notConfigured) expectFinding({613, 0, Ends::WithError, *c.notConfigured});
+        else EXPECT_EQ(report().back().message, msg::kEndOfLink) << report().back().text;
+    }
+    clearAllocationTable(context());
 }
 
 TEST_F(BusChecks, ConfigurationTestBits) {
