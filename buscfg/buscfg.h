@@ -7,6 +7,7 @@
 // the list queries are the folder's own (buscfg/model.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "online/records.h"
@@ -18,12 +19,25 @@ struct BusView;
 struct BusSession;
 class BusConfigModel;
 
-// Summary of the project's saved bus configuration (264 bytes).
+// Summary of the project's saved bus configuration (264 bytes), as
+// readSavedBusConfig fills it.  The four words of the head, then the words
+// of the mode:
+//   mode 1 and 0x11: modeWords[0] is tableBytes, 128 when the image carries
+//     the 64-word alarm table, else 0;
+//   mode 2: 64 pairs, one per bus address 32..95 (modeWords[2 (a - 32)]
+//     channel A, [2 (a - 32) + 1] channel B): the untested outputs of the
+//     address's controller-data entry, 0 for an address without entry.
+// Mode 0x11 has a longer form in a caller's buffer (bus summary bytes, see
+// readSavedBusConfig below).
 struct KnfSummary {
-    uint16_t status = 1;      // 0 = a valid saved configuration was read
-    uint16_t words[3] = {};   // words[2] (word 3) != 0: it holds devices
-    uint16_t masks[128] = {}; // per bus byte address 32..95 a pair of words
+    uint16_t error = 1;          // 0: the saved configuration was read
+    uint16_t formatMark = 0;     // 0x300 | low byte of the image's format word; 0 without section
+    uint16_t busParameter3 = 0;  // the configuration-test bits; 0 without section
+    uint16_t sectionBytes = 0;   // bytes of the controller-data section, 0 when there is none
+    uint16_t modeWords[128] = {};
 };
+static_assert(sizeof(KnfSummary) == 264);
+inline constexpr int kTableBytesWord = 0;  // modeWords index of tableBytes (modes 1, 0x11)
 
 // The one summary record of the run.
 extern KnfSummary g_busSummary;
@@ -33,22 +47,65 @@ extern KnfSummary g_busSummary;
 inline constexpr int kBusConfigSummaryBytes = 16;
 extern uint8_t g_busConfigSummary[kBusConfigSummaryBytes];
 
+// Modes of readSavedBusConfig.
+inline constexpr int16_t kBusSummarySizes = 1;     // the head and tableBytes
+inline constexpr int16_t kBusSummaryUntested = 2;  // the head and the untested-output pairs
+inline constexpr int16_t kBusSummaryData = 0x11;   // the head, the section and the table
+// The mode-0x11 form in a byte buffer, words low byte first: the head of
+// five words (error, formatMark, busParameter3, sectionBytes, tableBytes),
+// then the controller-data section (sectionBytes bytes: its 64-word offset
+// table and its 13-word entries), then the 64-word alarm table when
+// tableBytes is 128.  A caller allocates kBusSummaryHeadBytes + 2 +
+// sectionBytes + tableBytes bytes, as mode 1 gave them.
+inline constexpr size_t kBusSummaryHeadBytes = 10;
+
 // Reads the summary of the project's saved bus configuration (unless bit 1
 // of the controller parameters' flags word says the project has no bus
 // configuration).  With a mode whose low four bits are not 0 the summary's
-// status becomes 1 when the file is missing or invalid; mode 2 also fills
-// the mask pairs.  1 when the file is too large.
+// error becomes 1 when the file is missing or invalid; mode 2 also fills
+// the pairs.  0 or 1 as the summary's error.
 int16_t readSavedBusConfig(int16_t mode, KnfSummary& summary, SessionRecord& session);
+// The same into a byte buffer of `capacity` bytes in the layout above (mode
+// 0x11); nothing is written past the capacity.
+int16_t readSavedBusConfig(int16_t mode, uint8_t* buffer, size_t capacity, SessionRecord& session);
+
+// While the reader of the saved configuration is a placeholder, the
+// summaries come from this function: it fills `capacity` bytes at `buffer`
+// in the byte layout of the mode (the KnfSummary fields in order for modes
+// 1 and 2, the bus summary bytes for 0x11) and gives the error word.  By
+// default it says that no saved configuration exists; tests put another
+// here to hand in summaries.
+struct BusSummaryStandIns {
+    int16_t (*readSavedBusConfig)(int16_t mode, uint8_t* buffer, size_t capacity, SessionRecord& session);
+};
+extern BusSummaryStandIns g_busSummaryStandIns;
+
+// ---------------------------------------------------------------------------
+// The bus operand tests
+// ---------------------------------------------------------------------------
+
+// Selector bits of isBusIoOperand: the operand areas that count.
+inline constexpr uint16_t kBusIoInputs = 0x1;      // area 0x20, E
+inline constexpr uint16_t kBusIoOutputs = 0x2;     // area 0x30, A
+inline constexpr uint16_t kBusIoPeriphery = 0x4;   // area 0x60, P
 
 // 1 when the statement's operand (its code and operand words) is an input
 // (selector bit 0x1), output (0x2) or peripheral (0x4) bit, byte or word of
-// the bus addresses 32..95 that the saved bus configuration holds; else 0.
-// The session's summary is used, or the run's without a session.
+// a bus address 32..95 and covers an untested output of it in the mode-2
+// summary; else 0.  The session's summary is used, or the run's
+// (g_busSummary) without a session.
 int16_t isBusIoOperand(uint16_t selector, uint16_t code, uint16_t operand, SessionRecord* session);
+
+// Query kinds of isBusOperand (bits 8-13 of the query).
+inline constexpr uint16_t kBusQueryInputs = 0x0500;
+inline constexpr uint16_t kBusQueryOutputs = 0x0600;
+inline constexpr uint16_t kBusQueryUntested = 0x1200;
+inline constexpr uint16_t kBusQueryChannelB = 0x0080;
 
 // The mask of the I/O points of a kind (query bits 8-13) that the saved
 // bus configuration gives a bus address (bits 0-6) and channel (bit 7, B)
-// in the summary of mode 0x11; 0 when there are none.
+// in the bus summary bytes of mode 0x11; 0 when there are none, and for
+// anything that lies outside the summary's section.
 uint16_t isBusOperand(uint16_t query, const uint8_t* summary);
 
 // A message of the message file as a framed block of lines of at most

@@ -31,6 +31,7 @@
 #include "buscfg/buscfg.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "lang/lang.h"
+#include "link/checks.h"
 #include "link/linker.h"
 #include "link/messages.h"
 #include "platform/files.h"
@@ -83,8 +84,6 @@ constexpr uint16_t kHasFirstList = 0x04;
 constexpr uint16_t kHasSecondList = 0x08;
 constexpr int16_t kRecordInCursor = -2;
 constexpr uint16_t kTypeFound = 1;
-constexpr uint16_t kBusSummarySizes = 1;
-constexpr uint16_t kBusSummaryData = 0x11;
 constexpr uint16_t kBusTestTolerated = 11;
 
 // The message window of step 1: wrapped to 55 columns, a window of its own
@@ -309,8 +308,9 @@ uint16_t Linker::allocateWorkArea() {
     if (run_.fieldbus) {
         KnfSummary sizes;
         readSavedBusConfig(kBusSummarySizes, sizes, session_);
-        if (sizes.status == 0)
-            run_.busBytes = 12 + static_cast<size_t>(sizes.words[2]) + sizes.masks[0];
+        if (sizes.error == 0)
+            run_.busBytes = kBusSummaryHeadBytes + 2 + static_cast<size_t>(sizes.sectionBytes) +
+                            sizes.modeWords[kTableBytesWord];
     }
     run_.recordBytes = run_.checkMode ? kReportAreaCheckMode : kReportAreaBytes;
     const size_t size = run_.recordBytes + run_.busBytes + kUsageMapBytes + kLinkListBytes;
@@ -372,14 +372,10 @@ uint16_t Linker::readConfiguration() {
                                        sizeof run_.typeBuffer - kTypeRecordSpan);
 
     if (run_.fieldbus) {
-        // The head of the summary with the controller data: error, format
-        // mark, test bits, section and table sizes.
-        KnfSummary summary;
-        readSavedBusConfig(kBusSummaryData, summary, session_);
-        const uint16_t head[] = {summary.status, summary.words[0], summary.words[1], summary.words[2],
-                                 summary.masks[0]};
-        for (size_t i = 0; i < std::size(head) && 2 * i + 2 <= run_.busBytes; ++i)
-            putWord(run_.busPart + 2 * i, head[i]);
+        // The summary with the controller data into the bus part: error,
+        // format mark, test bits, section and table sizes, the section and
+        // the interrupt table.
+        readSavedBusConfig(kBusSummaryData, run_.busPart, run_.busBytes, session_);
         run_.busTestWord = getWord(run_.busPart + 4);
     }
 
@@ -637,6 +633,10 @@ uint16_t Linker::walkStatements(uint16_t identity, uint16_t flag, bool& ok) {
             }
             const uint16_t result = reference(identity, unit, called, flag, false, ok);
             if (!ok) return result;
+            // The count statement and the parameter lines belong to the
+            // call: the interface check compared them with the called
+            // block, and they take no operand check.
+            if (unit + 1 < length) unit += 1 + std::min<int>(context_.image[unit + 1].operand, length - unit - 2);
             continue;
         }
         if (cls == kInlineData || cls == 50 || cls == 51 || cls == 56 || cls == 77 ||

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ctrlcfg/ctrlcfg.h"
+#include "link/checks.h"
 #include "link/link.h"
 
 // ---------------------------------------------------------------------------
@@ -109,7 +110,10 @@ struct LinkRun {
     // Interface numbers 1-200: {calling block, called block}.
     uint16_t interfaces[200][2] = {};
     // The module interrupt list: word 0 the count of the words behind it.
-    uint16_t moduleInterrupts[64] = {};
+    uint16_t moduleInterrupts[kModuleInterruptWords] = {};
+    LinkAreaTables areas;
+    // Warning 636 (an interrupt kind not used) is given once per link.
+    bool interruptKindWarned = false;
     // The shutdown bytes of the selective-shutdown DB (OB200 + i).
     uint8_t shutdownBytes[32] = {};
 
@@ -204,25 +208,5 @@ LinkReportRecord linkReportRecord(int index);
 void putLinkReportRecord(int index, const LinkReportRecord& record);
 
 // ---------------------------------------------------------------------------
-// The configuration and operand checks of a link
+// The configuration and operand checks of a link: link/checks.h
 // ---------------------------------------------------------------------------
-//
-// Each gives 1 when the link may go on, otherwise the result of the report
-// list that its error line opened.
-
-uint16_t buildAreaTables();
-uint16_t checkAllocationOperands();
-uint16_t checkBasicData();
-// 1 when no counted finding, else 0; appends the bus interrupt OBs.
-uint16_t checkBusInterruptBlocks(const uint16_t* blockList, uint16_t* linkList);
-// Appends the module interrupt OBs.
-uint16_t checkModuleInterruptBlocks(const uint16_t* blockList, uint16_t* linkList,
-                                    uint16_t* moduleInterrupts);
-uint16_t checkTestPulseConfig(uint16_t* moduleInterrupts);
-uint16_t checkSelectiveShutdownDb(uint16_t shutdownDb, uint16_t configLength);
-// 0 when the function number of an SB255 call is allowed.
-uint16_t checkFunctionNumber(uint16_t value);
-// The operand check of the statement at `unit` of the block in the
-// context (instruction class `cls`) during the block pass; `flag` is the
-// link-list flag of the block (1: reached from an interrupt OB).
-uint16_t checkStatementOperand(int unit, int16_t cls, uint16_t flag);

@@ -23,6 +23,62 @@ inline constexpr uint16_t kBusTestFirst = 535;
 inline constexpr int kBusTestBits = 16;
 inline constexpr uint16_t kBusTestLastBit = 550;
 
+// The configuration and operand checks (link/checks.cpp).
+inline constexpr uint16_t kUntestedBusOutput = 532;        // ~ "A dd.pp[ in BLOCK]"
+inline constexpr uint16_t kOperandNotAllowed = 533;        // ~ area and operand
+inline constexpr uint16_t kAllocOperandInvalid = 534;      // ~ area and operand
+inline constexpr uint16_t kAllocOperandNotConfigured = 613;  // ~ area and operand
+inline constexpr uint16_t kBasicValueZero = 620;
+inline constexpr uint16_t kFsRuntimeTooLong = 621;
+inline constexpr uint16_t kStRuntimeInvalid = 622;
+inline constexpr uint16_t kMinScanTimeTooLong = 623;
+inline constexpr uint16_t kReadAttemptsTooMany = 624;
+inline constexpr uint16_t kInputTestTimeTooLong = 625;
+inline constexpr uint16_t kNoStRuntime = 626;
+inline constexpr uint16_t kInputTestTimeAbove1 = 627;
+inline constexpr uint16_t kReadAttemptsAbove2 = 628;
+inline constexpr uint16_t kInterruptObNotUsed = 629;       // ~ OB name
+inline constexpr uint16_t kInterruptPlaceInvalid = 630;    // ~ OB name
+inline constexpr uint16_t kInterruptOrder = 631;           // ~ OB name
+inline constexpr uint16_t kInterruptSlotNoInputs = 632;    // ~ OB name
+inline constexpr uint16_t kInterruptObMissing = 633;       // ~ OB name
+inline constexpr uint16_t kInterruptKindNone = 634;        // ~ OB name
+inline constexpr uint16_t kInterruptKindUnused = 636;      // ~ OB name
+inline constexpr uint16_t kInterruptPointInvalid = 637;    // ~ OB name
+inline constexpr uint16_t kInterruptKindUnknown = 638;     // ~ OB name
+inline constexpr uint16_t kNoTestPulses = 639;
+inline constexpr uint16_t kTestPulseSlotInvalid = 640;
+inline constexpr uint16_t kTestPulseBeyondCount = 641;
+inline constexpr uint16_t kTestPulseAdjacent = 642;
+inline constexpr uint16_t kTestPulseSlotNoInputs = 643;    // ~ pulse j
+inline constexpr uint16_t kInputTwoPulses = 644;           // ~ position s / 2
+inline constexpr uint16_t kInterruptNotPulsed = 645;
+inline constexpr uint16_t kOperandNotConfigured = 648;     // ~ area and operand
+inline constexpr uint16_t kAlarmReactionInvalid = 654;
+inline constexpr uint16_t kPairInvalid = 660;
+inline constexpr uint16_t kPairGroupsDiffer = 661;
+inline constexpr uint16_t kTwoPoleFirstNoXw = 662;
+inline constexpr uint16_t kTwoPoleFirstGroup = 663;
+inline constexpr uint16_t kTwoPoleFirstOtherSlot = 664;
+inline constexpr uint16_t kTwoPoleFirstAlone = 665;
+inline constexpr uint16_t kTwoPoleSecondNoXw = 666;
+inline constexpr uint16_t kTwoPoleSecondGroup = 667;
+inline constexpr uint16_t kTwoPoleSecondOtherSlot = 668;
+inline constexpr uint16_t kTwoPoleSecondAlone = 669;
+inline constexpr uint16_t kGroupNotAllowed = 670;
+inline constexpr uint16_t kGroupsReaction3To11 = 671;
+inline constexpr uint16_t kGroupsReaction12To14 = 672;
+inline constexpr uint16_t kReactionForbidden = 673;
+inline constexpr uint16_t kReactionAbove15 = 674;
+inline constexpr uint16_t kGroup0Reaction = 675;
+inline constexpr uint16_t kGroupOnEmptySlot = 676;
+inline constexpr uint16_t kGroupOnUnconfigured = 677;
+inline constexpr uint16_t kGroupAbove31 = 678;
+inline constexpr uint16_t kUsedGroupNoReaction = 679;
+inline constexpr uint16_t kUnusedGroupReaction = 680;
+inline constexpr uint16_t kUngroupedNotTestPulse = 681;
+inline constexpr uint16_t kTestPulseGroups = 682;
+
 // Questions and messages of the link run.
 inline constexpr uint16_t kLinkWithoutChangesQuestion = 600;  // default yes
 inline constexpr uint16_t kOb101Missing = 601;
@@ -61,6 +117,11 @@ inline constexpr uint16_t kLinkMessages[] = {
     kLinkStopPrintingQuestion,
     kLinkPageTooShort,
     535, 536, 537, 538, 539, 540, 541, 542, 543, 544, 545, 546, 547, 548, 549, 550,
+    kUntestedBusOutput, kOperandNotAllowed, kAllocOperandInvalid, kAllocOperandNotConfigured,
+    620, 621, 622, 623, 624, 625, 626, 627, 628, 629, 630, 631, 632, 633, 634,
+    636, 637, 638, 639, 640, 641, 642, 643, 644, 645, kOperandNotConfigured, kAlarmReactionInvalid,
+    660, 661, 662, 663, 664, 665, 666, 667, 668, 669, 670, 671,
+    672, 673, 674, 675, 676, 677, 678, 679, 680, 681, 682,
     kLinkWithoutChangesQuestion,
     kOb101Missing,
     kDb002Missing,
@@ -131,7 +192,7 @@ inline constexpr uint16_t kLinkReportHelpBase = 6300;
 
 // The help numbers the linker sets: its questions and the report lines of
 // its own messages that have a help.
-inline constexpr std::array<uint16_t, 8> kLinkHelp{
+inline constexpr uint16_t kLinkHelp[] = {
     kLinkAgainQuestion,
     kLinkWithoutChangesQuestion,
     kLinkReportHelpBase + 612,
@@ -140,6 +201,26 @@ inline constexpr std::array<uint16_t, 8> kLinkHelp{
     kLinkReportHelpBase + 619,
     kLinkReportHelpBase + 646,
     kLinkReportHelpBase + 655,
+    // The configuration and operand checks.
+    kLinkReportHelpBase + 613,
+    kLinkReportHelpBase + 620, kLinkReportHelpBase + 621, kLinkReportHelpBase + 622,
+    kLinkReportHelpBase + 623, kLinkReportHelpBase + 624, kLinkReportHelpBase + 625,
+    kLinkReportHelpBase + 626, kLinkReportHelpBase + 627, kLinkReportHelpBase + 628,
+    kLinkReportHelpBase + 629, kLinkReportHelpBase + 630, kLinkReportHelpBase + 631,
+    kLinkReportHelpBase + 632, kLinkReportHelpBase + 633, kLinkReportHelpBase + 634,
+    kLinkReportHelpBase + 636, kLinkReportHelpBase + 637, kLinkReportHelpBase + 638,
+    kLinkReportHelpBase + 639, kLinkReportHelpBase + 640, kLinkReportHelpBase + 641,
+    kLinkReportHelpBase + 642, kLinkReportHelpBase + 643, kLinkReportHelpBase + 644,
+    kLinkReportHelpBase + 645,
+    kLinkReportHelpBase + 648,
+    kLinkReportHelpBase + 660, kLinkReportHelpBase + 661, kLinkReportHelpBase + 662,
+    kLinkReportHelpBase + 663, kLinkReportHelpBase + 664, kLinkReportHelpBase + 665,
+    kLinkReportHelpBase + 666, kLinkReportHelpBase + 667, kLinkReportHelpBase + 668,
+    kLinkReportHelpBase + 669, kLinkReportHelpBase + 670, kLinkReportHelpBase + 671,
+    kLinkReportHelpBase + 672, kLinkReportHelpBase + 673, kLinkReportHelpBase + 674,
+    kLinkReportHelpBase + 675, kLinkReportHelpBase + 676, kLinkReportHelpBase + 677,
+    kLinkReportHelpBase + 678, kLinkReportHelpBase + 679, kLinkReportHelpBase + 680,
+    kLinkReportHelpBase + 681, kLinkReportHelpBase + 682,
 };
 
 // The rewiring's help.

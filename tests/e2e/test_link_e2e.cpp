@@ -41,6 +41,10 @@ TEST(LinkProject, NewUserLinksReadsTheReportAndPrintsIt) {
     db.controllerType = 10;
     db.optionBits = 0xFFFF;
     db.configFormat = 0x20;
+    // A configuration without findings: input test time 1 ms, the test
+    // pulses of a test-pulse module in slot 4.
+    db.identPairs[2] = {0x8001, 0x0008};
+    db.setWords = {{4, 1}, {550, 0x0400}};
     folder.write("projects/plant/DB002.BIN", configDbFile(db));
     folder.write("projects/plant/OB101.BIN", programBlockFile("OB101", body({call("PB001")})));
     const std::string pb001 = programBlockFile("PB001", body({{openDb(10)}}));

@@ -213,7 +213,7 @@ TEST_F(Linking, LinkOrderOfProjects) {
     bytes.fill(0xFF);
     bytes[0] = 0;
     bytes[1] = 3;
-    bytes[2] = 16;  // OB202 not used
+    bytes[2] = 0xFF;  // OB202 not used
     const Case cases[] = {
         {"optional OBs without the fieldbus, others not",
          {"OB120", "OB128", "OB007", "PB001"},
@@ -415,6 +415,7 @@ TEST_F(Linking, ErrorLinesEndTheLink) {
              writeBlock("DB002", configDbFile(db));
              std::array<uint8_t, 32> bytes{};
              bytes.fill(0xFF);
+             bytes[0] = 0;
              bytes[1] = 2;
              writeBlock("DB020", shutdownDbFile(20, bytes));
          },

@@ -799,7 +799,7 @@ TEST_F(ProjectSettings, FailSafeProjectTakesItsControllerParametersAndChecksItsL
     EXPECT_EQ(trace(), (std::vector<std::string>{"readSavedBusConfig 2", "checkLinkedProgramFile"}));
     // No linked program file: its state is unknown.
     EXPECT_EQ(g_linkedProgramState, 2);
-    EXPECT_EQ(g_busSummary.status, 1);
+    EXPECT_EQ(g_busSummary.error, 1);
 }
 
 TEST_F(ProjectSettings, StatesKindsAndMissingFiles) {

@@ -51,6 +51,8 @@ std::string configDbData(const ConfigDb& db) {
     }
     if (db.words >= kConfigDbLongWords)
         for (size_t s = 0; s < db.slotList.size(); ++s) setWord(data, 872 + s, db.slotList[s]);
+    for (const auto& [word, value] : db.setWords)
+        if (word < db.words) setWord(data, word, value);
     return data;
 }
 

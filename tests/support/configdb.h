@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -33,6 +34,10 @@ struct ConfigDb {
     std::array<std::array<uint16_t, 2>, 9> identPairs{};
     // The 888-word form only: the module number of each slot, 0 for none.
     std::array<uint16_t, 9> slotList{};
+    // Any further data words {word, value}, set last (basic data 0-5, test
+    // pulses 544-838, interrupts 840-871, the 2-pole lists from word 100 and
+    // 400, ...).
+    std::vector<std::pair<uint16_t, uint16_t>> setWords;
 };
 
 // The data words, low byte first as they lie in the file.

@@ -1,5 +1,7 @@
 #include "linkproject.h"
 
+#include "lang/operandcheck.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -90,13 +92,41 @@ std::string dataBlockFile(uint16_t number, uint16_t formatUnits, const std::vect
     return blockFile(kFs, words);
 }
 
-std::string shutdownDbFile(uint16_t number, const std::array<uint8_t, 32>& shutdownBytes) {
+std::string shutdownDbFile(uint16_t number, const ShutdownDb& db) {
     // 256 format units: the data start at file offset 32 + 36 + 1024 =
-    // 1092, the shutdown bytes are data bytes 10-41.
+    // 1092, the reactions are data bytes 10-41.
     std::vector<uint16_t> data(1024, 0xFFFF);
-    for (size_t i = 0; i < shutdownBytes.size(); i += 2)
-        data[5 + i / 2] = static_cast<uint16_t>(shutdownBytes[i] | shutdownBytes[i + 1] << 8);
+    auto putByte = [&](size_t byte, uint8_t value) {
+        uint16_t& word = data[byte / 2];
+        word = byte % 2 == 0 ? static_cast<uint16_t>((word & 0xFF00) | value)
+                             : static_cast<uint16_t>((word & 0x00FF) | value << 8);
+    };
+    for (size_t g = 0; g < db.reactions.size(); ++g) putByte(10 + g, db.reactions[g]);
+    for (size_t o = 0; o < db.groups.size(); ++o) putByte(42 + o, db.groups[o]);
+    size_t w = 789;
+    for (const auto& pair : db.pairs) {
+        data[w++] = pair[0];
+        data[w++] = pair[1];
+    }
+    if (!db.endPairs)
+        for (; w < data.size(); ++w) data[w] = 0x0101;
+    for (const auto& [word, value] : db.setWords) data[word] = value;
     return dataBlockFile(number, 256, data);
+}
+
+ShutdownDb fittingShutdownDb(const std::array<uint8_t, 32>& shutdownBytes) {
+    ShutdownDb db;
+    db.reactions = shutdownBytes;
+    // Slot 4: the test-pulse outputs 0-7 without group, points 8-15 not
+    // configured.
+    for (int p = 0; p < 16; ++p) db.groups[static_cast<size_t>(4 * 16 + p)] = p < 8 ? 0xFF : 0xFE;
+    for (int g = 1; g <= 16; ++g)
+        if (shutdownBytes[static_cast<size_t>(g)] <= 15) db.groups[static_cast<size_t>(2 * 16 + g - 1)] = static_cast<uint8_t>(g);
+    return db;
+}
+
+std::string shutdownDbFile(uint16_t number, const std::array<uint8_t, 32>& shutdownBytes) {
+    return shutdownDbFile(number, fittingShutdownDb(shutdownBytes));
 }
 
 std::string fieldbusDbFile(uint16_t number, uint16_t successor, uint16_t chainNext) {
@@ -167,6 +197,12 @@ ConfigDb LinkProjectFixture::defaultConfigDb() {
     ConfigDb db;
     db.controllerType = 10;
     db.optionBits = kParamsNoShutdownDb | kParamsNoBusConfig;
+    // An input test time of 1 ms: the basic data give no warning.  The
+    // output module in module slot 1, the test-pulse module in module slot
+    // 2 with its first pulse (word 550: slot 4, highest pulse 0).
+    db.identPairs[1] = {0x0210, 0x0001};
+    db.identPairs[2] = {0x8001, 0x0008};
+    db.setWords = {{4, 1}, {550, 0x0400}};
     return db;
 }
 

@@ -56,8 +56,26 @@ uint16_t parameterSum(const std::vector<std::vector<uint16_t>>& declarations);
 // on (the rest 0).
 std::string dataBlockFile(uint16_t number, uint16_t formatUnits, const std::vector<uint16_t>& data,
                           uint8_t format = 0xC0);
-// The selective-shutdown DB: the largest data block, its shutdown bytes
-// (OB200 + i) at file offset 1102.
+// The selective-shutdown DB (1024 data words behind 256 format units, data
+// from file offset 1092): the reactions of groups 0-31 (bytes 10-41, which
+// also name the shutdown OBs OB200 + i), the group of each of the 288
+// outputs (bytes 42-329, 0xFE and 0xFF none), the output pairs (words
+// 789-1022, two words each, ended by 0xFFFF) and the two 2-pole tables
+// (words 597 + 4 slot + d and 405 + 4 slot + d).  Every other word 0xFFFF.
+struct ShutdownDb {
+    std::array<uint8_t, 32> reactions{};
+    std::array<uint8_t, 288> groups{};
+    std::vector<std::array<uint16_t, 2>> pairs;  // {slot << 8 | point, ...}
+    bool endPairs = true;                        // the 0xFFFF behind the pairs
+    std::vector<std::pair<uint16_t, uint16_t>> setWords;  // further data words
+};
+std::string shutdownDbFile(uint16_t number, const ShutdownDb& db);
+// The shutdown DB that fits the fixture's default hardware (see
+// defaultConfigDb): group g (0-31) has the reaction shutdownBytes[g];
+// every group 1-16 with a reaction 0-15 is given output g - 1 of the output
+// module in slot 2, the other outputs of that module and the empty slots
+// group 0, the test-pulse outputs no group.
+ShutdownDb fittingShutdownDb(const std::array<uint8_t, 32>& shutdownBytes);
 std::string shutdownDbFile(uint16_t number, const std::array<uint8_t, 32>& shutdownBytes);
 // A fieldbus DB with its successor (data word 238, 0xFFFF none) and the
 // next DB of its chain (data word 3, 0 none).
@@ -92,7 +110,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // OB101 of these statements and a DB002 of the configuration.
+    // OB101 of these statements and a DB002 of the configuration.  The
+    // default configuration is one that gives no finding: basic data in
+    // range, a 16-output module (pairs of outputs from different halves,
+    // group reactions 0-4) in module slot 1 (slot 2), a test-pulse module
+    // with 8 outputs in module slot 2 (slot 4) whose pulse 0 is set up,
+    // no interrupts.
     void writeRootBlocks(const std::vector<Unit>& ob101 = {kBlockEndUnit}, const ConfigDb& db = defaultConfigDb());
     void writeBlock(const std::string& name, const std::string& bytes) { writeProjectFile(name + ".BIN", bytes); }
     static ConfigDb defaultConfigDb();
