@@ -475,23 +475,33 @@ TEST_F(ControllerProgram, LoadNeedsTheProjectsProgramInTheController) {
     struct Case {
         const char* what;
         std::vector<uint8_t> header;
+        bool refused;  // request 25 refused: its own message is acknowledged first
         uint16_t message;
     };
     auto other = linkHeader();
     std::memcpy(other.data(), "OTHER   ", 8);
     const Case cases[] = {
-        {"no program", {}, msg::kNoControllerProgram},
-        {"another project's", other, msg::kOtherProjectsProgram},
+        {"25 refused", linkHeader(), true, msg::kNoControllerProgram},
+        {"no program", {}, false, msg::kNoControllerProgram},
+        {"another project's", other, false, msg::kOtherProjectsProgram},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         sim().setLinkHeader(c.header);
-        EXPECT_EQ(run(49, std::vector<plat::InputEvent>{kEsc} + kAnswerYes), 0);
+        auto keys = std::vector<plat::InputEvent>{kEsc} + kAnswerYes;
+        if (c.refused) {
+            Fault refused = fault(Fault::Type::Refuse, 1, 25);
+            refused.errorClass = 28;
+            sim().inject(refused);
+            keys.push_back(kEsc);
+        }
+        EXPECT_EQ(run(49, keys), 0);
         EXPECT_EQ(shownMessage(), c.message);
         EXPECT_EQ(readProjectFile("PROJ.SPS"), linked);
         EXPECT_EQ(count(85), 0);
     }
-    EXPECT_NE(console.screenText().find("project PROJ"), std::string::npos) << console.screenText();
+    EXPECT_NE(console.screenText().find("does not belong to project PROJ."), std::string::npos)
+        << console.screenText();
 }
 
 }  // namespace
