@@ -77,14 +77,6 @@ uint16_t linkHeaderCrc(const LinkHeader& header);
 uint16_t linkHeaderStampWord(const LinkFileHead& head, int word);
 uint16_t linkHeaderCrc(const LinkFileHead& head);
 
-// What readLinkedProgramFile fills: the file's path, its name (the project's
-// name, a full stop and "SPS") and its head.
-struct LinkFileCursor {
-    char path[kPathSize] = {};
-    char name[13] = {};
-    LinkFileHead header;
-};
-
 // The link report file in the project directory.
 inline constexpr const char* kLinkReportFileName = "BINDER.PRO";
 
@@ -110,12 +102,11 @@ uint32_t compareBlocks(uint16_t mode, BlockContext& context, uint16_t unused,
 // command of an Alt hotkey.
 uint16_t rewireOperands(EditorTables& tables, BlockContext& context, SessionRecord& session);
 // Checks the linked program file against the 512-byte project settings
-// record: 4 missing or short, 1 the time stamp differs, 2 the CRC differs,
-// 0 both agree.  Bytes 32-63 of the file go to `output` when one is given.
+// record (the stamp at its bytes 257-260, the CRC at 261-262): 4 the file
+// cannot be read, 1 the time stamp differs, 2 the CRC differs, 0 both
+// agree.  The link header (bytes 32-63 of the file) goes to `output` (32
+// bytes) when one is given.
 int16_t checkLinkedProgramFile(SessionRecord& session, const uint8_t* settings, uint8_t* output);
-// Mode 1: the path, name and head of the project's linked program file
-// into the cursor; 1 when the 64 bytes were read, 0 otherwise.
-int16_t readLinkedProgramFile(uint16_t mode, SessionRecord& session, LinkFileCursor& cursor);
 
 // ---------------------------------------------------------------------------
 // The linked program with the controller
@@ -141,26 +132,77 @@ inline constexpr int kLinkedProgramAreaBytes = kReaderWindowBytes + 4 * kReaderI
 // window.
 inline constexpr int kControllerLinkHeaderOffset = 68;
 struct LinkedProgramReader {
-    uint16_t mode = 0;
-    uint16_t position = 0;
-    uint16_t windowStart = 0;
-    uint16_t windowEnd = 0;
-    uint16_t block = 0;
-    uint32_t windowEndOffset = 0;
-    uint32_t windowOffset = 0;
-    char* path = nullptr;
-    char* fileName = nullptr;
-    char* blockName = nullptr;
-    uint8_t* window = nullptr;
-    uint8_t* blockImage = nullptr;
-    uint32_t* blockIndex = nullptr;
+    uint16_t mode = 0;           // the mode of the last call
+    uint16_t position = 0;       // word index of the current block's header in the window
+    uint16_t windowStart = 0;    // first valid word of the window
+    uint16_t windowEnd = 0;      // valid words in the window; kWindowStale: read it again
+    uint16_t block = 0;          // identity of the current block
+    uint32_t windowEndOffset = 0;  // file offset of the word behind the window, 4-byte units
+    uint32_t windowOffset = 0;     // file offset of the window's first word, 4-byte units
+    char* path = nullptr;          // kReaderPathBytes
+    char* fileName = nullptr;      // kReaderNameBytes: the name without its directory
+    char* blockName = nullptr;     // kReaderNameBytes: "OB001"
+    uint8_t* window = nullptr;     // kReaderWindowBytes
+    uint8_t* blockImage = nullptr;   // kReaderImageBytes
+    uint32_t* blockIndex = nullptr;  // kReaderIndexEntries offsets, 0 absent
+    // The comparison that relinks the project (mode 52 of
+    // checkControllerProgram) links in these, the caller's.
+    BlockContext* linkContext = nullptr;
+    EditorTables* linkTables = nullptr;
 };
+inline constexpr uint16_t kWindowStale = 0xFFFF;
+// Where each type's blocks begin in the block index, by number.
+inline constexpr int kIndexOb = 0;
+inline constexpr int kIndexPb = 256;
+inline constexpr int kIndexFb = 512;
+inline constexpr int kIndexSb = 768;
+inline constexpr int kIndexDb = 1024;
+
+// The buffers that reading the headers alone (mode 1) needs, with a reader
+// over them: for callers that look at the link header only.
+struct LinkedProgramHead {
+    uint8_t window[kReaderWindowBytes] = {};
+    char path[kReaderPathBytes] = {};
+    char fileName[kReaderNameBytes] = {};
+    char blockName[kReaderNameBytes] = {};
+    LinkedProgramReader reader();
+};
+
+// Reads the project's linked program file ("<project name>.SPS", found
+// without regard to case); every call opens, reads and closes it.
+//   1 the headers: names the file, reads its first 64 bytes into the
+//     window (the program file header and the link header), the window to
+//     be read again from byte 64.  1, or 0 when the file cannot be named,
+//     opened or its 64 bytes read.
+//   0 as 1, then walks the blocks and notes each one's file offset in the
+//     block index: 1 when the walk reached the end of the file, else 0.
+//     The window holds the headers again afterwards.
+//   2 the next block's header: 1 with its identity and name; 2 at the end
+//     of the file; 3 when no block header (0x5A5A) stands there, its
+//     length is below a header or above kReaderImageBytes, or the block
+//     runs past the end of the file; 0 when the file cannot be read.
+//   3 as 2, then the whole block into the block image: 1, 2 at the end, 0
+//     on any failure (a damaged block included).
+//   4 behind the current block: 1 (0 when no header is at the position).
+//   5 the block whose identity is in `block`, by the index: 0 when absent,
+//     else as 3.
+int16_t readLinkedProgramFile(uint16_t mode, SessionRecord& session, LinkedProgramReader& reader);
+// The identities of the indexed blocks of a type into the caller's zeroed
+// list (kReaderIndexEntries words at most), in the order OB, PB, FB, SB, DB
+// and by number.  Selector 1 all types, 2 OB, 3 PB, 4 FB, 5 SB, 6 DB, 0
+// none.  1.
+uint16_t blockListFromIndex(const LinkedProgramReader& reader, uint16_t* list, uint16_t selector);
+// The block name of an identity ("OB001", "DB002"; "??nnn" for no type)
+// into six bytes.
+void linkedBlockName(uint16_t identity, char* name);
 
 // The operations of the linked program with the controller: 11 and 48
 // delete the controller's program, 47 and 111 transfer the linked program,
 // 49 load the controller's program into the project, 51, 52 and 53 compare
 // it with the project (the result then carries the differences in bits
-// 0-7).  The reader's buffers come from the caller (none for 11).
+// 0-7 and the result of reading the file's headers in bits 8-15: see
+// link/controllerprogram.cpp).  The reader's buffers come from the caller
+// (none for 11); mode 52 also needs its linkContext and linkTables.
 uint16_t checkControllerProgram(uint16_t mode, RequestContext& context, LinkedProgramReader* reader);
 
 // ---------------------------------------------------------------------------

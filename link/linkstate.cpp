@@ -1,10 +1,5 @@
 // The last link and the header of the linked program file.
-#include <cstdio>
-#include <string>
-
 #include "link/link.h"
-#include "platform/files.h"
-#include "shell/paths.h"
 
 uint16_t g_linkStamp[2] = {};
 uint8_t g_linkCrc[4] = {};
@@ -39,24 +34,3 @@ uint16_t linkHeaderStampWord(const LinkFileHead& head, int word) {
 }
 
 uint16_t linkHeaderCrc(const LinkFileHead& head) { return linkHeaderCrc(linkHeaderOf(head)); }
-
-// Mode 1 names the project's linked program file (<project name>.SPS in the
-// project directory, found without regard to case) and reads its 64-byte
-// head: 1 when the 64 bytes were read whole; 0 when the project has no
-// name or the file is missing or shorter.  The other modes belong to the
-// linker.
-int16_t readLinkedProgramFile(uint16_t mode, SessionRecord& session, LinkFileCursor& cursor) {
-    if (mode != 1) return 0;
-    cursor = LinkFileCursor{};
-    char path[kPathBufferSize] = {};
-    const uint16_t nameLength = projectNamedFilePath(session, path, "SPS");
-    if (nameLength == kNoProjectName || path[0] == '\0') return 0;
-    std::string found;
-    plat::locateFile(path, found);
-    std::snprintf(cursor.path, sizeof cursor.path, "%s", found.c_str());
-    const std::size_t slash = found.find_last_of('/');
-    std::snprintf(cursor.name, sizeof cursor.name, "%s",
-                  found.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
-    plat::OpenFile file(plat::fileOpen(found, plat::kOpenRead));
-    return file.isOpen() && plat::readExactly(file.handle(), cursor.header.bytes, kLinkFileHeadBytes) ? 1 : 0;
-}

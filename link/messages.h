@@ -179,6 +179,31 @@ inline constexpr uint16_t kRewiringMessages[] = {
     kLinkNoWindow,
 };
 
+// The linked program with the controller: transfer, delete, load and
+// compare.  Also shown: 607 and 608 (above), 900 (ui/messages.h) and the
+// transport messages of the requests.
+inline constexpr uint16_t kStopToTransferQuestion = 58;       // default yes
+inline constexpr uint16_t kStopToDeleteQuestion = 59;         // default yes
+inline constexpr uint16_t kDeleteControllerProgramQuestion = 91;  // default no
+inline constexpr uint16_t kProgramTransferFailed = 804;
+inline constexpr uint16_t kNoLinkedProgramFile = 841;
+inline constexpr uint16_t kTransferNotCurrentQuestion = 842;  // default yes, Esc
+inline constexpr uint16_t kProgramTransferred = 843;
+inline constexpr uint16_t kControllerProgramDeleted = 845;
+inline constexpr uint16_t kNoControllerProgram = 846;
+inline constexpr uint16_t kOtherProjectsProgram = 847;        // ~ the file's name
+inline constexpr uint16_t kReplaceLinkedFileQuestion = 850;   // default yes, Esc
+inline constexpr uint16_t kReadBackDiffers = 852;             // ~ block name
+inline constexpr uint16_t kLoadControllerProgramQuestion = 981;  // default no
+
+inline constexpr uint16_t kControllerProgramMessages[] = {
+    kStopToTransferQuestion,     kStopToDeleteQuestion,      kDeleteControllerProgramQuestion,
+    kProgramTransferFailed,      kNoLinkedProgramFile,       kTransferNotCurrentQuestion,
+    kProgramTransferred,         kControllerProgramDeleted,  kNoControllerProgram,
+    kOtherProjectsProgram,       kReplaceLinkedFileQuestion, kReadBackDiffers,
+    kLoadControllerProgramQuestion,
+};
+
 }  // namespace msg
 
 namespace help {
@@ -237,5 +262,12 @@ inline constexpr uint16_t kRewiringHelp[] = {
     kRewiringEditor, kRewiringTable, kRewiringTooComplex, kRewiringOperandEntry,
     kRewiringLeave,  kRewiringErase, kRewiringMode,       kRewiringErrors,
 };
+
+// Shown before the controller's program is compared with the project, and
+// before it is loaded into the project.
+inline constexpr uint16_t kCompareControllerProgram = 914;
+inline constexpr uint16_t kLoadControllerProgram = 915;
+
+inline constexpr uint16_t kControllerProgramHelp[] = {kCompareControllerProgram, kLoadControllerProgram};
 
 }  // namespace help

@@ -450,21 +450,22 @@ void formatStampDate(const uint16_t stamp[2], char* text) {
     std::snprintf(text, 15, "      %02u.%02u.%02u", day % 100, month % 100, year);
 }
 
-void formatLinkedProgramLine(const LinkFileCursor* linked, char* text) {
+void formatLinkedProgramLine(const LinkedProgramReader* linked, char* text) {
     if (linked == nullptr) {
         std::snprintf(text, kLinkedProgramLineSize, "Linked progr : not found");
         return;
     }
     // The file name without its extension ".SPS".
-    std::string name = linked->name;
+    std::string name = linked->fileName;
     name.resize(name.size() >= 4 ? name.size() - 4 : 0);
     if (name.size() > 8) name.resize(8);
-    const uint16_t stamp[2] = {linkHeaderStampWord(linked->header, 0),
-                               linkHeaderStampWord(linked->header, 1)};
+    LinkFileHead head;
+    std::memcpy(head.bytes, linked->window, sizeof head.bytes);
+    const uint16_t stamp[2] = {linkHeaderStampWord(head, 0), linkHeaderStampWord(head, 1)};
     char date[15];
     formatStampDate(stamp, date);
     char crc[5];
-    formatRadixPadded(static_cast<int16_t>(linkHeaderCrc(linked->header)), 16, crc, 4);
+    formatRadixPadded(static_cast<int16_t>(linkHeaderCrc(head)), 16, crc, 4);
     std::snprintf(text, kLinkedProgramLineSize, "Linked progr : %-8s%s       CRC: %s      %s",
                   name.c_str(), date + 3, crc,
                   getLinkedProgramState() == 1 ? "CURRENT" : "obsolete");
@@ -483,7 +484,8 @@ uint16_t showProjectDirectory(SessionRecord& session) {
     }
     const bool failSafe = g_programKind == kFailSafe;
     const auto headerRow = static_cast<int16_t>(failSafe ? 4 : 3);
-    LinkFileCursor linked;
+    LinkedProgramHead linkedHead;
+    LinkedProgramReader linked = linkedHead.reader();
     const bool linkedFound = failSafe && readLinkedProgramFile(1, session, linked) == 1;
 
     const auto options = static_cast<uint16_t>(session.directoryOptions & kDirectoryOptionBits);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct LinkFileCursor;
+struct LinkedProgramReader;
 struct SessionRecord;
 
 // The display options: the low four bits of the session's directoryOptions.
@@ -100,4 +100,4 @@ void formatStampDate(const uint16_t stamp[2], char* text);
 // "obsolete" by the linked program state.  text holds kLinkedProgramLineSize
 // bytes.
 inline constexpr std::size_t kLinkedProgramLineSize = 80;
-void formatLinkedProgramLine(const LinkFileCursor* linked, char* text);
+void formatLinkedProgramLine(const LinkedProgramReader* linked, char* text);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "link/link.h"
+#include "linkedprogram.h"
 #include "online/messages.h"
 #include "ui/messages.h"
 #include "online_fixture.h"
@@ -65,6 +66,26 @@ protected:
 class FailSafeSession : public SessionFixture {
 protected:
     FailSafeSession() : SessionFixture(kFailSafe, sim::Config{}) {}
+    void SetUp() override {
+        SessionFixture::SetUp();
+        linkedState_ = getLinkedProgramState();
+    }
+    void TearDown() override {
+        setLinkedProgramState(linkedState_);
+        SessionFixture::TearDown();
+    }
+    // The project's linked program, current, without blocks (CRC 0xFFFF),
+    // and, when asked, the same program in the controller.
+    void linkedProgram(bool inController) {
+        std::string file = testing_support::linkedProgramFile({}, 0x3E61, 0x2A0C, 0xFFFF);
+        file.replace(32, 8, "PROJECT ");
+        dir.write("project/PROJECT.SPS", file);
+        setLinkedProgramState(1);
+        if (inController) sim.setLinkHeader(std::vector<uint8_t>(file.begin() + 32, file.begin() + 64));
+    }
+
+private:
+    uint16_t linkedState_ = 0;
 };
 
 TEST_F(StandardSession, ShowsTheStateLineAndMenu8AndLeavesWithEsc) {
@@ -124,6 +145,7 @@ TEST_F(FailSafeSession, OffersTheFailSafeItemsAndKeyralinkByProjectAndController
         SCOPED_TRACE(testing::Message() << c.projectFlags << " " << c.options);
         g_controllerParams.optionBits = c.projectFlags;
         sim.setOptionBits(c.options);
+        linkedProgram(false);
         enablePopupItems(25, 0);
         const int optionsBefore = sim.handledCount(92);
         std::string screen;
@@ -260,6 +282,11 @@ TEST_F(StandardSession, DispatchesEveryCodeToItsFunction) {
             if (c.code == info) keys.push_back(kEsc);
         // Menus 14 and 15 are left with Esc first.
         if (c.code == 115 || c.code == 116) keys.push_back(kEsc);
+        // Deleting asks question 91 first; loading shows its help and asks
+        // question 981, and the cancelled load shows the error stack.
+        // Enter takes the default answer, No.
+        if (c.code == 48) keys.push_back(kEnter);
+        if (c.code == 49) keys.insert(keys.end(), {kEsc, kEnter, kEsc});
         if (c.menuAfter) keys.push_back(kEsc);
         feedKeys(keys);
 
@@ -332,6 +359,7 @@ TEST_F(FailSafeSession, TransferAfterLinkAsksItsQuestionsAndResumesTheDisplay) {
     words()[8] = 1;  // the linker finished
     words()[9] = 1;  // "Last displayed block" was shown
     context().currentStatement = 9;
+    linkedProgram(false);
     static int16_t statementAtDisplay = -1;
     g_onlineStandIns.startBlockStatus = [](EditorTables&, BlockContext& bc, StatusDisplayRecord&,
                                            int16_t) -> uint16_t {
@@ -339,7 +367,8 @@ TEST_F(FailSafeSession, TransferAfterLinkAsksItsQuestionsAndResumesTheDisplay) {
         return 1;
     };
     std::vector<std::string> screens;
-    feedKeys(kAnswerYes + kAnswerYes + kAnswerYes + std::vector<plat::InputEvent>{kEsc},
+    // The fourth yes stops the running controller to delete its program.
+    feedKeys(kAnswerYes + kAnswerYes + kAnswerYes + kAnswerYes + std::vector<plat::InputEvent>{kEsc},
              [&](int) { screens.push_back(console.screenText()); });
 
     EXPECT_EQ(runSession(), 1);
@@ -375,6 +404,7 @@ TEST_F(FailSafeSession, TransferChecksTheControllersOptionsWhenTheProjectHasItsC
             std::filesystem::remove(dir.file("project/DB002.BIN"));
         g_controllerParams.optionBits = c.projectFlags;
         sim.setOptionBits(c.options);
+        linkedProgram(false);
         plat::clearCallTrace();
         words()[0] = 47;
         std::string screen;
@@ -397,6 +427,7 @@ TEST_F(FailSafeSession, TheBusConfiguratorRunsOnlyOnTheExpectedController) {
     for (const Case& c : {Case{1, true}, Case{0, false}}) {
         SCOPED_TRACE(static_cast<int>(c.deviceKind));
         sim.setIdentification(c.deviceKind, 2, 1);
+        linkedProgram(true);
         plat::clearCallTrace();
         std::memset(g_busConfigSummary, 0, sizeof g_busConfigSummary);
         words()[0] = 201;

@@ -170,15 +170,16 @@ TEST_F(ProjectDirectory, ProjectWithoutBlockFilesShowsFrameTitlesAndEmptyColumns
 }
 
 TEST_F(ProjectDirectory, LinkedProgramLineShowsNameDateCrcAndState) {
-    LinkFileCursor cursor;
+    LinkedProgramHead head;
+    LinkedProgramReader cursor = head.reader();
     const auto stamp = stampOf(1999, 1, 5);
-    cursor.header.bytes[40] = static_cast<uint8_t>(stamp.first);
-    cursor.header.bytes[41] = static_cast<uint8_t>(stamp.first >> 8);
-    cursor.header.bytes[42] = static_cast<uint8_t>(stamp.second);
-    cursor.header.bytes[43] = static_cast<uint8_t>(stamp.second >> 8);
+    head.window[40] = static_cast<uint8_t>(stamp.first);
+    head.window[41] = static_cast<uint8_t>(stamp.first >> 8);
+    head.window[42] = static_cast<uint8_t>(stamp.second);
+    head.window[43] = static_cast<uint8_t>(stamp.second >> 8);
     // Byte 62 is the CRC's high byte.
-    cursor.header.bytes[62] = 0x12;
-    cursor.header.bytes[63] = 0xAB;
+    head.window[62] = 0x12;
+    head.window[63] = 0xAB;
     const struct {
         const char* file;
         uint16_t state;
@@ -189,7 +190,7 @@ TEST_F(ProjectDirectory, LinkedProgramLineShowsNameDateCrcAndState) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        std::strcpy(cursor.name, c.file);
+        std::strcpy(cursor.fileName, c.file);
         setLinkedProgramState(c.state);
         char text[kLinkedProgramLineSize];
         formatLinkedProgramLine(&cursor, text);

@@ -275,6 +275,7 @@ struct Simulator::Impl {
     uint8_t linkHeaderAnswer = 0x8F;
     uint8_t announceAnswer = 0x91;
     bool readBackFails = false;
+    Simulator::ReadBack readBack = Simulator::ReadBack::Same;
     std::vector<uint8_t> linkHeader;  // empty: none
     struct Transfer {
         uint16_t crc = 0xFFFF;
@@ -660,6 +661,13 @@ struct Simulator::Impl {
             handled(code, "program block read back");
             if (transfer.lastBlock.empty())
                 return {kMissing, {}};
+            if (readBack == Simulator::ReadBack::Changed) {
+                std::vector<uint8_t> changed = transfer.lastBlock;
+                changed.back() ^= 0xFF;
+                return {kAccepted, changed};
+            }
+            if (readBack == Simulator::ReadBack::Short && transfer.lastBlock.size() > 4)
+                return {kAccepted, std::vector<uint8_t>(transfer.lastBlock.begin(), transfer.lastBlock.end() - 4)};
             return {kAccepted, transfer.lastBlock};
         case 23: {
             Transfer done = std::move(transfer);
@@ -985,6 +993,10 @@ struct Simulator::Impl {
                 continue;
             if (it->kind >= 0 && it->kind != f.kind())
                 continue;
+            if (it->after > 0) {
+                --it->after;
+                continue;
+            }
             Fault taken = *it;
             if (--it->count <= 0)
                 faults.erase(it);
@@ -1420,6 +1432,11 @@ void Simulator::setAnnounceAnswer(uint8_t replyCode) {
 void Simulator::setReadBackFails(bool on) {
     std::lock_guard<std::mutex> lock(impl_->mu);
     impl_->readBackFails = on;
+}
+
+void Simulator::setReadBack(ReadBack readBack) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->readBack = readBack;
 }
 
 void Simulator::setLinkHeader(const std::vector<uint8_t>& header) {

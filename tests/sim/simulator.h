@@ -97,6 +97,9 @@ struct Fault {
     // Refuse: the error class and the detail of the 0xCC reply.
     uint8_t errorClass = 0;
     uint16_t detail = 0;
+    // The first `after` telegrams that match pass untouched: the fault
+    // starts at telegram after + 1 of its request code (the 5th 20: 4).
+    int after = 0;
 };
 
 // How the simulator knows a telegram that comes again (the reply to it was
@@ -169,6 +172,9 @@ public:
     void setLinkHeaderAnswer(uint8_t replyCode);   // 19: 0x8F (default) or 0x90
     void setAnnounceAnswer(uint8_t replyCode);     // 21: 0x91 (default) or 0x92
     void setReadBackFails(bool on);                // 20: 0xC0 instead of 0x8A
+    // What 22 returns of the last block received.
+    enum class ReadBack { Same, Changed, Short };
+    void setReadBack(ReadBack readBack);
     // The linked-program header that 25 returns (empty: none, 25 gets 0x8F).
     void setLinkHeader(const std::vector<uint8_t>& header);
     std::vector<uint8_t> linkHeader() const;

@@ -77,6 +77,8 @@ std::vector<uint16_t> allMessageNumbers() {
     numbers.insert(numbers.end(), std::begin(msg::kBusMessages), std::end(msg::kBusMessages));
     numbers.insert(numbers.end(), std::begin(msg::kLinkMessages), std::end(msg::kLinkMessages));
     numbers.insert(numbers.end(), std::begin(msg::kRewiringMessages), std::end(msg::kRewiringMessages));
+    numbers.insert(numbers.end(), std::begin(msg::kControllerProgramMessages),
+                   std::end(msg::kControllerProgramMessages));
     return numbers;
 }
 
@@ -127,6 +129,8 @@ TEST_F(ShippedTexts, EveryHelpNumberTheCodeSetsHasAText) {
     for (uint16_t number : help::kLinkHelp)
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
     for (uint16_t number : help::kRewiringHelp)
+        EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
+    for (uint16_t number : help::kControllerProgramHelp)
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
 }
 
