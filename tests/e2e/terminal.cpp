@@ -262,6 +262,12 @@ bool startInNewStandardProject(Tmux& terminal, const ProgramFolder& folder, cons
            terminal.waitForScreen("ST-Project");
 }
 
+bool openFailSafeProject(Tmux& terminal, const ProgramFolder& folder, const std::string& path,
+                         const std::string& password) {
+    return choosePassword(terminal, password) && typeProjectPath(terminal, folder.path(), path) &&
+           terminal.waitForScreen("FS-Project");
+}
+
 bool openHeaderEditor(Tmux& terminal) {
     terminal.keys({"M-p"});
     if (!terminal.waitForScreen("Project directory")) return false;

@@ -122,6 +122,11 @@ bool createProject(Tmux& terminal, const std::string& shown, const std::string& 
 // A first standard (ST) start in the program folder: the project at `path`
 // made in the project selection, the main menu shown.
 bool startInNewStandardProject(Tmux& terminal, const ProgramFolder& folder, const std::string& path);
+// A first fail-safe start, the program already started in the program
+// folder: the program password chosen, the existing project at `path`
+// opened from the project selection, the main menu shown.
+bool openFailSafeProject(Tmux& terminal, const ProgramFolder& folder, const std::string& path,
+                         const std::string& password);
 // From the main menu: "Off-line" > "Header editor", open.
 bool openHeaderEditor(Tmux& terminal);
 // In the allocation table window: F9, "Save allocation table" until

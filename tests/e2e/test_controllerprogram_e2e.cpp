@@ -54,9 +54,7 @@ TEST(ControllerProgramE2e, NewUserTransfersDeletesAndLoadsTheLinkedProgram) {
 
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programWithController(controller.devicePath(), "FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, "Relay7")) << terminal.screen();
-    ASSERT_TRUE(e2e::typeProjectPath(terminal, folder.path(), plant)) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
+    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, "Relay7")) << terminal.screen();
 
     // Link; the linked program file is the golden file of the load below.
     terminal.keys({"M-p"});

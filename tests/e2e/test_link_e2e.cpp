@@ -54,9 +54,7 @@ TEST(LinkProject, NewUserLinksReadsTheReportAndPrintsIt) {
 
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, "Relay7")) << terminal.screen();
-    ASSERT_TRUE(e2e::typeProjectPath(terminal, folder.path(), plant)) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
+    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, "Relay7")) << terminal.screen();
 
     // The print output: a file in the project directory, the shipped
     // printer file STANDARD.

@@ -41,9 +41,7 @@ TEST(LinkChecks, ZeroBasicDataValueStopsTheLinkUntilItIsSet) {
 
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, "Relay7")) << terminal.screen();
-    ASSERT_TRUE(e2e::typeProjectPath(terminal, folder.path(), plant)) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
+    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, "Relay7")) << terminal.screen();
 
     // "FS-Project" > "Link project": the report stops at the value.
     terminal.keys({"M-p"});
