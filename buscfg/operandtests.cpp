@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "buscfg/buscfg.h"
+#include "shell/filewords.h"
 #include "shell/records.h"
 
 namespace {
@@ -24,22 +25,18 @@ constexpr uint16_t kEntryInterleaved = 0x20;
 // Offsets of the offset table below this name no entry.
 constexpr uint16_t kFirstEntryOffset = 64;
 
-uint16_t wordAt(const uint8_t* bytes, size_t offset) {
-    return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
-
 // The six masks of a channel: inputs, further inputs, single-pole outputs,
 // 2-pole outputs, further outputs, untested outputs.
 void channelMasks(const uint8_t* entry, bool channelB, uint16_t (&m)[6]) {
-    const uint16_t flags = wordAt(entry, 0);
+    const uint16_t flags = getWord(entry + 0);
     for (int i = 0; i < 6; ++i) {
         if ((flags & kEntryByteLayout) != 0) {
             m[i] = entry[2 + i];
             if ((flags & kEntryHighBytes) != 0) m[i] = static_cast<uint16_t>(m[i] << 8);
         } else if ((flags & kEntryInterleaved) != 0) {
-            m[i] = wordAt(entry, 2 * (channelB ? 2 + 2 * i : 1 + 2 * i));
+            m[i] = getWord(entry + 2 * (channelB ? 2 + 2 * i : 1 + 2 * i));
         } else {
-            m[i] = wordAt(entry, 2 * (1 + i));
+            m[i] = getWord(entry + 2 * (1 + i));
         }
     }
 }
@@ -57,11 +54,11 @@ uint16_t isBusOperand(uint16_t query, const uint8_t* summary) {
     const bool channelB = (query & kBusQueryChannelB) != 0;
     const unsigned kind = (query >> 8) & 0x3F;
     if (address < kFirstAddress || address > kLastAddress) return 0;
-    const size_t sectionBytes = wordAt(summary, 6);
+    const size_t sectionBytes = getWord(summary + 6);
     const uint8_t* section = summary + kBusSummaryHeadBytes;
     const size_t tableWord = 2 * (address - kFirstAddress);
     if (tableWord + 2 > sectionBytes) return 0;
-    const uint16_t offset = wordAt(section, tableWord);
+    const uint16_t offset = getWord(section + tableWord);
     if (offset < kFirstEntryOffset || offset + kEntryBytes > sectionBytes) return 0;
     const uint8_t* entry = section + offset;
     switch (kind) {
@@ -70,7 +67,7 @@ uint16_t isBusOperand(uint16_t query, const uint8_t* summary) {
     default:
         return 0;
     }
-    const uint16_t flags = wordAt(entry, 0);
+    const uint16_t flags = getWord(entry + 0);
     if ((flags & (channelB ? kEntryHalfB : kEntryHalfA)) == 0) return 0;
     uint16_t m[6];
     channelMasks(entry, channelB, m);

@@ -1,17 +1,15 @@
 // The last link and the header of the linked program file.
 #include "link/link.h"
+#include "shell/filewords.h"
 
 uint16_t g_linkStamp[2] = {};
 uint8_t g_linkCrc[4] = {};
 
 namespace {
-uint16_t wordAt(const uint8_t* bytes, int offset) {
-    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
 }  // namespace
 
 uint16_t linkHeaderStampWord(const LinkHeader& header, int word) {
-    return wordAt(header.bytes, kLinkStampOffset + 2 * (word != 0 ? 1 : 0));
+    return getWord(header.bytes + kLinkStampOffset + 2 * (word != 0 ? 1 : 0));
 }
 
 // Unlike the time stamp, the program CRC is kept high byte first: byte 30

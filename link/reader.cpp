@@ -25,6 +25,7 @@
 #include "link/link.h"
 #include "platform/calltrace.h"
 #include "platform/files.h"
+#include "shell/filewords.h"
 #include "shell/paths.h"
 
 namespace {
@@ -42,14 +43,10 @@ constexpr int16_t kDone = 1;
 constexpr int16_t kEnd = 2;
 constexpr int16_t kDamaged = 3;
 
-uint16_t wordAt(const uint8_t* bytes, int word) {
-    return static_cast<uint16_t>(bytes[2 * word] | bytes[2 * word + 1] << 8);
-}
-
 // The block's identity from its header words 2 and 3.
 uint16_t identityOf(const uint8_t* header) {
-    const uint16_t w3 = wordAt(header, 3);
-    const uint16_t type = (wordAt(header, 2) & 1) ? 0x0800 : static_cast<uint16_t>(w3 & 0xF800);
+    const uint16_t w3 = getWord(header + 2 * 3);
+    const uint16_t type = (getWord(header + 2 * 2) & 1) ? 0x0800 : static_cast<uint16_t>(w3 & 0xF800);
     return static_cast<uint16_t>(type | (w3 & 0xFF));
 }
 
@@ -140,8 +137,8 @@ public:
         if (here >= size) return kEnd;
         if (r_.position + kHeaderWords > r_.windowEnd) return kDamaged;  // a cut header
         const uint8_t* header = r_.window + 2 * r_.position;
-        if (wordAt(header, 0) != kMagic) return kDamaged;
-        const uint32_t units = wordAt(header, 9);
+        if (getWord(header) != kMagic) return kDamaged;
+        const uint32_t units = getWord(header + 2 * 9);
         if (units < kHeaderUnits || units > kMaxBlockUnits) return kDamaged;
         if (here + 4 * static_cast<int64_t>(units) > size) return kDamaged;
         r_.block = identityOf(header);
@@ -153,7 +150,7 @@ public:
         const int16_t header = nextHeader();
         if (header == kEnd) return kEnd;
         if (header != kDone || r_.blockImage == nullptr) return kFailed;
-        const uint32_t units = wordAt(r_.window + 2 * r_.position, 9);
+        const uint32_t units = getWord(r_.window + 2 * r_.position + 2 * 9);
         plat::OpenFile file(open());
         const int64_t at = static_cast<int64_t>(r_.windowOffset) * 4 + 2 * r_.position;
         if (!file.isOpen() || plat::fileSeek(file.handle(), at, 0) != at ||
@@ -168,7 +165,7 @@ public:
         if (r_.window == nullptr || r_.windowEnd == kWindowStale ||
             r_.position + kHeaderWords > r_.windowEnd)
             return kFailed;
-        const uint32_t units = wordAt(r_.window + 2 * r_.position, 9);
+        const uint32_t units = getWord(r_.window + 2 * r_.position + 2 * 9);
         if (units < kHeaderUnits || units > kMaxBlockUnits) return kFailed;
         const uint32_t next = r_.position + 2 * units;
         if (next + kHeaderWords > r_.windowEnd) {

@@ -28,6 +28,7 @@
 
 #include "lang/lang.h"
 #include "platform/files.h"
+#include "shell/filewords.h"
 #include "shell/import.h"
 #include "shell/messages.h"
 #include "shell/shell.h"
@@ -67,10 +68,6 @@ enum MergeState : int16_t {
 constexpr int kListRead = 1;
 constexpr int kNothingToMerge = 0;
 constexpr int kListFailed = -1;
-
-uint16_t wordAt(const uint8_t* bytes, size_t offset) {
-    return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
 
 // Reads count bytes at the offset into the buffer, cleared first: a short
 // read leaves zeros.  False only when the seek or the read fails.
@@ -246,9 +243,9 @@ int readSourceAllocationList(ImportContext& ic, uint16_t step) {
         }
         uint8_t head[kListHeadBytes];
         if (!readAt(ic.listFile, 0, head, sizeof head)) return failedRead(ic);
-        const uint16_t flags = wordAt(head, 36);
-        const uint16_t kindWord = wordAt(head, 38);
-        uint16_t counts[3] = {wordAt(head, 60), wordAt(head, 62), wordAt(head, 64)};
+        const uint16_t flags = getWord(head + 36);
+        const uint16_t kindWord = getWord(head + 38);
+        uint16_t counts[3] = {getWord(head + 60), getWord(head + 62), getWord(head + 64)};
         if (counts[0] == kSectionCount + kFailSafeCountRaise && flags == kFailSafeListFlags &&
             (kindWord & kFailSafeKindBit))
             for (uint16_t& count : counts) count = static_cast<uint16_t>(count - kFailSafeCountRaise);
@@ -269,7 +266,7 @@ int readSourceAllocationList(ImportContext& ic, uint16_t step) {
         if (ic.entryCount > kMaxAllocationEntries) return failedRead(ic);
         uint8_t sections[2 * kSectionCount];
         if (!readAt(ic.listFile, kSectionTableOffset, sections, sizeof sections)) return failedRead(ic);
-        for (int i = 0; i < kSectionCount; ++i) ic.sectionTable[i] = wordAt(sections, 2 * i);
+        for (int i = 0; i < kSectionCount; ++i) ic.sectionTable[i] = getWord(sections + 2 * i);
         for (int i = 0; i < kSectionCount; ++i)
             if (ic.sectionTable[i] > ic.entryCount || (i > 0 && ic.sectionTable[i] < ic.sectionTable[i - 1]))
                 return failedRead(ic);
@@ -282,10 +279,10 @@ int readSourceAllocationList(ImportContext& ic, uint16_t step) {
         const auto count = static_cast<size_t>(std::clamp<int64_t>(n - start, 0, ic.windowSize));
         uint8_t words[2 * kMergeWindow];
         if (!readAt(ic.listFile, kEntriesOffset + 2 * start, words, 2 * count)) return failedRead(ic);
-        for (size_t k = 0; k < kMergeWindow; ++k) ic.operandWindow[k] = k < count ? wordAt(words, 2 * k) : 0;
+        for (size_t k = 0; k < kMergeWindow; ++k) ic.operandWindow[k] = k < count ? getWord(words + 2 * k) : 0;
         if (!readAt(ic.listFile, kEntriesOffset + 2 * (n + start), words, 2 * count)) return failedRead(ic);
         for (size_t k = 0; k < kMergeWindow; ++k)
-            ic.longTextWindow[k] = k < count ? wordAt(words, 2 * k) : kNoLongText;
+            ic.longTextWindow[k] = k < count ? getWord(words + 2 * k) : kNoLongText;
         if (!readAt(ic.listFile, kEntriesOffset + 4 * n + kTagBytes * start, ic.tagWindow,
                     kTagBytes * count))
             return failedRead(ic);

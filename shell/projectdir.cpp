@@ -22,6 +22,7 @@
 // header words 0-15); a file that ends before byte 60, the end of the name,
 // has no header to show.  A standard program's header of 28 bytes ends
 // there, so an empty block of it is 60 bytes long.
+#include "shell/filewords.h"
 #include "shell/projectdir.h"
 
 #include <algorithm>
@@ -55,10 +56,6 @@ constexpr int kNameOffset = 52;
 constexpr uint8_t kApprovedFlag = 0x08;
 constexpr uint16_t kMarkedLevel1 = 0x01A6;
 constexpr uint16_t kMarkedLevel2 = 0x02A6;
-
-uint16_t wordAt(const uint8_t* bytes, int offset) {
-    return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
 
 // The block number of a file name that matched "?B???.BIN": its three
 // characters from the third on, when they are digits of a number 0-255;
@@ -96,7 +93,7 @@ void readLineHeader(const std::string& path, uint16_t options, DirectoryLine& li
     uint8_t head[kHeadBytes];
     if (!readHead(path, head)) return;
     if (options & kDirectoryMarks) {
-        const uint16_t word1 = wordAt(head, kWord1Offset);
+        const uint16_t word1 = getWord(head + kWord1Offset);
         if (head[kFlagsOffset] & kApprovedFlag)
             line.number |= kMarkApproved;
         else if (word1 == kMarkedLevel1)
@@ -109,8 +106,8 @@ void readLineHeader(const std::string& path, uint16_t options, DirectoryLine& li
         for (int k = 0; k < 4; ++k)
             line.name[k] = static_cast<uint16_t>(head[kNameOffset + 2 * k + 1] |
                                                  head[kNameOffset + 2 * k] << 8);
-        line.stamp[0] = wordAt(head, kStampOffset);
-        line.stamp[1] = wordAt(head, kStampOffset + 2);
+        line.stamp[0] = getWord(head + kStampOffset);
+        line.stamp[1] = getWord(head + kStampOffset + 2);
     }
 }
 
