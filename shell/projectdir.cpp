@@ -22,7 +22,6 @@
 // header words 0-15); a file that ends before byte 60, the end of the name,
 // has no header to show.  A standard program's header of 28 bytes ends
 // there, so an empty block of it is 60 bytes long.
-#include "shell/filewords.h"
 #include "shell/projectdir.h"
 
 #include <algorithm>
@@ -36,6 +35,7 @@
 #include "online/online.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "shell/filewords.h"
 #include "shell/mainloop.h"
 #include "shell/paths.h"
 #include "shell/records.h"
