@@ -69,12 +69,11 @@ int16_t readSavedBusConfig(int16_t mode, KnfSummary& summary, SessionRecord& ses
 // 0x11); nothing is written past the capacity.
 int16_t readSavedBusConfig(int16_t mode, uint8_t* buffer, size_t capacity, SessionRecord& session);
 
-// While the reader of the saved configuration is a placeholder, the
-// summaries come from this function: it fills `capacity` bytes at `buffer`
-// in the byte layout of the mode (the KnfSummary fields in order for modes
-// 1 and 2, the bus summary bytes for 0x11) and gives the error word.  By
-// default it says that no saved configuration exists; tests put another
-// here to hand in summaries.
+// The summaries come from this function: it fills `capacity` bytes at
+// `buffer` in the byte layout of the mode (the KnfSummary fields in order
+// for modes 1 and 2, the bus summary bytes for 0x11) and gives the error
+// word.  By default it reads the project's "KR_LNK.KNF"; tests put another
+// here to hand in summaries without a file.
 struct BusSummaryStandIns {
     int16_t (*readSavedBusConfig)(int16_t mode, uint8_t* buffer, size_t capacity, SessionRecord& session);
 };

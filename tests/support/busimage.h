@@ -1,0 +1,40 @@
+// Bus configuration images ("KR_LNK.KN0" / "KR_LNK.KNF") written by hand
+// from their layout, for the readers' tests and the programs' end-to-end
+// fixtures.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bussummary.h"
+
+namespace testing_support {
+
+// Appends a little-endian word.
+void appendImageWord(std::string& bytes, uint16_t value);
+
+// A device record of the image: the compact header, a base part of
+// `baseWords` words (address, kind, manufacturer, type, then zeros), no
+// items, no extension, and a text area of the items {field code, text}.
+std::string imageDevice(uint8_t address, uint16_t kind, uint16_t type,
+                        std::vector<std::pair<uint8_t, std::string>> texts = {}, uint16_t baseWords = 8);
+
+struct BusImageParts {
+    uint16_t testBits = 0;  // tag 0x1003
+    std::optional<std::array<uint16_t, 64>> alarms;
+    std::string groups;      // the records of the 0x4000 section, without its end tag
+    std::string lds;         // the LD records, without the tag and end
+    uint16_t ldCount = 0;
+    std::string devices;     // the device records, without the tag and end
+    std::optional<BusSummaryData> section;  // the controller-data section
+};
+
+// The image: header, sections in the written order, end words, checksum.
+std::string busImage(const BusImageParts& parts);
+// Sets the checksum word of an image (after a test changed its bytes).
+void sealImage(std::string& image);
+
+}  // namespace testing_support
