@@ -71,3 +71,15 @@ void sealImage(std::string& image) {
 }
 
 }  // namespace testing_support
+
+#include <cstring>
+
+namespace testing_support {
+
+BusProject::BusProject(const std::string& directory) {
+    std::strncpy(path_, directory.c_str(), sizeof path_ - 1);
+    record_.projectPath = path_;
+    session_.request.session = &record_;
+}
+
+}  // namespace testing_support

@@ -38,3 +38,27 @@ std::string busImage(const BusImageParts& parts);
 void sealImage(std::string& image);
 
 }  // namespace testing_support
+
+#include "shell/paths.h"
+#include "shell/records.h"
+
+namespace testing_support {
+
+// A project directory as the bus configurator's files see it: a session
+// record whose project path is the directory and a bus session around it.
+class BusProject {
+public:
+    explicit BusProject(const std::string& directory);
+    BusProject(const BusProject&) = delete;
+    BusProject& operator=(const BusProject&) = delete;
+    SessionRecord& record() { return record_; }
+    BusSession& session() { return session_; }
+    std::string file(const std::string& name) const { return std::string(path_) + "/" + name; }
+
+private:
+    char path_[kPathBufferSize] = {};
+    SessionRecord record_;
+    BusSession session_;
+};
+
+}  // namespace testing_support
