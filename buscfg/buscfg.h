@@ -80,6 +80,35 @@ struct BusSummaryStandIns {
 extern BusSummaryStandIns g_busSummaryStandIns;
 
 // ---------------------------------------------------------------------------
+// The working and saved configuration files
+// ---------------------------------------------------------------------------
+
+// Flags of copyBusConfigFiles.  Bits 13-15 choose the pair: 0 the bus image
+// ("KR_LNK.KN0" / "KR_LNK.KNF"), 0x2000 "ADD.KN0" / "ADD.KNF", 0x4000
+// "KOMMENT.AN0" / "KOMMENT.ANW", 0x8000 "MFP.KN0" / "MFP.KNF" (of several
+// bits the first in this order).
+inline constexpr uint16_t kBusFilesToWorking = 0x1;  // saved to working, else working to saved
+inline constexpr uint16_t kBusFilesCompare = 0x2;    // compare instead of copying
+inline constexpr uint16_t kBusFilesDelete = 8;       // delete the working set
+inline constexpr uint16_t kBusPairAdd = 0x2000;
+inline constexpr uint16_t kBusPairComments = 0x4000;
+inline constexpr uint16_t kBusPairMfp = 0x8000;
+// Results of copyBusConfigFiles besides 0 (done, or equal).
+inline constexpr uint16_t kBusFilesReadError = 2;
+inline constexpr uint16_t kBusFilesNothingRead = 3;
+inline constexpr uint16_t kBusFilesNoSource = 4;  // also when neither file opens
+inline constexpr uint16_t kBusFilesNoTarget = 5;  // missing, write-protected or not written
+inline constexpr uint16_t kBusFilesDiffer = 12;
+
+// Copies one file of a pair over the other (through a new file that
+// replaces the target only when complete, so that a failed copy leaves the
+// target as it was), compares the two, or with kBusFilesDelete deletes the
+// six files of the working set ("MFP.KN0", "KOMMENT.AN0", "ADD.KN0",
+// "KR_LNK.KN0", "KR_LNK.KN1", "KR_LNK.KN2"; the result is then 0).  Files
+// are found in the project directory whatever the case of their names.
+uint16_t copyBusConfigFiles(uint16_t flags, SessionRecord& session);
+
+// ---------------------------------------------------------------------------
 // The bus operand tests
 // ---------------------------------------------------------------------------
 
