@@ -136,16 +136,25 @@ inline constexpr uint16_t kBusQueryChannelB = 0x0080;
 // anything that lies outside the summary's section.
 uint16_t isBusOperand(uint16_t query, const uint8_t* summary);
 
-// A message of the message file as a framed block of lines of at most
-// `width` characters with a title; with a question number that question is
-// asked in it (flags 0x2000: default yes) and its answer given.  The flag
-// bits choose colours, place and frame (0x800 a window of its own).
+// A message of the message file (at most 1000 bytes; nothing is shown
+// and 0xFFFF given when it has no text) as a framed block of lines of at
+// most `width` characters (wrapTextLines) with a title.  Flags: bits 9-10
+// the colours of text and frame (0 the passive-editor colour, 0x200 10 and
+// 19, 0x400 116 and 30, 0x600 78 and 8); 0x100 the block at column 4, else
+// at column 75 - width; its top row is 19 - the number of lines.  With
+// 0x800 a window of its own (frame style 2 with 0x1000, else 1; message
+// 902 when it cannot be made, and 0xFFFF), the title centred between
+// blanks in its top frame line; without 0x800 the title and the lines are
+// written at that place into the window whose handle is the flags' low
+// byte.  With a question number that question is asked (kind 4 with flag
+// 0x2000, else kind 5), the window of its own closed and the answer given;
+// otherwise the window's handle is given and the window stays.
 uint16_t showMessageWindow(uint16_t flags, uint16_t message, uint16_t question, uint16_t width,
                            const char* title);
 
-// While the message window is a placeholder it notes its call and gives
-// what this function gives: by default Yes (0).  Tests put another
-// function here to see how a caller treats the other answers.
+// showMessageWindow notes its call and runs this function: by default the
+// message window itself.  Tests put another function here to see how a
+// caller treats the answers without a window.
 struct BusStandIns {
     uint16_t (*showMessageWindow)(uint16_t flags, uint16_t message, uint16_t question,
                                   uint16_t width, const char* title);

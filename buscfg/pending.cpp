@@ -32,24 +32,6 @@ uint16_t busConfigSession(BusSession& session) {
 // No device mask is derived yet: the masks stay as they are.
 void computeDeviceMasks(BusDeviceMasks&) { plat::noteCall("computeDeviceMasks"); }
 
-namespace {
-uint16_t answerYes(uint16_t, uint16_t, uint16_t, uint16_t, const char*) { return 0; }
-}  // namespace
-
-BusStandIns g_busStandIns = {answerYes};
-
-// The message window shows nothing yet; its question is answered Yes
-// unless a test put another answer in g_busStandIns.
-uint16_t showMessageWindow(uint16_t flags, uint16_t message, uint16_t question, uint16_t width,
-                           const char* title) {
-    char note[64];
-    std::snprintf(note, sizeof note, "showMessageWindow 0x%X %u %u %u", static_cast<unsigned>(flags),
-                  static_cast<unsigned>(message), static_cast<unsigned>(question),
-                  static_cast<unsigned>(width));
-    plat::noteCall(note);
-    return g_busStandIns.showMessageWindow(flags, message, question, width, title);
-}
-
 // The error-stack decoder is not built yet: the message files count as
 // open, an entry adds no line, and closing has nothing to close (unless a
 // test put other functions in g_busDecoderStandIns).
