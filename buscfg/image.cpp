@@ -15,6 +15,7 @@
 #include "buscfg/buscfg.h"
 #include "buscfg/image.h"
 #include "buscfg/messages.h"
+#include "buscfg/model.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "platform/calltrace.h"
 #include "shell/fileaccess.h"
@@ -247,4 +248,555 @@ int16_t readSavedBusConfig(int16_t mode, KnfSummary& summary, SessionRecord& ses
     for (size_t i = 0; i < 4; ++i) *fields[i] = word(i);
     for (size_t i = 0; i < std::size(summary.modeWords); ++i) summary.modeWords[i] = word(4 + i);
     return result;
+}
+
+// ---------------------------------------------------------------------------
+// The writer
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Appends words and bytes to the output; once the image would pass the
+// output or 30000 bytes, nothing more is written and the writer fails.
+class ImageWriter {
+public:
+    explicit ImageWriter(std::span<uint8_t> out) : out_(out.first(std::min(out.size(), kWorkingImageLimit))) {}
+    void word(uint16_t value) {
+        if (!room(2)) return;
+        out_[at_] = static_cast<uint8_t>(value & 0xFF);
+        out_[at_ + 1] = static_cast<uint8_t>(value >> 8);
+        at_ += 2;
+    }
+    void bytes(std::span<const uint8_t> data) {
+        if (!room(data.size())) return;
+        std::copy(data.begin(), data.end(), out_.begin() + static_cast<std::ptrdiff_t>(at_));
+        at_ += data.size();
+    }
+    void setWord(size_t offset, uint16_t value) {
+        if (offset + 2 > at_) return;
+        out_[offset] = static_cast<uint8_t>(value & 0xFF);
+        out_[offset + 1] = static_cast<uint8_t>(value >> 8);
+    }
+    size_t size() const { return at_; }
+    bool failed() const { return failed_; }
+    std::span<uint8_t> rest() { return out_.subspan(at_); }
+    void advance(size_t bytes) { if (room(bytes)) at_ += bytes; }
+    std::span<const uint8_t> written() const { return out_.first(at_); }
+
+private:
+    bool room(size_t bytes) {
+        if (failed_ || bytes > out_.size() - at_) failed_ = true;
+        return !failed_;
+    }
+    std::span<uint8_t> out_;
+    size_t at_ = 0;
+    bool failed_ = false;
+};
+
+bool isIoKind(uint16_t kindWord) { return (kindWord & 0x7F) < 32; }
+
+// The devices in the order they are written: those whose kind word may be
+// management device, then those that may be Project LD, then all others,
+// each in display order and each address once.
+std::vector<uint16_t> writeOrder(const BusConfigModel& model) {
+    std::vector<uint16_t> order;
+    const uint16_t count = displayCount(model);
+    for (const uint16_t capability : {kMayBeManagement, kMayBeProjectLd, uint16_t{0}}) {
+        for (uint16_t i = 1; i <= count; ++i) {
+            const uint16_t entry = displayEntryAt(i, model);
+            if (entry == 0) continue;
+            const uint16_t address = model.word(entry) & kAddressBits;
+            if (capability != 0 && (model.word(entry + 2) & capability) == 0) continue;
+            if (deviceTableEntry(address, model) == 0) continue;
+            if (std::find(order.begin(), order.end(), address) == order.end()) order.push_back(address);
+        }
+    }
+    return order;
+}
+
+// The text items of a device: field codes 1 to 4, then an I/O device's
+// codes 16 and 17 for its first item up to 22 and 23 for the fourth, or a
+// logic device's codes 5 to 15.
+std::vector<uint16_t> textFieldCodes(uint16_t kindWord) {
+    std::vector<uint16_t> codes = {1, 2, 3, 4};
+    if (isIoKind(kindWord)) {
+        const unsigned items = std::min<unsigned>(compactRecordHeader(kindWord) >> 13, 4);
+        for (unsigned k = 0; k < items; ++k) {
+            codes.push_back(static_cast<uint16_t>(16 + 2 * k));
+            codes.push_back(static_cast<uint16_t>(17 + 2 * k));
+        }
+    } else {
+        for (uint16_t code = 5; code <= 15; ++code) codes.push_back(code);
+    }
+    return codes;
+}
+
+bool typeKeepsExtension(uint16_t type) { return type > 1 && type != 17 && type != 257 && type != 258; }
+
+}  // namespace
+
+uint16_t encodeDeviceRecord(uint16_t address, std::span<uint8_t> out, const BusConfigModel& model) {
+    const uint16_t record = deviceTableEntry(address, model);
+    if (record == 0) return 0;
+    const uint16_t kindWord = model.word(record + 2);
+    const uint16_t header = compactRecordHeader(kindWord);
+    const uint16_t size = recordSizeFromHeader(header);
+    std::vector<uint8_t> copy(size);
+    const auto source = model.span(record, size);
+    std::copy(source.begin(), source.end(), copy.begin());
+    auto clearWord = [&](size_t index) {
+        if (2 * index + 2 <= copy.size()) copy[2 * index] = copy[2 * index + 1] = 0;
+    };
+    const unsigned items = header >> 13;
+    if (isIoKind(kindWord)) {
+        const uint16_t type = static_cast<uint16_t>(copy[6] | copy[7] << 8);
+        if (!typeKeepsExtension(type)) clearWord(kRecordExtensionWord);
+        clearWord(5);
+        clearWord(6);
+        for (unsigned k = 0; k < items; ++k) {
+            clearWord(8 + 13 * k + 1);
+            clearWord(8 + 13 * k + 2);
+        }
+    } else {
+        for (size_t w = 5; w <= 15; ++w) clearWord(w);
+        for (unsigned k = 0; k < items; ++k) {
+            clearWord(30 + 9 * k + 1);
+            clearWord(30 + 9 * k + 2);
+        }
+    }
+    const uint16_t extension = static_cast<uint16_t>(copy[14] | copy[15] << 8);
+    uint16_t extensionBytes = 0;
+    if (extension != 0) {
+        extensionBytes = model.word(record + extension);
+        if (!model.inUse(record + extension, extensionBytes) || extensionBytes < 2) {
+            // An extension the model cannot show whole is not written.
+            extensionBytes = 0;
+            copy[14] = copy[15] = 0;
+        }
+    }
+    const size_t total = 2 + size + extensionBytes;
+    if (total > out.size()) return 0;
+    out[0] = static_cast<uint8_t>(header & 0xFF);
+    out[1] = static_cast<uint8_t>(header >> 8);
+    std::copy(copy.begin(), copy.end(), out.begin() + 2);
+    const auto ext = model.span(record + extension, extensionBytes);
+    std::copy(ext.begin(), ext.end(), out.begin() + 2 + size);
+    return static_cast<uint16_t>(total);
+}
+
+uint16_t buildBusConfigImage(std::span<uint8_t> output, BusSession& session) {
+    if (session.model == nullptr) return 0;
+    BusConfigModel& model = *session.model;
+    if (session.cursor != nullptr) flushCursorDevice(0, *session.cursor, model);
+    ImageWriter out(output);
+
+    // Step 3: the header.
+    const uint16_t md = model.header(ModelWord::ManagementDevice);
+    const uint16_t projectLd = model.header(ModelWord::ProjectLd);
+    const bool mdAllowed = md != 0 && (deviceRoleBits(0x4000, md & kAddressBits, model) & 4) != 0;
+    const bool ldAllowed = projectLd != 0 && (deviceRoleBits(0x2000, projectLd & kAddressBits, model) & 2) != 0;
+    for (uint16_t w : {kImageMagic, kImageFormat, uint16_t{0x1070}, uint16_t{0x7EEE}, uint16_t{0x1001},
+                       static_cast<uint16_t>(mdAllowed ? md : 0), uint16_t{0x1002},
+                       static_cast<uint16_t>(ldAllowed ? projectLd : 0), uint16_t{0x1003},
+                       model.header(ModelWord::BusParameter3), uint16_t{0x1030}, uint16_t{0x7EEE}})
+        out.word(w);
+    for (uint16_t i = 0; i < 8; ++i) {
+        out.word(static_cast<uint16_t>(0x1004 + i));
+        out.word(model.header(static_cast<ModelWord>(static_cast<uint16_t>(ModelWord::AlteredFlags) + i)));
+    }
+
+    // Step 4: the alarm table.
+    const uint16_t alarms = model.header(ModelWord::BusParameterTableOffset);
+    bool alarmsSet = false;
+    for (uint16_t i = 0; alarms != 0 && i < kAlarmWords; ++i) alarmsSet |= model.word(alarms + 2u * i) != 0xFFFF;
+    if (alarmsSet) {
+        out.word(0x6001);
+        for (uint16_t i = 0; i < kAlarmWords; ++i) out.word(model.word(alarms + 2u * i));
+    }
+
+    // Step 5: the groups with the members that may be group members.
+    std::vector<uint16_t> writtenGroups;
+    out.word(0x4000);
+    for (uint16_t g = 0; g < kGroupTableEntries; ++g) {
+        const uint16_t record = groupRecordAt(g, model);
+        if (record == 0) continue;
+        std::vector<uint16_t> members;
+        const uint16_t count = model.word(record + 2);
+        for (uint16_t k = 0; k < count; ++k) {
+            const uint16_t member = model.word(record + 4u + 2u * k);
+            if (deviceRoleBits(0x1000, member & 0x0FFF, model) & 1) members.push_back(member);
+        }
+        if (members.empty()) continue;
+        const uint16_t groupWord = model.word(record);
+        writtenGroups.push_back(groupWord & 0x7F);
+        out.word(groupWord);
+        out.word(static_cast<uint16_t>(members.size()));
+        for (uint16_t m : members) out.word(m);
+    }
+    out.word(kImageEnd);
+
+    // Step 6: the LDs with the groups written.
+    const size_t ldTag = out.size();
+    out.word(0x5001);
+    uint16_t lds = 0;
+    for (uint16_t slot = 1; slot <= ldListEntries(model); ++slot) {
+        const uint16_t record = ldRecordAt(slot, model);
+        if (record == 0) continue;
+        std::vector<uint16_t> groups;
+        const uint16_t count = model.word(record + 2);
+        for (uint16_t k = 0; k < count; ++k) {
+            const uint16_t groupWord = model.word(record + 4u + 2u * k);
+            if (std::find(writtenGroups.begin(), writtenGroups.end(), groupWord & 0x7F) != writtenGroups.end())
+                groups.push_back(groupWord);
+        }
+        if (groups.empty()) continue;
+        out.word(model.word(record));
+        out.word(static_cast<uint16_t>(groups.size()));
+        for (uint16_t g : groups) out.word(g);
+        ++lds;
+    }
+    out.word(kImageEnd);
+    out.setWord(ldTag, static_cast<uint16_t>(0x5001 + lds));
+
+    // Step 7: the devices with their text areas.
+    bool filler = false;
+    out.word(0x3000);
+    for (const uint16_t address : writeOrder(model)) {
+        const uint16_t taken = encodeDeviceRecord(address, out.rest(), model);
+        if (taken == 0) {
+            out.advance(out.rest().size() + 1);  // no room: the writer fails
+            break;
+        }
+        out.advance(taken);
+        const uint16_t record = deviceTableEntry(address, model);
+        const uint16_t kindWord = model.word(record + 2);
+        const uint16_t type = model.word(record + 6);
+        if (isIoKind(kindWord) && (type == 5 || type == 0x103)) filler = true;
+        const size_t lengthWord = out.size();
+        out.word(0);
+        for (const uint16_t code : textFieldCodes(kindWord)) {
+            const auto text = deviceText(static_cast<uint16_t>(0x6000 | code << 8 | address), model);
+            if (text.empty()) continue;
+            const uint8_t field = static_cast<uint8_t>(code & 0x3F);
+            out.bytes({&field, 1});
+            out.bytes(text);
+        }
+        out.setWord(lengthWord, static_cast<uint16_t>(out.size() - lengthWord - 2));
+    }
+
+    // Step 8: the controller-data section in address order, or the end.
+    const uint16_t section = model.header(ModelWord::ControllerDataOffset);
+    std::vector<uint16_t> table(kControllerTableWords, 0);
+    std::vector<uint8_t> entries;
+    if (section != 0 && model.inUse(section, 2 * kControllerTableWords)) {
+        for (uint16_t a = 0; a < kControllerTableWords; ++a) {
+            const uint16_t offset = model.word(section + 2u * a);
+            if (offset == 0 || !model.inUse(section + offset, 2 * kControllerEntryWords)) continue;
+            table[a] = static_cast<uint16_t>(2 * kControllerTableWords + entries.size());
+            const auto entry = model.span(section + offset, 2 * kControllerEntryWords);
+            entries.insert(entries.end(), entry.begin(), entry.end());
+        }
+        out.word(kImageEnd);
+        out.word(0x2001);
+        out.word(kImageEnd);
+        out.word(static_cast<uint16_t>(kControllerTableWords + entries.size() / 2));
+        for (uint16_t w : table) out.word(w);
+        out.bytes(entries);
+        out.word(kImageEnd);
+        out.word(kImageEnd);
+    } else {
+        for (int i = 0; i < 4; ++i) out.word(kImageEnd);
+    }
+    if (out.failed()) {
+        reportNoRoom();
+        return 0;
+    }
+
+    // Step 9: the filler mark and the checksum.
+    if (filler) {
+        out.setWord(20, 0x6000);
+        out.setWord(22, 0x6000);
+    }
+    const auto image = out.written();
+    const auto covered = static_cast<int32_t>(std::min(image.size(), kImageChecksumLimit) - 8);
+    out.setWord(6, checksumTextSpan(0, image.data() + 8, covered, covered));
+    return static_cast<uint16_t>(image.size());
+}
+
+// ---------------------------------------------------------------------------
+// The parser
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A device record of the image that the parser took into the model: where
+// its record and its text area lie in the image.
+struct TakenRecord {
+    uint16_t header;
+    size_t record;     // behind the compact header word
+    size_t textArea;   // the length word of the text area
+};
+
+// The model's fixed tables laid out behind its header for a parse; the
+// alarm table and the start of the dynamic area stay.
+void clearForParse(BusConfigModel& model) {
+    const uint16_t alarms = model.header(ModelWord::BusParameterTableOffset);
+    const uint16_t dynamicStart = std::max(model.header(ModelWord::DynamicStart), kModelFixedBytes);
+    auto area = model.bytes();
+    std::fill_n(area.begin(), std::min<size_t>(kModelFixedBytes, area.size()), uint8_t{0});
+    model.setHeader(ModelWord::BusParameterTableOffset, alarms);
+    model.setHeader(ModelWord::DynamicStart, dynamicStart);
+    constexpr uint16_t groupTable = kModelHeaderBytes;
+    constexpr uint16_t ldList = groupTable + 2 * kGroupTableEntries;
+    constexpr uint16_t deviceTable = ldList + 2 * kLdListWords;
+    model.setHeader(ModelWord::GroupTableOffset, groupTable);
+    model.setHeader(ModelWord::LdListOffset, ldList);
+    model.setHeader(ModelWord::DeviceTableOffset, deviceTable);
+    model.setWord(ldList, 1);
+    model.setHeader(ModelWord::FreePointer, dynamicStart);
+    model.forgetAllocations();
+}
+
+class ImageParser {
+public:
+    ImageParser(std::span<const uint8_t> image, BusConfigModel& model) : image_(image), model_(model) {}
+
+    // Steps 3: the sections; false when the reading ended on damage.
+    bool readSections() {
+        ImageReader reader(image_, 4);
+        for (;;) {
+            uint16_t tag = 0;
+            if (!reader.word(tag)) return false;
+            if (tag == kImageEnd) return true;
+            bool ok = true;
+            switch (tag & 0x7000) {
+            case 0x1000: {
+                uint16_t value = 0;
+                ok = reader.word(value);
+                if (tag == 0x1001) heldManagement_ = value;
+                else if (tag >= 0x1002 && tag <= 0x100B)
+                    model_.setWord(2u * (static_cast<uint16_t>(ModelWord::ProjectLd) + tag - 0x1002), value);
+                break;
+            }
+            case 0x2000:
+                break;  // the section is not loaded; the next word is read as a tag
+            case 0x3000: ok = readDevices(reader); break;
+            case 0x4000: ok = readGroups(reader); break;
+            case 0x5000: ok = readLds(reader); break;
+            case 0x6000:
+                if (tag == 0x6001) ok = readAlarms(reader);
+                else ok = tag == 0x6000;
+                break;
+            default: ok = false;
+            }
+            if (!ok) return false;
+        }
+    }
+
+    // Steps 4 to 6: the texts pooled, the display index, the roles.
+    bool finish() {
+        const uint16_t indexWords = static_cast<uint16_t>(102 + textItems_);
+        if (!model_.hasRoom(2u * indexWords + 2u * 80 + kDisplayEntryBytes * records_.size())) {
+            reportNoRoom();
+            return false;
+        }
+        const uint16_t textIndex = model_.allocate(static_cast<uint16_t>(2 * indexWords));
+        model_.setWord(textIndex, kFirstTextIndex);
+        model_.setWord(textIndex + 2, static_cast<uint16_t>(indexWords - (kFreshTextIndexWords - kFreshTextIndexCapacity)));
+        model_.setHeader(ModelWord::TextIndexOffset, textIndex);
+        const uint16_t displayIndex = model_.allocate(2 * 80);
+        model_.setHeader(ModelWord::DisplayIndexOffset, displayIndex);
+        uint16_t shown = 0;
+        for (const TakenRecord& taken : records_) {
+            const uint16_t entry = model_.allocate(kDisplayEntryBytes);
+            model_.setWord(entry, wordAt(image_, taken.record));
+            model_.setWord(entry + 2, wordAt(image_, taken.record + 2));
+            model_.setWord(displayIndex + 2u * ++shown, entry);
+        }
+        model_.setWord(displayIndex, shown);
+        model_.setHeader(ModelWord::DeviceCount, shown);
+        for (const TakenRecord& taken : records_) {
+            const size_t textBytes = 2u + wordAt(image_, taken.textArea);
+            insertDeviceRecord(1, taken.header, image_.subspan(taken.record), image_.subspan(taken.textArea, textBytes),
+                               model_);
+        }
+        return true;
+    }
+
+    void settleRoles() {
+        const uint16_t projectLd = model_.header(ModelWord::ProjectLd);
+        if (projectLd != 0 && (deviceRoleBits(0x2000, projectLd & kAddressBits, model_) & 2) == 0)
+            model_.setHeader(ModelWord::ProjectLd, 0);
+        uint16_t candidate = candidate_;
+        if (candidate != 0 && (deviceRoleBits(0x4000, candidate & kAddressBits, model_) & 4) == 0) candidate = 0;
+        // The altered flags belong to the management device the image named:
+        // they stay only when that is the device found now.
+        if (candidate == 0 || (candidate & kAddressBits) != (heldManagement_ & kAddressBits))
+            model_.setHeader(ModelWord::AlteredFlags, 0);
+        model_.setHeader(ModelWord::ManagementDevice, candidate);
+    }
+
+private:
+    // Group records until 0x7FFF: those with members and a group number
+    // below 32 are taken.
+    bool readGroups(ImageReader& reader) {
+        for (;;) {
+            uint16_t groupWord = 0, count = 0;
+            if (!reader.word(groupWord)) return false;
+            if (groupWord == kImageEnd) return true;
+            const size_t members = reader.offset() + 2;
+            if (!reader.word(count) || !reader.skip(2u * count)) return false;
+            if (count == 0 || (groupWord & 0x3F) >= kGroupTableEntries) continue;
+            const uint16_t record = listRecord(groupWord, count, members);
+            if (record == 0) return false;
+            setGroupTableEntry(groupWord & 0x3F, record, model_);
+        }
+    }
+
+    // LD records until 0x7FFF: those with group words whose address is a bus
+    // address not yet in the list are taken.
+    bool readLds(ImageReader& reader) {
+        for (;;) {
+            uint16_t address = 0, count = 0;
+            if (!reader.word(address)) return false;
+            if (address == kImageEnd) return true;
+            const size_t groups = reader.offset() + 2;
+            if (!reader.word(count) || !reader.skip(2u * count)) return false;
+            if (count == 0 || !isBusAddress(address)) continue;
+            const uint16_t entries = ldListEntries(model_);
+            bool known = false;
+            for (uint16_t slot = 1; slot <= entries; ++slot)
+                known |= ldRecordAt(slot, model_) != 0 && model_.word(ldRecordAt(slot, model_)) == address;
+            if (known || entries >= kLdListEntries) continue;
+            const uint16_t record = listRecord(address, count, groups);
+            if (record == 0) return false;
+            const uint16_t list = model_.header(ModelWord::LdListOffset);
+            model_.setWord(list + 2u * (entries + 1), record);
+            model_.setWord(list, static_cast<uint16_t>(entries + 2));
+        }
+    }
+
+    // A group or LD record of the model: its first word, the count, the
+    // words and the reserve.
+    uint16_t listRecord(uint16_t first, uint16_t count, size_t words) {
+        const uint32_t bytes = 4u + 2u * count + kListRecordReserveBytes;
+        if (bytes > 0xFFFF || !model_.hasRoom(bytes)) {
+            reportNoRoom();
+            return 0;
+        }
+        const uint16_t record = model_.allocate(static_cast<uint16_t>(bytes));
+        model_.setWord(record, first);
+        model_.setWord(record + 2, count);
+        for (uint16_t k = 0; k < count; ++k) model_.setWord(record + 4u + 2u * k, wordAt(image_, words + 2u * k));
+        for (uint16_t k = 0; k < kListRecordReserveBytes; ++k)
+            model_.setByte(record + 4u + 2u * count + k, kListRecordReserveByte);
+        return record;
+    }
+
+    bool readAlarms(ImageReader& reader) {
+        const size_t start = reader.offset();
+        if (!reader.skip(2 * kAlarmWords)) return false;
+        const uint16_t alarms = model_.header(ModelWord::BusParameterTableOffset);
+        if (alarms != 0)
+            for (uint16_t i = 0; i < kAlarmWords; ++i) model_.setWord(alarms + 2u * i, wordAt(image_, start + 2u * i));
+        return true;
+    }
+
+    // Device records until 0x7FFF, each decoded into the model when its
+    // address is a bus address that has no record yet.
+    bool readDevices(ImageReader& reader) {
+        for (;;) {
+            uint16_t header = 0;
+            if (!reader.word(header)) return false;
+            if (header == kImageEnd) return true;
+            const size_t record = reader.offset();
+            const size_t base = header & 0x7F;
+            const size_t count = header >> 13;
+            const size_t itemBytes = (header >> 7) & 0x3F;
+            if (!reader.skip(base + count * itemBytes)) return false;
+            auto imageWord = [&](size_t index) -> uint16_t {
+                return 2 * index + 2 <= base ? wordAt(image_, record + 2 * index) : 0;
+            };
+            const uint16_t kindWord = imageWord(kRecordKindWord);
+            const size_t extensionAt = reader.offset();
+            uint16_t extensionBytes = 0;
+            if (!keepsNoExtension(kindWord & 0x7F, imageWord(kRecordTypeWord)) && imageWord(kRecordExtensionWord) != 0) {
+                if (!reader.word(extensionBytes) || extensionBytes < 2 || !reader.skip(extensionBytes - 2u)) return false;
+            }
+            const size_t textArea = reader.offset();
+            uint16_t textBytes = 0;
+            if (!reader.word(textBytes) || !reader.skip(textBytes)) return false;
+            if (!countTextItems(textArea + 2, textBytes)) return false;
+            const uint16_t address = imageWord(kRecordAddressWord) & 0xFF;
+            if (!isBusAddress(address) || deviceTableEntry(address, model_) != 0) continue;
+
+            // The model record: the base part, then each item in its slot.
+            const bool logic = (kindWord & 0x7F) >= 32;
+            const size_t slotBytes = logic ? 18 : 26;
+            const size_t firstSlot = logic ? 60 : 16;
+            const size_t modelBytes = firstSlot + count * slotBytes;
+            const size_t total = modelBytes + extensionBytes;
+            if (total > 0xFFFF || !model_.hasRoom(static_cast<uint32_t>(total))) {
+                reportNoRoom();
+                return false;
+            }
+            const uint16_t place = model_.allocate(static_cast<uint16_t>(total));
+            for (size_t b = 0; b < std::min(base, modelBytes); ++b)
+                model_.setByte(static_cast<uint32_t>(place + b), image_[record + b]);
+            for (size_t k = 0; k < count; ++k)
+                for (size_t b = 0; b < std::min(itemBytes, slotBytes); ++b)
+                    model_.setByte(static_cast<uint32_t>(place + firstSlot + k * slotBytes + b),
+                                   image_[record + base + k * itemBytes + b]);
+            if (extensionBytes != 0) {
+                model_.setWord(place + 2u * kRecordExtensionWord, static_cast<uint16_t>(modelBytes));
+                for (size_t b = 0; b < extensionBytes; ++b)
+                    model_.setByte(static_cast<uint32_t>(place + modelBytes + b), image_[extensionAt + b]);
+            } else {
+                model_.setWord(place + 2u * kRecordExtensionWord, 0);
+            }
+            setDeviceTableEntry(address, place, model_);
+            records_.push_back({header, record, textArea});
+            if (candidate_ == 0 && (kindWord & kMayBeManagement) != 0) candidate_ = imageWord(kRecordAddressWord);
+        }
+    }
+
+    bool countTextItems(size_t start, size_t bytes) {
+        for (size_t at = start; at < start + bytes;) {
+            if (image_[at] > 63) return false;
+            const auto* end = static_cast<const uint8_t*>(std::memchr(image_.data() + at + 1, 0, start + bytes - (at + 1)));
+            if (end == nullptr) return false;
+            at = static_cast<size_t>(end - image_.data()) + 1;
+            ++textItems_;
+        }
+        return true;
+    }
+
+    std::span<const uint8_t> image_;
+    BusConfigModel& model_;
+    std::vector<TakenRecord> records_;
+    uint16_t heldManagement_ = 0;
+    uint16_t candidate_ = 0;
+    uint16_t textItems_ = 0;
+};
+
+}  // namespace
+
+void parseBusConfigImage(std::span<const uint8_t> image, BusConfigModel& model, BusSession* session) {
+    if (image.size() < 10 || wordAt(image, 0) == kImageEnd) {
+        buildFreshModel(model);
+        return;
+    }
+    clearForParse(model);
+    ImageParser parser(image, model);
+    const bool whole = parser.readSections();
+    if (!whole) showMessage(kMsgLine, msg::kBusImageDamaged);
+    if (!parser.finish()) {
+        buildFreshModel(model);
+        return;
+    }
+    parser.settleRoles();
+    for (uint16_t address = kFirstBusAddress; address <= kLastBusAddress; ++address)
+        groupOfDevice(static_cast<uint16_t>(address | 0x300), model);
+    ldGroupAccess(0, 96, model);
+    if (session != nullptr) buildUsageTable(*session);
 }

@@ -44,3 +44,35 @@ struct ImageLayout {
 // to byte 30000) and every section, count and length within the bytes, up
 // to the controller-data section or the end tag.
 ImageCheck checkBusImage(std::span<const uint8_t> image, ImageLayout& layout);
+
+class BusConfigModel;
+struct BusSession;
+
+// Writes the image of the session's model into the output (after the
+// cursor's pending device data is written back) and gives its length: the
+// header, the alarm table when one of its words is not 0xFFFF, the groups
+// that keep a member that may be one, the LDs that keep such a group, the
+// devices (those that may be management device first, then those that may
+// be Project LD, then the others, each once) with their texts as text
+// items, the controller-data section or the end words, and the checksum.
+// An image that would pass 30000 bytes or the output's end gives message
+// 900 and 0, and the caller writes nothing.
+uint16_t buildBusConfigImage(std::span<uint8_t> output, BusSession& session);
+
+// Rebuilds the model from an image of `bytesRead` bytes: fewer than 10
+// bytes, or an image that begins with the end tag, give a fresh model.
+// Groups and LDs without members, repeated LDs and records at addresses
+// outside 32..95 are left out; the texts are pooled again; the management
+// device is the first device that may be one (its altered flags kept only
+// when the image named the same device); members and group words whose
+// device or group is gone are dropped; the session's usage table is
+// rebuilt when a session is given.  An unknown section, or a count or
+// length that runs past the bytes read, ends the reading with message 885
+// and leaves a usable model of what was read.
+void parseBusConfigImage(std::span<const uint8_t> image, BusConfigModel& model, BusSession* session);
+
+// The device record at the address encoded for the image into `out`: the
+// compact header word, the record with its text slots (and a logic
+// device's base words 5 to 15) cleared, and the extension when the device
+// type keeps one.  The bytes written, 0 when they do not fit.
+uint16_t encodeDeviceRecord(uint16_t address, std::span<uint8_t> out, const BusConfigModel& model);

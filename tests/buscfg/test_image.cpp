@@ -190,6 +190,30 @@ TEST_F(SavedBusImage, UnusableFilesGiveOneWithTheSummaryCleared) {
     }
 }
 
+// The committed image saved as the project's saved configuration gives
+// the operand tests their answers.
+TEST_F(SavedBusImage, WrittenImageFeedsTheOperandTests) {
+    BusModelBuilder builder;
+    buildImageModel(builder);
+    std::vector<uint8_t> image(30000);
+    image.resize(buildBusConfigImage(image, builder.session()));
+    save(std::string(image.begin(), image.end()));
+    KnfSummary pairs;
+    ASSERT_EQ(readSavedBusConfig(kBusSummaryUntested, pairs, session_), 0);
+    session_.busSummary = &pairs;
+    EXPECT_EQ(isBusIoOperand(kBusIoOutputs, 0x30, 40 << 5 | 3, &session_), 1);
+    EXPECT_EQ(isBusIoOperand(kBusIoOutputs, 0x34, 40 << 5 | 0, &session_), 1) << "the byte A 40";
+    EXPECT_EQ(isBusIoOperand(kBusIoOutputs, 0x30, 40 << 5 | 0, &session_), 0);
+    EXPECT_EQ(isBusIoOperand(kBusIoOutputs, 0x34, 42 << 5 | 0, &session_), 0) << "no device at 42";
+    session_.busSummary = nullptr;
+    KnfSummary sizes;
+    ASSERT_EQ(readSavedBusConfig(kBusSummarySizes, sizes, session_), 0);
+    std::vector<uint8_t> data(12u + sizes.sectionBytes + sizes.modeWords[kTableBytesWord]);
+    ASSERT_EQ(read(kBusSummaryData, data), 0);
+    EXPECT_EQ(isBusOperand(kBusQueryUntested | 40, data.data()), 0x0008);
+    EXPECT_EQ(isBusOperand(kBusQueryUntested | 41, data.data()), 0);
+}
+
 TEST_F(SavedBusImage, ImageWithoutSectionIsReadWithNoSection) {
     BusImageParts parts = savedParts();
     parts.section.reset();

@@ -62,3 +62,23 @@ private:
 };
 
 }  // namespace testing_support
+
+#include "busmodel.h"
+
+namespace testing_support {
+
+// Enters a device with its texts and device type (word 3) into the model.
+void addBusDevice(BusModelBuilder& builder, uint16_t address, uint16_t kindWord,
+                  const std::vector<std::pair<uint8_t, std::string>>& texts, uint16_t type = 0,
+                  uint16_t extensionBytes = 0);
+// Gives the model a controller-data section of these entries.
+void setControllerSection(BusConfigModel& model, const std::vector<BusEntry>& entries);
+
+// The model of the committed image: a controller at 33 (management device
+// and Project LD, altered flags 1), an LD at 34, an 8-in/8-out device at 40
+// with a name and a second text whose controller-data entry marks output 3
+// of channel A untested, a second device of the same name at 41, groups 1
+// and 2, LD records of 33 and 34, alarm word 5 set.
+void buildImageModel(BusModelBuilder& builder);
+
+}  // namespace testing_support
