@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "busimage.h"
 #include "busmodel.h"
 #include "buscfg/buscfg.h"
@@ -46,29 +48,29 @@ protected:
         BusScreenFixture::SetUp();
         savedOptions_ = g_controllerParams.optionBits;
         g_controllerParams.optionBits &= static_cast<uint16_t>(~kParamsNoBusConfig);
-        std::strncpy(projectPath_, dir.path().c_str(), sizeof projectPath_ - 1);
-        session_.projectPath = projectPath_;
+        project_ = std::make_unique<BusProject>(dir.path());
     }
     void TearDown() override {
+        project_.reset();
         g_controllerParams.optionBits = savedOptions_;
         BusScreenFixture::TearDown();
     }
     void save(const std::string& image, const char* name = "KR_LNK.KNF") { dir.write(name, image); }
     int16_t read(int16_t mode, std::vector<uint8_t>& bytes) {
-        return readSavedBusConfig(mode, bytes.data(), bytes.size(), session_);
+        return readSavedBusConfig(mode, bytes.data(), bytes.size(), project_->record());
     }
 
-    SessionRecord session_;
+    SessionRecord& session() { return project_->record(); }
 
 private:
-    char projectPath_[kPathBufferSize] = {};
+    std::unique_ptr<BusProject> project_;
     uint16_t savedOptions_ = 0;
 };
 
 TEST_F(SavedBusImage, ModesGiveSizesPairsAndSectionData) {
     save(busImage(savedParts()));
     KnfSummary sizes;
-    EXPECT_EQ(readSavedBusConfig(kBusSummarySizes, sizes, session_), 0);
+    EXPECT_EQ(readSavedBusConfig(kBusSummarySizes, sizes, session()), 0);
     EXPECT_EQ(sizes.error, 0);
     EXPECT_EQ(sizes.formatMark, 0x302);
     EXPECT_EQ(sizes.busParameter3, 0x0800);
@@ -77,7 +79,7 @@ TEST_F(SavedBusImage, ModesGiveSizesPairsAndSectionData) {
 
     KnfSummary pairs;
     pairs.modeWords[2 * 9] = 0x1234;  // address 41 had something before
-    EXPECT_EQ(readSavedBusConfig(kBusSummaryUntested, pairs, session_), 0);
+    EXPECT_EQ(readSavedBusConfig(kBusSummaryUntested, pairs, session()), 0);
     EXPECT_EQ(pairs.sectionBytes, 128 + 2 * 26);
     EXPECT_EQ(pairs.modeWords[2 * 8], 0x0008);
     EXPECT_EQ(pairs.modeWords[2 * 8 + 1], 0x0008);
@@ -97,13 +99,13 @@ TEST_F(SavedBusImage, ModesGiveSizesPairsAndSectionData) {
     EXPECT_EQ(wordOf(data, 10 + section.size() + 6), 0x0102);
     // The untested outputs reach the operand tests.
     EXPECT_EQ(isBusOperand(kBusQueryUntested | 40, data.data()), 0x0008);
-    EXPECT_EQ(isBusIoOperand(kBusIoOutputs, 0x30, 40 << 5 | 3, &session_), 0);  // no summary yet
-    session_.busSummary = &pairs;
+    EXPECT_EQ(isBusIoOperand(kBusIoOutputs, 0x30, 40 << 5 | 3, &session()), 0);  // no summary yet
+    session().busSummary = &pairs;
     // "= A 40.3" (bit operand: byte 40, bit 3) and "= A 40.0".
-    EXPECT_EQ(isBusIoOperand(kBusIoOutputs, 0x30, 40 << 5 | 3, &session_), 1);
-    EXPECT_EQ(isBusIoOperand(kBusIoOutputs, 0x30, 40 << 5 | 0, &session_), 0);
-    EXPECT_EQ(isBusIoOperand(kBusIoOutputs, 0x30, 41 << 5 | 3, &session_), 0);
-    session_.busSummary = nullptr;
+    EXPECT_EQ(isBusIoOperand(kBusIoOutputs, 0x30, 40 << 5 | 3, &session()), 1);
+    EXPECT_EQ(isBusIoOperand(kBusIoOutputs, 0x30, 40 << 5 | 0, &session()), 0);
+    EXPECT_EQ(isBusIoOperand(kBusIoOutputs, 0x30, 41 << 5 | 3, &session()), 0);
+    session().busSummary = nullptr;
 }
 
 TEST_F(SavedBusImage, UnusableFilesGiveOneWithTheSummaryCleared) {
@@ -158,6 +160,21 @@ TEST_F(SavedBusImage, UnusableFilesGiveOneWithTheSummaryCleared) {
              sealImage(bad);
              save(bad);
          }, ""},
+        {"section count past the end of the file", [&] {
+             std::string bad = good;
+             const size_t at = bad.find(std::string("\x01\x20\xFF\x7F", 4));
+             bad[at + 4] = static_cast<char>(0xF0);
+             bad[at + 5] = 0x7F;
+             sealImage(bad);
+             save(bad);
+         }, ""},
+        {"section count not 64 + 13 per entry", [&] {
+             std::string bad = good;
+             const size_t at = bad.find(std::string("\x01\x20\xFF\x7F", 4));
+             bad[at + 4] = static_cast<char>(bad[at + 4] - 1);
+             sealImage(bad);
+             save(bad);
+         }, ""},
         {"offset table naming a place past the section", [&] {
              BusImageParts parts = savedParts();
              parts.section->offsets = {{40, 128 + 2 * 26}};
@@ -173,7 +190,7 @@ TEST_F(SavedBusImage, UnusableFilesGiveOneWithTheSummaryCleared) {
             summary.error = 0;
             summary.formatMark = summary.busParameter3 = summary.sectionBytes = 7;
             summary.modeWords[0] = summary.modeWords[1] = 7;
-            EXPECT_EQ(readSavedBusConfig(mode, summary, session_), 1);
+            EXPECT_EQ(readSavedBusConfig(mode, summary, session()), 1);
             EXPECT_EQ(summary.error, 1);
             EXPECT_EQ(summary.formatMark, 0);
             EXPECT_EQ(summary.busParameter3, 0);
@@ -199,15 +216,15 @@ TEST_F(SavedBusImage, WrittenImageFeedsTheOperandTests) {
     image.resize(buildBusConfigImage(image, builder.session()));
     save(std::string(image.begin(), image.end()));
     KnfSummary pairs;
-    ASSERT_EQ(readSavedBusConfig(kBusSummaryUntested, pairs, session_), 0);
-    session_.busSummary = &pairs;
-    EXPECT_EQ(isBusIoOperand(kBusIoOutputs, 0x30, 40 << 5 | 3, &session_), 1);
-    EXPECT_EQ(isBusIoOperand(kBusIoOutputs, 0x34, 40 << 5 | 0, &session_), 1) << "the byte A 40";
-    EXPECT_EQ(isBusIoOperand(kBusIoOutputs, 0x30, 40 << 5 | 0, &session_), 0);
-    EXPECT_EQ(isBusIoOperand(kBusIoOutputs, 0x34, 42 << 5 | 0, &session_), 0) << "no device at 42";
-    session_.busSummary = nullptr;
+    ASSERT_EQ(readSavedBusConfig(kBusSummaryUntested, pairs, session()), 0);
+    session().busSummary = &pairs;
+    EXPECT_EQ(isBusIoOperand(kBusIoOutputs, 0x30, 40 << 5 | 3, &session()), 1);
+    EXPECT_EQ(isBusIoOperand(kBusIoOutputs, 0x34, 40 << 5 | 0, &session()), 1) << "the byte A 40";
+    EXPECT_EQ(isBusIoOperand(kBusIoOutputs, 0x30, 40 << 5 | 0, &session()), 0);
+    EXPECT_EQ(isBusIoOperand(kBusIoOutputs, 0x34, 42 << 5 | 0, &session()), 0) << "no device at 42";
+    session().busSummary = nullptr;
     KnfSummary sizes;
-    ASSERT_EQ(readSavedBusConfig(kBusSummarySizes, sizes, session_), 0);
+    ASSERT_EQ(readSavedBusConfig(kBusSummarySizes, sizes, session()), 0);
     std::vector<uint8_t> data(12u + sizes.sectionBytes + sizes.modeWords[kTableBytesWord]);
     ASSERT_EQ(read(kBusSummaryData, data), 0);
     EXPECT_EQ(isBusOperand(kBusQueryUntested | 40, data.data()), 0x0008);
@@ -221,13 +238,13 @@ TEST_F(SavedBusImage, ImageWithoutSectionIsReadWithNoSection) {
     // The file's name in another case is found.
     save(busImage(parts), "kr_lnk.knf");
     KnfSummary summary;
-    EXPECT_EQ(readSavedBusConfig(kBusSummaryUntested, summary, session_), 0);
+    EXPECT_EQ(readSavedBusConfig(kBusSummaryUntested, summary, session()), 0);
     EXPECT_EQ(summary.error, 0);
     EXPECT_EQ(summary.formatMark, 0);
     EXPECT_EQ(summary.sectionBytes, 0);
     EXPECT_EQ(summary.modeWords[2 * 8], 0);
     KnfSummary sizes;
-    EXPECT_EQ(readSavedBusConfig(kBusSummarySizes, sizes, session_), 0);
+    EXPECT_EQ(readSavedBusConfig(kBusSummarySizes, sizes, session()), 0);
     EXPECT_EQ(sizes.modeWords[kTableBytesWord], 0);
 }
 
