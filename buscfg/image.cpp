@@ -335,53 +335,122 @@ bool typeKeepsExtension(uint16_t type) { return type > 1 && type != 17 && type !
 
 }  // namespace
 
-uint16_t encodeDeviceRecord(uint16_t address, std::span<uint8_t> out, const BusConfigModel& model) {
-    const uint16_t record = deviceTableEntry(address, model);
-    if (record == 0) return 0;
-    const uint16_t kindWord = model.word(record + 2);
-    const uint16_t header = compactRecordHeader(kindWord);
-    const uint16_t size = recordSizeFromHeader(header);
-    std::vector<uint8_t> copy(size);
-    const auto source = model.span(record, size);
-    std::copy(source.begin(), source.end(), copy.begin());
-    auto clearWord = [&](size_t index) {
-        if (2 * index + 2 <= copy.size()) copy[2 * index] = copy[2 * index + 1] = 0;
+std::span<uint8_t> normaliseRecordExtension(uint16_t format, std::span<uint8_t> record) {
+    if (record.size() < 2 * kRecordExtensionWord + 2) return record;
+    const uint16_t kindWord = static_cast<uint16_t>(record[2] | record[3] << 8);
+    const uint16_t type = static_cast<uint16_t>(record[6] | record[7] << 8);
+    bool keep = true;
+    if (format == kImageMagic || (format != 0 && format < kImageFormat))
+        keep = false;
+    else if (format == kImageFormat)
+        keep = isIoKind(kindWord) && (type == 5 || type == 0x103);
+    if (!keep) record[14] = record[15] = 0;
+    return record;
+}
+
+uint16_t convertDeviceRecord(uint16_t format, uint16_t compactHeader, std::span<const uint8_t> record,
+                             std::span<uint8_t> out) {
+    auto wordIn = [](std::span<const uint8_t> bytes, size_t offset) -> uint16_t {
+        return offset + 2 <= bytes.size() ? wordAt(bytes, offset) : 0;
     };
-    const unsigned items = header >> 13;
-    if (isIoKind(kindWord)) {
-        const uint16_t type = static_cast<uint16_t>(copy[6] | copy[7] << 8);
-        if (!typeKeepsExtension(type)) clearWord(kRecordExtensionWord);
-        clearWord(5);
-        clearWord(6);
-        for (unsigned k = 0; k < items; ++k) {
-            clearWord(8 + 13 * k + 1);
-            clearWord(8 + 13 * k + 2);
+    if (compactHeader == 0) {
+        // Encode: the compact header word, the record with its text slots
+        // cleared, then the extension when the record keeps one.
+        const uint16_t kindWord = wordIn(record, 2);
+        const uint16_t header = compactRecordHeader(kindWord);
+        const uint16_t size = recordSizeFromHeader(header);
+        if (record.size() < size || out.size() < 2u + size) return 0;
+        std::vector<uint8_t> copy(record.begin(), record.begin() + size);
+        auto clearWord = [&](size_t index) {
+            if (2 * index + 2 <= copy.size()) copy[2 * index] = copy[2 * index + 1] = 0;
+        };
+        if (format == kImageMagic || format < kImageFormat) clearWord(kRecordExtensionWord);
+        const unsigned items = header >> 13;
+        if (isIoKind(kindWord)) {
+            if (!typeKeepsExtension(wordIn(record, 6))) clearWord(kRecordExtensionWord);
+            clearWord(5);
+            clearWord(6);
+            for (unsigned k = 0; k < items; ++k) {
+                clearWord(8 + 13 * k + 1);
+                clearWord(8 + 13 * k + 2);
+            }
+        } else {
+            for (size_t w = 5; w <= 15; ++w) clearWord(w);
+            for (unsigned k = 0; k < items; ++k) {
+                clearWord(30 + 9 * k + 1);
+                clearWord(30 + 9 * k + 2);
+            }
         }
-    } else {
-        for (size_t w = 5; w <= 15; ++w) clearWord(w);
-        for (unsigned k = 0; k < items; ++k) {
-            clearWord(30 + 9 * k + 1);
-            clearWord(30 + 9 * k + 2);
-        }
-    }
-    const uint16_t extension = static_cast<uint16_t>(copy[14] | copy[15] << 8);
-    uint16_t extensionBytes = 0;
-    if (extension != 0) {
-        extensionBytes = model.word(record + extension);
-        if (!model.inUse(record + extension, extensionBytes) || extensionBytes < 2) {
-            // An extension the model cannot show whole is not written.
+        const uint16_t extension = static_cast<uint16_t>(copy[14] | copy[15] << 8);
+        uint16_t extensionBytes = extension != 0 ? wordIn(record, extension) : 0;
+        if (extension != 0 && (extensionBytes < 2 || extension + size_t{extensionBytes} > record.size())) {
+            // An extension the record does not hold whole is not written.
             extensionBytes = 0;
             copy[14] = copy[15] = 0;
         }
+        const size_t total = 2u + size + extensionBytes;
+        if (total > out.size()) return 0;
+        out[0] = static_cast<uint8_t>(header & 0xFF);
+        out[1] = static_cast<uint8_t>(header >> 8);
+        std::copy(copy.begin(), copy.end(), out.begin() + 2);
+        if (extensionBytes != 0)
+            std::copy_n(record.begin() + extension, extensionBytes, out.begin() + 2 + size);
+        return static_cast<uint16_t>(total);
     }
-    const size_t total = 2 + size + extensionBytes;
-    if (total > out.size()) return 0;
-    out[0] = static_cast<uint8_t>(header & 0xFF);
-    out[1] = static_cast<uint8_t>(header >> 8);
-    std::copy(copy.begin(), copy.end(), out.begin() + 2);
-    const auto ext = model.span(record + extension, extensionBytes);
-    std::copy(ext.begin(), ext.end(), out.begin() + 2 + size);
+    // Decode: word 0 of the output the image bytes taken, then the model
+    // record with each item in its slot and the extension behind it.
+    const size_t base = compactHeader & 0x7F;
+    const size_t count = compactHeader >> 13;
+    const size_t itemBytes = (compactHeader >> 7) & 0x3F;
+    const size_t imageBytes = base + count * itemBytes;
+    if (record.size() < imageBytes) return 0;
+    const uint16_t kindWord = wordIn(record.first(std::min(base, record.size())), 2);
+    const bool logic = !isIoKind(kindWord);
+    const size_t slotBytes = logic ? 18 : 26;
+    const size_t firstSlot = logic ? 60 : 16;
+    const size_t modelBytes = firstSlot + count * slotBytes;
+    const uint16_t type = base >= 8 ? wordIn(record, 6) : 0;
+    const uint16_t offset = base >= 16 ? wordIn(record, 14) : 0;
+    uint16_t extensionBytes = 0;
+    if (!keepsNoExtension(kindWord & 0x7F, type) && offset != 0) {
+        extensionBytes = wordIn(record, imageBytes);
+        if (extensionBytes < 2 || imageBytes + extensionBytes > record.size()) return 0;
+    }
+    const size_t total = modelBytes + extensionBytes;
+    if (out.size() < 2 + total || total > 0xFFFF) return 0;
+    std::fill_n(out.begin(), 2 + total, uint8_t{0});
+    auto model = out.subspan(2);
+    std::copy_n(record.begin(), std::min(base, modelBytes), model.begin());
+    for (size_t k = 0; k < count; ++k)
+        std::copy_n(record.begin() + static_cast<std::ptrdiff_t>(base + k * itemBytes), std::min(itemBytes, slotBytes),
+                    model.begin() + static_cast<std::ptrdiff_t>(firstSlot + k * slotBytes));
+    const uint16_t modelOffset = extensionBytes != 0 ? static_cast<uint16_t>(modelBytes) : 0;
+    model[14] = static_cast<uint8_t>(modelOffset & 0xFF);
+    model[15] = static_cast<uint8_t>(modelOffset >> 8);
+    if (extensionBytes != 0)
+        std::copy_n(record.begin() + static_cast<std::ptrdiff_t>(imageBytes), extensionBytes,
+                    model.begin() + static_cast<std::ptrdiff_t>(modelBytes));
+    const size_t taken = imageBytes + extensionBytes;
+    out[0] = static_cast<uint8_t>(taken & 0xFF);
+    out[1] = static_cast<uint8_t>(taken >> 8);
     return static_cast<uint16_t>(total);
+}
+
+uint16_t encodeTextItem(uint16_t selector, std::span<uint8_t> out, const BusConfigModel& model) {
+    const uint16_t code = (selector >> 8) & 0x1F;
+    const auto text = deviceText(static_cast<uint16_t>(0x6000 | code << 8 | (selector & 0xFF)), model);
+    if (text.empty() || out.size() < text.size() + 1) return 0;
+    out[0] = static_cast<uint8_t>(code & 0x3F);
+    std::copy(text.begin(), text.end(), out.begin() + 1);
+    return static_cast<uint16_t>(text.size() + 1);
+}
+
+uint16_t encodeDeviceRecord(uint16_t address, std::span<uint8_t> out, const BusConfigModel& model) {
+    const uint16_t record = deviceTableEntry(address, model);
+    if (record == 0) return 0;
+    // The record with the bytes that an extension of it may take.
+    const uint16_t used = static_cast<uint16_t>(model.freePointer() > record ? model.freePointer() - record : 0);
+    return convertDeviceRecord(kImageFormat, 0, model.span(record, used), out);
 }
 
 uint16_t buildBusConfigImage(std::span<uint8_t> output, BusSession& session) {
@@ -475,11 +544,12 @@ uint16_t buildBusConfigImage(std::span<uint8_t> output, BusSession& session) {
         const size_t lengthWord = out.size();
         out.word(0);
         for (const uint16_t code : textFieldCodes(kindWord)) {
-            const auto text = deviceText(static_cast<uint16_t>(0x6000 | code << 8 | address), model);
-            if (text.empty()) continue;
-            const uint8_t field = static_cast<uint8_t>(code & 0x3F);
-            out.bytes({&field, 1});
-            out.bytes(text);
+            const uint16_t item = encodeTextItem(static_cast<uint16_t>(code << 8 | address), out.rest(), model);
+            if (item == 0 && !deviceText(static_cast<uint16_t>(0x6000 | code << 8 | address), model).empty()) {
+                out.advance(out.rest().size() + 1);  // no room: the writer fails
+                break;
+            }
+            out.advance(item);
         }
         out.setWord(lengthWord, static_cast<uint16_t>(out.size() - lengthWord - 2));
     }
@@ -718,7 +788,6 @@ private:
                 return 2 * index + 2 <= base ? wordAt(image_, record + 2 * index) : 0;
             };
             const uint16_t kindWord = imageWord(kRecordKindWord);
-            const size_t extensionAt = reader.offset();
             uint16_t extensionBytes = 0;
             if (!keepsNoExtension(kindWord & 0x7F, imageWord(kRecordTypeWord)) && imageWord(kRecordExtensionWord) != 0) {
                 if (!reader.word(extensionBytes) || extensionBytes < 2 || !reader.skip(extensionBytes - 2u)) return false;
@@ -730,30 +799,16 @@ private:
             const uint16_t address = imageWord(kRecordAddressWord) & 0xFF;
             if (!isBusAddress(address) || deviceTableEntry(address, model_) != 0) continue;
 
-            // The model record: the base part, then each item in its slot.
-            const bool logic = (kindWord & 0x7F) >= 32;
-            const size_t slotBytes = logic ? 18 : 26;
-            const size_t firstSlot = logic ? 60 : 16;
-            const size_t modelBytes = firstSlot + count * slotBytes;
-            const size_t total = modelBytes + extensionBytes;
-            if (total > 0xFFFF || !model_.hasRoom(static_cast<uint32_t>(total))) {
+            // The model record: the base part, each item in its slot, the
+            // extension behind them.
+            std::vector<uint8_t> decoded(2u + 0xFFFF);
+            const uint16_t total = convertDeviceRecord(wordAt(image_, 2), header, image_.subspan(record), decoded);
+            if (total == 0 || !model_.hasRoom(total)) {
                 reportNoRoom();
                 return false;
             }
-            const uint16_t place = model_.allocate(static_cast<uint16_t>(total));
-            for (size_t b = 0; b < std::min(base, modelBytes); ++b)
-                model_.setByte(static_cast<uint32_t>(place + b), image_[record + b]);
-            for (size_t k = 0; k < count; ++k)
-                for (size_t b = 0; b < std::min(itemBytes, slotBytes); ++b)
-                    model_.setByte(static_cast<uint32_t>(place + firstSlot + k * slotBytes + b),
-                                   image_[record + base + k * itemBytes + b]);
-            if (extensionBytes != 0) {
-                model_.setWord(place + 2u * kRecordExtensionWord, static_cast<uint16_t>(modelBytes));
-                for (size_t b = 0; b < extensionBytes; ++b)
-                    model_.setByte(static_cast<uint32_t>(place + modelBytes + b), image_[extensionAt + b]);
-            } else {
-                model_.setWord(place + 2u * kRecordExtensionWord, 0);
-            }
+            const uint16_t place = model_.allocate(total);
+            for (uint16_t b = 0; b < total; ++b) model_.setByte(place + b, decoded[2u + b]);
             setDeviceTableEntry(address, place, model_);
             records_.push_back({header, record, textArea});
             if (candidate_ == 0 && (kindWord & kMayBeManagement) != 0) candidate_ = imageWord(kRecordAddressWord);

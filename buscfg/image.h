@@ -76,3 +76,22 @@ void parseBusConfigImage(std::span<const uint8_t> image, BusConfigModel& model, 
 // device's base words 5 to 15) cleared, and the extension when the device
 // type keeps one.  The bytes written, 0 when they do not fit.
 uint16_t encodeDeviceRecord(uint16_t address, std::span<uint8_t> out, const BusConfigModel& model);
+
+// With compact header 0, encodes a model record (the span holding the
+// record and the extension its word 7 names) for an image of the format
+// into `out`: the compact header word, the record with its text slots
+// cleared, the extension when the record keeps one; the bytes written.
+// With a compact header, decodes the image record behind it into `out`:
+// word 0 the image bytes taken, then the model record with each item in
+// its slot and the extension behind it; the model record's size with its
+// extension.  0 when the record or `out` is too short.
+uint16_t convertDeviceRecord(uint16_t format, uint16_t compactHeader, std::span<const uint8_t> record,
+                             std::span<uint8_t> out);
+// Clears the record's extension offset when the format allows it no
+// extension: format 0 keeps it; 0x7070 and the formats below 0x7002 clear
+// it; 0x7002 keeps it only for I/O devices of type 5 and 0x103.
+std::span<uint8_t> normaliseRecordExtension(uint16_t format, std::span<uint8_t> record);
+// The text item of a device's field code (selector bits 8-12, the address
+// in bits 0-7): the field code, the text and its NUL; its length, 0 when
+// the device has no text there or it does not fit.
+uint16_t encodeTextItem(uint16_t selector, std::span<uint8_t> out, const BusConfigModel& model);

@@ -276,6 +276,52 @@ TEST_F(BusImageCodec, ParserOnSoundAndDamagedImages) {
     }
 }
 
+TEST(BusRecordCodec, ExtensionsByFormatAndType) {
+    struct Case {
+        uint16_t format;
+        uint16_t kind;
+        uint16_t type;
+        bool kept;
+    } cases[] = {
+        {0, 0x0001, 2, true},       {0x7070, 0x0001, 5, false}, {0x7001, 0x0001, 5, false},
+        {0x7002, 0x0001, 5, true},  {0x7002, 0x0001, 0x103, true}, {0x7002, 0x0001, 2, false},
+        {0x7002, 0x0420, 5, false}, {0x7003, 0x0001, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.format << " " << c.kind << " " << c.type);
+        std::vector<uint8_t> record(32, 0);
+        record[2] = static_cast<uint8_t>(c.kind);
+        record[3] = static_cast<uint8_t>(c.kind >> 8);
+        record[6] = static_cast<uint8_t>(c.type);
+        record[7] = static_cast<uint8_t>(c.type >> 8);
+        record[14] = 16;
+        normaliseRecordExtension(c.format, record);
+        EXPECT_EQ(record[14], c.kept ? 16 : 0);
+    }
+}
+
+TEST_F(BusImageCodec, ExtensionTravelsWithItsDevice) {
+    BusModelBuilder builder;
+    addBusDevice(builder, 40, buskind::kIo, {{2, "Drive"}}, 5, 6);
+    addBusDevice(builder, 41, buskind::kIo, {{2, "Plain"}}, 1, 6);
+    const std::string image = writeImage(builder);
+    BusModelBuilder read;
+    parseBusConfigImage(bytesOf(image), read.model(), nullptr);
+    EXPECT_EQ(messageLine(), "");
+    const auto drive = deviceRecord(0, 40, read.model());
+    ASSERT_FALSE(drive.empty());
+    const uint16_t offset = static_cast<uint16_t>(drive[14] | drive[15] << 8);
+    ASSERT_NE(offset, 0);
+    const auto extension = read.model().span(deviceTableEntry(40, read.model()) + offset, 6);
+    EXPECT_EQ(std::vector<uint8_t>(extension.begin(), extension.end()),
+              (std::vector<uint8_t>{6, 0, 0x3C, 0x3C, 0x3C, 0x3C}));
+    // Type 1 keeps no extension: it is not written and reads as none.
+    const auto plain = deviceRecord(0, 41, read.model());
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(plain[14] | plain[15] << 8, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(deviceText(0x2000 | 41, read.model()).data())), "Plain");
+}
+
 TEST_F(BusImageCodec, ImageOverItsLimitIsNotWritten) {
     // 64 devices of four items, each with ten texts of 40 characters: more
     // than 30000 bytes.
