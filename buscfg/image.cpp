@@ -801,7 +801,7 @@ private:
 
             // The model record: the base part, each item in its slot, the
             // extension behind them.
-            std::vector<uint8_t> decoded(2u + 0xFFFF);
+            std::vector<uint8_t> decoded(2u + 60u + 7u * 26u + image_.size());
             const uint16_t total = convertDeviceRecord(wordAt(image_, 2), header, image_.subspan(record), decoded);
             if (total == 0 || !model_.hasRoom(total)) {
                 reportNoRoom();
