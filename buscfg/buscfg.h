@@ -69,16 +69,44 @@ int16_t readSavedBusConfig(int16_t mode, KnfSummary& summary, SessionRecord& ses
 // 0x11); nothing is written past the capacity.
 int16_t readSavedBusConfig(int16_t mode, uint8_t* buffer, size_t capacity, SessionRecord& session);
 
-// While the reader of the saved configuration is a placeholder, the
-// summaries come from this function: it fills `capacity` bytes at `buffer`
-// in the byte layout of the mode (the KnfSummary fields in order for modes
-// 1 and 2, the bus summary bytes for 0x11) and gives the error word.  By
-// default it says that no saved configuration exists; tests put another
-// here to hand in summaries.
+// The summaries come from this function: it fills `capacity` bytes at
+// `buffer` in the byte layout of the mode (the KnfSummary fields in order
+// for modes 1 and 2, the bus summary bytes for 0x11) and gives the error
+// word.  By default it reads the project's "KR_LNK.KNF"; tests put another
+// here to hand in summaries without a file.
 struct BusSummaryStandIns {
     int16_t (*readSavedBusConfig)(int16_t mode, uint8_t* buffer, size_t capacity, SessionRecord& session);
 };
 extern BusSummaryStandIns g_busSummaryStandIns;
+
+// ---------------------------------------------------------------------------
+// The working and saved configuration files
+// ---------------------------------------------------------------------------
+
+// Flags of copyBusConfigFiles.  Bits 13-15 choose the pair: 0 the bus image
+// ("KR_LNK.KN0" / "KR_LNK.KNF"), 0x2000 "ADD.KN0" / "ADD.KNF", 0x4000
+// "KOMMENT.AN0" / "KOMMENT.ANW", 0x8000 "MFP.KN0" / "MFP.KNF" (of several
+// bits the first in this order).
+inline constexpr uint16_t kBusFilesToWorking = 0x1;  // saved to working, else working to saved
+inline constexpr uint16_t kBusFilesCompare = 0x2;    // compare instead of copying
+inline constexpr uint16_t kBusFilesDelete = 8;       // delete the working set
+inline constexpr uint16_t kBusPairAdd = 0x2000;
+inline constexpr uint16_t kBusPairComments = 0x4000;
+inline constexpr uint16_t kBusPairMfp = 0x8000;
+// Results of copyBusConfigFiles besides 0 (done, or equal).
+inline constexpr uint16_t kBusFilesReadError = 2;
+inline constexpr uint16_t kBusFilesNothingRead = 3;
+inline constexpr uint16_t kBusFilesNoSource = 4;  // also when neither file opens
+inline constexpr uint16_t kBusFilesNoTarget = 5;  // missing, write-protected or not written
+inline constexpr uint16_t kBusFilesDiffer = 12;
+
+// Copies one file of a pair over the other (through a new file that
+// replaces the target only when complete, so that a failed copy leaves the
+// target as it was), compares the two, or with kBusFilesDelete deletes the
+// six files of the working set ("MFP.KN0", "KOMMENT.AN0", "ADD.KN0",
+// "KR_LNK.KN0", "KR_LNK.KN1", "KR_LNK.KN2"; the result is then 0).  Files
+// are found in the project directory whatever the case of their names.
+uint16_t copyBusConfigFiles(uint16_t flags, SessionRecord& session);
 
 // ---------------------------------------------------------------------------
 // The bus operand tests
@@ -108,16 +136,25 @@ inline constexpr uint16_t kBusQueryChannelB = 0x0080;
 // anything that lies outside the summary's section.
 uint16_t isBusOperand(uint16_t query, const uint8_t* summary);
 
-// A message of the message file as a framed block of lines of at most
-// `width` characters with a title; with a question number that question is
-// asked in it (flags 0x2000: default yes) and its answer given.  The flag
-// bits choose colours, place and frame (0x800 a window of its own).
+// A message of the message file (at most 1000 bytes; nothing is shown
+// and 0xFFFF given when it has no text) as a framed block of lines of at
+// most `width` characters (wrapTextLines) with a title.  Flags: bits 9-10
+// the colours of text and frame (0 the passive-editor colour, 0x200 10 and
+// 19, 0x400 116 and 30, 0x600 78 and 8); 0x100 the block at column 4, else
+// at column 75 - width; its top row is 19 - the number of lines.  With
+// 0x800 a window of its own (frame style 2 with 0x1000, else 1; message
+// 902 when it cannot be made, and 0xFFFF), the title centred between
+// blanks in its top frame line; without 0x800 the title and the lines are
+// written at that place into the window whose handle is the flags' low
+// byte.  With a question number that question is asked (kind 4 with flag
+// 0x2000, else kind 5), the window of its own closed and the answer given;
+// otherwise the window's handle is given and the window stays.
 uint16_t showMessageWindow(uint16_t flags, uint16_t message, uint16_t question, uint16_t width,
                            const char* title);
 
-// While the message window is a placeholder it notes its call and gives
-// what this function gives: by default Yes (0).  Tests put another
-// function here to see how a caller treats the other answers.
+// showMessageWindow notes its call and runs this function: by default the
+// message window itself.  Tests put another function here to see how a
+// caller treats the answers without a window.
 struct BusStandIns {
     uint16_t (*showMessageWindow)(uint16_t flags, uint16_t message, uint16_t question,
                                   uint16_t width, const char* title);

@@ -16,6 +16,17 @@ inline constexpr uint16_t kBusDataInconsistent = 45;
 // the message line.
 inline constexpr uint16_t kNoDeviceConfigured = 905;
 
-inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent};
+// The bus configuration file is damaged or holds a section this program does
+// not know; what was read up to there is kept.
+inline constexpr uint16_t kBusImageDamaged = 885;
+// "ADD.KN0" has a version this program does not know: it is left unchanged.
+inline constexpr uint16_t kAddFileVersion = 982;
+// "ADD.KN0" has a wrong data length.
+inline constexpr uint16_t kAddFileLength = 983;
+// Internal: an operation on the ADD side file that does not exist.
+inline constexpr uint16_t kAddFileOperation = 984;
+
+inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent, kBusImageDamaged, kAddFileVersion,
+                                            kAddFileLength, kAddFileOperation};
 
 }  // namespace msg

@@ -204,3 +204,27 @@ struct ConfigStandIns {
     uint16_t (*startupPasswordDialog)(uint16_t& entered, uint16_t& value, uint16_t mode);
 };
 extern ConfigStandIns g_configStandIns;
+
+// ---------------------------------------------------------------------------
+// Wrapped message lines
+// ---------------------------------------------------------------------------
+
+// Bits of a wrapped line's second word.
+inline constexpr uint16_t kWrapOffsetBits = 0x1FFF;
+inline constexpr uint16_t kWrapIndented = 0x2000;      // set by "%M", cleared by "%N"
+inline constexpr uint16_t kWrapContinuation = 0x4000;  // a hanging paragraph's later line, or a cut word
+// Bit of lengthAndFlags: every line after the first is a hanging line.
+inline constexpr uint16_t kWrapHanging = 0x4000;
+
+// Cuts a text into lines of at most the width (widthAndTag bits 0-7)
+// columns, two of which an indented or continuation line gives to its
+// indent.  A line breaks behind a run of blanks, at the codes "%M" (the
+// following lines are indented) and "%N" (they are not), which are left
+// out with the blanks behind them; a word longer than the line is cut into
+// pieces of width - 1 characters marked kWrapContinuation.  Each line is
+// two words: the tag (widthAndTag bits 8-15) << 8 | its length, and the
+// offset of its first character | its flags.  lengthAndFlags: bits 0-12
+// the text's length, kWrapHanging.  The number of words written into
+// `lines`, which has room for 2 words per character of the text (and at
+// least 2).
+uint16_t wrapTextLines(const char* text, uint16_t* lines, uint16_t widthAndTag, uint16_t lengthAndFlags);

@@ -484,8 +484,13 @@ void readControllerParameters(SessionRecord& session) {
     }
     readConfigSection(kControllerTypeSection, &g_controllerParams, &g_controllerParams.controllerType,
                       sizeof g_controllerParams);
-    if ((g_controllerParams.optionBits & kParamsNoBusConfig) == 0 && session.busSummary != nullptr)
+    // A project without bus configuration has no summary: nothing of the
+    // project opened before may stay in it.
+    if (session.busSummary == nullptr) return;
+    if ((g_controllerParams.optionBits & kParamsNoBusConfig) == 0)
         readSavedBusConfig(kBusSummaryMode, *session.busSummary, session);
+    else
+        *session.busSummary = KnfSummary{};
 }
 
 uint16_t popcount(uint16_t value) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "blockfiles.h"
+#include "busimage.h"
 #include "buscfg/buscfg.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "print/print.h"
@@ -789,6 +790,11 @@ TEST_F(ProjectSettings, FailSafeProjectTakesItsControllerParametersAndChecksItsL
     db002[76 + 12] = 0x01;
     db002[76 + 36] = 0x0B;
     writeProjectFile("DB002.BIN", db002);
+    // The saved bus configuration: device 40 with channel-A output 3 untested.
+    testing_support::BusImageParts bus;
+    bus.devices = testing_support::imageDevice(40, 0x0001, 2);
+    bus.section = testing_support::busData({testing_support::plainBusEntry(40, 0xFF, 0xFF, 0x0008)});
+    writeProjectFile("KR_LNK.KNF", testing_support::busImage(bus));
     g_projectState = 7;
     std::array<uint8_t, 512> record{};
     EXPECT_EQ(readProjectSettings(0x0F, session(), context(), record.data()), 1);
@@ -796,10 +802,19 @@ TEST_F(ProjectSettings, FailSafeProjectTakesItsControllerParametersAndChecksItsL
     EXPECT_EQ(g_controllerParams.optionBits, 0x0001);
     EXPECT_EQ(g_controllerParams.controllerType, 0x000B);
     // With the fieldbus on, the saved bus configuration is read.
-    EXPECT_EQ(trace(), (std::vector<std::string>{"readSavedBusConfig 2", "checkLinkedProgramFile"}));
+    EXPECT_EQ(g_busSummary.error, 0);
+    EXPECT_EQ(g_busSummary.modeWords[2 * (40 - 32)], 0x0008);
     // No linked program file: its state is unknown.
     EXPECT_EQ(g_linkedProgramState, 2);
+
+    // The same project with the fieldbus off: the summary says absent.
+    db002[76 + 12] = 0x03;
+    writeProjectFile("DB002.BIN", db002);
+    EXPECT_EQ(readProjectSettings(0x0F, session(), context(), record.data()), 1);
+    EXPECT_EQ(g_controllerParams.optionBits, 0x0003);
     EXPECT_EQ(g_busSummary.error, 1);
+    EXPECT_EQ(g_busSummary.modeWords[2 * (40 - 32)], 0);
+    g_busSummary = KnfSummary{};
 }
 
 TEST_F(ProjectSettings, StatesKindsAndMissingFiles) {

@@ -8,6 +8,7 @@
 
 #include "catalogues.h"
 #include "ctrlcfg/ctrlcfg.h"
+#include "ui/ui.h"
 #include "link/link.h"
 #include "platform/files.h"
 #include "shell/sharedstate.h"
@@ -177,6 +178,12 @@ std::vector<ReportLine> linkReportLines(const std::string& file) {
 
 void LinkProjectFixture::SetUp() {
     BlockFileFixture::SetUp();
+    // The message window's questions are answered Yes without a window
+    // unless a test answers them otherwise.
+    savedBusStandIns_ = g_busStandIns;
+    g_busStandIns.showMessageWindow = [](uint16_t, uint16_t, uint16_t, uint16_t, const char*) -> uint16_t {
+        return kAnswerYes;
+    };
     writeShippedCatalogues(dir.path());
     setParameters(kParamsNoShutdownDb | kParamsNoBusConfig);
     g_linkStamp[0] = g_linkStamp[1] = 0;
@@ -185,6 +192,7 @@ void LinkProjectFixture::SetUp() {
 }
 
 void LinkProjectFixture::TearDown() {
+    g_busStandIns = savedBusStandIns_;
     plat::failReplaceFileAt(plat::ReplaceStep::None);
     clearControllerParameterArea();
     g_linkStamp[0] = g_linkStamp[1] = 0;

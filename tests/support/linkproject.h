@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "blockfiles.h"
+#include "buscfg/buscfg.h"
 #include "configdb.h"
 #include "programkind.h"
 #include "shell/records.h"
@@ -104,7 +105,8 @@ std::vector<ReportLine> linkReportLines(const std::string& file);
 // A fail-safe project "PROJ" with the shipped catalogues in the program
 // directory, controller type 10 without selective shutdown and fieldbus
 // (g_controllerParams as the project settings give them), the link state,
-// stamp and CRC cleared and put back afterwards.
+// stamp and CRC cleared and put back afterwards; the questions of the
+// message window are answered Yes (g_busStandIns) unless a test says else.
 class LinkProjectFixture : public BlockFileFixture {
 protected:
     void SetUp() override;
@@ -128,6 +130,7 @@ protected:
 
     ProgramKind kind_{kFs};
     CommandWords words;
+    BusStandIns savedBusStandIns_{};
 };
 
 // The program CRC as the controller computes it (polynomial 0x8005, start

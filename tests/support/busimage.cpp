@@ -1,0 +1,135 @@
+#include "busimage.h"
+
+#include <stdexcept>
+
+#include "buscfg/model.h"
+#include "ui/ui.h"
+
+namespace testing_support {
+
+void appendImageWord(std::string& bytes, uint16_t value) {
+    bytes.push_back(static_cast<char>(value & 0xFF));
+    bytes.push_back(static_cast<char>(value >> 8));
+}
+
+std::string imageDevice(uint8_t address, uint16_t kind, uint16_t type,
+                        std::vector<std::pair<uint8_t, std::string>> texts, uint16_t baseWords) {
+    std::string record;
+    appendImageWord(record, static_cast<uint16_t>(2 * baseWords));
+    const uint16_t head[4] = {address, kind, 0x0001, type};
+    for (uint16_t i = 0; i < baseWords; ++i) appendImageWord(record, i < 4 ? head[i] : 0);
+    std::string area;
+    for (const auto& [code, text] : texts) {
+        area.push_back(static_cast<char>(code));
+        area += text;
+        area.push_back('\0');
+    }
+    appendImageWord(record, static_cast<uint16_t>(area.size()));
+    return record + area;
+}
+
+std::string busImage(const BusImageParts& parts) {
+    std::string image;
+    for (uint16_t w : {0x7070, 0x7002, 0x1070, 0, 0x1001, 0, 0x1002, 0, 0x1003}) appendImageWord(image, w);
+    appendImageWord(image, parts.testBits);
+    appendImageWord(image, 0x1030);
+    appendImageWord(image, 0x7EEE);
+    for (uint16_t tag = 0x1004; tag <= 0x100B; ++tag) {
+        appendImageWord(image, tag);
+        appendImageWord(image, 0);
+    }
+    if (parts.alarms) {
+        appendImageWord(image, 0x6001);
+        for (uint16_t w : *parts.alarms) appendImageWord(image, w);
+    }
+    appendImageWord(image, 0x4000);
+    image += parts.groups;
+    appendImageWord(image, 0x7FFF);
+    appendImageWord(image, static_cast<uint16_t>(0x5001 + parts.ldCount));
+    image += parts.lds;
+    appendImageWord(image, 0x7FFF);
+    appendImageWord(image, 0x3000);
+    image += parts.devices;
+    appendImageWord(image, 0x7FFF);
+    if (parts.section) {
+        const std::string section = busSection(*parts.section);
+        appendImageWord(image, 0x2001);
+        appendImageWord(image, 0x7FFF);
+        appendImageWord(image, static_cast<uint16_t>(section.size() / 2));
+        image += section;
+        appendImageWord(image, 0x7FFF);
+        appendImageWord(image, 0x7FFF);
+    } else {
+        for (int i = 0; i < 3; ++i) appendImageWord(image, 0x7FFF);
+    }
+    sealImage(image);
+    return image;
+}
+
+void sealImage(std::string& image) {
+    const auto covered = static_cast<int32_t>(std::min<size_t>(image.size(), 30000) - 8);
+    const uint16_t sum = checksumTextSpan(0, reinterpret_cast<const uint8_t*>(image.data()) + 8, covered, covered);
+    image[6] = static_cast<char>(sum & 0xFF);
+    image[7] = static_cast<char>(sum >> 8);
+}
+
+}  // namespace testing_support
+
+#include <cstring>
+
+namespace testing_support {
+
+BusProject::BusProject(const std::string& directory) {
+    std::strncpy(path_, directory.c_str(), sizeof path_ - 1);
+    record_.projectPath = path_;
+    session_.request.session = &record_;
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+void addBusDevice(BusModelBuilder& builder, uint16_t address, uint16_t kindWord,
+                  const std::vector<std::pair<uint8_t, std::string>>& texts, uint16_t type,
+                  uint16_t extensionBytes) {
+    std::vector<uint8_t> source = deviceSource(address, kindWord, texts, extensionBytes);
+    source[6] = static_cast<uint8_t>(type & 0xFF);
+    source[7] = static_cast<uint8_t>(type >> 8);
+    source[4] = 0x11;  // a manufacturer
+    if (insertDeviceRecord(0, 0xFF, source, {}, builder.model()) == 0)
+        throw std::runtime_error("the fixture model is full");
+}
+
+void setControllerSection(BusConfigModel& model, const std::vector<BusEntry>& entries) {
+    BusSummaryData data;
+    data.entries = entries;
+    const std::string section = busSection(data);
+    const uint16_t place = model.allocate(static_cast<uint16_t>(section.size()));
+    for (size_t i = 0; i < section.size(); ++i)
+        model.setByte(static_cast<uint32_t>(place + i), static_cast<uint8_t>(section[i]));
+    model.setHeader(ModelWord::ControllerDataOffset, place);
+}
+
+void buildImageModel(BusModelBuilder& builder) {
+    BusConfigModel& model = builder.model();
+    addBusDevice(builder, 33, 0x0C20, {{2, "Controller"}});
+    addBusDevice(builder, 34, buskind::kLogic, {{2, "Logic device"}});
+    addBusDevice(builder, 40, buskind::kIo, {{2, "IO 8/8"}, {4, "Pump hall"}}, 2);
+    addBusDevice(builder, 41, buskind::kIo, {{2, "IO 8/8"}}, 2);
+    builder.group(1, {40, 41});
+    builder.group(2, {41});
+    builder.ld(33, {1});
+    builder.ld(34, {2 | kSlaveAccess});
+    model.setHeader(ModelWord::ManagementDevice, 33);
+    model.setHeader(ModelWord::ProjectLd, 33);
+    model.setHeader(ModelWord::AlteredFlags, 0x0001);
+    model.setHeader(ModelWord::BusParameter3, 0x0800);
+    model.setWord(model.header(ModelWord::BusParameterTableOffset) + 2 * 5, 0x0003);
+    setControllerSection(model, {plainBusEntry(40, 0x00FF, 0x00FF, 0)});
+    // Channel A's output 3 untested: word 6 and word 11 of the entry.
+    const uint16_t entry = static_cast<uint16_t>(model.header(ModelWord::ControllerDataOffset) + 128);
+    model.setWord(entry + 2 * 6, 0x0008);
+    model.setWord(entry + 2 * 11, 0x0008);
+}
+
+}  // namespace testing_support
