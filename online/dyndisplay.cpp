@@ -409,7 +409,7 @@ ScreenInfo screenInfo() {
 
 int16_t drawStatusPanel(int16_t& window) {
     const ScreenInfo info = screenInfo();
-    uint16_t handle = 0;
+    uint16_t handle = kWinOnTop;
     if (!setwindow(&handle, g_colorOnlineActive, 2, g_colorOnlineActive,
                    static_cast<int16_t>(info.columns - kPanelWidth),
                    static_cast<int16_t>(info.rows - 10), kPanelWidth, kPanelHeight)) {

@@ -155,14 +155,14 @@ private:
         softKeys_ = openFunctionKeyFoot(kSoftKeyContext, kAllKeys);
         if (softKeys_ < 0) return false;
         g_currentHelpNumber = help::kStlStatusDisplay;
-        uint16_t handle = 0;
+        uint16_t handle = kWinOnTop;
         if (!setwindow(&handle, g_colorOnlinePassive, 0, g_colorOnlinePassive, 0, 2, columns_, 1)) {
             showMessage(kMsgLine, msg::kNoMoreWindows);
             closeWindows();
             return false;
         }
         head_ = static_cast<int16_t>(handle);
-        handle = 0;
+        handle = kWinOnTop;
         if (!setwindow(&handle, g_colorOnlinePassive, 0, g_colorOnlinePassive, 0, 3, columns_,
                        static_cast<int16_t>(rows_ - 4))) {
             showMessage(kMsgLine, msg::kNoMoreWindows);
@@ -176,7 +176,7 @@ private:
             closeWindows();
             return false;
         }
-        displayRows_ = static_cast<int16_t>(displayInfo.height);
+        displayRows_ = static_cast<int16_t>(rows_ - 4);
         win_show(head_);
         win_show(display_);
         rebuild();

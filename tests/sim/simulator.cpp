@@ -754,9 +754,11 @@ struct Simulator::Impl {
             recording.active = false;
             handled(code, "recording stopped");
             return {kStatusAccepted, {}};
-        case 30:
-            handled(code, "recorded values");
-            return recordedValues();
+        case 30: {
+            Reply reply = recordedValues();
+            handled(code, reply.code == kValues ? "recorded values" : "no values yet");
+            return reply;
+        }
         case 25:
             handled(code, "link header read");
             if (linkHeader.empty())

@@ -1,0 +1,370 @@
+// The dynamic program display: the values each instruction class shows,
+// the records lined up with the statements, and the statement list display
+// against the controller simulator (its requests, its sleeps, its screen).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lang/classes.h"
+#include "lang/editortables.h"
+#include "lang/lang.h"
+#include "lang/statementarrays.h"
+#include "online/messages.h"
+#include "online/online.h"
+#include "online_fixture.h"
+#include "shell/shell.h"
+#include "stldisplayfixture.h"
+#include "programkind.h"
+#include "stlblock.h"
+#include "ui/ui.h"
+
+namespace {
+
+using testing_support::putImage;
+using testing_support::stl;
+using testing_support::stlImage;
+
+// The class lists of each value, written out as the display's
+// description gives them.
+std::set<int> classes(std::initializer_list<std::pair<int, int>> ranges) {
+    std::set<int> out;
+    for (auto [low, high] : ranges)
+        for (int c = low; c <= high; ++c) out.insert(c);
+    return out;
+}
+
+TEST(StatusValueClasses, EachClassShowsTheValuesOfItsLists) {
+    const std::set<int> indirect = classes({{1, 7}, {9, 10}, {12, 21}, {30, 33}, {40, 45}, {57, 58},
+                                            {65, 66}, {71, 71}, {86, 90}, {101, 101}});
+    const std::set<int> status = classes({{1, 7}, {9, 10}, {12, 21}, {130, 131}});
+    const std::set<int> rlo = classes({{1, 7}, {9, 10}, {12, 21}, {28, 28}, {40, 45}, {63, 64},
+                                       {72, 77}, {80, 85}});
+    const std::set<int> operand = classes({{30, 33}, {40, 45}, {57, 58}, {65, 66}, {86, 90},
+                                           {101, 101}, {130, 131}});
+    const std::set<int> accus = classes({{30, 33}, {40, 45}, {50, 52}, {54, 56}, {59, 66}, {69, 70},
+                                         {72, 77}, {80, 90}, {101, 101}});
+    for (int c = 0; c < kStatusClassCount; ++c) {
+        SCOPED_TRACE(c);
+        const uint8_t expected = static_cast<uint8_t>((indirect.count(c) ? 0x01 : 0) | (status.count(c) ? 0x02 : 0) |
+                                                      (rlo.count(c) ? 0x04 : 0) | (operand.count(c) ? 0x08 : 0) |
+                                                      (accus.count(c) ? 0x10 : 0));
+        EXPECT_EQ(statusValueClassTable[static_cast<size_t>(c)], expected);
+    }
+}
+
+// A block in the context and the online tables, without windows.
+class StatusRecords : public testing_support::StlDisplayFixture {
+protected:
+    void SetUp() override {
+        kind_.emplace(testing_support::kSt);
+        StlDisplayFixture::SetUp();
+        freeEditorTables(tables(), 0);
+        ASSERT_EQ(allocEditorTables(tables(), 1), 1);
+    }
+    void TearDown() override {
+        freeEditorTables(tables(), 1);
+        ASSERT_EQ(allocEditorTables(tables(), 0), 1);
+        StlDisplayFixture::TearDown();
+        kind_.reset();
+    }
+    std::optional<ProgramKindScope> kind_;
+    // A reply of n records, record i holding i + 1 in every byte, then
+    // the 512 bytes 0xA5.
+    static std::vector<uint8_t> reply(int countByte, int records, int tailBytes = 512) {
+        std::vector<uint8_t> r{static_cast<uint8_t>(countByte)};
+        for (int i = 0; i < records; ++i)
+            for (int b = 0; b < 10; ++b) r.push_back(static_cast<uint8_t>(i + 1));
+        for (int k = 0; k < tailBytes; ++k) r.push_back(0xA5);
+        return r;
+    }
+    std::vector<int> storedMarks() {
+        std::vector<int> marks;
+        for (int i = 0; i < tables().statusCounter; ++i) marks.push_back(tables().statusEntries[i][0]);
+        return marks;
+    }
+    // A block of n instructions behind the header.
+    void block(int n) {
+        std::vector<Statement> body(static_cast<size_t>(n), stl("U E 1.0"));
+        putImage(context(), stlImage(body));
+    }
+    // A call with parameters at s: the call, its parameter header, then
+    // the parameter statements of the kinds given.
+    void call(int s, const std::vector<uint8_t>& kinds) {
+        context().image[s].code = 0xEC00;
+        context().statementKinds[s][0] = 0;
+        context().statementKinds[s + 1][0] = 3;
+        for (size_t k = 0; k < kinds.size(); ++k) context().statementKinds[s + 2 + static_cast<int>(k)][0] = kinds[k];
+    }
+};
+
+TEST_F(StatusRecords, ACallsRecordStandsInFrontOfItsParameterRecords) {
+    block(20);
+    const int first = start();
+    // Call at first + 2 with two kind-1 parameters behind its header: the
+    // controller sends the parameters' records (3, 4) before the call's (5).
+    call(first + 2, {1, 1});
+    const auto r = reply(8, 8);
+    storeStatusReply(tables(), context(), static_cast<int16_t>(first), r.data(), static_cast<int>(r.size()));
+    EXPECT_EQ(storedMarks(), (std::vector<int>{1, 2, 5, 5, 3, 4, 6, 7, 8}));
+}
+
+TEST_F(StatusRecords, ACallWithoutParameterStatementsHasItsRecordDoubled) {
+    block(20);
+    const int first = start();
+    call(first + 1, {});
+    const auto r = reply(5, 5);
+    storeStatusReply(tables(), context(), static_cast<int16_t>(first), r.data(), static_cast<int>(r.size()));
+    EXPECT_EQ(storedMarks(), (std::vector<int>{1, 2, 2, 3, 4, 5}));
+}
+
+TEST_F(StatusRecords, TheCountStaysWithinSeventyAndACallPastTheRecordsCutsThem) {
+    block(120);
+    const int first = start();
+    {
+        SCOPED_TRACE("69 records and an insertion");
+        call(first + 3, {});
+        const auto r = reply(70, 70);
+        storeStatusReply(tables(), context(), static_cast<int16_t>(first), r.data(), static_cast<int>(r.size()));
+        EXPECT_EQ(tables().statusCounter, 70);
+        EXPECT_EQ(tables().statusEntries[4][0], 4);
+        EXPECT_EQ(tables().statusEntries[69][0], 69);
+    }
+    {
+        SCOPED_TRACE("the call's own record lies beyond those received");
+        block(120);
+        call(first + 3, {1, 1, 1});
+        const auto r = reply(5, 5);
+        storeStatusReply(tables(), context(), static_cast<int16_t>(first), r.data(), static_cast<int>(r.size()));
+        EXPECT_EQ(storedMarks(), (std::vector<int>{1, 2, 3}));
+    }
+}
+
+TEST_F(StatusRecords, OnlyWhatWasReceivedIsStored) {
+    block(50);
+    const int first = start();
+    {
+        SCOPED_TRACE("count byte 255, 30 records sent and no tail");
+        const auto r = reply(255, 30, 0);
+        storeStatusReply(tables(), context(), static_cast<int16_t>(first), r.data(), static_cast<int>(r.size()));
+        EXPECT_EQ(tables().statusCounter, 30);
+        const auto* tail = reinterpret_cast<const uint8_t*>(tables().statusOperands);
+        EXPECT_EQ(tail[0], 0);
+        EXPECT_EQ(tail[511], 0);
+    }
+    {
+        SCOPED_TRACE("a short tail is zeroed behind the bytes received");
+        const auto r = reply(3, 3, 100);
+        storeStatusReply(tables(), context(), static_cast<int16_t>(first), r.data(), static_cast<int>(r.size()));
+        const auto* tail = reinterpret_cast<const uint8_t*>(tables().statusOperands);
+        EXPECT_EQ(tail[99], 0xA5);
+        EXPECT_EQ(tail[100], 0);
+    }
+    {
+        SCOPED_TRACE("records behind the block's last statement");
+        block(10);
+        const auto r = reply(20, 20);
+        storeStatusReply(tables(), context(), static_cast<int16_t>(first), r.data(), static_cast<int>(r.size()));
+        EXPECT_EQ(tables().statusCounter, context().statementCount - first);
+    }
+}
+
+// The formatters on statements whose class the codec gives: each value is
+// written exactly when the class shows it, and only with a record.
+TEST_F(StatusRecords, AValueIsWrittenOnlyWhenTheClassShowsItAndARecordExists) {
+    const char* texts[] = {"U E 1.0", "L KF 5", "= A 1.0", "L KM 1010", "L KF 2", "O E 5.17", "BE", ""};
+    std::vector<Statement> body;
+    for (const char* t : texts) body.push_back(stl(t));
+    putImage(context(), stlImage(body));
+    const int first = start();
+    const auto r = reply(7, 7);
+    storeStatusReply(tables(), context(), static_cast<int16_t>(first), r.data(), static_cast<int>(r.size()));
+    tables().statusFirstStatement = static_cast<uint16_t>(first);
+    for (int i = 0; i < 8; ++i) {
+        const auto s = static_cast<int16_t>(first + i);
+        SCOPED_TRACE(texts[i]);
+        const int cls = rgetlsym(context(), s);
+        const uint8_t bits = cls >= 0 && cls < kStatusClassCount ? statusValueClassTable[static_cast<size_t>(cls)] : 0;
+        const bool recorded = i < 7;
+        char text[16] = {};
+        EXPECT_EQ(formatStatusBit(text, context(), tables(), s), recorded && (bits & 0x02) ? 1 : 0);
+        EXPECT_EQ(formatStatusRlo(text, context(), tables(), s), recorded && (bits & 0x04) ? 1 : 0);
+        EXPECT_EQ(formatStatusOperand(text, context(), tables(), s, 0), recorded && (bits & 0x08) ? 1 : 0);
+        EXPECT_EQ(formatStatusAccu(text, context(), tables(), s, 0), recorded && (bits & 0x10) ? 1 : 0);
+        EXPECT_EQ(formatStatusAuxAccu(text, context(), tables(), s, 1), recorded && (bits & 0x10) ? 1 : 0);
+    }
+}
+
+// The indirect address by the operand area of the code word, and the
+// number forms of the other values, on records written for the case.
+TEST_F(StatusRecords, TheValueTextsFollowTheOperandAreaAndTheNumberBase) {
+    putImage(context(), stlImage({stl("L KF 5")}));
+    const auto s = static_cast<int16_t>(start());
+    const int cls = rgetlsym(context(), s);
+    ASSERT_TRUE(statusValueClassTable[static_cast<size_t>(cls)] & statusvalue::kAccumulators) << cls;
+    tables().statusFirstStatement = static_cast<uint16_t>(s);
+    tables().statusCounter = 1;
+    uint8_t* r = tables().statusEntries[0];
+    const uint8_t record[10] = {1, 0x18, 0xFC, 0x39, 0x30, 0x34, 0x12, 0x07, 0x02, 0};
+    std::memcpy(r, record, 10);
+    char text[16] = {};
+    ASSERT_EQ(formatStatusAccu(text, context(), tables(), s, 0), 1);
+    EXPECT_STREQ(text, " -1000");
+    ASSERT_EQ(formatStatusAccu(text, context(), tables(), s, 1), 1);
+    EXPECT_STREQ(text, "  FC18");
+    ASSERT_EQ(formatStatusAuxAccu(text, context(), tables(), s, 0), 1);
+    EXPECT_STREQ(text, " 12345");
+
+    if (statusValueClassTable[static_cast<size_t>(cls)] & statusvalue::kIndirect) {
+        struct Case {
+            uint16_t code;
+            const char* text;
+        };
+        const Case cases[] = {
+            {0xE000 | 0x0100, "007"},        {0x0110, "000519"}, {0x0120, "002.07"},
+            {0x0170, "0007.2"},              {0x0180, "000007"}, {0x01A0, " Hello?"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.code);
+            const uint16_t saved = context().image[s].code;
+            context().image[s].code = static_cast<uint16_t>((saved & 0xFE0F & ~0xFC00) | c.code);
+            if (rgetlsym(context(), s) == cls) {
+                ASSERT_EQ(formatStatusIndirect(text, context(), tables(), s), 1);
+                EXPECT_STREQ(text, c.text);
+            }
+            context().image[s].code = saved;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The display against the simulator
+// ---------------------------------------------------------------------------
+
+class StlStatusOnline : public StatusRecords {
+protected:
+    void SetUp() override {
+        StatusRecords::SetUp();
+        plat::setSystem(&recording);
+        ASSERT_TRUE(line.open(session()));
+        setUpStatusDisplay(status, areas, &line.context, 0);
+        line.connection.statusDisplay = &status;
+        std::strcpy(session().lastBlockName, "OB001");
+        session().presentation = session().chosenPresentation = 1;
+        std::vector<Statement> body = {stl("U E 1.0"), stl("U E 1.1"), stl("= A 1.0"), stl("L KF 5"),
+                                       stl("L KF 2"), stl("BE")};
+        putImage(context(), stlImage(body, {}, 0, kBlockOB | 1));
+    }
+    void TearDown() override {
+        line.close();
+        plat::setSystem(&system);
+        StatusRecords::TearDown();
+    }
+    // The dynamic display's requests that the simulator carried out, in
+    // order; 30 as "30:97" with values, "30:99" without.
+    std::vector<std::string> displayRequests() {
+        std::vector<std::string> out;
+        for (const auto& e : line.sim.log()) {
+            if (e.kind != sim::Event::Kind::Handled || e.requestCode < 26 || e.requestCode > 30) continue;
+            std::string text = std::to_string(e.requestCode);
+            if (e.requestCode == 30) text += e.note == "recorded values" ? ":97" : ":99";
+            out.push_back(text);
+        }
+        return out;
+    }
+    uint16_t runDisplay() { return showStlStatus(tables(), line.context, context(), session(), 0, 0); }
+
+    online_test::SleepRecordingSystem recording;
+    online_test::ControllerLine line;
+    StatusDisplayRecord status;
+    StatusDisplayAreas areas;
+};
+
+}  // namespace
+
+namespace {
+
+const plat::InputEvent kEnter = online_test::key(13, 0x1C);
+const plat::InputEvent kDown = online_test::key(0, 0x50);
+const plat::InputEvent kF2 = online_test::key(0, 0x3C);
+const plat::InputEvent kF3 = online_test::key(0, 0x3D);
+const plat::InputEvent kF7 = online_test::key(0, 0x41);
+const plat::InputEvent kF10 = online_test::key(0, 0x44);
+
+TEST_F(StlStatusOnline, StartMoveStartAndOneScanSendTheirRequestsAndSleepBetweenPolls) {
+    // Keys that come while the recording runs arrive behind a poll's sleep.
+    recording.aroundSleep = [&](bool after) {
+        if (!after) return;
+        if (recording.sleeps.size() == 3) console.scriptEvent(kDown);
+        if (recording.sleeps.size() == 5) console.scriptEvent(kF7);
+    };
+    feedKeys({kEnter, kEnter, kF2, online_test::kEscKey});
+    EXPECT_EQ(runDisplay(), 1) << screen();
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(displayRequests(), (std::vector<std::string>{"28", "30:99", "30:97", "30:97", "29", "28", "30:99",
+                                                           "30:97", "29", "28", "30:99", "30:97", "29"}));
+    for (uint32_t ms : recording.sleeps) EXPECT_EQ(ms, 200u);
+    EXPECT_EQ(recording.sleeps.size(), 7u);
+    const auto window = line.sim.recordingWindow();
+    EXPECT_FALSE(window.active);
+    EXPECT_EQ(window.offset, 0);
+    EXPECT_EQ(window.scans, 1);
+    EXPECT_EQ(window.statements, 5);
+    // One scan's values at the wait for a key: L KF 5 is the fourth
+    // statement, its accumulator index x 100 + scan 1.
+    ASSERT_EQ(waitScreens.size(), 4u);
+    const std::string& single = waitScreens[2];
+    const std::string row = testing_support::screenRow(single, 3 + 3);
+    ASSERT_GE(row.size(), 73u) << single;
+    EXPECT_EQ(row.substr(67, 6), "   301") << single;
+    EXPECT_NE(single.find("ingle scan"), std::string::npos) << single;
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+TEST_F(StlStatusOnline, TheScanCountChangesRestartTheRecording) {
+    recording.aroundSleep = [&](bool after) {
+        if (after && recording.sleeps.size() == 2) console.scriptEvent(kF3);
+        if (after && recording.sleeps.size() == 4) console.scriptEvent(online_test::kEscKey);
+    };
+    feedKeys({kEnter});
+    EXPECT_EQ(runDisplay(), 1);
+    EXPECT_EQ(displayRequests(), (std::vector<std::string>{"28", "30:99", "30:97", "29", "28", "30:99", "30:97",
+                                                           "29"}));
+    EXPECT_EQ(line.sim.recordingWindow().scans, 2);
+}
+
+TEST_F(StlStatusOnline, ARefusedStartOrStopClosesTheDisplay) {
+    for (int code : {28, 29}) {
+        SCOPED_TRACE(code);
+        line.sim.clearFaults();
+        sim::Fault refuse = online_test::fault(sim::Fault::Type::Refuse, 1, code);
+        refuse.errorClass = 1;
+        refuse.detail = 9;
+        line.sim.inject(refuse);
+        recording.sleeps.clear();
+        recording.aroundSleep = [&](bool after) {
+            if (after && recording.sleeps.size() == 2) console.scriptEvent(kDown);
+        };
+        feedKeys({kEnter});
+        EXPECT_EQ(runDisplay(), 0);
+        clearMessageLines();
+    }
+    line.sim.takeVerdicts();
+}
+
+TEST_F(StlStatusOnline, TheHeadAndTheOptionsMenuStandWhereTheyBelong) {
+    feedKeys({kF10, online_test::kEscKey, online_test::kEscKey});
+    EXPECT_EQ(runDisplay(), 1);
+    ASSERT_EQ(waitScreens.size(), 3u);
+    const std::string head = testing_support::screenRow(waitScreens[0], 2);
+    EXPECT_EQ(head.substr(0, 5), "OB001");
+    EXPECT_EQ(head.substr(17, 7), "     1.");
+    EXPECT_NE(head.find("   Ind.Adr Stat RLO  Operand   Accu AuxAc"), std::string::npos);
+    EXPECT_NE(waitScreens[1].find("Edit block + transfer"), std::string::npos) << waitScreens[1];
+    EXPECT_TRUE(displayRequests().empty());
+}
+
+}  // namespace
