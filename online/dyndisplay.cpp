@@ -589,7 +589,7 @@ uint16_t statusCycle(EditorTables& tables, RequestContext& request, BlockContext
         if (loadFlag == 0 || std::strlen(chosen) != 5) break;
         record.flags |= 0x10;
         setLastBlockName(session, chosen);
-        showMessage(kMsgTemporaryPrompt, msg::kReadingBlock);
+        showMessage(kMsgTemporaryPrompt, msg::kReadingBlockFromController);
         record.flags |= 0x20;
         if (readBlockFromController(context, request) == 0) {
             closeTemporaryPrompt();
@@ -609,7 +609,7 @@ uint16_t statusCycle(EditorTables& tables, RequestContext& request, BlockContext
         setLastBlockName(session, remembered);
     }
     if (hotkey == 0 && (record.flags & 0x04) && !(record.flags & 0x40)) {
-        showMessage(kMsgTemporaryPrompt, msg::kReadingBlock);
+        showMessage(kMsgTemporaryPrompt, msg::kReadingBlockFromController);
         record.flags &= static_cast<uint16_t>(~0x10);
         if (!(record.flags & 0x100)) setLastBlockName(session, remembered);
         if (session.lastBlockName == nullptr || session.lastBlockName[0] == '\0' ||

@@ -103,7 +103,7 @@ inline constexpr uint16_t kBlockUnnamed = 703;
 
 // The dynamic program display.
 inline constexpr uint16_t kDiscardChangedBlock = 272;
-inline constexpr uint16_t kReadingBlock = 795;
+inline constexpr uint16_t kReadingBlockFromController = 795;
 inline constexpr uint16_t kMarkedNotShown = 481;
 inline constexpr uint16_t kApprovedNotShown = 423;
 inline constexpr uint16_t kLockedNotShown = 422;
@@ -133,7 +133,7 @@ inline constexpr uint16_t kOnlineMessages[] = {
     kOverwriteInController, kNoBlockFiles, kDeleteAllQuestion, kAllBlocksDeleted, kOBDeleted,
     kPBDeleted, kSBDeleted, kFBDeleted, kDBDeleted, kBlockNotRead, kNotAValidBlock,
     kBlockCheckWrong, kBlockFileUnreadable, kBlockFileDamaged, kBlockFileNotWritten,
-    kOverwriteBlockFile, kBlockUnnamed, kDiscardChangedBlock, kReadingBlock, kMarkedNotShown,
+    kOverwriteBlockFile, kBlockUnnamed, kDiscardChangedBlock, kReadingBlockFromController, kMarkedNotShown,
     kApprovedNotShown, kLockedNotShown, kScanCountRange, kWaitingForValues, kSingleScanWaiting,
     kSingleScanShown, kBlockDiffersFromFile, kProgramNotMatching, kBlockTooLongToSend,
 };
