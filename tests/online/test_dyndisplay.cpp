@@ -368,3 +368,145 @@ TEST_F(StlStatusOnline, TheHeadAndTheOptionsMenuStandWhereTheyBelong) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// "Last displayed block" and the transfer of an edited block
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// What the display stand-in was given.
+struct Shown {
+    std::string name;
+    int current = -1;
+    int calls = 0;
+};
+Shown shown_;
+
+// The block editor dispatcher runs on the project's records; the display
+// itself is a stand-in that notes what it was given.
+class StartOnline : public testing_support::BlockFileFixture {
+protected:
+    void SetUp() override {
+        kind_.emplace(testing_support::kSt);
+        BlockFileFixture::SetUp();
+        plat::setSystem(&recording);
+        savedOnline_ = g_onlineStandIns;
+        ASSERT_TRUE(line.open(session()));
+        setUpStatusDisplay(status, areas, &line.context, 0);
+        line.connection.statusDisplay = &status;
+        session().presentation = 1;
+        shown_ = Shown{};
+        g_onlineStandIns.showStlStatus = [](EditorTables&, RequestContext&, BlockContext& bc, SessionRecord& s,
+                                            int16_t, int16_t) -> uint16_t {
+            shown_.name = s.lastBlockName;
+            shown_.current = bc.currentStatement;
+            ++shown_.calls;
+            return 1;
+        };
+    }
+    void TearDown() override {
+        line.close();
+        g_onlineStandIns = savedOnline_;
+        plat::setSystem(&system);
+        clearMessageLines();
+        BlockFileFixture::TearDown();
+        kind_.reset();
+    }
+    // OB001 in the controller: its statements in the controller's order.
+    void putControllerBlock(const std::vector<Statement>& body) {
+        std::vector<Statement> image = stlImage(body, {}, 0, kBlockOB | 1);
+        std::vector<uint16_t> words;
+        for (const Statement& s : image) {
+            words.push_back(s.code);
+            words.push_back(s.operand);
+        }
+        ASSERT_NE(swapBlockToController(words.data(), words.size()), 0u);
+        std::vector<uint8_t> bytes(words.size() * 2);
+        std::memcpy(bytes.data(), words.data(), bytes.size());
+        line.sim.putBlock(0x80, 1, bytes);
+    }
+    static std::vector<uint8_t> triggerNaming(uint8_t type, uint8_t number, int entry = 3) {
+        std::vector<uint8_t> t(64, 0xFF);
+        for (int e = 0; e <= entry; ++e) {
+            t[static_cast<size_t>(e * 4)] = e == entry ? type : 0x20;
+            t[static_cast<size_t>(e * 4 + 1)] = e == entry ? number : static_cast<uint8_t>(e + 1);
+        }
+        return t;
+    }
+    uint16_t start(int16_t segment = -1) {
+        return startBlockStatus(frame.startBlock.editorTables, context(), status, segment);
+    }
+
+    std::optional<ProgramKindScope> kind_;
+    online_test::SleepRecordingSystem recording;
+    online_test::ControllerLine line;
+    StatusDisplayRecord status;
+    StatusDisplayAreas areas;
+    OnlineStandIns savedOnline_{};
+};
+
+TEST_F(StartOnline, TheTriggersLastEntryNamesTheBlockShown) {
+    putControllerBlock({stl("U E 1.0"), stl("*** 1"), stl("U E 1.1"), stl("*** 3"), stl("= A 1.0"), stl("BE")});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> trigger;
+        int16_t segment;
+        int current;  // from the code start; -1: as it was
+    };
+    const Case cases[] = {
+        {"entry 3 of 16", triggerNaming(0x80, 1), -1, -1},
+        {"a 20-byte reply: only its 5 entries count", std::vector<uint8_t>{0x20, 1, 0, 0, 0x80, 1, 0, 0, 0xFF, 0, 0, 0,
+                                                                          0xFF, 0, 0, 0, 0xFF, 0, 0, 0},
+         -1, -1},
+        {"segment 2 starts at segment 3", triggerNaming(0x80, 1), 2, 3},
+        {"segment 9 at the last segment", triggerNaming(0x80, 1), 9, 3},
+        {"segment 0 at the first segment", triggerNaming(0x80, 1), 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.sim.setTrigger(c.trigger);
+        shown_ = Shown{};
+        context().currentStatement = 0;
+        EXPECT_EQ(start(c.segment), 1);
+        EXPECT_EQ(shown_.calls, 1);
+        EXPECT_EQ(shown_.name, "OB001");
+        EXPECT_STREQ(status.blockName, "OB001");
+        EXPECT_EQ(status.flags & 0x07, 0x07);
+        if (c.current >= 0) {
+            EXPECT_EQ(shown_.current - static_cast<int>(blockCodeStart(context())), c.current);
+        }
+    }
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+TEST_F(StartOnline, NoTriggerOrNoBlockNameShowsItsMessageAndNothing) {
+    putControllerBlock({stl("BE")});
+    feedKeys({online_test::kEscKey});
+    {
+        SCOPED_TRACE("reply 96");
+        line.sim.setTriggerAnswer(0x96);
+        EXPECT_EQ(start(), 0);
+        EXPECT_NE(screen().find("holds no trigger"), std::string::npos) << screen();
+        line.sim.setTriggerAnswer(0x95);
+        clearMessageLines();
+    }
+    {
+        SCOPED_TRACE("no entry used");
+        line.sim.setTrigger(std::vector<uint8_t>(64, 0xFF));
+        EXPECT_EQ(start(), 0);
+        EXPECT_NE(screen().find("names no block"), std::string::npos) << screen();
+        clearMessageLines();
+    }
+    {
+        SCOPED_TRACE("a block the controller does not hold");
+        line.sim.setTrigger(triggerNaming(0x80, 7));
+        EXPECT_EQ(start(), 0);
+    }
+    EXPECT_EQ(shown_.calls, 0);
+    ASSERT_EQ(waitScreens.size(), 1u);
+    EXPECT_NE(waitScreens[0].find("OB007 is not in the controller"), std::string::npos) << waitScreens[0];
+    line.sim.takeVerdicts();
+}
+
+}  // namespace
