@@ -659,7 +659,7 @@ uint16_t transferEditedBlock(EditorTables& tables, BlockContext& context, Reques
             showMessage(kMsgLine, msg::kBlockTooLongToSend);
         }
     }
-    const uint16_t saved = saveEditorBlock(tables, context, session, 0);
+    const uint16_t saved = saveEditorBlock(tables, context, session, kSaveFromEditor);
     return (sent == 1 && saved == 1) ? 1 : 0;
 }
 

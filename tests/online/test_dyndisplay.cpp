@@ -387,8 +387,9 @@ Shown shown_;
 // itself is a stand-in that notes what it was given.
 class StartOnline : public testing_support::BlockFileFixture {
 protected:
+    explicit StartOnline(uint16_t kind = testing_support::kSt) : programKind_(kind) {}
     void SetUp() override {
-        kind_.emplace(testing_support::kSt);
+        kind_.emplace(programKind_);
         BlockFileFixture::SetUp();
         plat::setSystem(&recording);
         savedOnline_ = g_onlineStandIns;
@@ -444,6 +445,7 @@ protected:
     StatusDisplayRecord status;
     StatusDisplayAreas areas;
     OnlineStandIns savedOnline_{};
+    uint16_t programKind_;
 };
 
 TEST_F(StartOnline, TheTriggersLastEntryNamesTheBlockShown) {
@@ -507,6 +509,65 @@ TEST_F(StartOnline, NoTriggerOrNoBlockNameShowsItsMessageAndNothing) {
     ASSERT_EQ(waitScreens.size(), 1u);
     EXPECT_NE(waitScreens[0].find("OB007 is not in the controller"), std::string::npos) << waitScreens[0];
     line.sim.takeVerdicts();
+}
+
+}  // namespace
+
+namespace {
+
+class SendEdited : public StartOnline {
+protected:
+    SendEdited() : StartOnline(testing_support::kFs) {}
+    void putEditedBlock(size_t instructions) {
+        std::vector<Statement> body;
+        for (size_t i = 0; i + 1 < instructions; ++i) body.push_back(stl("U E 1.0"));
+        body.push_back(stl("= A 1.0"));
+        body.push_back(stl("BE"));
+        putProgramBlock("OB001", kBlockOB | 1, body);
+        markBlockModified();
+    }
+    uint16_t send() { return sendEditedBlock(frame.startBlock.editorTables, context(), line.context); }
+};
+
+TEST_F(SendEdited, TheAnswerAndTheLengthDecideWhatIsSentAndTheFileIsAlwaysSaved) {
+    struct Case {
+        const char* name;
+        size_t instructions;
+        std::vector<plat::InputEvent> answer;
+        uint16_t result;
+        bool sent;
+        bool saved = true;
+    };
+    const Case cases[] = {
+        {"no: saved only", 4, {testing_support::keys::kNo, testing_support::keys::kEnter}, 0, false},
+        {"yes: sent and saved", 4, {testing_support::keys::kEnter}, 1, true},
+        // The structure check takes no block beyond 521 units either (900).
+        {"522 units: neither sent nor saved", 522 - 7 - 1, {testing_support::keys::kEnter, testing_support::keys::kEnter}, 0, false, false},
+        {"200 units: sent", 200 - 7 - 1, {testing_support::keys::kEnter}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int storedBefore = line.sim.handledCount(10);
+        putEditedBlock(c.instructions);
+        std::filesystem::remove(projectFile("OB001.BIN"));
+        feedKeys(c.answer);
+        EXPECT_EQ(send(), c.result);
+        for (auto& w : waitScreens) std::printf("%s\n", w.c_str());
+        EXPECT_EQ(line.sim.handledCount(10) - storedBefore, c.sent ? 1 : 0);
+        EXPECT_EQ(projectFileExists("OB001.BIN"), c.saved);
+        if (c.instructions == 522 - 7 - 1) {
+            ASSERT_FALSE(waitScreens.empty());
+            EXPECT_NE(waitScreens.back().find("521 units"), std::string::npos) << waitScreens.back();
+        }
+        clearMessageLines();
+    }
+    // The block sent carries its length and a fresh stamp in its header.
+    const auto stored = line.sim.block(0x80, 1);
+    ASSERT_TRUE(stored.has_value());
+    const auto* words = reinterpret_cast<const uint16_t*>(context().image);
+    EXPECT_EQ(stored->size(), 4u * words[9]);
+    EXPECT_EQ(stored->size(), 4u * (200 - 7 + g_headerUnits));
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
 }
 
 }  // namespace
