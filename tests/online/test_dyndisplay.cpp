@@ -571,3 +571,77 @@ TEST_F(SendEdited, TheAnswerAndTheLengthDecideWhatIsSentAndTheFileIsAlwaysSaved)
 }
 
 }  // namespace
+
+namespace {
+
+class ScanCount : public online_test::ScreenFixture {
+protected:
+    void TearDown() override {
+        clearMessageLines();
+        online_test::ScreenFixture::TearDown();
+    }
+};
+
+std::vector<plat::InputEvent> typed(const std::string& text, plat::InputEvent last) {
+    std::vector<plat::InputEvent> keys;
+    for (char c : text) keys.push_back(online_test::key(static_cast<uint8_t>(c)));
+    keys.push_back(last);
+    return keys;
+}
+
+TEST_F(ScanCount, OnlyOneTo65534IsTakenAndEscChangesNothing) {
+    struct Case {
+        const char* name;
+        std::vector<plat::InputEvent> keys;
+        uint16_t result;
+        uint16_t scans;
+        bool refused;
+    };
+    std::vector<Case> cases = {
+        {"0", typed("00000", kEnter), 0, 7, true},
+        {"65535", typed("65535", kEnter), 0, 7, true},
+        {"1", typed("00001", kEnter), 1, 1, false},
+        {"65534", typed("65534", kEnter), 1, 65534, false},
+        {"Esc", typed("00123", online_test::kEscKey), 0, 7, false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refused) c.keys.push_back(online_test::kEscKey);
+        win_setScreenCursor(3, 4);
+        uint16_t scans = 7;
+        feedKeys(c.keys);
+        EXPECT_EQ(askScanCount(scans), c.result);
+        EXPECT_EQ(scans, c.scans);
+        EXPECT_TRUE(allKeysTaken());
+        if (c.refused) {
+            EXPECT_NE(waitScreens.back().find("between 1 and 65534"), std::string::npos) << waitScreens.back();
+            EXPECT_NE(waitScreens.back().find("Enter number of scans"), std::string::npos);
+        }
+        int16_t column = 0;
+        int16_t row = 0;
+        win_getScreenCursor(&column, &row);
+        EXPECT_EQ(column, 3);
+        EXPECT_EQ(row, 4);
+        clearMessageLines();
+    }
+}
+
+TEST_F(StlStatusOnline, EscDuringTheRecordingStopsItAndNoValuesShowPrompt720Once) {
+    std::string afterNoValues;
+    recording.aroundSleep = [&](bool after) {
+        if (!after && recording.sleeps.size() == 2) afterNoValues = console.screenText();
+        if (after && recording.sleeps.size() == 3) console.scriptEvent(online_test::kEscKey);
+    };
+    feedKeys({kEnter});
+    EXPECT_EQ(runDisplay(), 1);
+    EXPECT_NE(afterNoValues.find("Waiting for status values"), std::string::npos) << afterNoValues;
+    EXPECT_EQ(screen().find("Waiting for status values"), std::string::npos);
+    const auto requests = displayRequests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front(), "28");
+    EXPECT_EQ(requests.back(), "29");
+    EXPECT_FALSE(line.sim.recordingWindow().active);
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+}  // namespace
