@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <optional>
 
 #include "lang/classes.h"
@@ -13,6 +15,7 @@
 #include "lang/statementarrays.h"
 #include "lang/stldisplay.h"
 #include "lang/stleditor.h"
+#include "link/link.h"
 #include "online/messages.h"
 #include "online/online.h"
 #include "shell/shell.h"
@@ -56,6 +59,12 @@ constexpr uint16_t kFailed = 0;
 constexpr uint16_t kLeft = 1;
 constexpr uint16_t kSwitchedToLad = 2;
 constexpr uint16_t kEditRequested = 3;
+
+// The relinking comparison with the controller's program: its result when
+// both agree, and the flag of another link stamp, which does not count.
+constexpr uint16_t kCompareRelinked = 52;
+constexpr uint16_t kProgramsEqual = 0x100;
+constexpr uint16_t kOtherLinkStamp = 0x10;
 
 uint16_t lineWord(const EditorTables& tables, int line, int word) {
     return tables.lineTable[line][word];
@@ -538,8 +547,93 @@ private:
     uint16_t hotkey_ = 0;
 };
 
+// The program file header in front of a block file's words.
+constexpr std::size_t kFileHeaderBytes = 32;
+
+// The block in memory equals its project file: the 32-byte file header,
+// then exactly the block's length (header word 9) in 4-byte units.
+bool equalsItsFile(const BlockContext& context, const SessionRecord& session) {
+    char path[kPathBufferSize] = {};
+    if (session.lastBlockName == nullptr || !blockFilePath(session, path, session.lastBlockName)) return false;
+    const auto* words = reinterpret_cast<const uint16_t*>(context.image);
+    const std::size_t bytes = std::size_t{words[9]} * 4;
+    if (bytes > sizeof(Statement) * kImageUnits) return false;
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    std::vector<uint8_t> content(kFileHeaderBytes + bytes);
+    const std::size_t read = std::fread(content.data(), 1, content.size(), file);
+    std::fclose(file);
+    return read == content.size() &&
+           std::memcmp(content.data() + kFileHeaderBytes, context.image, bytes) == 0;
+}
+
+// The work buffers of a relinking comparison: the reader's area and a
+// block side and editor tables of its own, so that the shown block and its
+// lines stay as they are.
+struct RelinkBuffers {
+    std::vector<uint32_t> area = std::vector<uint32_t>((kLinkedProgramAreaBytes + 3) / 4, 0);
+    std::vector<uint8_t> workArea = std::vector<uint8_t>(kWorkAreaBytes, 0);
+    std::vector<Statement> image = std::vector<Statement>(kImageUnits);
+    std::vector<char> texts = std::vector<char>(std::size_t{kStatementSlots} * 16, 0);
+    std::vector<char> labelNames = std::vector<char>(std::size_t{kLabelSlots} * 16, 0);
+    std::vector<uint16_t> labelNumbers = std::vector<uint16_t>(kLabelSlots, 0);
+    std::vector<uint16_t> operandWords = std::vector<uint16_t>(kAllocationSlots, 0);
+    std::vector<int16_t> longTextIndex = std::vector<int16_t>(kAllocationSlots, -1);
+    std::vector<uint16_t> sectionTable = std::vector<uint16_t>(kSectionTableWords, 0);
+    std::vector<char> fields = std::vector<char>(std::size_t{kStatementSlots} * 5, 0);
+    std::vector<uint8_t> kinds = std::vector<uint8_t>(std::size_t{kStatementSlots} * 4, 0);
+    BlockContext context;
+    EditorTables tables;
+    LinkedProgramReader reader;
+
+    RelinkBuffers() {
+        context.workArea = reinterpret_cast<char(*)[16]>(workArea.data());
+        context.image = image.data();
+        context.statementTexts = reinterpret_cast<char(*)[16]>(texts.data());
+        context.labelNames = reinterpret_cast<char(*)[16]>(labelNames.data());
+        context.labelNumbers = labelNumbers.data();
+        context.labelNumbers[0] = kLabelEndMark;
+        context.operandWords = operandWords.data();
+        context.longTextIndex = longTextIndex.data();
+        context.longTextFile = -1;
+        context.markedSegment = -1;
+        context.sectionTable = sectionTable.data();
+        context.statementFields = reinterpret_cast<char(*)[5]>(fields.data());
+        context.statementKinds = reinterpret_cast<uint8_t(*)[4]>(kinds.data());
+        auto* bytes = reinterpret_cast<uint8_t*>(area.data());
+        reader.window = bytes;
+        reader.blockIndex = area.data() + kReaderWindowBytes / 4;
+        reader.blockImage = bytes + kReaderWindowBytes + 4 * kReaderIndexEntries;
+        reader.path = reinterpret_cast<char*>(reader.blockImage + kReaderImageBytes);
+        reader.fileName = reader.path + kReaderPathBytes;
+        reader.blockName = reader.fileName + kReaderNameBytes;
+        reader.linkContext = &context;
+        reader.linkTables = &tables;
+    }
+};
+
 bool StlStatusDisplay::editFailSafeBlock() {
-    return false;
+    if (!equalsItsFile(context_, session_)) {
+        showMessage(kMsgLine, msg::kBlockDiffersFromFile);
+        return false;
+    }
+    {
+        auto buffers = std::make_unique<RelinkBuffers>();
+        const uint16_t result = checkControllerProgram(kCompareRelinked, request_, &buffers->reader);
+        if ((result & ~kOtherLinkStamp) != kProgramsEqual) {
+            showMessage(kMsgLine, msg::kProgramNotMatching);
+            return false;
+        }
+    }
+    const int16_t current = context_.currentStatement;
+    clearBlockContext(context_);
+    if (transferBlockFile(0x402, context_, session_, session_.lastBlockName) != 1) {
+        session_.lastBlockName[0] = '\0';
+        return false;
+    }
+    context_.currentStatement = current;
+    record_.flags |= 0x200;
+    return true;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "stldisplayfixture.h"
 #include "programkind.h"
 #include "stlblock.h"
+#include "ui/popupmenu.h"
 #include "ui/ui.h"
 
 namespace {
@@ -59,8 +60,9 @@ TEST(StatusValueClasses, EachClassShowsTheValuesOfItsLists) {
 // A block in the context and the online tables, without windows.
 class StatusRecords : public testing_support::StlDisplayFixture {
 protected:
+    explicit StatusRecords(uint16_t kind = testing_support::kSt) : programKind_(kind) {}
     void SetUp() override {
-        kind_.emplace(testing_support::kSt);
+        kind_.emplace(programKind_);
         StlDisplayFixture::SetUp();
         freeEditorTables(tables(), 0);
         ASSERT_EQ(allocEditorTables(tables(), 1), 1);
@@ -72,6 +74,7 @@ protected:
         kind_.reset();
     }
     std::optional<ProgramKindScope> kind_;
+    uint16_t programKind_;
     // A reply of n records, record i holding i + 1 in every byte, then
     // the 512 bytes 0xA5.
     static std::vector<uint8_t> reply(int countByte, int records, int tailBytes = 512) {
@@ -246,6 +249,7 @@ TEST_F(StatusRecords, TheValueTextsFollowTheOperandAreaAndTheNumberBase) {
 
 class StlStatusOnline : public StatusRecords {
 protected:
+    explicit StlStatusOnline(uint16_t kind = testing_support::kSt) : StatusRecords(kind) {}
     void SetUp() override {
         StatusRecords::SetUp();
         plat::setSystem(&recording);
@@ -642,6 +646,58 @@ TEST_F(StlStatusOnline, EscDuringTheRecordingStopsItAndNoValuesShowPrompt720Once
     EXPECT_EQ(requests.back(), "29");
     EXPECT_FALSE(line.sim.recordingWindow().active);
     EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class FailSafeEdit : public StlStatusOnline {
+protected:
+    FailSafeEdit() : StlStatusOnline(testing_support::kFs) {}
+    // OB001 in memory and in its project file.
+    void putBlockAndFile() {
+        putProgramBlock("OB001", kBlockOB | 1, {stl("U E 1.0"), stl("= A 1.0"), stl("BE")});
+        const auto* words = reinterpret_cast<const uint16_t*>(context().image);
+        writeProjectFile("OB001.BIN", testing_support::blockFile(testing_support::kFs,
+                                                                 std::vector<uint16_t>(words, words + 2 * words[9])));
+    }
+    // F10, "Edit block + transfer", then Esc after its message.
+    uint16_t chooseEdit() {
+        waitScreens.clear();
+        // The menu opens on the row chosen last: on the first row here.
+        popupMenuTable[10]->column = 0;
+        popupMenuTable[10]->row = 0;
+        feedKeys({kF10, testing_support::keys::kDown, kEnter, online_test::kEscKey});
+        return runDisplay();
+    }
+};
+
+TEST_F(FailSafeEdit, ABlockOtherThanItsFileOrAnUnmatchedProgramKeepsTheDisplay) {
+    {
+        SCOPED_TRACE("the block differs from its file");
+        putBlockAndFile();
+        context().image[start()].operand ^= 1;
+        EXPECT_EQ(chooseEdit(), 1);
+        ASSERT_FALSE(waitScreens.empty());
+        EXPECT_NE(waitScreens.back().find("differs from its file"), std::string::npos) << waitScreens.back();
+        EXPECT_EQ(status.flags & 0x200, 0);
+        clearMessageLines();
+    }
+    {
+        SCOPED_TRACE("equal to its file, no linked program in the controller");
+        putBlockAndFile();
+        const std::vector<Statement> before(context().image, context().image + 20);
+        EXPECT_EQ(chooseEdit(), 1);
+        EXPECT_NE(waitScreens.back().find("link and transfer it first"), std::string::npos) << waitScreens.back();
+        EXPECT_EQ(status.flags & 0x200, 0);
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(context().image[i].code, before[static_cast<size_t>(i)].code) << i;
+            EXPECT_EQ(context().image[i].operand, before[static_cast<size_t>(i)].operand) << i;
+        }
+        clearMessageLines();
+    }
+    line.sim.takeVerdicts();
 }
 
 }  // namespace
