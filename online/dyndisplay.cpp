@@ -418,7 +418,7 @@ int16_t drawStatusPanel(int16_t& window) {
         return -1;
     }
     window = static_cast<int16_t>(handle);
-    for (int i = 0; i < 6; ++i) win_writeText(window, 0, static_cast<int16_t>(i + 1), kAttrWindow, kPanelLabels[i]);
+    for (int i = 0; i < 6; ++i) win_writeText(window, 1, static_cast<int16_t>(i + 1), kAttrWindow, kPanelLabels[i]);
     return window;
 }
 

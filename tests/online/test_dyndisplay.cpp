@@ -701,3 +701,114 @@ TEST_F(FailSafeEdit, ABlockOtherThanItsFileOrAnUnmatchedProgramKeepsTheDisplay) 
 }
 
 }  // namespace
+
+namespace {
+
+// The recording window over line tables written for each case: line codes
+// with the statements of words 16 and 17.
+TEST_F(StatusRecords, TheRecordingWindowFollowsTheLinesShown) {
+    struct Line {
+        uint16_t code;
+        int first;   // statement from the code start, -1 none
+        int second;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Line> lines;
+        int top;
+        int segmentStart;  // from the code start
+        int rows;
+        int first;         // from the code start, -1 none
+        int statements;
+    };
+    const Case cases[] = {
+        {"statement lines", {{100, 0, -1}, {100, 1, -1}, {100, 2, -1}, {100, 3, -1}, {200, -1, -1}}, 0, -1, 21, 0, 3},
+        {"from a later top line", {{100, 0, -1}, {100, 1, -1}, {100, 2, -1}, {100, 3, -1}, {200, -1, -1}}, 1, -1, 21, 1, 2},
+        {"a box's top takes the call of the next line",
+         {{101, -1, -1}, {102, 4, -1}, {103, 4, 5}, {108, 6, 7}, {109, -1, -1}, {100, 8, -1}, {200, -1, -1}}, 0, -1, 21, 4, 4},
+        {"inside a box: back to its call",
+         {{101, -1, -1}, {102, 4, -1}, {103, 4, 5}, {108, 6, 7}, {109, -1, -1}, {100, 8, -1}, {200, -1, -1}}, 3, -1, 21, 4, 4},
+        {"a segment line is passed over; never before the segment start + 1",
+         {{116, 2, -1}, {100, 2, -1}, {100, 3, -1}, {100, 4, -1}, {200, -1, -1}}, 0, 2, 21, 3, 1},
+        {"only the rows shown count", {{100, 0, -1}, {100, 1, -1}, {100, 2, -1}, {100, 3, -1}, {200, -1, -1}}, 0, -1, 2, 0, 1},
+        {"the end line: none", {{200, -1, -1}}, 0, -1, 21, -1, 0},
+    };
+    block(120);
+    const int start = blockCodeStart(context());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(tables().lineTable, 0, sizeof(uint16_t) * kLineTableRows * kLineTableWords);
+        for (size_t l = 0; l < c.lines.size(); ++l) {
+            tables().lineTable[l][0] = c.lines[l].code;
+            tables().lineTable[l][16] = c.lines[l].first < 0 ? 0 : static_cast<uint16_t>(start + c.lines[l].first);
+            tables().lineTable[l][17] = c.lines[l].second < 0 ? 0 : static_cast<uint16_t>(start + c.lines[l].second);
+        }
+        tables().firstLine = static_cast<uint16_t>(c.top);
+        const StatusWindow window = statusWindowRange(tables(), context(), static_cast<int16_t>(start + c.segmentStart),
+                                                      static_cast<int16_t>(c.rows));
+        EXPECT_EQ(window.first, c.first < 0 ? -1 : start + c.first);
+        EXPECT_EQ(window.statements, c.statements);
+    }
+    {
+        SCOPED_TRACE("at most 65 statements");
+        for (int l = 0; l < 100; ++l) {
+            tables().lineTable[l][0] = 100;
+            tables().lineTable[l][16] = static_cast<uint16_t>(start + l);
+        }
+        tables().lineTable[100][0] = 200;
+        tables().firstLine = 0;
+        const StatusWindow window = statusWindowRange(tables(), context(), static_cast<int16_t>(start - 1), 100);
+        EXPECT_EQ(window.statements, 65);
+    }
+}
+
+// The status panel of the ladder view: where it stands, what it shows.
+TEST_F(StatusRecords, TheStatusPanelFollowsTheCursorAndShowsOnlyARecordedStatement) {
+    putImage(context(), stlImage({stl("L KF 5"), stl("BE")}));
+    const auto s = static_cast<int16_t>(start());
+    tables().statusFirstStatement = static_cast<uint16_t>(s);
+    tables().statusCounter = 1;
+    const uint8_t record[10] = {1, 0x2D, 0x01, 0x07, 0x00, 0x34, 0x12, 0, 0, 0};
+    std::memcpy(tables().statusEntries[0], record, 10);
+    int16_t panel = -1;
+    ASSERT_GE(drawStatusPanel(panel), 0);
+    WindowInfo info{};
+    ASSERT_TRUE(win_getInfo(panel, &info));
+    EXPECT_EQ(info.x, g_screenColumns - 20);
+    EXPECT_EQ(info.y, g_screenRows - 10);
+    EXPECT_EQ(info.width, 20);
+    EXPECT_EQ(info.height, 8);
+
+    const uint16_t savedVisible = g_statusPanelVisible;
+    g_statusPanelVisible = 1;
+    context().currentStatement = s;
+    win_setScreenCursor(60, 5);
+    showStatusPanelValues(panel, context(), tables(), 0);
+    ASSERT_TRUE(win_getInfo(panel, &info));
+    EXPECT_EQ(info.x, 0);
+    EXPECT_TRUE(info.visible);
+    // L KF 5 shows its operand and accumulators, not the RLO.
+    EXPECT_NE(screen().find("Accu   :    301"), std::string::npos) << screen();
+    EXPECT_NE(screen().find("AuxAccu:      7"), std::string::npos) << screen();
+    EXPECT_NE(screen().find("RLO    :         "), std::string::npos) << screen();
+
+    win_setScreenCursor(5, 5);
+    showStatusPanelValues(panel, context(), tables(), 0);
+    ASSERT_TRUE(win_getInfo(panel, &info));
+    EXPECT_EQ(info.x, g_screenColumns - 20);
+
+    g_statusPanelVisible = 0;
+    showStatusPanelValues(panel, context(), tables(), 0);
+    ASSERT_TRUE(win_getInfo(panel, &info));
+    EXPECT_FALSE(info.visible);
+
+    g_statusPanelVisible = 1;
+    context().currentStatement = static_cast<int16_t>(s + 1);
+    showStatusPanelValues(panel, context(), tables(), 0);
+    ASSERT_TRUE(win_getInfo(panel, &info));
+    EXPECT_FALSE(info.visible);
+    g_statusPanelVisible = savedVisible;
+    win_close(panel);
+}
+
+}  // namespace
