@@ -812,3 +812,42 @@ TEST_F(StatusRecords, TheStatusPanelFollowsTheCursorAndShowsOnlyARecordedStateme
 }
 
 }  // namespace
+
+namespace {
+
+// Block selection while the program structure chooser chooses nothing: a
+// changed block is given up only after Y to 272; a block shown before is
+// read again from the controller.
+TEST_F(StartOnline, BlockSelectionWithoutAChoiceKeepsOrReadsTheShownBlockAgain) {
+    putControllerBlock({stl("U E 1.0"), stl("= A 1.0"), stl("BE")});
+    std::strcpy(session().lastBlockName, "OB001");
+    auto cycle = [&] {
+        return runStatusCycle(frame.startBlock.editorTables, line.context, context(), session(), 1);
+    };
+    {
+        SCOPED_TRACE("a changed block, N to 272");
+        markBlockModified();
+        feedKeys({testing_support::keys::kEnter});
+        EXPECT_EQ(cycle(), 0);
+        EXPECT_NE(isBlockModified(), 0);
+        EXPECT_NE(waitScreens.back().find("discard it and display another block"), std::string::npos);
+        EXPECT_STREQ(session().lastBlockName, "OB001");
+        clearBlockModified();
+    }
+    {
+        SCOPED_TRACE("nothing shown before, nothing chosen");
+        status.flags = 0;
+        EXPECT_EQ(cycle(), 0);
+        EXPECT_EQ(line.sim.handledCount(11), 0);
+    }
+    {
+        SCOPED_TRACE("the block shown before is read again");
+        status.flags = 0x04;
+        EXPECT_EQ(cycle(), 1);
+        EXPECT_EQ(line.sim.handledCount(11), 1);
+        EXPECT_EQ(status.flags & 0x04, 0x04);
+    }
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+}  // namespace
