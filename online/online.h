@@ -207,12 +207,20 @@ struct StatusDisplayRecord {
     char blockName[6] = {};                // "OB001"
 };
 // The areas behind the record's pointers, which the session keeps: the
-// trigger part preset to 0xFF, the rest zero.
+// request buffer (its trigger part preset to 0xFF, the status list behind
+// it), the control list, the nominal values, the control flags, the reply
+// of the variable values and the dynamic display's trigger record.
 inline constexpr int kStatusTriggerBytes = 64;
 inline constexpr int kStatusListBytes = 128;
+inline constexpr int kStatusRequestBytes = 200;
+inline constexpr int kStatusValueReplyBytes = 576;
 struct StatusDisplayAreas {
-    uint8_t lists[kStatusTriggerBytes + 3 * kStatusListBytes] = {};
-    uint16_t controlFlags[kStatusListBytes / 2] = {};
+    uint8_t requestBuffer[kStatusRequestBytes] = {};
+    uint8_t controlList[kStatusListBytes] = {};
+    uint32_t nominalValues[32] = {};
+    uint16_t controlFlags[32] = {};
+    uint8_t valueReply[kStatusValueReplyBytes] = {};
+    uint8_t trigger[kStatusTriggerBytes] = {};
 };
 // Points the record at the areas and presets them.
 void setUpStatusDisplay(StatusDisplayRecord& record, StatusDisplayAreas& areas,

@@ -413,6 +413,9 @@ private:
         if (!running_ && startNeeded_) {
             startNeeded_ = false;
             running_ = true;
+            // An Esc read before the recording started (in a menu, a
+            // question) must not make the polls throw their values away.
+            g_escapeSeen = 0;
             const StatusWindow window = statusWindowRange(tables_, context_, static_cast<int16_t>(segmentStart_),
                                                           displayRows_);
             if (window.first < 0) return std::nullopt;
