@@ -28,4 +28,8 @@ struct EditorTables {
     uint8_t (*statusEntries)[kStatusEntryBytes] = nullptr;      // online display only
     uint8_t (*statusOperands)[kStatusOperandBytes] = nullptr;   // online display only
     uint16_t statusFirstLine = 0;
+    // The dynamic display's first recorded statement, and the instruction
+    // class of each statement (kStatementMapEntries), online display only.
+    uint16_t statusFirstStatement = 0;
+    uint16_t* statusClasses = nullptr;
 };

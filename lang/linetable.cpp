@@ -177,8 +177,9 @@ uint16_t allocEditorTables(EditorTables& tables, uint16_t online) {
         allocateTable(tables.statusTable, std::size_t{kStatusTableRows} * kStatusTableRowBytes);
         allocateTable(tables.statusEntries, std::size_t{kStatusEntries} * kStatusEntryBytes);
         allocateTable(tables.statusOperands, std::size_t{kStatusOperands} * kStatusOperandBytes);
+        allocateTable(tables.statusClasses, std::size_t{kStatementMapEntries} * sizeof(uint16_t));
         made = made && tables.statusTable != nullptr && tables.statusEntries != nullptr &&
-               tables.statusOperands != nullptr;
+               tables.statusOperands != nullptr && tables.statusClasses != nullptr;
     }
     if (made) return 1;
     showMessage(kMsgLine, msg::kNoMemory);
@@ -194,6 +195,7 @@ void freeEditorTables(EditorTables& tables, uint16_t online) {
         freeTable(tables.statusTable);
         freeTable(tables.statusEntries);
         freeTable(tables.statusOperands);
+        freeTable(tables.statusClasses);
     }
 }
 
@@ -203,6 +205,7 @@ void resetEditorTables(EditorTables& tables) {
     tables.displayCounter1 = 0;
     tables.displayCounter2 = 1;
     tables.statusCounter = 0;
+    tables.statusFirstStatement = 0;
     if (tables.lineTable != nullptr) std::memset(tables.lineTable, 0, kLineTableBytes);
     if (tables.statementMap != nullptr) std::memset(tables.statementMap, 0, kStatementMapBytes);
     if (tables.lineMap != nullptr) std::memset(tables.lineMap, 0, kLineMapBytes);

@@ -101,6 +101,21 @@ inline constexpr uint16_t kBlockFileNotWritten = 319;
 inline constexpr uint16_t kOverwriteBlockFile = 122;
 inline constexpr uint16_t kBlockUnnamed = 703;
 
+// The dynamic program display.
+inline constexpr uint16_t kDiscardChangedBlock = 272;
+inline constexpr uint16_t kReadingBlockFromController = 795;
+inline constexpr uint16_t kMarkedNotShown = 481;
+inline constexpr uint16_t kApprovedNotShown = 423;
+inline constexpr uint16_t kLockedNotShown = 422;
+inline constexpr uint16_t kScanCountRange = 286;
+inline constexpr uint16_t kWaitingForValues = 720;
+inline constexpr uint16_t kSingleScanWaiting = 814;
+inline constexpr uint16_t kSingleScanShown = 807;
+inline constexpr uint16_t kBlockDiffersFromFile = 259;
+inline constexpr uint16_t kProgramNotMatching = 258;
+inline constexpr uint16_t kBlockRefused84 = 774;
+inline constexpr uint16_t kBlockTooLongToSend = 218;
+
 inline constexpr uint16_t kOnlineMessages[] = {
     kStopRunningOperation, kBlockNotInController, kCommError1, kCommError2, kCommError3,
     kLineNotFree, kConnectionGivenUp, kNoValidReply, kTransmissionAborted, kConnectionRefused,
@@ -118,7 +133,9 @@ inline constexpr uint16_t kOnlineMessages[] = {
     kOverwriteInController, kNoBlockFiles, kDeleteAllQuestion, kAllBlocksDeleted, kOBDeleted,
     kPBDeleted, kSBDeleted, kFBDeleted, kDBDeleted, kBlockNotRead, kNotAValidBlock,
     kBlockCheckWrong, kBlockFileUnreadable, kBlockFileDamaged, kBlockFileNotWritten,
-    kOverwriteBlockFile, kBlockUnnamed,
+    kOverwriteBlockFile, kBlockUnnamed, kDiscardChangedBlock, kReadingBlockFromController, kMarkedNotShown,
+    kApprovedNotShown, kLockedNotShown, kScanCountRange, kWaitingForValues, kSingleScanWaiting,
+    kSingleScanShown, kBlockDiffersFromFile, kProgramNotMatching, kBlockTooLongToSend,
 };
 
 }  // namespace msg
@@ -132,8 +149,11 @@ inline constexpr uint16_t kDeleteProgramFirst = 7278;
 inline constexpr uint16_t kLinkAndTransfer = 7279;
 inline constexpr uint16_t kEndPendingJob = 7284;
 
+// The statement list status display.
+inline constexpr uint16_t kStlStatusDisplay = 2000;
+
 inline constexpr uint16_t kOnlineHelp[] = {
-    kTransferLinkedProgram, kControllerNotStopped, kDeleteProgramFirst, kLinkAndTransfer,
+    kStlStatusDisplay, kTransferLinkedProgram, kControllerNotStopped, kDeleteProgramFirst, kLinkAndTransfer,
     kEndPendingJob,
 };
 

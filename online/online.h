@@ -10,6 +10,7 @@
 // bytes and puts them on the line through the VGCOMM library.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "online/records.h"
@@ -206,12 +207,20 @@ struct StatusDisplayRecord {
     char blockName[6] = {};                // "OB001"
 };
 // The areas behind the record's pointers, which the session keeps: the
-// trigger part preset to 0xFF, the rest zero.
+// request buffer (its trigger part preset to 0xFF, the status list behind
+// it), the control list, the nominal values, the control flags, the reply
+// of the variable values and the dynamic display's trigger record.
 inline constexpr int kStatusTriggerBytes = 64;
 inline constexpr int kStatusListBytes = 128;
+inline constexpr int kStatusRequestBytes = 200;
+inline constexpr int kStatusValueReplyBytes = 576;
 struct StatusDisplayAreas {
-    uint8_t lists[kStatusTriggerBytes + 3 * kStatusListBytes] = {};
-    uint16_t controlFlags[kStatusListBytes / 2] = {};
+    uint8_t requestBuffer[kStatusRequestBytes] = {};
+    uint8_t controlList[kStatusListBytes] = {};
+    uint32_t nominalValues[32] = {};
+    uint16_t controlFlags[32] = {};
+    uint8_t valueReply[kStatusValueReplyBytes] = {};
+    uint8_t trigger[kStatusTriggerBytes] = {};
 };
 // Points the record at the areas and presets them.
 void setUpStatusDisplay(StatusDisplayRecord& record, StatusDisplayAreas& areas,
@@ -356,11 +365,99 @@ uint16_t readBlockFromController(BlockContext& context, RequestContext& request)
 // match the call); then the block's own labels from its comment files.
 void fillCallLabelsFromController(BlockContext& context, RequestContext& request);
 
-// While the dynamic program display and the transfer of an edited block
-// are placeholders, these functions note their call and give what these
-// give: by default what each gives when the user leaves at once or
-// nothing reaches the controller.  Tests put other functions here to see
-// how a caller treats the other results.
+// ---------------------------------------------------------------------------
+// The pieces of the dynamic program display
+// ---------------------------------------------------------------------------
+
+// Which values a statement of an instruction class (0..132) shows.
+namespace statusvalue {
+inline constexpr uint8_t kIndirect = 0x01;
+inline constexpr uint8_t kStatus = 0x02;
+inline constexpr uint8_t kRlo = 0x04;
+inline constexpr uint8_t kOperand = 0x08;
+inline constexpr uint8_t kAccumulators = 0x10;
+}  // namespace statusvalue
+inline constexpr int kStatusClassCount = 133;
+extern const std::array<uint8_t, kStatusClassCount> statusValueClassTable;
+
+// The recording: records of 10 bytes, at most 70, and the 512 bytes behind
+// them; the poll's reply and the statements one recording may cover.
+inline constexpr int kStatusRecordBytes = 10;
+inline constexpr int kStatusMaxRecords = 70;
+inline constexpr int kStatusTailBytes = 512;
+inline constexpr int kStatusReplyBytes = 1163;
+inline constexpr int kStatusMaxStatements = 65;
+inline constexpr uint16_t kLastLoop = 0xFFFF;
+
+// The value texts of a statement: 1 written when the statement's class
+// shows the value and the statement has a record, else 0 and nothing
+// written.  The text needs room for 8 characters and a zero.
+uint16_t formatStatusIndirect(char* text, const BlockContext& context, const EditorTables& tables,
+                              int16_t statement);
+uint16_t formatStatusBit(char* text, const BlockContext& context, const EditorTables& tables,
+                         int16_t statement);
+uint16_t formatStatusRlo(char* text, const BlockContext& context, const EditorTables& tables,
+                         int16_t statement);
+uint16_t formatStatusOperand(char* text, const BlockContext& context, const EditorTables& tables,
+                             int16_t statement, uint16_t hex);
+uint16_t formatStatusAccu(char* text, const BlockContext& context, const EditorTables& tables,
+                          int16_t statement, uint16_t hex);
+uint16_t formatStatusAuxAccu(char* text, const BlockContext& context, const EditorTables& tables,
+                             int16_t statement, uint16_t hex);
+
+// The record of the session's dynamic display, reached through the
+// request's connection; null (after message 901) when there is none.
+StatusDisplayRecord* statusRecordOf(RequestContext& request);
+// The status record of a statement, null when it has none.
+const uint8_t* statusRecordOfStatement(const EditorTables& tables, int16_t statement);
+// Request 1564: the first statement is stored as the first recorded one
+// and sent with the scan count and the number of statements.  Not 0 when
+// the controller accepted it.
+uint16_t setStatusTrigger(EditorTables& tables, StatusDisplayRecord& record, const BlockContext& context,
+                          int16_t first, uint16_t scans, uint16_t statements);
+// Waits 200 ms, fetches the recorded values (request 1566) and lines them
+// up with the statements: the evaluation (0: no values).
+uint16_t pollStatusValues(EditorTables& tables, StatusDisplayRecord& record, const BlockContext& context,
+                          int16_t first);
+// Stores the records of a status reply of `received` bytes from `first`
+// on and lines them up with the block's statements.
+void storeStatusReply(EditorTables& tables, const BlockContext& context, int16_t first,
+                      const uint8_t* reply, int received);
+// Request 1565, the recording ends: not 0 when accepted.
+uint16_t stopStatus(StatusDisplayRecord& record);
+// The scan-count window: 1 a count in 1..65534 was confirmed and stored,
+// 0 Esc, or the main-menu command of an Alt hotkey (count unchanged).
+uint16_t askScanCount(uint16_t& scans);
+
+// The status panel of the ladder view: bit 0 set while the view wants it.
+extern uint16_t g_statusPanelVisible;
+// Opens the panel window (message 902 when it cannot): the handle, or -1.
+int16_t drawStatusPanel(int16_t& window);
+// Fills, moves and shows or hides the panel for the current statement.
+void showStatusPanelValues(int16_t& window, const BlockContext& context, const EditorTables& tables,
+                           uint16_t hex);
+
+// The recording window of the lines shown from the top line: the first
+// statement (-1 none) and the number of statements (0..65).
+struct StatusWindow {
+    int16_t first = -1;
+    uint16_t statements = 0;
+};
+StatusWindow statusWindowRange(const EditorTables& tables, const BlockContext& context,
+                               int16_t segmentStart, int16_t displayRows);
+
+// The functions behind the display's seams below.
+uint16_t showStlStatusNow(EditorTables& tables, RequestContext& request, BlockContext& context,
+                          SessionRecord& session, int16_t from, int16_t to);
+uint16_t sendEditedBlockNow(EditorTables& tables, BlockContext& context, RequestContext& request);
+uint16_t runStatusCycleNow(EditorTables& tables, RequestContext& request, BlockContext& context,
+                           SessionRecord& session, int16_t flag);
+uint16_t startBlockStatusNow(EditorTables& tables, BlockContext& context, StatusDisplayRecord& record,
+                             int16_t segment);
+
+// The dynamic program display's entry points note their call and run the
+// function here: by default the display itself.  Tests put other
+// functions here to see how a caller treats each result.
 struct OnlineStandIns {
     uint16_t (*showStlStatus)(EditorTables&, RequestContext&, BlockContext&, SessionRecord&,
                               int16_t from, int16_t to);

@@ -528,15 +528,17 @@ void Session::dispatch(uint16_t code) {
 void setUpStatusDisplay(StatusDisplayRecord& record, StatusDisplayAreas& areas,
                         RequestContext* context, int16_t workWindow) {
     areas = StatusDisplayAreas{};
-    std::memset(areas.lists, 0xFF, kStatusTriggerBytes);
+    std::memset(areas.requestBuffer, 0xFF, kStatusTriggerBytes);
     record = StatusDisplayRecord{};
     record.workWindow = workWindow;
     record.context = context;
-    record.requestBuffer = areas.lists;
-    record.statusList = areas.lists + kStatusTriggerBytes;
-    record.controlList = record.statusList + kStatusListBytes;
-    record.nominalValues = record.controlList + kStatusListBytes;
+    record.requestBuffer = areas.requestBuffer;
+    record.statusList = areas.requestBuffer + kStatusTriggerBytes;
+    record.controlList = areas.controlList;
+    record.nominalValues = reinterpret_cast<uint8_t*>(areas.nominalValues);
     record.controlFlags = areas.controlFlags;
+    record.valueReply = areas.valueReply;
+    record.trigger = areas.trigger;
 }
 
 uint16_t connectFailureMessage(uint16_t connectResult) {

@@ -101,6 +101,9 @@ protected:
         savedEditors_ = g_editorStandIns;
         savedLadder_ = g_ladderStandIns;
         savedOnline_ = g_onlineStandIns;
+        // The displays are left at once: these tests look at the dispatcher.
+        g_onlineStandIns.showStlStatus = [](EditorTables&, RequestContext&, BlockContext&, SessionRecord&,
+                                            int16_t, int16_t) -> uint16_t { return 1; };
         g_aedit = g_kedit = g_dbedit = g_send = Script{};
         g_aeditDoes = g_dbeditDoes = nullptr;
         session().presentation = 1;

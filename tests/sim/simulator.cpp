@@ -64,6 +64,10 @@ constexpr uint8_t kJobPending = 0xC2;
 constexpr uint8_t kRefused = 0xC3;
 constexpr uint8_t kConnected = 0xC5;
 constexpr uint8_t kUnknown = 0xC9;
+// The dynamic display's replies: accepted, values, no values yet.
+constexpr uint8_t kStatusAccepted = 0x98;
+constexpr uint8_t kValues = 0x97;
+constexpr uint8_t kNoValues = 0x99;
 constexpr uint8_t kBusy = 0xCA;
 constexpr uint8_t kStored = 0xCB;
 constexpr uint8_t kError = 0xCC;
@@ -271,6 +275,19 @@ struct Simulator::Impl {
     std::vector<uint8_t> statusInformation = std::vector<uint8_t>(16, 0);
     std::optional<std::vector<std::pair<uint8_t, uint8_t>>> directoryEntries;
 
+    // Dynamic display: the trigger (27 returns it whole, 26 replaces it),
+    // the recording that 28 starts and 29 ends, and what 30 answers.
+    std::vector<uint8_t> trigger = std::vector<uint8_t>(64, 0xFF);
+    uint8_t triggerAnswer = 0x95;
+    struct Recording {
+        bool active = false;
+        uint16_t offset = 0;   // first statement - code start
+        uint16_t scans = 1;    // 0xFFFF: every poll a new scan
+        uint8_t statements = 0;
+        int polls = 0;         // polls since 28
+    } recording;
+    std::optional<uint8_t> recordCountByte;  // byte 0 of 30 in place of the true count
+
     // Linked program.
     uint8_t linkHeaderAnswer = 0x8F;
     uint8_t announceAnswer = 0x91;
@@ -467,6 +484,30 @@ struct Simulator::Impl {
             d.push_back(key.second);
         }
         return {kAccepted, d};
+    }
+
+    // The values of a recording: nothing (0x99) without a recording and at
+    // the first poll after its start; then one record per statement and
+    // 512 bytes, all made from the statement's index and the scan number,
+    // which grows with every poll up to the scan count (every poll for
+    // "last loop").
+    Reply recordedValues() {
+        if (!recording.active)
+            return {kNoValues, {}};
+        const int poll = recording.polls++;
+        if (poll == 0)
+            return {kNoValues, {}};
+        const int scan = recording.scans == 0xFFFF ? poll : std::min<int>(poll, recording.scans);
+        const int n = std::min<int>(recording.statements, 70);
+        std::vector<uint8_t> d;
+        d.push_back(recordCountByte.value_or(uint8_t(n)));
+        for (int i = 0; i < n; ++i) {
+            const std::array<uint8_t, 10> r = statusRecord(recording.offset + i, scan);
+            d.insert(d.end(), r.begin(), r.end());
+        }
+        for (int k = 0; k < 512; ++k)
+            d.push_back(uint8_t(k + scan));
+        return {kValues, d};
     }
 
     Reply storeBlock(const std::vector<uint8_t>& image) {
@@ -692,6 +733,32 @@ struct Simulator::Impl {
             transfer = Transfer{};
             handled(code, "program deleted");
             return {kAccepted, {}};
+        case 27:
+            handled(code, "trigger read");
+            return {triggerAnswer, triggerAnswer == 0x95 ? trigger : std::vector<uint8_t>{}};
+        case 26:
+            trigger = data;
+            handled(code, "trigger stored");
+            return {kStatusAccepted, {}};
+        case 28:
+            if (data.size() < 4)
+                return errorReply(28, 2);
+            recording = Recording{};
+            recording.active = true;
+            recording.offset = uint16_t(data[0] | data[1] << 8);
+            recording.scans = uint16_t(data[2] | data[3] << 8);
+            recording.statements = data.size() >= 5 ? data[4] : 0;
+            handled(code, "recording started");
+            return {kStatusAccepted, {}};
+        case 29:
+            recording.active = false;
+            handled(code, "recording stopped");
+            return {kStatusAccepted, {}};
+        case 30: {
+            Reply reply = recordedValues();
+            handled(code, reply.code == kValues ? "recorded values" : "no values yet");
+            return reply;
+        }
         case 25:
             handled(code, "link header read");
             if (linkHeader.empty())
@@ -1570,6 +1637,40 @@ void Simulator::setStatusInformation(const std::vector<uint8_t>& bytes) {
     std::lock_guard<std::mutex> lock(impl_->mu);
     impl_->statusInformation = bytes;
     impl_->statusInformation.resize(16, 0);
+}
+
+std::array<uint8_t, 10> statusRecord(int statement, int scan) {
+    const uint16_t accu = uint16_t(statement * 100 + scan);
+    const uint16_t aux = uint16_t(-(statement + scan));
+    const uint16_t operand = uint16_t(statement * 3 + scan);
+    return {uint8_t((statement + scan) & 1), uint8_t(accu), uint8_t(accu >> 8), uint8_t(aux), uint8_t(aux >> 8),
+            uint8_t(operand), uint8_t(operand >> 8), uint8_t(statement + scan), uint8_t(scan), 0};
+}
+
+void Simulator::setTrigger(const std::vector<uint8_t>& trigger) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->trigger = trigger;
+}
+
+std::vector<uint8_t> Simulator::trigger() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return impl_->trigger;
+}
+
+void Simulator::setTriggerAnswer(uint8_t replyCode) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->triggerAnswer = replyCode;
+}
+
+void Simulator::setRecordCountByte(std::optional<uint8_t> count) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->recordCountByte = count;
+}
+
+Simulator::RecordingWindow Simulator::recordingWindow() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return {impl_->recording.active, impl_->recording.offset, impl_->recording.scans,
+            impl_->recording.statements};
 }
 
 void Simulator::setDirectoryEntries(std::optional<std::vector<std::pair<uint8_t, uint8_t>>> entries) {

@@ -47,6 +47,12 @@ std::vector<uint8_t> buildFrame(uint8_t station, uint8_t sequence, uint8_t code,
 // The fields of one frame's bytes (start byte first); nothing when the bytes
 // are not exactly one frame with a right checksum and end byte.
 std::optional<Frame> decodeFrame(const std::vector<uint8_t>& bytes);
+// The status record the simulator sends for a statement (its index from
+// the code start) in a scan: byte 0 RLO (index + scan) & 1; accumulator
+// index x 100 + scan; auxiliary accumulator -(index + scan); bytes 5-6
+// the operand value index x 3 + scan (bit 0 of byte 5 the status bit);
+// byte 7 index + scan, byte 8 the scan; byte 9 0.
+std::array<uint8_t, 10> statusRecord(int statement, int scan);
 // The running CRC of a linked program: polynomial 0x8005, most significant
 // bit first, no reflection, no final inversion, continued from `start`
 // (0xFFFF for the first block).
@@ -238,6 +244,26 @@ public:
     // The entries that 85 lists, {type byte, number} in this order, in place
     // of the block memory's; none given (nullopt): the block memory's.
     void setDirectoryEntries(std::optional<std::vector<std::pair<uint8_t, uint8_t>>> entries);
+
+    // The dynamic display.  The trigger record that 27 returns (0x95) as it
+    // is given, whatever its length (64 bytes of 0xFF by default), and
+    // that 26 replaces; 27's reply code (0x96: no trigger, no data).
+    void setTrigger(const std::vector<uint8_t>& trigger);
+    std::vector<uint8_t> trigger() const;
+    void setTriggerAnswer(uint8_t replyCode);
+    // Byte 0 of the values reply (30) in place of the number of records
+    // sent; nullopt: the true number.
+    void setRecordCountByte(std::optional<uint8_t> count);
+    // The recording that 28 started: running (until 29), the first
+    // statement's offset from the code start, the scan count and the number
+    // of statements.
+    struct RecordingWindow {
+        bool active = false;
+        uint16_t offset = 0;
+        uint16_t scans = 0;
+        uint8_t statements = 0;
+    };
+    RecordingWindow recordingWindow() const;
 
     // The rules the workstation broke, in order (copies; safe while running).
     std::vector<Verdict> verdicts() const;

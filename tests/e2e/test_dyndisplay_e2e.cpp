@@ -1,0 +1,110 @@
+// "Dynamic program display" in a real terminal against the controller
+// simulator, as a new user meets it: the block the trigger names, its
+// values while the recording runs, more scans, one scan, and back to the
+// online menu with the recording stopped.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lang/statement.h"
+#include "shell/byteorder.h"
+#include "shell/paths.h"
+#include "shell/records.h"
+#include "sim/simulator.h"
+#include "sim/verdict_check.h"
+#include "stlblock.h"
+#include "terminal.h"
+#include "testsupport.h"
+
+namespace {
+
+using e2e::contains;
+using e2e::row;
+
+// OB001 of a standard program in the controller's order.
+std::vector<uint8_t> controllerOb001() {
+    ProgramKindScope kind(3);
+    using testing_support::stl;
+    const std::vector<Statement> image = testing_support::stlImage(
+        {stl("U E 1.0"), stl("= A 1.0"), stl("L KF 5"), stl("L KF 2"), stl("BE")}, {}, 0, kBlockOB | 1);
+    std::vector<uint16_t> words;
+    for (const Statement& s : image) {
+        words.push_back(s.code);
+        words.push_back(s.operand);
+    }
+    swapBlockToController(words.data(), words.size());
+    std::vector<uint8_t> bytes(words.size() * 2);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    return bytes;
+}
+
+// The last of the dynamic display's requests (26-30) the controller got.
+int lastDisplayRequest(const sim::Simulator& controller) {
+    int last = -1;
+    for (const sim::Frame& f : controller.receivedFrames())
+        if (f.sequence() != 0 && f.kind() != 3 && f.kind() != 4 && f.code() >= 26 && f.code() <= 30)
+            last = f.code();
+    return last;
+}
+
+TEST(DynamicDisplay, NewUserWatchesOb001RunRecordsOneScanAndLeaves) {
+    sim::Config config;
+    config.failSafe = false;
+    config.station = 0;
+    sim::Simulator controller(config);
+    controller.putBlock(0x80, 1, controllerOb001());
+    std::vector<uint8_t> trigger(64, 0xFF);
+    trigger[0] = 0x80;
+    trigger[1] = 1;
+    controller.setTrigger(trigger);
+    ASSERT_TRUE(controller.start());
+    e2e::ProgramFolder folder;
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programWithController(controller.devicePath(), "ST"));
+    ASSERT_TRUE(terminal.waitForScreen("Select project:")) << terminal.screen();
+    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), folder.file("projects/watch")))
+        << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
+
+    // "On-line", "Dynamic program display", "Last displayed block".
+    terminal.keys({"o"});
+    ASSERT_TRUE(terminal.waitForScreen("Dynamic program display")) << terminal.screen();
+    terminal.keys({"n"});
+    ASSERT_TRUE(terminal.waitForScreen("Last displayed block")) << terminal.screen();
+    terminal.keys({"l"});
+    ASSERT_TRUE(terminal.waitForScreen("Ind.Adr Stat RLO")) << terminal.screen();
+    EXPECT_TRUE(contains(row(terminal.screen(), 2), "OB001")) << terminal.screen();
+
+    // Enter: the values of scan 1 (L KF 5's accumulator 301); F3: two
+    // scans, and the values go on to scan 2.
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("   301")) << terminal.screen();
+    terminal.keys({"F3"});
+    ASSERT_TRUE(terminal.waitForScreen("     2.")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("   302")) << terminal.screen();
+
+    // F7: one scan, shown until a key is pressed.
+    terminal.keys({"F7"});
+    ASSERT_TRUE(terminal.waitForScreen("Single scan shown")) << terminal.screen();
+    EXPECT_TRUE(contains(terminal.screen(), "   301")) << terminal.screen();
+    terminal.keys({"x"});
+    ASSERT_TRUE(terminal.waitUntilGone("Single scan shown")) << terminal.screen();
+
+    // Esc: back to the online menu, the recording stopped.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Ind.Adr Stat RLO")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Dynamic program display")) << terminal.screen();
+    EXPECT_EQ(lastDisplayRequest(controller), 29);
+    EXPECT_FALSE(controller.recordingWindow().active);
+
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("ON-LINE")) << terminal.screen();
+    terminal.keys({"e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+    controller.stop();
+}
+
+}  // namespace

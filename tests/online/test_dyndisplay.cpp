@@ -1,0 +1,853 @@
+// The dynamic program display: the values each instruction class shows,
+// the records lined up with the statements, and the statement list display
+// against the controller simulator (its requests, its sleeps, its screen).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lang/classes.h"
+#include "lang/editortables.h"
+#include "lang/lang.h"
+#include "lang/statementarrays.h"
+#include "online/messages.h"
+#include "online/online.h"
+#include "online_fixture.h"
+#include "shell/shell.h"
+#include "stldisplayfixture.h"
+#include "programkind.h"
+#include "stlblock.h"
+#include "ui/popupmenu.h"
+#include "ui/ui.h"
+
+namespace {
+
+using testing_support::putImage;
+using testing_support::stl;
+using testing_support::stlImage;
+
+// The class lists of each value, written out as the display's
+// description gives them.
+std::set<int> classes(std::initializer_list<std::pair<int, int>> ranges) {
+    std::set<int> out;
+    for (auto [low, high] : ranges)
+        for (int c = low; c <= high; ++c) out.insert(c);
+    return out;
+}
+
+TEST(StatusValueClasses, EachClassShowsTheValuesOfItsLists) {
+    const std::set<int> indirect = classes({{1, 7}, {9, 10}, {12, 21}, {30, 33}, {40, 45}, {57, 58},
+                                            {65, 66}, {71, 71}, {86, 90}, {101, 101}});
+    const std::set<int> status = classes({{1, 7}, {9, 10}, {12, 21}, {130, 131}});
+    const std::set<int> rlo = classes({{1, 7}, {9, 10}, {12, 21}, {28, 28}, {40, 45}, {63, 64},
+                                       {72, 77}, {80, 85}});
+    const std::set<int> operand = classes({{30, 33}, {40, 45}, {57, 58}, {65, 66}, {86, 90},
+                                           {101, 101}, {130, 131}});
+    const std::set<int> accus = classes({{30, 33}, {40, 45}, {50, 52}, {54, 56}, {59, 66}, {69, 70},
+                                         {72, 77}, {80, 90}, {101, 101}});
+    for (int c = 0; c < kStatusClassCount; ++c) {
+        SCOPED_TRACE(c);
+        const uint8_t expected = static_cast<uint8_t>((indirect.count(c) ? 0x01 : 0) | (status.count(c) ? 0x02 : 0) |
+                                                      (rlo.count(c) ? 0x04 : 0) | (operand.count(c) ? 0x08 : 0) |
+                                                      (accus.count(c) ? 0x10 : 0));
+        EXPECT_EQ(statusValueClassTable[static_cast<size_t>(c)], expected);
+    }
+}
+
+// A block in the context and the online tables, without windows.
+class StatusRecords : public testing_support::StlDisplayFixture {
+protected:
+    explicit StatusRecords(uint16_t kind = testing_support::kSt) : programKind_(kind) {}
+    void SetUp() override {
+        kind_.emplace(programKind_);
+        StlDisplayFixture::SetUp();
+        freeEditorTables(tables(), 0);
+        ASSERT_EQ(allocEditorTables(tables(), 1), 1);
+    }
+    void TearDown() override {
+        freeEditorTables(tables(), 1);
+        ASSERT_EQ(allocEditorTables(tables(), 0), 1);
+        StlDisplayFixture::TearDown();
+        kind_.reset();
+    }
+    std::optional<ProgramKindScope> kind_;
+    uint16_t programKind_;
+    // A reply of n records, record i holding i + 1 in every byte, then
+    // the 512 bytes 0xA5.
+    static std::vector<uint8_t> reply(int countByte, int records, int tailBytes = 512) {
+        std::vector<uint8_t> r{static_cast<uint8_t>(countByte)};
+        for (int i = 0; i < records; ++i)
+            for (int b = 0; b < 10; ++b) r.push_back(static_cast<uint8_t>(i + 1));
+        for (int k = 0; k < tailBytes; ++k) r.push_back(0xA5);
+        return r;
+    }
+    std::vector<int> storedMarks() {
+        std::vector<int> marks;
+        for (int i = 0; i < tables().statusCounter; ++i) marks.push_back(tables().statusEntries[i][0]);
+        return marks;
+    }
+    // A block of n instructions behind the header.
+    void block(int n) {
+        std::vector<Statement> body(static_cast<size_t>(n), stl("U E 1.0"));
+        putImage(context(), stlImage(body));
+    }
+    // A call with parameters at s: the call, its parameter header, then
+    // the parameter statements of the kinds given.
+    void call(int s, const std::vector<uint8_t>& kinds) {
+        context().image[s].code = 0xEC00;
+        context().statementKinds[s][0] = 0;
+        context().statementKinds[s + 1][0] = 3;
+        for (size_t k = 0; k < kinds.size(); ++k) context().statementKinds[s + 2 + static_cast<int>(k)][0] = kinds[k];
+    }
+};
+
+TEST_F(StatusRecords, ACallsRecordStandsInFrontOfItsParameterRecords) {
+    block(20);
+    const int first = start();
+    // Call at first + 2 with two kind-1 parameters behind its header: the
+    // controller sends the parameters' records (3, 4) before the call's (5).
+    call(first + 2, {1, 1});
+    const auto r = reply(8, 8);
+    storeStatusReply(tables(), context(), static_cast<int16_t>(first), r.data(), static_cast<int>(r.size()));
+    EXPECT_EQ(storedMarks(), (std::vector<int>{1, 2, 5, 5, 3, 4, 6, 7, 8}));
+}
+
+TEST_F(StatusRecords, ACallWithoutParameterStatementsHasItsRecordDoubled) {
+    block(20);
+    const int first = start();
+    call(first + 1, {});
+    const auto r = reply(5, 5);
+    storeStatusReply(tables(), context(), static_cast<int16_t>(first), r.data(), static_cast<int>(r.size()));
+    EXPECT_EQ(storedMarks(), (std::vector<int>{1, 2, 2, 3, 4, 5}));
+}
+
+TEST_F(StatusRecords, TheCountStaysWithinSeventyAndACallPastTheRecordsCutsThem) {
+    block(120);
+    const int first = start();
+    {
+        SCOPED_TRACE("69 records and an insertion");
+        call(first + 3, {});
+        const auto r = reply(70, 70);
+        storeStatusReply(tables(), context(), static_cast<int16_t>(first), r.data(), static_cast<int>(r.size()));
+        EXPECT_EQ(tables().statusCounter, 70);
+        EXPECT_EQ(tables().statusEntries[4][0], 4);
+        EXPECT_EQ(tables().statusEntries[69][0], 69);
+    }
+    {
+        SCOPED_TRACE("the call's own record lies beyond those received");
+        block(120);
+        call(first + 3, {1, 1, 1});
+        const auto r = reply(5, 5);
+        storeStatusReply(tables(), context(), static_cast<int16_t>(first), r.data(), static_cast<int>(r.size()));
+        EXPECT_EQ(storedMarks(), (std::vector<int>{1, 2, 3}));
+    }
+}
+
+TEST_F(StatusRecords, OnlyWhatWasReceivedIsStored) {
+    block(50);
+    const int first = start();
+    {
+        SCOPED_TRACE("count byte 255, 30 records sent and no tail");
+        const auto r = reply(255, 30, 0);
+        storeStatusReply(tables(), context(), static_cast<int16_t>(first), r.data(), static_cast<int>(r.size()));
+        EXPECT_EQ(tables().statusCounter, 30);
+        const auto* tail = reinterpret_cast<const uint8_t*>(tables().statusOperands);
+        EXPECT_EQ(tail[0], 0);
+        EXPECT_EQ(tail[511], 0);
+    }
+    {
+        SCOPED_TRACE("a short tail is zeroed behind the bytes received");
+        const auto r = reply(3, 3, 100);
+        storeStatusReply(tables(), context(), static_cast<int16_t>(first), r.data(), static_cast<int>(r.size()));
+        const auto* tail = reinterpret_cast<const uint8_t*>(tables().statusOperands);
+        EXPECT_EQ(tail[99], 0xA5);
+        EXPECT_EQ(tail[100], 0);
+    }
+    {
+        SCOPED_TRACE("records behind the block's last statement");
+        block(10);
+        const auto r = reply(20, 20);
+        storeStatusReply(tables(), context(), static_cast<int16_t>(first), r.data(), static_cast<int>(r.size()));
+        EXPECT_EQ(tables().statusCounter, context().statementCount - first);
+    }
+}
+
+// The formatters on statements whose class the codec gives: each value is
+// written exactly when the class shows it, and only with a record.
+TEST_F(StatusRecords, AValueIsWrittenOnlyWhenTheClassShowsItAndARecordExists) {
+    const char* texts[] = {"U E 1.0", "L KF 5", "= A 1.0", "L KM 1010", "L KF 2", "O E 5.17", "BE", ""};
+    std::vector<Statement> body;
+    for (const char* t : texts) body.push_back(stl(t));
+    putImage(context(), stlImage(body));
+    const int first = start();
+    const auto r = reply(7, 7);
+    storeStatusReply(tables(), context(), static_cast<int16_t>(first), r.data(), static_cast<int>(r.size()));
+    tables().statusFirstStatement = static_cast<uint16_t>(first);
+    for (int i = 0; i < 8; ++i) {
+        const auto s = static_cast<int16_t>(first + i);
+        SCOPED_TRACE(texts[i]);
+        const int cls = rgetlsym(context(), s);
+        const uint8_t bits = cls >= 0 && cls < kStatusClassCount ? statusValueClassTable[static_cast<size_t>(cls)] : 0;
+        const bool recorded = i < 7;
+        char text[16] = {};
+        EXPECT_EQ(formatStatusBit(text, context(), tables(), s), recorded && (bits & 0x02) ? 1 : 0);
+        EXPECT_EQ(formatStatusRlo(text, context(), tables(), s), recorded && (bits & 0x04) ? 1 : 0);
+        EXPECT_EQ(formatStatusOperand(text, context(), tables(), s, 0), recorded && (bits & 0x08) ? 1 : 0);
+        EXPECT_EQ(formatStatusAccu(text, context(), tables(), s, 0), recorded && (bits & 0x10) ? 1 : 0);
+        EXPECT_EQ(formatStatusAuxAccu(text, context(), tables(), s, 1), recorded && (bits & 0x10) ? 1 : 0);
+    }
+}
+
+// The indirect address by the operand area of the code word, and the
+// number forms of the other values, on records written for the case.
+TEST_F(StatusRecords, TheValueTextsFollowTheOperandAreaAndTheNumberBase) {
+    putImage(context(), stlImage({stl("L KF 5")}));
+    const auto s = static_cast<int16_t>(start());
+    const int cls = rgetlsym(context(), s);
+    ASSERT_TRUE(statusValueClassTable[static_cast<size_t>(cls)] & statusvalue::kAccumulators) << cls;
+    tables().statusFirstStatement = static_cast<uint16_t>(s);
+    tables().statusCounter = 1;
+    uint8_t* r = tables().statusEntries[0];
+    const uint8_t record[10] = {1, 0x18, 0xFC, 0x39, 0x30, 0x34, 0x12, 0x07, 0x02, 0};
+    std::memcpy(r, record, 10);
+    char text[16] = {};
+    ASSERT_EQ(formatStatusAccu(text, context(), tables(), s, 0), 1);
+    EXPECT_STREQ(text, " -1000");
+    ASSERT_EQ(formatStatusAccu(text, context(), tables(), s, 1), 1);
+    EXPECT_STREQ(text, "  FC18");
+    ASSERT_EQ(formatStatusAuxAccu(text, context(), tables(), s, 0), 1);
+    EXPECT_STREQ(text, " 12345");
+
+    if (statusValueClassTable[static_cast<size_t>(cls)] & statusvalue::kIndirect) {
+        struct Case {
+            uint16_t code;
+            const char* text;
+        };
+        const Case cases[] = {
+            {0xE000 | 0x0100, "007"},        {0x0110, "000519"}, {0x0120, "002.07"},
+            {0x0170, "0007.2"},              {0x0180, "000007"}, {0x01A0, " Hello?"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.code);
+            const uint16_t saved = context().image[s].code;
+            context().image[s].code = static_cast<uint16_t>((saved & 0xFE0F & ~0xFC00) | c.code);
+            if (rgetlsym(context(), s) == cls) {
+                ASSERT_EQ(formatStatusIndirect(text, context(), tables(), s), 1);
+                EXPECT_STREQ(text, c.text);
+            }
+            context().image[s].code = saved;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The display against the simulator
+// ---------------------------------------------------------------------------
+
+class StlStatusOnline : public StatusRecords {
+protected:
+    explicit StlStatusOnline(uint16_t kind = testing_support::kSt) : StatusRecords(kind) {}
+    void SetUp() override {
+        StatusRecords::SetUp();
+        plat::setSystem(&recording);
+        ASSERT_TRUE(line.open(session()));
+        setUpStatusDisplay(status, areas, &line.context, 0);
+        line.connection.statusDisplay = &status;
+        std::strcpy(session().lastBlockName, "OB001");
+        session().presentation = session().chosenPresentation = 1;
+        std::vector<Statement> body = {stl("U E 1.0"), stl("U E 1.1"), stl("= A 1.0"), stl("L KF 5"),
+                                       stl("L KF 2"), stl("BE")};
+        putImage(context(), stlImage(body, {}, 0, kBlockOB | 1));
+    }
+    void TearDown() override {
+        line.close();
+        plat::setSystem(&system);
+        StatusRecords::TearDown();
+    }
+    // The dynamic display's requests that the simulator carried out, in
+    // order; 30 as "30:97" with values, "30:99" without.
+    std::vector<std::string> displayRequests() {
+        std::vector<std::string> out;
+        for (const auto& e : line.sim.log()) {
+            if (e.kind != sim::Event::Kind::Handled || e.requestCode < 26 || e.requestCode > 30) continue;
+            std::string text = std::to_string(e.requestCode);
+            if (e.requestCode == 30) text += e.note == "recorded values" ? ":97" : ":99";
+            out.push_back(text);
+        }
+        return out;
+    }
+    uint16_t runDisplay() { return showStlStatus(tables(), line.context, context(), session(), 0, 0); }
+
+    online_test::SleepRecordingSystem recording;
+    online_test::ControllerLine line;
+    StatusDisplayRecord status;
+    StatusDisplayAreas areas;
+};
+
+}  // namespace
+
+namespace {
+
+const plat::InputEvent kEnter = online_test::key(13, 0x1C);
+const plat::InputEvent kDown = online_test::key(0, 0x50);
+const plat::InputEvent kF2 = online_test::key(0, 0x3C);
+const plat::InputEvent kF3 = online_test::key(0, 0x3D);
+const plat::InputEvent kF7 = online_test::key(0, 0x41);
+const plat::InputEvent kF10 = online_test::key(0, 0x44);
+
+TEST_F(StlStatusOnline, StartMoveStartAndOneScanSendTheirRequestsAndSleepBetweenPolls) {
+    // Keys that come while the recording runs arrive behind a poll's sleep.
+    recording.aroundSleep = [&](bool after) {
+        if (!after) return;
+        if (recording.sleeps.size() == 3) console.scriptEvent(kDown);
+        if (recording.sleeps.size() == 5) console.scriptEvent(kF7);
+    };
+    feedKeys({kEnter, kEnter, kF2, online_test::kEscKey});
+    EXPECT_EQ(runDisplay(), 1) << screen();
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(displayRequests(), (std::vector<std::string>{"28", "30:99", "30:97", "30:97", "29", "28", "30:99",
+                                                           "30:97", "29", "28", "30:99", "30:97", "29"}));
+    for (uint32_t ms : recording.sleeps) EXPECT_EQ(ms, 200u);
+    EXPECT_EQ(recording.sleeps.size(), 7u);
+    const auto window = line.sim.recordingWindow();
+    EXPECT_FALSE(window.active);
+    EXPECT_EQ(window.offset, 0);
+    EXPECT_EQ(window.scans, 1);
+    EXPECT_EQ(window.statements, 5);
+    // One scan's values at the wait for a key: L KF 5 is the fourth
+    // statement, its accumulator index x 100 + scan 1.
+    ASSERT_EQ(waitScreens.size(), 4u);
+    const std::string& single = waitScreens[2];
+    const std::string row = testing_support::screenRow(single, 3 + 3);
+    ASSERT_GE(row.size(), 73u) << single;
+    EXPECT_EQ(row.substr(67, 6), "   301") << single;
+    EXPECT_NE(single.find("ingle scan"), std::string::npos) << single;
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+TEST_F(StlStatusOnline, TheScanCountChangesRestartTheRecording) {
+    recording.aroundSleep = [&](bool after) {
+        if (after && recording.sleeps.size() == 2) console.scriptEvent(kF3);
+        if (after && recording.sleeps.size() == 4) console.scriptEvent(online_test::kEscKey);
+    };
+    feedKeys({kEnter});
+    EXPECT_EQ(runDisplay(), 1);
+    EXPECT_EQ(displayRequests(), (std::vector<std::string>{"28", "30:99", "30:97", "29", "28", "30:99", "30:97",
+                                                           "29"}));
+    EXPECT_EQ(line.sim.recordingWindow().scans, 2);
+}
+
+TEST_F(StlStatusOnline, ARefusedStartOrStopClosesTheDisplay) {
+    for (int code : {28, 29}) {
+        SCOPED_TRACE(code);
+        line.sim.clearFaults();
+        sim::Fault refuse = online_test::fault(sim::Fault::Type::Refuse, 1, code);
+        refuse.errorClass = 1;
+        refuse.detail = 9;
+        line.sim.inject(refuse);
+        recording.sleeps.clear();
+        recording.aroundSleep = [&](bool after) {
+            if (after && recording.sleeps.size() == 2) console.scriptEvent(kDown);
+        };
+        feedKeys({kEnter});
+        EXPECT_EQ(runDisplay(), 0);
+        clearMessageLines();
+    }
+    line.sim.takeVerdicts();
+}
+
+TEST_F(StlStatusOnline, TheHeadAndTheOptionsMenuStandWhereTheyBelong) {
+    feedKeys({kF10, online_test::kEscKey, online_test::kEscKey});
+    EXPECT_EQ(runDisplay(), 1);
+    ASSERT_EQ(waitScreens.size(), 3u);
+    const std::string head = testing_support::screenRow(waitScreens[0], 2);
+    EXPECT_EQ(head.substr(0, 5), "OB001");
+    EXPECT_EQ(head.substr(17, 7), "     1.");
+    EXPECT_NE(head.find("   Ind.Adr Stat RLO  Operand   Accu AuxAc"), std::string::npos);
+    EXPECT_NE(waitScreens[1].find("Edit block + transfer"), std::string::npos) << waitScreens[1];
+    EXPECT_TRUE(displayRequests().empty());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// "Last displayed block" and the transfer of an edited block
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// What the display stand-in was given.
+struct Shown {
+    std::string name;
+    int current = -1;
+    int calls = 0;
+};
+Shown shown_;
+
+// The block editor dispatcher runs on the project's records; the display
+// itself is a stand-in that notes what it was given.
+class StartOnline : public testing_support::BlockFileFixture {
+protected:
+    explicit StartOnline(uint16_t kind = testing_support::kSt) : programKind_(kind) {}
+    void SetUp() override {
+        kind_.emplace(programKind_);
+        BlockFileFixture::SetUp();
+        plat::setSystem(&recording);
+        savedOnline_ = g_onlineStandIns;
+        ASSERT_TRUE(line.open(session()));
+        setUpStatusDisplay(status, areas, &line.context, 0);
+        line.connection.statusDisplay = &status;
+        session().presentation = 1;
+        shown_ = Shown{};
+        g_onlineStandIns.showStlStatus = [](EditorTables&, RequestContext&, BlockContext& bc, SessionRecord& s,
+                                            int16_t, int16_t) -> uint16_t {
+            shown_.name = s.lastBlockName;
+            shown_.current = bc.currentStatement;
+            ++shown_.calls;
+            return 1;
+        };
+    }
+    void TearDown() override {
+        line.close();
+        g_onlineStandIns = savedOnline_;
+        plat::setSystem(&system);
+        clearMessageLines();
+        BlockFileFixture::TearDown();
+        kind_.reset();
+    }
+    // OB001 in the controller: its statements in the controller's order.
+    void putControllerBlock(const std::vector<Statement>& body) {
+        std::vector<Statement> image = stlImage(body, {}, 0, kBlockOB | 1);
+        std::vector<uint16_t> words;
+        for (const Statement& s : image) {
+            words.push_back(s.code);
+            words.push_back(s.operand);
+        }
+        ASSERT_NE(swapBlockToController(words.data(), words.size()), 0u);
+        std::vector<uint8_t> bytes(words.size() * 2);
+        std::memcpy(bytes.data(), words.data(), bytes.size());
+        line.sim.putBlock(0x80, 1, bytes);
+    }
+    static std::vector<uint8_t> triggerNaming(uint8_t type, uint8_t number, int entry = 3) {
+        std::vector<uint8_t> t(64, 0xFF);
+        for (int e = 0; e <= entry; ++e) {
+            t[static_cast<size_t>(e * 4)] = e == entry ? type : 0x20;
+            t[static_cast<size_t>(e * 4 + 1)] = e == entry ? number : static_cast<uint8_t>(e + 1);
+        }
+        return t;
+    }
+    uint16_t start(int16_t segment = -1) {
+        return startBlockStatus(frame.startBlock.editorTables, context(), status, segment);
+    }
+
+    std::optional<ProgramKindScope> kind_;
+    online_test::SleepRecordingSystem recording;
+    online_test::ControllerLine line;
+    StatusDisplayRecord status;
+    StatusDisplayAreas areas;
+    OnlineStandIns savedOnline_{};
+    uint16_t programKind_;
+};
+
+TEST_F(StartOnline, TheTriggersLastEntryNamesTheBlockShown) {
+    putControllerBlock({stl("U E 1.0"), stl("*** 1"), stl("U E 1.1"), stl("*** 3"), stl("= A 1.0"), stl("BE")});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> trigger;
+        int16_t segment;
+        int current;  // from the code start; -1: as it was
+    };
+    const Case cases[] = {
+        {"entry 3 of 16", triggerNaming(0x80, 1), -1, -1},
+        {"a 20-byte reply: only its 5 entries count", std::vector<uint8_t>{0x20, 1, 0, 0, 0x80, 1, 0, 0, 0xFF, 0, 0, 0,
+                                                                          0xFF, 0, 0, 0, 0xFF, 0, 0, 0},
+         -1, -1},
+        {"segment 2 starts at segment 3", triggerNaming(0x80, 1), 2, 3},
+        {"segment 9 at the last segment", triggerNaming(0x80, 1), 9, 3},
+        {"segment 0 at the first segment", triggerNaming(0x80, 1), 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.sim.setTrigger(c.trigger);
+        shown_ = Shown{};
+        context().currentStatement = 0;
+        EXPECT_EQ(start(c.segment), 1);
+        EXPECT_EQ(shown_.calls, 1);
+        EXPECT_EQ(shown_.name, "OB001");
+        EXPECT_STREQ(status.blockName, "OB001");
+        EXPECT_EQ(status.flags & 0x07, 0x07);
+        if (c.current >= 0) {
+            EXPECT_EQ(shown_.current - static_cast<int>(blockCodeStart(context())), c.current);
+        }
+    }
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+TEST_F(StartOnline, NoTriggerOrNoBlockNameShowsItsMessageAndNothing) {
+    putControllerBlock({stl("BE")});
+    feedKeys({online_test::kEscKey});
+    {
+        SCOPED_TRACE("reply 96");
+        line.sim.setTriggerAnswer(0x96);
+        EXPECT_EQ(start(), 0);
+        EXPECT_NE(screen().find("holds no trigger"), std::string::npos) << screen();
+        line.sim.setTriggerAnswer(0x95);
+        clearMessageLines();
+    }
+    {
+        SCOPED_TRACE("no entry used");
+        line.sim.setTrigger(std::vector<uint8_t>(64, 0xFF));
+        EXPECT_EQ(start(), 0);
+        EXPECT_NE(screen().find("names no block"), std::string::npos) << screen();
+        clearMessageLines();
+    }
+    {
+        SCOPED_TRACE("a block the controller does not hold");
+        line.sim.setTrigger(triggerNaming(0x80, 7));
+        EXPECT_EQ(start(), 0);
+    }
+    EXPECT_EQ(shown_.calls, 0);
+    ASSERT_EQ(waitScreens.size(), 1u);
+    EXPECT_NE(waitScreens[0].find("OB007 is not in the controller"), std::string::npos) << waitScreens[0];
+    line.sim.takeVerdicts();
+}
+
+}  // namespace
+
+namespace {
+
+class SendEdited : public StartOnline {
+protected:
+    SendEdited() : StartOnline(testing_support::kFs) {}
+    void putEditedBlock(size_t instructions) {
+        std::vector<Statement> body;
+        for (size_t i = 0; i + 1 < instructions; ++i) body.push_back(stl("U E 1.0"));
+        body.push_back(stl("= A 1.0"));
+        body.push_back(stl("BE"));
+        putProgramBlock("OB001", kBlockOB | 1, body);
+        markBlockModified();
+    }
+    uint16_t send() { return sendEditedBlock(frame.startBlock.editorTables, context(), line.context); }
+};
+
+TEST_F(SendEdited, TheAnswerAndTheLengthDecideWhatIsSentAndTheFileIsAlwaysSaved) {
+    struct Case {
+        const char* name;
+        size_t instructions;
+        std::vector<plat::InputEvent> answer;
+        uint16_t result;
+        bool sent;
+        bool saved = true;
+    };
+    const Case cases[] = {
+        {"no: saved only", 4, {testing_support::keys::kNo, testing_support::keys::kEnter}, 0, false},
+        {"yes: sent and saved", 4, {testing_support::keys::kEnter}, 1, true},
+        // The structure check takes no block beyond 521 units either (900).
+        {"522 units: neither sent nor saved", 522 - 7 - 1, {testing_support::keys::kEnter, testing_support::keys::kEnter}, 0, false, false},
+        {"200 units: sent", 200 - 7 - 1, {testing_support::keys::kEnter}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int storedBefore = line.sim.handledCount(10);
+        putEditedBlock(c.instructions);
+        std::filesystem::remove(projectFile("OB001.BIN"));
+        feedKeys(c.answer);
+        EXPECT_EQ(send(), c.result);
+        for (auto& w : waitScreens) std::printf("%s\n", w.c_str());
+        EXPECT_EQ(line.sim.handledCount(10) - storedBefore, c.sent ? 1 : 0);
+        EXPECT_EQ(projectFileExists("OB001.BIN"), c.saved);
+        if (c.instructions == 522 - 7 - 1) {
+            ASSERT_FALSE(waitScreens.empty());
+            EXPECT_NE(waitScreens.back().find("521 units"), std::string::npos) << waitScreens.back();
+        }
+        clearMessageLines();
+    }
+    // The block sent carries its length and a fresh stamp in its header.
+    const auto stored = line.sim.block(0x80, 1);
+    ASSERT_TRUE(stored.has_value());
+    const auto* words = reinterpret_cast<const uint16_t*>(context().image);
+    EXPECT_EQ(stored->size(), 4u * words[9]);
+    EXPECT_EQ(stored->size(), 4u * (200 - 7 + g_headerUnits));
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class ScanCount : public online_test::ScreenFixture {
+protected:
+    void TearDown() override {
+        clearMessageLines();
+        online_test::ScreenFixture::TearDown();
+    }
+};
+
+std::vector<plat::InputEvent> typed(const std::string& text, plat::InputEvent last) {
+    std::vector<plat::InputEvent> keys;
+    for (char c : text) keys.push_back(online_test::key(static_cast<uint8_t>(c)));
+    keys.push_back(last);
+    return keys;
+}
+
+TEST_F(ScanCount, OnlyOneTo65534IsTakenAndEscChangesNothing) {
+    struct Case {
+        const char* name;
+        std::vector<plat::InputEvent> keys;
+        uint16_t result;
+        uint16_t scans;
+        bool refused;
+    };
+    std::vector<Case> cases = {
+        {"0", typed("00000", kEnter), 0, 7, true},
+        {"65535", typed("65535", kEnter), 0, 7, true},
+        {"1", typed("00001", kEnter), 1, 1, false},
+        {"65534", typed("65534", kEnter), 1, 65534, false},
+        {"Esc", typed("00123", online_test::kEscKey), 0, 7, false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.refused) c.keys.push_back(online_test::kEscKey);
+        win_setScreenCursor(3, 4);
+        uint16_t scans = 7;
+        feedKeys(c.keys);
+        EXPECT_EQ(askScanCount(scans), c.result);
+        EXPECT_EQ(scans, c.scans);
+        EXPECT_TRUE(allKeysTaken());
+        if (c.refused) {
+            EXPECT_NE(waitScreens.back().find("between 1 and 65534"), std::string::npos) << waitScreens.back();
+            EXPECT_NE(waitScreens.back().find("Enter number of scans"), std::string::npos);
+        }
+        int16_t column = 0;
+        int16_t row = 0;
+        win_getScreenCursor(&column, &row);
+        EXPECT_EQ(column, 3);
+        EXPECT_EQ(row, 4);
+        clearMessageLines();
+    }
+}
+
+TEST_F(StlStatusOnline, EscDuringTheRecordingStopsItAndNoValuesShowPrompt720Once) {
+    std::string afterNoValues;
+    recording.aroundSleep = [&](bool after) {
+        if (!after && recording.sleeps.size() == 2) afterNoValues = console.screenText();
+        if (after && recording.sleeps.size() == 3) console.scriptEvent(online_test::kEscKey);
+    };
+    feedKeys({kEnter});
+    EXPECT_EQ(runDisplay(), 1);
+    EXPECT_NE(afterNoValues.find("Waiting for status values"), std::string::npos) << afterNoValues;
+    EXPECT_EQ(screen().find("Waiting for status values"), std::string::npos);
+    const auto requests = displayRequests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front(), "28");
+    EXPECT_EQ(requests.back(), "29");
+    EXPECT_FALSE(line.sim.recordingWindow().active);
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class FailSafeEdit : public StlStatusOnline {
+protected:
+    FailSafeEdit() : StlStatusOnline(testing_support::kFs) {}
+    // OB001 in memory and in its project file.
+    void putBlockAndFile() {
+        putProgramBlock("OB001", kBlockOB | 1, {stl("U E 1.0"), stl("= A 1.0"), stl("BE")});
+        const auto* words = reinterpret_cast<const uint16_t*>(context().image);
+        writeProjectFile("OB001.BIN", testing_support::blockFile(testing_support::kFs,
+                                                                 std::vector<uint16_t>(words, words + 2 * words[9])));
+    }
+    // F10, "Edit block + transfer", then Esc after its message.
+    uint16_t chooseEdit() {
+        waitScreens.clear();
+        // The menu opens on the row chosen last: on the first row here.
+        popupMenuTable[10]->column = 0;
+        popupMenuTable[10]->row = 0;
+        feedKeys({kF10, testing_support::keys::kDown, kEnter, online_test::kEscKey});
+        return runDisplay();
+    }
+};
+
+TEST_F(FailSafeEdit, ABlockOtherThanItsFileOrAnUnmatchedProgramKeepsTheDisplay) {
+    {
+        SCOPED_TRACE("the block differs from its file");
+        putBlockAndFile();
+        context().image[start()].operand ^= 1;
+        EXPECT_EQ(chooseEdit(), 1);
+        ASSERT_FALSE(waitScreens.empty());
+        EXPECT_NE(waitScreens.back().find("differs from its file"), std::string::npos) << waitScreens.back();
+        EXPECT_EQ(status.flags & 0x200, 0);
+        clearMessageLines();
+    }
+    {
+        SCOPED_TRACE("equal to its file, no linked program in the controller");
+        putBlockAndFile();
+        const std::vector<Statement> before(context().image, context().image + 20);
+        EXPECT_EQ(chooseEdit(), 1);
+        EXPECT_NE(waitScreens.back().find("link and transfer it first"), std::string::npos) << waitScreens.back();
+        EXPECT_EQ(status.flags & 0x200, 0);
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(context().image[i].code, before[static_cast<size_t>(i)].code) << i;
+            EXPECT_EQ(context().image[i].operand, before[static_cast<size_t>(i)].operand) << i;
+        }
+        clearMessageLines();
+    }
+    line.sim.takeVerdicts();
+}
+
+}  // namespace
+
+namespace {
+
+// The recording window over line tables written for each case: line codes
+// with the statements of words 16 and 17.
+TEST_F(StatusRecords, TheRecordingWindowFollowsTheLinesShown) {
+    struct Line {
+        uint16_t code;
+        int first;   // statement from the code start, -1 none
+        int second;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Line> lines;
+        int top;
+        int segmentStart;  // from the code start
+        int rows;
+        int first;         // from the code start, -1 none
+        int statements;
+    };
+    const Case cases[] = {
+        {"statement lines", {{100, 0, -1}, {100, 1, -1}, {100, 2, -1}, {100, 3, -1}, {200, -1, -1}}, 0, -1, 21, 0, 3},
+        {"from a later top line", {{100, 0, -1}, {100, 1, -1}, {100, 2, -1}, {100, 3, -1}, {200, -1, -1}}, 1, -1, 21, 1, 2},
+        {"a box's top takes the call of the next line",
+         {{101, -1, -1}, {102, 4, -1}, {103, 4, 5}, {108, 6, 7}, {109, -1, -1}, {100, 8, -1}, {200, -1, -1}}, 0, -1, 21, 4, 4},
+        {"inside a box: back to its call",
+         {{101, -1, -1}, {102, 4, -1}, {103, 4, 5}, {108, 6, 7}, {109, -1, -1}, {100, 8, -1}, {200, -1, -1}}, 3, -1, 21, 4, 4},
+        {"a segment line is passed over; never before the segment start + 1",
+         {{116, 2, -1}, {100, 2, -1}, {100, 3, -1}, {100, 4, -1}, {200, -1, -1}}, 0, 2, 21, 3, 1},
+        {"only the rows shown count", {{100, 0, -1}, {100, 1, -1}, {100, 2, -1}, {100, 3, -1}, {200, -1, -1}}, 0, -1, 2, 0, 1},
+        {"the end line: none", {{200, -1, -1}}, 0, -1, 21, -1, 0},
+    };
+    block(120);
+    const int start = blockCodeStart(context());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(tables().lineTable, 0, sizeof(uint16_t) * kLineTableRows * kLineTableWords);
+        for (size_t l = 0; l < c.lines.size(); ++l) {
+            tables().lineTable[l][0] = c.lines[l].code;
+            tables().lineTable[l][16] = c.lines[l].first < 0 ? 0 : static_cast<uint16_t>(start + c.lines[l].first);
+            tables().lineTable[l][17] = c.lines[l].second < 0 ? 0 : static_cast<uint16_t>(start + c.lines[l].second);
+        }
+        tables().firstLine = static_cast<uint16_t>(c.top);
+        const StatusWindow window = statusWindowRange(tables(), context(), static_cast<int16_t>(start + c.segmentStart),
+                                                      static_cast<int16_t>(c.rows));
+        EXPECT_EQ(window.first, c.first < 0 ? -1 : start + c.first);
+        EXPECT_EQ(window.statements, c.statements);
+    }
+    {
+        SCOPED_TRACE("at most 65 statements");
+        for (int l = 0; l < 100; ++l) {
+            tables().lineTable[l][0] = 100;
+            tables().lineTable[l][16] = static_cast<uint16_t>(start + l);
+        }
+        tables().lineTable[100][0] = 200;
+        tables().firstLine = 0;
+        const StatusWindow window = statusWindowRange(tables(), context(), static_cast<int16_t>(start - 1), 100);
+        EXPECT_EQ(window.statements, 65);
+    }
+}
+
+// The status panel of the ladder view: where it stands, what it shows.
+TEST_F(StatusRecords, TheStatusPanelFollowsTheCursorAndShowsOnlyARecordedStatement) {
+    putImage(context(), stlImage({stl("L KF 5"), stl("BE")}));
+    const auto s = static_cast<int16_t>(start());
+    tables().statusFirstStatement = static_cast<uint16_t>(s);
+    tables().statusCounter = 1;
+    const uint8_t record[10] = {1, 0x2D, 0x01, 0x07, 0x00, 0x34, 0x12, 0, 0, 0};
+    std::memcpy(tables().statusEntries[0], record, 10);
+    int16_t panel = -1;
+    ASSERT_GE(drawStatusPanel(panel), 0);
+    WindowInfo info{};
+    ASSERT_TRUE(win_getInfo(panel, &info));
+    EXPECT_EQ(info.x, g_screenColumns - 20);
+    EXPECT_EQ(info.y, g_screenRows - 10);
+    EXPECT_EQ(info.width, 20);
+    EXPECT_EQ(info.height, 8);
+
+    const uint16_t savedVisible = g_statusPanelVisible;
+    g_statusPanelVisible = 1;
+    context().currentStatement = s;
+    win_setScreenCursor(60, 5);
+    showStatusPanelValues(panel, context(), tables(), 0);
+    ASSERT_TRUE(win_getInfo(panel, &info));
+    EXPECT_EQ(info.x, 0);
+    EXPECT_TRUE(info.visible);
+    // L KF 5 shows its operand and accumulators, not the RLO.
+    EXPECT_NE(screen().find("Accu   :    301"), std::string::npos) << screen();
+    EXPECT_NE(screen().find("AuxAccu:      7"), std::string::npos) << screen();
+    EXPECT_NE(screen().find("RLO    :         "), std::string::npos) << screen();
+
+    win_setScreenCursor(5, 5);
+    showStatusPanelValues(panel, context(), tables(), 0);
+    ASSERT_TRUE(win_getInfo(panel, &info));
+    EXPECT_EQ(info.x, g_screenColumns - 20);
+
+    g_statusPanelVisible = 0;
+    showStatusPanelValues(panel, context(), tables(), 0);
+    ASSERT_TRUE(win_getInfo(panel, &info));
+    EXPECT_FALSE(info.visible);
+
+    g_statusPanelVisible = 1;
+    context().currentStatement = static_cast<int16_t>(s + 1);
+    showStatusPanelValues(panel, context(), tables(), 0);
+    ASSERT_TRUE(win_getInfo(panel, &info));
+    EXPECT_FALSE(info.visible);
+    g_statusPanelVisible = savedVisible;
+    win_close(panel);
+}
+
+}  // namespace
+
+namespace {
+
+// Block selection while the program structure chooser chooses nothing: a
+// changed block is given up only after Y to 272; a block shown before is
+// read again from the controller.
+TEST_F(StartOnline, BlockSelectionWithoutAChoiceKeepsOrReadsTheShownBlockAgain) {
+    putControllerBlock({stl("U E 1.0"), stl("= A 1.0"), stl("BE")});
+    std::strcpy(session().lastBlockName, "OB001");
+    auto cycle = [&] {
+        return runStatusCycle(frame.startBlock.editorTables, line.context, context(), session(), 1);
+    };
+    {
+        SCOPED_TRACE("a changed block, N to 272");
+        markBlockModified();
+        feedKeys({testing_support::keys::kEnter});
+        EXPECT_EQ(cycle(), 0);
+        EXPECT_NE(isBlockModified(), 0);
+        EXPECT_NE(waitScreens.back().find("discard it and display another block"), std::string::npos);
+        EXPECT_STREQ(session().lastBlockName, "OB001");
+        clearBlockModified();
+    }
+    {
+        SCOPED_TRACE("nothing shown before, nothing chosen");
+        status.flags = 0;
+        EXPECT_EQ(cycle(), 0);
+        EXPECT_EQ(line.sim.handledCount(11), 0);
+    }
+    {
+        SCOPED_TRACE("the block shown before is read again");
+        status.flags = 0x04;
+        EXPECT_EQ(cycle(), 1);
+        EXPECT_EQ(line.sim.handledCount(11), 1);
+        EXPECT_EQ(status.flags & 0x04, 0x04);
+    }
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+}  // namespace
