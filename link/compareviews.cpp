@@ -35,6 +35,14 @@ constexpr const char* kVerticalLine = "\xB3";
 constexpr const char* kRule = "\xC4";
 constexpr int kPairListWidth = 51;
 constexpr int kSingleWidth = 53;
+constexpr int16_t kTitleRow = 1;
+constexpr int16_t kFirstRow = 2;
+
+// A row of the window's width written inside its frame.
+void writeInside(int16_t window, int16_t row, uint16_t attribute, const std::string& text) {
+    if (text.size() < 2) return;
+    win_writeText(window, 1, row, attribute, text.substr(1, text.size() - 2).c_str());
+}
 
 // The last component of a directory path (a trailing "/" ignored).
 std::string directoryName(const char* path) {
@@ -76,14 +84,15 @@ void drawDifferenceTableTitle(int16_t window, int width, const ComparisonRecord&
     char titleA[160] = {};
     char titleB[160] = {};
     sideTitles(record, session, titleA, titleB);
-    const int inner = width - 2;
-    win_writeText(window, 0, 0, kAttrWindow, std::string(static_cast<size_t>(inner), ' ').c_str());
-    win_writeText(window, 2, 0, kAttrWindow, titleA);
+    // Window coordinates count the frame: the title is the first row
+    // inside it.
+    win_writeText(window, 1, kTitleRow, kAttrWindow, std::string(static_cast<size_t>(width - 2), ' ').c_str());
+    win_writeText(window, 2, kTitleRow, kAttrWindow, titleA);
     const char* middle = " DIFFERENCE TABLE ";
-    win_writeText(window, static_cast<int16_t>((inner - static_cast<int>(std::strlen(middle))) / 2), 0,
-                  kAttrWindow, middle);
-    const int right = std::max(0, inner - 1 - static_cast<int>(std::strlen(titleB)));
-    win_writeText(window, static_cast<int16_t>(right), 0, kAttrWindow, titleB);
+    win_writeText(window, static_cast<int16_t>((width - static_cast<int>(std::strlen(middle))) / 2),
+                  kTitleRow, kAttrWindow, middle);
+    const int right = std::max(1, width - 2 - static_cast<int>(std::strlen(titleB)));
+    win_writeText(window, static_cast<int16_t>(right), kTitleRow, kAttrWindow, titleB);
 }
 
 // One row of a pair: A's name and stamp, the line, B's name and stamp.
@@ -167,18 +176,18 @@ uint16_t showPairList(ComparisonRecord& record, SessionRecord& session) {
     ScreenInfo info{};
     win_getScreenInfo(&info);
     const int height = std::clamp(static_cast<int>(rows.size()) + 3, 5, static_cast<int>(info.rows) - 4);
+    // Frame, title, the rows, frame.
     int16_t window = openCentredWindow(kPairListWidth, height);
     if (window < 0) {
         showMessage(kMsgLine, msg::kLinkNoWindow);
         return 0;
     }
     HelpScope help(help::kComparePairList);
-    const int inner = kPairListWidth - 2;
     ListView list;
     list.window = window;
     list.itemCount = static_cast<int16_t>(rows.size());
     list.pageSize = static_cast<int16_t>(height - 3);
-    list.firstListRow = 1;
+    list.firstListRow = kFirstRow;
     list.flags = kListRedrawOnScroll;
     list.cursor = static_cast<int16_t>(std::min<int>(record.cursorPair, static_cast<int>(rows.size()) - 1));
     list.draw = [&](ListView& v, int16_t code) -> uint16_t {
@@ -192,9 +201,9 @@ uint16_t showPairList(ComparisonRecord& record, SessionRecord& session) {
         if (item < v.top || item >= v.end || item >= static_cast<int>(rows.size())) return 1;
         const BlockPair& pair = record.pairs[rows[static_cast<size_t>(item)]];
         const std::string row =
-            pairRow(pair.idA, pair.classA, pair.stampA, pair.idB, pair.classB, pair.stampB, inner);
-        win_writeText(v.window, 0, static_cast<int16_t>(item - v.top + 1),
-                      cursor ? g_colorEditorActive : static_cast<uint16_t>(kAttrWindow), row.c_str());
+            pairRow(pair.idA, pair.classA, pair.stampA, pair.idB, pair.classB, pair.stampB, kPairListWidth);
+        writeInside(v.window, static_cast<int16_t>(item - v.top + kFirstRow),
+                    cursor ? g_colorEditorActive : static_cast<uint16_t>(kAttrWindow), row);
         return 1;
     };
     const bool offerSend = newerBlockOffered(record);
@@ -250,7 +259,8 @@ uint16_t showSingleView(ComparisonRecord& record, SessionRecord& session) {
     const int gridRows = (entries + 9) / 10;
     ScreenInfo info{};
     win_getScreenInfo(&info);
-    const int height = std::clamp(5 + static_cast<int>(record.messageCount) + gridRows + 1, 7,
+    // Frame, title, header, rule, the messages, rule, the grid, frame.
+    const int height = std::clamp(6 + static_cast<int>(record.messageCount) + std::max(gridRows, 1), 8,
                                   static_cast<int>(info.rows) - 4);
     int16_t window = openCentredWindow(kSingleWidth, height);
     if (window < 0) {
@@ -261,15 +271,15 @@ uint16_t showSingleView(ComparisonRecord& record, SessionRecord& session) {
     const int inner = kSingleWidth - 2;
     drawDifferenceTableTitle(window, kSingleWidth, record, session);
     const std::string header = pairRow(record.blockId, record.classA, record.stampA, record.blockId,
-                                       record.classB, record.stampB, inner);
-    win_writeText(window, 0, 1, kAttrWindow, header.c_str());
+                                       record.classB, record.stampB, kSingleWidth);
+    writeInside(window, kFirstRow, kAttrWindow, header);
     auto rule = [&](int16_t row, const char* label) {
         std::string line;
         for (int i = 0; i < inner; ++i) line += kRule;
-        win_writeText(window, 0, row, kAttrWindow, line.c_str());
+        win_writeText(window, 1, row, kAttrWindow, line.c_str());
         win_writeText(window, 2, row, kAttrWindow, label);
     };
-    int16_t row = 2;
+    int16_t row = kFirstRow + 1;
     rule(row++, " General differences   ");
     char text[256] = {};
     for (uint16_t i = 0; i < record.messageCount && row < height - 3; ++i) {
@@ -332,7 +342,8 @@ uint16_t showSingleView(ComparisonRecord& record, SessionRecord& session) {
 }
 
 uint16_t showLinkedProgramView(ComparisonRecord& record, SessionRecord& session) {
-    int16_t window = openCentredWindow(kSingleWidth, 8);
+    // The rows of each side one below the title row.
+    int16_t window = openCentredWindow(kSingleWidth, 9);
     if (window < 0) {
         showMessage(kMsgLine, msg::kLinkNoWindow);
         return 0;
@@ -342,25 +353,25 @@ uint16_t showLinkedProgramView(ComparisonRecord& record, SessionRecord& session)
                     bool current) {
         char text[32] = {};
         if (!present) {
-            win_writeText(window, column, 1, kAttrWindow, "-----");
-            win_writeText(window, static_cast<int16_t>(column + 9), 1, kAttrWindow, "-------- -----");
+            win_writeText(window, column, 2, kAttrWindow, "-----");
+            win_writeText(window, static_cast<int16_t>(column + 9), 2, kAttrWindow, "-------- -----");
         } else {
-            win_writeText(window, column, 1, kAttrWindow, name);
+            win_writeText(window, column, 2, kAttrWindow, name);
             formatStampText(stamp, text);
-            win_writeText(window, static_cast<int16_t>(column + 9), 1, kAttrWindow, text);
+            win_writeText(window, static_cast<int16_t>(column + 9), 2, kAttrWindow, text);
         }
         std::snprintf(text, sizeof text, "CRC: %04X", present ? crc : 0);
-        win_writeText(window, column, 4, kAttrWindow, present ? text : "CRC: ----");
+        win_writeText(window, column, 5, kAttrWindow, present ? text : "CRC: ----");
         std::snprintf(text, sizeof text, "CURRENT: %s", current ? "YES" : "NO");
-        win_writeText(window, column, 5, kAttrWindow, text);
+        win_writeText(window, column, 6, kAttrWindow, text);
     };
     std::string line;
     for (int i = 0; i < kSingleWidth - 2; ++i) line += kRule;
-    win_writeText(window, 0, 3, kAttrWindow, line.c_str());
-    win_writeText(window, 2, 3, kAttrWindow, " General differences   ");
+    win_writeText(window, 1, 4, kAttrWindow, line.c_str());
+    win_writeText(window, 2, 4, kAttrWindow, " General differences   ");
     side(2, record.presentA, record.nameA, record.stampA, record.crcA, (record.current & 1) != 0);
     side(28, record.presentB, record.nameB, record.stampB, record.crcB, (record.current & 2) != 0);
-    for (int16_t row : {1, 4, 5}) win_writeText(window, 26, row, kAttrWindow, kVerticalLine);
+    for (int16_t row : {2, 5, 6}) win_writeText(window, 26, row, kAttrWindow, kVerticalLine);
     drawFunctionKeyBar(record.window, kCompareSoftKeys, kBarF1);
     uint16_t result = 0;
     for (;;) {
