@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,11 +13,13 @@
 #include "link/compare.h"
 #include "link/link.h"
 #include "link/messages.h"
+#include "linkproject.h"
 #include "online_fixture.h"
 #include "platform/calltrace.h"
 #include "programkind.h"
 #include "projectpair.h"
 #include "shell/byteorder.h"
+#include "shell/sharedstate.h"
 #include "ui/popupmenu.h"
 
 using namespace testing_support;
@@ -224,6 +227,79 @@ TEST_F(ControllerCompare, SingleViewOfOneBlock) {
     EXPECT_TRUE(contains(single, "ZLK")) << single;
     EXPECT_TRUE(contains(single, "PB002  00.00.00 00:00  \xB3 PB002")) << single;
     EXPECT_TRUE(contains(single, "----")) << single;
+}
+
+}  // namespace
+
+namespace {
+
+// The fail-safe program: the controller's linked program against the
+// project's linked program file.
+class ControllerProgramCompare : public LinkProjectFixture {
+protected:
+    void SetUp() override {
+        LinkProjectFixture::SetUp();
+        ASSERT_TRUE(line.open(session()));
+        writeRootBlocks();
+    }
+    void TearDown() override {
+        line.close();
+        LinkProjectFixture::TearDown();
+    }
+    // Links the project and leaves the report (F9), after the keys that
+    // answer the questions before the link.
+    void linkProgram(std::vector<plat::InputEvent> answers = {}) {
+        answers.push_back(keyEvent(0, 67));
+        feedKeys(std::move(answers));
+        ASSERT_EQ(link(100), 1);
+        clearMessageLines();
+    }
+    // The controller holds the program of the project's file as it is now.
+    void transferred() {
+        const std::string file = linkedFile();
+        ASSERT_GE(file.size(), 64u);
+        line.sim.setLinkHeader(std::vector<uint8_t>(file.begin() + 32, file.begin() + 64));
+    }
+    // compareBlocks in mode 4; the comparison's help page is left first.
+    uint32_t run(std::vector<plat::InputEvent> keys) {
+        waitScreens.clear();
+        keys.insert(keys.begin(), kEsc);
+        feedKeys(std::move(keys));
+        const uint32_t result = compareBlocks(4, context(), 0, line.context);
+        EXPECT_TRUE(allKeysTaken());
+        return result;
+    }
+
+    online_test::ControllerLine line;
+};
+
+TEST_F(ControllerProgramCompare, EqualProgramAndRelinkedProject) {
+    linkProgram();
+    transferred();
+    EXPECT_EQ(run({}), 1u);
+    EXPECT_EQ(lastMessageNumber(), msg::kControllerProgramEqual);
+
+    // OB101 calls a new PB001 (saved, the linked program is no longer
+    // current), and the project is linked again: the file's program is no
+    // longer the controller's.
+    const std::string controllerHeader = linkedFile().substr(32, 32);
+    writeRootBlocks(body({call("PB001")}));
+    writeBlock("PB001", programBlockFile("PB001", body({})));
+    setLinkedProgramState(0);
+    linkProgram();
+    ASSERT_TRUE(allKeysTaken());
+    ASSERT_NE(linkedFile().substr(32, 32), controllerHeader);
+    EXPECT_EQ(run({kEsc}), 1u);
+    std::string view;
+    for (const std::string& s : waitScreens)
+        if (contains(s, "CURRENT:")) view = s;
+    ASSERT_FALSE(view.empty());
+    EXPECT_TRUE(contains(view, "ZLK ")) << view;
+    EXPECT_TRUE(contains(view, "CURRENT: YES")) << view;
+    char crc[16] = {};
+    std::snprintf(crc, sizeof crc, "CRC: %02X%02X", static_cast<uint8_t>(controllerHeader[30]),
+                  static_cast<uint8_t>(controllerHeader[31]));
+    EXPECT_TRUE(contains(view, crc)) << view;
 }
 
 }  // namespace
