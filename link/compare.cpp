@@ -543,9 +543,12 @@ bool isHotkeyResult(uint16_t result) { return result >= 256; }
 uint16_t chooseSecondProject(Run& run) {
     SessionRecord& session = *run.session;
     for (;;) {
+        // The chooser starts in the project directory remembered last, or
+        // in the open project's when none is remembered yet.
+        const char* start = session.rememberedProjectPath;
+        if (start == nullptr || start[0] == '\0') start = session.projectPath != nullptr ? session.projectPath : "";
         char path[kPathSize] = {};
-        std::snprintf(path, sizeof path, "%s",
-                      session.rememberedProjectPath != nullptr ? session.rememberedProjectPath : "");
+        std::snprintf(path, sizeof path, "%s", start);
         const uint16_t chosen = selectProject(path, nullptr, nullptr, kChooserProjectComparison);
         if (chosen != kChosen) return isHotkeyResult(chosen) ? chosen : 0;
         // Opened only to look: the open project stays the current one.

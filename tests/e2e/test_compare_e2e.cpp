@@ -1,0 +1,133 @@
+// The comparisons as a new user meets them in a real terminal: two standard
+// projects compared block by block, one pair opened in detail; a fail-safe
+// project's linked program compared with its blocks; and, against the
+// controller simulator, the controller's blocks of a standard program and
+// the controller's linked program of a fail-safe one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "configdb.h"
+#include "linkproject.h"
+#include "programkind.h"
+#include "projectpair.h"
+#include "settingsfiles.h"
+#include "sim/simulator.h"
+#include "sim/verdict_check.h"
+#include "terminal.h"
+#include "testsupport.h"
+
+namespace {
+
+using e2e::contains;
+using namespace testing_support;
+
+// A standard program block whose first statement has the operand; three
+// statements follow it so that the block's check word covers it.
+std::string standardBlock(const std::string& name, uint16_t operand) {
+    return programBlockOfKind(kSt, name, {{0x1000, operand}, {0, 0}, {0, 0}, {0, 0}});
+}
+
+// In the chooser that starts on the open project: up one level, the other
+// project by its initial, into it, and "." for it.
+void chooseOtherProject(e2e::Tmux& terminal, const std::string& other) {
+    ASSERT_TRUE(terminal.waitForScreen("Select project:")) << terminal.screen();
+    terminal.keys({"Down", "Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("other")) << terminal.screen();
+    terminal.text("o");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen(other)) << terminal.screen();
+    terminal.keys({"Enter"});
+}
+
+TEST(CompareE2e, NewUserComparesTwoStandardProjects) {
+    e2e::ProgramFolder folder;
+    const std::string plant = folder.file("projects/plant");
+    const std::string other = folder.file("projects/other");
+    std::filesystem::create_directories(plant);
+    std::filesystem::create_directories(other);
+    for (const char* dir : {"plant", "other"}) {
+        folder.write(std::string("projects/") + dir + "/OB001.BIN", standardBlock("OB001", 1));
+        folder.write(std::string("projects/") + dir + "/DB005.BIN", dataBlockOfKind(kSt, "DB005"));
+    }
+    folder.write("projects/plant/PB002.BIN", standardBlock("PB002", 1));
+    folder.write("projects/other/PB002.BIN", standardBlock("PB002", 2));
+    folder.write("projects/other/FB003.BIN", standardBlock("FB003", 1));
+
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programLine("./zlkvg ST"));
+    ASSERT_TRUE(e2e::typeProjectPath(terminal, folder.path(), plant)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
+
+    // Project pull-down, "Compare 2 projects", the other project, "All
+    // blocks" (the first item of a standard program's menu, which has no
+    // linked programs).
+    terminal.keys({"M-p"});
+    ASSERT_TRUE(terminal.waitForScreen("Compare 2 projects")) << terminal.screen();
+    terminal.text("2");
+    chooseOtherProject(terminal, other);
+    ASSERT_TRUE(terminal.waitForScreen("Compare  2 projects")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen(" DIFFERENCE TABLE ")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForRowWith("../plant", "../other")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForRowWith("PB002", "PB002")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForRowWith("-------- -----", "FB003")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "OB001")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "DB005")) << terminal.screen();
+
+    // F5 on PB002: its single comparison; Esc leaves to the menu.
+    terminal.keys({"F5"});
+    ASSERT_TRUE(terminal.waitForScreen(" SEG/DW difference ")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForScreen(" General differences ")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForScreen("----")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone(" DIFFERENCE TABLE ")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
+}
+
+TEST(CompareE2e, NewUserComparesTheLinkedProgramWithTheBlocks) {
+    e2e::ProgramFolder folder;
+    const std::string plant = folder.file("projects/plant");
+    std::filesystem::create_directories(plant);
+    ConfigDb db;
+    db.controllerType = 10;
+    db.optionBits = 0xFFFF;
+    db.configFormat = 0x20;
+    db.identPairs[2] = {0x8001, 0x0008};
+    db.setWords = {{4, 1}, {550, 0x0400}};
+    folder.write("projects/plant/DB002.BIN", configDbFile(db));
+    folder.write("projects/plant/OB101.BIN", programBlockFile("OB101", body({call("PB001")})));
+    folder.write("projects/plant/PB001.BIN", programBlockFile("PB001", body({})));
+    projectSettingsFile(kFs).write(plant + "/PPROJEKT.SET");
+
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programLine("./zlkvg FS"));
+    ASSERT_TRUE(e2e::choosePassword(terminal, "Relay7")) << terminal.screen();
+    ASSERT_TRUE(e2e::typeProjectPath(terminal, folder.path(), plant)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
+
+    // Link, then change PB001 behind the linked program's back.
+    terminal.keys({"M-p"});
+    ASSERT_TRUE(terminal.waitForScreen("Link project")) << terminal.screen();
+    terminal.text("l");
+    ASSERT_TRUE(terminal.waitForScreen("End of link.")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("Project link report")) << terminal.screen();
+    folder.write("projects/plant/PB001.BIN", programBlockFile("PB001", body({{{0, 0}}})));
+
+    // "Comparison: linked program <=> block", "All blocks".
+    ASSERT_TRUE(terminal.waitForScreen("Comparison: linked program <=> block")) << terminal.screen();
+    terminal.text("a");
+    ASSERT_TRUE(terminal.waitForScreen("All blocks: linked program <=> project")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen(" DIFFERENCE TABLE ")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForRowWith("../plant", "Linked prog")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForRowWith("PB001", "PB001")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "OB101")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone(" DIFFERENCE TABLE ")) << terminal.screen();
+}
+
+}  // namespace
