@@ -649,8 +649,12 @@ uint16_t fetchBlockFromController(bool allBlocks, uint16_t id, uint16_t* image,
     const uint8_t send[2] = {static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id & 0xFF)};
     const uint16_t result = onlineRequest(allBlocks ? kFetchFirstFragment : kFetchWhole, 2,
                                           kCompareImageBytes, send, image, context);
-    if (result != kRequestDone) return result;
+    // The record keeps no pointer to these buffers: a later request with
+    // none of its own would take them.
     const int received = context.request->replyLength;
+    context.request->sendData = nullptr;
+    context.request->replyBuffer = nullptr;
+    if (result != kRequestDone) return result;
     // The reply is trusted only as far as it reaches: its length word must
     // fit what came and the buffer.
     if (received < static_cast<int>(g_headerUnits) * 4) return kRequestFailed;
@@ -917,7 +921,10 @@ uint16_t sendProjectBlockToController(ComparisonRecord& record, uint16_t* image,
     if (length == 0) return 0;
     const uint16_t result = onlineRequest(kSendBlock, static_cast<int16_t>(length), 5, image, image,
                                           *record.context);
-    return result == kRequestDone && reportReplyCode(*record.context) != 0 ? 1 : 0;
+    const bool sent = result == kRequestDone && reportReplyCode(*record.context) != 0;
+    record.context->request->sendData = nullptr;
+    record.context->request->replyBuffer = nullptr;
+    return sent ? 1 : 0;
 }
 
 uint32_t compareBlocks(uint16_t mode, BlockContext& context, uint16_t unused, RequestContext& handle) {

@@ -5,6 +5,7 @@
 // the controller's linked program of a fail-safe one.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "programkind.h"
 #include "projectpair.h"
 #include "settingsfiles.h"
+#include "shell/byteorder.h"
 #include "sim/simulator.h"
 #include "sim/verdict_check.h"
 #include "terminal.h"
@@ -128,6 +130,59 @@ TEST(CompareE2e, NewUserComparesTheLinkedProgramWithTheBlocks) {
     EXPECT_FALSE(contains(terminal.screen(), "OB101")) << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone(" DIFFERENCE TABLE ")) << terminal.screen();
+}
+
+// The image of a block file as the controller keeps it: the file header
+// and the statement texts behind the image left off, the words in the
+// controller's order.
+std::vector<uint8_t> controllerImage(const std::string& file) {
+    const size_t units = static_cast<uint8_t>(file[32 + 18]) | static_cast<uint8_t>(file[32 + 19]) << 8;
+    std::vector<uint16_t> words(units * 2);
+    std::memcpy(words.data(), file.data() + 32, words.size() * 2);
+    swapBlockToController(words.data(), words.size());
+    std::vector<uint8_t> bytes(words.size() * 2);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    return bytes;
+}
+
+TEST(CompareE2e, NewUserComparesTheControllersBlocksWithTheProject) {
+    sim::Config config;
+    config.failSafe = false;
+    config.station = 0;
+    sim::Simulator controller(config);
+    ASSERT_TRUE(controller.start());
+    e2e::ProgramFolder folder;
+    const std::string plant = folder.file("projects/plant");
+    std::filesystem::create_directories(plant);
+    const std::string ob001 = standardBlock("OB001", 1);
+    folder.write("projects/plant/OB001.BIN", ob001);
+    folder.write("projects/plant/PB002.BIN", standardBlock("PB002", 1));
+    controller.putBlock(0x80, 1, controllerImage(ob001));
+    controller.putBlock(0x20, 2, controllerImage(standardBlock("PB002", 2)));
+    controller.putBlock(0x40, 3, controllerImage(standardBlock("FB003", 1)));
+
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programWithController(controller.devicePath(), "ST"));
+    ASSERT_TRUE(e2e::typeProjectPath(terminal, folder.path(), plant)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
+
+    // "On-line", "Program comparison", "All blocks in ZLK <=> with project".
+    terminal.keys({"o"});
+    ASSERT_TRUE(terminal.waitForScreen("Program comparison")) << terminal.screen();
+    terminal.text("m");
+    ASSERT_TRUE(terminal.waitForScreen("PROGRAM COMPARISON")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen(" DIFFERENCE TABLE ")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForRowWith("../plant", "ZLK")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForRowWith("PB002", "PB002")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForRowWith("-------- -----", "FB003")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "OB001")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone(" DIFFERENCE TABLE ")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Program comparison")) << terminal.screen();
+    // Stopping the simulator fails the test with any protocol rule broken.
+    terminal.keys({"Escape"});
+    controller.stop();
 }
 
 }  // namespace
