@@ -185,4 +185,47 @@ TEST(CompareE2e, NewUserComparesTheControllersBlocksWithTheProject) {
     controller.stop();
 }
 
+TEST(CompareE2e, NewUserFindsTheTransferredProgramEqual) {
+    sim::Simulator controller;  // fail-safe, station 1
+    ASSERT_TRUE(controller.start());
+    e2e::ProgramFolder folder;
+    const std::string plant = folder.file("projects/plant");
+    std::filesystem::create_directories(plant);
+    ConfigDb db;
+    db.controllerType = 10;
+    db.optionBits = 0xFFFF;
+    db.configFormat = 0x20;
+    folder.write("projects/plant/DB002.BIN", configDbFile(db));
+    folder.write("projects/plant/OB101.BIN", programBlockFile("OB101", body({})));
+    projectSettingsFile(kFs).write(plant + "/PPROJEKT.SET");
+
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programWithController(controller.devicePath(), "FS"));
+    ASSERT_TRUE(e2e::choosePassword(terminal, "Relay7")) << terminal.screen();
+    ASSERT_TRUE(e2e::typeProjectPath(terminal, folder.path(), plant)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
+    terminal.keys({"M-p"});
+    ASSERT_TRUE(terminal.waitForScreen("Link project")) << terminal.screen();
+    terminal.text("l");
+    ASSERT_TRUE(terminal.waitForScreen("End of link.")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("Project link report")) << terminal.screen();
+
+    // "On-line", the program transferred, then "Program comparison": its
+    // help page first, then the answer.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Project directory")) << terminal.screen();
+    terminal.keys({"o"});
+    ASSERT_TRUE(terminal.waitForScreen("FS program : Harddisk => ZLK")) << terminal.screen();
+    terminal.text("F");
+    ASSERT_TRUE(e2e::waitUntil([&] { return controller.handledCount(23) == 1; })) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("The linked program has been tr")) << terminal.screen();
+    terminal.text("m");
+    ASSERT_TRUE(terminal.waitForScreen("Help")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitForScreen("equals the project's linked program")) << terminal.screen();
+    terminal.keys({"Escape"});
+    controller.stop();
+}
+
 }  // namespace
