@@ -883,7 +883,6 @@ uint16_t runSingleComparison(Run& run) {
 
 void sendNewerBlocksToController(ComparisonRecord& record) {
     const bool askEach = showMessage(kMsgQuestionNo, msg::kSendAllNewerQuestion) != kAnswerYes;
-    SessionRecord& session = *record.context->session;
     for (uint16_t i = 0; i < record.pairCount; ++i) {
         BlockPair& pair = record.pairs[i];
         if (pair.equal != 0 || pair.idA == 0) continue;
@@ -912,7 +911,6 @@ void sendNewerBlocksToController(ComparisonRecord& record) {
         pair.classB = pair.classA;
         pair.stampB = pair.stampA;
     }
-    (void)session;
 }
 
 uint16_t sendProjectBlockToController(ComparisonRecord& record, uint16_t* image, uint16_t id) {
