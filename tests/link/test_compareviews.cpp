@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,9 +65,13 @@ protected:
     }
     // compareBlocks of the mode with the keys given at the waits.  Every
     // menu of the comparison starts on its first item.
-    uint32_t run(uint16_t mode, std::vector<plat::InputEvent> keys) {
+    uint32_t run(uint16_t mode, std::vector<plat::InputEvent> keys, std::function<void(int)> atWait = {}) {
         for (uint16_t menu : kMenus) popupMenuTable[menu]->column = popupMenuTable[menu]->row = 0;
-        feedKeys(std::move(keys));
+        waitHelp.clear();
+        feedKeys(std::move(keys), [this, atWait](int timeout) {
+            waitHelp.push_back(g_currentHelpNumber);
+            if (atWait) atWait(timeout);
+        });
         RequestContext handle;
         handle.session = &session();
         const uint32_t result = compareBlocks(mode, context(), 0, handle);
@@ -86,6 +91,14 @@ protected:
 
     ProgramKind kind_{kSt};
     static constexpr uint16_t kMenus[] = {12, 13, 16, 17};
+    // The help number in force at each wait.
+    std::vector<uint16_t> waitHelp;
+    // The help number at the first wait that shows the text.
+    uint16_t helpShowing(const std::string& text) const {
+        for (size_t i = 0; i < waitScreens.size() && i < waitHelp.size(); ++i)
+            if (contains(waitScreens[i], text)) return waitHelp[i];
+        return 0;
+    }
     std::vector<MenuRecord> kept_;
 };
 
@@ -115,6 +128,27 @@ TEST_F(CompareProjects, PairListShowsOnlyTheDifferingPairs) {
     EXPECT_FALSE(contains(list, "OB001")) << "equal pairs are not listed";
     EXPECT_FALSE(contains(list, "DB005")) << "equal pairs are not listed";
     EXPECT_TRUE(contains(list, "PB002  00.00.00 00:00  \xB3 -----  -------- -----")) << list;
+    EXPECT_EQ(helpShowing(" DIFFERENCE TABLE "), help::kComparePairList);
+}
+
+TEST_F(CompareProjects, EscapeBetweenPairsAsksWhetherToStop) {
+    bothSides("OB001", programBlockOfKind(kSt, "OB001"));
+    writeProjectFile("PB002.BIN", programBlockOfKind(kSt, "PB002"));
+    // At the menu's wait "All blocks" is chosen and Esc stays queued
+    // behind it, so the walk finds it between two pairs; Enter then takes
+    // the question's default, yes.
+    int waits = 0;
+    const uint32_t result = run(0, {kChooseSecond, kEsc, kEnter}, [&](int) {
+        if (++waits == 2) {
+            console.scriptEvent(kDown);
+            console.scriptEvent(kEnter);
+        }
+    });
+    EXPECT_EQ(result, 0u);
+    bool asked = false;
+    for (const std::string& s : waitScreens) asked = asked || contains(s, "Stop the running operation?");
+    EXPECT_TRUE(asked);
+    for (const std::string& s : waitScreens) EXPECT_FALSE(contains(s, " DIFFERENCE TABLE "));
 }
 
 TEST_F(CompareProjects, NothingDifferentShows596AndNoList) {
@@ -140,6 +174,7 @@ TEST_F(CompareProjects, SingleViewFromTheListAndBack) {
     EXPECT_TRUE(contains(single, "FB004  00.00.00 00:00  \xB3 FB004  00.00.00 00:00")) << single;
     // The stretch behind segment statement 1 has the key 9: "0001".
     EXPECT_TRUE(contains(single, "\xB3 0001")) << single;
+    EXPECT_EQ(helpShowing(" SEG/DW difference "), help::kCompareSingleView);
     // F8 in the single view and in the list reach the report.
     EXPECT_TRUE(traced("writeCompareReport 31"));
     int lists = 0;
