@@ -228,4 +228,55 @@ TEST(CompareE2e, NewUserFindsTheTransferredProgramEqual) {
     controller.stop();
 }
 
+TEST(CompareE2e, NewUserComparesTheEditedBlockWithItsFile) {
+    e2e::ProgramFolder folder;
+    e2e::Tmux terminal(80, 25, folder.path());
+    const std::string project = folder.file("projects/plant");
+    ASSERT_TRUE(e2e::startInNewStandardProject(terminal, folder, project)) << terminal.screen();
+    // "Header editor": OB 1; "Block editor" on it; U E 1.0 and BE, saved.
+    ASSERT_TRUE(e2e::openHeaderEditor(terminal)) << terminal.screen();
+    terminal.text("O");
+    ASSERT_TRUE(terminal.waitForScreen("OB")) << terminal.screen();
+    terminal.text("1");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("block's name")) << terminal.screen();
+    terminal.keys({"Enter"});
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Edit Block Header")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Last block : OB001")) << terminal.screen();
+    terminal.keys({"Down", "Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("9Command")) << terminal.screen();
+    terminal.text("UE1.0");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("E  01.00")) << terminal.screen();
+    terminal.text("=A4.0");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("A  04.00")) << terminal.screen();
+    terminal.text("BE");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen(":BE")) << terminal.screen();
+    terminal.keys({"F9"});
+    ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
+    terminal.text("S");
+    ASSERT_TRUE(terminal.waitForScreen("Saved.")) << terminal.screen();
+    ASSERT_TRUE(folder.exists("projects/plant/OB001.BIN"));
+
+    // = A 4.0 deleted in the editor (line mode, Del), not saved.
+    terminal.keys({"Up", "Up", "Left", "DC", "Right"});
+    ASSERT_TRUE(terminal.waitUntilGone("A  04.00")) << terminal.screen();
+
+    // Project pull-down, "Block comparison: VG <=> project", "Display all
+    // differences": the single view of OB001 against its file.
+    terminal.keys({"M-p"});
+    ASSERT_TRUE(terminal.waitForScreen("Block comparison: VG <=> project")) << terminal.screen();
+    terminal.text("B");
+    ASSERT_TRUE(terminal.waitForScreen("BLOCK COMPARISON")) << terminal.screen();
+    terminal.keys({"Down", "Enter"});
+    ASSERT_TRUE(terminal.waitForScreen(" SEG/DW difference ")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForRowWith("../plant", "VG")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForRowWith("OB001", "OB001")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone(" SEG/DW difference ")) << terminal.screen();
+}
+
 }  // namespace
