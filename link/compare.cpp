@@ -831,6 +831,7 @@ uint16_t runSingleComparison(Run& run) {
         if (readB) std::memcpy(r.imageB, run.reader.blockImage, kCompareImageBytes);
         break;
     }
+    endWaitProgress();
     const bool controller = r.kind == kKindControllerOne;
     r.classA = readA ? classifyBlockImage(r.imageA, id) : int16_t{kClassAbsent};
     r.classB = readB ? classifyBlockImage(r.imageB, id) : int16_t{kClassAbsent};
@@ -1056,9 +1057,10 @@ uint32_t compareBlocks(uint16_t mode, BlockContext& context, uint16_t unused, Re
             case 4: {
                 openReaderArea(run);
                 const uint16_t checked = checkControllerProgram(51, handle, &run.reader);
+                // An equal program ends the run before anything is shown.
                 if ((checked & kProgramDiffers) == 0) {
                     showMessage(kMsgLine, msg::kControllerProgramEqual);
-                    return 1;
+                    return 0;
                 }
                 r.kind = kKindControllerProgram;
                 break;

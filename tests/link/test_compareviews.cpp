@@ -3,6 +3,7 @@
 // the pair list, the single view and the linked-program view as they show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -233,6 +234,32 @@ TEST_F(CompareProjects, EditorBlockAgainstItsFile) {
     session().lastBlockName[0] = '\0';
     EXPECT_EQ(run(1, {}), 0u);
     EXPECT_EQ(lastMessageNumber(), msg::kCompareNoBlock);
+}
+
+TEST_F(CompareProjects, ProjectBlockImagesAreCheckedBeforeTheyAreRead) {
+    std::vector<uint16_t> image(kCompareImageWords, 0xEEEE);
+    // A length word beyond the image buffer: 901, nothing read past it.
+    // The internal error waits for a key before the next message shows
+    // (Enter: an Esc would stay pending for whatever reads keys next).
+    feedKeys({kEnter});
+    std::string tooLong = programBlockOfKind(kSt, "PB002", {{0x1000, 1}});
+    tooLong[32 + 18] = static_cast<char>(0xD0);
+    tooLong[32 + 19] = static_cast<char>(0x07);
+    writeProjectFile("PB002.BIN", tooLong);
+    EXPECT_FALSE(readProjectBlockImage(session(), image.data(), 0x2002));
+    EXPECT_EQ(lastMessageNumber(), msg::kInternalErrorAt);
+    EXPECT_TRUE(std::all_of(image.begin() + 2 * g_headerUnits, image.end(), [](uint16_t w) { return w == 0; }));
+    // A file shorter than its length word, and one that is missing.
+    writeProjectFile("PB003.BIN", programBlockOfKind(kSt, "PB003", {{0x1000, 1}}).substr(0, 40));
+    EXPECT_FALSE(readProjectBlockImage(session(), image.data(), 0x2003));
+    EXPECT_FALSE(readProjectBlockImage(session(), image.data(), 0x2004));
+    EXPECT_EQ(lastMessageNumber(), msg::kCompareFileNotOpened);
+    EXPECT_TRUE(allKeysTaken());
+    // A sound file.
+    writeProjectFile("PB005.BIN", programBlockOfKind(kSt, "PB005", {{0x1000, 1}}));
+    ASSERT_TRUE(readProjectBlockImage(session(), image.data(), 0x2005));
+    EXPECT_EQ(image[3], 0x2005);
+    EXPECT_EQ(image[2 * g_headerUnits], 0x1000);
 }
 
 }  // namespace

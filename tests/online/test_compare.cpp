@@ -276,7 +276,7 @@ protected:
 TEST_F(ControllerProgramCompare, EqualProgramAndRelinkedProject) {
     linkProgram();
     transferred();
-    EXPECT_EQ(run({}), 1u);
+    EXPECT_EQ(run({}), 0u);
     EXPECT_EQ(lastMessageNumber(), msg::kControllerProgramEqual);
 
     // OB101 calls a new PB001 (saved, the linked program is no longer
