@@ -94,10 +94,26 @@ inline constexpr const char* kLinkReportFileName = "BINDER.PRO";
 // (linked, or a current program not linked again).
 uint16_t linkProject(EditorTables& tables, BlockContext& context, SessionRecord& session,
                      CommandWords& words);
-// The comparisons: mode 0 two projects, 1 a block with the controller, 3
-// the linked program with a block, 5 the printout of a project comparison.
+// The comparisons: mode 0 the current project with a second one, 1 the
+// block in the editor with its file, 2 the controller's blocks with the
+// project (standard program), 3 the linked program file with the project's
+// blocks, 4 the controller's linked program with the project's (fail-safe
+// program), 5 the printout of a project comparison.  The low 16 bits: the
+// main-menu command of an Alt hotkey pressed inside, 1 after a comparison,
+// 0 when the run ended before anything was compared or was stopped.
 uint32_t compareBlocks(uint16_t mode, BlockContext& context, uint16_t unused,
                        RequestContext& handle);
+// The index of the last "/" of a path, -1 when it has none: text + index +
+// 1 is the path's last component.
+int16_t findLastBackslash(const char* text);
+struct ComparisonRecord;
+// The two blocks of a single comparison side by side: the list's hotkey
+// command, 0 when left, 1 for another pass.
+uint16_t showComparisonDetails(ComparisonRecord& record);
+// The comparison report by code bits (1 open the job, 2 the page, 4 the
+// body, 8 end the page and job, 16 close the output): 1 written, 0 refused,
+// or the main-menu command of a hotkey.
+uint16_t writeCompareReport(uint16_t codes, ComparisonRecord& record);
 // The rewiring of operands over the project's blocks: 0, or the main-menu
 // command of an Alt hotkey.
 uint16_t rewireOperands(EditorTables& tables, BlockContext& context, SessionRecord& session);

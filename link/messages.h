@@ -204,6 +204,60 @@ inline constexpr uint16_t kControllerProgramMessages[] = {
     kLoadControllerProgramQuestion,
 };
 
+// The comparison of blocks and programs (link/compare.cpp).  Pairs of
+// numbers: the text for "all differences", then the one for "first
+// difference" (+ 1).  Also shown: 100 (no block in the editor), 356 (stop?),
+// 391 (file not opened), 704 (overwrite in the controller?), 841 and
+// 900-902.
+inline constexpr uint16_t kCannotCompare = 440;
+inline constexpr uint16_t kApprovedFirstOnly = 444;
+inline constexpr uint16_t kApprovedSecondOnly = 446;
+inline constexpr uint16_t kApprovedBoth = 448;
+inline constexpr uint16_t kMarkedFirstOnly = 490;
+inline constexpr uint16_t kMarkedSecondOnly = 492;
+inline constexpr uint16_t kMarkedBoth = 494;
+inline constexpr uint16_t kSendAllNewerQuestion = 565;  // default no
+inline constexpr uint16_t kControllerBlockUnreadable = 566;
+inline constexpr uint16_t kProjectBlockUnreadable = 568;
+inline constexpr uint16_t kOtherBlockUnreadable = 570;
+inline constexpr uint16_t kProjectBlockInvalid = 572;
+inline constexpr uint16_t kControllerBlockInvalid = 574;
+inline constexpr uint16_t kOtherBlockInvalid = 576;
+inline constexpr uint16_t kCodeStartDiffers = 580;
+inline constexpr uint16_t kOnlyStampDiffers = 584;
+inline constexpr uint16_t kNamesDiffer = 586;
+inline constexpr uint16_t kDataLengthsDiffer = 588;
+inline constexpr uint16_t kReadOnlyDiffers = 590;
+inline constexpr uint16_t kFirstMoreSegments = 592;
+inline constexpr uint16_t kSecondMoreSegments = 594;
+inline constexpr uint16_t kNoDifferences = 596;
+inline constexpr uint16_t kFirstDifferenceAt = 597;  // ~ segment or data word
+inline constexpr uint16_t kControllerProgramEqual = 851;
+// Shared with other folders, under the comparison's names.
+inline constexpr uint16_t kCompareNoBlock = 100;
+inline constexpr uint16_t kCompareStopQuestion = 356;     // default yes
+inline constexpr uint16_t kCompareFileNotOpened = 391;    // ~ block name
+inline constexpr uint16_t kCompareOverwriteQuestion = 704;  // ~ block name
+
+inline constexpr uint16_t kCompareMessages[] = {
+    kCannotCompare, kCannotCompare + 1, kApprovedFirstOnly, kApprovedFirstOnly + 1,
+    kApprovedSecondOnly, kApprovedSecondOnly + 1, kApprovedBoth, kApprovedBoth + 1,
+    kMarkedFirstOnly, kMarkedFirstOnly + 1, kMarkedSecondOnly, kMarkedSecondOnly + 1,
+    kMarkedBoth, kMarkedBoth + 1, kSendAllNewerQuestion,
+    kControllerBlockUnreadable, kControllerBlockUnreadable + 1,
+    kProjectBlockUnreadable, kProjectBlockUnreadable + 1,
+    kOtherBlockUnreadable, kOtherBlockUnreadable + 1,
+    kProjectBlockInvalid, kProjectBlockInvalid + 1,
+    kControllerBlockInvalid, kControllerBlockInvalid + 1,
+    kOtherBlockInvalid, kOtherBlockInvalid + 1,
+    kCodeStartDiffers, kCodeStartDiffers + 1, kOnlyStampDiffers, kOnlyStampDiffers + 1,
+    kNamesDiffer, kNamesDiffer + 1, kDataLengthsDiffer, kDataLengthsDiffer + 1,
+    kReadOnlyDiffers, kReadOnlyDiffers + 1, kFirstMoreSegments, kFirstMoreSegments + 1,
+    kSecondMoreSegments, kSecondMoreSegments + 1, kNoDifferences, kFirstDifferenceAt,
+    kControllerProgramEqual, kCompareNoBlock, kCompareStopQuestion, kCompareFileNotOpened,
+    kCompareOverwriteQuestion, kNoLinkedProgramFile, kLinkNoMemory, kInternalErrorAt, kLinkNoWindow,
+};
+
 }  // namespace msg
 
 namespace help {
@@ -269,5 +323,11 @@ inline constexpr uint16_t kCompareControllerProgram = 914;
 inline constexpr uint16_t kLoadControllerProgram = 915;
 
 inline constexpr uint16_t kControllerProgramHelp[] = {kCompareControllerProgram, kLoadControllerProgram};
+
+// The comparison's views: the pair list and the single comparison.
+inline constexpr uint16_t kComparePairList = 1200;
+inline constexpr uint16_t kCompareSingleView = 1201;
+
+inline constexpr uint16_t kCompareHelp[] = {kComparePairList, kCompareSingleView};
 
 }  // namespace help

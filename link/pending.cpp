@@ -12,8 +12,12 @@ namespace {
 void note(const std::string& entry) { plat::noteCall(entry); }
 }  // namespace
 
-uint32_t compareBlocks(uint16_t mode, BlockContext&, uint16_t unused, RequestContext& handle) {
-    note("compareBlocks " + std::to_string(mode) + " " + std::to_string(unused) + " " +
-         (handle.session != nullptr ? "session" : "none"));
+uint16_t showComparisonDetails(ComparisonRecord&) {
+    note("showComparisonDetails");
     return 0;
+}
+
+uint16_t writeCompareReport(uint16_t codes, ComparisonRecord&) {
+    note("writeCompareReport " + std::to_string(codes));
+    return 1;
 }

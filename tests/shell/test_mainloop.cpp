@@ -313,9 +313,15 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{24, 25}, {103, 103}}, {kInfo, "konfig #", kInfo}},
         {{{69, 69}}, {"konfig 69"}},
         {{{29, 29}}, {"compareBlocks 5 0 session"}},
-        {{{42, 42}}, {"compareBlocks 0 0 session"}},
-        {{{43, 43}}, {"compareBlocks 1 0 session"}},
-        {{{44, 44}}, {"compareBlocks 3 0 session"}},
+        // The comparison of two projects: its chooser, left with Esc.
+        {{{42, 42}}, {"compareBlocks 0 0 session"}, nullptr, false, {kEsc}},
+        {{{43, 43}}, {"compareBlocks 1 0 session"}, nullptr, false, {kEsc}},
+        // Without a linked program file the comparison names it (841).
+        {{{44, 44}}, {"compareBlocks 3 0 session"}, nullptr, false, {}, {},
+         [](int16_t) {
+             EXPECT_EQ(lastMessageNumber(), 841);
+             showMessage(kMsgRemoveByFlags, kRemoveMessageLine);
+         }},
         // The header editor runs with the bar hidden.
         {{{31, 31}}, {kInfo, kInfo}, "Edit Block Header"},
         // The editor of the presentation (LAD) on the block.

@@ -79,6 +79,7 @@ std::vector<uint16_t> allMessageNumbers() {
     numbers.insert(numbers.end(), std::begin(msg::kRewiringMessages), std::end(msg::kRewiringMessages));
     numbers.insert(numbers.end(), std::begin(msg::kControllerProgramMessages),
                    std::end(msg::kControllerProgramMessages));
+    numbers.insert(numbers.end(), std::begin(msg::kCompareMessages), std::end(msg::kCompareMessages));
     return numbers;
 }
 
@@ -131,6 +132,8 @@ TEST_F(ShippedTexts, EveryHelpNumberTheCodeSetsHasAText) {
     for (uint16_t number : help::kRewiringHelp)
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
     for (uint16_t number : help::kControllerProgramHelp)
+        EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
+    for (uint16_t number : help::kCompareHelp)
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
 }
 

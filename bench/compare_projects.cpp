@@ -1,0 +1,113 @@
+// The comparison of two projects, all blocks: two projects of 255 program
+// blocks each, every tenth block changed in the second, listed, read,
+// classified and compared pair by pair as the all-blocks pass does.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "benchsupport.h"
+#include "link/compare.h"
+#include "platform/files.h"
+#include "shell/records.h"
+#include "ui/runstate.h"
+
+namespace {
+
+constexpr int kBlocks = 255;
+constexpr int kStatements = 60;
+
+void appendWord(std::vector<uint8_t>& out, uint16_t word) {
+    out.push_back(static_cast<uint8_t>(word & 0xFF));
+    out.push_back(static_cast<uint8_t>(word >> 8));
+}
+
+// A standard program block file PBnnn: the file header, the 28-byte block
+// header and its statements; `variant` changes one statement and the check
+// word.
+std::vector<uint8_t> blockFileBytes(int number, uint16_t variant) {
+    const std::string text = "04A0    ST                      ";
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    const uint16_t units = 7 + kStatements;
+    uint16_t header[14] = {0x5A5A, 0xA5A5, 0x50, static_cast<uint16_t>(0x2000 | number)};
+    header[5] = static_cast<uint16_t>(0x1234 + variant);
+    header[6] = static_cast<uint16_t>(2024 << 5 | 6);
+    header[7] = static_cast<uint16_t>(15 << 11 | 8 << 6 | 30);
+    header[9] = units;
+    for (uint16_t w : header) appendWord(bytes, w);
+    for (int s = 0; s < kStatements; ++s) {
+        appendWord(bytes, s % 8 == 7 ? static_cast<uint16_t>(0xFA00 | (s / 8 + 1)) : 0x1000);
+        appendWord(bytes, static_cast<uint16_t>(s == 10 ? variant : s));
+    }
+    return bytes;
+}
+
+class TwoProjects {
+public:
+    TwoProjects() {
+        g_programKind = 3;
+        g_headerUnits = 7;
+        const std::string first = directory_.openProject(sessionA);
+        second_ = directory_.path() + "/OTHER";
+        plat::makeDirectory(second_);
+        std::snprintf(secondPath_, sizeof secondPath_, "%s", second_.c_str());
+        sessionB = sessionA;
+        sessionB.projectPath = secondPath_;
+        for (int n = 0; n < kBlocks; ++n) {
+            char file[16];
+            std::snprintf(file, sizeof file, "/PB%03d.BIN", n);
+            write(first + file, blockFileBytes(n, 0));
+            write(second_ + file, blockFileBytes(n, n % 10 == 0 ? 1 : 0));
+        }
+    }
+
+    SessionRecord sessionA;
+    SessionRecord sessionB;
+
+private:
+    static void write(const std::string& path, const std::vector<uint8_t>& bytes) {
+        const int handle = plat::fileOpen(path, plat::kOpenWrite | plat::kOpenCreate | plat::kOpenTruncate);
+        plat::fileWrite(handle, bytes.data(), bytes.size());
+        plat::fileClose(handle);
+    }
+    BenchDirectory directory_;
+    std::string second_;
+    char secondPath_[kPathSize] = {};
+};
+
+void BM_CompareAllBlocks(benchmark::State& state) {
+    BenchScreen screen(80, 25);
+    TwoProjects projects;
+    std::vector<uint16_t> imageA(kCompareImageWords), imageB(kCompareImageWords);
+    std::vector<uint16_t> listA(kCompareListIds + 1), listB(kCompareListIds + 1);
+    std::vector<BlockPair> pairs(kMaxBlockPairs + 1);
+    uint16_t differing = 0;
+    for (auto _ : state) {
+        ComparisonRecord record;
+        record.imageA = imageA.data();
+        record.imageB = imageB.data();
+        collectProjectBlockWords(projects.sessionA, 1, listA.data());
+        collectProjectBlockWords(projects.sessionB, 1, listB.data());
+        record.pairs = pairs.data();
+        record.pairCount = mergeBlockLists(listA.data(), listB.data(), pairs.data(), kMaxBlockPairs);
+        for (uint16_t i = 0; i < record.pairCount; ++i) {
+            BlockPair& pair = pairs[i];
+            if (pair.idA != 0 && readProjectBlockImage(projects.sessionA, record.imageA, pair.idA))
+                pair.classA = kClassRead;
+            if (pair.idB != 0 && readProjectBlockImage(projects.sessionB, record.imageB, pair.idB))
+                pair.classB = kClassRead;
+            comparePair(record, pair);
+        }
+        differing = static_cast<uint16_t>(record.pairCount - record.pairsEqual);
+        benchmark::DoNotOptimize(differing);
+    }
+    state.counters["pairs"] = kBlocks;
+    state.counters["differing"] = differing;
+}
+BENCHMARK(BM_CompareAllBlocks)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
