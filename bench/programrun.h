@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -121,6 +122,40 @@ inline double cpuSeconds(pid_t pid) {
         if (i == 15) stime = std::stoull(field);
     }
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The program started as `zlkvg ST` in a fresh program folder made from
+// `pattern` (a mkdtemp pattern), on an 80 x 25 pseudo-terminal whose master
+// side comes back in `master`, with COM1 on the simulator's device.  Gives
+// the child's process id, or -1 after a message on the error output.
+inline pid_t startProgramOnController(const char* name, char* pattern, const std::string& device,
+                                      fs::path& folder, int& master) {
+    const char* made = ::mkdtemp(pattern);
+    if (made == nullptr) {
+        std::fprintf(stderr, "%s: cannot make a program folder\n", name);
+        return -1;
+    }
+    folder = made;
+    if (!prepareFolder(folder, folder / "project")) {
+        std::fprintf(stderr, "%s: cannot prepare %s\n", name, folder.c_str());
+        return -1;
+    }
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+    if (child < 0) {
+        std::fprintf(stderr, "%s: forkpty failed\n", name);
+        return -1;
+    }
+    if (child == 0) {
+        if (::chdir(folder.c_str()) != 0) ::_exit(127);
+        ::setenv("ZLKVG_COM1", device.c_str(), 1);
+        ::setenv("TERM", "xterm-256color", 1);
+        ::execl("./zlkvg", "zlkvg", "ST", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return child;
 }
 
 }  // namespace benchprogram

@@ -30,7 +30,7 @@ namespace {
 
 using benchprogram::Clock;
 using benchprogram::cpuSeconds;
-using benchprogram::prepareFolder;
+using benchprogram::startProgramOnController;
 using benchprogram::Terminal;
 namespace fs = std::filesystem;
 
@@ -111,27 +111,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     char pattern[] = "/tmp/zlkvg-statusXXXXXX";
-    const fs::path folder = ::mkdtemp(pattern);
-    if (!prepareFolder(folder, folder / "project")) {
-        std::fprintf(stderr, "status_poll_idle: cannot prepare %s\n", folder.c_str());
-        return 1;
-    }
-
+    fs::path folder;
     int master = -1;
-    winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 25;
-    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+    const pid_t child = startProgramOnController("status_poll_idle", pattern, controller.devicePath(), folder, master);
     if (child < 0) {
-        std::fprintf(stderr, "status_poll_idle: forkpty failed\n");
+        std::error_code error;
+        if (!folder.empty()) fs::remove_all(folder, error);
         return 1;
-    }
-    if (child == 0) {
-        if (::chdir(folder.c_str()) != 0) ::_exit(127);
-        ::setenv("ZLKVG_COM1", controller.devicePath().c_str(), 1);
-        ::setenv("TERM", "xterm-256color", 1);
-        ::execl("./zlkvg", "zlkvg", "ST", static_cast<char*>(nullptr));
-        ::_exit(127);
     }
 
     Terminal terminal(master);
