@@ -268,6 +268,15 @@ bool openFailSafeProject(Tmux& terminal, const ProgramFolder& folder, const std:
            terminal.waitForScreen("FS-Project");
 }
 
+bool linkProjectAndCloseReport(Tmux& terminal) {
+    terminal.keys({"M-p"});
+    if (!terminal.waitForScreen("Link project")) return false;
+    terminal.text("l");
+    if (!terminal.waitForScreen("End of link.")) return false;
+    terminal.keys({"Enter"});
+    return terminal.waitUntilGone("Project link report");
+}
+
 bool openHeaderEditor(Tmux& terminal) {
     terminal.keys({"M-p"});
     if (!terminal.waitForScreen("Project directory")) return false;

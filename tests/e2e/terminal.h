@@ -127,6 +127,9 @@ bool startInNewStandardProject(Tmux& terminal, const ProgramFolder& folder, cons
 // opened from the project selection, the main menu shown.
 bool openFailSafeProject(Tmux& terminal, const ProgramFolder& folder, const std::string& path,
                          const std::string& password);
+// From the main menu: "FS-Project" > "Link project", a link that ends with
+// "End of link.", and the report closed with Enter.
+bool linkProjectAndCloseReport(Tmux& terminal);
 // From the main menu: "Off-line" > "Header editor", open.
 bool openHeaderEditor(Tmux& terminal);
 // In the allocation table window: F9, "Save allocation table" until

@@ -106,17 +106,10 @@ TEST(CompareE2e, NewUserComparesTheLinkedProgramWithTheBlocks) {
 
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, "Relay7")) << terminal.screen();
-    ASSERT_TRUE(e2e::typeProjectPath(terminal, folder.path(), plant)) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
+    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, "Relay7")) << terminal.screen();
 
     // Link, then change PB001 behind the linked program's back.
-    terminal.keys({"M-p"});
-    ASSERT_TRUE(terminal.waitForScreen("Link project")) << terminal.screen();
-    terminal.text("l");
-    ASSERT_TRUE(terminal.waitForScreen("End of link.")) << terminal.screen();
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitUntilGone("Project link report")) << terminal.screen();
+    ASSERT_TRUE(e2e::linkProjectAndCloseReport(terminal)) << terminal.screen();
     folder.write("projects/plant/PB001.BIN", programBlockFile("PB001", body({{{0, 0}}})));
 
     // "Comparison: linked program <=> block", "All blocks".
@@ -201,15 +194,8 @@ TEST(CompareE2e, NewUserFindsTheTransferredProgramEqual) {
 
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programWithController(controller.devicePath(), "FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, "Relay7")) << terminal.screen();
-    ASSERT_TRUE(e2e::typeProjectPath(terminal, folder.path(), plant)) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
-    terminal.keys({"M-p"});
-    ASSERT_TRUE(terminal.waitForScreen("Link project")) << terminal.screen();
-    terminal.text("l");
-    ASSERT_TRUE(terminal.waitForScreen("End of link.")) << terminal.screen();
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitUntilGone("Project link report")) << terminal.screen();
+    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, "Relay7")) << terminal.screen();
+    ASSERT_TRUE(e2e::linkProjectAndCloseReport(terminal)) << terminal.screen();
 
     // "On-line", the program transferred, then "Program comparison": its
     // help page first, then the answer.

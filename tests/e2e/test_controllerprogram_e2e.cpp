@@ -57,12 +57,7 @@ TEST(ControllerProgramE2e, NewUserTransfersDeletesAndLoadsTheLinkedProgram) {
     ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, "Relay7")) << terminal.screen();
 
     // Link; the linked program file is the golden file of the load below.
-    terminal.keys({"M-p"});
-    ASSERT_TRUE(terminal.waitForScreen("Link project")) << terminal.screen();
-    terminal.text("l");
-    ASSERT_TRUE(terminal.waitForScreen("End of link.")) << terminal.screen();
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitUntilGone("Project link report")) << terminal.screen();
+    ASSERT_TRUE(e2e::linkProjectAndCloseReport(terminal)) << terminal.screen();
     const std::string golden = readFile(plant + "/PLANT.SPS");
     ASSERT_GT(golden.size(), 64u);
 
