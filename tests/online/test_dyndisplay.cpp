@@ -203,6 +203,19 @@ TEST_F(StatusRecords, AValueIsWrittenOnlyWhenTheClassShowsItAndARecordExists) {
 
 // The indirect address by the operand area of the code word, and the
 // number forms of the other values, on records written for the case.
+// A request whose connection carries no status record cannot run either
+// display: each reports the internal error at "AO", opens nothing and
+// answers 0.
+TEST_F(StatusRecords, WithoutAStatusRecordBothDisplaysReportAnInternalError) {
+    block(3);
+    RequestContext request{};
+    EXPECT_EQ(showStlStatusNow(tables(), request, context(), session(), 0, 0), 0);
+    EXPECT_NE(screen().find("Internal error at AO."), std::string::npos) << screen();
+    clearMessageLines();
+    EXPECT_EQ(runStatusCycleNow(tables(), request, context(), session(), 0), 0);
+    EXPECT_NE(screen().find("Internal error at AO."), std::string::npos) << screen();
+}
+
 TEST_F(StatusRecords, TheValueTextsFollowTheOperandAreaAndTheNumberBase) {
     putImage(context(), stlImage({stl("L KF 5")}));
     const auto s = static_cast<int16_t>(start());
