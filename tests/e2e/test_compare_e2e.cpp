@@ -95,8 +95,6 @@ TEST(CompareE2e, NewUserComparesTheLinkedProgramWithTheBlocks) {
     std::filesystem::create_directories(plant);
     ConfigDb db;
     db.controllerType = 10;
-    db.optionBits = 0xFFFF;
-    db.configFormat = 0x20;
     db.identPairs[2] = {0x8001, 0x0008};
     db.setWords = {{4, 1}, {550, 0x0400}};
     folder.write("projects/plant/DB002.BIN", configDbFile(db));
@@ -186,8 +184,6 @@ TEST(CompareE2e, NewUserFindsTheTransferredProgramEqual) {
     std::filesystem::create_directories(plant);
     ConfigDb db;
     db.controllerType = 10;
-    db.optionBits = 0xFFFF;
-    db.configFormat = 0x20;
     folder.write("projects/plant/DB002.BIN", configDbFile(db));
     folder.write("projects/plant/OB101.BIN", programBlockFile("OB101", body({})));
     projectSettingsFile(kFs).write(plant + "/PPROJEKT.SET");

@@ -44,8 +44,6 @@ TEST(ControllerProgramE2e, NewUserTransfersDeletesAndLoadsTheLinkedProgram) {
     std::filesystem::create_directories(plant);
     ConfigDb db;
     db.controllerType = 10;
-    db.optionBits = 0xFFFF;
-    db.configFormat = 0x20;
     // Six blocks, linked in the order in which the controller lists them.
     folder.write("projects/plant/DB002.BIN", configDbFile(db));
     for (const char* ob : {"OB101", "OB120", "OB125", "OB127", "OB128"})

@@ -39,8 +39,6 @@ TEST(LinkProject, NewUserLinksReadsTheReportAndPrintsIt) {
     std::filesystem::create_directories(plant);
     ConfigDb db;
     db.controllerType = 10;
-    db.optionBits = 0xFFFF;
-    db.configFormat = 0x20;
     // A configuration without findings: input test time 1 ms, the test
     // pulses of a test-pulse module in slot 4.
     db.identPairs[2] = {0x8001, 0x0008};

@@ -24,8 +24,6 @@ using namespace testing_support;
 std::string db002(uint16_t fsRuntime) {
     ConfigDb db;
     db.controllerType = 10;
-    db.optionBits = 0xFFFF;
-    db.configFormat = 0x20;
     db.identPairs[2] = {0x8001, 0x0008};
     db.setWords = {{0, fsRuntime}, {4, 1}, {550, 0x0400}};
     return configDbFile(db);
