@@ -213,9 +213,9 @@ std::span<const uint8_t> catalogueImage(const DescriptionCatalogue& catalogue, u
 // Entries
 // ---------------------------------------------------------------------------
 
-CatalogueEntry readCatalogueEntry(const uint8_t* b) {
+DescriptionEntry readDescriptionEntry(const uint8_t* b) {
     const std::span<const uint8_t> s(b, kCatalogueEntryBytes);
-    CatalogueEntry e;
+    DescriptionEntry e;
     e.image = wordAt(s, 0);
     e.flags = wordAt(s, 2);
     e.manufacturerGroup = b[4];
@@ -235,7 +235,7 @@ CatalogueEntry readCatalogueEntry(const uint8_t* b) {
     return e;
 }
 
-void writeCatalogueEntry(const CatalogueEntry& e, uint8_t* b) {
+void writeDescriptionEntry(const DescriptionEntry& e, uint8_t* b) {
     const std::span<uint8_t> s(b, kCatalogueEntryBytes);
     setWordAt(s, 0, e.image);
     setWordAt(s, 2, e.flags);
@@ -264,8 +264,8 @@ uint16_t widenColumn(uint16_t lengths, uint16_t column) {
 namespace {
 
 // The entry of one image (whose header was checked).
-CatalogueEntry entryOf(const ImageView& image, uint16_t imageOffset, uint16_t columns[3]) {
-    CatalogueEntry e;
+DescriptionEntry entryOf(const ImageView& image, uint16_t imageOffset, uint16_t columns[3]) {
+    DescriptionEntry e;
     e.image = imageOffset;
     const auto md = blocksOf(image, kld::kMd);
     const auto ld = blocksOf(image, kld::kLd);
@@ -307,7 +307,7 @@ CatalogueEntry entryOf(const ImageView& image, uint16_t imageOffset, uint16_t co
 
 void buildCatalogue(DescriptionCatalogue& catalogue) {
     std::fill(std::begin(catalogue.columnWidths), std::end(catalogue.columnWidths), 0);
-    std::vector<CatalogueEntry> entries;
+    std::vector<DescriptionEntry> entries;
     uint16_t offset = 0;
     const size_t end = catalogue.entriesOffset >= 2 ? catalogue.entriesOffset - 2u : 0;
     while (offset < end && entries.size() < catalogue.descriptionCount) {
@@ -342,7 +342,7 @@ void buildCatalogue(DescriptionCatalogue& catalogue) {
                     entries[j].versionGroup = number;
         }
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const CatalogueEntry& a, const CatalogueEntry& b) {
+    std::stable_sort(entries.begin(), entries.end(), [](const DescriptionEntry& a, const DescriptionEntry& b) {
         const auto fa = static_cast<int16_t>(a.flags);
         const auto fb = static_cast<int16_t>(b.flags);
         if (fa != fb) return fa < fb;
@@ -353,7 +353,7 @@ void buildCatalogue(DescriptionCatalogue& catalogue) {
     catalogue.descriptionCount = static_cast<uint16_t>(entries.size());
     catalogue.entriesEnd = static_cast<uint16_t>(catalogue.entriesOffset + kCatalogueEntryBytes * entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
-        writeCatalogueEntry(entries[i], catalogue.dataArea + catalogue.entriesOffset + kCatalogueEntryBytes * i);
+        writeDescriptionEntry(entries[i], catalogue.dataArea + catalogue.entriesOffset + kCatalogueEntryBytes * i);
 }
 
 uint8_t* catalogueEntryBase(DescriptionCatalogue& catalogue) {
@@ -372,7 +372,7 @@ uint8_t* findDescription(uint16_t wildcards, DescriptionCatalogue& catalogue, ui
     for (uint16_t n = 1; n <= catalogue.descriptionCount; ++n) {
         uint8_t* bytes = catalogueEntry(catalogue, n);
         if (bytes == nullptr) return nullptr;
-        const CatalogueEntry e = readCatalogueEntry(bytes);
+        const DescriptionEntry e = readDescriptionEntry(bytes);
         if (!(wildcards & 1) && e.manufacturer != manufacturer) continue;
         if (!(wildcards & 2) && e.type != type) continue;
         if (!(wildcards & 4) && e.version != version) continue;
@@ -658,7 +658,7 @@ uint16_t addDeviceFromEntry(BusSession& session, uint16_t entryNumber) {
     DeviceCursor& cursor = *session.cursor;
     const uint8_t* entryBytes = catalogueEntry(catalogue, entryNumber);
     if (entryBytes == nullptr) return 0;
-    const CatalogueEntry entry = readCatalogueEntry(entryBytes);
+    const DescriptionEntry entry = readDescriptionEntry(entryBytes);
     const ImageView image = viewImage(catalogueImage(catalogue, entry.image));
     if (image.bytes.empty()) return 0;
 

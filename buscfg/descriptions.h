@@ -195,7 +195,7 @@ uint16_t loadDeviceDescriptions(DescriptionCatalogue& catalogue);
 inline constexpr uint16_t kCatalogueEntryBytes = 24;
 
 // One 24-byte catalogue entry as the data area holds it.
-struct CatalogueEntry {
+struct DescriptionEntry {
     uint16_t image = 0;
     uint16_t flags = 0;  // 8 MD, 4 LD, 1 first IOD, 2 second IOD; high byte SERVER count
     uint8_t manufacturerGroup = 0;
@@ -213,8 +213,8 @@ struct CatalogueEntry {
     uint16_t type = 0;
     uint16_t version = 0;
 };
-CatalogueEntry readCatalogueEntry(const uint8_t* bytes);
-void writeCatalogueEntry(const CatalogueEntry& entry, uint8_t* bytes);
+DescriptionEntry readDescriptionEntry(const uint8_t* bytes);
+void writeDescriptionEntry(const DescriptionEntry& entry, uint8_t* bytes);
 
 // Builds one entry per loaded image, groups them and sorts them.
 void buildCatalogue(DescriptionCatalogue& catalogue);
