@@ -257,6 +257,9 @@ struct DescriptionCatalogue {
     uint16_t modeWord = 0;        // bits 0-2 load pass, bits 4-7 device group being added
     BusSession* session = nullptr;
     uint8_t* dataArea = nullptr;  // the images, two zero bytes, the entries
+    // Bytes of the data area: the measuring pass sets what loading needs,
+    // and loading never writes past it.
+    uint32_t dataCapacity = 0;
     uint8_t* addDeviceArea = nullptr;  // kCatalogueAddDeviceBytes; holds the usage table
     uint16_t imageOffset = 0;
     uint16_t definitionIndex = 0;

@@ -1,7 +1,9 @@
 // The message numbers of the fieldbus configurator.  Every number in
 // kBusMessages has its text in the message file JEMKX.TXT; a test checks
 // it.  The configurator also shows numbers that other folders name:
-// msg::kNoMemory (900) and msg::kInternalError (901) of ui/messages.h.
+// msg::kNoMemory (900) and msg::kInternalError (901) of ui/messages.h,
+// msg::kFileDamaged (318, a device description that cannot be compiled) and
+// msg::kPathTooLong (40) of shell/messages.h.
 #pragma once
 
 #include <cstdint>

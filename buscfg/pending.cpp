@@ -6,18 +6,27 @@
 #include <string>
 
 #include "buscfg/buscfg.h"
+#include "buscfg/descriptions.h"
+#include "buscfg/devices.h"
 #include "buscfg/model.h"
 #include "platform/calltrace.h"
 
-// The device-specific configuration does not exist yet: no device has data
-// of its own to load or write back.
-uint16_t udevice_xxxx(uint16_t request, DeviceCursor& cursor) {
-    char note[48];
-    std::snprintf(note, sizeof note, "udevice_xxxx 0x%X %u", static_cast<unsigned>(request),
-                  static_cast<unsigned>(cursor.address));
-    plat::noteCall(note);
-    return 0;
+// The handlers of the 8-input/8-output and 16-input devices are not built
+// yet: they answer every operation as a type without a branch is answered,
+// with nothing done and 0.
+uint16_t ioDevice8x8(uint16_t, DeviceCursor&) { return 0; }
+
+uint16_t inputDevice16(uint16_t, DeviceCursor&) { return 0; }
+
+// The bus-load estimate is not built yet: the warning bits stay as they
+// are in the model and are given back as the estimate gives them.
+uint16_t bus_last(uint8_t*, DeviceCursor&, BusConfigModel& model) {
+    plat::noteCall("bus_last");
+    return model.header(ModelWord::AlteredFlags) & 0x50FE;
 }
+
+// The device list view is not built yet: nothing to prepare.
+void prepareDeviceList(BusSession&) { plat::noteCall("prepareDeviceList"); }
 
 // The usage table stays as its caller wrote it.
 void buildUsageTable(BusSession&) { plat::noteCall("buildUsageTable"); }

@@ -55,6 +55,16 @@ extern ControllerParameters g_controllerParams;
 // Clears the whole record, derived fields included.
 void clearControllerParameterArea();
 
+// The controller's basic-data value words (32): words 0 and 1 in
+// milliseconds plus 10 give its maximum scan time.  Points at a zeroed
+// record until the configurator points it at its own.
+extern uint16_t* g_basicDataValues;
+inline constexpr int kBasicDataValueWords = 32;
+// The configurator's I/O point table: the sum of its first two words plus
+// 10 goes into new logic and management device records.  Points at a zeroed
+// record until the configurator points it at its own.
+extern uint16_t* g_ioPointTable;
+
 // Mode 0: normalises a record just read from a project settings file (an
 // older record is converted).  Mode 1: fills the record from `source`, the
 // first 40 bytes (data words 0-19) of the project's DB002.  Mode 2: stores

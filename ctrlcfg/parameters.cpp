@@ -11,6 +11,14 @@ ControllerParameters g_controllerParams;
 void clearControllerParameterArea() { g_controllerParams = ControllerParameters{}; }
 
 namespace {
+uint16_t zeroBasicData[kBasicDataValueWords] = {};
+uint16_t zeroIoPoints[2] = {};
+}  // namespace
+
+uint16_t* g_basicDataValues = zeroBasicData;
+uint16_t* g_ioPointTable = zeroIoPoints;
+
+namespace {
 
 constexpr uint16_t kTypeSection = 23;
 

@@ -346,8 +346,10 @@ TEST_F(BusEdit, MergedIoPointsOfBothChannels) {
 
     // A device not in a group of the Project LD does not qualify; the
     // Project LD does unless it has no I/O.
-    const auto before = bus.area().contents();
+    // (Selecting a device gives its record the default identification
+    // words, so the model is taken after the selection.)
     selectDevice(3, 34, cursor, model);
+    const auto before = bus.area().contents();
     EXPECT_EQ(mergeDeviceIoBits(bus.session()), 1);
     EXPECT_EQ(bus.area().contents(), before);
     model.setHeader(ModelWord::ProjectLd, 40);
@@ -415,11 +417,15 @@ TEST_F(BusEdit, FullModelRefusesAndStaysAsItWas) {
     WordList ld(40, std::vector<uint16_t>(20, 3));
     EXPECT_EQ(storeLdRecord(ld.list(), model), 3);
     clearMessageLines();
+    EXPECT_EQ(bus.area().contents(), before);
     bus.usage(32, 0x80);
+    // (Selecting a device gives its record the default identification
+    // words, so the model is taken after the selection.)
     selectDevice(0, 32, bus.cursor(), model);
+    const auto selected = bus.area().contents();
     EXPECT_EQ(mergeDeviceIoBits(bus.session()), 3);
     EXPECT_THAT(messageLine(), HasSubstr("memory"));
-    EXPECT_EQ(bus.area().contents(), before);
+    EXPECT_EQ(bus.area().contents(), selected);
 }
 
 TEST_F(BusEdit, SixtyFourDevicesAndThreeHundredTextsFit) {

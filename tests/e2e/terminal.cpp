@@ -70,6 +70,11 @@ ProgramFolder::ProgramFolder(const std::string& path) : path_(path) {
         if (!entry.is_regular_file() || name.ends_with(".IND")) continue;
         fs::copy_file(entry.path(), path_ + "/" + name, fs::copy_options::overwrite_existing);
     }
+    // The device descriptions and the device-object sample, as folders (no
+    // compiled image comes along: the sources hold none).
+    for (const char* folder : {"SYS_KL", "devobj"})
+        fs::copy(std::string(ZLKVG_SOURCE_DIR) + "/data/" + folder, path_ + "/" + folder,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 int prepareDemoFolder(const ProgramFolder& folder) {

@@ -105,6 +105,18 @@ BusModelBuilder::BusModelBuilder(size_t bytes)
     session_.catalogue = &catalogue_;
 }
 
+BusView& BusModelBuilder::view(uint16_t slot, size_t contentBytes) {
+    if (slot >= views_.size()) throw std::out_of_range("a bus session has 16 views");
+    if (session_.views[slot] == nullptr) {
+        contents_[slot].assign(contentBytes, 0);
+        views_[slot].slot = slot;
+        views_[slot].content = contents_[slot].data();
+        views_[slot].context = &session_;
+        session_.views[slot] = &views_[slot];
+    }
+    return views_[slot];
+}
+
 BusModelBuilder& BusModelBuilder::device(uint16_t address, uint16_t kindWord, const std::string& name) {
     std::vector<std::pair<uint8_t, std::string>> texts;
     if (!name.empty()) texts.emplace_back(2, name);

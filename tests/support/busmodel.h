@@ -3,6 +3,7 @@
 // by a few calls, the session records around the model, and word lists.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -81,6 +82,10 @@ public:
     GuardedArea& area() { return area_; }
     DeviceCursor& cursor() { return cursor_; }
     BusSession& session() { return session_; }
+    DescriptionCatalogue& catalogue() { return catalogue_; }
+    // The session's view of a slot with a zeroed content buffer of the
+    // given bytes, made on first use.
+    BusView& view(uint16_t slot, size_t contentBytes = 400);
 
     // Enters a device through insertDeviceRecord (mode 0, at the end of the
     // display order) with its name as text item 2 when one is given.
@@ -100,6 +105,8 @@ private:
     DeviceCursor cursor_;
     DescriptionCatalogue catalogue_;
     BusSession session_;
+    std::array<BusView, 16> views_{};
+    std::array<std::vector<uint8_t>, 16> contents_{};
 };
 
 // The members (group words) of a group (LD) record, and the display order.
