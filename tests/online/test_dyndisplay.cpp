@@ -15,6 +15,7 @@
 #include "lang/statementarrays.h"
 #include "online/messages.h"
 #include "online/online.h"
+#include "online/statuschooser.h"
 #include "online_fixture.h"
 #include "shell/shell.h"
 #include "stldisplayfixture.h"
@@ -432,8 +433,10 @@ protected:
         kind_.reset();
     }
     // OB001 in the controller: its statements in the controller's order.
-    void putControllerBlock(const std::vector<Statement>& body) {
-        std::vector<Statement> image = stlImage(body, {}, 0, kBlockOB | 1);
+    void putControllerBlock(const std::vector<Statement>& body, uint8_t number = 1, uint8_t flags = 0,
+                            uint16_t markWord = 0) {
+        std::vector<Statement> image = stlImage(body, {}, flags, static_cast<uint16_t>(kBlockOB | number));
+        if (markWord != 0) image[0].operand = markWord;
         std::vector<uint16_t> words;
         for (const Statement& s : image) {
             words.push_back(s.code);
@@ -442,7 +445,7 @@ protected:
         ASSERT_NE(swapBlockToController(words.data(), words.size()), 0u);
         std::vector<uint8_t> bytes(words.size() * 2);
         std::memcpy(bytes.data(), words.data(), bytes.size());
-        line.sim.putBlock(0x80, 1, bytes);
+        line.sim.putBlock(0x80, number, bytes);
     }
     static std::vector<uint8_t> triggerNaming(uint8_t type, uint8_t number, int entry = 3) {
         std::vector<uint8_t> t(64, 0xFF);
@@ -569,7 +572,6 @@ TEST_F(SendEdited, TheAnswerAndTheLengthDecideWhatIsSentAndTheFileIsAlwaysSaved)
         std::filesystem::remove(projectFile("OB001.BIN"));
         feedKeys(c.answer);
         EXPECT_EQ(send(), c.result);
-        for (auto& w : waitScreens) std::printf("%s\n", w.c_str());
         EXPECT_EQ(line.sim.handledCount(10) - storedBefore, c.sent ? 1 : 0);
         EXPECT_EQ(projectFileExists("OB001.BIN"), c.saved);
         if (c.instructions == 522 - 7 - 1) {
@@ -861,6 +863,143 @@ TEST_F(StartOnline, BlockSelectionWithoutAChoiceKeepsOrReadsTheShownBlockAgain) 
         EXPECT_EQ(status.flags & 0x04, 0x04);
     }
     EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A chooser in place of the program structure tree: each call notes what
+// it was given and answers the next choice (none when the list is done).
+struct Choice {
+    uint16_t result;
+    const char* name;
+};
+struct ChooserCall {
+    uint16_t mode;
+    std::vector<uint8_t> trigger;
+    std::string lastBlockName;
+    uint16_t lastMessage;
+};
+std::vector<Choice> choices_;
+std::vector<ChooserCall> chooserCalls_;
+
+// The trigger a choice leaves: its block in entry 0 of the call path.
+std::vector<uint8_t> triggerOf(const char* name) {
+    std::vector<uint8_t> trigger(kStatusTriggerBytes, 0xFF);
+    trigger[0] = 0x80;
+    trigger[1] = static_cast<uint8_t>(std::atoi(name + 2));
+    return trigger;
+}
+
+uint16_t chooseFromList(uint16_t mode, uint8_t* trigger, char* name, uint16_t, EditorTables&, BlockContext&,
+                        RequestContext& request) {
+    chooserCalls_.push_back({mode, std::vector<uint8_t>(trigger, trigger + kStatusTriggerBytes),
+                             request.session->lastBlockName, lastMessageNumber()});
+    const size_t call = chooserCalls_.size() - 1;
+    if (call >= choices_.size() || choices_[call].result == 0) return 0;
+    const std::vector<uint8_t> chosen = triggerOf(choices_[call].name);
+    std::memcpy(trigger, chosen.data(), chosen.size());
+    std::strcpy(name, choices_[call].name);
+    return choices_[call].result;
+}
+
+class BlockSelection : public StartOnline {
+protected:
+    void SetUp() override {
+        StartOnline::SetUp();
+        savedChooser_ = g_statusChooser;
+        g_statusChooser = chooseFromList;
+        chooserCalls_.clear();
+        choices_.clear();
+    }
+    void TearDown() override {
+        g_statusChooser = savedChooser_;
+        StartOnline::TearDown();
+    }
+    StatusChooser savedChooser_ = nullptr;
+};
+
+// What the chooser chose goes to the controller as the trigger and its
+// block is read; a block the display may not show is refused with its
+// message, the name shown before comes back and the choice is offered
+// again; the block shown before is then read again.
+TEST_F(BlockSelection, TheChosenBlockIsReadOrRefusedAndTheChoiceComesAgain) {
+    struct Case {
+        const char* name;
+        uint16_t kind;
+        int16_t loadFlag;
+        uint8_t flags;      // header flags of the chosen OB002
+        uint16_t markWord;  // header word 1 of OB002
+        uint16_t shownBefore;
+        const char* refusal;  // text of the refusal, nullptr: shown
+        uint16_t result;
+        uint16_t flagsAfter;  // of 0x154
+        int reads;
+    };
+    const Case cases[] = {
+        {"chosen and read", testing_support::kSt, 1, 0, 0, 0, nullptr, 1, 0x150, 1},
+        {"without the load flag only the trigger", testing_support::kSt, 0, 0, 0, 0, nullptr, 1, 0x100, 0},
+        {"marked: 481", testing_support::kSt, 1, 0, 0x01A6, 0x04, "is marked", 1, 0x104, 2},
+        {"marked with the display's level: shown", testing_support::kSt, 1, 0, 0x02A6, 0x04, nullptr, 1, 0x154, 1},
+        {"locked: 422", testing_support::kSt, 1, 0x54, 0, 0x04, "is locked", 1, 0x104, 2},
+        {"approved: 423", testing_support::kFs, 1, 0x9C, 0, 0, "is approved", 1, 0x100, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramKindScope kind(c.kind);
+        putControllerBlock({stl("U E 1.0"), stl("= A 1.0"), stl("BE")});
+        putControllerBlock({stl("U E 2.0"), stl("BE")}, 2, c.flags, c.markWord);
+        std::strcpy(session().lastBlockName, "OB001");
+        clearBlockContext(context());
+        status.flags = c.shownBefore;
+        chooserCalls_.clear();
+        choices_ = {{1, "OB002"}};
+        if (c.refusal != nullptr) choices_.push_back({0, ""});
+        waitScreens.clear();
+        if (c.refusal != nullptr) feedKeys({testing_support::keys::kEnter});
+        const int readsBefore = line.sim.handledCount(11);
+
+        EXPECT_EQ(runStatusCycle(frame.startBlock.editorTables, line.context, context(), session(), c.loadFlag),
+                  c.result);
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_EQ(status.flags & 0x154, c.flagsAfter);
+        EXPECT_EQ(line.sim.trigger(), triggerOf("OB002"));
+        EXPECT_EQ(line.sim.handledCount(11) - readsBefore, c.reads);
+        ASSERT_EQ(chooserCalls_.size(), c.refusal != nullptr ? 2u : 1u);
+        EXPECT_EQ(chooserCalls_[0].mode, 1);
+        EXPECT_EQ(chooserCalls_[0].trigger, std::vector<uint8_t>(kStatusTriggerBytes, 0));
+        if (c.refusal != nullptr) {
+            // The refusal waits for a key; the choice comes again with the
+            // name of the block shown before, and that block is shown.
+            ASSERT_EQ(waitScreens.size(), 1u);
+            EXPECT_NE(waitScreens[0].find(c.refusal), std::string::npos) << waitScreens[0];
+            EXPECT_EQ(chooserCalls_[1].lastBlockName, "OB001");
+            EXPECT_STREQ(session().lastBlockName, "OB001");
+            if (c.shownBefore != 0) {
+                EXPECT_EQ(context().image[1].operand, kBlockOB | 1);
+            }
+        } else if (c.loadFlag != 0) {
+            EXPECT_STREQ(session().lastBlockName, "OB002");
+            EXPECT_EQ(context().image[1].operand, kBlockOB | 2);
+        } else {
+            EXPECT_STREQ(session().lastBlockName, "OB001");
+        }
+        clearMessageLines();
+    }
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+// An Alt hotkey in the chooser leaves at once with its command; no
+// trigger is sent.
+TEST_F(BlockSelection, AnAltHotkeyInTheChooserLeavesWithItsCommand) {
+    std::strcpy(session().lastBlockName, "OB001");
+    status.flags = 0;
+    const uint16_t altP = kHotkeyCommandBase + 'P';
+    choices_ = {{altP, "OB002"}};
+    EXPECT_EQ(runStatusCycle(frame.startBlock.editorTables, line.context, context(), session(), 1), altP);
+    EXPECT_EQ(line.sim.handledCount(26), 0);
+    EXPECT_STREQ(session().lastBlockName, "OB001");
 }
 
 }  // namespace
