@@ -202,8 +202,6 @@ TEST_F(StatusRecords, AValueIsWrittenOnlyWhenTheClassShowsItAndARecordExists) {
     }
 }
 
-// The indirect address by the operand area of the code word, and the
-// number forms of the other values, on records written for the case.
 // A request whose connection carries no status record cannot run either
 // display: each reports the internal error at "AO", opens nothing and
 // answers 0.
@@ -217,6 +215,7 @@ TEST_F(StatusRecords, WithoutAStatusRecordBothDisplaysReportAnInternalError) {
     EXPECT_NE(screen().find("Internal error at AO."), std::string::npos) << screen();
 }
 
+// The number forms of the accumulators, on a record written for the case.
 TEST_F(StatusRecords, TheValueTextsFollowTheOperandAreaAndTheNumberBase) {
     putImage(context(), stlImage({stl("L KF 5")}));
     const auto s = static_cast<int16_t>(start());
@@ -235,25 +234,78 @@ TEST_F(StatusRecords, TheValueTextsFollowTheOperandAreaAndTheNumberBase) {
     ASSERT_EQ(formatStatusAuxAccu(text, context(), tables(), s, 0), 1);
     EXPECT_STREQ(text, " 12345");
 
-    if (statusValueClassTable[static_cast<size_t>(cls)] & statusvalue::kIndirect) {
-        struct Case {
-            uint16_t code;
-            const char* text;
-        };
-        const Case cases[] = {
-            {0xE000 | 0x0100, "007"},        {0x0110, "000519"}, {0x0120, "002.07"},
-            {0x0170, "0007.2"},              {0x0180, "000007"}, {0x01A0, " Hello?"},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.code);
-            const uint16_t saved = context().image[s].code;
-            context().image[s].code = static_cast<uint16_t>((saved & 0xFE0F & ~0xFC00) | c.code);
-            if (rgetlsym(context(), s) == cls) {
-                ASSERT_EQ(formatStatusIndirect(text, context(), tables(), s), 1);
-                EXPECT_STREQ(text, c.text);
-            }
-            context().image[s].code = saved;
-        }
+    // The operand value: bytes 5-6 as a word, but of a parameter statement
+    // (classes 130, 131) without the word size only byte 6.
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        uint16_t code;
+        const char* decimal;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {"instruction of a word", 0, 0x0408, "  4660", "  1234"},
+        {"instruction of a byte", 0, 0x0404, "  4660", "  1234"},
+        {"left parameter of a word", 1, 0x0018, "  4660", "  1234"},
+        {"left parameter of a byte", 1, 0x0014, "    18", "  0012"},
+        {"right parameter of a bit", 2, 0x0010, "    18", "  0012"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        context().image[s].code = c.code;
+        context().statementKinds[s][0] = c.kind;
+        const int16_t operandClass = rgetlsym(context(), s);
+        ASSERT_TRUE(statusValueClassTable[static_cast<size_t>(operandClass)] & statusvalue::kOperand) << operandClass;
+        ASSERT_EQ(formatStatusOperand(text, context(), tables(), s, 0), 1);
+        EXPECT_STREQ(text, c.decimal);
+        ASSERT_EQ(formatStatusOperand(text, context(), tables(), s, 1), 1);
+        EXPECT_STREQ(text, c.hex);
+    }
+}
+
+// The indirect address by the operand area of the code word: "U" with the
+// indirect flag (class 4) over every area, the form 0xE000 (class 71) with
+// byte 7 alone, and statements that show none.  Record bytes 7 and 8 as
+// given.
+TEST_F(StatusRecords, TheIndirectAddressFollowsTheOperandArea) {
+    putImage(context(), stlImage({stl("U E 1.0")}));
+    const auto s = static_cast<int16_t>(start());
+    tables().statusFirstStatement = static_cast<uint16_t>(s);
+    tables().statusCounter = 1;
+    struct Case {
+        uint16_t code;
+        int16_t cls;
+        uint8_t byte7;
+        uint8_t byte8;
+        const char* text;  // nullptr: no indirect address
+    };
+    const Case cases[] = {
+        {0xE100, 71, 7, 2, "007"},
+        {0x1110, 4, 7, 2, "000519"},   {0x1150, 4, 7, 2, "000519"},  {0x1190, 4, 7, 2, "000519"},
+        {0x1120, 4, 7, 2, "002.07"},   {0x1130, 4, 7, 2, "002.07"},  {0x1140, 4, 7, 2, "002.07"},
+        {0x1160, 4, 7, 2, "002.07"},   {0x1170, 4, 7, 2, "0007.2"},  {0x1180, 4, 7, 2, "000007"},
+        {0x1100, 4, 7, 2, " Hello?"},  {0x11A0, 4, 7, 2, " Hello?"}, {0x11B0, 4, 7, 2, " Hello?"},
+        {0x11C0, 4, 7, 2, " Hello?"},  {0x11D0, 4, 7, 2, " Hello?"}, {0x11E0, 4, 7, 2, " Hello?"},
+        {0x11F0, 4, 7, 2, " Hello?"},
+        // The largest bytes: every form keeps its width; a byte wider than
+        // its place keeps its last digits.
+        {0xE100, 71, 255, 255, "255"}, {0x1110, 4, 255, 255, "065535"}, {0x1120, 4, 255, 255, "255.55"},
+        {0x1170, 4, 255, 255, "0255.5"}, {0x1180, 4, 255, 255, "000255"},
+        // Without the indirect flag, or of a class without the indirect
+        // address (28, "=" of the RLO only): nothing.
+        {0x1010, 4, 7, 2, nullptr},     {0x4D00, 28, 7, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.code << " bytes " << std::dec << int(c.byte7) << ","
+                                        << int(c.byte8));
+        context().image[s].code = c.code;
+        ASSERT_EQ(rgetlsym(context(), s), c.cls);
+        ASSERT_EQ((statusValueClassTable[static_cast<size_t>(c.cls)] & statusvalue::kIndirect) != 0, c.cls != 28);
+        tables().statusEntries[0][7] = c.byte7;
+        tables().statusEntries[0][8] = c.byte8;
+        char text[16] = "untouched";
+        EXPECT_EQ(formatStatusIndirect(text, context(), tables(), s), c.text != nullptr ? 1 : 0);
+        EXPECT_STREQ(text, c.text != nullptr ? c.text : "untouched");
     }
 }
 
