@@ -501,7 +501,12 @@ private:
             return;
         }
         const uint8_t* r = statusRecordOfStatement(tables_, s);
-        if (r == nullptr) return;
+        if (r == nullptr) {
+            // No value this poll: an older one must not stand as if it
+            // were current (the six places cover the status column too).
+            write(operandColumn, row, "      ");
+            return;
+        }
         const uint8_t kind = context_.statementKinds[s][1];
         char text[16] = {};
         if (kind == 0x15) {

@@ -21,6 +21,7 @@
 #include "stldisplayfixture.h"
 #include "programkind.h"
 #include "stlblock.h"
+#include "goldenscreen.h"
 #include "ui/popupmenu.h"
 #include "ui/ui.h"
 
@@ -423,6 +424,120 @@ TEST_F(StlStatusOnline, ARefusedStartOrStopClosesTheDisplay) {
         clearMessageLines();
     }
     line.sim.takeVerdicts();
+}
+
+// OB001 with a call of FB010 (its input IN1 given E 1.0, its output OUT
+// AW 2.0) in segment 1, and a segment 2 behind it; the cursor on the
+// segment statement at the code start.
+class StatusScreens : public StlStatusOnline {
+protected:
+    void SetUp() override {
+        StlStatusOnline::SetUp();
+        writeFb010();
+        putImage(context(), stlImage({stl("*** 1"), stl("U E 1.0"), stl("= A 1.0"), stl("CAL FB 10"),
+                                      stl("L KF 5"), stl("L KF 2"), stl("*** 2"), stl("U E 2.0"), stl("BE")},
+                                     {}, 0, kBlockOB | 1));
+        readCall(start() + 3, "FB010");
+        setParameter(start() + 5, "E", "E  1.0");
+        setParameter(start() + 6, "AW", "AW 2.0");
+        // The block's length word counts the call's parameter lines, as
+        // the controller's block does.
+        reinterpret_cast<uint16_t*>(context().image)[9] = static_cast<uint16_t>(context().statementCount);
+        context().currentStatement = static_cast<int16_t>(start());
+    }
+    // The screen row that shows the text, -1 none.
+    static int rowWith(const std::string& screen, const std::string& text) {
+        for (int r = 0; r < 25; ++r)
+            if (testing_support::screenRow(screen, r).find(text) != std::string::npos) return r;
+        return -1;
+    }
+};
+
+// The values of one scan in decimal, then after F2 in hexadecimal, as
+// whole screens: the head at row 2, the values of each statement at their
+// columns, those of the call's parameters on its parameter line and none
+// on the call's own line nor behind the segment's end.
+TEST_F(StatusScreens, TheValuesOfOneScanInDecimalAndHexadecimal) {
+    std::string decimal;
+    recording.aroundSleep = [&](bool after) {
+        const size_t n = recording.sleeps.size();
+        if (!after && n == 3) {
+            decimal = console.screenText();
+            testing_support::expectGoldenScreen(console, "online", "dyndisplay_decimal.txt");
+        }
+        if (after && n == 3) console.scriptEvent(kF2);
+        if (!after && n == 5) testing_support::expectGoldenScreen(console, "online", "dyndisplay_hex.txt");
+        if (after && n == 5) console.scriptEvent(online_test::kEscKey);
+    };
+    feedKeys({kEnter});
+    EXPECT_EQ(runDisplay(), 1);
+    EXPECT_EQ(line.sim.recordingWindow().offset, 1);
+    // The input bit's status at column 20, the output word's value at 55;
+    // segment 2 has no record.
+    const std::string parameters = testing_support::screenRow(decimal, rowWith(decimal, "IN1"));
+    EXPECT_EQ(parameters.substr(15, 6), "     0") << decimal;
+    EXPECT_EQ(parameters.substr(55, 6), "    16") << decimal;
+    EXPECT_EQ(testing_support::screenRow(decimal, rowWith(decimal, "E  2.00")).substr(42),
+              std::string(38, ' ')) << decimal;
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+// The count byte of the controller's reply against the records it sent:
+// more than 70 shows the records sent; fewer takes the values of the
+// statements without a record away (their old values go, none stays
+// behind as if current).
+TEST_F(StatusScreens, OnlyTheStatementsWithARecordShowValues) {
+    struct Case {
+        const char* name;
+        std::optional<uint8_t> countByte;
+        int withValues;  // statements of segment 1 from its first
+    };
+    const Case cases[] = {
+        {"the records sent", std::nullopt, 4},
+        {"count byte 200", 200, 4},
+        {"count byte 2", 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.sim.setRecordCountByte(std::nullopt);
+        recording.sleeps.clear();
+        std::string before;
+        std::string after;
+        // Poll 2 brings values of every recorded statement; polls 3 and 4
+        // come with the count byte of the case.
+        recording.aroundSleep = [&](bool afterSleep) {
+            const size_t n = recording.sleeps.size();
+            if (!afterSleep && n == 3) {
+                before = console.screenText();
+                line.sim.setRecordCountByte(c.countByte);
+            }
+            if (!afterSleep && n == 5) after = console.screenText();
+            if (afterSleep && n == 5) console.scriptEvent(online_test::kEscKey);
+        };
+        feedKeys({kEnter});
+        EXPECT_EQ(runDisplay(), 1);
+        auto values = [](const std::string& screen, const char* text, int from) {
+            return testing_support::screenRow(screen, rowWith(screen, text)).substr(static_cast<size_t>(from));
+        };
+        const char* statements[] = {"U    E  1.00", "=    A  1.00", "CAL", "KF 000005"};
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(statements[i]);
+            EXPECT_NE(values(before, statements[i], 42), std::string(38, ' ')) << before;
+            if (i < c.withValues) EXPECT_EQ(values(after, statements[i], 42), values(before, statements[i], 42));
+            else EXPECT_EQ(values(after, statements[i], 42), std::string(38, ' ')) << after;
+        }
+        const std::string parameters = testing_support::screenRow(after, rowWith(after, "IN1"));
+        const std::string shownBefore = testing_support::screenRow(before, rowWith(before, "IN1"));
+        if (c.withValues == 4) {
+            EXPECT_EQ(parameters, shownBefore);
+        } else {
+            EXPECT_EQ(parameters.substr(15, 6), "      ") << after;
+            EXPECT_EQ(parameters.substr(55, 6), "      ") << after;
+        }
+        clearMessageLines();
+    }
+    line.sim.setRecordCountByte(std::nullopt);
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
 }
 
 TEST_F(StlStatusOnline, TheHeadAndTheOptionsMenuStandWhereTheyBelong) {
