@@ -407,6 +407,77 @@ TEST_F(StlStatusOnline, TheScanCountChangesRestartTheRecording) {
     EXPECT_EQ(line.sim.recordingWindow().scans, 2);
 }
 
+// Replies lost on the line once values were shown: the telegram is
+// repeated and the display goes on as before, a poll every 200 ms.  A poll
+// the controller refuses shows prompt 720, and the polling goes on to
+// values.
+TEST_F(StlStatusOnline, ALostReplyIsRepeatedAndARefusedPollKeepsThePollingGoing) {
+    struct Case {
+        const char* name;
+        sim::Fault::Type type;
+        int code;
+        bool waiting;  // prompt 720 shown once values had come
+    };
+    const Case cases[] = {
+        {"a poll's reply lost", sim::Fault::Type::LoseReply, 30, false},
+        {"the stop's reply lost", sim::Fault::Type::LoseReply, 29, false},
+        {"the start's reply lost", sim::Fault::Type::LoseReply, 28, false},
+        {"a poll refused", sim::Fault::Type::Refuse, 30, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.sim.clearFaults();
+        recording.sleeps.clear();
+        std::vector<std::string> atSleeps;
+        const size_t requestsBefore = displayRequests().size();
+        recording.aroundSleep = [&](bool after) {
+            if (after) return;
+            atSleeps.push_back(console.screenText());
+            // Values are shown before the third poll: the fault comes then.
+            // A stop and a start come with a cursor move and Enter.
+            if (recording.sleeps.size() == 3) {
+                sim::Fault f = online_test::fault(c.type, 1, c.code);
+                f.errorClass = 1;
+                f.detail = 9;
+                line.sim.inject(f);
+                if (c.code != 30) console.scriptEvent(kDown);
+            }
+            if (recording.sleeps.size() == 6) console.scriptEvent(online_test::kEscKey);
+        };
+        // Enter starts; after a cursor move Enter starts again.
+        if (c.code == 30) feedKeys({kEnter});
+        else feedKeys({kEnter, kEnter});
+        EXPECT_EQ(runDisplay(), 1) << screen();
+        EXPECT_TRUE(allKeysTaken());
+        const auto all = displayRequests();
+        const std::vector<std::string> requests(all.begin() + static_cast<std::ptrdiff_t>(requestsBefore), all.end());
+        const std::vector<std::string> expected =
+            c.code == 30 ? std::vector<std::string>{"28", "30:99", "30:97", "30:97", "30:97", "30:97", "30:97", "29"}
+                         : std::vector<std::string>{"28", "30:99", "30:97", "30:97", "29", "28", "30:99", "30:97",
+                                                    "30:97", "29"};
+        if (c.waiting) {
+            // The refused poll was not carried out.
+            EXPECT_EQ(requests, (std::vector<std::string>{"28", "30:99", "30:97", "30:97", "30:97", "30:97", "29"}));
+        } else {
+            EXPECT_EQ(requests, expected);
+        }
+        ASSERT_EQ(atSleeps.size(), 6u);
+        EXPECT_NE(atSleeps.back().find("   301"), std::string::npos) << atSleeps.back();
+        EXPECT_EQ(atSleeps.back().find("Waiting for status values"), std::string::npos) << atSleeps.back();
+        if (c.code == 30) {
+            bool waited = false;
+            for (size_t i = 3; i < atSleeps.size(); ++i)
+                waited = waited || atSleeps[i].find("Waiting for status values") != std::string::npos;
+            EXPECT_EQ(waited, c.waiting);
+        }
+        for (uint32_t ms : recording.sleeps) EXPECT_EQ(ms, 200u);
+        EXPECT_FALSE(line.sim.recordingWindow().active);
+        clearMessageLines();
+    }
+    line.sim.clearFaults();
+    line.sim.takeVerdicts();
+}
+
 TEST_F(StlStatusOnline, ARefusedStartOrStopClosesTheDisplay) {
     for (int code : {28, 29}) {
         SCOPED_TRACE(code);
