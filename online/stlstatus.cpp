@@ -626,8 +626,13 @@ bool StlStatusDisplay::editFailSafeBlock() {
         return false;
     }
     {
+        // The relinking reads the project's blocks under their names: the
+        // shown block's name is put back after it.
+        char shownName[kLastBlockNameSize] = {};
+        std::snprintf(shownName, sizeof shownName, "%s", session_.lastBlockName);
         auto buffers = std::make_unique<RelinkBuffers>();
         const uint16_t result = checkControllerProgram(kCompareRelinked, request_, &buffers->reader);
+        std::snprintf(session_.lastBlockName, kLastBlockNameSize, "%s", shownName);
         if ((result & ~kOtherLinkStamp) != kProgramsEqual) {
             showMessage(kMsgLine, msg::kProgramNotMatching);
             return false;

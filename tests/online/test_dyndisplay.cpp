@@ -22,6 +22,8 @@
 #include "programkind.h"
 #include "stlblock.h"
 #include "goldenscreen.h"
+#include "linkedprogram.h"
+#include "linkproject.h"
 #include "ui/popupmenu.h"
 #include "ui/ui.h"
 
@@ -1238,6 +1240,100 @@ TEST_F(BlockSelection, AnAltHotkeyInTheChooserLeavesWithItsCommand) {
     EXPECT_EQ(runStatusCycle(frame.startBlock.editorTables, line.context, context(), session(), 1), altP);
     EXPECT_EQ(line.sim.handledCount(26), 0);
     EXPECT_STREQ(session().lastBlockName, "OB001");
+}
+
+}  // namespace
+
+namespace {
+
+// "Edit block + transfer" of a fail-safe block in a project the linker
+// linked: OB101 (calling PB001) in the display, the project's linked
+// program in the controller (its link header).
+class FailSafeEditLinked : public testing_support::LinkProjectFixture {
+protected:
+    void SetUp() override {
+        LinkProjectFixture::SetUp();
+        ASSERT_TRUE(line.open(session()));
+        setUpStatusDisplay(status, areas, &line.context, 0);
+        line.connection.statusDisplay = &status;
+        session().presentation = session().chosenPresentation = 1;
+
+        using testing_support::body;
+        using testing_support::call;
+        writeRootBlocks(body({call("PB001")}));
+        writeBlock("PB001", testing_support::programBlockFile("PB001", body({})));
+        feedKeys({testing_support::keys::nav(67)});
+        ASSERT_EQ(link(100), 1) << (waitScreens.empty() ? screen() : waitScreens.back());
+        line.sim.setLinkHeader(testing_support::linkHeaderOf(linkedFile()));
+        clearMessageLines();
+        waitScreens.clear();
+
+        // The online tables, as the block editor dispatcher allocates them.
+        ASSERT_EQ(allocEditorTables(frame.startBlock.editorTables, 1), 1);
+        tablesOnline_ = true;
+        nameBlock("OB101");
+        ASSERT_EQ(transferBlockFile(0x402, context(), session(), "OB101"), 1);
+    }
+    void TearDown() override {
+        line.close();
+        if (tablesOnline_) freeEditorTables(frame.startBlock.editorTables, 1);
+        LinkProjectFixture::TearDown();
+    }
+    int start() { return blockCodeStart(context()); }
+    // F10, "Edit block + transfer"; Esc when the display stays.
+    uint16_t chooseEdit(bool stays) {
+        popupMenuTable[10]->column = 0;
+        popupMenuTable[10]->row = 0;
+        std::vector<plat::InputEvent> keys = {kF10, testing_support::keys::kDown, kEnter};
+        if (stays) keys.push_back(online_test::kEscKey);
+        feedKeys(keys);
+        return showStlStatus(frame.startBlock.editorTables, line.context, context(), session(), 0, 0);
+    }
+
+    online_test::ControllerLine line;
+    StatusDisplayRecord status;
+    StatusDisplayAreas areas;
+    bool tablesOnline_ = false;
+};
+
+TEST_F(FailSafeEditLinked, ABlockEqualToItsFileInAMatchingProgramIsReloadedForTheEditor) {
+    // What only the file can give back: the statement's text in memory
+    // and the units behind the block.
+    const int count = context().statementCount;
+    std::strcpy(context().statementTexts[start()], "CHANGED");
+    context().image[count + 2] = Statement{0x1234, 0x5678};
+    // The cursor on BE, the last statement.
+    context().currentStatement = static_cast<int16_t>(count - 1);
+
+    EXPECT_EQ(chooseEdit(false), 3) << screen();
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(status.flags & 0x200, 0x200);
+    EXPECT_STREQ(context().statementTexts[start()], "");
+    EXPECT_EQ(context().image[count + 2].code, 0);
+    const std::string file = readProjectFile("OB101.BIN");
+    ASSERT_GE(file.size(), 32u + 4u * count);
+    EXPECT_EQ(std::memcmp(file.data() + 32, context().image, 4u * count), 0);
+    EXPECT_EQ(context().currentStatement, count - 1);
+    EXPECT_STREQ(session().lastBlockName, "OB101");
+    EXPECT_EQ(line.sim.handledCount(25), 1);
+    // The relinking comparison left the project's program as it was.
+    EXPECT_FALSE(projectFileExists("PROJ._SS"));
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+TEST_F(FailSafeEditLinked, AProjectChangedSinceTheLinkKeepsTheDisplay) {
+    writeBlock("PB001", testing_support::programBlockFile("PB001", testing_support::body({{{0xE0F0, 2}}})));
+    const std::vector<Statement> before(context().image, context().image + context().statementCount);
+    EXPECT_EQ(chooseEdit(true), 1) << screen();
+    ASSERT_FALSE(waitScreens.empty());
+    EXPECT_NE(waitScreens.back().find("link and transfer it first"), std::string::npos) << waitScreens.back();
+    EXPECT_EQ(status.flags & 0x200, 0);
+    EXPECT_STREQ(session().lastBlockName, "OB101");
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(context().image[i].code, before[i].code) << i;
+        EXPECT_EQ(context().image[i].operand, before[i].operand) << i;
+    }
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
 }
 
 }  // namespace
