@@ -555,6 +555,26 @@ TEST_F(StatusScreens, TheValuesOfOneScanInDecimalAndHexadecimal) {
     EXPECT_TRUE(line.sim.takeVerdicts().empty());
 }
 
+// F10 over the display: menu 10 at (columns - 37, rows - 15), the soft-key
+// bar down to F1; Esc brings every key back.
+TEST_F(StatusScreens, TheOptionsMenuStandsOverTheDisplayWithOnlyF1) {
+    popupMenuTable[10]->column = 0;
+    popupMenuTable[10]->row = 0;
+    int waits = 0;
+    feedKeys({kF10, online_test::kEscKey, online_test::kEscKey}, [&](int) {
+        if (++waits == 2) testing_support::expectGoldenScreen(console, "online", "dyndisplay_options.txt");
+    });
+    EXPECT_EQ(runDisplay(), 1);
+    ASSERT_EQ(waitScreens.size(), 3u);
+    const std::string bar = testing_support::screenRow(waitScreens[1], 24);
+    EXPECT_EQ(bar.find("2Hex"), std::string::npos) << waitScreens[1];
+    EXPECT_NE(testing_support::screenRow(waitScreens[2], 24).find("2Hex"), std::string::npos) << waitScreens[2];
+    const int menuTop = rowWith(waitScreens[1], "Options");
+    EXPECT_EQ(menuTop, 25 - 15) << waitScreens[1];
+    EXPECT_EQ(testing_support::screenRow(waitScreens[1], menuTop).find("\xC9"), 80u - 37) << waitScreens[1];
+    EXPECT_TRUE(displayRequests().empty());
+}
+
 // The count byte of the controller's reply against the records it sent:
 // more than 70 shows the records sent; fewer takes the values of the
 // statements without a record away (their old values go, none stays
