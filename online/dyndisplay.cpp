@@ -16,6 +16,7 @@
 #include "lang/messages.h"
 #include "online/messages.h"
 #include "online/online.h"
+#include "online/statuschooser.h"
 #include "platform/process.h"
 #include "print/print.h"
 #include "shell/shell.h"
@@ -133,6 +134,8 @@ void setLastBlockName(SessionRecord& session, const char* name) {
 const std::array<uint8_t, kStatusClassCount> statusValueClassTable = makeClassTable();
 
 uint16_t g_statusPanelVisible = 0;
+
+StatusChooser g_statusChooser = showProgramStructure;
 
 // ---------------------------------------------------------------------------
 // Value texts
@@ -574,7 +577,7 @@ uint16_t statusCycle(EditorTables& tables, RequestContext& request, BlockContext
             win_show(record.workWindow);
         }
         showMessage(kMsgToFront, 0);
-        const int16_t choice = static_cast<int16_t>(showProgramStructure(
+        const int16_t choice = static_cast<int16_t>(g_statusChooser(
             1, trigger.data(), chosen, static_cast<uint16_t>(record.workWindow), tables, context, request));
         if (const uint16_t command = mainMenuHotkey(choice)) {
             hotkey = command;
@@ -604,6 +607,9 @@ uint16_t statusCycle(EditorTables& tables, RequestContext& request, BlockContext
         }
         closeTemporaryPrompt();
         showStatusRefusal(bits);
+        // The chooser comes back over the message: the user acknowledges
+        // the refusal first, so that it is read before it goes.
+        showMessage(kMsgLine, 0);
         showMessage(kMsgRemoveByFlags, kRemoveMessageLine);
         record.flags &= static_cast<uint16_t>(~0x10);
         setLastBlockName(session, remembered);

@@ -501,7 +501,12 @@ private:
             return;
         }
         const uint8_t* r = statusRecordOfStatement(tables_, s);
-        if (r == nullptr) return;
+        if (r == nullptr) {
+            // No value this poll: an older one must not stand as if it
+            // were current (the six places cover the status column too).
+            write(operandColumn, row, "      ");
+            return;
+        }
         const uint8_t kind = context_.statementKinds[s][1];
         char text[16] = {};
         if (kind == 0x15) {
@@ -621,8 +626,13 @@ bool StlStatusDisplay::editFailSafeBlock() {
         return false;
     }
     {
+        // The relinking reads the project's blocks under their names: the
+        // shown block's name is put back after it.
+        char shownName[kLastBlockNameSize] = {};
+        std::snprintf(shownName, sizeof shownName, "%s", session_.lastBlockName);
         auto buffers = std::make_unique<RelinkBuffers>();
         const uint16_t result = checkControllerProgram(kCompareRelinked, request_, &buffers->reader);
+        std::snprintf(session_.lastBlockName, kLastBlockNameSize, "%s", shownName);
         if ((result & ~kOtherLinkStamp) != kProgramsEqual) {
             showMessage(kMsgLine, msg::kProgramNotMatching);
             return false;

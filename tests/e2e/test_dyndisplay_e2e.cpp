@@ -1,7 +1,8 @@
 // "Dynamic program display" in a real terminal against the controller
 // simulator, as a new user meets it: the block the trigger names, its
-// values while the recording runs, more scans, one scan, and back to the
-// online menu with the recording stopped.
+// values while the recording runs, more scans, one scan, back to the
+// online menu with the recording stopped, and the switch to the ladder
+// view, which returns at once.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -94,6 +95,23 @@ TEST(DynamicDisplay, NewUserWatchesOb001RunRecordsOneScanAndLeaves) {
 
     // Esc: back to the online menu, the recording stopped.
     terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Ind.Adr Stat RLO")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Dynamic program display")) << terminal.screen();
+    EXPECT_EQ(lastDisplayRequest(controller), 29);
+    EXPECT_FALSE(controller.recordingWindow().active);
+
+    // Once more, with the recording running: F10, "Display instruct. in
+    // LAD" returns at once (no ladder view yet) to the online menu, the
+    // recording stopped.
+    terminal.keys({"n"});
+    ASSERT_TRUE(terminal.waitForScreen("Last displayed block")) << terminal.screen();
+    terminal.keys({"l"});
+    ASSERT_TRUE(terminal.waitForScreen("Ind.Adr Stat RLO")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("   301")) << terminal.screen();
+    terminal.keys({"F10"});
+    ASSERT_TRUE(terminal.waitForScreen("Display instruct. in LAD")) << terminal.screen();
+    terminal.keys({"a"});
     ASSERT_TRUE(terminal.waitUntilGone("Ind.Adr Stat RLO")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Dynamic program display")) << terminal.screen();
     EXPECT_EQ(lastDisplayRequest(controller), 29);

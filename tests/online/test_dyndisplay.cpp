@@ -15,11 +15,15 @@
 #include "lang/statementarrays.h"
 #include "online/messages.h"
 #include "online/online.h"
+#include "online/statuschooser.h"
 #include "online_fixture.h"
 #include "shell/shell.h"
 #include "stldisplayfixture.h"
 #include "programkind.h"
 #include "stlblock.h"
+#include "goldenscreen.h"
+#include "linkedprogram.h"
+#include "linkproject.h"
 #include "ui/popupmenu.h"
 #include "ui/ui.h"
 
@@ -201,8 +205,6 @@ TEST_F(StatusRecords, AValueIsWrittenOnlyWhenTheClassShowsItAndARecordExists) {
     }
 }
 
-// The indirect address by the operand area of the code word, and the
-// number forms of the other values, on records written for the case.
 // A request whose connection carries no status record cannot run either
 // display: each reports the internal error at "AO", opens nothing and
 // answers 0.
@@ -216,6 +218,7 @@ TEST_F(StatusRecords, WithoutAStatusRecordBothDisplaysReportAnInternalError) {
     EXPECT_NE(screen().find("Internal error at AO."), std::string::npos) << screen();
 }
 
+// The number forms of the accumulators, on a record written for the case.
 TEST_F(StatusRecords, TheValueTextsFollowTheOperandAreaAndTheNumberBase) {
     putImage(context(), stlImage({stl("L KF 5")}));
     const auto s = static_cast<int16_t>(start());
@@ -234,25 +237,78 @@ TEST_F(StatusRecords, TheValueTextsFollowTheOperandAreaAndTheNumberBase) {
     ASSERT_EQ(formatStatusAuxAccu(text, context(), tables(), s, 0), 1);
     EXPECT_STREQ(text, " 12345");
 
-    if (statusValueClassTable[static_cast<size_t>(cls)] & statusvalue::kIndirect) {
-        struct Case {
-            uint16_t code;
-            const char* text;
-        };
-        const Case cases[] = {
-            {0xE000 | 0x0100, "007"},        {0x0110, "000519"}, {0x0120, "002.07"},
-            {0x0170, "0007.2"},              {0x0180, "000007"}, {0x01A0, " Hello?"},
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.code);
-            const uint16_t saved = context().image[s].code;
-            context().image[s].code = static_cast<uint16_t>((saved & 0xFE0F & ~0xFC00) | c.code);
-            if (rgetlsym(context(), s) == cls) {
-                ASSERT_EQ(formatStatusIndirect(text, context(), tables(), s), 1);
-                EXPECT_STREQ(text, c.text);
-            }
-            context().image[s].code = saved;
-        }
+    // The operand value: bytes 5-6 as a word, but of a parameter statement
+    // (classes 130, 131) without the word size only byte 6.
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        uint16_t code;
+        const char* decimal;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {"instruction of a word", 0, 0x0408, "  4660", "  1234"},
+        {"instruction of a byte", 0, 0x0404, "  4660", "  1234"},
+        {"left parameter of a word", 1, 0x0018, "  4660", "  1234"},
+        {"left parameter of a byte", 1, 0x0014, "    18", "  0012"},
+        {"right parameter of a bit", 2, 0x0010, "    18", "  0012"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        context().image[s].code = c.code;
+        context().statementKinds[s][0] = c.kind;
+        const int16_t operandClass = rgetlsym(context(), s);
+        ASSERT_TRUE(statusValueClassTable[static_cast<size_t>(operandClass)] & statusvalue::kOperand) << operandClass;
+        ASSERT_EQ(formatStatusOperand(text, context(), tables(), s, 0), 1);
+        EXPECT_STREQ(text, c.decimal);
+        ASSERT_EQ(formatStatusOperand(text, context(), tables(), s, 1), 1);
+        EXPECT_STREQ(text, c.hex);
+    }
+}
+
+// The indirect address by the operand area of the code word: "U" with the
+// indirect flag (class 4) over every area, the form 0xE000 (class 71) with
+// byte 7 alone, and statements that show none.  Record bytes 7 and 8 as
+// given.
+TEST_F(StatusRecords, TheIndirectAddressFollowsTheOperandArea) {
+    putImage(context(), stlImage({stl("U E 1.0")}));
+    const auto s = static_cast<int16_t>(start());
+    tables().statusFirstStatement = static_cast<uint16_t>(s);
+    tables().statusCounter = 1;
+    struct Case {
+        uint16_t code;
+        int16_t cls;
+        uint8_t byte7;
+        uint8_t byte8;
+        const char* text;  // nullptr: no indirect address
+    };
+    const Case cases[] = {
+        {0xE100, 71, 7, 2, "007"},
+        {0x1110, 4, 7, 2, "000519"},   {0x1150, 4, 7, 2, "000519"},  {0x1190, 4, 7, 2, "000519"},
+        {0x1120, 4, 7, 2, "002.07"},   {0x1130, 4, 7, 2, "002.07"},  {0x1140, 4, 7, 2, "002.07"},
+        {0x1160, 4, 7, 2, "002.07"},   {0x1170, 4, 7, 2, "0007.2"},  {0x1180, 4, 7, 2, "000007"},
+        {0x1100, 4, 7, 2, " Hello?"},  {0x11A0, 4, 7, 2, " Hello?"}, {0x11B0, 4, 7, 2, " Hello?"},
+        {0x11C0, 4, 7, 2, " Hello?"},  {0x11D0, 4, 7, 2, " Hello?"}, {0x11E0, 4, 7, 2, " Hello?"},
+        {0x11F0, 4, 7, 2, " Hello?"},
+        // The largest bytes: every form keeps its width; a byte wider than
+        // its place keeps its last digits.
+        {0xE100, 71, 255, 255, "255"}, {0x1110, 4, 255, 255, "065535"}, {0x1120, 4, 255, 255, "255.55"},
+        {0x1170, 4, 255, 255, "0255.5"}, {0x1180, 4, 255, 255, "000255"},
+        // Without the indirect flag, or of a class without the indirect
+        // address (28, "=" of the RLO only): nothing.
+        {0x1010, 4, 7, 2, nullptr},     {0x4D00, 28, 7, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.code << " bytes " << std::dec << int(c.byte7) << ","
+                                        << int(c.byte8));
+        context().image[s].code = c.code;
+        ASSERT_EQ(rgetlsym(context(), s), c.cls);
+        ASSERT_EQ((statusValueClassTable[static_cast<size_t>(c.cls)] & statusvalue::kIndirect) != 0, c.cls != 28);
+        tables().statusEntries[0][7] = c.byte7;
+        tables().statusEntries[0][8] = c.byte8;
+        char text[16] = "untouched";
+        EXPECT_EQ(formatStatusIndirect(text, context(), tables(), s), c.text != nullptr ? 1 : 0);
+        EXPECT_STREQ(text, c.text != nullptr ? c.text : "untouched");
     }
 }
 
@@ -353,6 +409,77 @@ TEST_F(StlStatusOnline, TheScanCountChangesRestartTheRecording) {
     EXPECT_EQ(line.sim.recordingWindow().scans, 2);
 }
 
+// Replies lost on the line once values were shown: the telegram is
+// repeated and the display goes on as before, a poll every 200 ms.  A poll
+// the controller refuses shows prompt 720, and the polling goes on to
+// values.
+TEST_F(StlStatusOnline, ALostReplyIsRepeatedAndARefusedPollKeepsThePollingGoing) {
+    struct Case {
+        const char* name;
+        sim::Fault::Type type;
+        int code;
+        bool waiting;  // prompt 720 shown once values had come
+    };
+    const Case cases[] = {
+        {"a poll's reply lost", sim::Fault::Type::LoseReply, 30, false},
+        {"the stop's reply lost", sim::Fault::Type::LoseReply, 29, false},
+        {"the start's reply lost", sim::Fault::Type::LoseReply, 28, false},
+        {"a poll refused", sim::Fault::Type::Refuse, 30, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.sim.clearFaults();
+        recording.sleeps.clear();
+        std::vector<std::string> atSleeps;
+        const size_t requestsBefore = displayRequests().size();
+        recording.aroundSleep = [&](bool after) {
+            if (after) return;
+            atSleeps.push_back(console.screenText());
+            // Values are shown before the third poll: the fault comes then.
+            // A stop and a start come with a cursor move and Enter.
+            if (recording.sleeps.size() == 3) {
+                sim::Fault f = online_test::fault(c.type, 1, c.code);
+                f.errorClass = 1;
+                f.detail = 9;
+                line.sim.inject(f);
+                if (c.code != 30) console.scriptEvent(kDown);
+            }
+            if (recording.sleeps.size() == 6) console.scriptEvent(online_test::kEscKey);
+        };
+        // Enter starts; after a cursor move Enter starts again.
+        if (c.code == 30) feedKeys({kEnter});
+        else feedKeys({kEnter, kEnter});
+        EXPECT_EQ(runDisplay(), 1) << screen();
+        EXPECT_TRUE(allKeysTaken());
+        const auto all = displayRequests();
+        const std::vector<std::string> requests(all.begin() + static_cast<std::ptrdiff_t>(requestsBefore), all.end());
+        const std::vector<std::string> expected =
+            c.code == 30 ? std::vector<std::string>{"28", "30:99", "30:97", "30:97", "30:97", "30:97", "30:97", "29"}
+                         : std::vector<std::string>{"28", "30:99", "30:97", "30:97", "29", "28", "30:99", "30:97",
+                                                    "30:97", "29"};
+        if (c.waiting) {
+            // The refused poll was not carried out.
+            EXPECT_EQ(requests, (std::vector<std::string>{"28", "30:99", "30:97", "30:97", "30:97", "30:97", "29"}));
+        } else {
+            EXPECT_EQ(requests, expected);
+        }
+        ASSERT_EQ(atSleeps.size(), 6u);
+        EXPECT_NE(atSleeps.back().find("   301"), std::string::npos) << atSleeps.back();
+        EXPECT_EQ(atSleeps.back().find("Waiting for status values"), std::string::npos) << atSleeps.back();
+        if (c.code == 30) {
+            bool waited = false;
+            for (size_t i = 3; i < atSleeps.size(); ++i)
+                waited = waited || atSleeps[i].find("Waiting for status values") != std::string::npos;
+            EXPECT_EQ(waited, c.waiting);
+        }
+        for (uint32_t ms : recording.sleeps) EXPECT_EQ(ms, 200u);
+        EXPECT_FALSE(line.sim.recordingWindow().active);
+        clearMessageLines();
+    }
+    line.sim.clearFaults();
+    line.sim.takeVerdicts();
+}
+
 TEST_F(StlStatusOnline, ARefusedStartOrStopClosesTheDisplay) {
     for (int code : {28, 29}) {
         SCOPED_TRACE(code);
@@ -370,6 +497,140 @@ TEST_F(StlStatusOnline, ARefusedStartOrStopClosesTheDisplay) {
         clearMessageLines();
     }
     line.sim.takeVerdicts();
+}
+
+// OB001 with a call of FB010 (its input IN1 given E 1.0, its output OUT
+// AW 2.0) in segment 1, and a segment 2 behind it; the cursor on the
+// segment statement at the code start.
+class StatusScreens : public StlStatusOnline {
+protected:
+    void SetUp() override {
+        StlStatusOnline::SetUp();
+        writeFb010();
+        putImage(context(), stlImage({stl("*** 1"), stl("U E 1.0"), stl("= A 1.0"), stl("CAL FB 10"),
+                                      stl("L KF 5"), stl("L KF 2"), stl("*** 2"), stl("U E 2.0"), stl("BE")},
+                                     {}, 0, kBlockOB | 1));
+        readCall(start() + 3, "FB010");
+        setParameter(start() + 5, "E", "E  1.0");
+        setParameter(start() + 6, "AW", "AW 2.0");
+        // The block's length word counts the call's parameter lines, as
+        // the controller's block does.
+        reinterpret_cast<uint16_t*>(context().image)[9] = static_cast<uint16_t>(context().statementCount);
+        context().currentStatement = static_cast<int16_t>(start());
+    }
+    // The screen row that shows the text, -1 none.
+    static int rowWith(const std::string& screen, const std::string& text) {
+        for (int r = 0; r < 25; ++r)
+            if (testing_support::screenRow(screen, r).find(text) != std::string::npos) return r;
+        return -1;
+    }
+};
+
+// The values of one scan in decimal, then after F2 in hexadecimal, as
+// whole screens: the head at row 2, the values of each statement at their
+// columns, those of the call's parameters on its parameter line and none
+// on the call's own line nor behind the segment's end.
+TEST_F(StatusScreens, TheValuesOfOneScanInDecimalAndHexadecimal) {
+    std::string decimal;
+    recording.aroundSleep = [&](bool after) {
+        const size_t n = recording.sleeps.size();
+        if (!after && n == 3) {
+            decimal = console.screenText();
+            testing_support::expectGoldenScreen(console, "online", "dyndisplay_decimal.txt");
+        }
+        if (after && n == 3) console.scriptEvent(kF2);
+        if (!after && n == 5) testing_support::expectGoldenScreen(console, "online", "dyndisplay_hex.txt");
+        if (after && n == 5) console.scriptEvent(online_test::kEscKey);
+    };
+    feedKeys({kEnter});
+    EXPECT_EQ(runDisplay(), 1);
+    EXPECT_EQ(line.sim.recordingWindow().offset, 1);
+    // The input bit's status at column 20, the output word's value at 55;
+    // segment 2 has no record.
+    const std::string parameters = testing_support::screenRow(decimal, rowWith(decimal, "IN1"));
+    EXPECT_EQ(parameters.substr(15, 6), "     0") << decimal;
+    EXPECT_EQ(parameters.substr(55, 6), "    16") << decimal;
+    EXPECT_EQ(testing_support::screenRow(decimal, rowWith(decimal, "E  2.00")).substr(42),
+              std::string(38, ' ')) << decimal;
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+// F10 over the display: menu 10 at (columns - 37, rows - 15), the soft-key
+// bar down to F1; Esc brings every key back.
+TEST_F(StatusScreens, TheOptionsMenuStandsOverTheDisplayWithOnlyF1) {
+    popupMenuTable[10]->column = 0;
+    popupMenuTable[10]->row = 0;
+    int waits = 0;
+    feedKeys({kF10, online_test::kEscKey, online_test::kEscKey}, [&](int) {
+        if (++waits == 2) testing_support::expectGoldenScreen(console, "online", "dyndisplay_options.txt");
+    });
+    EXPECT_EQ(runDisplay(), 1);
+    ASSERT_EQ(waitScreens.size(), 3u);
+    const std::string bar = testing_support::screenRow(waitScreens[1], 24);
+    EXPECT_EQ(bar.find("2Hex"), std::string::npos) << waitScreens[1];
+    EXPECT_NE(testing_support::screenRow(waitScreens[2], 24).find("2Hex"), std::string::npos) << waitScreens[2];
+    const int menuTop = rowWith(waitScreens[1], "Options");
+    EXPECT_EQ(menuTop, 25 - 15) << waitScreens[1];
+    EXPECT_EQ(testing_support::screenRow(waitScreens[1], menuTop).find("\xC9"), 80u - 37) << waitScreens[1];
+    EXPECT_TRUE(displayRequests().empty());
+}
+
+// The count byte of the controller's reply against the records it sent:
+// more than 70 shows the records sent; fewer takes the values of the
+// statements without a record away (their old values go, none stays
+// behind as if current).
+TEST_F(StatusScreens, OnlyTheStatementsWithARecordShowValues) {
+    struct Case {
+        const char* name;
+        std::optional<uint8_t> countByte;
+        int withValues;  // statements of segment 1 from its first
+    };
+    const Case cases[] = {
+        {"the records sent", std::nullopt, 4},
+        {"count byte 200", 200, 4},
+        {"count byte 2", 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.sim.setRecordCountByte(std::nullopt);
+        recording.sleeps.clear();
+        std::string before;
+        std::string after;
+        // Poll 2 brings values of every recorded statement; polls 3 and 4
+        // come with the count byte of the case.
+        recording.aroundSleep = [&](bool afterSleep) {
+            const size_t n = recording.sleeps.size();
+            if (!afterSleep && n == 3) {
+                before = console.screenText();
+                line.sim.setRecordCountByte(c.countByte);
+            }
+            if (!afterSleep && n == 5) after = console.screenText();
+            if (afterSleep && n == 5) console.scriptEvent(online_test::kEscKey);
+        };
+        feedKeys({kEnter});
+        EXPECT_EQ(runDisplay(), 1);
+        auto values = [](const std::string& screen, const char* text, int from) {
+            return testing_support::screenRow(screen, rowWith(screen, text)).substr(static_cast<size_t>(from));
+        };
+        const char* statements[] = {"U    E  1.00", "=    A  1.00", "CAL", "KF 000005"};
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(statements[i]);
+            EXPECT_NE(values(before, statements[i], 42), std::string(38, ' ')) << before;
+            if (i < c.withValues) EXPECT_EQ(values(after, statements[i], 42), values(before, statements[i], 42));
+            else EXPECT_EQ(values(after, statements[i], 42), std::string(38, ' ')) << after;
+        }
+        const std::string parameters = testing_support::screenRow(after, rowWith(after, "IN1"));
+        const std::string shownBefore = testing_support::screenRow(before, rowWith(before, "IN1"));
+        if (c.withValues == 4) {
+            EXPECT_EQ(parameters, shownBefore);
+        } else {
+            EXPECT_EQ(parameters.substr(15, 6), "      ") << after;
+            EXPECT_EQ(parameters.substr(55, 6), "      ") << after;
+        }
+        clearMessageLines();
+    }
+    line.sim.setRecordCountByte(std::nullopt);
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
 }
 
 TEST_F(StlStatusOnline, TheHeadAndTheOptionsMenuStandWhereTheyBelong) {
@@ -432,8 +693,10 @@ protected:
         kind_.reset();
     }
     // OB001 in the controller: its statements in the controller's order.
-    void putControllerBlock(const std::vector<Statement>& body) {
-        std::vector<Statement> image = stlImage(body, {}, 0, kBlockOB | 1);
+    void putControllerBlock(const std::vector<Statement>& body, uint8_t number = 1, uint8_t flags = 0,
+                            uint16_t markWord = 0) {
+        std::vector<Statement> image = stlImage(body, {}, flags, static_cast<uint16_t>(kBlockOB | number));
+        if (markWord != 0) image[0].operand = markWord;
         std::vector<uint16_t> words;
         for (const Statement& s : image) {
             words.push_back(s.code);
@@ -442,7 +705,7 @@ protected:
         ASSERT_NE(swapBlockToController(words.data(), words.size()), 0u);
         std::vector<uint8_t> bytes(words.size() * 2);
         std::memcpy(bytes.data(), words.data(), bytes.size());
-        line.sim.putBlock(0x80, 1, bytes);
+        line.sim.putBlock(0x80, number, bytes);
     }
     static std::vector<uint8_t> triggerNaming(uint8_t type, uint8_t number, int entry = 3) {
         std::vector<uint8_t> t(64, 0xFF);
@@ -569,7 +832,6 @@ TEST_F(SendEdited, TheAnswerAndTheLengthDecideWhatIsSentAndTheFileIsAlwaysSaved)
         std::filesystem::remove(projectFile("OB001.BIN"));
         feedKeys(c.answer);
         EXPECT_EQ(send(), c.result);
-        for (auto& w : waitScreens) std::printf("%s\n", w.c_str());
         EXPECT_EQ(line.sim.handledCount(10) - storedBefore, c.sent ? 1 : 0);
         EXPECT_EQ(projectFileExists("OB001.BIN"), c.saved);
         if (c.instructions == 522 - 7 - 1) {
@@ -859,6 +1121,237 @@ TEST_F(StartOnline, BlockSelectionWithoutAChoiceKeepsOrReadsTheShownBlockAgain) 
         EXPECT_EQ(cycle(), 1);
         EXPECT_EQ(line.sim.handledCount(11), 1);
         EXPECT_EQ(status.flags & 0x04, 0x04);
+    }
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A chooser in place of the program structure tree: each call notes what
+// it was given and answers the next choice (none when the list is done).
+struct Choice {
+    uint16_t result;
+    const char* name;
+};
+struct ChooserCall {
+    uint16_t mode;
+    std::vector<uint8_t> trigger;
+    std::string lastBlockName;
+    uint16_t lastMessage;
+};
+std::vector<Choice> choices_;
+std::vector<ChooserCall> chooserCalls_;
+
+// The trigger a choice leaves: its block in entry 0 of the call path.
+std::vector<uint8_t> triggerOf(const char* name) {
+    std::vector<uint8_t> trigger(kStatusTriggerBytes, 0xFF);
+    trigger[0] = 0x80;
+    trigger[1] = static_cast<uint8_t>(std::atoi(name + 2));
+    return trigger;
+}
+
+uint16_t chooseFromList(uint16_t mode, uint8_t* trigger, char* name, uint16_t, EditorTables&, BlockContext&,
+                        RequestContext& request) {
+    chooserCalls_.push_back({mode, std::vector<uint8_t>(trigger, trigger + kStatusTriggerBytes),
+                             request.session->lastBlockName, lastMessageNumber()});
+    const size_t call = chooserCalls_.size() - 1;
+    if (call >= choices_.size() || choices_[call].result == 0) return 0;
+    const std::vector<uint8_t> chosen = triggerOf(choices_[call].name);
+    std::memcpy(trigger, chosen.data(), chosen.size());
+    std::strcpy(name, choices_[call].name);
+    return choices_[call].result;
+}
+
+class BlockSelection : public StartOnline {
+protected:
+    void SetUp() override {
+        StartOnline::SetUp();
+        savedChooser_ = g_statusChooser;
+        g_statusChooser = chooseFromList;
+        chooserCalls_.clear();
+        choices_.clear();
+    }
+    void TearDown() override {
+        g_statusChooser = savedChooser_;
+        StartOnline::TearDown();
+    }
+    StatusChooser savedChooser_ = nullptr;
+};
+
+// What the chooser chose goes to the controller as the trigger and its
+// block is read; a block the display may not show is refused with its
+// message, the name shown before comes back and the choice is offered
+// again; the block shown before is then read again.
+TEST_F(BlockSelection, TheChosenBlockIsReadOrRefusedAndTheChoiceComesAgain) {
+    struct Case {
+        const char* name;
+        uint16_t kind;
+        int16_t loadFlag;
+        uint8_t flags;      // header flags of the chosen OB002
+        uint16_t markWord;  // header word 1 of OB002
+        uint16_t shownBefore;
+        const char* refusal;  // text of the refusal, nullptr: shown
+        uint16_t result;
+        uint16_t flagsAfter;  // of 0x154
+        int reads;
+    };
+    const Case cases[] = {
+        {"chosen and read", testing_support::kSt, 1, 0, 0, 0, nullptr, 1, 0x150, 1},
+        {"without the load flag only the trigger", testing_support::kSt, 0, 0, 0, 0, nullptr, 1, 0x100, 0},
+        {"marked: 481", testing_support::kSt, 1, 0, 0x01A6, 0x04, "is marked", 1, 0x104, 2},
+        {"marked with the display's level: shown", testing_support::kSt, 1, 0, 0x02A6, 0x04, nullptr, 1, 0x154, 1},
+        {"locked: 422", testing_support::kSt, 1, 0x54, 0, 0x04, "is locked", 1, 0x104, 2},
+        {"approved: 423", testing_support::kFs, 1, 0x9C, 0, 0, "is approved", 1, 0x100, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramKindScope kind(c.kind);
+        putControllerBlock({stl("U E 1.0"), stl("= A 1.0"), stl("BE")});
+        putControllerBlock({stl("U E 2.0"), stl("BE")}, 2, c.flags, c.markWord);
+        std::strcpy(session().lastBlockName, "OB001");
+        clearBlockContext(context());
+        status.flags = c.shownBefore;
+        chooserCalls_.clear();
+        choices_ = {{1, "OB002"}};
+        if (c.refusal != nullptr) choices_.push_back({0, ""});
+        waitScreens.clear();
+        if (c.refusal != nullptr) feedKeys({testing_support::keys::kEnter});
+        const int readsBefore = line.sim.handledCount(11);
+
+        EXPECT_EQ(runStatusCycle(frame.startBlock.editorTables, line.context, context(), session(), c.loadFlag),
+                  c.result);
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_EQ(status.flags & 0x154, c.flagsAfter);
+        EXPECT_EQ(line.sim.trigger(), triggerOf("OB002"));
+        EXPECT_EQ(line.sim.handledCount(11) - readsBefore, c.reads);
+        ASSERT_EQ(chooserCalls_.size(), c.refusal != nullptr ? 2u : 1u);
+        EXPECT_EQ(chooserCalls_[0].mode, 1);
+        EXPECT_EQ(chooserCalls_[0].trigger, std::vector<uint8_t>(kStatusTriggerBytes, 0));
+        if (c.refusal != nullptr) {
+            // The refusal waits for a key; the choice comes again with the
+            // name of the block shown before, and that block is shown.
+            ASSERT_EQ(waitScreens.size(), 1u);
+            EXPECT_NE(waitScreens[0].find(c.refusal), std::string::npos) << waitScreens[0];
+            EXPECT_EQ(chooserCalls_[1].lastBlockName, "OB001");
+            EXPECT_STREQ(session().lastBlockName, "OB001");
+            if (c.shownBefore != 0) {
+                EXPECT_EQ(context().image[1].operand, kBlockOB | 1);
+            }
+        } else if (c.loadFlag != 0) {
+            EXPECT_STREQ(session().lastBlockName, "OB002");
+            EXPECT_EQ(context().image[1].operand, kBlockOB | 2);
+        } else {
+            EXPECT_STREQ(session().lastBlockName, "OB001");
+        }
+        clearMessageLines();
+    }
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+// An Alt hotkey in the chooser leaves at once with its command; no
+// trigger is sent.
+TEST_F(BlockSelection, AnAltHotkeyInTheChooserLeavesWithItsCommand) {
+    std::strcpy(session().lastBlockName, "OB001");
+    status.flags = 0;
+    const uint16_t altP = kHotkeyCommandBase + 'P';
+    choices_ = {{altP, "OB002"}};
+    EXPECT_EQ(runStatusCycle(frame.startBlock.editorTables, line.context, context(), session(), 1), altP);
+    EXPECT_EQ(line.sim.handledCount(26), 0);
+    EXPECT_STREQ(session().lastBlockName, "OB001");
+}
+
+}  // namespace
+
+namespace {
+
+// "Edit block + transfer" of a fail-safe block in a project the linker
+// linked: OB101 (calling PB001) in the display, the project's linked
+// program in the controller (its link header).
+class FailSafeEditLinked : public testing_support::LinkProjectFixture {
+protected:
+    void SetUp() override {
+        LinkProjectFixture::SetUp();
+        ASSERT_TRUE(line.open(session()));
+        setUpStatusDisplay(status, areas, &line.context, 0);
+        line.connection.statusDisplay = &status;
+        session().presentation = session().chosenPresentation = 1;
+
+        using testing_support::body;
+        using testing_support::call;
+        writeRootBlocks(body({call("PB001")}));
+        writeBlock("PB001", testing_support::programBlockFile("PB001", body({})));
+        feedKeys({testing_support::keys::nav(67)});
+        ASSERT_EQ(link(100), 1) << (waitScreens.empty() ? screen() : waitScreens.back());
+        line.sim.setLinkHeader(testing_support::linkHeaderOf(linkedFile()));
+        clearMessageLines();
+        waitScreens.clear();
+
+        // The online tables, as the block editor dispatcher allocates them.
+        ASSERT_EQ(allocEditorTables(frame.startBlock.editorTables, 1), 1);
+        tablesOnline_ = true;
+        nameBlock("OB101");
+        ASSERT_EQ(transferBlockFile(0x402, context(), session(), "OB101"), 1);
+    }
+    void TearDown() override {
+        line.close();
+        if (tablesOnline_) freeEditorTables(frame.startBlock.editorTables, 1);
+        LinkProjectFixture::TearDown();
+    }
+    int start() { return blockCodeStart(context()); }
+    // F10, "Edit block + transfer"; Esc when the display stays.
+    uint16_t chooseEdit(bool stays) {
+        popupMenuTable[10]->column = 0;
+        popupMenuTable[10]->row = 0;
+        std::vector<plat::InputEvent> keys = {kF10, testing_support::keys::kDown, kEnter};
+        if (stays) keys.push_back(online_test::kEscKey);
+        feedKeys(keys);
+        return showStlStatus(frame.startBlock.editorTables, line.context, context(), session(), 0, 0);
+    }
+
+    online_test::ControllerLine line;
+    StatusDisplayRecord status;
+    StatusDisplayAreas areas;
+    bool tablesOnline_ = false;
+};
+
+TEST_F(FailSafeEditLinked, ABlockEqualToItsFileInAMatchingProgramIsReloadedForTheEditor) {
+    // What only the file can give back: the statement's text in memory
+    // and the units behind the block.
+    const int count = context().statementCount;
+    std::strcpy(context().statementTexts[start()], "CHANGED");
+    context().image[count + 2] = Statement{0x1234, 0x5678};
+    // The cursor on BE, the last statement.
+    context().currentStatement = static_cast<int16_t>(count - 1);
+
+    EXPECT_EQ(chooseEdit(false), 3) << screen();
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(status.flags & 0x200, 0x200);
+    EXPECT_STREQ(context().statementTexts[start()], "");
+    EXPECT_EQ(context().image[count + 2].code, 0);
+    const std::string file = readProjectFile("OB101.BIN");
+    ASSERT_GE(file.size(), 32u + 4u * count);
+    EXPECT_EQ(std::memcmp(file.data() + 32, context().image, 4u * count), 0);
+    EXPECT_EQ(context().currentStatement, count - 1);
+    EXPECT_STREQ(session().lastBlockName, "OB101");
+    EXPECT_EQ(line.sim.handledCount(25), 1);
+    // The relinking comparison left the project's program as it was.
+    EXPECT_FALSE(projectFileExists("PROJ._SS"));
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+TEST_F(FailSafeEditLinked, AProjectChangedSinceTheLinkKeepsTheDisplay) {
+    writeBlock("PB001", testing_support::programBlockFile("PB001", testing_support::body({{{0xE0F0, 2}}})));
+    const std::vector<Statement> before(context().image, context().image + context().statementCount);
+    EXPECT_EQ(chooseEdit(true), 1) << screen();
+    ASSERT_FALSE(waitScreens.empty());
+    EXPECT_NE(waitScreens.back().find("link and transfer it first"), std::string::npos) << waitScreens.back();
+    EXPECT_EQ(status.flags & 0x200, 0);
+    EXPECT_STREQ(session().lastBlockName, "OB101");
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(context().image[i].code, before[i].code) << i;
+        EXPECT_EQ(context().image[i].operand, before[i].operand) << i;
     }
     EXPECT_TRUE(line.sim.takeVerdicts().empty());
 }

@@ -59,4 +59,9 @@ std::string linkedProgramFile(const std::vector<SyntheticBlock>& blocks, uint16_
     return file;
 }
 
+std::vector<uint8_t> linkHeaderOf(const std::string& linkedFile) {
+    if (linkedFile.size() < 64) return {};
+    return std::vector<uint8_t>(linkedFile.begin() + 32, linkedFile.begin() + 64);
+}
+
 }  // namespace testing_support

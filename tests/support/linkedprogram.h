@@ -46,4 +46,8 @@ SyntheticBlock dataBlock(uint8_t number, uint16_t units);
 std::string linkedProgramFile(const std::vector<SyntheticBlock>& blocks, uint16_t date = 0x3E61,
                               uint16_t time = 0x2A0C, uint16_t crc = 0x1234);
 
+// The link header of a linked program file (its bytes 32-63), as the
+// controller keeps it beside the program it was sent.
+std::vector<uint8_t> linkHeaderOf(const std::string& linkedFile);
+
 }  // namespace testing_support
