@@ -71,7 +71,7 @@ uint32_t blockEnd(const uint16_t* image) { return std::min<uint32_t>(image[9], k
 
 void put(std::string& text, size_t column, const std::string& part) {
     if (column >= text.size()) return;
-    text.replace(column, std::min(part.size(), text.size() - column), part);
+    text.replace(column, std::min(part.size(), text.size() - column), part, 0, text.size() - column);
 }
 
 std::string hex4(uint16_t value) {
@@ -293,41 +293,42 @@ void differenceRange(const ListingMap& map, const uint16_t* image, uint16_t entr
                      size_t& last) {
     const size_t lines = map.lines.size();
     first = last = lines;
-    auto segmentLine = [&](uint32_t number) -> size_t {
-        for (size_t i = 0; i < lines; ++i) {
-            const ListingLine& l = map.lines[i];
-            if (l.lineKind() == kLineSegment && (image[2 * l.statement] & 0x1FF) == number) return i;
-        }
-        return lines;
-    };
-    auto firstCodeLine = [&]() -> size_t {
-        for (size_t i = 0; i < lines; ++i)
-            if (map.lines[i].lineKind() != kLineBlockParameter) return i;
-        return lines;
-    };
-    auto throughNextSegment = [&](size_t from) -> size_t {
-        for (size_t i = from; i < lines; ++i)
-            if (map.lines[i].lineKind() == kLineSegment) return i + 1;
-        return lines;
-    };
+    size_t codeFirst = 0;
+    while (codeFirst < lines && map.lines[codeFirst].lineKind() == kLineBlockParameter) ++codeFirst;
     if (entry == 6) {
         // The header's block parameter entries (none when the map starts at
         // the code).
-        size_t i = 0;
-        while (i < lines && map.lines[i].lineKind() == kLineBlockParameter) ++i;
         first = 0;
-        last = i;
+        last = codeFirst;
         return;
     }
-    if (entry < 8) {
-        first = firstCodeLine();
-        last = throughNextSegment(first);
-        return;
+    // The stretches as the comparison keys them: one that ends at segment
+    // statement n has the key n + 7, the one behind the last segment
+    // statement its number + 8, a block without any the key 7.  A range
+    // shows the segment statement before its stretch too.
+    size_t stretchStart = codeFirst;
+    uint16_t key = 7;
+    size_t firstSegment = lines;
+    for (size_t i = codeFirst; i < lines; ++i) {
+        const ListingLine& l = map.lines[i];
+        if (l.lineKind() != kLineSegment) continue;
+        if (firstSegment == lines) firstSegment = i;
+        const uint16_t number = image[2 * l.statement] & 0x1FF;
+        if (number + 7 == entry) {
+            first = stretchStart;
+            last = i + 1;
+            return;
+        }
+        stretchStart = i;
+        key = static_cast<uint16_t>(number + 8);
     }
-    const size_t start = segmentLine(static_cast<uint32_t>(entry - 8));
-    if (start >= lines) return;
-    first = start;
-    last = throughNextSegment(start + 1);
+    if (key == entry) {
+        first = stretchStart;
+        last = lines;
+    } else if (entry == 7) {
+        first = codeFirst;
+        last = firstSegment < lines ? firstSegment + 1 : lines;
+    }
 }
 
 bool lineWords(const ListingLine& line, const uint16_t* image, uint16_t (&words)[4]) {

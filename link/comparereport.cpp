@@ -37,7 +37,7 @@ constexpr int16_t kCloseOutput = 5;
 
 void put(std::string& text, size_t column, const std::string& part) {
     if (column >= text.size()) return;
-    text.replace(column, std::min(part.size(), text.size() - column), part);
+    text.replace(column, std::min(part.size(), text.size() - column), part, 0, text.size() - column);
 }
 
 std::string blank(int width = kLineWidth) { return std::string(static_cast<size_t>(width), ' '); }
