@@ -335,10 +335,15 @@ bool lineWords(const ListingLine& line, const uint16_t* image, uint16_t (&words)
     words[0] = words[1] = words[2] = words[3] = 0;
     if (line.lineKind() == kLinePastEnd || line.statement >= kImageStatements) return false;
     const uint32_t s = line.statement;
+    if (line.lineKind() == kLineBlockParameter && (line.kind & 0xFF) == 0) {
+        // The header's parameter checksum.
+        words[0] = image[4];
+        return true;
+    }
     words[0] = image[2 * s];
     words[1] = image[2 * s + 1];
     // A block parameter entry is two units: the type and the name.
-    if (line.lineKind() == kLineBlockParameter && (line.kind & 0xFF) != 0 && s + 1 < kImageStatements) {
+    if (line.lineKind() == kLineBlockParameter && s + 1 < kImageStatements) {
         words[2] = image[2 * s + 2];
         words[3] = image[2 * s + 3];
     }

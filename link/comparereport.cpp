@@ -85,9 +85,12 @@ public:
     bool open() const { return r_.reportWindow != kNoReportWindow; }
     int headerRows() const { return session_.hardcopyHeader != 0 ? session_.headerLines : 0; }
     int footerRows() const { return session_.hardcopyFooter != 0 ? session_.footerLines : 0; }
-    // The row behind the last one lines may take: the last row above the
-    // footer stays blank.
-    int lastRow() const { return static_cast<int>(session_.pageLength) - footerRows() - 1; }
+    // The last row of the page above the footer, which stays blank: lines
+    // take the rows above it.
+    int lastRow() const { return pageRows() - footerRows() - 1; }
+    // The page window's rows: the page less the line the header starts
+    // below.
+    int pageRows() const { return std::max(0, static_cast<int>(session_.pageLength) - 1); }
 
     // Opens the page window and starts the first page: false after 902 or
     // 900 (or when the header could not be written).
@@ -95,7 +98,7 @@ public:
         uint16_t handle = kWinPrinterPage;
         const int width = std::min<int>(r_.pageWidth, kReportMaxWidth);
         if (setwindow(&handle, 0, 0, 0, kReportColumn, 0, static_cast<int16_t>(width),
-                      static_cast<int16_t>(session_.pageLength)) != 1) {
+                      static_cast<int16_t>(pageRows())) != 1) {
             const bool list = r_.kind == kKindControllerAll || r_.kind == kKindProjectsAll || r_.kind == kKindLinkedAll;
             showMessage(kMsgLine, list ? msg::kLinkNoWindow : msg::kLinkNoMemory);
             return false;
@@ -292,11 +295,13 @@ private:
     Written singleBlock() {
         const bool printed = r_.mode == 5;
         if (printed) {
-            for (int i = 0; i < 4; ++i)
+            // Four blank lines before the section, none at a page's top.
+            if (!pages_.room(8)) return Written::Failed;
+            for (int i = 0; i < 4 && r_.lineCounter > 0; ++i)
                 if (!pages_.line("")) return Written::Failed;
             std::string stars(kLineWidth, '*');
             put(stars, 24, blockName(r_.blockId));
-            if (!pages_.room(4) || !pages_.line(stars)) return Written::Failed;
+            if (!pages_.line(stars)) return Written::Failed;
         }
         if (!pages_.room(3) || !titleLine()) return Written::Failed;
         if (!pages_.line(pairLine(r_.blockId, r_.classA, r_.stampA, r_.blockId, r_.classB, r_.stampB)))
@@ -305,11 +310,12 @@ private:
         const bool hasB = r_.classB > kClassAbsent;
         if (hasA || hasB) {
             const bool data = ((hasA ? r_.classA : r_.classB) & 1) != 0;
+            // The longest label ("Number of Seg.") ends at column 15.
             auto labelled = [&](const char* label, const std::string& a, const std::string& b) {
                 std::string line = blank();
                 put(line, 2, label);
-                put(line, 14, " : ");
-                if (hasA) put(line, 17, a);
+                put(line, 16, " : ");
+                if (hasA) put(line, 19, a);
                 put(line, 27, kVerticalLine);
                 if (hasB) put(line, 33, b);
                 return pages_.line(line);
@@ -388,7 +394,7 @@ bool startReportJob(ComparisonRecord& r, SessionRecord& session) {
     // The page must leave room for the report's rows between its header
     // and its footer.
     const int footer = session.hardcopyFooter != 0 ? session.footerLines : 0;
-    if (r.pageLength < kShortestPage || r.pageLength - footer < 2) {
+    if (r.pageLength < kShortestPage || r.pageLength - footer < 3) {
         showMessage(kMsgLine, msg::kComparePageTooShort);
         openPrintOutput(kCloseOutput, session);
         closeTemporaryPrompt();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -432,6 +433,217 @@ TEST_F(CompareProjects, DataBlockDetailsShowTheRowsFromTheDifferingWord) {
     ASSERT_GT(row, 0) << details;
     EXPECT_EQ(screenRow(details, row).find("0003 \xB3 H \xB3 0AB1"), 41u) << details;
     EXPECT_EQ(cursorAttribute, static_cast<uint8_t>(g_colorEditorActive));
+}
+
+// ---------------------------------------------------------------------------
+// The report
+// ---------------------------------------------------------------------------
+
+// A block file with its time stamp (header words 6 and 7) set.
+std::string stamped(std::string file, uint16_t date, uint16_t time) {
+    for (auto [offset, word] : {std::pair{32 + 12, date}, std::pair{32 + 14, time}}) {
+        file[static_cast<size_t>(offset)] = static_cast<char>(word & 0xFF);
+        file[static_cast<size_t>(offset) + 1] = static_cast<char>(word >> 8);
+    }
+    return file;
+}
+
+// The date word of day.month.20yy and the time word of hh:mm.
+constexpr uint16_t dateWord(int month, int year) { return static_cast<uint16_t>(year << 5 | month); }
+constexpr uint16_t timeWord(int day, int hour, int minute) {
+    return static_cast<uint16_t>(day << 11 | hour << 6 | minute);
+}
+
+class CompareReport : public CompareProjects {
+protected:
+    void SetUp() override {
+        CompareProjects::SetUp();
+        applyOperandTables(kSt);
+        const auto u = [](const char* text) {
+            const Statement s = stl(text);
+            return Unit{s.code, s.operand};
+        };
+        // Equal on both sides: not reported.
+        bothSides("OB001", programBlockOfKind(kSt, "OB001", padded({u("U E 0.1")})));
+        // Only in the project, and only in the second project.
+        writeProjectFile("PB002.BIN", stamped(programBlockOfKind(kSt, "PB002"), dateWord(3, 2026), timeWord(7, 9, 5)));
+        writeSourceFile("PB003.BIN", programBlockOfKind(kSt, "PB003"));
+        // One statement of segment 2 differs; the second project's is newer.
+        writeProjectFile("FB004.BIN",
+                         stamped(programBlockOfKind(kSt, "FB004", padded({u("*** 1"), u("U E 0.1"), u("*** 2"),
+                                                                          u("U E 0.2"), u("= A 1.0")})),
+                                 dateWord(3, 2026), timeWord(7, 9, 5)));
+        writeSourceFile("FB004.BIN",
+                        stamped(programBlockOfKind(kSt, "FB004", padded({u("*** 1"), u("U E 0.1"), u("*** 2"),
+                                                                         u("U E 0.3"), u("= A 1.0")})),
+                                dateWord(3, 2026), timeWord(8, 10, 0)));
+        // One more block parameter in the second project: its code starts
+        // later, the parameters ("FPAR") differ.
+        {
+            const ProgramKind scope(kSt);
+            const std::vector<Unit> body = {u("U E 0.1"), {0xF400, 0}};
+            writeProjectFile("SB006.BIN", blockFile(kSt, programImage(identityOf("SB006"),
+                                                                      {parameterDeclaration(1, 1, "IN1")}, body, 0,
+                                                                      "MOTOR")));
+            writeSourceFile("SB006.BIN", blockFile(kSt, programImage(identityOf("SB006"),
+                                                                     {parameterDeclaration(1, 1, "IN1"),
+                                                                      parameterDeclaration(4, 2, "OUT")},
+                                                                     body, 0, "MOTOR")));
+        }
+        // Data word 2 differs, and the second project's block is longer.
+        const std::vector<uint8_t> types = {0xC0, 0xE0, 0xA0};
+        writeProjectFile("DB005.BIN", dataBlockWith("DB005", types, {0x1111, 0xFFFB, 0x0102}));
+        writeSourceFile("DB005.BIN", dataBlockWith("DB005", {0xC0, 0xE0, 0xA0, 0xD0}, {0x1111, 0xFFFB, 0x0203, 0x00F0}));
+    }
+    // The bytes with the test's folder, which the project lines name,
+    // written "<dir>".
+    std::string withoutTempDir(std::string bytes) const {
+        const std::string folder = dir.path();
+        for (size_t at = bytes.find(folder); at != std::string::npos; at = bytes.find(folder, at))
+            bytes.replace(at, folder.size(), "<dir>");
+        return bytes;
+    }
+    // The printed comparison of two projects: the second project chosen.
+    uint32_t printComparison(std::vector<plat::InputEvent> keys = {}) {
+        return run(5, std::vector<plat::InputEvent>{kChooseSecond} + keys);
+    }
+};
+
+TEST_F(CompareReport, F8PrintsThePairListAndTheSingleComparison) {
+    // The list's report, then FB004's (the list's third row).
+    EXPECT_EQ(run(0, std::vector<plat::InputEvent>{kChooseSecond} + kAllBlocks +
+                         std::vector{kF8, kDown, kDown, kF5, kF8, kEsc}),
+              1u);
+    expectPrintGolden("compare_views.PRN", printed());
+}
+
+TEST_F(CompareReport, PrintedComparisonOfTwoProjects) {
+    EXPECT_EQ(printComparison(), 1u);
+    const std::string bytes = printed();
+    expectPrintGolden("compare_projects.PRN", withoutTempDir(bytes));
+    // No view was shown, and nothing was left open.
+    for (const std::string& screenText : waitScreens) EXPECT_FALSE(contains(screenText, " DIFFERENCE TABLE "));
+    EXPECT_EQ(printouts_.record->finished, 1);
+}
+
+TEST_F(CompareReport, LongComparisonRunsOverPagesNumberedFromOne) {
+    // Twenty more differing pairs on pages of 24 lines.
+    for (int n = 10; n < 30; ++n) {
+        const std::string name = "PB0" + std::to_string(n);
+        writeProjectFile(name + ".BIN", programBlockOfKind(kSt, name, padded({{0x1000, 1}})));
+        writeSourceFile(name + ".BIN", programBlockOfKind(kSt, name, padded({{0x1000, 2}})));
+    }
+    session().pageLength = 24;
+    EXPECT_EQ(printComparison(), 1u);
+    const std::string bytes = printed();
+    expectPrintGolden("compare_pages.PRN", withoutTempDir(bytes));
+    // Every page has its header and its footer, numbered from 1.
+    int pages = 0;
+    for (size_t at = bytes.find("Comparison report"); at != std::string::npos;
+         at = bytes.find("Comparison report", at + 1))
+        ++pages;
+    ASSERT_GT(pages, 2);
+    for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE(page);
+        char header[40], footer[40];
+        std::snprintf(header, sizeof header, "page %3d", page);
+        std::snprintf(footer, sizeof footer, "-- end of page %3d --", page);
+        EXPECT_NE(bytes.find(header), std::string::npos);
+        EXPECT_NE(bytes.find(footer), std::string::npos);
+    }
+}
+
+TEST_F(CompareReport, EscapeAndYesStopTheReport) {
+    // Y and Enter at the report's question stop it: nothing but the page
+    // header and the title is written.  N goes on.
+    const struct {
+        const char* what;
+        plat::InputEvent answer;
+        bool stopped;
+    } cases[] = {
+        {"yes", kYes, true},
+        {"no", kNo, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        printouts_.record->writes.clear();
+        bool pressed = false;
+        // At the list's first wait F8 goes in front of the key given there,
+        // Esc, which the report then finds pending.
+        EXPECT_EQ(run(0, std::vector<plat::InputEvent>{kChooseSecond} + kAllBlocks + std::vector{kEsc, c.answer, kEnter, kEsc},
+                      [&](int) {
+                          if (!pressed && contains(screen(), " DIFFERENCE TABLE ")) {
+                              pressed = true;
+                              console.scriptEvent(kF8);
+                          }
+                      }),
+                  1u);
+        const std::string bytes = printed();
+        EXPECT_NE(bytes.find("DIFFERENCE TABLE"), std::string::npos) << bytes;
+        EXPECT_EQ(bytes.find("FB004") == std::string::npos, c.stopped) << bytes;
+        bool asked = false;
+        for (const std::string& screenText : waitScreens) asked = asked || contains(screenText, "Stop printing?");
+        EXPECT_TRUE(asked);
+    }
+}
+
+// Direct reports of a pair list that the test builds.
+class CompareReportDirect : public CompareReport {
+protected:
+    // Kind 3 with `count` pairs, each only in the project.
+    uint16_t report(uint16_t codes, int count) {
+        pairs_.assign(static_cast<size_t>(count) + 1, BlockPair{});
+        for (int i = 0; i < count; ++i) {
+            pairs_[static_cast<size_t>(i)].idA = static_cast<uint16_t>(0x2000 | (i & 0xFF));
+            pairs_[static_cast<size_t>(i)].classA = kClassPlainCode;
+        }
+        record_ = ComparisonRecord{};
+        handle_.session = &session();
+        record_.context = &handle_;
+        record_.kind = kKindProjectsAll;
+        record_.pairs = pairs_.data();
+        record_.pairCount = static_cast<uint16_t>(count);
+        std::snprintf(record_.secondPath, sizeof record_.secondPath, "%s", sourceDirectory().c_str());
+        return writeCompareReport(codes, record_);
+    }
+    std::vector<BlockPair> pairs_;
+    ComparisonRecord record_;
+    RequestContext handle_;
+};
+
+TEST_F(CompareReportDirect, AFailedWriteStopsTheReportAndSays125) {
+    // Enough lines that the channel hands a part to the output while the
+    // report is being written.
+    printouts_.record->failWrites = true;
+    feedKeys({});
+    EXPECT_EQ(report(31, 900), 0);
+    EXPECT_EQ(lastMessageNumber(), msg::kComparePrintingFailed);
+    // One refused write, none tried after it; the page window is closed.
+    EXPECT_EQ(printouts_.record->refused, 1);
+    EXPECT_EQ(record_.reportWindow, kNoReportWindow);
+    EXPECT_EQ(g_printHandle, -1);
+    // A sound output takes the same report whole.
+    printouts_.record->failWrites = false;
+    printouts_.record->writes.clear();
+    EXPECT_EQ(report(31, 900), 1);
+    EXPECT_NE(printed().find("PB131"), std::string::npos);
+}
+
+TEST_F(CompareReportDirect, APageTooShortGives85AndPrintsNothing) {
+    const struct {
+        uint16_t length;
+        uint16_t result;
+    } cases[] = {{16, 0}, {17, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        // The header takes two lines of the page.
+        session().pageLength = c.length;
+        printouts_.record->writes.clear();
+        clearMessageLines();
+        EXPECT_EQ(report(31, 3), c.result);
+        EXPECT_EQ(lastMessageNumber() == msg::kComparePageTooShort, c.result == 0);
+        EXPECT_EQ(printed().find("DIFFERENCE TABLE") != std::string::npos, c.result == 1);
+    }
 }
 
 }  // namespace
