@@ -51,6 +51,8 @@ std::string trimmed(std::string text) {
 class CompareDetailsText : public ::testing::Test {
 protected:
     void SetUp() override { applyOperandTables(kSt); }
+    // The operand tables as before any program kind was applied.
+    void TearDown() override { applyOperandTables(0); }
     ProgramKind kind_{kSt};
 };
 

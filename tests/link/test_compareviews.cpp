@@ -65,6 +65,9 @@ protected:
         writeProjectFile("PROJ.FUS", pageTemplateBytes(session(), {"-- end of page #5 --"}));
     }
     void TearDown() override {
+        // The operand tables as the program has them before any kind is
+        // applied (some tests apply the standard program's).
+        applyOperandTables(0);
         printouts_.end(session());
         for (size_t i = 0; i < std::size(kMenus); ++i) *popupMenuTable[kMenus[i]] = kept_[i];
         ProjectPair::TearDown();
