@@ -1,18 +1,26 @@
 // The comparison of two projects, all blocks: two projects of 255 program
 // blocks each, every tenth block changed in the second, listed, read,
-// classified and compared pair by pair as the all-blocks pass does.
+// classified and compared pair by pair as the all-blocks pass does; and the
+// printed comparison of the same pairs into a file of the project.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "benchsupport.h"
 #include "link/compare.h"
+#include "link/link.h"
+#include "online/records.h"
 #include "platform/files.h"
+#include "print/print.h"
+#include "shell/settings.h"
+#include "shell/shell.h"
 #include "shell/records.h"
 #include "ui/runstate.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -65,6 +73,8 @@ public:
 
     SessionRecord sessionA;
     SessionRecord sessionB;
+    const std::string& secondPath() const { return second_; }
+    std::string firstPath() const { return sessionA.projectPath; }
 
 private:
     static void write(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -107,6 +117,88 @@ void BM_CompareAllBlocks(benchmark::State& state) {
     state.counters["differing"] = differing;
 }
 BENCHMARK(BM_CompareAllBlocks)->Unit(benchmark::kMillisecond);
+
+// The printing walk of the printed comparison: the heading and the
+// difference table, then for each differing pair its comparison, its
+// section and its differing statements, written to a file in the project
+// directory; pages of 72 lines without page frames.
+void BM_PrintedComparison(benchmark::State& state) {
+    BenchScreen screen(80, 25);
+    // The print channel under the printer pages, as the program has it.
+    installUiHooks();
+    TwoProjects projects;
+    SessionRecord& session = projects.sessionA;
+    session.pageWidth = 80;
+    session.pageLength = 72;
+    session.hardcopyHeader = session.hardcopyFooter = 0;
+    g_printOutputKind = 4;
+    std::snprintf(g_printDeviceName, kPathSize, "%s", "BENCH.PRN");
+    const std::string printFile = projects.firstPath() + "/BENCH.PRN";
+    RequestContext handle;
+    handle.session = &session;
+    std::vector<uint16_t> imageA(kCompareImageWords), imageB(kCompareImageWords);
+    std::vector<uint16_t> listA(kCompareListIds + 1), listB(kCompareListIds + 1);
+    std::vector<uint16_t> messages(kGeneralMessages), differences(kDifferenceEntries);
+    std::vector<BlockPair> pairs(kMaxBlockPairs + 1);
+    ComparisonRecord record;
+    record.context = &handle;
+    record.mode = 5;
+    record.imageA = imageA.data();
+    record.imageB = imageB.data();
+    record.messages = messages.data();
+    record.differences = differences.data();
+    record.pairs = pairs.data();
+    std::snprintf(record.secondPath, sizeof record.secondPath, "%s", projects.secondPath().c_str());
+    collectProjectBlockWords(projects.sessionA, 1, listA.data());
+    collectProjectBlockWords(projects.sessionB, 1, listB.data());
+    record.pairCount = mergeBlockLists(listA.data(), listB.data(), pairs.data(), kMaxBlockPairs);
+    for (uint16_t i = 0; i < record.pairCount; ++i) {
+        BlockPair& pair = pairs[i];
+        if (readProjectBlockImage(projects.sessionA, record.imageA, pair.idA)) pair.classA = kClassRead;
+        if (readProjectBlockImage(projects.sessionB, record.imageB, pair.idB)) pair.classB = kClassRead;
+        comparePair(record, pair);
+    }
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        // A file left from the last round would be asked about.
+        state.PauseTiming();
+        std::remove(printFile.c_str());
+        state.ResumeTiming();
+        record.navigation = 81;
+        record.kind = kKindProjectsAll;
+        if (writeCompareReport(7, record) != 1) {
+            state.SkipWithError(("the report could not be started: message " + std::to_string(lastMessageNumber())).c_str());
+            break;
+        }
+        record.kind = kKindProjectsOne;
+        for (uint16_t i = 0; i < record.pairCount; ++i) {
+            const BlockPair& pair = pairs[i];
+            if (pair.equal != 0 || pair.idA == 0 || pair.idB == 0) continue;
+            record.blockId = pair.idA;
+            readProjectBlockImage(projects.sessionA, record.imageA, pair.idA);
+            readProjectBlockImage(projects.sessionB, record.imageB, pair.idB);
+            record.classA = classifyBlockImage(record.imageA, pair.idA);
+            record.classB = classifyBlockImage(record.imageB, pair.idB);
+            record.stampA = pair.stampA;
+            record.stampB = pair.stampB;
+            record.messageCount = 0;
+            compareCodeBlocks(record, kAllDifferences);
+            writeCompareReport(4, record);
+            printComparisonDetails(record);
+        }
+        record.kind = kKindProjectsAll;
+        writeCompareReport(24, record);
+        state.PauseTiming();
+        bytes = std::filesystem::exists(printFile) ? std::filesystem::file_size(printFile) : 0;
+        state.ResumeTiming();
+    }
+    g_printOutputKind = 0;
+    g_printDeviceName[0] = '\0';
+    g_uiHooks = defaultUiHooks();
+    state.counters["differing"] = record.pairCount - record.pairsEqual;
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PrintedComparison)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -468,6 +468,8 @@ constexpr uint16_t kMenuPresentation = 13;
 constexpr uint16_t kMenuProjects = 16;
 constexpr uint16_t kMenuLinked = 17;
 constexpr uint16_t kLinkedProgramsCode = 50;
+// The navigation state of the printed comparison's printing walk.
+constexpr uint16_t kPrintingPass = 81;
 constexpr uint16_t kChooserProjectComparison = 0xD1;
 // Requests of the block comparison with the controller.
 constexpr uint16_t kFetchFirstFragment = 0x420B;
@@ -790,20 +792,13 @@ bool editorBlockImage(const BlockContext& context, uint16_t* image) {
     return true;
 }
 
-// The single comparison of the record's block: 1 after a view or a line
-// message, 0 when the run is to end; the navigation the view set stays in
-// the record.
-uint16_t runSingleComparison(Run& run) {
+// Reads both sides of the record's block (kinds 2, 4, 5, 7) and compares
+// them in the presentation: the general messages, the outcome and the
+// difference list go into the record.  false when the run is to end (a
+// controller request was aborted).
+bool compareSingleBlock(Run& run, uint16_t p) {
     ComparisonRecord& r = run.record;
     SessionRecord& session = *run.session;
-    if (r.navigation == 0) {
-        const uint16_t chosen = takeMenuCode(run, menuAt(kMenuPresentation, 31, 6));
-        if (chosen != kFirstDifference && chosen != kAllDifferences) return 0;
-        run.presentation = chosen;
-    } else {
-        run.presentation = kAllDifferences;
-    }
-    const uint16_t p = run.presentation;
     r.messageCount = 0;
     r.differences[0] = 0;
     r.outcome = 0;
@@ -815,7 +810,7 @@ uint16_t runSingleComparison(Run& run) {
     case kKindControllerOne: {
         bool whole = false;
         const uint16_t fetched = fetchBlockFromController(false, id, r.imageB, *r.context, whole);
-        if (fetched == kRequestAborted) return 0;
+        if (fetched == kRequestAborted) return false;
         readB = fetched == kRequestDone;
         break;
     }
@@ -831,7 +826,6 @@ uint16_t runSingleComparison(Run& run) {
         if (readB) std::memcpy(r.imageB, run.reader.blockImage, kCompareImageBytes);
         break;
     }
-    endWaitProgress();
     const bool controller = r.kind == kKindControllerOne;
     r.classA = readA ? classifyBlockImage(r.imageA, id) : int16_t{kClassAbsent};
     r.classB = readB ? classifyBlockImage(r.imageB, id) : int16_t{kClassAbsent};
@@ -847,6 +841,28 @@ uint16_t runSingleComparison(Run& run) {
         if ((r.outcome & kOutcomeContent) == 2) compareCodeBlocks(r, p);
         else if ((r.outcome & kOutcomeContent) == 3) compareDataBlocks(r, p);
     }
+    r.stampA = imageStamp(r.imageA);
+    r.stampB = imageStamp(r.imageB);
+    return true;
+}
+
+// The single comparison of the record's block: 1 after a view or a line
+// message, 0 when the run is to end; the navigation the view set stays in
+// the record.
+uint16_t runSingleComparison(Run& run) {
+    ComparisonRecord& r = run.record;
+    SessionRecord& session = *run.session;
+    if (r.navigation == 0) {
+        const uint16_t chosen = takeMenuCode(run, menuAt(kMenuPresentation, 31, 6));
+        if (chosen != kFirstDifference && chosen != kAllDifferences) return 0;
+        run.presentation = chosen;
+    } else {
+        run.presentation = kAllDifferences;
+    }
+    const uint16_t p = run.presentation;
+    const bool compared = compareSingleBlock(run, p);
+    endWaitProgress();
+    if (!compared) return 0;
     if (p == kFirstDifference) {
         if (r.messageCount > 0) {
             showMessage(kMsgLine, r.messages[0]);
@@ -866,18 +882,65 @@ uint16_t runSingleComparison(Run& run) {
         r.navigation = 0;
         return 1;
     }
-    r.stampA = imageStamp(r.imageA);
-    r.stampB = imageStamp(r.imageB);
     const uint16_t shown = showSingleView(r, session);
     if (isHotkeyResult(shown)) run.hotkey = shown;
     if ((r.navigation & 3) == 3) {
         // The details view sets the state again when it asks for another
         // pass; left, it ends the run.
-        r.navigation = 0;
         const uint16_t details = showComparisonDetails(r);
         if (isHotkeyResult(details)) run.hotkey = details;
     }
     return 1;
+}
+
+// The printed comparison of the current project with a second one: all
+// blocks are compared, then the differing pairs (both ids, no equal mark)
+// are walked twice.  The first walk compares each pair and writes nothing;
+// the second prints the heading and the difference table, each pair's
+// section and its differing statements or data words, and ends the
+// printout.  1 when it was printed, 0 when it was refused, failed or
+// stopped, or the main-menu command of a hotkey.
+uint16_t runPrintedComparison(Run& run) {
+    ComparisonRecord& r = run.record;
+    const uint16_t chosen = chooseSecondProject(run);
+    if (chosen != 1) return chosen;
+    restartWaitProgress();
+    r.kind = kKindProjectsAll;
+    run.menuCode = 1;
+    bool aborted = false;
+    if (!buildPairList(run, aborted)) {
+        endWaitProgress();
+        return aborted ? run.hotkey : 0;
+    }
+    auto giveUp = [&r](uint16_t written) {
+        writeCompareReport(24, r);
+        return written > 1 ? written : uint16_t{0};
+    };
+    for (int walk = 0; walk < 2; ++walk) {
+        if (walk == 1) {
+            r.navigation = kPrintingPass;
+            endWaitProgress();
+            r.kind = kKindProjectsAll;
+            const uint16_t opened = writeCompareReport(7, r);
+            if (opened != 1) return giveUp(opened);
+        }
+        r.kind = kKindProjectsOne;
+        for (r.cursorPair = 0; r.cursorPair < r.pairCount; ++r.cursorPair) {
+            const BlockPair& pair = r.pairs[r.cursorPair];
+            if (pair.idA == 0 || pair.idB == 0 || pair.equal != 0) continue;
+            r.gridCursor = 0;  // the pair is not handled yet
+            r.blockId = pair.idA;
+            compareSingleBlock(run, kAllDifferences);
+            if (walk == 1) {
+                const uint16_t written = writeCompareReport(4, r);
+                if (written != 1) return giveUp(written);
+                if (showComparisonDetails(r) != 1) return giveUp(0);
+            }
+            r.gridCursor = 1;
+        }
+    }
+    r.kind = kKindProjectsAll;
+    return writeCompareReport(24, r) == 1 ? 1 : 0;
 }
 
 }  // namespace
@@ -931,9 +994,6 @@ uint32_t compareBlocks(uint16_t mode, BlockContext& context, uint16_t unused, Re
     plat::noteCall("compareBlocks " + std::to_string(mode) + " " + std::to_string(unused) + " " +
                    (handle.session != nullptr ? "session" : "none"));
     if (handle.session == nullptr) return 0;
-    // The printed comparison of two projects runs in a later version: it
-    // ends at once, as a run that compared nothing.
-    if (mode == 5) return 0;
     SessionRecord& session = *handle.session;
     Run run;
     run.session = &session;
@@ -1054,6 +1114,8 @@ uint32_t compareBlocks(uint16_t mode, BlockContext& context, uint16_t unused, Re
                 run.menuCode = code;
                 break;
             }
+            case 5:
+                return runPrintedComparison(run);
             case 4: {
                 openReaderArea(run);
                 const uint16_t checked = checkControllerProgram(51, handle, &run.reader);

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct RequestContext;
 struct SessionRecord;
@@ -113,7 +115,22 @@ struct ComparisonRecord {
     uint16_t* imageA = nullptr;       // kCompareImageWords
     uint16_t* imageB = nullptr;
     uint16_t standard = 0;  // 1 in a standard program
+    // The report (link/comparereport.cpp): the printer page window
+    // (kNoReportWindow while none is open), the lines written on the page
+    // below its header, the page's size and number, whether a print job
+    // was started, and the segment statements counted in each block.
+    int16_t reportWindow = 32767;
+    uint16_t lineCounter = 0;
+    uint16_t columnWidth = 0;
+    uint16_t pageWidth = 0;
+    uint16_t pageLength = 0;
+    uint16_t pageNumber = 0;
+    bool reportJob = false;
+    uint16_t segmentsA = 0;
+    uint16_t segmentsB = 0;
 };
+
+inline constexpr int16_t kNoReportWindow = 32767;
 
 // The block name of an id ("OB001", "-----" for 0) into six bytes.
 void compareBlockName(uint16_t id, char* name);
@@ -175,6 +192,68 @@ uint16_t fetchBlockFromController(bool allBlocks, uint16_t id, uint16_t* image,
 uint16_t showPairList(ComparisonRecord& record, SessionRecord& session);
 uint16_t showSingleView(ComparisonRecord& record, SessionRecord& session);
 uint16_t showLinkedProgramView(ComparisonRecord& record, SessionRecord& session);
+// The last component of a directory path, a trailing "/" ignored.
+std::string directoryName(const char* path);
 // The title of side A ("../NAME") and of side B by kind.
 void sideTitles(const ComparisonRecord& record, const SessionRecord& session, char* titleA,
                 char* titleB);
+
+// ---------------------------------------------------------------------------
+// Listings and data-block rows (link/comparedetails.cpp)
+// ---------------------------------------------------------------------------
+
+// One display line of a block's listing: the statement it shows and its
+// kind << 8 | a counter.
+enum ListingLineKind : uint8_t {
+    kLineStatement = 0,
+    kLineCall = 1,         // a block call that has a parameter table behind it
+    kLineTableCount = 2,   // the table's count statement
+    kLineTableWord = 3,    // one parameter statement of the table
+    kLineSegment = 4,      // a segment statement
+    kLinePastEnd = 5,      // behind the block's end
+    kLineBlockParameter = 7,  // the header's parameter checksum (counter 0)
+                              // and block parameter entries (counter 1..n)
+};
+inline constexpr uint16_t kPastEndStatement = 1280;
+
+struct ListingLine {
+    uint16_t statement = kPastEndStatement;
+    uint16_t kind = kLinePastEnd << 8;
+    uint8_t lineKind() const { return static_cast<uint8_t>(kind >> 8); }
+};
+
+struct ListingMap {
+    std::vector<ListingLine> lines;
+    uint16_t firstStatement = 0;
+    uint16_t lastStatement = 0;
+    uint16_t segments = 0;
+};
+
+// Listing options: from the code start, or from the header (the block
+// parameter entries first).
+inline constexpr uint16_t kListFromCode = 1;
+inline constexpr uint16_t kListFromHeader = 2;
+
+// Fills the map of a program block image; the number of segment
+// statements met.
+uint16_t buildListingMap(uint16_t options, ListingMap& map, const uint16_t* image);
+// One listing line as wide as given (blanks where nothing stands).
+std::string formatListingLine(const ListingLine& line, const uint16_t* image, int width);
+// The row of data word entry - 8 of a data block image; false (and the
+// text empty) when the word lies past the used length.
+bool formatDataBlockRow(std::string& text, uint16_t entry, const uint16_t* image);
+// The map lines [first, last) of the difference entry: 6 the block
+// parameter entries, 7 from the code start to the first segment statement,
+// 8 + n from segment statement n to segment statement n + 1 (or the end).
+void differenceRange(const ListingMap& map, const uint16_t* image, uint16_t entry, size_t& first,
+                     size_t& last);
+// The two code and operand words a line shows (for a block parameter entry
+// both of its units); false for a line past the end.
+bool lineWords(const ListingLine& line, const uint16_t* image, uint16_t (&words)[4]);
+
+// The printed details of the pair in the record (the printed comparison's
+// printing pass; nothing otherwise): 1, or 0 when the output failed.
+uint16_t printComparisonDetails(ComparisonRecord& record);
+
+// The labels of the comparison and its report.
+extern const char* const compareTextTable[45];

@@ -44,14 +44,6 @@ void writeInside(int16_t window, int16_t row, uint16_t attribute, const std::str
     win_writeText(window, 1, row, attribute, text.substr(1, text.size() - 2).c_str());
 }
 
-// The last component of a directory path (a trailing "/" ignored).
-std::string directoryName(const char* path) {
-    std::string text = path != nullptr ? path : "";
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    const int16_t index = findLastBackslash(text.c_str());
-    return text.substr(static_cast<size_t>(index + 1));
-}
-
 // A side's stamp text: none, not a valid block, or the stamp.
 std::string stampText(uint16_t id, int16_t blockClass, uint32_t stamp) {
     if (id == 0 || blockClass == kClassAbsent) return "-------- -----";
@@ -140,6 +132,13 @@ struct HelpScope {
 };
 
 }  // namespace
+
+std::string directoryName(const char* path) {
+    std::string text = path != nullptr ? path : "";
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    const int16_t index = findLastBackslash(text.c_str());
+    return text.substr(static_cast<size_t>(index + 1));
+}
 
 void sideTitles(const ComparisonRecord& record, const SessionRecord& session, char* titleA,
                 char* titleB) {

@@ -238,6 +238,11 @@ inline constexpr uint16_t kCompareNoBlock = 100;
 inline constexpr uint16_t kCompareStopQuestion = 356;     // default yes
 inline constexpr uint16_t kCompareFileNotOpened = 391;    // ~ block name
 inline constexpr uint16_t kCompareOverwriteQuestion = 704;  // ~ block name
+// The report: the page is too short for its rows, stop printing? (default
+// yes), and the output failed (the print channel shows it, ~ the output).
+inline constexpr uint16_t kComparePageTooShort = 85;
+inline constexpr uint16_t kCompareStopPrinting = 81;
+inline constexpr uint16_t kComparePrintingFailed = 125;
 
 inline constexpr uint16_t kCompareMessages[] = {
     kCannotCompare, kCannotCompare + 1, kApprovedFirstOnly, kApprovedFirstOnly + 1,
@@ -256,6 +261,7 @@ inline constexpr uint16_t kCompareMessages[] = {
     kSecondMoreSegments, kSecondMoreSegments + 1, kNoDifferences, kFirstDifferenceAt,
     kControllerProgramEqual, kCompareNoBlock, kCompareStopQuestion, kCompareFileNotOpened,
     kCompareOverwriteQuestion, kNoLinkedProgramFile, kLinkNoMemory, kInternalErrorAt, kLinkNoWindow,
+    kComparePageTooShort, kCompareStopPrinting, kComparePrintingFailed,
 };
 
 }  // namespace msg
@@ -324,10 +330,12 @@ inline constexpr uint16_t kLoadControllerProgram = 915;
 
 inline constexpr uint16_t kControllerProgramHelp[] = {kCompareControllerProgram, kLoadControllerProgram};
 
-// The comparison's views: the pair list and the single comparison.
+// The comparison's views: the pair list, the single comparison and the
+// details view.
 inline constexpr uint16_t kComparePairList = 1200;
 inline constexpr uint16_t kCompareSingleView = 1201;
+inline constexpr uint16_t kCompareDetails = 1202;
 
-inline constexpr uint16_t kCompareHelp[] = {kComparePairList, kCompareSingleView};
+inline constexpr uint16_t kCompareHelp[] = {kComparePairList, kCompareSingleView, kCompareDetails};
 
 }  // namespace help

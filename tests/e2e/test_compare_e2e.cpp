@@ -1,5 +1,7 @@
 // The comparisons as a new user meets them in a real terminal: two standard
-// projects compared block by block, one pair opened in detail; a fail-safe
+// projects compared block by block, one pair opened in detail and side by
+// side, the comparison of both printed into the project directory; a
+// fail-safe
 // project's linked program compared with its blocks; and, against the
 // controller simulator, the controller's blocks of a standard program and
 // the controller's linked program of a fail-safe one.
@@ -12,6 +14,7 @@
 
 #include "configdb.h"
 #include "linkproject.h"
+#include "printout.h"
 #include "programkind.h"
 #include "projectpair.h"
 #include "settingsfiles.h"
@@ -87,6 +90,113 @@ TEST(CompareE2e, NewUserComparesTwoStandardProjects) {
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone(" DIFFERENCE TABLE ")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
+}
+
+// Two standard projects "plant" and "other": OB001 and DB005 equal, PB002
+// changed in its second segment, FB003 only in "other", DB006's first data
+// word changed.
+void writeTwoProjects(e2e::ProgramFolder& folder) {
+    std::filesystem::create_directories(folder.file("projects/plant"));
+    std::filesystem::create_directories(folder.file("projects/other"));
+    for (const char* dir : {"plant", "other"}) {
+        folder.write(std::string("projects/") + dir + "/OB001.BIN", standardBlock("OB001", 1));
+        folder.write(std::string("projects/") + dir + "/DB005.BIN", dataBlockOfKind(kSt, "DB005"));
+    }
+    const auto pb002 = [](uint16_t operand) {
+        return programBlockOfKind(kSt, "PB002", {{0xFA01, 0}, {0x1000, 1}, {0xFA02, 0}, {0x1000, operand},
+                                                 {0, 0}, {0, 0}, {0, 0}});
+    };
+    folder.write("projects/plant/PB002.BIN", pb002(1));
+    folder.write("projects/other/PB002.BIN", pb002(2));
+    folder.write("projects/other/FB003.BIN", standardBlock("FB003", 1));
+    folder.write("projects/plant/DB006.BIN", dataBlockOfKind(kSt, "DB006"));
+    // The first data word (behind the file header, the block header and
+    // the type unit) 0x1235 instead of 0x1234.
+    std::string changed = dataBlockOfKind(kSt, "DB006");
+    changed[32 + 28 + 4] = 0x35;
+    folder.write("projects/other/DB006.BIN", changed);
+}
+
+TEST(CompareE2e, NewUserOpensTwoBlocksSideBySide) {
+    e2e::ProgramFolder folder;
+    writeTwoProjects(folder);
+    const std::string plant = folder.file("projects/plant");
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programLine("./zlkvg ST"));
+    ASSERT_TRUE(e2e::typeProjectPath(terminal, folder.path(), plant)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
+
+    // "Compare 2 projects", the other project, "All blocks", F5 on PB002.
+    terminal.keys({"M-p"});
+    ASSERT_TRUE(terminal.waitForScreen("Compare 2 projects")) << terminal.screen();
+    terminal.text("2");
+    chooseOtherProject(terminal, folder.file("projects/other"));
+    ASSERT_TRUE(terminal.waitForScreen("Compare  2 projects")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForRowWith("PB002", "PB002")) << terminal.screen();
+    terminal.keys({"F5"});
+    ASSERT_TRUE(terminal.waitForScreen(" SEG/DW difference ")) << terminal.screen();
+
+    // F6: both blocks side by side at the changed statement of segment 2.
+    terminal.keys({"F6"});
+    ASSERT_TRUE(terminal.waitForRowWith("../plant/PB002", "../other/..")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForRowWith(":U     = ", ":U     = ")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForRowWith(":Segment 2", ":Segment 2")) << terminal.screen();
+    terminal.keys({"Left", "Right"});
+    EXPECT_TRUE(terminal.waitForScreen("5SEG/DW")) << terminal.screen();
+
+    // Esc leaves the comparison.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("../plant/PB002")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitUntilGone(" DIFFERENCE TABLE ")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
+}
+
+TEST(CompareE2e, NewUserPrintsTheComparisonOfTwoProjects) {
+    e2e::ProgramFolder folder;
+    writeTwoProjects(folder);
+    const std::string plant = folder.file("projects/plant");
+    // The project's page header and footer: the page number only.
+    const SessionRecord none{};
+    folder.write("projects/plant/PLANT.KPF", pageTemplateBytes(none, {"Comparison of two projects   page #5"}));
+    folder.write("projects/plant/PLANT.FUS", pageTemplateBytes(none, {"-- end of page #5 --"}));
+    const std::string printFile = plant + "/druck_PJ.tmp";
+
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programLine("./zlkvg ST"));
+    ASSERT_TRUE(e2e::typeProjectPath(terminal, folder.path(), plant)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
+
+    // Documentation > "Select printer" > "Redirect to Project-DIR", the
+    // offered name.
+    terminal.keys({"M-d"});
+    ASSERT_TRUE(terminal.waitForScreen("Select printer")) << terminal.screen();
+    terminal.keys({"e"});
+    ASSERT_TRUE(terminal.waitForScreen("Redirect to Project-DIR")) << terminal.screen();
+    terminal.keys({"d"});
+    ASSERT_TRUE(terminal.waitForScreen("druck_PJ.tmp")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("File Name")) << terminal.screen();
+
+    // Documentation > "Print comparison of 2 projects", the other project.
+    terminal.keys({"M-d"});
+    ASSERT_TRUE(terminal.waitForScreen("Print comparison of 2 projects")) << terminal.screen();
+    terminal.keys({"r"});
+    chooseOtherProject(terminal, folder.file("projects/other"));
+    std::string printed;
+    // The printout is written out when it ends.
+    ASSERT_TRUE(e2e::waitUntil([&] {
+        printed = testing_support::readFile(printFile);
+        const size_t last = printed.find("DB006  ");
+        return last != std::string::npos && printed.find("-- end of page", last) != std::string::npos;
+    })) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone("Printing")) << terminal.screen();
+    printed = testing_support::readFile(printFile);
+    // The folder of the test run stands in the project lines.
+    for (size_t at = printed.find(folder.path()); at != std::string::npos; at = printed.find(folder.path(), at))
+        printed.replace(at, folder.path().size(), "<dir>");
+    testing_support::expectPrintGolden("compare_e2e.PRN", printed);
+    EXPECT_FALSE(contains(terminal.screen(), " DIFFERENCE TABLE ")) << terminal.screen();
 }
 
 TEST(CompareE2e, NewUserComparesTheLinkedProgramWithTheBlocks) {

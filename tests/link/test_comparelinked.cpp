@@ -11,6 +11,7 @@
 #include "link/link.h"
 #include "link/messages.h"
 #include "linkproject.h"
+#include "printout.h"
 #include "online/records.h"
 #include "shell/sharedstate.h"
 #include "ui/popupmenu.h"
@@ -116,6 +117,28 @@ TEST_F(CompareLinked, LinkedProgramsOfTwoProjects) {
     const size_t first = view.find(crc);
     ASSERT_NE(first, std::string::npos) << view;
     EXPECT_NE(view.find(crc, first + 1), std::string::npos) << view;
+}
+
+TEST_F(CompareLinked, F8PrintsTheLinkedProgramsSideBySide) {
+    linkProgram();
+    ASSERT_FALSE(linkedFile().empty());
+    RecordedPrintouts printouts;
+    printouts.begin(session(), 80, 40, "CMP.PRN");
+    writeProjectFile("PROJ.KPF", pageTemplateBytes(session(), {"Comparison report"}));
+    writeProjectFile("PROJ.FUS", pageTemplateBytes(session(), {"-- end of page #5 --"}));
+    EXPECT_EQ(run(0, {kEnter, kEnter, keyEvent(0, 66), kEsc}), 1u);
+    const std::string bytes = printouts.record->all();
+    printouts.end(session());
+    // The program's name and the CRC as the page frame's field shows it
+    // (first byte high) on A's side; the empty side B.
+    char crc[32] = {};
+    std::snprintf(crc, sizeof crc, "CRC:         %02X%02X", g_linkCrc[0], g_linkCrc[1]);
+    EXPECT_TRUE(contains(bytes, " DIFFERENCE TABLE ")) << bytes;
+    EXPECT_TRUE(contains(bytes, "  PROJ")) << bytes;
+    EXPECT_TRUE(contains(bytes, "\xB3 -----    -------- -----")) << bytes;
+    EXPECT_TRUE(contains(bytes, " General differences   ")) << bytes;
+    EXPECT_TRUE(contains(bytes, std::string(crc) + "       \xB3 CRC:         ----")) << bytes;
+    EXPECT_TRUE(contains(bytes, "CURRENT:     YES        \xB3 CURRENT:     NO")) << bytes;
 }
 
 }  // namespace

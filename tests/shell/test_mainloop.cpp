@@ -312,8 +312,9 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         // The configurator runs with the bar hidden, only its bus part not.
         {{{24, 25}, {103, 103}}, {kInfo, "konfig #", kInfo}},
         {{{69, 69}}, {"konfig 69"}},
-        {{{29, 29}}, {"compareBlocks 5 0 session"}},
-        // The comparison of two projects: its chooser, left with Esc.
+        // The comparisons of two projects, printed and shown: the chooser,
+        // left with Esc.
+        {{{29, 29}}, {"compareBlocks 5 0 session"}, nullptr, false, {kEsc}},
         {{{42, 42}}, {"compareBlocks 0 0 session"}, nullptr, false, {kEsc}},
         {{{43, 43}}, {"compareBlocks 1 0 session"}, nullptr, false, {kEsc}},
         // Without a linked program file the comparison names it (841).

@@ -66,6 +66,19 @@ void ProjectFilePages::end(SessionRecord& session) {
     session.headerCells = session.footerCells = nullptr;
 }
 
+void RecordedPrintouts::begin(SessionRecord& session, uint16_t width, uint16_t length,
+                              const std::string& name) {
+    pages.begin(session, width, length);
+    g_printOutputKind = kPrintToProjectFile;
+    std::snprintf(g_printDeviceName, kPathSize, "%s", name.c_str());
+    setPrintOutputOpener([r = record] { return recordingSink(r); });
+}
+
+void RecordedPrintouts::end(SessionRecord& session) {
+    pages.end(session);
+    setPrintOutputOpener({});
+}
+
 std::string pageTemplateBytes(const SessionRecord& session, const std::vector<std::string>& lines,
                               uint16_t width) {
     PageFrame frame;

@@ -122,6 +122,17 @@ struct ProjectFilePages {
     std::array<uint16_t, kTemplateCells> footer{};
 };
 
+// Printouts that the code under test starts itself (its own startPrintJob)
+// caught on a recording output: the page frames of ProjectFilePages, the
+// output kind 4 with the name given, every opening of it handed to
+// `record`.  end() gives everything back.
+struct RecordedPrintouts {
+    void begin(SessionRecord& session, uint16_t width, uint16_t length, const std::string& name);
+    void end(SessionRecord& session);
+    std::shared_ptr<RecordedOutput> record = std::make_shared<RecordedOutput>();
+    ProjectFilePages pages;
+};
+
 // Puts the bytes as the counted control string of the session's slot.
 void setSessionControlString(SessionRecord& session, int slot, const std::string& bytes);
 
