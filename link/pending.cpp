@@ -1,2 +1,0 @@
-// Placeholders of the linker, the comparison and the rewiring that are not
-// built yet.  None is left.
