@@ -192,6 +192,10 @@ uint16_t fetchBlockFromController(bool allBlocks, uint16_t id, uint16_t* image,
 uint16_t showPairList(ComparisonRecord& record, SessionRecord& session);
 uint16_t showSingleView(ComparisonRecord& record, SessionRecord& session);
 uint16_t showLinkedProgramView(ComparisonRecord& record, SessionRecord& session);
+// A side's stamp text: none, not a valid block, or the stamp.
+std::string stampText(uint16_t id, int16_t blockClass, uint32_t stamp);
+// A block's name as the comparison shows it ("OB001").
+std::string blockName(uint16_t id);
 // The last component of a directory path, a trailing "/" ignored.
 std::string directoryName(const char* path);
 // The title of side A ("../NAME") and of side B by kind.

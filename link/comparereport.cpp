@@ -48,20 +48,6 @@ std::string rule(const char* label) {
     return line;
 }
 
-std::string blockName(uint16_t id) {
-    char name[8] = {};
-    compareBlockName(id, name);
-    return name;
-}
-
-std::string stampText(uint16_t id, int16_t blockClass, uint32_t stamp) {
-    if (id == 0 || blockClass == kClassAbsent) return "-------- -----";
-    if (blockClass == kClassInvalid) return "No ZLK block";
-    char text[16] = {};
-    formatStampText(stamp, text);
-    return text;
-}
-
 std::string hex4(uint16_t value) {
     char text[8];
     std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));

@@ -44,21 +44,6 @@ void writeInside(int16_t window, int16_t row, uint16_t attribute, const std::str
     win_writeText(window, 1, row, attribute, text.substr(1, text.size() - 2).c_str());
 }
 
-// A side's stamp text: none, not a valid block, or the stamp.
-std::string stampText(uint16_t id, int16_t blockClass, uint32_t stamp) {
-    if (id == 0 || blockClass == kClassAbsent) return "-------- -----";
-    if (blockClass == kClassInvalid) return "No ZLK block";
-    char text[16] = {};
-    formatStampText(stamp, text);
-    return text;
-}
-
-std::string blockName(uint16_t id) {
-    char name[8] = {};
-    compareBlockName(id, name);
-    return name;
-}
-
 int16_t openCentredWindow(int width, int height) {
     ScreenInfo info{};
     win_getScreenInfo(&info);
@@ -132,6 +117,21 @@ struct HelpScope {
 };
 
 }  // namespace
+
+// A side's stamp text: none, not a valid block, or the stamp.
+std::string stampText(uint16_t id, int16_t blockClass, uint32_t stamp) {
+    if (id == 0 || blockClass == kClassAbsent) return "-------- -----";
+    if (blockClass == kClassInvalid) return "No ZLK block";
+    char text[16] = {};
+    formatStampText(stamp, text);
+    return text;
+}
+
+std::string blockName(uint16_t id) {
+    char name[8] = {};
+    compareBlockName(id, name);
+    return name;
+}
 
 std::string directoryName(const char* path) {
     std::string text = path != nullptr ? path : "";
