@@ -30,6 +30,9 @@ constexpr uint16_t kReadControlList = 49;
 constexpr uint16_t kSetNominalValues = 50;
 constexpr uint16_t kReadNominalValues = 51;
 constexpr uint16_t kActivateControl = 52;
+// The requests without reply data still leave room for the class and
+// detail of an error reply, so that a refusal shows its own message.
+constexpr int16_t kNoReplyData = kShortReplyBytes;
 
 constexpr uint16_t kControlledFromController = 77;
 constexpr uint16_t kControlledByUser = 1;
@@ -236,7 +239,7 @@ private:
     }
 
     uint16_t send(uint16_t code, int16_t length, int16_t capacity, const uint8_t* data, uint8_t* into) {
-        uint8_t none[1] = {};
+        uint8_t none[kShortReplyBytes] = {};
         const uint16_t result = onlineRequest(code, length, capacity, data, into != nullptr ? into : none, request_);
         request_.request->sendData = nullptr;
         request_.request->replyBuffer = nullptr;
@@ -435,9 +438,9 @@ private:
         std::memcpy(list, record_.controlList, static_cast<size_t>(listBytes));
         swapVariableNumbers(list, listBytes / kEntryBytes);
         const int valueBytes = variableValueBytes(record_.controlList);
-        if (send(kSetControlList, static_cast<int16_t>(listBytes), 0, list, nullptr) != kRequestDone ||
-            send(kSetNominalValues, static_cast<int16_t>(valueBytes), 0, packed, nullptr) != kRequestDone ||
-            send(kActivateControl, 0, 0, nullptr, nullptr) != kRequestDone) {
+        if (send(kSetControlList, static_cast<int16_t>(listBytes), kNoReplyData, list, nullptr) != kRequestDone ||
+            send(kSetNominalValues, static_cast<int16_t>(valueBytes), kNoReplyData, packed, nullptr) != kRequestDone ||
+            send(kActivateControl, 0, kNoReplyData, nullptr, nullptr) != kRequestDone) {
             pushKey(kKeyEsc);
             return;
         }

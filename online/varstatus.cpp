@@ -32,6 +32,9 @@ constexpr uint16_t kFetchValues = 42;
 constexpr uint8_t kReplyValues = 0xA2;
 constexpr uint32_t kPollPauseMs = 200;
 constexpr int16_t kOnOffColumn = 26;
+// The requests without reply data still leave room for the class and
+// detail of an error reply, so that a refusal shows its own message.
+constexpr int16_t kNoReplyData = kShortReplyBytes;
 
 // Keys of the cursor movement that keep the status display running.
 constexpr uint16_t kKeyPageUpAlt = 1096;
@@ -215,7 +218,11 @@ std::string variableOperandText(const uint8_t* entry, const BlockContext& contex
     char area[kAreaTextSize] = {};
     int16_t indirect = 0;
     decodeInstruction(statement, mnemonic, area, indirect, 0);
-    const int16_t kind = operandKindFromText(area, kOperandGroup);
+    int16_t kind = operandKindFromText(area, kOperandGroup);
+    // A timer word has no operand text of its own in every program kind:
+    // its number is written as the timer's.
+    if ((kind < 0 || kind >= kOperandKindCount) && std::strcmp(area, "TW") == 0)
+        kind = operandKindFromText("T", kOperandGroup);
     std::string text(area);
     if (text.empty()) return text;
     text.resize(2, ' ');
@@ -460,10 +467,10 @@ uint16_t runVariableStatus(int16_t& column, int16_t& line, int16_t* rowMap, int1
         return 0;
     }
     RequestContext& rc = *requestContext;
-    uint8_t none[1] = {};
+    uint8_t none[kShortReplyBytes] = {};
     writeOnOff("ON ");
     auto end = [&](uint16_t result) {
-        request(rc, kEndStatus, 0, 0, nullptr, none);
+        request(rc, kEndStatus, 0, kNoReplyData, nullptr, none);
         writeOnOff("OFF");
         return result;
     };
@@ -474,8 +481,8 @@ uint16_t runVariableStatus(int16_t& column, int16_t& line, int16_t* rowMap, int1
     uint8_t send[kStatusRequestBytes] = {};
     std::memcpy(send, record.requestBuffer, static_cast<size_t>(length));
     swapVariableNumbers(send + kStatusTriggerBytes, (length - kStatusTriggerBytes) / kEntryBytes);
-    if (request(rc, kSendList, static_cast<int16_t>(length), 0, send, none) != kRequestDone ||
-        request(rc, kStartStatus, 0, 0, nullptr, none) != kRequestDone) {
+    if (request(rc, kSendList, static_cast<int16_t>(length), kNoReplyData, send, none) != kRequestDone ||
+        request(rc, kStartStatus, 0, kNoReplyData, nullptr, none) != kRequestDone) {
         writeOnOff("OFF");
         return 0;
     }
