@@ -251,6 +251,12 @@ private:
         if ((listChanged_ || nominalChanged_) &&
             showMessage(kMsgQuestionNo, msg::kVarLeaveUnsent) != kAnswerYes)
             return false;
+        // The work window is left empty for the session's menu.
+        WindowInfo info{};
+        win_getInfo(window_, &info);
+        const std::string blank(info.width, ' ');
+        for (int16_t line = 0; line < static_cast<int16_t>(info.height); ++line)
+            win_writeText(window_, 0, line, kAttrWindow, blank.c_str());
         win_refresh(window_);
         setInsertMode(0);
         return true;
