@@ -148,8 +148,9 @@ int main(int argc, char** argv) {
         if (step("\x1b", "ptions")) {
             terminal.drain(500);
             report("online menu", measure(terminal, child, controller, seconds));
-            // F4 (the xterm form the terminal sends) starts the status.
-            if (step("v", "Status displ.") && step("\x1bOS", "ON ")) {
+            // F4 (the xterm form the terminal sends) starts the status;
+            // the first poll shows MW 0.00 = 1 in hexadecimal.
+            if (step("v", "Status displ.") && step("\x1bOS", "0001")) {
                 terminal.drain(500);
                 report("variable status", measure(terminal, child, controller, seconds, 42));
                 status = 0;
