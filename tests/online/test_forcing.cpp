@@ -13,6 +13,7 @@
 #include "online/online.h"
 #include "online_fixture.h"
 #include "programkind.h"
+#include "ui/menubar.h"
 #include "ui/ui.h"
 
 namespace {
@@ -390,7 +391,12 @@ protected:
 TEST_F(StandardForcing, OpensOnTheControllersTableWithItsControl) {
     holdInController({kBit, kByte, kBlock5, kDataWord, kWord}, {kByte, kBlock5, kDataWord}, {0x41, 0x34, 0x12});
     bool insertShown = false;
-    feedKeys({kEsc}, [&](int) { insertShown = g_indicatorShown == 1 && isInsertMode() == 1; });
+    int16_t cursorX = -1, cursorY = -1;
+    feedKeys({kEsc}, [&](int) {
+        insertShown = g_indicatorShown == 1 && isInsertMode() == 1;
+        cursorX = console.cursorX();
+        cursorY = console.cursorY();
+    });
 
     EXPECT_EQ(runScreen(), 1);
 
@@ -408,6 +414,8 @@ TEST_F(StandardForcing, OpensOnTheControllersTableWithItsControl) {
     EXPECT_EQ(shownLine(0, 6).substr(46, 34), std::string(18, ' ') + "\xB3      \xB3    \xB3  \xB3");  // frame only
     EXPECT_EQ(shownLine(0, 7).substr(65, 14), "  4660\xB3" "1234\xB3" " 4");
     EXPECT_TRUE(insertShown);
+    EXPECT_EQ(cursorX, 1);  // row 0, operand column
+    EXPECT_EQ(cursorY, 2 + 4);
     EXPECT_EQ(g_indicatorShown, 0);  // insert mode off again
     EXPECT_EQ(testing_support::screenRow(waitScreens[0], 24).find("Help"), 1u);
 }
@@ -644,6 +652,15 @@ TEST_F(StandardForcing, TriggerChooserAndStatusInformation) {
     bool chooser = false;
     for (const std::string& call : trace()) chooser = chooser || call.rfind("showProgramStructure 0", 0) == 0;
     EXPECT_TRUE(chooser) << testing::PrintToString(trace());
+}
+
+TEST_F(StandardForcing, AnAltHotkeyEndsTheStatusAndTheScreen) {
+    holdInController({kByte});
+    feedKeys({kF4, kTimeOut, kAltP});
+
+    EXPECT_EQ(runScreen(), mainMenuHotkey(kKeyAltP));
+
+    EXPECT_EQ(requestsAfterOpening(), (std::vector<int>{37, 39, 42, 40}));
 }
 
 TEST_F(FailSafeForcing, OnlyDisplays) {
