@@ -3,10 +3,12 @@
 // of this program), which holds OB001 and a trigger naming it.  The program
 // goes "On-line", "Dynamic program display", "Last displayed block", and
 // is measured for five seconds each: the display idle, the recording
-// running (after three seconds of it), and back in the online menu.
-// Reported: zlkvg's CPU time (user and system) and its share of one core,
-// and the value requests (1566) answered in each span.  Expected: below
-// 2 % of a core and at most 26 value requests in five seconds.
+// running (after three seconds of it), and back in the online menu; then
+// "Display variables" on the controller's table of one flag word, with its
+// status running (F4).  Reported: zlkvg's CPU time (user and system) and
+// its share of one core, and the value requests (1566, and 42 for the
+// variables) answered in each span.  Expected: below 2 % of a core and at
+// most 26 value requests in five seconds.
 //
 //     status_poll_idle [seconds]
 #include <pty.h>
@@ -74,15 +76,16 @@ struct Span {
     int polls = 0;
 };
 
-Span measure(Terminal& terminal, pid_t child, const sim::Simulator& controller, int seconds) {
+Span measure(Terminal& terminal, pid_t child, const sim::Simulator& controller, int seconds,
+             uint8_t valueRequest = 30) {
     const double cpuBefore = cpuSeconds(child);
-    const int pollsBefore = controller.handledCount(30);
+    const int pollsBefore = controller.handledCount(valueRequest);
     const auto start = Clock::now();
     terminal.drain(seconds * 1000);
     Span span;
     span.wall = std::chrono::duration<double>(Clock::now() - start).count();
     span.cpu = cpuSeconds(child) - cpuBefore;
-    span.polls = controller.handledCount(30) - pollsBefore;
+    span.polls = controller.handledCount(valueRequest) - pollsBefore;
     return span;
 }
 
@@ -106,6 +109,10 @@ int main(int argc, char** argv) {
     trigger[0] = 0x80;
     trigger[1] = 1;
     controller.setTrigger(trigger);
+    // The variable table: MW 0.00, its number high byte first.
+    std::vector<uint8_t> variables(64, 0xFF);
+    variables.insert(variables.end(), {0xC0, 0x48, 0x00, 0x00});
+    controller.setVariableList(variables);
     if (!controller.start()) {
         std::fprintf(stderr, "status_poll_idle: no pseudo-terminal for the simulator\n");
         return 1;
@@ -141,7 +148,13 @@ int main(int argc, char** argv) {
         if (step("\x1b", "ptions")) {
             terminal.drain(500);
             report("online menu", measure(terminal, child, controller, seconds));
-            status = 0;
+            // F4 (the xterm form the terminal sends) starts the status;
+            // the first poll shows MW 0.00 = 1 in hexadecimal.
+            if (step("v", "Status displ.") && step("\x1bOS", "0001")) {
+                terminal.drain(500);
+                report("variable status", measure(terminal, child, controller, seconds, 42));
+                status = 0;
+            }
         }
     }
     ::kill(child, SIGKILL);

@@ -116,6 +116,24 @@ inline constexpr uint16_t kProgramNotMatching = 258;
 inline constexpr uint16_t kBlockRefused84 = 774;
 inline constexpr uint16_t kBlockTooLongToSend = 218;
 
+// The variable table and Status and Forcing.
+inline constexpr uint16_t kVarLeaveUnsent = 139;       // question: leave with changes not sent
+inline constexpr uint16_t kVarTableFull = 109;
+inline constexpr uint16_t kVarDataWordNeedsBlock = 810;
+inline constexpr uint16_t kVarOperandRefused = 216;
+inline constexpr uint16_t kVarNoField = 205;
+inline constexpr uint16_t kVarWordRange = 234;         // 0..65535, or a "-" where no sign may be
+inline constexpr uint16_t kVarByteRange = 235;
+inline constexpr uint16_t kVarSignedWordRange = 236;
+inline constexpr uint16_t kVarBitRange = 237;
+inline constexpr uint16_t kVarTimeBaseRange = 240;
+inline constexpr uint16_t kVarCharacters = 247;
+inline constexpr uint16_t kVarCharacterRange = 248;
+inline constexpr uint16_t kVarBinaryDigits = 250;
+inline constexpr uint16_t kVarHexDigits = 252;
+inline constexpr uint16_t kVarNumberFirst = 392;
+inline constexpr uint16_t kVarNoBlanks = 393;
+
 inline constexpr uint16_t kOnlineMessages[] = {
     kStopRunningOperation, kBlockNotInController, kCommError1, kCommError2, kCommError3,
     kLineNotFree, kConnectionGivenUp, kNoValidReply, kTransmissionAborted, kConnectionRefused,
@@ -136,6 +154,9 @@ inline constexpr uint16_t kOnlineMessages[] = {
     kOverwriteBlockFile, kBlockUnnamed, kDiscardChangedBlock, kReadingBlockFromController, kMarkedNotShown,
     kApprovedNotShown, kLockedNotShown, kScanCountRange, kWaitingForValues, kSingleScanWaiting,
     kSingleScanShown, kBlockDiffersFromFile, kProgramNotMatching, kBlockTooLongToSend,
+    kVarLeaveUnsent, kVarTableFull, kVarDataWordNeedsBlock, kVarOperandRefused, kVarNoField, kVarWordRange,
+    kVarByteRange, kVarSignedWordRange, kVarBitRange, kVarTimeBaseRange, kVarCharacters, kVarCharacterRange,
+    kVarBinaryDigits, kVarHexDigits, kVarNumberFirst, kVarNoBlanks,
 };
 
 }  // namespace msg

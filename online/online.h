@@ -12,9 +12,11 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "online/records.h"
 #include "online/texttable.h"
+#include "ui/field.h"
 
 struct SessionRecord;
 struct EditorTables;
@@ -22,7 +24,6 @@ struct BlockContext;
 struct CommandWords;
 struct BusSession;
 struct BusDeviceMasks;
-struct FieldEditData;
 
 // ---------------------------------------------------------------------------
 // Telegrams
@@ -333,6 +334,142 @@ uint16_t startBlockStatus(EditorTables& tables, BlockContext& context, StatusDis
 // command.
 uint16_t statusAndForcing(uint8_t* replyBuffer, uint16_t unused, EditorTables& tables,
                           BlockContext& context, StatusDisplayRecord& record);
+
+// ---------------------------------------------------------------------------
+// The variable table of "Display variables" and its status display
+// ---------------------------------------------------------------------------
+
+// The table: 32 entries of 4 bytes behind the 64-byte trigger part of the
+// request buffer.  Entry byte 0 is 0xC0 when used; byte 1 the operand area
+// (high nibble) and size (low nibble: 0 bit, 4 byte, 8 word), 0xF0 the
+// selection of a data block; bytes 2-3 the operand number, low byte first
+// in the workstation and high byte first on the line.
+namespace varstatus {
+inline constexpr int kVariableEntries = 32;
+inline constexpr int kEntryBytes = 4;
+inline constexpr uint8_t kEntryUsed = 0xC0;
+inline constexpr uint8_t kBlockSelectionByte = 0xF0;
+inline constexpr uint8_t kTimerWordByte = 0x78;
+inline constexpr uint8_t kAreaTimer = 0x70;
+inline constexpr uint8_t kAreaDataRight = 0x50;  // data words and right data bytes
+inline constexpr uint8_t kAreaDataLeft = 0x90;   // left data bytes
+inline constexpr int kSizeBit = 0;
+inline constexpr int kSizeByte = 4;
+inline constexpr int kSizeWord = 8;
+// The status list ends at this offset of the request buffer.
+inline constexpr int kStatusListEnd = 192;
+// An unpacked value that did not come: " No status info ".
+inline constexpr uint32_t kNoStatusValue = 0xFFFFFFFF;
+// Cursor columns: the operand, then the binary, decimal, hexadecimal and
+// character fields of the control part.
+inline constexpr int16_t kColumnOperand = 1;
+inline constexpr int16_t kColumnBinary = 47;
+inline constexpr int16_t kColumnDecimal = 65;
+inline constexpr int16_t kColumnHex = 72;
+inline constexpr int16_t kColumnChars = 77;
+// Steps of moveVariableCursor besides +/-1 and a page.
+inline constexpr int16_t kStepFirst = -1000;
+inline constexpr int16_t kStepLast = 1000;
+// The first table line of the work window; lines 0-3 hold the heads.
+inline constexpr int16_t kTableTop = 4;
+// The operand group of the operands the table takes.
+inline constexpr int16_t kOperandGroup = 36;
+
+int entrySize(const uint8_t* entry);
+bool isUsedEntry(const uint8_t* entry);
+bool isTimer(const uint8_t* entry);
+// A data word or data byte of the selected data block (areas 0x50, 0x90).
+bool isDataOperand(const uint8_t* entry);
+uint16_t entryNumber(const uint8_t* entry);
+// The place of a bit in the 17-character binary field: 15 - bit, one
+// further below bit 8 (the blank between the bytes).
+int bitPosition(const uint8_t* entry);
+// A byte operand shown in the left (high) place: the left data byte
+// (0x94), any other byte with byte 2 & 0x1F equal to 8 or 0x18.
+bool isLeftByte(const uint8_t* entry);
+// The operand text of an entry ("MW 010.00"), through the instruction
+// decoder and the operand formatter; empty for a free entry.
+std::string variableOperandText(const uint8_t* entry, const BlockContext& context);
+}  // namespace varstatus
+
+// Swaps bytes 2 and 3 of each of the entries: workstation order to
+// controller order and back.
+void swapVariableNumbers(uint8_t* list, int entries);
+void fillIdentityRowMap(int16_t* rowMap);
+// The offset of the first free entry at or after `start`, searching up to
+// `end` (192 for the request buffer, 128 for the control list).
+int variableListLength(const uint8_t* list, int start, int end);
+// The value bytes of the used entries up to the first free one: 1 for
+// bits and bytes, 2 for words, none for a data block selection.
+int variableValueBytes(const uint8_t* list);
+int nominalValueBytes(const uint8_t* entry);
+// The values of a value reply of `received` bytes, one per entry of the
+// status list (kNoStatusValue when it did not come): 1 byte for bits and
+// bytes, 2 for words, low byte first, 4 for a timer 0x78 (its time base in
+// bits 16-31), 2 for a data block selection (its number of data words,
+// the limit of the data words behind it); a data word outside the
+// selected block takes none.  Bytes that were not received are not read.
+void unpackVariableValues(const uint8_t* statusList, const uint8_t* valueReply, int received,
+                          uint32_t* values);
+// Draws `lines` table lines of the rows from `firstRow` from screen line
+// `firstLine` of the work window on; line 0 draws the heads first and the
+// table from line 4.
+void drawVariableRows(int16_t firstRow, int16_t firstLine, int16_t lines, const int16_t* rowMap,
+                      const BlockContext& context, const StatusDisplayRecord& record);
+// Writes the status part of the rows shown.
+void drawVariableStatus(const uint8_t* statusList, const int16_t* rowMap, const uint32_t* values,
+                        int16_t firstRow);
+// The screen column of the caret in a cursor column of the entry's row.
+int16_t variableCaretColumn(const uint8_t* entry, int16_t column);
+// Moves the cursor by the step (kStepFirst, kStepLast, +/-1, a page),
+// scrolls the table and places the console cursor.
+void moveVariableCursor(int16_t& currentRow, int16_t& column, int16_t& line, const int16_t* rowMap,
+                        int16_t& firstRow, int16_t step, BlockContext& context, StatusDisplayRecord& record);
+// The cyclic status display: 1 or the main-menu command of an Alt hotkey
+// when a key other than a movement key ends it, 0 when a request failed.
+uint16_t runVariableStatus(int16_t& column, int16_t& line, int16_t* rowMap, int16_t& firstRow,
+                           int16_t& currentRow, BlockContext& context, StatusDisplayRecord& record);
+
+// The table operations of "Status and Forcing".
+// The used entries move up with their control flags and nominal values.
+void compactVariableList(StatusDisplayRecord& record);
+// Marks the rows whose entry is the next one of the control list as
+// controlled (77), with their nominal values from the packed values of
+// `received` bytes; a value that did not come leaves its row uncontrolled.
+void mergeControlList(StatusDisplayRecord& record, const uint8_t* packed, int received);
+// A data block selection row is controlled (1) when a data word behind it
+// is, else not.
+void markControlledBlocks(StatusDisplayRecord& record);
+// The controlled rows' entries into the control list and their nominal
+// values packed into `packed` (128 bytes): -1, or the row whose size has
+// no nominal value.
+int buildControlList(StatusDisplayRecord& record, uint8_t* packed, int& packedBytes);
+// The first data word or data byte before any data block selection: its
+// row, or -1.
+int checkDataWordsHaveBlock(const uint8_t* statusList);
+void deleteVariableRow(StatusDisplayRecord& record, int row);
+// Inserts a free row; false when the last entry is in use.
+bool insertVariableRow(StatusDisplayRecord& record, int row);
+
+// The nominal value field of a cursor column for an entry's size.
+struct VariableValueField {
+    const char* fieldTemplate = nullptr;  // nullptr: no field
+    int16_t width = 0;
+    int16_t caretOffset = 0;
+};
+VariableValueField variableValueField(const uint8_t* entry, int16_t column);
+// Field kinds of the value columns.
+enum class ValueKind : uint16_t { Binary = 1, Decimal = 2, Hexadecimal = 3, Characters = 4 };
+// The value of a field text of the kind.
+uint32_t parseVariableValue(const char* text, ValueKind kind);
+// The validator record of the value fields.
+struct VariableValueCheck : FieldEditData {
+    ValueKind kind = ValueKind::Binary;
+    long minimum = 0;
+    long maximum = 0;
+};
+// The validator of the value fields (the record is a VariableValueCheck).
+uint16_t validateVariableValue(FieldEditData& data);
 
 // ---------------------------------------------------------------------------
 // The dynamic program display of the block editor dispatcher

@@ -1,6 +1,5 @@
 // The seams of the dynamic program display (each notes its call and runs
-// the function of g_onlineStandIns), and the placeholder of the variable
-// status, which is not built yet.
+// the function of g_onlineStandIns).
 #include <string>
 
 #include "online/online.h"
@@ -33,11 +32,4 @@ uint16_t startBlockStatus(EditorTables& tables, BlockContext& context, StatusDis
                           int16_t segment) {
     plat::noteCall("startBlockStatus " + std::to_string(segment));
     return g_onlineStandIns.startBlockStatus(tables, context, record, segment);
-}
-
-// "Display variables" is not built yet: it gives what it gives when the
-// user leaves it at once.
-uint16_t statusAndForcing(uint8_t*, uint16_t, EditorTables&, BlockContext&, StatusDisplayRecord&) {
-    plat::noteCall("statusAndForcing");
-    return 1;
 }

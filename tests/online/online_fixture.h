@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "comm/vgcomm.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "keyfeeder.h"
+#include "lang/lang.h"
 #include "online/online.h"
 #include "platform/process.h"
 #include "programfixture.h"
@@ -288,6 +290,91 @@ private:
     OnlineStandIns savedOnline_{};
     ConfigStandIns savedConfig_{};
     uint32_t savedPlatform_ = 0;
+};
+
+// A used entry of the variable table, its number low byte first as the
+// workstation keeps it.
+inline std::array<uint8_t, 4> variableEntry(uint8_t areaAndSize, uint16_t number) {
+    return {0xC0, areaAndSize, static_cast<uint8_t>(number & 0xFF), static_cast<uint8_t>(number >> 8)};
+}
+// Entries as they travel to and from the controller: numbers high byte
+// first; with `trigger`, behind a trigger record of 64 bytes 0xFF.
+inline std::vector<uint8_t> lineList(const std::vector<std::array<uint8_t, 4>>& entries, bool trigger) {
+    std::vector<uint8_t> bytes(trigger ? 64 : 0, 0xFF);
+    for (const auto& e : entries) bytes.insert(bytes.end(), {e[0], e[1], e[3], e[2]});
+    return bytes;
+}
+
+// "Display variables" on the screen: the session's work window (rows 2 to
+// 22) and foot line, the status record with its areas on a connection to
+// the simulator (COM1), the program kind with its operand tables, and the
+// run-time records for the block context and the editor tables.  The
+// insert mode and the session's windows are put back at the end.
+class VariableScreenFixture : public ScreenFixture {
+protected:
+    explicit VariableScreenFixture(uint16_t kind, sim::Config config = {}) : line(config), kind_(kind) {}
+
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        recording.exePath = system.exePath;
+        plat::setSystem(&recording);
+        kindScope_.emplace(kind_);
+        applyOperandTables(kind_);
+        savedInsert_ = g_insertMode;
+        ASSERT_TRUE(testing_support::allocateRunTimeRecords(frame.startBlock));
+        ASSERT_TRUE(line.open(session));
+        uint16_t handle = kWinLowestFreeLevel;
+        ASSERT_TRUE(setwindow(&handle, g_colorOnlinePassive, 0, g_colorOnlinePassive, 0, 2, 80, 22));
+        g_onlineWorkWindow = static_cast<int16_t>(handle);
+        win_show(g_onlineWorkWindow);
+        handle = kWinLowestFreeLevel;
+        ASSERT_TRUE(setwindow(&handle, g_colorFootLinePassive, 0, g_colorFootLineActive, 0, 24, 80, 1));
+        g_onlineStatusWindow = static_cast<int16_t>(handle);
+        win_show(g_onlineStatusWindow);
+        setUpStatusDisplay(record, areas, &line.context, g_onlineWorkWindow);
+    }
+    void TearDown() override {
+        setInsertMode(0);
+        g_insertMode = savedInsert_;
+        win_closeEach({&g_onlineWorkWindow, &g_onlineStatusWindow});
+        g_onlineWorkWindow = g_onlineStatusWindow = -1;
+        line.close();
+        applyOperandTables(0);
+        kindScope_.reset();
+        ScreenFixture::TearDown();
+    }
+
+    uint16_t runScreen() {
+        return statusAndForcing(stateBuffer.data(), 0, frame.startBlock.editorTables,
+                                frame.startBlock.blockContext, record);
+    }
+    BlockContext& context() { return frame.startBlock.blockContext; }
+    // The request codes the simulator received since the connect.
+    std::vector<int> requestCodes() const {
+        std::vector<int> codes;
+        for (int code : line.requestCodes())
+            if (code != 0) codes.push_back(code);
+        return codes;
+    }
+    // The data of the last telegram of a request code.
+    std::vector<uint8_t> lastData(uint8_t code) const {
+        std::vector<uint8_t> data;
+        for (const auto& f : line.sim.receivedFrames())
+            if (f.code() == code && f.sequence() != 0 && f.kind() != 3 && f.kind() != 4) data = f.data;
+        return data;
+    }
+
+    SleepRecordingSystem recording;
+    SessionRecord session;
+    ControllerLine line;
+    StatusDisplayRecord record;
+    StatusDisplayAreas areas;
+    std::vector<uint8_t> stateBuffer = std::vector<uint8_t>(kStateBufferBytes, 0);
+
+private:
+    uint16_t kind_;
+    uint16_t savedInsert_ = 0;
+    std::optional<ProgramKindScope> kindScope_;
 };
 
 }  // namespace online_test

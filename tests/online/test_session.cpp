@@ -282,8 +282,8 @@ TEST_F(StandardSession, DispatchesEveryCodeToItsFunction) {
             if (c.code == info) keys.push_back(kEsc);
         // Menus 14 and 15 are left with Esc first.
         if (c.code == 115 || c.code == 116) keys.push_back(kEsc);
-        // The comparison's menu 12 as well.
-        if (c.code == 106) keys.push_back(kEsc);
+        // The comparison's menu 12 as well, and Status and Forcing.
+        if (c.code == 106 || c.code == 104) keys.push_back(kEsc);
         // Deleting asks question 91 first; loading shows its help and asks
         // question 981, and the cancelled load shows the error stack.
         // Enter takes the default answer, No.

@@ -288,6 +288,22 @@ struct Simulator::Impl {
     } recording;
     std::optional<uint8_t> recordCountByte;  // byte 0 of 30 in place of the true count
 
+    // Variable status and forcing: the trigger and variable list as 37
+    // stored it (numbers high byte first, as on the line), the status
+    // started by 39 and ended by 40, the scans counted by 42, the control
+    // list of 48, the packed nominal values of 50, the control activated
+    // by 52, and replies of 42 and 51 cut short on demand.
+    struct Variables {
+        std::vector<uint8_t> list = std::vector<uint8_t>(64, 0xFF);
+        bool running = false;
+        int scan = 0;
+        std::vector<uint8_t> controlList;
+        std::vector<uint8_t> nominal;
+        bool controlActive = false;
+        std::optional<size_t> valueReplyLength;
+        std::optional<size_t> nominalReplyLength;
+    } variables;
+
     // Linked program.
     uint8_t linkHeaderAnswer = 0x8F;
     uint8_t announceAnswer = 0x91;
@@ -491,6 +507,110 @@ struct Simulator::Impl {
     // 512 bytes, all made from the statement's index and the scan number,
     // which grows with every poll up to the scan count (every poll for
     // "last loop").
+    // The data words of data block `number` in the block store: the
+    // big-endian words behind its 20-byte header; none when it is missing.
+    std::optional<std::vector<uint16_t>> dataBlockWords(uint16_t number) const {
+        if (number > 0xFF) return std::nullopt;
+        auto it = blocks.find({0x08, uint8_t(number)});
+        if (it == blocks.end()) return std::nullopt;
+        std::vector<uint16_t> words;
+        for (size_t at = 20; at + 1 < it->second.size(); at += 2)
+            words.push_back(uint16_t(it->second[at] << 8 | it->second[at + 1]));
+        return words;
+    }
+
+    // The forced value of an entry under the data block selected before
+    // it, when the active control list holds it.
+    std::optional<uint16_t> forcedValue(const uint8_t* entry, int block) const {
+        if (!controlActive())
+            return std::nullopt;
+        int controlBlock = -1;
+        size_t at = 0;
+        for (size_t i = 0; i + 4 <= variables.controlList.size(); i += 4) {
+            const uint8_t* c = &variables.controlList[i];
+            if (c[0] != 0xC0)
+                break;
+            const int bytes = variableValueBytes(c[1]);
+            if (c[1] == 0xF0)
+                controlBlock = c[2] << 8 | c[3];
+            const bool same = c[1] == entry[1] && c[2] == entry[2] && c[3] == entry[3] &&
+                              (!isDataArea(c[1]) || controlBlock == block);
+            if (same && c[1] != 0xF0 && at + size_t(bytes) <= variables.nominal.size()) {
+                uint16_t v = variables.nominal[at];
+                if (bytes == 2)
+                    v = uint16_t(v | variables.nominal[at + 1] << 8);
+                return v;
+            }
+            at += size_t(bytes);
+        }
+        return std::nullopt;
+    }
+    bool controlActive() const { return variables.controlActive; }
+    static bool isDataArea(uint8_t b1) { return (b1 & 0xF0) == 0x50 || (b1 & 0xF0) == 0x90; }
+    static int variableValueBytes(uint8_t b1) {
+        if (b1 == 0xF0)
+            return 0;
+        const int size = b1 & 0x0F;
+        return size == 8 ? 2 : (size == 0 || size == 4) ? 1 : 0;
+    }
+
+    // Request 42: the values of the stored list in its order (see
+    // README.md), one scan further on each request.
+    Reply variableValues() {
+        ++variables.scan;
+        const int scan = variables.scan;
+        std::vector<uint8_t> d;
+        auto word = [&](uint16_t v) {
+            d.push_back(uint8_t(v));
+            d.push_back(uint8_t(v >> 8));
+        };
+        int block = -1;
+        std::optional<std::vector<uint16_t>> words;
+        for (size_t i = 64; i + 4 <= variables.list.size() && i < 192; i += 4) {
+            const uint8_t* e = &variables.list[i];
+            if (e[0] != 0xC0)
+                break;
+            const uint16_t number = uint16_t(e[2] << 8 | e[3]);
+            const std::optional<uint16_t> forced = forcedValue(e, block);
+            if (e[1] == 0xF0) {
+                block = number;
+                words = dataBlockWords(number);
+                word(words ? uint16_t(words->size()) : 0);
+            } else if (isDataArea(e[1])) {
+                if (!words || int16_t(number) < 0 || number >= words->size())
+                    continue;
+                const uint16_t w = forced ? *forced : (*words)[number];
+                if (e[1] == 0x94)
+                    d.push_back(forced ? uint8_t(w) : uint8_t(w >> 8));
+                else if (e[1] == 0x54)
+                    d.push_back(uint8_t(w));
+                else
+                    word(w);
+            } else if (e[1] == 0x78) {
+                word(uint16_t(number % 8));
+                word(forced ? *forced : operandValue(e[1], number, scan));
+            } else if ((e[1] & 0x0F) == 8) {
+                word(forced ? *forced : operandValue(e[1], number, scan));
+            } else if ((e[1] & 0x0F) == 0 || (e[1] & 0x0F) == 4) {
+                d.push_back(uint8_t(forced ? *forced : operandValue(e[1], number, scan)));
+            }
+        }
+        if (variables.valueReplyLength && d.size() > *variables.valueReplyLength)
+            d.resize(*variables.valueReplyLength);
+        return {0xA2, d};
+    }
+
+    // Request 50 must carry exactly the value bytes of the control list.
+    size_t controlValueBytes() const {
+        size_t bytes = 0;
+        for (size_t i = 0; i + 4 <= variables.controlList.size(); i += 4) {
+            if (variables.controlList[i] != 0xC0)
+                break;
+            bytes += size_t(variableValueBytes(variables.controlList[i + 1]));
+        }
+        return bytes;
+    }
+
     Reply recordedValues() {
         if (!recording.active)
             return {kNoValues, {}};
@@ -759,6 +879,56 @@ struct Simulator::Impl {
             handled(code, reply.code == kValues ? "recorded values" : "no values yet");
             return reply;
         }
+        case 37:
+            if (data.size() < 64 || data.size() > 200 || data.size() % 4 != 0)
+                return errorReply(37, 2);
+            variables.list = data;
+            handled(code, "variable list stored");
+            return {0xA0, {}};
+        case 38:
+            handled(code, "variable list read");
+            return {0xA1, variables.list};
+        case 39:
+            variables.running = true;
+            handled(code, "variable status started");
+            return {0xA0, {}};
+        case 40:
+            variables.running = false;
+            handled(code, "variable status ended");
+            return {0xA0, {}};
+        case 42: {
+            Reply reply = variableValues();
+            handled(code, "variable values");
+            return reply;
+        }
+        case 48:
+            if (data.size() > 128 || data.size() % 4 != 0)
+                return errorReply(48, 2);
+            variables.controlList = data;
+            variables.controlActive = false;
+            handled(code, "control list stored");
+            return {0xA0, {}};
+        case 49:
+            handled(code, "control list read");
+            return {0xA3, variables.controlList};
+        case 50:
+            if (data.size() != controlValueBytes())
+                return errorReply(50, 2);
+            variables.nominal = data;
+            variables.controlActive = false;
+            handled(code, "nominal values stored");
+            return {0xA0, {}};
+        case 51: {
+            std::vector<uint8_t> d = variables.nominal;
+            if (variables.nominalReplyLength && d.size() > *variables.nominalReplyLength)
+                d.resize(*variables.nominalReplyLength);
+            handled(code, "nominal values read");
+            return {0xA4, d};
+        }
+        case 52:
+            variables.controlActive = true;
+            handled(code, "control activated");
+            return {0xA0, {}};
         case 25:
             handled(code, "link header read");
             if (linkHeader.empty())
@@ -1676,6 +1846,69 @@ Simulator::RecordingWindow Simulator::recordingWindow() const {
 void Simulator::setDirectoryEntries(std::optional<std::vector<std::pair<uint8_t, uint8_t>>> entries) {
     std::lock_guard<std::mutex> lock(impl_->mu);
     impl_->directoryEntries = std::move(entries);
+}
+
+void Simulator::setVariableList(const std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->variables.list = bytes;
+}
+
+std::vector<uint8_t> Simulator::variableList() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return impl_->variables.list;
+}
+
+void Simulator::setControl(const std::vector<uint8_t>& controlList, const std::vector<uint8_t>& nominal, bool active) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->variables.controlList = controlList;
+    impl_->variables.nominal = nominal;
+    impl_->variables.controlActive = active;
+}
+
+std::vector<uint8_t> Simulator::controlList() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return impl_->variables.controlList;
+}
+
+std::vector<uint8_t> Simulator::nominalValues() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return impl_->variables.nominal;
+}
+
+bool Simulator::controlActive() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return impl_->variables.controlActive;
+}
+
+bool Simulator::variableStatusRunning() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return impl_->variables.running;
+}
+
+int Simulator::variableScan() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return impl_->variables.scan;
+}
+
+void Simulator::setValueReplyLength(std::optional<size_t> bytes) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->variables.valueReplyLength = bytes;
+}
+
+void Simulator::setNominalReplyLength(std::optional<size_t> bytes) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->variables.nominalReplyLength = bytes;
+}
+
+uint16_t operandValue(uint8_t areaAndSize, uint16_t number, int scan) {
+    switch (areaAndSize & 0x0F) {
+    case 0:
+        return uint16_t(((number >> 5) + (number & 0x1F) + scan) & 1);
+    case 4:
+        return uint16_t((number + scan) & 0xFF);
+    default:
+        return uint16_t(number * 3 + scan);
+    }
 }
 
 std::vector<Event> Simulator::log() const {

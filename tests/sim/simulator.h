@@ -53,6 +53,11 @@ std::optional<Frame> decodeFrame(const std::vector<uint8_t>& bytes);
 // the operand value index x 3 + scan (bit 0 of byte 5 the status bit);
 // byte 7 index + scan, byte 8 the scan; byte 9 0.
 std::array<uint8_t, 10> statusRecord(int statement, int scan);
+// The value that 42 reports for an operand that is neither forced nor a
+// data word, in a scan (1 for the first 42): a bit (size 0) ((number >> 5)
+// + (number & 0x1F) + scan) & 1, a byte (size 4) (number + scan) & 0xFF,
+// a word (size 8; a timer 0x78's time value) number x 3 + scan.
+uint16_t operandValue(uint8_t areaAndSize, uint16_t number, int scan);
 // The running CRC of a linked program: polynomial 0x8005, most significant
 // bit first, no reflection, no final inversion, continued from `start`
 // (0xFFFF for the first block).
@@ -264,6 +269,25 @@ public:
         uint8_t statements = 0;
     };
     RecordingWindow recordingWindow() const;
+
+    // Variable status and forcing (requests 37-52).  The trigger and
+    // variable list that 38 returns and 37 replaces, numbers high byte
+    // first as on the line (64 bytes of 0xFF and no list by default).
+    void setVariableList(const std::vector<uint8_t>& bytes);
+    std::vector<uint8_t> variableList() const;
+    // The control list (49, 48), the packed nominal values (51, 50) and
+    // whether the control is active (52).
+    void setControl(const std::vector<uint8_t>& controlList, const std::vector<uint8_t>& nominal, bool active);
+    std::vector<uint8_t> controlList() const;
+    std::vector<uint8_t> nominalValues() const;
+    bool controlActive() const;
+    // Between 39 and 40.
+    bool variableStatusRunning() const;
+    // The requests 42 answered so far: the scan the last reply showed.
+    int variableScan() const;
+    // The replies of 42 and 51 cut to this many bytes (nullopt: whole).
+    void setValueReplyLength(std::optional<size_t> bytes);
+    void setNominalReplyLength(std::optional<size_t> bytes);
 
     // The rules the workstation broke, in order (copies; safe while running).
     std::vector<Verdict> verdicts() const;

@@ -55,7 +55,8 @@ void KeyFeeder::feed(std::vector<plat::InputEvent> keys, std::function<void(int)
             std::fputs("the program waits for a key the test did not give\n", stderr);
             std::abort();
         }
-        console_.scriptEvent(keys_[next_++]);
+        const plat::InputEvent& next = keys_[next_++];
+        if (next.kind != plat::InputEvent::Kind::None) console_.scriptEvent(next);
     });
 }
 

@@ -82,6 +82,10 @@ inline const plat::InputEvent kEnd = nav(79);
 inline const plat::InputEvent kDown = nav(80);
 inline const plat::InputEvent kPgDn = nav(81);
 
+// No key at this wait: a wait with a time-out runs out (a wait without
+// one would find nothing and fail the test).
+inline const plat::InputEvent kTimeOut{};
+
 // The keys that type the text, one a character, without scan codes.
 std::vector<plat::InputEvent> typed(const std::string& text);
 // Text pasted into the terminal: one event that the key reader turns into
