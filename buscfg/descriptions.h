@@ -286,6 +286,7 @@ void prepareDeviceList(BusSession& session);
 const char* tabtxt(uint16_t index);
 inline constexpr uint16_t kTabtxtCount = 142;
 
-// The bus-load estimate (a placeholder until built): the cursor has the
-// management device selected.
+// The bus-load estimate of the bus (buscfg/busload.h): the cursor has the
+// management device selected.  The work area holds the usage table and the
+// lists of the estimate (kBusLoadWorkBytes).
 uint16_t bus_last(uint8_t* workArea, DeviceCursor& cursor, BusConfigModel& model);

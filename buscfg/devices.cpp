@@ -194,14 +194,7 @@ uint16_t genericCheck(uint16_t request, DeviceCursor& cursor) {
         if (flags & row.bits) ++count;
     if (!(request & 0x100)) return count == 0 ? 0 : static_cast<uint16_t>(count + 1);
 
-    // The check lines: into the model's view text area, one plain line each
-    // in the line table of the second table view.
-    const uint16_t area = model.header(ModelWord::TextAreaOffset);
-    const uint16_t used = model.header(ModelWord::TextAreaUsed);
-    BusView* view = cursor.session->views[kCheckView];
-    uint16_t running = 0;
-    uint16_t widest = 0;
-    uint16_t words = 2;
+    CheckLines lines;
     for (const CheckRow& row : kCheckRows) {
         if (!(flags & row.bits)) continue;
         std::string line = tabtxt(row.text);
@@ -211,20 +204,9 @@ uint16_t genericCheck(uint16_t request, DeviceCursor& cursor) {
             std::snprintf(time, sizeof time, " (%03u ms)", scan);
             line += time;
         }
-        const auto offset = static_cast<uint16_t>(used + running);
-        for (size_t i = 0; i <= line.size(); ++i)
-            model.setByte(static_cast<uint32_t>(area) + offset + i, i < line.size() ? static_cast<uint8_t>(line[i]) : 0);
-        if (view != nullptr && view->content != nullptr && words + 2u <= kViewLineTableWords) {
-            const std::span<uint8_t> table(view->content, 2u * kViewLineTableWords);
-            setWordAt(table, 2u * words, static_cast<uint16_t>(kPlainLine + line.size()));
-            setWordAt(table, 2u * words + 2, offset);
-            words = static_cast<uint16_t>(words + 2);
-        }
-        widest = std::max<uint16_t>(widest, static_cast<uint16_t>(line.size()));
-        running = static_cast<uint16_t>(running + line.size() + 1);
+        addCheckLine(cursor, lines, line.c_str());
     }
-    cursor.formNumber = running;
-    return static_cast<uint16_t>(words << 8 | (widest & 0xFF));
+    return finishCheckLines(cursor, lines);
 }
 
 uint16_t genericParameters(DeviceCursor& cursor) {
@@ -356,6 +338,65 @@ uint16_t genericDevice(uint16_t request, DeviceCursor& cursor) {
 }
 
 }  // namespace
+
+uint16_t spanWord(std::span<const uint8_t> bytes, size_t at) { return wordAt(bytes, at); }
+void setSpanWord(std::span<uint8_t> bytes, size_t at, uint16_t value) { setWordAt(bytes, at, value); }
+
+bool cursorOnline(const DeviceCursor& cursor) {
+    return cursor.session != nullptr && (cursor.session->flags & kBusOnline) != 0;
+}
+
+uint16_t pageOperationAsGeneric(uint16_t request, DeviceCursor& cursor) {
+    switch (request & 0xFF) {
+        case 8:
+        case 12: return genericDevice(static_cast<uint16_t>(request & 0x1FF), cursor);
+        default: return 0;
+    }
+}
+
+uint16_t deviceGroupState(DeviceCursor& cursor) {
+    if (cursor.session == nullptr) return 0;
+    buildUsageTable(*cursor.session);
+    const uint16_t address = cursor.address & kAddressBits;
+    uint16_t state = 0;
+    for (bool second : {false, true}) {
+        const uint16_t word = usageWord(*cursor.session, address, second);
+        if (word & 0x02) return 4;
+        if ((word & 0x01) && !(word & 0x04)) state = 2;
+    }
+    return state;
+}
+
+const char* groupStateLine(uint16_t state) {
+    if (state == 4) return "Device allocated several times to I/O group.";
+    if (state == 2 || state == 3) return "Device in I/O group, but not defined.";
+    return "------";
+}
+
+void addCheckLine(DeviceCursor& cursor, CheckLines& lines, const char* text) {
+    if (cursor.session == nullptr || cursor.session->model == nullptr) return;
+    BusConfigModel& model = *cursor.session->model;
+    const uint16_t area = model.header(ModelWord::TextAreaOffset);
+    const uint16_t used = model.header(ModelWord::TextAreaUsed);
+    const auto length = static_cast<uint16_t>(std::strlen(text));
+    const auto offset = static_cast<uint16_t>(used + lines.running);
+    for (size_t i = 0; i <= length; ++i)
+        model.setByte(static_cast<uint32_t>(area) + offset + i, i < length ? static_cast<uint8_t>(text[i]) : 0);
+    BusView* view = cursor.session->views[kCheckView];
+    if (view != nullptr && view->content != nullptr && lines.words + 2u <= kViewLineTableWords) {
+        const std::span<uint8_t> table(view->content, 2u * kViewLineTableWords);
+        setWordAt(table, 2u * lines.words, static_cast<uint16_t>(kPlainLine + length));
+        setWordAt(table, 2u * lines.words + 2, offset);
+        lines.words = static_cast<uint16_t>(lines.words + 2);
+    }
+    lines.widest = std::max(lines.widest, length);
+    lines.running = static_cast<uint16_t>(lines.running + length + 1);
+}
+
+uint16_t finishCheckLines(DeviceCursor& cursor, const CheckLines& lines) {
+    cursor.formNumber = lines.running;
+    return static_cast<uint16_t>(lines.words << 8 | (lines.widest & 0xFF));
+}
 
 uint16_t udevice_xxxx(uint16_t request, DeviceCursor& cursor) {
     // Each call is noted for the tests of its callers.

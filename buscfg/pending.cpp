@@ -11,20 +11,6 @@
 #include "buscfg/model.h"
 #include "platform/calltrace.h"
 
-// The handlers of the 8-input/8-output and 16-input devices are not built
-// yet: they answer every operation as a type without a branch is answered,
-// with nothing done and 0.
-uint16_t ioDevice8x8(uint16_t, DeviceCursor&) { return 0; }
-
-uint16_t inputDevice16(uint16_t, DeviceCursor&) { return 0; }
-
-// The bus-load estimate is not built yet: the warning bits stay as they
-// are in the model and are given back as the estimate gives them.
-uint16_t bus_last(uint8_t*, DeviceCursor&, BusConfigModel& model) {
-    plat::noteCall("bus_last");
-    return model.header(ModelWord::AlteredFlags) & 0x50FE;
-}
-
 // The device list view is not built yet: nothing to prepare.
 void prepareDeviceList(BusSession&) { plat::noteCall("prepareDeviceList"); }
 

@@ -10,6 +10,7 @@
 #include "busdescriptions.h"
 #include "busmodel.h"
 #include "buscfg/descriptions.h"
+#include "buscfg/devices.h"
 #include "buscfg/sidefiles.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "platform/files.h"
@@ -361,16 +362,81 @@ TEST_F(ShippedCatalogue, ALogicDeviceGetsItsDefaults) {
 }
 
 TEST_F(ShippedCatalogue, AnIoDeviceWithTwoActivationsHasTwoItems) {
+    // A device of a type without a handler keeps the two items that adding
+    // builds.
+    uint8_t* entry = catalogueEntry(catalogue(), numberOf("IN16_103"));
+    DescriptionEntry e = readDescriptionEntry(entry);
+    const DescriptionEntry shipped = e;
+    e.type = 0x0104;
+    writeDescriptionEntry(e, entry);
     ASSERT_EQ(add(numberOf("IN16_103"), 3, 3, 41), 1);
+    writeDescriptionEntry(shipped, entry);
     const auto r = recordAt(41);
     ASSERT_EQ(r.size(), 68u);
     EXPECT_EQ(r[2] | r[3] << 8, 2);
-    EXPECT_EQ(r[6] | r[7] << 8, 0x103);
+    EXPECT_EQ(r[6] | r[7] << 8, 0x104);
     EXPECT_EQ(textOf(41, 16), "Inputs A");
     EXPECT_EQ(textOf(41, 18), "Inputs B");
     // One activation: one item.
     ASSERT_EQ(add(numberOf("IN16_103"), 3, 1, 42), 1);
     EXPECT_EQ(recordAt(42).size(), 42u);
+}
+
+// The 16-input device's handler decides its kind by the allocation that its
+// page before adding was answered with: inputs in both channels make it a
+// two-channel device, else one with a single item.
+TEST_F(ShippedCatalogue, TheSixteenInputDeviceTakesItsKindFromItsPage) {
+    DeviceCursor& cursor = *builder.session().cursor;
+    struct Case {
+        uint16_t changed;
+        uint16_t channelA;
+        uint16_t kind;
+        uint16_t dioA;
+        uint16_t dioB;
+    };
+    const Case cases[] = {{0x40, 0x00FF, 0x0305, 0x00FF, 0xFF00},
+                          {0x40, 0x0000, 0x0101, 0x0000, 0xFFFF},
+                          {0x00, 0x00FF, 0x0101, 0xFFFF, 0x0000}};
+    uint16_t address = 41;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.channelA);
+        catalogue().changedWord = c.changed;
+        std::fill_n(cursor.textBuffer.begin() + kPageCopyOffset, kPageCopyBytes, uint8_t{0});
+        cursor.textBuffer[kPageCopyOffset] = static_cast<uint8_t>(c.channelA);
+        cursor.textBuffer[kPageCopyOffset + 1] = static_cast<uint8_t>(c.channelA >> 8);
+        ASSERT_EQ(add(numberOf("IN16_5"), 3, 1, address), 1);
+        const auto r = recordAt(address);
+        EXPECT_EQ(r[2] | r[3] << 8, c.kind);
+        EXPECT_EQ(r[16 + 10] | r[16 + 11] << 8, c.dioA);
+        EXPECT_EQ(r[16 + 12] | r[16 + 13] << 8, c.dioB);
+        ++address;
+    }
+    catalogue().changedWord = 0;
+}
+
+// The 8-input/8-output device is split by its page before adding.
+TEST_F(ShippedCatalogue, TheEightPointDeviceTakesItsSplitFromItsPage) {
+    struct Case {
+        uint16_t changed;
+        uint16_t value;
+        uint16_t kind;
+        uint8_t split;
+    };
+    const Case cases[] = {{0x40, 0x80, 0x0305, 0}, {0x40, 0x85, 0x0305, 5}, {0x40, 0x88, 0x0101, 0xFF},
+                          {0x00, 0x83, 0x0101, 0xFF}};
+    uint16_t address = 41;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        catalogue().changedWord = c.changed;
+        catalogue().pageValues[0] = c.value;
+        ASSERT_EQ(add(numberOf("IO8_1A"), 3, 1, address), 1);
+        const auto r = recordAt(address);
+        EXPECT_EQ(r[2] | r[3] << 8, c.kind);
+        EXPECT_EQ(r[16 + 24], c.split);
+        EXPECT_EQ(r[16 + 14], 0x2E);  // a tested output, its input not tested
+        ++address;
+    }
+    catalogue().changedWord = 0;
 }
 
 TEST_F(ShippedCatalogue, TheObjectSourceGoesBehindTheRecordAndTheMfpDefaultsAreWritten) {

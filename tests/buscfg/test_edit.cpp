@@ -313,6 +313,8 @@ TEST_F(BusEdit, MergedIoPointsOfBothChannels) {
     DeviceCursor& cursor = bus.cursor();
     bus.device(33, buskind::kIoTwoChannel).device(34, buskind::kIo).device(40, buskind::kLogicWithIo);
     bus.usage(33, 0x80, 0x80).usage(34, 0x04).usage(40, 0x04, 0x04);
+    // Both I/O devices are 8-input/8-output devices of a valid variant.
+    for (uint16_t address : {33, 34}) model.setByte(deviceTableEntry(address, model) + 16u + 12u, 2);
 
     selectDevice(1, 33, cursor, model);
     cursor.channel = 0;
@@ -419,6 +421,8 @@ TEST_F(BusEdit, FullModelRefusesAndStaysAsItWas) {
     clearMessageLines();
     EXPECT_EQ(bus.area().contents(), before);
     bus.usage(32, 0x80);
+    // An 8-input/8-output device of a valid variant.
+    model.setByte(deviceTableEntry(32, model) + 16u + 12u, 2);
     // (Selecting a device gives its record the default identification
     // words, so the model is taken after the selection.)
     selectDevice(0, 32, bus.cursor(), model);

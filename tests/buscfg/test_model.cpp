@@ -331,6 +331,10 @@ protected:
         bus.device(40, buskind::kIo, "A").device(41, buskind::kIo, "B").device(50, buskind::kLogic);
         bus.device(51, buskind::kLogic).device(52, buskind::kManagement).device(53, buskind::kLogicWithIo);
         bus.group(3, {40}).group(4, {53 | 0x100}).ld(51, {3 | kSlaveAccess}).ld(50, {3}).ld(53, {4, 3});
+        // I/O devices of a type without a handler of its own: selecting
+        // them loads nothing of their type into the cursor.
+        for (uint16_t address : {40, 41})
+            bus.model().setWord(deviceTableEntry(address, bus.model()) + 2u * kRecordTypeWord, 10);
         plat::clearCallTrace();
     }
     BusModelBuilder bus;
@@ -468,6 +472,7 @@ TEST_F(BusModel, HeaderPseudoDeviceWithoutRoomLeavesTheCursorWithoutARecord) {
     BusConfigModel& model = bus.model();
     DeviceCursor& cursor = bus.cursor();
     bus.device(40, buskind::kIo);
+    model.setByte(deviceTableEntry(40, model) + 16u + 12u, 2);  // a valid 8-input/8-output variant
     selectDevice(0, 40, cursor, model);
     ASSERT_FALSE(cursor.record.empty());
     ASSERT_FALSE(model.hasRoom(768));

@@ -126,6 +126,16 @@ BusModelBuilder& BusModelBuilder::device(uint16_t address, uint16_t kindWord, co
     return *this;
 }
 
+BusModelBuilder& BusModelBuilder::typedDevice(uint16_t address, uint16_t kindWord, uint16_t type,
+                                              uint16_t manufacturer, uint16_t version) {
+    device(address, kindWord);
+    const uint16_t at = deviceTableEntry(address, model_);
+    model_.setWord(at + 2u * kRecordManufacturerWord, manufacturer);
+    model_.setWord(at + 2u * kRecordTypeWord, type);
+    model_.setWord(at + 2u * kRecordVersionWord, version);
+    return *this;
+}
+
 BusModelBuilder& BusModelBuilder::group(uint16_t number, const std::vector<uint16_t>& members) {
     setGroupTableEntry(number, writeListRecord(number, members, model_), model_);
     return *this;

@@ -1,0 +1,164 @@
+// Device fields of the bus configurator: the address-list writer that turns
+// a bit set or a word list into a text of numbers and ranges ("0-2,5,7-8")
+// in the cursor's text buffer, and the small writers it is built of.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "buscfg/fields.h"
+#include "buscfg/model.h"
+
+namespace {
+
+// Appends bytes to the cursor's text at textLength; nothing is written past
+// the buffer.
+void appendText(DeviceCursor& cursor, const char* text, size_t length) {
+    for (size_t i = 0; i < length && cursor.textLength < cursor.textBuffer.size(); ++i)
+        cursor.textBuffer[cursor.textLength++] = static_cast<uint8_t>(text[i]);
+}
+
+// The entry as the options keep it: group words their number and access
+// flag, address words their address and second side, other entries bits
+// 0-6.  Entries are sorted and joined into runs in this form.
+uint16_t maskEntry(uint16_t options, uint16_t entry) {
+    if (options & kListGroupWords) return entry & 0x103F;
+    if (options & kListAddressWords) return entry & 0x27F;
+    return entry & 0x7F;
+}
+
+// The entry as it is written: a group word without the access flag is a
+// master (".M"), an address word of the second side is marked ".B".
+uint16_t shownEntry(uint16_t options, uint16_t entry) {
+    if (options & kListGroupWords)
+        return static_cast<uint16_t>((entry & 0x3F) | ((entry & kSlaveAccess) ? 0 : kListMasterMark));
+    if (options & kListAddressWords)
+        return static_cast<uint16_t>((entry & 0x7F) | ((entry & kSecondSide) ? kListSecondSideMark : 0));
+    return entry;
+}
+
+// Breaks the text behind `offset` into lines: each line skips its leading
+// blanks and ends at the last break within its width (after a ",", or at a
+// blank); a line without a break is cut at its width.  The (length, start)
+// byte pairs go in front of the text behind a byte with their count.
+void wrapLines(DeviceCursor& cursor) {
+    const size_t length = cursor.textLength;
+    const uint8_t* text = cursor.textBuffer.data();
+    std::vector<uint8_t> pairs;
+    size_t at = 0;
+    uint16_t width = cursor.firstWrapWidth == 0 ? 8 : cursor.firstWrapWidth;
+    const uint16_t nextWidth = cursor.wrapWidth == 0 ? width : cursor.wrapWidth;
+    while (at < length && pairs.size() < 254) {
+        while (at < length && text[at] == ' ') ++at;
+        if (at >= length) break;
+        const size_t start = at;
+        size_t end = std::min(length, start + width);
+        if (end < length) {
+            size_t lastBreak = 0;
+            for (size_t i = start; i < end; ++i) {
+                if (text[i] == ',') lastBreak = i + 1;
+                else if (text[i] == ' ' && i > start) lastBreak = i;
+            }
+            if (lastBreak > start) end = lastBreak;
+        }
+        pairs.push_back(static_cast<uint8_t>(std::min<size_t>(end - start, 255)));
+        pairs.push_back(static_cast<uint8_t>(std::min<size_t>(start, 255)));
+        at = end;
+        width = nextWidth;
+    }
+    const size_t head = 1 + pairs.size();
+    if (head + length > cursor.textBuffer.size()) return;  // no room: the text stays unwrapped
+    std::memmove(cursor.textBuffer.data() + head, cursor.textBuffer.data(), length);
+    cursor.textBuffer[0] = static_cast<uint8_t>(pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        // Starts count in the text behind the head.
+        cursor.textBuffer[1 + i] = pairs[i];
+    }
+    cursor.textLength = static_cast<uint16_t>(head + length);
+    cursor.lineCount = static_cast<uint16_t>(pairs.size() / 2);
+}
+
+}  // namespace
+
+uint16_t formatDeviceAddress(uint16_t value, char* text) {
+    int length = std::snprintf(text, 8, "%u", static_cast<unsigned>((value & 0x0FFF) % 1000));
+    if (value & kListMasterMark) {
+        std::memcpy(text + length, ".M", 2);
+        length += 2;
+    }
+    if (value & kListSecondSideMark) {
+        std::memcpy(text + length, ".B", 2);
+        length += 2;
+    }
+    text[length] = ' ';
+    text[length + 1] = 0;
+    return static_cast<uint16_t>(length);
+}
+
+void appendDeviceAddress(uint16_t value, DeviceCursor& cursor) {
+    if (cursor.cursorFlags & kCursorChannelB) value = static_cast<uint16_t>(value + 16);
+    char text[16];
+    const uint16_t length = formatDeviceAddress(value, text);
+    appendText(cursor, text, length);
+}
+
+void appendSeparator(uint16_t kind, DeviceCursor& cursor) {
+    if (kind == 1) appendText(cursor, ",", 1);
+    else if (kind == 2) appendText(cursor, "  ", 2);
+}
+
+void appendRangeItem(uint16_t value, DeviceCursor& cursor) {
+    appendText(cursor, (value & kListRangeEnd) ? "-" : ",", 1);
+    appendDeviceAddress(static_cast<uint16_t>(value & ~kListRangeEnd), cursor);
+}
+
+uint16_t formatAddressList(uint16_t options, uint16_t bitSet, DeviceCursor& cursor, const BusList* list) {
+    if (!(options & kListAppend)) cursor.textLength = 0;
+    const uint16_t savedFlags = cursor.cursorFlags;
+    std::vector<uint16_t> entries;
+    if ((options & kListFromList) && list != nullptr) {
+        cursor.cursorFlags &= ~kCursorChannelB;
+        for (uint16_t i = 0; i < list->entries(); ++i) entries.push_back(list->entry(i));
+    } else {
+        for (uint16_t bit = 0; bit < 16; ++bit)
+            if (bitSet & (1u << bit)) entries.push_back(bit);
+    }
+    for (uint16_t& entry : entries) entry = maskEntry(options, entry);
+    if (!(options & kListKeepZero)) std::erase(entries, uint16_t{0});
+    std::sort(entries.begin(), entries.end());
+
+    // The marked entry that closes a run (option 0x40).
+    const bool closeAtMark = (options & kListCloseAtMark) && (options & (kListGroupWords | kListAddressWords));
+    const uint16_t mark = (options & kListGroupWords) ? static_cast<uint16_t>(bitSet & 0x3F) : bitSet;
+    const auto isMark = [&](uint16_t entry) {
+        return closeAtMark && ((options & kListGroupWords) ? (entry & 0x3F) == mark : entry == mark);
+    };
+    bool first = true;
+    bool inRun = false;
+    uint16_t previous = 0;
+    for (uint16_t entry : entries) {
+        if (first) {
+            appendDeviceAddress(shownEntry(options, entry), cursor);
+            first = false;
+        } else if (entry == previous + 1 && !isMark(previous)) {
+            inRun = true;
+        } else {
+            if (inRun) appendRangeItem(static_cast<uint16_t>(shownEntry(options, previous) | kListRangeEnd), cursor);
+            inRun = false;
+            appendRangeItem(shownEntry(options, entry), cursor);
+        }
+        previous = entry;
+    }
+    if (inRun) appendRangeItem(static_cast<uint16_t>(shownEntry(options, previous) | kListRangeEnd), cursor);
+    cursor.cursorFlags = savedFlags;
+
+    if (options & kListEndText) {
+        if (cursor.textLength == 0) appendText(cursor, "---", 3);
+        if (cursor.textLength < cursor.textBuffer.size()) cursor.textBuffer[cursor.textLength] = 0;
+    }
+    if ((options & kListWrap) && cursor.firstWrapWidth != 127 &&
+        cursor.textLength > (cursor.firstWrapWidth == 0 ? 8 : cursor.firstWrapWidth))
+        wrapLines(cursor);
+    return cursor.textLength;
+}

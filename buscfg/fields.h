@@ -1,0 +1,38 @@
+// Device fields of the bus configurator: the address-list writer and its
+// pieces.  Only the fieldbus configurator and its tests use this header.
+#pragma once
+
+#include <cstdint>
+
+#include "buscfg/model.h"
+
+// Options of formatAddressList.
+inline constexpr uint16_t kListEndText = 0x01;      // NUL-terminate; "---" for an empty list
+inline constexpr uint16_t kListAppend = 0x02;       // append to the text already built
+inline constexpr uint16_t kListFromList = 0x04;     // take the entries from the word list
+inline constexpr uint16_t kListWrap = 0x08;         // wrap the lines
+inline constexpr uint16_t kListGroupWords = 0x10;   // group words: masters marked ".M"
+inline constexpr uint16_t kListAddressWords = 0x20; // address words: second side marked ".B"
+inline constexpr uint16_t kListCloseAtMark = 0x40;  // a run ends at the entry given as bit set
+inline constexpr uint16_t kListKeepZero = 0x80;     // zero entries count
+// Marks of an entry as it is written.
+inline constexpr uint16_t kListMasterMark = 0x1000;
+inline constexpr uint16_t kListSecondSideMark = 0x2000;
+inline constexpr uint16_t kListRangeEnd = 0x4000;
+
+// Writes a list of numbers into the cursor's text buffer: the bit numbers of
+// the bit set (plus 16 while the cursor has flag 0x10, the inputs of channel
+// B), or with kListFromList the entries of the list; sorted, runs of
+// consecutive values written as "first-last", separated by ",".  Returns
+// textLength.  With kListWrap the text is put behind a byte n and n bytes of
+// (length, start) pairs, one per line, and lineCount is n / 2.
+uint16_t formatAddressList(uint16_t options, uint16_t bitSet, DeviceCursor& cursor, const BusList* list = nullptr);
+// One number with its ".M" and ".B" marks, and a blank, into text (at least
+// 12 bytes); the length without the blank.
+uint16_t formatDeviceAddress(uint16_t value, char* text);
+// Appends one number to the cursor's text, 16 added while flag 0x10 is set.
+void appendDeviceAddress(uint16_t value, DeviceCursor& cursor);
+// Appends "," (1) or two blanks (2).
+void appendSeparator(uint16_t kind, DeviceCursor& cursor);
+// Appends "-" and the number for a value with kListRangeEnd, else ",".
+void appendRangeItem(uint16_t value, DeviceCursor& cursor);
