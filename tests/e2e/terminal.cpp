@@ -261,10 +261,24 @@ bool createProject(Tmux& terminal, const std::string& shown, const std::string& 
     return true;
 }
 
-bool startInNewStandardProject(Tmux& terminal, const ProgramFolder& folder, const std::string& path) {
-    terminal.start(programLine("./zlkvg ST"));
+namespace {
+
+bool makeStandardProject(Tmux& terminal, const ProgramFolder& folder, const std::string& path,
+                         const std::string& line) {
+    terminal.start(line);
     return terminal.waitForScreen("Select project:") && createProject(terminal, folder.path(), path) &&
            terminal.waitForScreen("ST-Project");
+}
+
+}  // namespace
+
+bool startInNewStandardProject(Tmux& terminal, const ProgramFolder& folder, const std::string& path) {
+    return makeStandardProject(terminal, folder, path, programLine("./zlkvg ST"));
+}
+
+bool startInNewStandardProject(Tmux& terminal, const ProgramFolder& folder, const std::string& path,
+                               const std::string& devicePath) {
+    return makeStandardProject(terminal, folder, path, programWithController(devicePath, "ST"));
 }
 
 bool openFailSafeProject(Tmux& terminal, const ProgramFolder& folder, const std::string& path,

@@ -122,6 +122,9 @@ bool createProject(Tmux& terminal, const std::string& shown, const std::string& 
 // A first standard (ST) start in the program folder: the project at `path`
 // made in the project selection, the main menu shown.
 bool startInNewStandardProject(Tmux& terminal, const ProgramFolder& folder, const std::string& path);
+// The same with the program's COM1 on the controller at `devicePath`.
+bool startInNewStandardProject(Tmux& terminal, const ProgramFolder& folder, const std::string& path,
+                               const std::string& devicePath);
 // A first fail-safe start, the program already started in the program
 // folder: the program password chosen, the existing project at `path`
 // opened from the project selection, the main menu shown.

@@ -44,11 +44,8 @@ TEST(BlockTransfer, NewUserSendsLoadsBackAndSavesTheControllersBlocks) {
 
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(e2e::programWithController(controller.devicePath(), "ST"));
-    ASSERT_TRUE(terminal.waitForScreen("Select project:")) << terminal.screen();
-    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), folder.file("projects/press")))
+    ASSERT_TRUE(e2e::startInNewStandardProject(terminal, folder, folder.file("projects/press"), controller.devicePath()))
         << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
     std::string ob1;
     {
         const testing_support::ProgramKind kind(testing_support::kSt);

@@ -63,11 +63,8 @@ TEST(ControllerInfo, NewUserLooksAtTheStandardControllersInformation) {
     ASSERT_TRUE(controller.start());
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(e2e::programWithController(controller.devicePath(), "ST"));
-    ASSERT_TRUE(terminal.waitForScreen("Select project:")) << terminal.screen();
-    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), folder.file("projects/info")))
+    ASSERT_TRUE(e2e::startInNewStandardProject(terminal, folder, folder.file("projects/info"), controller.devicePath()))
         << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
 
     // "Display ZLK directory": the compact layout, numbers only.
     terminal.keys({"o"});

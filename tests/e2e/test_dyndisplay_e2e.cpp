@@ -63,11 +63,8 @@ TEST(DynamicDisplay, NewUserWatchesOb001RunRecordsOneScanAndLeaves) {
     ASSERT_TRUE(controller.start());
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(e2e::programWithController(controller.devicePath(), "ST"));
-    ASSERT_TRUE(terminal.waitForScreen("Select project:")) << terminal.screen();
-    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), folder.file("projects/watch")))
+    ASSERT_TRUE(e2e::startInNewStandardProject(terminal, folder, folder.file("projects/watch"), controller.devicePath()))
         << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
 
     // "On-line", "Dynamic program display", "Last displayed block".
     terminal.keys({"o"});

@@ -45,11 +45,8 @@ TEST(OnlineStandard, NewUserGoesOnlineStartsStopsLoadsABlockAndLeaves) {
     ASSERT_TRUE(controller.start());
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(e2e::programWithController(controller.devicePath(), "ST"));
-    ASSERT_TRUE(terminal.waitForScreen("Select project:")) << terminal.screen();
-    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), folder.file("projects/line")))
+    ASSERT_TRUE(e2e::startInNewStandardProject(terminal, folder, folder.file("projects/line"), controller.devicePath()))
         << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
 
     // "On-line": the state line of a stopped standard controller and menu 8.
     terminal.keys({"o"});

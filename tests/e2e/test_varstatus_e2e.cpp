@@ -69,10 +69,8 @@ TEST(DisplayVariables, NewUserWatchesAndForcesOperandsAndFindsThemAgain) {
     ASSERT_TRUE(controller.start());
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(e2e::programWithController(controller.devicePath(), "ST"));
-    ASSERT_TRUE(terminal.waitForScreen("Select project:")) << terminal.screen();
-    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), folder.file("projects/watch"))) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
+    ASSERT_TRUE(e2e::startInNewStandardProject(terminal, folder, folder.file("projects/watch"), controller.devicePath()))
+        << terminal.screen();
 
     // "On-line", "Display variables": the controller's table.
     terminal.keys({"o"});
