@@ -88,14 +88,17 @@ uint32_t annotationIndent(uint16_t number) {
 struct ScriptEntry {
     uint16_t code;
     const char* text;
+    // The identification words are data whatever their bits: "ZL" as a
+    // word (0x4C5A) has the bits of a command.
+    bool identification = false;
 };
 
 // The generator script: codes with bit 15 clear and bits 0x7000 equal to
 // 0x4000 are commands (low byte), every other code a data word.
 constexpr std::array<ScriptEntry, 44> kScript = {{
     {0x4015, nullptr},
-    {0x4C5A, "ZLK ID"},  // "ZL"
-    {0x204B, "ZLK ID"},  // "K "
+    {0x4C5A, "ZLK ID", true},  // "ZL"
+    {0x204B, "ZLK ID", true},  // "K "
     {0xFFFD, "Dozividira"},
     {0x0000, "Next config-DB, when none, then 0"},
     {0x4008, "VG-ID ---  Version"},
@@ -358,7 +361,7 @@ uint16_t Generator::fetchScriptEntry() {
     const ScriptEntry& entry = kScript[c_.scriptIndex++];
     c_.scriptCode = entry.code;
     c_.scriptText = entry.text;
-    if ((entry.code & 0x8000) == 0 && (entry.code & 0x7000) == 0x4000) return 2;
+    if (!entry.identification && (entry.code & 0x8000) == 0 && (entry.code & 0x7000) == 0x4000) return 2;
     return (entry.code & 1) ? 3 : 1;
 }
 

@@ -1,0 +1,280 @@
+// The generated bus data for the controller: the file read as the fieldbus
+// DB build reads it, the header, directory and sections, the listing, the
+// class map, and the failures that must leave no "KR_LNK.KN1" behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "blockfiles.h"
+#include "busdata.h"
+#include "busimage.h"
+#include "busmodel.h"
+#include "buscfg/buscfg.h"
+#include "buscfg/devices.h"
+#include "buscfg/messages.h"
+#include "buscfg/sidefiles.h"
+#include "ctrlcfg/ctrlcfg.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "ui/ui.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr uint16_t kController = 33;
+constexpr uint16_t kSecondLd = 34;
+constexpr uint16_t kOtherMd = 35;
+constexpr uint16_t kPlainIo = 40;
+constexpr uint16_t kControllerKind = buskind::kManagement | buskind::kLogic;
+// A device type without a handler of its own: a standard module section.
+constexpr uint16_t kPlainType = 0x0999;
+
+class BusDataGenerator : public BusScreenFixture {
+protected:
+    void SetUp() override {
+        BusScreenFixture::SetUp();
+        std::filesystem::create_directory(dir.file("P"));
+        project_ = std::make_unique<BusProject>(dir.file("P"));
+        savedHeader_ = g_configDbHeader;
+        saved_ = g_controllerParams;
+        g_controllerParams.busDb = 20;
+        g_configDbHeader = &g_controllerParams;
+    }
+    void TearDown() override {
+        plat::failReplaceFileAt(plat::ReplaceStep::None);
+        plat::failAllocationAt(0);
+        plat::traceReplacementFiles(nullptr);
+        g_controllerParams = saved_;
+        g_configDbHeader = savedHeader_;
+        project_.reset();
+        BusScreenFixture::TearDown();
+    }
+
+    // The controller as MD and Project LD, a second LD, a plain I/O device
+    // with known DIO bytes in group 1 (the controller its master, the
+    // second LD its slave).
+    void buildBasicModel(BusModelBuilder& b, uint16_t managementDevice = kController) {
+        b.device(kController, kControllerKind, "CTRL");
+        b.device(kSecondLd, buskind::kLogic, "LD2");
+        b.device(kOtherMd, buskind::kManagement, "MD");
+        b.typedDevice(kPlainIo, buskind::kIo, kPlainType);
+        const auto dio = dioOf(b, kPlainIo);
+        for (size_t i = 0; i < 26 && i < dio.size(); ++i) dio[i] = static_cast<uint8_t>(0xA0 + i);
+        b.group(1, {kPlainIo | kFirstSide});
+        b.ld(kController, {1});
+        b.ld(kSecondLd, {1 | kSlaveAccess});
+        b.model().setHeader(ModelWord::ManagementDevice, managementDevice);
+        b.model().setHeader(ModelWord::ProjectLd, kController);
+        // Words 12-29 of the controller's record: 1..18.
+        const auto record = deviceRecord(0, kController, b.model());
+        for (size_t w = 12; w < 30 && 2 * w + 1 < record.size(); ++w) {
+            record[2 * w] = static_cast<uint8_t>(w - 11);
+            record[2 * w + 1] = 0;
+        }
+    }
+
+    static std::span<uint8_t> dioOf(BusModelBuilder& b, uint16_t address) {
+        const auto record = deviceRecord(0, address, b.model());
+        const uint16_t at = dioPartOffset(deviceClassAt(address, b.model()) & 15);
+        return at != 0 && at < record.size() ? record.subspan(at) : std::span<uint8_t>{};
+    }
+
+    uint16_t generate(BusModelBuilder& b) {
+        BusSession& session = b.session();
+        session.request.session = &project_->record();
+        return generateConfigData(session);
+    }
+    std::string file(const std::string& name) const { return project_->file(name); }
+    bool hasFile(const std::string& name) const { return std::filesystem::exists(file(name)); }
+    // Names in the project directory other than those given.
+    std::vector<std::string> strayFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.file("P")))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+    BusDataFile read() {
+        BusDataFile data;
+        std::string problem;
+        EXPECT_TRUE(readBusDataFile(readFile(file(kBusDataFileName)), data, problem)) << problem;
+        return data;
+    }
+
+    std::unique_ptr<BusProject> project_;
+    ControllerParameters* savedHeader_ = nullptr;
+    ControllerParameters saved_;
+};
+
+std::string line(const BusDataFile& f, uint32_t word) { return f.lineOfByte(2 * word); }
+
+TEST_F(BusDataGenerator, BasicModelIsReadAsTheFieldbusBuildReadsIt) {
+    BusModelBuilder b;
+    buildBasicModel(b);
+    ASSERT_EQ(generate(b), 0);
+    const BusDataFile f = read();
+    EXPECT_EQ(busDataProblems(f), std::vector<std::string>{});
+    EXPECT_EQ(f.mainDb, 20);
+    EXPECT_EQ(std::string(f.data.begin(), f.data.begin() + 4), "ZLK ");
+    EXPECT_EQ(f.word(2), 0xFFFD);
+    EXPECT_EQ(f.word(4), 0x0020);
+    EXPECT_EQ(f.word(5), 0x0307);
+    // The logic-device block: the record's words 12-29, the MD flag 1 and
+    // the controller's address.
+    EXPECT_EQ(f.word(8), 1);
+    EXPECT_EQ(f.word(12), 1);
+    EXPECT_EQ(f.word(13), kController);
+    EXPECT_EQ(f.word(14), 7);
+    EXPECT_EQ(f.word(25), 18);
+    EXPECT_EQ(f.word(28), 0x0808);
+    EXPECT_EQ(f.word(238), 21);
+    for (uint32_t w = 222; w < 238; ++w) EXPECT_EQ(f.word(w), 0x0707) << w;
+    EXPECT_TRUE(f.listing.size() % 45 == 0);
+}
+
+TEST_F(BusDataGenerator, StandardModuleSectionAndDirectoryEntries) {
+    BusModelBuilder b;
+    buildBasicModel(b);
+    ASSERT_EQ(generate(b), 0);
+    const BusDataFile f = read();
+    // Only address 40 has an entry: 20 bytes in DB 20, right behind the
+    // section's length word.
+    for (uint32_t address = 32; address <= 95; ++address) {
+        SCOPED_TRACE(address);
+        const uint32_t w = 30 + 2 * (address - 32);
+        if (address == kPlainIo) {
+            EXPECT_EQ(f.word(w), 20 << 8 | 20);
+            EXPECT_EQ(f.word(w + 1), 480 / 2);
+        } else {
+            EXPECT_EQ(f.word(w), 0);
+            EXPECT_EQ(f.word(w + 1), 0);
+        }
+    }
+    EXPECT_EQ(f.word(239), 20);  // the device section's length
+    const std::vector<uint8_t> module(f.data.begin() + 480, f.data.begin() + 500);
+    std::vector<uint8_t> expected = {0, 1, 0, 18};
+    for (uint8_t i = 10; i < 26; ++i) expected.push_back(static_cast<uint8_t>(0xA0 + i));
+    std::swap(expected[4 + 12], expected[4 + 13]);
+    EXPECT_EQ(module, expected);
+    EXPECT_EQ(f.end1, 500u);
+}
+
+TEST_F(BusDataGenerator, LdSectionsHoldClientAndServerObjects) {
+    BusModelBuilder b;
+    buildBasicModel(b);
+    ASSERT_EQ(generate(b), 0);
+    const BusDataFile f = read();
+    // All-LD section: length, two LDs; the controller with one client
+    // object (group 1, master) with one server (40, slave LD 34, a pad);
+    // the second LD with one client object whose master is 33 and whose
+    // server lists no slave LDs.  The server's class is DIO word 3 of the
+    // device (big-endian), its instance DIO byte 8.
+    std::vector<uint8_t> all(f.data.begin() + f.end1, f.data.begin() + f.end2);
+    const std::vector<uint8_t> expectedAll = {
+        static_cast<uint8_t>(all.size() - 2), 0, 2, 0,
+        kController, 1, 0, 1, 0, 0x81, 0, 1, 0xA7, 0xA6, kPlainIo, 0xA8, 0, 1, kSecondLd, 0,
+        kSecondLd, 1, 0, 1, 0, 1, kController, 1, 0xA7, 0xA6, kPlainIo, 0xA8, 0, 0};
+    EXPECT_EQ(all, expectedAll);
+    std::vector<uint8_t> own(f.data.begin() + f.end2, f.data.begin() + f.end3);
+    const std::vector<uint8_t> expectedOwn = {
+        static_cast<uint8_t>(own.size() - 2), 0, 1, 0,
+        0, 1, 0, 0x81, 0, 1, 0xA7, 0xA6, kPlainIo, 0xA8, 0, 1, kSecondLd, 0};
+    EXPECT_EQ(own, expectedOwn);
+}
+
+TEST_F(BusDataGenerator, AnotherManagementDeviceClearsTheFlagAndTheTiming) {
+    BusModelBuilder b;
+    buildBasicModel(b, kOtherMd);
+    ASSERT_EQ(generate(b), 0);
+    const BusDataFile f = read();
+    EXPECT_EQ(busDataProblems(f), std::vector<std::string>{});
+    EXPECT_EQ(f.word(12), 0);
+    EXPECT_EQ(f.word(13), kController);
+    for (uint32_t w = 14; w < 20; ++w) EXPECT_EQ(f.word(w), 0) << w;
+    EXPECT_EQ(f.word(20), 13);
+}
+
+TEST_F(BusDataGenerator, ListingHasOneLineOfItsOwnPerDataWord) {
+    BusModelBuilder b;
+    buildBasicModel(b);
+    ASSERT_EQ(generate(b), 0);
+    const BusDataFile f = read();
+    ASSERT_EQ(f.listing.size(), f.data.size() / 2 * 45);
+    const auto text = [](const std::string& t, size_t indent = 2) {
+        return (std::string(indent, ' ') + t + std::string(45, ' ')).substr(0, 45);
+    };
+    EXPECT_EQ(line(f, 0), text("ZLK ID"));
+    EXPECT_EQ(line(f, 8), text("LD - Typ"));
+    EXPECT_EQ(line(f, 19), text("Router correction time (ms)"));
+    EXPECT_EQ(line(f, 238), text("R/W DB for output register overrun ( 0xffff )").substr(0, 45));
+    EXPECT_EQ(line(f, 28), text("00 "));
+    EXPECT_EQ(line(f, 29), text("01 "));
+    EXPECT_EQ(line(f, 30), text("32 "));
+    EXPECT_EQ(line(f, 31), text(""));
+    EXPECT_EQ(line(f, 156), text("95 "));
+    EXPECT_EQ(line(f, 158), text("00 "));
+    EXPECT_EQ(line(f, 221), text("63 "));
+    EXPECT_EQ(line(f, 222), text("01 "));
+    EXPECT_EQ(line(f, 223), text("03 "));
+    // Annotations stand on their word's line with their indents.
+    EXPECT_EQ(line(f, 239), text("Total length of data in bytes", 3));
+    EXPECT_EQ(line(f, 240), text("Number of module sections", 5));
+    EXPECT_EQ(line(f, 242), text("Version", 8));
+    EXPECT_EQ(f.lineOfByte(f.end1 + 4), text("LD, number of client objects", 4));
+    EXPECT_EQ(f.lineOfByte(f.end1 + 2), text("Number of slots with LDs", 4));
+}
+
+TEST_F(BusDataGenerator, NoManagementDeviceOrProjectLdRemovesTheOldFile) {
+    for (const ModelWord missing : {ModelWord::ManagementDevice, ModelWord::ProjectLd}) {
+        SCOPED_TRACE(static_cast<int>(missing));
+        writeWholeFile(file(kBusDataFileName), "old data");
+        BusModelBuilder b;
+        buildBasicModel(b);
+        b.model().setHeader(missing, 0);
+        EXPECT_EQ(generate(b), kBusDataNoDevices);
+        EXPECT_FALSE(hasFile(kBusDataFileName));
+        EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(BusDataGenerator, FailedWritesReport319AndLeaveNoFile) {
+    struct Case {
+        plat::ReplaceStep step;
+        int occurrence;
+        const char* what;
+    };
+    const Case cases[] = {
+        {plat::ReplaceStep::Create, 1, "creating the file"},
+        {plat::ReplaceStep::Write, 1, "the header"},
+        {plat::ReplaceStep::Write, 3, "the data"},
+        {plat::ReplaceStep::Write, 4, "a listing line"},
+        {plat::ReplaceStep::Flush, 1, "flushing"},
+        {plat::ReplaceStep::Rename, 1, "the rename"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeWholeFile(file(kBusDataFileName), "old data");
+        BusModelBuilder b;
+        buildBasicModel(b);
+        plat::failReplaceFileAt(c.step, c.occurrence);
+        EXPECT_EQ(generate(b), kBusDataNotWritten);
+        EXPECT_EQ(messageLine(), "The file cannot be written. KR_LNK.KN1");
+        EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+        clearMessageLines();
+    }
+}
+
+TEST_F(BusDataGenerator, NoWorkAreaReports900) {
+    writeWholeFile(file(kBusDataFileName), "old data");
+    BusModelBuilder b;
+    buildBasicModel(b);
+    plat::failAllocationAt(1);
+    EXPECT_EQ(generate(b), kBusDataNoMemory);
+    EXPECT_EQ(messageLine(), "Not enough memory.");
+    EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+}
+
+}  // namespace
