@@ -15,6 +15,7 @@
 #include "buscfg/buscfg.h"
 #include "buscfg/devices.h"
 #include "buscfg/fields.h"
+#include "buscfg/generator.h"
 #include "buscfg/messages.h"
 #include "buscfg/model.h"
 #include "buscfg/sidefiles.h"
@@ -32,7 +33,6 @@ namespace {
 constexpr uint32_t kWorkAreaBytes = 60000;
 constexpr uint32_t kListingAreaBytes = 2000;
 constexpr uint32_t kDataBufferBytes = kWorkAreaBytes - kListingAreaBytes;
-constexpr uint32_t kFlushThreshold = 6000;
 constexpr uint32_t kWritePiece = 10000;
 constexpr uint32_t kHeaderBytes = 56;
 constexpr uint32_t kOffsetsAt = 24;
@@ -196,6 +196,7 @@ struct GeneratorContext {
     uint8_t* lineArea = nullptr;
     uint32_t linesPending = 0;
     uint8_t* dataBuffer = nullptr;
+    uint32_t flushBytes = kBusDataFlushBytes;
     const char* scriptText = nullptr;
     // 0 while all goes well, else the result the generation ends with.
     uint16_t failure = 0;
@@ -369,7 +370,7 @@ uint16_t Generator::fetchScriptEntry() {
 void Generator::flushConfigData(bool final) {
     if (failed()) return;
     const uint32_t pending = c_.position - c_.flushedUpTo;
-    if (!final && pending < kFlushThreshold) return;
+    if (!final && pending < c_.flushBytes) return;
     if (!final) progressStep();
     if (dataPass()) {
         if (!c_.fileCreated) {
@@ -791,7 +792,9 @@ uint16_t Generator::run(uint16_t projectLd, uint16_t managementDevice) {
 
 }  // namespace
 
-uint16_t generateConfigData(BusSession& session) {
+uint16_t generateConfigData(BusSession& session) { return generateConfigData(session, kBusDataFlushBytes); }
+
+uint16_t generateConfigData(BusSession& session, uint32_t flushBytes) {
     char path[kPathBufferSize] = {};
     if (session.request.session == nullptr || session.model == nullptr || session.cursor == nullptr ||
         !projectFilePath(*session.request.session, path, kBusDataFileName))
@@ -818,6 +821,7 @@ uint16_t generateConfigData(BusSession& session) {
     GeneratorContext context;
     context.lineArea = work;
     context.dataBuffer = work + kListingAreaBytes;
+    context.flushBytes = flushBytes;
     uint16_t result = 0;
     {
         plat::ReplacementFile file;

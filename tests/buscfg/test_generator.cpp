@@ -3,7 +3,9 @@
 // class map, and the failures that must leave no "KR_LNK.KN1" behind.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "busmodel.h"
 #include "buscfg/buscfg.h"
 #include "buscfg/devices.h"
+#include "buscfg/generator.h"
 #include "buscfg/messages.h"
 #include "buscfg/sidefiles.h"
 #include "ctrlcfg/ctrlcfg.h"
@@ -45,6 +48,10 @@ protected:
         g_configDbHeader = &g_controllerParams;
     }
     void TearDown() override {
+        // The side tables are the run's: back to their defaults (the project
+        // has no side files).
+        mfpFile(kSideRead, &project_->session(), 32, 0, nullptr);
+        addFile(kSideRead, &project_->session(), 32, nullptr);
         plat::failReplaceFileAt(plat::ReplaceStep::None);
         plat::failAllocationAt(0);
         plat::traceReplacementFiles(nullptr);
@@ -75,6 +82,19 @@ protected:
             record[2 * w] = static_cast<uint8_t>(w - 11);
             record[2 * w + 1] = 0;
         }
+    }
+
+    // A device of type 0x7FC1 whose "devobj.mfp" has `bytes` bytes.
+    void objectFileDevice(BusModelBuilder& b, uint16_t address, size_t bytes) {
+        const std::string folder = dir.file("objects" + std::to_string(bytes));
+        std::filesystem::create_directories(folder);
+        std::string content(bytes, '\0');
+        for (size_t i = 0; i < bytes; ++i) content[i] = static_cast<char>(i * 7 + address);
+        writeWholeFile(folder + "/devobj.mfp", content);
+        b.typedDevice(address, buskind::kIoTwoItems, 0x7FC1);
+        uint8_t block[kMfpBlockBytes] = {};
+        std::memcpy(block, folder.data(), std::min<size_t>(folder.size(), kMfpBlockBytes - 1));
+        mfpFile(kMfpSetBlock, nullptr, address, 0, block);
     }
 
     static std::span<uint8_t> dioOf(BusModelBuilder& b, uint16_t address) {
@@ -262,6 +282,97 @@ TEST_F(BusDataGenerator, FailedWritesReport319AndLeaveNoFile) {
         plat::failReplaceFileAt(c.step, c.occurrence);
         EXPECT_EQ(generate(b), kBusDataNotWritten);
         EXPECT_EQ(messageLine(), "The file cannot be written. KR_LNK.KN1");
+        EXPECT_EQ(strayFiles(), std::vector<std::string>{});
+        clearMessageLines();
+    }
+}
+
+// Twenty-four devices of 250 bytes: more than 6000 data bytes, so that the
+// first flush creates the file and later patches go into the file.
+TEST_F(BusDataGenerator, FlushedDataEqualsDataBuiltWithoutFlushing) {
+    BusModelBuilder b(60000);
+    buildBasicModel(b);
+    std::vector<uint16_t> members;
+    for (uint16_t address = 64; address < 88; ++address) {
+        objectFileDevice(b, address, 250);
+        members.push_back(address | kFirstSide);
+    }
+    b.group(2, members);
+    b.ld(kController, {1, 2});
+    b.session().request.session = &project_->record();
+    ASSERT_EQ(generateConfigData(b.session(), 1000000), 0) << messageLine();
+    const std::string unflushed = readFile(file(kBusDataFileName));
+
+    std::vector<plat::ReplaceTraceEntry> trace;
+    plat::traceReplacementFiles(&trace);
+    ASSERT_EQ(generate(b), 0) << messageLine();
+    plat::traceReplacementFiles(nullptr);
+    const std::string flushed = readFile(file(kBusDataFileName));
+    EXPECT_TRUE(flushed == unflushed);
+    const BusDataFile f = read();
+    EXPECT_EQ(busDataProblems(f), std::vector<std::string>{});
+    EXPECT_GT(f.end1, 6000u);
+    for (uint16_t address = 64; address < 88; ++address) EXPECT_EQ(f.word(30 + 2 * (address - 32)) >> 8, 250);
+
+    // The first flush created the file: header, record and the pending data
+    // up to the 22nd 250-byte device (behind the 20 bytes of the device at 40).
+    ASSERT_GE(trace.size(), 4u);
+    EXPECT_EQ(trace[0].step, plat::ReplaceStep::Create);
+    EXPECT_EQ(trace[1].step, plat::ReplaceStep::Write);
+    EXPECT_EQ(trace[3].step, plat::ReplaceStep::Write);
+    EXPECT_EQ(trace[3].offset, 56);
+    EXPECT_EQ(trace[3].count, 480u + 20 + 22 * 250);
+    // Patches were written into the file at their data offset + 56.
+    std::vector<int64_t> seeks;
+    for (const auto& entry : trace)
+        if (entry.step == plat::ReplaceStep::Seek) seeks.push_back(entry.offset);
+    const auto sought = [&](int64_t offset) { return std::find(seeks.begin(), seeks.end(), offset) != seeks.end(); };
+    EXPECT_TRUE(sought(52 + 56)) << "mark 4";
+    EXPECT_TRUE(sought(54 + 56)) << "mark 5";
+    EXPECT_TRUE(sought(478 + 56)) << "the device section's length";
+    EXPECT_TRUE(sought(60 + 4 * (64 - 32) + 56)) << "the directory";
+    EXPECT_TRUE(sought(24)) << "the section offsets";
+}
+
+TEST_F(BusDataGenerator, TooLongDataStopsWith957) {
+    struct Case {
+        const char* what;
+        std::function<void(BusModelBuilder&)> build;
+    };
+    const Case cases[] = {
+        {"a 300-byte device", [&](BusModelBuilder& b) { objectFileDevice(b, 64, 300); }},
+        {"an all-LD section over 60000 bytes",
+         [&](BusModelBuilder& b) {
+             // Two members of 200 server objects each, for 40 LDs.
+             for (uint16_t member : {90, 91}) {
+                 objectFileDevice(b, member, 10);
+                 uint8_t mode = 1;
+                 mfpFile(kMfpSetMode, nullptr, member, 0, &mode);
+                 for (uint16_t i = 0; i < 200; ++i) {
+                     uint8_t entry[kMfpEntryBytes] = {0, 0, static_cast<uint8_t>(i + 1), 0, static_cast<uint8_t>(i), 0};
+                     mfpFile(kSideSet, nullptr, member, i, entry);
+                 }
+             }
+             for (uint16_t ld = 41; ld < 80; ++ld) {
+                 b.device(ld, buskind::kLogic);
+                 b.ld(ld, {3 | kSlaveAccess});
+             }
+             b.group(3, {90 | kFirstSide, 91 | kFirstSide});
+             b.ld(kController, {1, 3});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeWholeFile(file(kBusDataFileName), "old data");
+        BusModelBuilder b(60000);
+        buildBasicModel(b);
+        c.build(b);
+        size_t questions = 0;
+        const auto lines = questionsDuring(0, [&] { EXPECT_EQ(generate(b), kBusDataTooLong); });
+        questions = lines.size();
+        EXPECT_EQ(questions, 0u);
+        EXPECT_EQ(lastMessageNumber(), msg::kBusDataTooLong);
+        EXPECT_EQ(messageLine().substr(0, 40), "The bus data for the controller are too ");
         EXPECT_EQ(strayFiles(), std::vector<std::string>{});
         clearMessageLines();
     }
