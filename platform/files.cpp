@@ -613,6 +613,7 @@ int ReplacementFile::commit() {
     if (fd_ < 0) return noteError(EBADF);
     if (failsAt(ReplaceStep::Flush)) return fail(EIO);
     if (::fsync(fd_) != 0) return fail(errno);
+    note(ReplaceStep::Flush, offset_, 0);
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) return fail(errno);

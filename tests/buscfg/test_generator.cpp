@@ -3,6 +3,7 @@
 // class map, and the failures that must leave no "KR_LNK.KN1" behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -260,26 +261,61 @@ TEST_F(BusDataGenerator, NoManagementDeviceOrProjectLdRemovesTheOldFile) {
     }
 }
 
+// Each step of the writer fails once, found in a trace of a generation
+// that flushes and patches: the generation reports 319 and leaves neither
+// "KR_LNK.KN1" nor its temporary file.
 TEST_F(BusDataGenerator, FailedWritesReport319AndLeaveNoFile) {
+    const auto build = [&](BusModelBuilder& b) {
+        buildBasicModel(b);
+        std::vector<uint16_t> members;
+        for (uint16_t address = 64; address < 88; ++address) {
+            objectFileDevice(b, address, 250);
+            members.push_back(address | kFirstSide);
+        }
+        b.group(2, members);
+        b.ld(kController, {1, 2});
+    };
+    std::vector<plat::ReplaceTraceEntry> trace;
+    uint32_t dataEnd = 0;
+    {
+        BusModelBuilder b(60000);
+        build(b);
+        plat::traceReplacementFiles(&trace);
+        ASSERT_EQ(generate(b), 0);
+        plat::traceReplacementFiles(nullptr);
+        dataEnd = read().end3;
+    }
+    using Step = plat::ReplaceStep;
     struct Case {
-        plat::ReplaceStep step;
-        int occurrence;
         const char* what;
+        std::function<bool(const plat::ReplaceTraceEntry&)> is;
     };
     const Case cases[] = {
-        {plat::ReplaceStep::Create, 1, "creating the file"},
-        {plat::ReplaceStep::Write, 1, "the header"},
-        {plat::ReplaceStep::Write, 3, "the data"},
-        {plat::ReplaceStep::Write, 4, "a listing line"},
-        {plat::ReplaceStep::Flush, 1, "flushing"},
-        {plat::ReplaceStep::Rename, 1, "the rename"},
+        {"creating the file", [](const auto& e) { return e.step == Step::Create; }},
+        {"the first flush's data", [](const auto& e) { return e.step == Step::Write && e.offset == 56; }},
+        {"a later flush", [](const auto& e) { return e.step == Step::Write && e.offset > 56 && e.count > 100; }},
+        {"a patch", [](const auto& e) { return e.step == Step::Seek && e.offset > 56; }},
+        {"the section offsets rewritten", [](const auto& e) { return e.step == Step::Write && e.offset == 24; }},
+        {"a listing line", [&](const auto& e) { return e.step == Step::Write && e.offset >= 56 + dataEnd; }},
+        {"the flush to the disk", [](const auto& e) { return e.step == Step::Flush; }},
+        {"the rename", [](const auto& e) { return e.step == Step::Rename; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // The first such entry, as the n-th of its step.
+        Step step = Step::None;
+        int occurrence = 0;
+        for (size_t i = 0; i < trace.size(); ++i) {
+            if (!c.is(trace[i])) continue;
+            step = trace[i].step;
+            for (size_t k = 0; k <= i; ++k) occurrence += trace[k].step == step ? 1 : 0;
+            break;
+        }
+        ASSERT_NE(step, Step::None);
         writeWholeFile(file(kBusDataFileName), "old data");
-        BusModelBuilder b;
-        buildBasicModel(b);
-        plat::failReplaceFileAt(c.step, c.occurrence);
+        BusModelBuilder b(60000);
+        build(b);
+        plat::failReplaceFileAt(step, occurrence);
         EXPECT_EQ(generate(b), kBusDataNotWritten);
         EXPECT_EQ(messageLine(), "The file cannot be written. KR_LNK.KN1");
         EXPECT_EQ(strayFiles(), std::vector<std::string>{});
