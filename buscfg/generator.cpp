@@ -274,6 +274,7 @@ private:
     // Data offset and length of each bus address's device data.
     std::array<uint32_t, 64> deviceOffset_{};
     std::array<uint32_t, 64> deviceLength_{};
+    bool channelReported_ = false;
 };
 
 void Generator::fail(uint16_t result) {
@@ -629,7 +630,11 @@ uint16_t Generator::mapServerClass(uint16_t selector, uint16_t memberAddress) {
                         ((type == 5 || type == 1) && version >= 0x200);
     if (!mapped) return selector;
     if (channelOfMember(memberAddress) > 1) {
-        showMessage(kMsgLine, msg::kServerClassChannel);
+        // Once per generation: both passes and every object of the device
+        // meet the same channel, and a second line message would wait for
+        // a key.
+        if (!channelReported_) showMessage(kMsgLine, msg::kServerClassChannel);
+        channelReported_ = true;
         return selector;
     }
     uint8_t fast = 0;

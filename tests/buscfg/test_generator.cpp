@@ -13,6 +13,7 @@
 
 #include "blockfiles.h"
 #include "busdata.h"
+#include "busdescriptions.h"
 #include "busimage.h"
 #include "busmodel.h"
 #include "buscfg/buscfg.h"
@@ -65,7 +66,8 @@ protected:
     // The controller as MD and Project LD, a second LD, a plain I/O device
     // with known DIO bytes in group 1 (the controller its master, the
     // second LD its slave).
-    void buildBasicModel(BusModelBuilder& b, uint16_t managementDevice = kController) {
+    void buildBasicModel(BusModelBuilder& b, uint16_t managementDevice = kController,
+                         const std::vector<uint16_t>& controllerGroups = {1}) {
         b.device(kController, kControllerKind, "CTRL");
         b.device(kSecondLd, buskind::kLogic, "LD2");
         b.device(kOtherMd, buskind::kManagement, "MD");
@@ -73,7 +75,7 @@ protected:
         const auto dio = dioOf(b, kPlainIo);
         for (size_t i = 0; i < 26 && i < dio.size(); ++i) dio[i] = static_cast<uint8_t>(0xA0 + i);
         b.group(1, {kPlainIo | kFirstSide});
-        b.ld(kController, {1});
+        b.ld(kController, controllerGroups);
         b.ld(kSecondLd, {1 | kSlaveAccess});
         b.model().setHeader(ModelWord::ManagementDevice, managementDevice);
         b.model().setHeader(ModelWord::ProjectLd, kController);
@@ -266,14 +268,13 @@ TEST_F(BusDataGenerator, NoManagementDeviceOrProjectLdRemovesTheOldFile) {
 // "KR_LNK.KN1" nor its temporary file.
 TEST_F(BusDataGenerator, FailedWritesReport319AndLeaveNoFile) {
     const auto build = [&](BusModelBuilder& b) {
-        buildBasicModel(b);
+        buildBasicModel(b, kController, {1, 2});
         std::vector<uint16_t> members;
         for (uint16_t address = 64; address < 88; ++address) {
             objectFileDevice(b, address, 250);
             members.push_back(address | kFirstSide);
         }
         b.group(2, members);
-        b.ld(kController, {1, 2});
     };
     std::vector<plat::ReplaceTraceEntry> trace;
     uint32_t dataEnd = 0;
@@ -327,14 +328,13 @@ TEST_F(BusDataGenerator, FailedWritesReport319AndLeaveNoFile) {
 // first flush creates the file and later patches go into the file.
 TEST_F(BusDataGenerator, FlushedDataEqualsDataBuiltWithoutFlushing) {
     BusModelBuilder b(60000);
-    buildBasicModel(b);
+    buildBasicModel(b, kController, {1, 2});
     std::vector<uint16_t> members;
     for (uint16_t address = 64; address < 88; ++address) {
         objectFileDevice(b, address, 250);
         members.push_back(address | kFirstSide);
     }
     b.group(2, members);
-    b.ld(kController, {1, 2});
     b.session().request.session = &project_->record();
     ASSERT_EQ(generateConfigData(b.session(), 1000000), 0) << messageLine();
     const std::string unflushed = readFile(file(kBusDataFileName));
@@ -394,24 +394,219 @@ TEST_F(BusDataGenerator, TooLongDataStopsWith957) {
                  b.ld(ld, {3 | kSlaveAccess});
              }
              b.group(3, {90 | kFirstSide, 91 | kFirstSide});
-             b.ld(kController, {1, 3});
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeWholeFile(file(kBusDataFileName), "old data");
         BusModelBuilder b(60000);
-        buildBasicModel(b);
+        buildBasicModel(b, kController, {1, 3});
         c.build(b);
         size_t questions = 0;
         const auto lines = questionsDuring(0, [&] { EXPECT_EQ(generate(b), kBusDataTooLong); });
         questions = lines.size();
         EXPECT_EQ(questions, 0u);
         EXPECT_EQ(lastMessageNumber(), msg::kBusDataTooLong);
-        EXPECT_EQ(messageLine().substr(0, 40), "The bus data for the controller are too ");
+        EXPECT_EQ(messageLine().substr(0, 19), "Bus data too long (");
         EXPECT_EQ(strayFiles(), std::vector<std::string>{});
         clearMessageLines();
     }
+}
+
+// Models of devices added from the shipped descriptions, generated and
+// compared with committed files byte for byte.
+class ShippedBusData : public BusDataGenerator {
+protected:
+    void SetUp() override {
+        BusDataGenerator::SetUp();
+        copyShippedDescriptions(dir.path());
+    }
+    void load(BusModelBuilder& b) {
+        const LoadedCatalogue loaded = loadCatalogue(b.catalogue());
+        catalogueData_.push_back(loaded.data);
+        b.catalogue().dataArea = catalogueData_.back().data();
+    }
+    void add(BusModelBuilder& b, const char* file, uint16_t group, uint16_t activations, uint16_t address) {
+        ASSERT_EQ(addDescribedDevice(b.session(), file, group, activations, address), 1) << file;
+    }
+    // The controller (MD and Project LD) at 33, a second LD at 34 as slave of
+    // group 2; two 8-in/8-out devices, the one at 41 split over both
+    // groups; a 16-input device, a 0x1001 and a 0x141 device.
+    void shippedModel(BusModelBuilder& b, uint16_t managementDevice = kController,
+                      const std::vector<uint16_t>& controllerGroups = {1, 2}) {
+        load(b);
+        add(b, "C_MDLD", 2, 3, kController);
+        add(b, "C_LD", 2, 1, kSecondLd);
+        add(b, "C_MDLD", 2, 1, kOtherMd);
+        add(b, "IO8_1A", 3, 1, 40);
+        add(b, "IO8_1B", 3, 1, 41);
+        add(b, "IN16_5", 3, 1, 42);
+        add(b, "GEN_1001", 3, 1, 43);
+        add(b, "GEN_141", 3, 1, 44);
+        b.group(1, {40 | kFirstSide, 40 | kSecondSide, 41 | kFirstSide, 44 | kFirstSide});
+        b.group(2, {41 | kSecondSide, 42 | kFirstSide, 43 | kFirstSide});
+        b.ld(kController, controllerGroups);
+        b.ld(kSecondLd, {2 | kSlaveAccess});
+        b.model().setHeader(ModelWord::ManagementDevice, managementDevice);
+        b.model().setHeader(ModelWord::ProjectLd, kController);
+    }
+    void expectGoldenFile(const std::string& name) {
+        const std::string bytes = readFile(file(kBusDataFileName));
+        expectGoldenIn("buscfg", name, bytes);
+        BusDataFile f;
+        std::string problem;
+        ASSERT_TRUE(readBusDataFile(bytes, f, problem)) << problem;
+        EXPECT_EQ(busDataProblems(f), std::vector<std::string>{}) << name;
+    }
+    std::vector<std::vector<uint8_t>> catalogueData_;
+};
+
+TEST_F(ShippedBusData, GoldenFiles) {
+    struct Case {
+        const char* golden;
+        std::function<void(BusModelBuilder&)> build;
+    };
+    const Case cases[] = {
+        {"KN1_CONTROLLER_MD.KN1", [&](BusModelBuilder& b) { shippedModel(b); }},
+        {"KN1_OTHER_MD.KN1", [&](BusModelBuilder& b) { shippedModel(b, kOtherMd); }},
+        // A second slave LD of group 2: no pad byte behind the slave LDs.
+        {"KN1_TWO_SLAVES.KN1",
+         [&](BusModelBuilder& b) {
+             shippedModel(b);
+             add(b, "C_LD", 2, 1, 36);
+             b.ld(36, {2 | kSlaveAccess});
+         }},
+        // Group 3 has only the LD with I/O at 37 itself: no client object.
+        {"KN1_ONLY_ITSELF.KN1",
+         [&](BusModelBuilder& b) {
+             shippedModel(b);
+             add(b, "C_LDIOD", 2, 2, 37);
+             b.group(3, {37 | kFirstSide | kMemberWithIo});
+             b.ld(37, {3, 1 | kSlaveAccess});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        BusModelBuilder b(30000);
+        c.build(b);
+        ASSERT_EQ(generate(b), 0) << messageLine();
+        expectGoldenFile(c.golden);
+    }
+}
+
+TEST_F(ShippedBusData, GoldenOfMoreThan6000Bytes) {
+    BusModelBuilder b(60000);
+    shippedModel(b, kController, {1, 2, 4});
+    std::vector<uint16_t> members;
+    const std::string folder = dir.file("objects");
+    std::filesystem::create_directories(folder);
+    std::string content(250, '\0');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 3);
+    writeWholeFile(folder + "/devobj.mfp", content);
+    for (uint16_t address = 64; address < 88; ++address) {
+        add(b, "NV_7FC1", 3, 1, address);
+        uint8_t block[kMfpBlockBytes] = {};
+        std::memcpy(block, folder.data(), std::min<size_t>(folder.size(), kMfpBlockBytes - 1));
+        mfpFile(kMfpSetBlock, nullptr, address, 0, block);
+        members.push_back(address | kFirstSide);
+    }
+    b.group(4, members);
+    ASSERT_EQ(generate(b), 0) << messageLine();
+    expectGoldenFile("KN1_LARGE.KN1");
+    {
+        const BusDataFile f = read();
+        EXPECT_GT(f.end1, 6000u);
+        for (uint16_t address = 64; address < 88; ++address) EXPECT_EQ(f.word(30 + 2 * (address - 32)) >> 8, 250);
+    }
+    const std::string flushed = readFile(file(kBusDataFileName));
+    ASSERT_EQ(generateConfigData(b.session(), 1000000), 0);
+    EXPECT_TRUE(readFile(file(kBusDataFileName)) == flushed);
+}
+
+// The server class of a member after the class map, in the Project-LD
+// section's only server object: shipped 8-in/8-out devices, their type,
+// version or manufacturer word changed where no description has them.
+TEST_F(ShippedBusData, ClassMapByTypeAndAddByte) {
+    struct Case {
+        const char* file;
+        uint16_t manufacturer, type, version;  // 0: as described
+        uint8_t fast;       // ADD byte of the channel
+        uint16_t side;      // the member's side bits
+        uint16_t selector;  // DIO word 3; 0 as it is
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        // Default (0) maps the fast classes back, fast (1) maps to them.
+        {"IO8_11", 0, 0, 0, 0, kFirstSide, 9, 1}, {"IO8_11", 0, 0, 0, 0, kFirstSide, 14, 13},
+        {"IO8_11", 0, 0, 0, 0, kFirstSide, 10, 2}, {"IO8_11", 0, 0, 0, 0, kFirstSide, 3, 3},
+        {"IO8_101", 0, 0, 0, 1, kFirstSide, 1, 9}, {"IO8_102", 0, 0, 0, 1, kFirstSide, 4, 12},
+        // Type 259 lists its own objects (class 2).
+        {"IO8_102", 0, 259, 0, 1, kFirstSide, 13, 10}, {"IO8_102", 0, 259, 0, 0, kFirstSide, 13, 2},
+        {"IO8_11", 0, 0, 0, 1, kSecondSide, 2, 10}, {"IO8_11", 0, 0, 0, 0, kSecondSide, 11, 3},
+        // Types 1 and 5 only from version 0x200.
+        {"IO8_1B", 0, 0, 0, 1, kFirstSide, 3, 11}, {"IO8_1A", 0, 0, 0, 1, kFirstSide, 3, 3},
+        {"IO8_1A", 0, 0, 0x1FF, 1, kFirstSide, 3, 3},
+        // The 16-input device lists its own objects (class 4).
+        {"IN16_5", 0, 0, 0x200, 1, kFirstSide, 0, 12}, {"IN16_5", 0, 0, 0, 1, kFirstSide, 0, 4},
+        // Another manufacturer or type is left alone.
+        {"IO8_11", 2, 0, 0, 1, kFirstSide, 1, 1}, {"IO8_11", 0, 18, 0, 1, kFirstSide, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.file << " type " << c.type << " version " << c.version << " class "
+                                          << c.selector << " fast " << int(c.fast) << " side " << c.side);
+        BusModelBuilder b;
+        load(b);
+        add(b, "C_MDLD", 2, 3, kController);
+        add(b, c.file, 3, 1, kPlainIo);
+        b.group(1, {static_cast<uint16_t>(kPlainIo | c.side)});
+        b.ld(kController, {1});
+        b.model().setHeader(ModelWord::ManagementDevice, kController);
+        b.model().setHeader(ModelWord::ProjectLd, kController);
+        const auto record = deviceRecord(0, kPlainIo, b.model());
+        const auto setWord = [&](uint16_t w, uint16_t value) {
+            if (value == 0) return;
+            record[2 * w] = static_cast<uint8_t>(value);
+            record[2 * w + 1] = static_cast<uint8_t>(value >> 8);
+        };
+        setWord(kRecordManufacturerWord, c.manufacturer);
+        setWord(kRecordTypeWord, c.type);
+        setWord(kRecordVersionWord, c.version);
+        const auto dio = dioOf(b, kPlainIo);
+        ASSERT_GE(dio.size(), 9u);
+        if (c.selector != 0) {
+            dio[6] = static_cast<uint8_t>(c.selector);
+            dio[7] = static_cast<uint8_t>(c.selector >> 8);
+        }
+        uint8_t fast = c.fast;
+        addFile(kSideSet, &b.session(), static_cast<uint16_t>(kPlainIo | c.side), &fast);
+        EXPECT_EQ(questionsDuring(0, [&] { EXPECT_EQ(generate(b), 0); }), std::vector<std::string>{});
+        const BusDataFile f = read();
+        ASSERT_GE(f.end3, f.end2 + 16);
+        EXPECT_EQ(f.data[f.end2 + 10] << 8 | f.data[f.end2 + 11], c.expected);
+        EXPECT_EQ(f.data[f.end2 + 14], c.side == kSecondSide ? 1 : 0) << "the item";
+        EXPECT_EQ(messageLine(), "");
+    }
+}
+
+TEST_F(ShippedBusData, ChannelOtherThanAOrBShows985AndKeepsTheClass) {
+    BusModelBuilder b;
+    load(b);
+    add(b, "C_MDLD", 2, 3, kController);
+    add(b, "IO8_11", 3, 1, kPlainIo);
+    b.group(1, {kPlainIo | 0x300});
+    b.ld(kController, {1});
+    b.model().setHeader(ModelWord::ManagementDevice, kController);
+    b.model().setHeader(ModelWord::ProjectLd, kController);
+    const auto dio = dioOf(b, kPlainIo);
+    ASSERT_GE(dio.size(), 9u);
+    dio[6] = 9;
+    dio[7] = 0;
+    EXPECT_EQ(questionsDuring(0, [&] { EXPECT_EQ(generate(b), 0); }), std::vector<std::string>{});
+    const BusDataFile f = read();
+    ASSERT_GE(f.end3, f.end2 + 12);
+    EXPECT_EQ(f.data[f.end2 + 10] << 8 | f.data[f.end2 + 11], 9);
+    EXPECT_EQ(lastMessageNumber(), msg::kServerClassChannel);
+    EXPECT_EQ(messageLine().substr(0, 30), "A class-mapped device has a ch");
 }
 
 TEST_F(BusDataGenerator, NoWorkAreaReports900) {
