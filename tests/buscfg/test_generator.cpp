@@ -609,6 +609,51 @@ TEST_F(ShippedBusData, ChannelOtherThanAOrBShows985AndKeepsTheClass) {
     EXPECT_EQ(messageLine().substr(0, 30), "A class-mapped device has a ch");
 }
 
+// Devices whose configuration supplies their data: the block is copied as
+// operation 6 gives it, and the directory has its length.
+TEST_F(ShippedBusData, SuppliedBlocksAreCopiedAsGiven) {
+    const std::string folder = dir.file("objects");
+    std::filesystem::create_directories(folder);
+    writeWholeFile(folder + "/devobj.mfp", "\x01\x02\x03\x04\x05\x06\x07");
+    struct Case {
+        const char* file;
+        uint16_t activations;
+        uint16_t type;
+    };
+    const Case cases[] = {{"IN16_5", 1, 5},        {"IN16_103", 1, 0x103},  {"GEN_141", 1, 0x141},
+                          {"GEN_501", 1, 0x501},   {"GEN_1001", 1, 0x1001}, {"NV_7FC1", 1, 0x7FC1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        BusModelBuilder b;
+        load(b);
+        add(b, "C_MDLD", 2, 3, kController);
+        add(b, c.file, 3, c.activations, kPlainIo);
+        b.group(1, {kPlainIo | kFirstSide});
+        b.ld(kController, {1});
+        b.model().setHeader(ModelWord::ManagementDevice, kController);
+        b.model().setHeader(ModelWord::ProjectLd, kController);
+        uint8_t block[kMfpBlockBytes] = {};
+        std::memcpy(block, folder.data(), std::min<size_t>(folder.size(), kMfpBlockBytes - 1));
+        mfpFile(kMfpSetBlock, nullptr, kPlainIo, 0, block);
+        // What operation 6 gives for the device.
+        selectDevice(kPlainIo, kPlainIo | kFirstSide, b.cursor(), b.model());
+        ASSERT_EQ(udevice_xxxx(6, b.cursor()), c.type);
+        const auto* given = static_cast<const uint8_t*>(b.cursor().formPointer);
+        const std::vector<uint8_t> expected(given, given + b.cursor().formNumber);
+        ASSERT_FALSE(expected.empty());
+        selectDevice(0, 0, b.cursor(), b.model());
+
+        ASSERT_EQ(generate(b), 0);
+        const BusDataFile f = read();
+        EXPECT_EQ(busDataProblems(f), std::vector<std::string>{});
+        const uint32_t entry = 30 + 2 * (kPlainIo - 32);
+        EXPECT_EQ(f.word(entry), expected.size() << 8 | 20);
+        EXPECT_EQ(f.word(entry + 1), 480 / 2);
+        EXPECT_EQ(std::vector<uint8_t>(f.data.begin() + 480, f.data.begin() + f.end1), expected);
+        mfpFile(kMfpClearBlock, nullptr, kPlainIo, 0, nullptr);
+    }
+}
+
 TEST_F(BusDataGenerator, NoWorkAreaReports900) {
     writeWholeFile(file(kBusDataFileName), "old data");
     BusModelBuilder b;
