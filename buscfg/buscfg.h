@@ -394,3 +394,22 @@ struct BusDecoderStandIns {
     void (*closeFiles)(BusErrorStack&);
 };
 extern BusDecoderStandIns g_busDecoderStandIns;
+
+// ---------------------------------------------------------------------------
+// The generated bus data for the controller
+// ---------------------------------------------------------------------------
+
+// The file the controller configurator takes the fieldbus DB's data from.
+inline constexpr const char* kBusDataFileName = "KR_LNK.KN1";
+// Results of generateConfigData besides 0 (a complete file written).
+inline constexpr uint16_t kBusDataNoMemory = 1;     // no work area (message 900)
+inline constexpr uint16_t kBusDataNoDevices = 2;    // no management device or no Project LD
+inline constexpr uint16_t kBusDataNotWritten = 3;   // the file could not be written (message 319)
+inline constexpr uint16_t kBusDataTooLong = 0x15;   // a section or a device too long (message 957)
+
+// Generates "KR_LNK.KN1" in the session's project directory from its
+// model: the 56-byte header, the data for the controller and behind it one
+// 45-character listing line per data word.  The file is written into a
+// temporary file beside it and takes the old one's place only when it is
+// complete; on any result but 0 no "KR_LNK.KN1" is left at all.
+uint16_t generateConfigData(BusSession& session);

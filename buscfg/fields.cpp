@@ -162,3 +162,11 @@ uint16_t formatAddressList(uint16_t options, uint16_t bitSet, DeviceCursor& curs
         wrapLines(cursor);
     return cursor.textLength;
 }
+
+std::span<uint8_t> fieldValuePointer(uint16_t fieldCode, DeviceCursor& cursor) {
+    switch (fieldCode) {
+        case kFieldLogicDeviceBlock:
+            return cursor.record.size() > 24 ? cursor.record.subspan(24) : std::span<uint8_t>{};
+        default: return {};
+    }
+}

@@ -36,3 +36,9 @@ void appendDeviceAddress(uint16_t value, DeviceCursor& cursor);
 void appendSeparator(uint16_t kind, DeviceCursor& cursor);
 // Appends "-" and the number for a value with kListRangeEnd, else ",".
 void appendRangeItem(uint16_t value, DeviceCursor& cursor);
+
+// Device fields by code.
+inline constexpr uint16_t kFieldLogicDeviceBlock = 18;  // the record from byte 24 (base word 12) on
+// The value of a device field of the cursor's device: the bytes from the
+// value to the end of its record (empty when there is none).
+std::span<uint8_t> fieldValuePointer(uint16_t fieldCode, DeviceCursor& cursor);

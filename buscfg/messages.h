@@ -28,7 +28,24 @@ inline constexpr uint16_t kAddFileLength = 983;
 // Internal: an operation on the ADD side file that does not exist.
 inline constexpr uint16_t kAddFileOperation = 984;
 
+// The generated bus data for the controller would be too long (a section
+// over 60000 bytes or a device over 255 bytes); nothing was generated.
+inline constexpr uint16_t kBusDataTooLong = 957;
+// A device of a class-mapped type has a channel other than A or B; its
+// server class is left as it is.
+inline constexpr uint16_t kServerClassChannel = 985;
+
 inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent, kBusImageDamaged, kAddFileVersion,
-                                            kAddFileLength, kAddFileOperation};
+                                            kAddFileLength, kAddFileOperation, kBusDataTooLong,
+                                            kServerClassChannel};
+
+}  // namespace msg
+
+namespace help {
+
+// Why the bus data can be too long and what helps (with message 957).
+inline constexpr uint16_t kBusDataTooLong = 7265;
+
+inline constexpr uint16_t kBusHelp[] = {kBusDataTooLong};
 
 }  // namespace msg

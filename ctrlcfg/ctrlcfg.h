@@ -54,6 +54,10 @@ static_assert(offsetof(ControllerParameters, typeName) == 28);
 extern ControllerParameters g_controllerParams;
 // Clears the whole record, derived fields included.
 void clearControllerParameterArea();
+// The parameters the bus data generator takes the fieldbus DB number from
+// (busDb): g_controllerParams until the controller configurator points it
+// at its working copy.
+extern ControllerParameters* g_configDbHeader;
 
 // The controller's basic-data value words (32): words 0 and 1 in
 // milliseconds plus 10 give its maximum scan time.  Points at a zeroed

@@ -7,6 +7,7 @@
 #include "shell/filewords.h"
 
 ControllerParameters g_controllerParams;
+ControllerParameters* g_configDbHeader = &g_controllerParams;
 
 void clearControllerParameterArea() { g_controllerParams = ControllerParameters{}; }
 

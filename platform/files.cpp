@@ -135,6 +135,8 @@ char lowerAscii(char c) {
 }
 
 ReplaceStep g_failReplaceAt = ReplaceStep::None;
+int g_failReplaceOccurrence = 1;
+std::vector<ReplaceTraceEntry>* g_replaceTrace = nullptr;
 // Writes left before the one that fails on request; 0 = none is to fail.
 int g_failWriteIn = 0;
 unsigned g_tempCounter = 0;
@@ -516,9 +518,14 @@ void DirectorySearch::close() {
 
 // --- Safe replacement of a whole file ---
 
-void failReplaceFileAt(ReplaceStep step) {
+void failReplaceFileAt(ReplaceStep step) { failReplaceFileAt(step, 1); }
+
+void failReplaceFileAt(ReplaceStep step, int occurrence) {
     g_failReplaceAt = step;
+    g_failReplaceOccurrence = occurrence < 1 ? 1 : occurrence;
 }
+
+void traceReplacementFiles(std::vector<ReplaceTraceEntry>* trace) { g_replaceTrace = trace; }
 
 int replaceFile(const std::string& programFile, std::span<const uint8_t> data) {
     ReplacementFile file;
@@ -536,6 +543,17 @@ void ReplacementFile::discard() {
     temp_.clear();
 }
 
+bool ReplacementFile::failsAt(ReplaceStep step) {
+    if (failAt_ != step) return false;
+    if (--failOccurrence_ > 0) return false;
+    failAt_ = ReplaceStep::None;
+    return true;
+}
+
+void ReplacementFile::note(ReplaceStep step, int64_t offset, std::size_t count) {
+    if (g_replaceTrace != nullptr) g_replaceTrace->push_back({step, offset, count});
+}
+
 int ReplacementFile::fail(int err) {
     discard();
     return noteError(err);
@@ -545,7 +563,9 @@ int ReplacementFile::create(const std::string& programFile) {
     discard();
     target_ = systemPath(programFile);
     failAt_ = std::exchange(g_failReplaceAt, ReplaceStep::None);
-    if (failAt_ == ReplaceStep::Create) return noteError(EACCES);
+    failOccurrence_ = std::exchange(g_failReplaceOccurrence, 1);
+    offset_ = 0;
+    if (failsAt(ReplaceStep::Create)) return noteError(EACCES);
 
     // The replacement keeps the target's permission bits; a new file gets
     // 0644 narrowed by the umask, which open() applies by itself.
@@ -565,36 +585,43 @@ int ReplacementFile::create(const std::string& programFile) {
     if (fd < 0) return noteErrno();
     fd_ = fd;
     temp_ = temp;
+    note(ReplaceStep::Create, 0, 0);
     if (hasMode_ && ::fchmod(fd_, mode_) != 0) return fail(errno);
     return 0;
 }
 
 int ReplacementFile::write(const void* data, std::size_t count) {
     if (fd_ < 0) return noteError(EBADF);
-    if (failAt_ == ReplaceStep::Write) return fail(ENOSPC);
+    if (failsAt(ReplaceStep::Write)) return fail(ENOSPC);
     if (writeAll(fd_, data, count) != count) return fail(errno);
+    note(ReplaceStep::Write, offset_, count);
+    offset_ += static_cast<int64_t>(count);
     return 0;
 }
 
 int ReplacementFile::seek(int64_t offset) {
     if (fd_ < 0) return noteError(EBADF);
-    if (failAt_ == ReplaceStep::Seek) return fail(EIO);
+    if (failsAt(ReplaceStep::Seek)) return fail(EIO);
     if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset))
         return fail(errno);
+    note(ReplaceStep::Seek, offset, 0);
+    offset_ = offset;
     return 0;
 }
 
 int ReplacementFile::commit() {
     if (fd_ < 0) return noteError(EBADF);
-    if (failAt_ == ReplaceStep::Flush) return fail(EIO);
+    if (failsAt(ReplaceStep::Flush)) return fail(EIO);
     if (::fsync(fd_) != 0) return fail(errno);
+    note(ReplaceStep::Flush, offset_, 0);
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) return fail(errno);
 
-    if (failAt_ == ReplaceStep::Rename) return fail(EACCES);
+    if (failsAt(ReplaceStep::Rename)) return fail(EACCES);
     if (::rename(temp_.c_str(), target_.c_str()) != 0) return fail(errno);
     temp_.clear();
+    note(ReplaceStep::Rename, offset_, 0);
 
     // Make the rename itself durable; the data is already safe, so a
     // failure here is not reported.

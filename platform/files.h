@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -170,6 +171,20 @@ int replaceFile(const std::string& path, std::span<const uint8_t> data);
 // ReplacementFile created, at the first time that reaches the step.
 enum class ReplaceStep { None, Create, Write, Seek, Flush, Rename };
 void failReplaceFileAt(ReplaceStep step);
+// The same, failing only the n-th time (1 = the first) that the next
+// ReplacementFile reaches the step, so that a test can hit one write or
+// seek of many.
+void failReplaceFileAt(ReplaceStep step, int occurrence);
+
+// For tests: while a trace is given, every ReplacementFile notes each
+// create, write and seek it does (the offset it writes at or moves to and
+// the byte count), and each commit; nullptr stops the trace.
+struct ReplaceTraceEntry {
+    ReplaceStep step = ReplaceStep::None;
+    int64_t offset = 0;
+    std::size_t count = 0;
+};
+void traceReplacementFiles(std::vector<ReplaceTraceEntry>* trace);
 
 // The same safe replacement for a file that is written piece by piece and
 // may be rewritten in place before it is finished: create() opens a new,
@@ -200,10 +215,15 @@ public:
 
 private:
     int fail(int err);
+    // True when the step is to fail now (counting its occurrences).
+    bool failsAt(ReplaceStep step);
+    void note(ReplaceStep step, int64_t offset, std::size_t count);
     int fd_ = -1;
+    int64_t offset_ = 0;
     std::string target_;   // system path
     std::string temp_;     // system path
     ReplaceStep failAt_ = ReplaceStep::None;
+    int failOccurrence_ = 1;
     bool hasMode_ = false;
     uint32_t mode_ = 0;
 };

@@ -633,6 +633,48 @@ TEST_F(ReplaceFile, PiecewiseFailureAtAnyStepOrNoCommitLeavesTheTargetWhole) {
     }
 }
 
+// A failure asked for at the n-th write or seek hits that one only; the
+// trace notes every step with the offset it works at.
+TEST_F(ReplaceFile, FailureAtTheNthOccurrenceAndTheTrace) {
+    const std::string target = path("TARGET.BIN");
+    std::vector<plat::ReplaceTraceEntry> trace;
+    plat::traceReplacementFiles(&trace);
+    plat::failReplaceFileAt(plat::ReplaceStep::Write, 3);
+    {
+        plat::ReplacementFile file;
+        ASSERT_EQ(file.create(target), 0);
+        EXPECT_EQ(file.write("0123", 4), 0);
+        EXPECT_EQ(file.seek(1), 0);
+        EXPECT_EQ(file.write("ab", 2), 0);
+        EXPECT_NE(file.write("cd", 2), 0);
+    }
+    EXPECT_EQ(listDirectory(dir_), std::vector<std::string>{});
+    ASSERT_EQ(trace.size(), 4u);
+    EXPECT_EQ(trace[0].step, plat::ReplaceStep::Create);
+    EXPECT_EQ(trace[1].step, plat::ReplaceStep::Write);
+    EXPECT_EQ(trace[1].count, 4u);
+    EXPECT_EQ(trace[2].step, plat::ReplaceStep::Seek);
+    EXPECT_EQ(trace[2].offset, 1);
+    EXPECT_EQ(trace[3].step, plat::ReplaceStep::Write);
+    EXPECT_EQ(trace[3].offset, 1);
+
+    trace.clear();
+    plat::failReplaceFileAt(plat::ReplaceStep::Seek, 2);
+    {
+        plat::ReplacementFile file;
+        ASSERT_EQ(file.create(target), 0);
+        EXPECT_EQ(file.write("0123", 4), 0);
+        EXPECT_EQ(file.seek(0), 0);
+        EXPECT_NE(file.seek(2), 0);
+    }
+    EXPECT_EQ(listDirectory(dir_), std::vector<std::string>{});
+    // The next file is not hit any more.
+    EXPECT_EQ(plat::replaceFile(target, bytesOf("new")), 0);
+    plat::traceReplacementFiles(nullptr);
+    EXPECT_EQ(readWhole(target), bytesOf("new"));
+    EXPECT_EQ(trace.back().step, plat::ReplaceStep::Rename);
+}
+
 // --- DirectoryLock ---
 
 using DirectoryLock = TempDirTest;

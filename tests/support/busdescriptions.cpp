@@ -24,6 +24,26 @@ void copyShippedDescriptions(const std::string& programFolder) {
                           fs::copy_options::overwrite_existing);
 }
 
+uint16_t descriptionNumber(DescriptionCatalogue& catalogue, const std::string& file) {
+    for (uint16_t n = 1; n <= catalogue.descriptionCount; ++n) {
+        const uint8_t* image = catalogue.dataArea + readDescriptionEntry(catalogueEntry(catalogue, n)).image;
+        const std::string stored(reinterpret_cast<const char*>(image) + 16 + 8 * image[2], image[3]);
+        if (stored == "SYS_KL\\" + file + ".KLD" || stored == "SYS_KL\\" + file) return n;
+    }
+    return 0;
+}
+
+uint16_t addDescribedDevice(BusSession& session, const std::string& file, uint16_t group, uint16_t activations,
+                            uint16_t addressWord) {
+    DescriptionCatalogue& catalogue = *session.catalogue;
+    const uint16_t number = descriptionNumber(catalogue, file);
+    if (number == 0) return 0;
+    catalogue.modeWord = static_cast<uint16_t>(1 | group << 4);
+    catalogue.activationWord = activations;
+    catalogue.addressWord = addressWord;
+    return addDeviceFromEntry(session, number);
+}
+
 void writeDescription(const std::string& programFolder, const std::string& name, const std::string& text) {
     std::ofstream out(descriptionFolder(programFolder) + "/" + name, std::ios::binary | std::ios::trunc);
     out << text;

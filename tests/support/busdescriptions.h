@@ -30,6 +30,15 @@ struct LoadedCatalogue {
 };
 LoadedCatalogue loadCatalogue(DescriptionCatalogue& catalogue);
 
+// The 1-based catalogue entry of a loaded description by its file name
+// without extension ("IO8_1A"); 0 when it is not loaded.
+uint16_t descriptionNumber(DescriptionCatalogue& catalogue, const std::string& file);
+// Adds the device of a loaded description as the add-device views do:
+// device group (catalogue mode bits 4-7), activations and address word.
+// 1 when it was added.
+uint16_t addDescribedDevice(BusSession& session, const std::string& file, uint16_t group, uint16_t activations,
+                            uint16_t addressWord);
+
 // An image whose code is given: one definition per {token, start, end}
 // (level 1), stored name "SYS_KL\T", an identifier table of its 0 byte.
 struct DefinitionRow {

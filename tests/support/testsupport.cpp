@@ -77,6 +77,11 @@ void copyProgramTexts(const std::string& folder) {
 
 void TempDir::copyProgramTexts() const { testing_support::copyProgramTexts(path_); }
 
+void writeWholeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

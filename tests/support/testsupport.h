@@ -60,6 +60,8 @@ private:
 };
 
 std::string readFile(const std::string& path);
+// Writes the bytes as the whole file (made or replaced).
+void writeWholeFile(const std::string& path, const std::string& bytes);
 // Writes JEMKX.TXT with the given texts (after a head comment) and its
 // index of 1200 offsets into the folder.
 void writeMessageFiles(const TempDir& dir, const std::map<uint16_t, std::string>& texts);

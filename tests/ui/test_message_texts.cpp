@@ -135,6 +135,8 @@ TEST_F(ShippedTexts, EveryHelpNumberTheCodeSetsHasAText) {
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
     for (uint16_t number : help::kCompareHelp)
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
+    for (uint16_t number : help::kBusHelp)
+        EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
 }
 
 TEST_F(ShippedTexts, StartScreenTextHasItsThirteenLines) {

@@ -1,0 +1,80 @@
+// The generated bus data for the controller as the fieldbus DB build reads it.
+#include "busdata.h"
+
+#include <cstdio>
+
+namespace testing_support {
+
+namespace {
+
+uint16_t u16(const std::string& b, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+uint32_t u32(const std::string& b, size_t at) { return u16(b, at) | static_cast<uint32_t>(u16(b, at + 2)) << 16; }
+
+std::string hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
+    return text;
+}
+
+}  // namespace
+
+bool readBusDataFile(const std::string& bytes, BusDataFile& file, std::string& problem) {
+    if (bytes.size() < 56) {
+        problem = "shorter than the 56-byte header";
+        return false;
+    }
+    file.mark0 = u16(bytes, 0);
+    file.mark2 = u16(bytes, 2);
+    file.mainDb = u16(bytes, 16);
+    file.headerPart = u16(bytes, 28);
+    file.end1 = u32(bytes, 32);
+    file.end2 = u32(bytes, 36);
+    file.end3 = u32(bytes, 40);
+    if (bytes.size() - 56 < file.end3) {
+        problem = "the data region of " + std::to_string(file.end3) + " bytes is not there";
+        return false;
+    }
+    file.data.assign(bytes.begin() + 56, bytes.begin() + 56 + file.end3);
+    file.listing = bytes.substr(56 + file.end3);
+    return true;
+}
+
+std::vector<std::string> busDataProblems(const BusDataFile& f) {
+    std::vector<std::string> problems;
+    const auto expect = [&](bool ok, const std::string& what) {
+        if (!ok) problems.push_back(what);
+    };
+    expect(f.mark0 == 0x7070, "word 0 is " + hex(f.mark0) + ", not 0x7070");
+    expect(f.mark2 != 0x7070, "word 1 is 0x7070");
+    expect(f.headerPart == 478, "A is " + std::to_string(f.headerPart) + ", not 478");
+    expect(f.headerPart <= f.end1 && f.end1 <= f.end2 && f.end2 <= f.end3, "the sections A <= B <= C <= D are out of order");
+    expect(f.word(3) == 0, "data word 3 (next DB) is not 0");
+    expect(f.word(238) == static_cast<uint16_t>(f.mainDb + 1), "data word 238 is not F + 1");
+    const auto sectionWord = [&](uint32_t w, uint32_t start, uint32_t end, const char* name) {
+        if (start == end) return;
+        expect(f.word(w) == (0x8000 | (start / 2)),
+               std::string("data word ") + std::to_string(w) + " is " + hex(f.word(w)) + ", not 0x8000 | the " + name +
+                   " section's word offset");
+    };
+    sectionWord(26, f.end2, f.end3, "third");
+    sectionWord(27, f.end1, f.end2, "second");
+    // The module-section table: {size << 8 | F, word offset}, each inside
+    // section 1, whose module sections follow each other.
+    for (uint32_t entry = 0; entry < 64; ++entry) {
+        const uint16_t sizeDb = f.word(30 + 2 * entry);
+        const uint16_t offset = f.word(31 + 2 * entry);
+        if (sizeDb == 0 && offset == 0) continue;
+        const std::string name = "module-section entry " + std::to_string(entry);
+        expect((sizeDb & 0xFF) == (f.mainDb & 0xFF), name + " names DB " + std::to_string(sizeDb & 0xFF));
+        const uint32_t start = 2u * offset;
+        const uint32_t size = sizeDb >> 8;
+        expect(start >= f.headerPart + 2u && start + size <= f.end1, name + " lies outside section 1");
+    }
+    expect(f.listing.size() == f.end3 / 2 * 45, "the listing has " + std::to_string(f.listing.size()) +
+                                                     " bytes, not one 45-byte line per data word");
+    return problems;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,46 @@
+// The generated bus data for the controller ("KR_LNK.KN1") as the fieldbus
+// DB build of the controller configurator reads it: the marks, the DB
+// number, the header length and the section ends of the file header, the
+// data region and the listing behind it.  Written from the build's view of
+// the file, not from the generator, so that tests of either side read the
+// same files the same way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct BusDataFile {
+    uint16_t mark0 = 0;      // 0x7070
+    uint16_t mark2 = 0;      // anything but 0x7070
+    uint16_t mainDb = 0;     // F
+    uint16_t headerPart = 0; // A: where section 1 (the device data) starts
+    uint32_t end1 = 0;       // B, C, D: where sections 1, 2 and 3 end
+    uint32_t end2 = 0;
+    uint32_t end3 = 0;
+    std::vector<uint8_t> data;  // D bytes from file offset 56
+    std::string listing;        // everything behind the data
+
+    uint16_t word(uint32_t w) const {
+        return 2 * w + 1 < data.size() ? static_cast<uint16_t>(data[2 * w] | data[2 * w + 1] << 8) : 0;
+    }
+    // The listing line of data byte k: 45 characters from (k / 2) x 45.
+    std::string lineOfByte(uint32_t k) const {
+        const size_t at = (k / 2) * 45u;
+        return at + 45 <= listing.size() ? listing.substr(at, 45) : std::string();
+    }
+};
+
+// Reads the file's bytes; false (and `problem` says why) when they are too
+// short for the header or for the data it announces.
+bool readBusDataFile(const std::string& bytes, BusDataFile& file, std::string& problem);
+
+// What the fieldbus DB build relies on, each failed rule as one line: the
+// marks, the section order, the overwrite DB number in word 238, the
+// section places in words 26 and 27, the module-section table against the
+// data it points at, and one 45-character listing line per data word.
+std::vector<std::string> busDataProblems(const BusDataFile& file);
+
+}  // namespace testing_support
