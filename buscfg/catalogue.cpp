@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "buscfg/bytes.h"
 #include "buscfg/descriptions.h"
 #include "buscfg/model.h"
 #include "buscfg/sidefiles.h"
@@ -29,16 +30,8 @@
 
 namespace {
 
-uint16_t wordAt(std::span<const uint8_t> bytes, size_t at) {
-    if (at + 2 > bytes.size()) return 0;
-    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-void setWordAt(std::span<uint8_t> bytes, size_t at, uint16_t value) {
-    if (at + 2 > bytes.size()) return;
-    bytes[at] = static_cast<uint8_t>(value);
-    bytes[at + 1] = static_cast<uint8_t>(value >> 8);
-}
+using buscfg_bytes::setWordAt;
+using buscfg_bytes::wordAt;
 
 // ---------------------------------------------------------------------------
 // Walking an image's code

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "buscfg/bytes.h"
 #include "platform/files.h"
 #include "shell/messages.h"
 #include "shell/paths.h"
@@ -17,6 +18,8 @@
 #include "ui/ui.h"
 
 namespace {
+
+using buscfg_bytes::wordAt;
 
 constexpr std::array<std::string_view, kld::kKeywordCount + 1> kKeywords = {
     "",           "DEVICE",        "SERVER",      "MANUFACTURER",   "MD",           "LD",
@@ -35,11 +38,6 @@ bool isNameChar(int c) { return c < 0x80 && (std::isalnum(c) != 0 || c == '_'); 
 void putWord(std::vector<uint8_t>& bytes, uint16_t value) {
     bytes.push_back(static_cast<uint8_t>(value));
     bytes.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-uint16_t wordAt(std::span<const uint8_t> bytes, size_t at) {
-    if (at + 2 > bytes.size()) return 0;
-    return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
 bool isBitListKeyword(uint16_t keyword) {
