@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,7 +31,20 @@ struct FakeHandler {
 
     uint16_t answer(BusView& view, int16_t request) {
         requests.push_back(request);
-        if (request == kViewDrawLines) drawn.emplace_back(view.drawFrom, view.drawTo);
+        if (request == kViewDrawLines) {
+            drawn.emplace_back(view.drawFrom, view.drawTo);
+            for (int line = view.drawFrom; line < view.drawTo; ++line) {
+                const std::string text = "line " + std::to_string(line);
+                win_writeText(static_cast<int16_t>(view.window), 1,
+                              static_cast<int16_t>(view.contentRow + line - view.topLine), kAttrWindow, text.c_str());
+            }
+        }
+        if (request == kViewClear) {
+            const std::string blanks(static_cast<size_t>(view.width - 2), ' ');
+            for (int r = 0; r < view.rows; ++r)
+                win_writeText(static_cast<int16_t>(view.window), 1, static_cast<int16_t>(view.contentRow + r),
+                              kAttrWindow, blanks.c_str());
+        }
         if (request == kViewPrepare) view.style |= kViewPrepared;
         if (request != kViewTestPosition) return 0;
         if (refuseAll) return kPositionNoRowField;
@@ -318,7 +332,40 @@ TEST_F(BusViews, ScrollsByAPageInPlaceAndRedrawsBeyond) {
         ASSERT_EQ(fake.drawn.size(), 1u);
         EXPECT_EQ(fake.drawn[0].second - fake.drawn[0].first, view.rows);
         EXPECT_EQ(fake.count(kViewClear), c.redraw ? 1 : 0);
+        // The window shows the lines from the new top on, each in its row.
+        for (int r = 0; r < view.rows; ++r) {
+            const std::string shown = console.rowText(static_cast<int16_t>(2 + view.contentRow + r)).substr(5, 8);
+            EXPECT_EQ(shown, ("line " + std::to_string(view.topLine + r) + "   ").substr(0, 8));
+        }
     }
+}
+
+TEST_F(BusViews, ScrollOfAPageMovesTheContentRectangle) {
+    everyRowValid();
+    openView(kOpenWindow | kOpenReset | kOpenRedraw, view);
+    console.clearLogs();
+    setViewCursor(8, 0, view);
+    view.lastKey = static_cast<int16_t>(kKeyDown);
+    stepViewCursor(view);
+    ASSERT_EQ(view.topLine, view.rows);
+    // The scroll repaints the content rows of the window once.
+    bool scrolled = false;
+    for (const auto& rect : console.rectWrites())
+        scrolled |= rect.y == 2 + view.contentRow && rect.h == view.rows;
+    EXPECT_TRUE(scrolled);
+}
+
+TEST_F(BusViews, PassiveDisplayReadsNoKeyAndReopensInPassiveColours) {
+    everyRowValid();
+    feedKeys({kDown});
+    runViewStep(view);
+    ASSERT_FALSE(view.style & kViewPassiveColours);
+    fake.requests.clear();
+    showViewPassive(0, view);
+    EXPECT_TRUE(view.style & kViewPassiveColours);
+    EXPECT_FALSE(view.style & kViewPassiveRun);
+    EXPECT_EQ(fake.count(kViewDrawHighlight), 1);
+    EXPECT_TRUE(allKeysTaken());
 }
 
 TEST_F(BusViews, ScrollMarksInOrderWithFrameLinesForTheRest) {
