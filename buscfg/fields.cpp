@@ -9,6 +9,7 @@
 
 #include "buscfg/fields.h"
 #include "buscfg/model.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -169,4 +170,64 @@ std::span<uint8_t> fieldValuePointer(uint16_t fieldCode, DeviceCursor& cursor) {
             return cursor.record.size() > 24 ? cursor.record.subspan(24) : std::span<uint8_t>{};
         default: return {};
     }
+}
+
+uint16_t formatFieldNumber(uint16_t value, std::span<char> text, uint16_t options) {
+    if (text.empty()) return 0;
+    const int width = options & 0x1F;
+    char digits[40];
+    int length = 0;
+    if (value == 0 && (options & kNumberEmptyZero)) {
+        length = 0;
+    } else if (value == kFieldNoNumber) {
+        const int blanks = std::max(width - 3, 0);
+        length = std::snprintf(digits, sizeof digits, "%*s---", blanks, "");
+    } else {
+        // A number wider than the field keeps all its digits.
+        length = std::snprintf(digits, sizeof digits, "%0*u", width, static_cast<unsigned>(value));
+        if (options & kNumberBlankZeros)
+            for (int i = 0; i + 1 < length && digits[i] == '0'; ++i) digits[i] = ' ';
+    }
+    if (length > 0) digits[length++] = ' ';
+    const size_t copied = std::min(static_cast<size_t>(length), text.size() - 1);
+    std::memcpy(text.data(), digits, copied);
+    text[copied] = '\0';
+    return static_cast<uint16_t>(copied);
+}
+
+int32_t parseFieldNumber(const char* text, int16_t width) {
+    int32_t value = 0;
+    for (int i = 0; i < width && text[i] != '\0'; ++i) {
+        if (text[i] == '-') return kFieldNoNumber;
+    }
+    for (int i = 0; i < width && text[i] != '\0'; ++i) {
+        if (text[i] >= '0' && text[i] <= '9') value = std::min(value * 10 + (text[i] - '0'), 999999);
+    }
+    return value;
+}
+
+uint16_t numberKeyFilter(FieldEditData& data) {
+    switch (data.key) {
+        case kKeyBackspace:
+        case ' ':
+        case kKeyLeft:
+        case kKeyRight:
+        case kKeyDel: return kFieldAccept;
+        default: break;
+    }
+    if (data.buffer == nullptr) return kFieldReject;
+    const int length = static_cast<int>(std::strlen(data.buffer));
+    if (data.key == kKeyEnter || data.event == kFieldEventLeave) {
+        int i = 0;
+        while (i < length && data.buffer[i] == ' ') ++i;
+        while (i < length && data.buffer[i] >= '0' && data.buffer[i] <= '9') ++i;
+        if (i < length && data.buffer[i] == '-') ++i;
+        while (i < length && data.buffer[i] == ' ') ++i;
+        if (i == length) return kFieldAccept;
+        data.caret = static_cast<int16_t>(i);
+        return kFieldReject;
+    }
+    if (data.caret < 0 || data.caret >= length) return kFieldReject;
+    const char ch = data.buffer[data.caret];
+    return (ch >= '0' && ch <= '9') || ch == '-' ? kFieldAccept : kFieldReject;
 }
