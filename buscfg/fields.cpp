@@ -5,8 +5,11 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "buscfg/busload.h"
+#include "buscfg/bytes.h"
 #include "buscfg/fields.h"
 #include "buscfg/model.h"
 #include "ui/ui.h"
@@ -230,4 +233,138 @@ uint16_t numberKeyFilter(FieldEditData& data) {
     if (data.caret < 0 || data.caret >= length) return kFieldReject;
     const char ch = data.buffer[data.caret];
     return (ch >= '0' && ch <= '9') || ch == '-' ? kFieldAccept : kFieldReject;
+}
+
+namespace {
+
+// Transmission rates by rate code.
+constexpr const char* kRateTexts[] = {" 20 (3500 m)", " 50 (1400 m)", "125 ( 550 m)", "250 ( 240 m)", "500 (  95 m)"};
+constexpr uint16_t kDioTestPulseWordA = 5;
+constexpr uint16_t kDioTestPulseWordB = 6;
+constexpr size_t kDioTerminalByte = 9;
+constexpr uint16_t kFirstDeviceWithSides = 17;  // class and sub values from here on have channels
+// Address word bits of a logic device's and a management device's side.
+constexpr uint16_t kLogicSideBits = 0x400 | 0x800;
+
+void setText(DeviceCursor& cursor, const char* text) {
+    cursor.textLength = 0;
+    appendText(cursor, text, std::strlen(text));
+    if (cursor.textLength < cursor.textBuffer.size()) cursor.textBuffer[cursor.textLength] = 0;
+}
+
+// "   nn", or "   --" for no group (32 and above).
+void formatGroupNumber(DeviceCursor& cursor, uint16_t number) {
+    char text[8];
+    if (number >= 32)
+        std::snprintf(text, sizeof text, "   --");
+    else
+        std::snprintf(text, sizeof text, "   %02u", static_cast<unsigned>(number));
+    setText(cursor, text);
+}
+
+// The address in two digits, with ".A" or ".B" for a device with two
+// channels that is not a logic or management device.
+void formatAddressField(DeviceCursor& cursor) {
+    char text[8];
+    int length = std::snprintf(text, sizeof text, "%02u", static_cast<unsigned>(cursor.address & 0x7F));
+    if (cursor.deviceClassCode >= kFirstDeviceWithSides && !(cursor.address & kLogicSideBits)) {
+        const bool typeWithChannels = cursor.manufacturer == 1 && (cursor.deviceType == 5 || cursor.deviceType == 0x103);
+        const bool second = (cursor.address & kSecondSide) || (typeWithChannels && cursor.channel == 1);
+        std::snprintf(text + length, sizeof text - static_cast<size_t>(length), second ? ".B" : ".A");
+    }
+    setText(cursor, text);
+}
+
+// The version: the 4-bit digits of bits 12-15 (when not 0) and 8-11, ".",
+// those of bits 4-7 (when not 0) and 0-3, "+"; each digit in decimal.
+void formatVersion(DeviceCursor& cursor) {
+    const unsigned v = cursor.deviceVersion;
+    std::string text;
+    if (v >> 12) text += std::to_string(v >> 12);
+    text += std::to_string((v >> 8) & 0xF) + ".";
+    if ((v >> 4) & 0xF) text += std::to_string((v >> 4) & 0xF);
+    text += std::to_string(v & 0xF) + "+";
+    setText(cursor, text.c_str());
+}
+
+// The terminal blocks of one nibble: "0-3" when all four are clear, else the
+// numbers of the clear bits separated by ",".
+std::string clearTerminals(unsigned nibble) {
+    if (nibble == 0) return "0-3";
+    std::string text;
+    for (unsigned bit = 0; bit < 4; ++bit) {
+        if (nibble & (1u << bit)) continue;
+        if (!text.empty()) text += ",";
+        text += std::to_string(bit);
+    }
+    return text;
+}
+
+// The test-pulse terminal blocks of DIO byte 9: its low nibble X3, its high
+// nibble X4, a set bit a block without test pulses.
+void formatTerminalBlocks(DeviceCursor& cursor) {
+    const std::span<uint8_t> dio = cursorDioPart(kReportMissing, cursor);
+    if (dio.size() <= kDioTerminalByte) {
+        setText(cursor, "");
+        return;
+    }
+    const unsigned byte = dio[kDioTerminalByte];
+    if (byte == 0xFF) {
+        setText(cursor, "---");
+        return;
+    }
+    std::string text;
+    if ((byte & 0xF) != 0xF) text = "X3:T" + clearTerminals(byte & 0xF);
+    if ((byte >> 4) != 0xF) {
+        if (!text.empty()) text += ", ";
+        text += "X4:T" + clearTerminals(byte >> 4);
+    }
+    setText(cursor, text.c_str());
+}
+
+// The test-pulse channels: "A,B", "A", "B" or nothing.
+void formatTestPulseChannels(DeviceCursor& cursor) {
+    const std::span<uint8_t> dio = cursorDioPart(kReportMissing, cursor);
+    const bool a = buscfg_bytes::wordAt(dio, 2 * kDioTestPulseWordA) != 0;
+    const bool b = buscfg_bytes::wordAt(dio, 2 * kDioTestPulseWordB) != 0;
+    setText(cursor, a && b ? "A,B" : a ? "A" : b ? "B" : "");
+}
+
+void formatRate(DeviceCursor& cursor) {
+    const std::span<uint8_t> record = cursorMdRecord(kReportMissing, cursor);
+    const uint16_t code = std::min<uint16_t>(buscfg_bytes::wordAt(record, 2 * kMdRateWord), 4);
+    setText(cursor, kRateTexts[code]);
+}
+
+}  // namespace
+
+void setWrapWidths(uint16_t layoutWord, DeviceCursor& cursor) {
+    const uint16_t first = (layoutWord & 0xFF) == 0 ? 8 : (layoutWord & 0xFF);
+    cursor.firstWrapWidth = first;
+    cursor.wrapWidth = (layoutWord >> 8) == 0 ? first : (layoutWord >> 8);
+    cursor.lineCount = 0;
+}
+
+uint16_t formatDeviceField(uint16_t layoutWord, uint16_t fieldCode, DeviceCursor& cursor) {
+    setWrapWidths(layoutWord, cursor);
+    cursor.textLength = 0;
+    switch (fieldCode) {
+        case 2:
+        case 33: formatGroupNumber(cursor, cursor.group); break;
+        case 3: formatGroupNumber(cursor, cursor.formNumber); break;
+        case 4: formatAddressField(cursor); break;
+        case 16: formatVersion(cursor); break;
+        case 24:
+        case 123: formatRate(cursor); break;
+        case 73: formatTestPulseChannels(cursor); break;
+        case 74: formatTerminalBlocks(cursor); break;
+        case 115: {
+            char text[8];
+            std::snprintf(text, sizeof text, "%02u", static_cast<unsigned>(cursor.formNumber & 127));
+            setText(cursor, text);
+            break;
+        }
+        default: setText(cursor, ""); break;
+    }
+    return 0;
 }

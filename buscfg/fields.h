@@ -68,3 +68,11 @@ int32_t parseFieldNumber(const char* text, int16_t width);
 // blanks, digits, an optional "-" and blanks, else the input position
 // moves to the first character that does not fit and Enter is refused.
 uint16_t numberKeyFilter(FieldEditData& data);
+
+// Sets the cursor's wrap widths from a layout word: the low byte the width
+// of the first line (0 meaning 8), the high byte that of the following
+// lines (0 meaning the first width); no lines yet.
+void setWrapWidths(uint16_t layoutWord, DeviceCursor& cursor);
+// Writes the text of a device field into the cursor's text buffer (NUL
+// ended where it fits) and sets textLength; result 0.
+uint16_t formatDeviceField(uint16_t layoutWord, uint16_t fieldCode, DeviceCursor& cursor);
