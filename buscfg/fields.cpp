@@ -201,7 +201,7 @@ uint16_t formatFieldNumber(uint16_t value, std::span<char> text, uint16_t option
 int32_t parseFieldNumber(const char* text, int16_t width) {
     int32_t value = 0;
     for (int i = 0; i < width && text[i] != '\0'; ++i) {
-        if (text[i] == '-') return kFieldNoNumber;
+        if (text[i] == '-') return kParsedNoNumber;
     }
     for (int i = 0; i < width && text[i] != '\0'; ++i) {
         if (text[i] >= '0' && text[i] <= '9') value = std::min(value * 10 + (text[i] - '0'), 999999);
@@ -367,4 +367,32 @@ uint16_t formatDeviceField(uint16_t layoutWord, uint16_t fieldCode, DeviceCursor
         default: setText(cursor, ""); break;
     }
     return 0;
+}
+
+bool fieldNumberFits(uint16_t fieldCode, int32_t parsed, uint16_t maximum) {
+    const int32_t value = parsed == kParsedNoNumber ? kFieldNoNumber : parsed;
+    if (parsed != kParsedNoNumber && (parsed < 0 || parsed > kFieldNumberMax)) return false;
+    switch (fieldCode) {
+        case 0: return value >= 32 && value <= 95;
+        case 1:
+        case 2: return value <= 31;
+        case 20:
+        case 23:
+        case 118:
+        case 119: return value <= 300;
+        case 21:
+        case 22: return value <= 500;
+        default: return maximum == 0 || value <= maximum;
+    }
+}
+
+uint16_t fieldAlteredFlag(uint16_t fieldCode) {
+    switch (fieldCode) {
+        case 20:
+        case 118: return 0x0400;
+        case 23:
+        case 119: return 0x0800;
+        case 121: return 0x0100;
+        default: return 0;
+    }
 }

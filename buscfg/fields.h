@@ -58,11 +58,21 @@ inline constexpr int32_t kFieldNumberMax = 65534;
 // Writes the value into text (digits, then a blank; "---" right-aligned
 // for kFieldNoNumber); nothing is written past the span.  The length.
 uint16_t formatFieldNumber(uint16_t value, std::span<char> text, uint16_t options);
-// The number in the first `width` characters of text: kFieldNoNumber when
+// What parseFieldNumber gives for a "-" (stored as kFieldNoNumber).
+inline constexpr int32_t kParsedNoNumber = -1;
+// The number in the first `width` characters of text: kParsedNoNumber when
 // they hold a "-", else the decimal number of their digits, read whole (a
 // value above kFieldNumberMax is returned as it is, for the caller to
 // refuse).
 int32_t parseFieldNumber(const char* text, int16_t width);
+// Whether a parsed number may be stored in the field: field 0 takes 32..95,
+// fields 1 and 2 at most 31, fields 20, 23, 118 and 119 at most 300,
+// fields 21 and 22 at most 500, other fields the caller's maximum (0 =
+// none).  No field takes a number above kFieldNumberMax; a "-" passes
+// where the limit allows kFieldNoNumber, and always without a maximum.
+bool fieldNumberFits(uint16_t fieldCode, int32_t parsed, uint16_t maximum);
+// The model's alteredFlags bit that storing the field sets (0 for none).
+uint16_t fieldAlteredFlag(uint16_t fieldCode);
 // The key filter of a number field: editing keys are taken; a typed key
 // when it put a digit or "-" at the input position; Enter when the text is
 // blanks, digits, an optional "-" and blanks, else the input position

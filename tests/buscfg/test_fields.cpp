@@ -40,13 +40,44 @@ TEST(FieldNumbers, ParsingReadsTheWholeNumber) {
         int16_t width;
         int32_t want;
     } cases[] = {
-        {"95", 5, 95}, {"   95", 5, 95}, {"-", 5, 0xFFFF}, {"  -  ", 5, 0xFFFF},
+        {"95", 5, 95}, {"   95", 5, 95}, {"-", 5, kParsedNoNumber}, {"  -  ", 5, kParsedNoNumber},
         {"70000", 5, 70000},  // not wrapped into 16 bits: the caller refuses it
         {"65535", 5, 65535}, {"", 5, 0}, {"123456", 3, 123},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parseFieldNumber(c.text, c.width), c.want);
+    }
+}
+
+TEST(FieldNumbers, LimitsByField) {
+    struct Case {
+        uint16_t field;
+        int32_t parsed;
+        uint16_t maximum;
+        bool fits;
+    } cases[] = {
+        {0, 95, 0, true}, {0, 96, 0, false}, {0, 32, 0, true}, {0, 31, 0, false},
+        {0, kParsedNoNumber, 0, false},
+        {1, 31, 0, true}, {2, 32, 0, false},
+        {20, 300, 0, true}, {118, 301, 0, false}, {23, 301, 0, false}, {119, 300, 0, true},
+        {21, 500, 0, true}, {22, 501, 0, false},
+        {121, 65534, 0, true}, {121, 65535, 0, false}, {121, 70000, 0, false},
+        {121, kParsedNoNumber, 0, true},
+        {19, 40, 40, true}, {19, 41, 40, false}, {19, kParsedNoNumber, 40, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "field " << c.field << " value " << c.parsed << " max " << c.maximum);
+        EXPECT_EQ(fieldNumberFits(c.field, c.parsed, c.maximum), c.fits);
+    }
+}
+
+TEST(FieldNumbers, StoringMarksTheChange) {
+    const std::pair<uint16_t, uint16_t> cases[] = {
+        {20, 0x0400}, {118, 0x0400}, {23, 0x0800}, {119, 0x0800}, {121, 0x0100}, {21, 0}, {0, 0}};
+    for (const auto& [field, flag] : cases) {
+        SCOPED_TRACE(field);
+        EXPECT_EQ(fieldAlteredFlag(field), flag);
     }
 }
 
