@@ -102,3 +102,28 @@ void drawScrollMarks(BusView& view);
 // is too small) and gives the start column of a centred title: (width -
 // length) / 2, or width - length when that half is negative.
 int16_t centreTitle(int16_t width, std::span<char> out, const char* text);
+
+// ---------------------------------------------------------------------------
+// Table views
+// ---------------------------------------------------------------------------
+
+// Column layouts of the table views, one constant word table per table
+// kind: word 0 the number of data columns n | kLayoutNumberedTitle |
+// kLayoutErrorPrefix, word 1 the title's tabtxt index, word 2 the field
+// word of the key column, then n triples (minimum width, heading word,
+// field word).  A heading word is a tabtxt index, with kColumnCollapsible
+// for a column that may be shown one character wide; a field word is a
+// field code, with kColumnEditable for a column the cursor may stand on.
+inline constexpr uint16_t kLayoutNumberedTitle = 0x100;  // " ( Device : nn )" follows the title
+inline constexpr uint16_t kLayoutErrorPrefix = 0x200;    // "Class═══No.══P══" precedes it
+inline constexpr uint16_t kColumnCollapsible = 0x100;
+inline constexpr uint16_t kColumnEditable = 0x100;
+inline constexpr int kLayoutHeadWords = 3;
+
+// The layout of a table kind (the high nibble, and for 0x6000 the
+// subtypes: 0x6100 .. 0x6140, 0x6200, or the low byte 207, 208, 209);
+// empty for a kind without one.
+std::span<const uint16_t> columnLayout(uint16_t tableKind);
+// The short form of a heading in table headings: 129 for 9 ("Test
+// pulses"), 130 for 11, 131 for 16, 128 for 25; other indices unchanged.
+uint16_t shortHeading(uint16_t index);

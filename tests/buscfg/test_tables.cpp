@@ -1,0 +1,142 @@
+// Table views: the column layouts of the table kinds and the short
+// headings, checked against texts written out by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "buscfg/descriptions.h"
+#include "buscfg/views.h"
+
+namespace {
+
+struct ExpectedColumn {
+    int minimum;
+    std::string heading;
+    int field;
+    bool editable;
+};
+
+struct ExpectedLayout {
+    uint16_t kind;
+    std::string title;
+    int keyField;
+    uint16_t flags;
+    std::vector<ExpectedColumn> columns;
+};
+
+TEST(TableLayouts, EveryKindHasItsTitleHeadingsAndFields) {
+    const std::vector<ExpectedLayout> layouts = {
+        {0x2000, "I/O Device", 42, 0,
+         {{8, "Device address", 4, false}, {8, "Manufacturer", 15, false}, {8, "Bus participant", 10, false},
+          {8, "Version", 16, false}, {8, "Group", 2, false}, {9, "Inputs", 14, false},
+          {9, "Test pulses", 12, false}, {9, "Outputs", 13, false}, {9, "2-pole outputs", 11, false},
+          {9, "Untested outputs", 7, true}}},
+        {0x3000, "LD access rights", 41, 0,
+         {{8, "LD address", 115, false}, {8, "Master", 116, false}, {8, "Slave", 117, false}}},
+        {0x4000, "Group access", 40, 0,
+         {{8, "Group", 3, false}, {8, "Master", 5, false}, {8, "Slave", 6, false}, {15, "I/O Device", 43, false}}},
+        {0x5000, "Management device and bus load analysis (theor.)", 49, 0,
+         {{8, "Calculation basics", 120, true}, {8, "Transm. rate in kBit/s", 123, true},
+          {8, "Router corr. time in ms", 19, true}, {8, "1 Entered     theor. calculated", 9, false},
+          {8, "No. of events", 121, true}, {8, "Event timeout in ms", 118, true},
+          {8, "Cycle timeout in ms", 119, true}, {8, "0", 9, false},
+          {8, "2For a low event number the theor. calculated values can deviate.", 9, false}}},
+        {0x6100, "Edit telegram", 47, 0,
+         {{8, "Request ( HEX )", 54, true}, {8, "Data length", 56, true}, {8, "Reply length (max)", 57, true},
+          {8, "Data :", 51, true}}},
+        {0x6110, "Device error", 60, 0, {}},
+        {0x6120, "Alarm configuration", 36, 0, {}},
+        {0x6130, "Remedy", 39, 0, {}},
+        {0x6140, "Reminder", 50, 0, {}},
+        {0x6200, "Reply telegram", 48, 0,
+         {{8, "Request ( HEX )", 54, false}, {8, "data[0]", 52, false}, {8, "Reply ID ( HEX )", 55, false},
+          {8, "Reply data length", 58, false}, {8, "Data :", 53, false}}},
+        {0x6000 | 207, "Device ID", 102, kLayoutNumberedTitle,
+         {{8, "Manufacturer", 103, false}, {8, "Device type", 104, false}, {8, "Version number", 107, false},
+          {8, "Release number", 106, false}, {8, "Serial number high", 105, false},
+          {8, "Serial number low", 132, false}, {8, "Additional word 1", 134, false},
+          {8, "Additional word 2", 135, false}, {8, "Additional word 3", 136, false},
+          {8, "Additional word 4", 137, false}, {8, "Additional word 5", 138, false},
+          {8, "Additional word 6", 139, false}}},
+        {0x6000 | 208, "Keyralink error stack", 108, kLayoutNumberedTitle | kLayoutErrorPrefix, {}},
+        {0x6000 | 209, "CAN diagnostic data", 101, 0,
+         {{8, "Actual bus load in percent", 97, false}, {8, "Maximum bus load in percent", 98, false},
+          {8, "Average bus load (10 Cycles)", 99, false}, {8, "Max. avg. bus load (10 Cycles)", 100, false},
+          {8, "   CAN error :", 0, false}, {8, "Warning limit counter", 91, false},
+          {8, "Data overrun counter", 92, false}, {8, "Passive error counter", 93, false},
+          {8, "Warning limit counter (10 Cycles)", 94, false}, {8, "Data overrun counter (10 Cycles)", 95, false},
+          {8, "Passive error counter (10 Cycles)", 96, false}}},
+        {0x8000, "IOD", 46, 0,
+         {{8, "Device address", 4, false}, {8, "Manufacturer", 15, false}, {8, "Bus participant", 10, false},
+          {8, "Version", 16, false}, {8, "Group", 33, true}, {9, "Outputs", 13, false}, {9, "Inputs", 14, false},
+          {8, "User-text 1", 128, true}, {8, "User-text 2", 129, true}, {8, "User-text 3", 130, true}}},
+        {0xA000, "Logic Device", 45, 0,
+         {{8, "Device address", 4, false}, {8, "Manufacturer", 15, false}, {8, "Bus participant", 10, false},
+          {8, "Version", 16, false}, {8, "List of groups", 29, false}, {8, "User-text 1", 128, true},
+          {8, "User-text 2", 129, true}, {8, "User-text 3", 130, true}}},
+        {0xB000, "Management Device", 44, 0,
+         {{8, "Device address", 4, false}, {8, "Manufacturer", 15, false}, {8, "Bus participant", 10, false},
+          {8, "Version", 16, false}, {8, "Transm. rate in kBit/s", 24, true},
+          {8, "Event Timeout in ms", 20, true}, {8, "Cycle Timeout in ms", 23, true},
+          {8, "Router corr. time in ms", 19, true}, {8, "Byte Timeout in ms", 21, true},
+          {8, "Domain Timeout in ms", 22, true}, {8, "List of Logic Devices", 28, false},
+          {8, "List of groups", 27, false}, {8, "User-text 1", 128, true}, {8, "User-text 2", 129, true},
+          {8, "User-text 3", 130, true}}},
+    };
+    for (const ExpectedLayout& want : layouts) {
+        SCOPED_TRACE(testing::Message() << std::hex << "kind " << want.kind);
+        const std::span<const uint16_t> layout = columnLayout(want.kind);
+        ASSERT_EQ(layout.size(), kLayoutHeadWords + 3 * want.columns.size());
+        EXPECT_EQ(layout[0] & 0xFF, want.columns.size());
+        EXPECT_EQ(layout[0] & 0xFF00, want.flags);
+        EXPECT_EQ(tabtxt(layout[1]), want.title);
+        EXPECT_EQ(layout[2], want.keyField);
+        for (size_t c = 0; c < want.columns.size(); ++c) {
+            SCOPED_TRACE(testing::Message() << "column " << c + 1);
+            const ExpectedColumn& column = want.columns[c];
+            const uint16_t* triple = &layout[kLayoutHeadWords + 3 * c];
+            EXPECT_EQ(triple[0], column.minimum);
+            EXPECT_EQ(tabtxt(triple[1] & 0xFF), column.heading);
+            EXPECT_EQ(triple[2] & 0xFF, column.field);
+            EXPECT_EQ((triple[2] & kColumnEditable) != 0, column.editable);
+        }
+    }
+    EXPECT_EQ(columnLayout(0x9000).data(), columnLayout(0x8000).data());
+    for (uint16_t kind : {0x0000, 0x1000, 0x6000, 0x6300, 0x7000, 0xC000}) {
+        SCOPED_TRACE(kind);
+        EXPECT_TRUE(columnLayout(kind).empty());
+    }
+}
+
+TEST(TableLayouts, OnlyTableColumnsMayCollapseAndNeverTheFirst) {
+    for (uint16_t kind = 0x1000; kind != 0; kind = static_cast<uint16_t>(kind + 0x1000)) {
+        const std::span<const uint16_t> layout = columnLayout(kind);
+        if (layout.empty()) continue;
+        SCOPED_TRACE(kind);
+        const bool table = kind == 0x2000 || kind == 0x3000 || kind == 0x4000;
+        bool any = false;
+        for (size_t c = 0; c < (layout[0] & 0xFFu); ++c) {
+            const bool collapsible = (layout[kLayoutHeadWords + 3 * c + 1] & kColumnCollapsible) != 0;
+            if (c == 0 || !table) {
+                EXPECT_FALSE(collapsible);
+            }
+            if (collapsible) {
+                EXPECT_FALSE(layout[kLayoutHeadWords + 3 * c + 2] & kColumnEditable);
+            }
+            any |= collapsible;
+        }
+        EXPECT_EQ(any, table);
+    }
+}
+
+TEST(TableLayouts, ShortHeadings) {
+    const std::pair<uint16_t, const char*> cases[] = {
+        {9, "pulses"}, {11, "2-pole out."}, {16, "no test"}, {25, "adr."}, {8, "Inputs"}, {128, "adr."}};
+    for (const auto& [index, want] : cases) {
+        SCOPED_TRACE(index);
+        EXPECT_STREQ(tabtxt(shortHeading(index)), want);
+    }
+}
+
+}  // namespace
