@@ -1,7 +1,10 @@
 // The table views of the bus configurator: the column layouts of every
 // table kind and the short headings of narrow table columns.
+#include <algorithm>
 #include <array>
+#include <cstdio>
 
+#include "buscfg/descriptions.h"
 #include "buscfg/views.h"
 
 namespace {
@@ -110,4 +113,50 @@ uint16_t shortHeading(uint16_t index) {
         case 25: return 128;
         default: return index;
     }
+}
+
+namespace {
+
+constexpr char kHexHeading[] =
+    "Adr \xB3 0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f  ";
+constexpr int kHexRowBytes = 16;
+constexpr char kRuleLine = '\xC4';
+constexpr char kRuleCross = '\xB3';
+
+int dumpWidth(int bytes) { return std::clamp(bytes, 1, kHexRowBytes); }
+
+}  // namespace
+
+std::string hexDumpHeading(int bytes) {
+    return std::string(kHexHeading, static_cast<size_t>(dumpWidth(bytes) * 3 + 6));
+}
+
+std::string hexDumpRule(int bytes) {
+    std::string rule(static_cast<size_t>(dumpWidth(bytes) * 3 + 5), kRuleLine);
+    rule[4] = kRuleCross;
+    return rule;
+}
+
+std::string hexDumpRow(int rowNumber, std::span<const uint8_t> bytes) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02x \xB3", static_cast<unsigned>(rowNumber & 0xFF));
+    std::string row = text;
+    for (size_t i = 0; i < bytes.size() && i < kHexRowBytes; ++i) {
+        std::snprintf(text, sizeof text, "%02x ", static_cast<unsigned>(bytes[i]));
+        row += text;
+    }
+    return row;
+}
+
+std::string tableTitle(std::span<const uint16_t> layout, uint16_t number) {
+    if (layout.size() < kLayoutHeadWords) return {};
+    std::string title;
+    if (layout[0] & kLayoutErrorPrefix) title = "Class\xCD\xCD\xCDNo.\xCD\xCDP\xCD\xCD";
+    title += tabtxt(layout[1]);
+    if (layout[0] & kLayoutNumberedTitle) {
+        char text[24];
+        std::snprintf(text, sizeof text, " ( Device : %02u )", static_cast<unsigned>(number % 100));
+        title += text;
+    }
+    return title;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "buscfg/buscfg.h"
 
@@ -127,3 +128,15 @@ std::span<const uint16_t> columnLayout(uint16_t tableKind);
 // The short form of a heading in table headings: 129 for 9 ("Test
 // pulses"), 130 for 11, 131 for 16, 128 for 25; other indices unchanged.
 uint16_t shortHeading(uint16_t index);
+
+// The lines of a hex dump in a form: the heading "Adr │ 0  1 ..." of n
+// bytes (n x 3 + 6 characters), the rule below it (n x 3 + 5 "─" with "│"
+// in the fifth place) and one row: its number as two hex digits, a blank,
+// "│", then each byte as two hex digits and a blank.  n is 1..16.
+std::string hexDumpHeading(int bytes);
+std::string hexDumpRule(int bytes);
+std::string hexDumpRow(int rowNumber, std::span<const uint8_t> bytes);
+// The title of a table layout: the layout's title text, after the error
+// stack's column prefix "Class═══No.══P══" and followed by " ( Device : nn )"
+// with the number in two digits when the layout asks for them.
+std::string tableTitle(std::span<const uint16_t> layout, uint16_t number);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "buscfg/descriptions.h"
@@ -136,6 +137,40 @@ TEST(TableLayouts, ShortHeadings) {
     for (const auto& [index, want] : cases) {
         SCOPED_TRACE(index);
         EXPECT_STREQ(tabtxt(shortHeading(index)), want);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HexDumpLines, HeadingRuleAndRowsOfAFortyByteReply) {
+    std::vector<uint8_t> reply(40);
+    for (size_t i = 0; i < reply.size(); ++i) reply[i] = static_cast<uint8_t>(0xA0 + i);
+    EXPECT_EQ(hexDumpHeading(16), "Adr \xB3 0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f  ");
+    EXPECT_EQ(hexDumpHeading(3), "Adr \xB3 0  1  2  ");
+    EXPECT_EQ(hexDumpRule(2), "\xC4\xC4\xC4\xC4\xB3\xC4\xC4\xC4\xC4\xC4\xC4");
+    EXPECT_EQ(hexDumpRule(16).size(), 53u);
+    const std::span<const uint8_t> bytes(reply);
+    EXPECT_EQ(hexDumpRow(0, bytes.subspan(0, 16)),
+              "00 \xB3" "a0 a1 a2 a3 a4 a5 a6 a7 a8 a9 aa ab ac ad ae af ");
+    EXPECT_EQ(hexDumpRow(1, bytes.subspan(16, 16)).size(), 4u + 16 * 3);
+    EXPECT_EQ(hexDumpRow(2, bytes.subspan(32)), "02 \xB3" "c0 c1 c2 c3 c4 c5 c6 c7 ");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TableTitles, PrefixAndDeviceNumberWhereTheLayoutAsks) {
+    const std::tuple<uint16_t, uint16_t, std::string> cases[] = {
+        {0x6000 | 208, 45, "Class\xCD\xCD\xCDNo.\xCD\xCDP\xCD\xCDKeyralink error stack ( Device : 45 )"},
+        {0x6000 | 207, 7, "Device ID ( Device : 07 )"},
+        {0x2000, 45, "I/O Device"},
+    };
+    for (const auto& [kind, number, want] : cases) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(tableTitle(columnLayout(kind), number), want);
     }
 }
 
