@@ -160,3 +160,85 @@ std::string tableTitle(std::span<const uint16_t> layout, uint16_t number) {
     }
     return title;
 }
+
+namespace {
+
+int columnCount(const TableContext& table) {
+    return table.layout.size() < kLayoutHeadWords ? 0 : std::min<int>(table.layout[0] & 0xFF, kTableMaxColumns);
+}
+
+bool mayCollapse(const TableContext& table, int column) {
+    const size_t at = kLayoutHeadWords + 3 * static_cast<size_t>(column - 1) + 1;
+    return at < table.layout.size() && (table.layout[at] & kColumnCollapsible) != 0;
+}
+
+uint16_t columnBit(int column) { return static_cast<uint16_t>(1u << (column - 1)); }
+
+int shownWidth(const TableContext& table, uint16_t mask, int column) {
+    return (mask & columnBit(column)) ? 1 : table.columnWidth[static_cast<size_t>(column - 1)];
+}
+
+// 1 for the frame plus the width of every column as the mask shows it.
+int totalWidth(const TableContext& table, uint16_t mask) {
+    int total = 1;
+    for (int c = 1; c <= columnCount(table); ++c) total += shownWidth(table, mask, c);
+    return total;
+}
+
+// Rows as many as the contents need and the size limit allows, at least 1.
+void refitRows(BusView& view) {
+    const int limit = (view.sizeLimit >> 8) - 2;
+    view.rows = static_cast<int16_t>(std::max(1, std::min(limit, view.endLine - view.firstLine)));
+}
+
+}  // namespace
+
+bool fitColumnsToCursor(TableContext& table, BusView& view, int column) {
+    const int count = columnCount(table);
+    if (column < 1 || column > count) return false;
+    if ((table.editableColumns >> (column - 1)) == 0) return false;
+    if (table.collapsedColumns == 0 && view.contentWidth <= view.fitWidth) {
+        view.width = view.fitWidth;
+        return false;
+    }
+    const uint16_t before = table.collapsedColumns;
+    uint16_t mask = static_cast<uint16_t>(before & ~columnBit(column));
+    for (;;) {
+        int left = 0;
+        for (int c = 1; c < column; ++c) left += shownWidth(table, mask, c);
+        if (left < view.fitWidth) {
+            int right = 0;
+            for (int c = column; c <= count; ++c) right += shownWidth(table, mask, c);
+            view.width = static_cast<int16_t>(std::min(left + right, view.sizeLimit & 0xFF));
+            break;
+        }
+        int next = 0;
+        for (int c = 1; c < column && next == 0; ++c)
+            if (mayCollapse(table, c) && !(mask & columnBit(c))) next = c;
+        if (next == 0) break;
+        mask |= columnBit(next);
+    }
+    if (mask == before) return false;
+    // Room left over goes to collapsed columns from the cursor rightwards,
+    // then to those left of it while each still fits.
+    int total = totalWidth(table, mask);
+    for (int c = column; c <= count && total < view.fitWidth; ++c) {
+        if (!(mask & columnBit(c))) continue;
+        mask &= static_cast<uint16_t>(~columnBit(c));
+        total += table.columnWidth[static_cast<size_t>(c - 1)] - 1;
+    }
+    for (int c = column - 1; c >= 1; --c) {
+        if (!(mask & columnBit(c))) continue;
+        const int grown = total + table.columnWidth[static_cast<size_t>(c - 1)] - 1;
+        if (grown > view.fitWidth) break;
+        mask &= static_cast<uint16_t>(~columnBit(c));
+        total = grown;
+    }
+    for (int c = 1; c <= count; ++c)
+        table.effectiveWidth[static_cast<size_t>(c - 1)] = static_cast<uint16_t>(shownWidth(table, mask, c));
+    if (mask == before) return false;
+    table.collapsedColumns = mask;
+    view.style &= static_cast<uint16_t>(~kViewShown);
+    refitRows(view);
+    return true;
+}

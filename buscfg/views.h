@@ -5,6 +5,7 @@
 // the window in place and draws the scroll marks in its right frame.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -140,3 +141,31 @@ std::string hexDumpRow(int rowNumber, std::span<const uint8_t> bytes);
 // stack's column prefix "Class═══No.══P══" and followed by " ( Device : nn )"
 // with the number in two digits when the layout asks for them.
 std::string tableTitle(std::span<const uint16_t> layout, uint16_t number);
+
+inline constexpr int kTableMaxColumns = 16;
+
+// The state of one table view.
+struct TableContext {
+    uint16_t tableKind = 0;          // high nibble the kind, low 12 bits an address or number
+    uint16_t tableNumber = 0;        // bits 0-6 a number for the title; bit 14 the cursor is placed
+    uint16_t collapsedColumns = 0;   // bit c: data column c + 1 is shown one character wide
+    uint16_t editableColumns = 0;    // bit c: data column c + 1 is editable and not collapsed
+    uint8_t* cellText = nullptr;
+    BusConfigModel* model = nullptr;
+    BusView* view = nullptr;
+    std::span<const uint16_t> layout;
+    BusSession* session = nullptr;
+    std::array<uint16_t, kTableMaxColumns> columnWidth{};     // by data column - 1
+    std::array<uint16_t, kTableMaxColumns> cellWidth{};
+    std::array<uint16_t, kTableMaxColumns + 1> cellShown{};
+    std::array<uint16_t, kTableMaxColumns> effectiveWidth{};
+    std::array<uint16_t, kTableMaxColumns + 1> cellLength{};
+};
+
+// Fits the columns of a table wider than its window to a cursor on data
+// column `column` (1..16) when an editable column lies at or right of it:
+// columns left of it that may collapse are collapsed until the cursor's
+// column starts inside the window, and collapsed ones expanded again while
+// they fit.  A changed mask re-opens the window (style 0x0001 cleared) and
+// refits the rows.  True when the mask changed.
+bool fitColumnsToCursor(TableContext& table, BusView& view, int column);

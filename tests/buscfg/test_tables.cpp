@@ -175,3 +175,77 @@ TEST(TableTitles, PrefixAndDeviceNumberWhereTheLayoutAsks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ten columns ten wide: the first stays, 2-9 may collapse, 10 is edited.
+class ColumnFitting : public testing::Test {
+protected:
+    void SetUp() override {
+        layout = {10, 4, 42};
+        for (int c = 1; c <= 10; ++c) {
+            layout.push_back(8);
+            layout.push_back(static_cast<uint16_t>(c >= 2 && c <= 9 ? 7 | kColumnCollapsible : 7));
+            layout.push_back(static_cast<uint16_t>(c == 10 ? 7 | kColumnEditable : 7));
+        }
+        table.layout = layout;
+        table.columnWidth.fill(10);
+        table.editableColumns = 1u << 9;
+        view.fitWidth = 79;
+        view.contentWidth = 101;
+        view.width = 79;
+        view.sizeLimit = (23 << 8) | 79;
+        view.firstLine = 0;
+        view.endLine = 40;
+        view.style = kViewShown;
+    }
+    std::string collapsed() const {
+        std::string text;
+        for (int c = 1; c <= 10; ++c) text += (table.collapsedColumns & (1u << (c - 1))) ? 'c' : '-';
+        return text;
+    }
+    std::vector<uint16_t> layout;
+    TableContext table;
+    BusView view;
+};
+
+TEST_F(ColumnFitting, CollapsesLeftOfTheCursorAndExpandsAsItGoesLeft) {
+    struct Step {
+        int column;
+        const char* want;
+        bool changed;
+    } steps[] = {
+        {10, "-cc-------", true},   // left of 10 below 79 after two collapse
+        {10, "-cc-------", false},
+        {3, "-c--------", true},    // the cursor's column opens
+        {2, "----------", true},
+        {10, "-cc-------", true},
+        {1, "-cc-------", false},   // nothing left of it to collapse, nothing changes
+        {0, "-cc-------", false},   // the key column: nothing happens
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.column);
+        view.style = kViewShown;
+        EXPECT_EQ(fitColumnsToCursor(table, view, s.column), s.changed);
+        EXPECT_EQ(collapsed(), s.want);
+        EXPECT_EQ(!(view.style & kViewShown), s.changed);
+    }
+    EXPECT_EQ(view.rows, 21);
+}
+
+TEST_F(ColumnFitting, ATableThatFitsKeepsItsWidth) {
+    view.contentWidth = 79;
+    view.width = 40;
+    EXPECT_FALSE(fitColumnsToCursor(table, view, 10));
+    EXPECT_EQ(view.width, 79);
+    EXPECT_EQ(table.collapsedColumns, 0);
+}
+
+TEST_F(ColumnFitting, AColumnThatMayNotCollapseStays) {
+    table.columnWidth.fill(30);
+    EXPECT_TRUE(fitColumnsToCursor(table, view, 10));
+    EXPECT_FALSE(table.collapsedColumns & 1u);
+    EXPECT_EQ(collapsed(), "-ccccccc--");  // 30 + 7 + 30 left of the cursor fit
+}
+
+}  // namespace
