@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "buscfg/model.h"
+#include "ui/ui.h"
 
 // Options of formatAddressList.
 inline constexpr uint16_t kListEndText = 0x01;      // NUL-terminate; "---" for an empty list
@@ -42,3 +44,45 @@ inline constexpr uint16_t kFieldLogicDeviceBlock = 18;  // the record from byte 
 // The value of a device field of the cursor's device: the bytes from the
 // value to the end of its record (empty when there is none).
 std::span<uint8_t> fieldValuePointer(uint16_t fieldCode, DeviceCursor& cursor);
+
+// The number fields' input: the text conversion and the key filter.
+// Options of formatFieldNumber: bits 0-4 the width; kNumberEmptyZero leaves
+// the text empty for 0; kNumberBlankZeros turns leading zeros into blanks
+// (the last digit stays).
+inline constexpr uint16_t kNumberBlankZeros = 32;
+inline constexpr uint16_t kNumberEmptyZero = 64;
+// The value that "-" stands for: no value.
+inline constexpr uint16_t kFieldNoNumber = 0xFFFF;
+// The largest number a field stores; 0xFFFF is "-".
+inline constexpr int32_t kFieldNumberMax = 65534;
+// Writes the value into text (digits, then a blank; "---" right-aligned
+// for kFieldNoNumber); nothing is written past the span.  The length.
+uint16_t formatFieldNumber(uint16_t value, std::span<char> text, uint16_t options);
+// What parseFieldNumber gives for a "-" (stored as kFieldNoNumber).
+inline constexpr int32_t kParsedNoNumber = -1;
+// The number in the first `width` characters of text: kParsedNoNumber when
+// they hold a "-", else the decimal number of their digits, read whole (a
+// value above kFieldNumberMax is returned as it is, for the caller to
+// refuse).
+int32_t parseFieldNumber(const char* text, int16_t width);
+// Whether a parsed number may be stored in the field: field 0 takes 32..95,
+// fields 1 and 2 at most 31, fields 20, 23, 118 and 119 at most 300,
+// fields 21 and 22 at most 500, other fields the caller's maximum (0 =
+// none).  No field takes a number above kFieldNumberMax; a "-" passes
+// where the limit allows kFieldNoNumber, and always without a maximum.
+bool fieldNumberFits(uint16_t fieldCode, int32_t parsed, uint16_t maximum);
+// The model's alteredFlags bit that storing the field sets (0 for none).
+uint16_t fieldAlteredFlag(uint16_t fieldCode);
+// The key filter of a number field: editing keys are taken; a typed key
+// when it put a digit or "-" at the input position; Enter when the text is
+// blanks, digits, an optional "-" and blanks, else the input position
+// moves to the first character that does not fit and Enter is refused.
+uint16_t numberKeyFilter(FieldEditData& data);
+
+// Sets the cursor's wrap widths from a layout word: the low byte the width
+// of the first line (0 meaning 8), the high byte that of the following
+// lines (0 meaning the first width); no lines yet.
+void setWrapWidths(uint16_t layoutWord, DeviceCursor& cursor);
+// Writes the text of a device field into the cursor's text buffer (NUL
+// ended where it fits) and sets textLength; result 0.
+uint16_t formatDeviceField(uint16_t layoutWord, uint16_t fieldCode, DeviceCursor& cursor);

@@ -35,9 +35,13 @@ inline constexpr uint16_t kBusDataTooLong = 957;
 // server class is left as it is.
 inline constexpr uint16_t kServerClassChannel = 985;
 
+// An edit of the configurator was refused: the value is out of the field's
+// range, or the field does not take the key.
+inline constexpr uint16_t kFieldInputRefused = 914;
+
 inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent, kBusImageDamaged, kAddFileVersion,
                                             kAddFileLength, kAddFileOperation, kBusDataTooLong,
-                                            kServerClassChannel};
+                                            kServerClassChannel, kFieldInputRefused};
 
 }  // namespace msg
 
@@ -46,6 +50,16 @@ namespace help {
 // Why the bus data can be too long and what helps (with message 957).
 inline constexpr uint16_t kBusDataTooLong = 7265;
 
-inline constexpr uint16_t kBusHelp[] = {kBusDataTooLong};
+// The table and form views, chosen by the table preparation: the
+// management device, the logic devices, the I/O devices as a table and as
+// a form, and the table of one I/O device's inputs and outputs.
+inline constexpr uint16_t kManagementDeviceView = 7600;
+inline constexpr uint16_t kLogicDeviceView = 7601;
+inline constexpr uint16_t kIoDeviceTable = 7602;
+inline constexpr uint16_t kIoDeviceForm = 7603;
+inline constexpr uint16_t kIoPointTable = 4000;
+
+inline constexpr uint16_t kBusHelp[] = {kBusDataTooLong, kManagementDeviceView, kLogicDeviceView,
+                                        kIoDeviceTable, kIoDeviceForm, kIoPointTable};
 
 }  // namespace msg
