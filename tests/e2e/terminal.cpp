@@ -287,6 +287,17 @@ bool openFailSafeProject(Tmux& terminal, const ProgramFolder& folder, const std:
            terminal.waitForScreen("FS-Project");
 }
 
+bool redirectPrintingToProject(Tmux& terminal) {
+    terminal.keys({"M-d"});
+    if (!terminal.waitForScreen("Select printer")) return false;
+    terminal.keys({"e"});
+    if (!terminal.waitForScreen("Redirect to Project-DIR")) return false;
+    terminal.keys({"d"});
+    if (!terminal.waitForScreen("druck_PJ.tmp")) return false;
+    terminal.keys({"Enter"});
+    return terminal.waitUntilGone("File Name");
+}
+
 bool linkProjectAndCloseReport(Tmux& terminal) {
     terminal.keys({"M-p"});
     if (!terminal.waitForScreen("Link project")) return false;

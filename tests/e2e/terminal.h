@@ -133,6 +133,9 @@ bool openFailSafeProject(Tmux& terminal, const ProgramFolder& folder, const std:
 // From the main menu: "FS-Project" > "Link project", a link that ends with
 // "End of link.", and the report closed with Enter.
 bool linkProjectAndCloseReport(Tmux& terminal);
+// Documentation > "Select printer" > "Redirect to Project-DIR" with the
+// offered file name "druck_PJ.tmp", taken with Enter.
+bool redirectPrintingToProject(Tmux& terminal);
 // From the main menu: "Off-line" > "Header editor", open.
 bool openHeaderEditor(Tmux& terminal);
 // In the allocation table window: F9, "Save allocation table" until

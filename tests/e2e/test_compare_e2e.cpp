@@ -169,14 +169,7 @@ TEST(CompareE2e, NewUserPrintsTheComparisonOfTwoProjects) {
 
     // Documentation > "Select printer" > "Redirect to Project-DIR", the
     // offered name.
-    terminal.keys({"M-d"});
-    ASSERT_TRUE(terminal.waitForScreen("Select printer")) << terminal.screen();
-    terminal.keys({"e"});
-    ASSERT_TRUE(terminal.waitForScreen("Redirect to Project-DIR")) << terminal.screen();
-    terminal.keys({"d"});
-    ASSERT_TRUE(terminal.waitForScreen("druck_PJ.tmp")) << terminal.screen();
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitUntilGone("File Name")) << terminal.screen();
+    ASSERT_TRUE(e2e::redirectPrintingToProject(terminal)) << terminal.screen();
 
     // Documentation > "Print comparison of 2 projects", the other project.
     terminal.keys({"M-d"});

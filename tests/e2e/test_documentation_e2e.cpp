@@ -58,13 +58,7 @@ TEST(DocumentationPrinting, NewUserPrintsTheDemoAndMakesAPrinterFile) {
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
 
     // "Select printer" > "Redirect to Project-DIR", the offered name.
-    ASSERT_NO_FATAL_FAILURE(openDocumentation(terminal));
-    terminal.keys({"e"});
-    ASSERT_TRUE(terminal.waitForScreen("Redirect to Project-DIR")) << terminal.screen();
-    terminal.keys({"d"});
-    ASSERT_TRUE(terminal.waitForScreen("druck_PJ.tmp")) << terminal.screen();
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitUntilGone("File Name")) << terminal.screen();
+    ASSERT_TRUE(e2e::redirectPrintingToProject(terminal)) << terminal.screen();
 
     // "Print block in STL" > "Print all OBs": the project's page footer and
     // header are made from the default first.

@@ -56,14 +56,7 @@ TEST(LinkProject, NewUserLinksReadsTheReportAndPrintsIt) {
 
     // The print output: a file in the project directory, the shipped
     // printer file STANDARD.
-    terminal.keys({"M-d"});
-    ASSERT_TRUE(terminal.waitForScreen("Select printer")) << terminal.screen();
-    terminal.keys({"e"});
-    ASSERT_TRUE(terminal.waitForScreen("Redirect to Project-DIR")) << terminal.screen();
-    terminal.keys({"d"});
-    ASSERT_TRUE(terminal.waitForScreen("druck_PJ.tmp")) << terminal.screen();
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitUntilGone("File Name")) << terminal.screen();
+    ASSERT_TRUE(e2e::redirectPrintingToProject(terminal)) << terminal.screen();
     terminal.keys({"M-d"});
     ASSERT_TRUE(terminal.waitForScreen("Load printer file")) << terminal.screen();
     terminal.keys({"l"});
