@@ -24,13 +24,6 @@
 
 namespace {
 
-constexpr uint16_t kKeyF2 = 828;
-constexpr uint16_t kKeyF3 = 829;
-constexpr uint16_t kKeyF4 = 830;
-constexpr uint16_t kKeyF7 = 833;
-constexpr uint16_t kKeyF8 = 834;
-constexpr uint16_t kKeyF9 = 835;
-
 // The mnemonic groups of the table's operands and of the operand search.
 constexpr int16_t kTableGroup = 28;
 constexpr int16_t kSearchGroup = 38;

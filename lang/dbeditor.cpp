@@ -31,12 +31,6 @@
 #include "ui/ui.h"
 
 namespace {
-
-constexpr uint16_t kKeyF2 = 828;
-constexpr uint16_t kKeyF3 = 829;
-constexpr uint16_t kKeyF4 = 830;
-constexpr uint16_t kKeyF5 = 831;
-constexpr uint16_t kKeyF9 = 835;
 constexpr uint16_t kOptionsMenu = 3;
 constexpr uint16_t kSoftKeyContext = 94;
 constexpr int16_t kTypeColumn = 7;

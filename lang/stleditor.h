@@ -14,7 +14,6 @@ struct SessionRecord;
 struct LocateView;
 
 // Key codes the editor binds beside those of the key reader.
-inline constexpr uint16_t kKeyF9 = 835;
 inline constexpr uint16_t kKeyCtrlBackspace = 127;
 // The popup menus of the editor: "COMMANDS" (menu 1, a command menu) and
 // "Operations" (menu 2, the mnemonic overview).

@@ -360,8 +360,6 @@ constexpr uint16_t kCompareSoftKeys = 15;
 constexpr uint16_t kBarF1 = 0x200;
 constexpr uint16_t kBarF4 = 0x040;
 constexpr uint16_t kBarF5 = 0x020;
-constexpr uint16_t kKeyF4 = kKeyF1 + 3;
-constexpr uint16_t kKeyF5 = kKeyF1 + 4;
 // Left and Right, plain and with Ctrl.
 constexpr uint16_t kKeyCtrlLeft = kKeyLeft + 256;
 constexpr uint16_t kKeyCtrlRight = kKeyRight + 256;

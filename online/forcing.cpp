@@ -41,15 +41,6 @@ constexpr uint16_t kSoftKeys = 554;
 constexpr uint16_t kKeysAlways = 0x3C0;    // F1-F4
 constexpr uint16_t kKeysStandard = 0x034;  // F5, F6, F8
 constexpr uint16_t kKeyF1Only = 0x200;
-
-constexpr uint16_t kKeyF2 = 828;
-constexpr uint16_t kKeyF3 = 829;
-constexpr uint16_t kKeyF4 = 830;
-constexpr uint16_t kKeyF5 = 831;
-constexpr uint16_t kKeyF6 = 832;
-constexpr uint16_t kKeyF7 = 833;
-constexpr uint16_t kKeyF8 = 834;
-constexpr uint16_t kKeyF9 = 835;
 constexpr uint16_t kKeyShiftTab = 783;
 constexpr uint16_t kKeyPageUpAlt = 1096;
 constexpr uint16_t kKeyPageDownAlt = 1104;

@@ -83,8 +83,6 @@ constexpr int16_t kScreenTop = 2;
 constexpr uint16_t kSoftKeysOnline = 5;
 constexpr uint16_t kSoftKeyF1 = 0x200;
 constexpr uint16_t kSoftKeysAll = 0x3FF;
-constexpr uint16_t kKeyF5 = kKeyF1 + 4;
-constexpr uint16_t kKeyF8 = kKeyF1 + 7;
 
 // Box characters of code page 850.
 constexpr char kHorizontal = '\xC4';

@@ -31,11 +31,6 @@ constexpr uint16_t kSoftKeyContext = 553;
 constexpr uint16_t kAllKeys = 0x3FF;
 constexpr uint16_t kHelpOnly = 0x200;
 constexpr uint16_t kOptionsMenu = 10;
-constexpr uint16_t kKeyF2 = kKeyF1 + 1;
-constexpr uint16_t kKeyF3 = kKeyF1 + 2;
-constexpr uint16_t kKeyF4 = kKeyF1 + 3;
-constexpr uint16_t kKeyF6 = kKeyF1 + 5;
-constexpr uint16_t kKeyF7 = kKeyF1 + 6;
 
 // Items of the options menu.
 constexpr int16_t kBlockSelection = 1;

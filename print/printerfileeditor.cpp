@@ -26,9 +26,6 @@
 #include "ui/ui.h"
 
 namespace {
-
-constexpr uint16_t kKeyF3 = kKeyF1 + 2;
-constexpr uint16_t kKeyF4 = kKeyF1 + 3;
 // The other codes of the arrow keys.
 constexpr uint16_t kKeyUpAlt = 1096;
 constexpr uint16_t kKeyLeftAlt = 1099;

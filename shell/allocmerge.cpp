@@ -48,10 +48,6 @@ constexpr uint16_t kFailSafeListFlags = 0x86;
 constexpr uint16_t kFailSafeKindBit = 0x10;
 constexpr int kTagBytes = 16;
 
-constexpr uint16_t kKeyF4 = 830;
-constexpr uint16_t kKeyF7 = 833;
-constexpr uint16_t kKeyF8 = 834;
-
 // The merge states of one entry.
 enum MergeState : int16_t {
     kNothingToDo = 0,

@@ -26,7 +26,6 @@ namespace {
 
 constexpr uint16_t kFailSafeProgram = 2;
 constexpr uint16_t kDoubleFrame = 2;
-constexpr uint16_t kKeyF3 = 829;
 
 // Internal results of a deletion besides a hotkey.
 constexpr uint16_t kDeletionFailed = 1;

@@ -77,12 +77,6 @@ constexpr uint16_t kKeysProgramBlock = 9281;
 constexpr uint16_t kKeysDataBlock = 9282;
 constexpr uint16_t kKeysParameters = 9269;
 constexpr uint16_t kAllKeys = 0xFFFF;
-constexpr uint16_t kKeyF2 = kKeyF1 + 1;
-constexpr uint16_t kKeyF3 = kKeyF1 + 2;
-constexpr uint16_t kKeyF4 = kKeyF1 + 3;
-constexpr uint16_t kKeyF5 = kKeyF1 + 4;
-constexpr uint16_t kKeyF6 = kKeyF1 + 5;
-constexpr uint16_t kKeyF7 = kKeyF1 + 6;
 
 // blockAttributeBits: locked, approved or marked blocks may not be edited.
 constexpr uint16_t kMayNotBeEdited = 6;

@@ -32,7 +32,6 @@ namespace {
 constexpr uint16_t kFailSafeProgram = 2;
 constexpr uint16_t kStandardProgram = 3;
 constexpr uint16_t kDoubleFrame = 2;
-constexpr uint16_t kKeyF7 = 833;
 
 // The internal results of an import besides a hotkey.
 constexpr int16_t kCopyFailed = 1;

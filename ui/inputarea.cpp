@@ -23,7 +23,6 @@ constexpr size_t kMaxGrowableLength = 0x7FFE;
 // The longest text the record's offsets can walk at all.
 constexpr size_t kMaxOffset = 0xFFFE;
 constexpr char kLineEnd = '\r';
-constexpr uint16_t kKeyF7 = 833;
 constexpr size_t kNone = static_cast<size_t>(-1);
 
 class InputArea {
