@@ -278,6 +278,12 @@ uint16_t numberKeyFilter(FieldEditData& data) {
         data.caret = static_cast<int16_t>(i);
         return kFieldReject;
     }
+    if (data.untouched && data.event == kFieldEventKey) {
+        // The first look at a key, before the editor places it: a typed
+        // character is judged by itself, other keys are the editor's.
+        if (data.key < 32 || data.key > 255) return kFieldAccept;
+        return (data.key >= '0' && data.key <= '9') || data.key == '-' ? kFieldAccept : kFieldReject;
+    }
     if (data.caret < 0 || data.caret >= length) return kFieldReject;
     const char ch = data.buffer[data.caret];
     return (ch >= '0' && ch <= '9') || ch == '-' ? kFieldAccept : kFieldReject;
@@ -952,6 +958,11 @@ uint16_t enterFieldNumber(uint16_t fieldCode, uint16_t position, uint16_t startK
         const uint16_t result = editField(window, 1, 1, g_colorEditorActive, static_cast<int16_t>(digits), caret,
                                           mask.c_str(), text.data(), numberKeyFilter, data,
                                           kFieldKeepInside | kFieldKeepUpDown | kFieldKeepOnTyping);
+        if (result == kFieldEndedByCheck) {
+            // A first key the field does not take.
+            showMessage(kMsgLine, msg::kFieldInputRefused);
+            continue;
+        }
         if (result != kFieldEnter) break;  // Esc or a hotkey: the value stays
         const int32_t parsed = parseFieldNumber(text.data(), static_cast<int16_t>(digits));
         if (!fieldNumberFits(fieldCode, parsed, maximum)) {

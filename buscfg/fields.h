@@ -106,7 +106,9 @@ int32_t parseFieldNumber(const char* text, int16_t width);
 bool fieldNumberFits(uint16_t fieldCode, int32_t parsed, uint16_t maximum);
 // The model's alteredFlags bit that storing the field sets (0 for none).
 uint16_t fieldAlteredFlag(uint16_t fieldCode);
-// The key filter of a number field: editing keys are taken; a typed key
+// The key filter of a number field: editing keys are taken; at the first
+// look at a key (before the editor places it) a typed character when it is
+// a digit or "-", any other key for the editor to handle; later a typed key
 // when it put a digit or "-" at the input position; Enter when the text is
 // blanks, digits, an optional "-" and blanks, else the input position
 // moves to the first character that does not fit and Enter is refused.
