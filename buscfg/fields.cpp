@@ -60,6 +60,7 @@ bool wrapLines(DeviceCursor& cursor) {
     size_t length = cursor.textLength;
     const uint8_t* text = cursor.textBuffer.data();
     std::vector<uint8_t> pairs;
+    std::vector<size_t> ends;  // where each line ends in the text
     size_t at = 0;
     uint16_t width = cursor.firstWrapWidth == 0 ? 8 : cursor.firstWrapWidth;
     const uint16_t nextWidth = cursor.wrapWidth == 0 ? width : cursor.wrapWidth;
@@ -85,12 +86,24 @@ bool wrapLines(DeviceCursor& cursor) {
         }
         pairs.push_back(static_cast<uint8_t>(std::min<size_t>(end - start, 255)));
         pairs.push_back(static_cast<uint8_t>(std::min<size_t>(kWrapFirstColumn + blanks, 255)));
+        ends.push_back(end);
         at = end;
         width = nextWidth;
     }
+    // The list writer keeps kWrapHeadBytes free behind a text that is to be
+    // wrapped; a text that was there before may still leave too little room
+    // for the pairs, and then loses its last lines.
+    while (!ends.empty() && 1 + pairs.size() + length > cursor.textBuffer.size()) {
+        ends.pop_back();
+        pairs.resize(pairs.size() - 2);
+        length = ends.empty() ? 0 : ends.back();
+        whole = false;
+    }
     const size_t head = 1 + pairs.size();
-    // The writers keep kWrapHeadBytes free behind a text that is to be wrapped.
-    length = std::min(length, cursor.textBuffer.size() - head);
+    if (head + length > cursor.textBuffer.size()) {
+        cursor.textLength = 0;
+        return false;
+    }
     std::memmove(cursor.textBuffer.data() + head, cursor.textBuffer.data(), length);
     cursor.textBuffer[0] = static_cast<uint8_t>(pairs.size());
     std::copy(pairs.begin(), pairs.end(), cursor.textBuffer.begin() + 1);

@@ -387,6 +387,21 @@ TEST_F(ListBounds, WrappedListEndsAtItsLastWholeLine) {
     EXPECT_TRUE(area.guardsIntact());
 }
 
+TEST_F(ListBounds, TextBuiltBeforeLosesTheLinesThatLeaveNoRoomForThePairs) {
+    GuardedArea area(20);
+    DeviceCursor cursor;
+    cursor.textBuffer = area.span();
+    setWrapWidths(2, cursor);
+    const std::string before = "12345678901234";
+    std::memcpy(area.span().data(), before.data(), before.size());
+    cursor.textLength = static_cast<uint16_t>(before.size());
+    formatAddressList(kListAppend | kListWrap | kListEndText, 0, cursor);
+    EXPECT_EQ(wrappedLines(cursor), (std::vector<std::string>{"12", "34", "56", "78"}));
+    EXPECT_EQ(cursor.textLength, 1 + 8 + 8);
+    EXPECT_NE(screen().find("900"), std::string::npos);
+    EXPECT_TRUE(area.guardsIntact());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -640,6 +655,24 @@ TEST(DeviceFieldValues, ListsOfGroupsAndLogicDevices) {
     }
 }
 
+TEST(DeviceFieldValues, TestPulsesOfTheDeviceAreWrapped) {
+    // An 8-input/8-output device, not split: points 0, 1 and 5 tested by T0,
+    // 2, 6 and 7 by T1.
+    constexpr uint16_t kDio = 16;
+    BusModelBuilder b;
+    b.typedDevice(kIo, buskind::kIo, 1);
+    const uint16_t record = deviceTableEntry(kIo, b.model());
+    b.model().setByte(record + kDio + 12, 2);
+    b.model().setByte(record + kDio + 24, 0xFF);
+    const uint8_t points[8] = {0x28, 0x28, 0x29, 0x2E, 0x2E, 0x28, 0x29, 0x29};
+    for (uint16_t n = 0; n < 8; ++n) b.model().setByte(record + kDio + 14 + n, points[n]);
+    selectDevice(1, kIo, b.cursor(), b.model());
+    formatDeviceField(8, 12, b.cursor());
+    EXPECT_EQ(b.cursor().lineCount, 2);
+    EXPECT_EQ(wrappedLines(b.cursor()), (std::vector<std::string>{"T0:0-1,5", "T1:2,6-7"}));
+    EXPECT_EQ(b.cursor().textBuffer[4], kWrapFirstColumn + 2);  // the two blanks skipped
+}
+
 // The side files' fields: comment lines, the ADD byte and the MFP mode.
 class SideFileFields : public testing_support::ScreenFixture {
 protected:
@@ -733,6 +766,7 @@ TEST_F(NumberInput, ValuesAreCheckedAgainstTheFieldsLimits) {
         {"events", 121, kEnterNoStartKey, 0, 0, keys({typed("65534"), {kEnter}}), 1, 65534, 0x0100, false},
         {"event timeout", 20, kEnterNoStartKey, 0, 0, keys({typed("300"), {kEnter}}), 1, 300, 0x0400, false},
         {"event timeout of the bus text", 118, kEnterNoStartKey, 0, 0, keys({typed("301"), {kEnter}, {kEsc}}), 0, 0, 0, true},
+        {"event timeout of the bus text stored", 118, kEnterNoStartKey, 0, 0, keys({typed("250"), {kEnter}}), 1, 250, 0x0400, false},
         {"cycle timeout", 23, kEnterNoStartKey, 0, 0, keys({typed("25"), {kEnter}}), 1, 25, 0x0800, false},
         {"cycle timeout of the bus text", 119, kEnterNoStartKey, 0, 0, keys({typed("12"), {kEnter}}), 1, 12, 0x0800, false},
         {"byte timeout", 21, kEnterNoStartKey, 0, 0, keys({typed("500"), {kEnter}}), 1, 500, 0, false},
