@@ -1,6 +1,7 @@
 // Device fields of the bus configurator: the address-list writer that turns
 // a bit set or a word list into a text of numbers and ranges ("0-2,5,7-8")
-// in the cursor's text buffer, and the small writers it is built of.
+// in the cursor's text buffer, the field table with the value and the text
+// of every field code, and the number input of a field.
 #include <algorithm>
 #include <array>
 #include <bit>

@@ -228,6 +228,29 @@ TEST(DeviceFields, TestPulseChannels) {
     }
 }
 
+TEST(DeviceFields, BitListsOfTheScratchWords) {
+    struct Case {
+        uint16_t field;
+        uint16_t scratchWord, value;
+        const char* want;
+    } cases[] = {
+        {7, kScratchUntestedOutputs, 0x0F0F, "0-3"},  // only the outputs count
+        {11, kScratchFirstPoles, 0x00F3, "0-1,4-7"},
+        {13, kScratchSecondPoles, 0x0081, "1-6"},     // outputs without the 2-pole ones
+        {14, kScratchInputMask, 0x0120, "5,8"},
+        {7, kScratchUntestedOutputs, 0, "---"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "field " << c.field);
+        FieldCursor f;
+        f.cursor.scratch[kScratchOutputMask] = 0x00FF;
+        f.cursor.scratch[c.scratchWord] = c.value;
+        formatDeviceField(127, c.field, f.cursor);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.text.data())), c.want);
+        EXPECT_EQ(f.cursor.formPointer, fieldValuePointer(c.field, f.cursor).data());
+    }
+}
+
 TEST(DeviceFields, WrapWidthsFromTheLayoutWord) {
     const std::tuple<uint16_t, uint16_t, uint16_t> cases[] = {
         {0x0000, 8, 8}, {0x000C, 12, 12}, {0x1E0C, 12, 30}, {0x1E00, 8, 30}};
