@@ -938,6 +938,7 @@ uint16_t enterFieldNumber(uint16_t fieldCode, uint16_t position, uint16_t startK
                           uint16_t maximum, BusSession* session) {
     uint16_t digits = 2;
     uint16_t shown = value;
+    uint16_t startDigitKey = 0;  // the key that opened the field, for the input field
     if (startKey != kEnterTwoDigits) {
         digits = entryDigits(fieldCode);
         if (!(startKey & kEnterNoStartKey)) {
@@ -949,7 +950,7 @@ uint16_t enterFieldNumber(uint16_t fieldCode, uint16_t position, uint16_t startK
                 return 0;
             }
             if (typed >= 11) return 0;
-            pushKey(typed <= 9 ? static_cast<uint16_t>('0' + typed) : uint16_t{'a'});
+            startDigitKey = typed <= 9 ? static_cast<uint16_t>('0' + typed) : uint16_t{'a'};
             shown = 0;
         }
     }
@@ -957,12 +958,12 @@ uint16_t enterFieldNumber(uint16_t fieldCode, uint16_t position, uint16_t startK
     uint16_t handle = kWinOnTop;
     if (!setwindow(&handle, g_colorPulldownPassive, 1, g_colorPulldownPassive, static_cast<int16_t>(position & 0xFF),
                    static_cast<int16_t>(position >> 8), static_cast<int16_t>(digits + 2), 3)) {
-        if (!(startKey & kEnterNoStartKey) && startKey != kEnterTwoDigits) clearPendingKey();
         showMessage(kMsgLine, msg::kNoMoreWindows);
         return 0;
     }
     const auto window = static_cast<int16_t>(handle);
     win_show(window);
+    if (startDigitKey != 0) pushKey(startDigitKey);
     const std::string mask(digits, '_');
     for (;;) {
         std::array<char, 8> text{};
