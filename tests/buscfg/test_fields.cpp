@@ -840,6 +840,7 @@ TEST_F(NumberInput, WindowThatCannotBeMadeShows902AndChangesNothing) {
     BusModelBuilder b;
     for (uint16_t startKey : {kEnterNoStartKey, uint16_t{3 << 4}}) {
         SCOPED_TRACE(startKey);
+        clearMessageLines();
         uint16_t value = 12;
         EXPECT_EQ(enterFieldNumber(20, (30 << 8) | 10, startKey, value, 0, &b.session()), 0);
         EXPECT_EQ(value, 12);
@@ -847,7 +848,7 @@ TEST_F(NumberInput, WindowThatCannotBeMadeShows902AndChangesNothing) {
         EXPECT_NE(screen().find("902"), std::string::npos);
     }
     // The typed key that opened the field is not left for the next input.
-    uint16_t value = 12;
+    uint16_t value = 0;
     feedKeys(keys({typed("5"), {kEnter}}));
     EXPECT_EQ(enterFieldNumber(20, (5 << 8) | 10, kEnterNoStartKey, value, 0, &b.session()), 1);
     EXPECT_EQ(value, 5);
