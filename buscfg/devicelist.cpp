@@ -265,7 +265,7 @@ void followCursor(BusView& view) {
     top = std::clamp(top, 0, std::max(0, view.endLine - rows));
     view.topLine = static_cast<int16_t>(top);
     view.bottomLine = static_cast<int16_t>(std::min(top + rows, static_cast<int>(view.endLine)));
-    const int visible = std::max(view.width - 2, 1);
+    const int visible = std::max(view.width - 1, 1);
     const int column = entryWord(entry, EntryWord::Column, *model);
     const int right = std::min<int>(column + entryWord(entry, EntryWord::RowWidth, *model) + 10, view.contentWidth);
     int left = view.leftColumn;
@@ -323,10 +323,12 @@ uint16_t entryColour(uint16_t entry, const BusConfigModel& model) {
     return kAttrWindow;
 }
 
-// Writes a text at a content line and column of the window, cut at the
-// window's left and right content edges.
+// Writes a text at a content line and column of the list.  The list's
+// column 0 is the window's left frame column, so that the bar that opens a
+// band's first entry stands in the frame; the text is cut at the right
+// frame.
 void writeAt(const BusView& view, int line, int column, const char* text, size_t length, uint16_t colour) {
-    const int visible = view.width - 2;
+    const int visible = view.width - 1;
     int from = column - view.leftColumn;
     size_t skip = 0;
     if (from < 0) {
@@ -337,8 +339,15 @@ void writeAt(const BusView& view, int line, int column, const char* text, size_t
     const size_t n = std::min(length - skip, static_cast<size_t>(visible - from));
     std::array<char, kLineBytes> piece{};
     std::memcpy(piece.data(), text + skip, std::min(n, piece.size() - 1));
-    win_writeText(static_cast<int16_t>(view.window), static_cast<int16_t>(1 + from),
+    win_writeText(static_cast<int16_t>(view.window), static_cast<int16_t>(from),
                   static_cast<int16_t>(view.contentRow + line - view.topLine), colour, piece.data());
+}
+
+// A blank content row: the bar in column 0, blanks up to the right frame.
+std::string blankRow(const BusView& view) {
+    std::string row(static_cast<size_t>(std::max(view.width - 1, 1)), ' ');
+    row[0] = kBar;
+    return row;
 }
 
 // Draws the lines of one entry that lie in first .. last - 1 and on the
@@ -367,11 +376,11 @@ void drawEntry(const BusView& view, uint16_t entry, int first, int last, uint16_
 void drawLines(BusView& view) {
     const BusConfigModel* model = modelOf(view);
     if (model == nullptr || !(view.style & kViewShown)) return;
-    const std::string blanks(static_cast<size_t>(std::max(view.width - 2, 0)), ' ');
+    const std::string blanks = blankRow(view);
     const int first = std::max(view.drawFrom, view.topLine);
     const int last = std::min(view.drawTo, view.bottomLine);
     for (int line = first; line < last; ++line)
-        win_writeText(static_cast<int16_t>(view.window), 1, static_cast<int16_t>(view.contentRow + line - view.topLine),
+        win_writeText(static_cast<int16_t>(view.window), 0, static_cast<int16_t>(view.contentRow + line - view.topLine),
                       kAttrWindow, blanks.c_str());
     for (uint16_t i = 0; i < listedCount(view); ++i) {
         const uint16_t entry = listedEntry(view, i);
@@ -395,9 +404,9 @@ void clearWindow(BusView& view) {
     const BusConfigModel* model = modelOf(view);
     if (model == nullptr || !(view.style & kViewShown)) return;
     const auto window = static_cast<int16_t>(view.window);
-    const std::string blanks(static_cast<size_t>(std::max(view.width - 2, 0)), ' ');
+    const std::string blanks = blankRow(view);
     for (int r = 0; r < view.rows; ++r)
-        win_writeText(window, 1, static_cast<int16_t>(view.contentRow + r), kAttrWindow, blanks.c_str());
+        win_writeText(window, 0, static_cast<int16_t>(view.contentRow + r), kAttrWindow, blanks.c_str());
     std::array<char, 80> title{};
     const std::string text = listTitle(view.viewKind, *model);
     const int16_t at = centreTitle(view.width, title, text.c_str());
