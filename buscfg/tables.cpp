@@ -521,11 +521,19 @@ std::string composeTableLine(TableContext& table, int line, std::vector<std::pai
     return text;
 }
 
+// The data of a hex dump: the reply (the session's reply buffer, its last
+// reply length within its capacity) or the request data (field 51, its
+// send length).
 std::span<const uint8_t> dumpBytes(TableContext& table, bool reply) {
-    if (table.session == nullptr || table.session->cursor == nullptr) return {};
-    const auto bytes = fieldValuePointer(reply ? 53 : 51, *table.session->cursor);
-    const uint16_t length = reply ? table.session->replyLength : table.session->sendLength;
-    return {bytes.data(), std::min<size_t>(bytes.size(), length)};
+    if (table.session == nullptr) return {};
+    const BusSession& session = *table.session;
+    if (reply) {
+        if (session.replyBuffer == nullptr) return {};
+        return {session.replyBuffer, std::min(session.replyLength, session.replyCapacity)};
+    }
+    if (session.cursor == nullptr) return {};
+    const auto bytes = fieldValuePointer(51, *session.cursor);
+    return {bytes.data(), std::min<size_t>(bytes.size(), session.sendLength)};
 }
 
 std::string specialLine(TableContext& table, const Line& l) {
@@ -1077,10 +1085,10 @@ uint16_t tableViewHandler(BusView& view, int16_t request) {
             return renderTable(kTableHeading, 0, *table);
         case kViewRemoveHighlight:
             if (view.shownCursor == kViewNoCursor) return 0;
-            return renderTable(unpackCursor(nullptr, view.shownCursor, view.style), 0, *table);
+            return renderTable(kTableDrawLine, unpackCursor(nullptr, view.shownCursor, view.style), *table);
         case kViewDrawLines:
             for (int line = view.drawFrom; line < view.drawTo; ++line)
-                renderTable(static_cast<int16_t>(line), 0, *table);
+                renderTable(kTableDrawLine, static_cast<int16_t>(line), *table);
             return 0;
         case kViewTestPosition:
             if (view.style & kViewFormLayout) return 0;  // the field editor's line check comes with the form editor

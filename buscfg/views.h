@@ -170,6 +170,7 @@ inline constexpr uint16_t kHexRowReply = 0x80;  // a hex row of the reply data
 inline constexpr int16_t kTableBuild = 0x43FF;
 inline constexpr int16_t kTableFit = 0x23FF;
 inline constexpr int16_t kTableHeading = 0x13FF;
+inline constexpr int16_t kTableDrawLine = 0;  // draws line `row`
 
 // The state of one table view.
 struct TableContext {

@@ -8,6 +8,7 @@
 
 #include "buscfg/descriptions.h"
 #include "buscfg/views.h"
+#include "tableview.h"
 
 namespace {
 
@@ -246,6 +247,43 @@ TEST_F(ColumnFitting, AColumnThatMayNotCollapseStays) {
     EXPECT_TRUE(fitColumnsToCursor(table, view, 10));
     EXPECT_FALSE(table.collapsedColumns & 1u);
     EXPECT_EQ(collapsed(), "-ccccccc--");  // 30 + 7 + 30 left of the cursor fit
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The renderer and the handler on a fixture model
+// ---------------------------------------------------------------------------
+
+namespace {
+
+using testing_support::TableViewFixture;
+namespace buskind = testing_support::buskind;
+
+class TableViews : public TableViewFixture {
+protected:
+    // A device type without device-specific checks.
+    static constexpr uint16_t kPlainType = 0x0999;
+    // Three I/O devices, the cursor's one at 41.
+    void threeIoDevices() {
+        bus.typedDevice(40, buskind::kIo, kPlainType, 1, 0x0123)
+            .typedDevice(41, buskind::kIo, kPlainType, 2, 0x0201)
+            .typedDevice(42, buskind::kIo, kPlainType, 3, 0x0110);
+    }
+};
+
+TEST_F(TableViews, Explore) {
+    threeIoDevices();
+    setUpTable(0x2000 | 0x100 | 41);
+    feedKeys(std::vector<plat::InputEvent>(40, testing_support::keys::kEnter));
+    EXPECT_EQ(prepare(), 0);
+    for (auto& s : waitScreens) printf("%s\n", s.c_str());
+    show();
+    printf("first %d end %d top %d bottom %d rows %d width %d cr %d\n", view->firstLine, view->endLine, view->topLine, view->bottomLine, view->rows, view->width, view->contentRow);
+    view->drawFrom = 4; view->drawTo = 7; tableViewHandler(*view, kViewDrawLines);
+    for (auto [d, v] : lineTable()) printf("%04x %04x\n", d, v);
+    for (auto [d, v] : keyPairs()) printf("key %04x %04x\n", d, v);
+    printf("%s\n", screen().c_str());
 }
 
 }  // namespace
