@@ -317,9 +317,12 @@ int keyListWords(const TableContext& table) {
     return std::clamp(used, 2, table.contentBytes / 2);
 }
 
-// Message 900 once for one build or drawing.
+// Message 900 once for one build of the line table.  Drawing a line
+// formats its cells again and cuts them as the build did, which has
+// reported already: it reports nothing.
 struct RoomReport {
-    bool shown = false;
+    explicit RoomReport(bool silent = false) : shown(silent) {}
+    bool shown;
     void operator()() {
         if (!shown) showMessage(kMsgLine, msg::kNoMemory);
         shown = true;
@@ -509,7 +512,7 @@ std::string composeTableLine(TableContext& table, int line, std::vector<std::pai
     text += ' ';
     const uint16_t type = l.descriptor & 0xF000;
     if (type != kLineEntry && type != kLineFirstPiece && type != kLineNextPiece) return text;
-    RoomReport noRoom;
+    RoomReport noRoom(true);
     const EntryCells cells = formatEntry(table, l.descriptor & 0xFFF, 0, noRoom);
     for (int c = 1; c <= dataColumns(table); ++c) {
         const int at = textColumn(table, c);
@@ -639,7 +642,7 @@ std::string renderFormLine(int16_t line, TableContext& table) {
     const int colon = 1 + table.labelWidth;
     if (type != kLineNextPiece) place(text, 2, headingText(table, column, false));
     place(text, static_cast<size_t>(colon), ":");
-    RoomReport noRoom;
+    RoomReport noRoom(true);
     const EntryCells cells = formatEntry(table, table.currentEntry, column, noRoom);
     place(text, static_cast<size_t>(colon + 2), pieceText(table, cells, column, type, l.value));
     return text;
@@ -831,8 +834,11 @@ void fitWindow(TableContext& table, bool rowsOnly) {
         return;
     }
     int total = table.labelWidth + 1 + table.valueWidth;
-    const int titleLength = static_cast<int>(std::strlen(tabtxt(table.layout.size() > 1 ? table.layout[1] : 0)));
-    total = std::max(total, titleLength + 4 + ((table.layout.size() > 0 && (table.layout[0] & kLayoutNumberedTitle)) ? 20 : 0));
+    // The title counts with its column prefix; the device number's room
+    // is the 20 added for a numbered title.
+    const bool numbered = table.layout.size() > 0 && (table.layout[0] & kLayoutNumberedTitle);
+    const int titleLength = static_cast<int>(tableTitle(table.layout, 0).size()) - (numbered ? 16 : 0);
+    total = std::max(total, titleLength + 4 + (numbered ? 20 : 0));
     total = std::max<int>(total, view.contentWidth);
     if ((table.tableKind & 0xF000) == 0x5000) {
         limitWidth = std::min(total + 3, 0xFF);
@@ -1023,7 +1029,9 @@ uint16_t prepareTableView(TableContext& table) {
                 help = help::kLogicDeviceView;
             }
             if (high == 0xB000 && form) help = help::kManagementDeviceView;
-            if (high == 0x2000 && form && table.session != nullptr && table.session->cursor != nullptr) {
+            const bool logic = sideMode == kSideLogic || sideMode == kSideManagement;
+            if (high == 0x2000 && form && !logic && (selector & kAddressBits) != 0 && table.session != nullptr &&
+                table.session->cursor != nullptr) {
                 DeviceCursor& cursor = *table.session->cursor;
                 selectDevice(0, selector, cursor, model);
                 cursor.formPointer = nullptr;
@@ -1034,7 +1042,7 @@ uint16_t prepareTableView(TableContext& table) {
                     help = cursor.formNumber;
                 }
             }
-            if (high == 0x2000 && (sideMode == kSideLogic || sideMode == kSideManagement)) {
+            if (high == 0x2000 && logic) {
                 table.layout = columnLayout(0xA000);
                 help = help::kLogicDeviceView;
                 if (sideMode == kSideManagement && form) {

@@ -26,7 +26,9 @@ void TableViewFixture::TearDown() {
 
 void TableViewFixture::setUpTable(uint16_t tableKind, uint16_t style, int limitRows, int limitWidth, int row,
                                   int column, size_t contentBytes) {
-    view = &bus.view(kViewSlot, contentBytes);
+    view = &bus.view(kViewSlot);
+    content.assign(contentBytes, 0);
+    view->content = content.data();
     view->handler = tableViewHandler;
     view->context = &table;
     view->style = style;

@@ -43,6 +43,7 @@ protected:
     BusView* view = nullptr;
     TableContext table;
     GuardedArea cellArea{2000};
+    std::vector<uint8_t> content;
 };
 
 }  // namespace testing_support
