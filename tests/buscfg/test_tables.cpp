@@ -383,6 +383,28 @@ TEST_F(TableViews, ColumnsCollapseForTheEditableColumnAndShowShortHeadings) {
     EXPECT_EQ(heading.find("Untested outputs"), std::string::npos) << "short headings in tables";
 }
 
+TEST_F(TableViews, TheEngineStepsOverColumnsThatAreNotEditable) {
+    threeIoDevices();
+    setUpTable(0x2000 | kFirstSide | 41);
+    view->style |= kViewPacked8;
+    ASSERT_EQ(prepare(), 0);
+    show();
+    feedKeys({testing_support::keys::kRight, testing_support::keys::kDown, testing_support::keys::kLeft});
+    int16_t column = 0;
+    EXPECT_EQ(runViewStep(*view), kViewStepDone);
+    EXPECT_EQ(getViewCursor(&column, *view), 5);
+    EXPECT_EQ(column, 10) << "Right goes on to the only editable column";
+    EXPECT_NE(table.collapsedColumns, 0);
+    EXPECT_NE(windowRow(1).find("no test"), std::string::npos);
+    EXPECT_EQ(runViewStep(*view), kViewStepDone);
+    EXPECT_EQ(getViewCursor(&column, *view), 6);
+    EXPECT_EQ(column, 10);
+    EXPECT_EQ(runViewStep(*view), kViewStepDone);
+    EXPECT_EQ(getViewCursor(&column, *view), 6);
+    EXPECT_EQ(column, 0) << "Left goes back to the key column";
+    EXPECT_TRUE(allKeysTaken());
+}
+
 TEST_F(TableViews, ErrorStackTitleHasThePrefixAndTheDevice) {
     setUpTable(0x6000 | 208, kViewFormLayout);
     table.tableNumber = 45;
