@@ -423,8 +423,9 @@ uint16_t fitCellText(uint8_t* text, uint16_t length, uint16_t room) {
 
 EntryCells formatEntry(TableContext& table, int keyWord, int onlyColumn, RoomReport& noRoom) {
     EntryCells cells;
-    const uint16_t entry = contentWord(table, keyWord);
-    const uint16_t second = contentWord(table, keyWord + 1);
+    // A form without entries (keyWord 0) has no key pair.
+    const uint16_t entry = keyWord >= 2 ? contentWord(table, keyWord) : 0;
+    const uint16_t second = keyWord >= 2 ? contentWord(table, keyWord + 1) : 0;
     prepareCursor(table, columnField(table, 0), entry, second, noRoom);
     if (table.session == nullptr || table.session->cursor == nullptr) return cells;
     DeviceCursor& cursor = *table.session->cursor;
@@ -475,6 +476,8 @@ std::string pieceText(const TableContext& table, const EntryCells& cells, int co
     const uint16_t length = cells.length[static_cast<size_t>(column)];
     if (length == 0 || table.cellText == nullptr) return {};
     const uint16_t offset = cells.offset[static_cast<size_t>(column)];
+    const uint8_t head = table.cellText[offset];
+    if (head < 32 && 1 + std::min<int>(head, 2 * kWrapLinesLimit) > length) return {};
     const uint32_t piece = cellPiece(offset, lineType, value, table.cellText);
     if (piece == kCellPlain) return {reinterpret_cast<const char*>(table.cellText + offset), length};
     const uint32_t at = piece & 0xFFFF;

@@ -8,6 +8,7 @@
 
 #include "buscfg/descriptions.h"
 #include "buscfg/views.h"
+#include "goldenscreen.h"
 #include "tableview.h"
 #include "ui/ui.h"
 
@@ -471,6 +472,37 @@ TEST_F(TableViews, EmptyListsOfLdsAndGroupsShowNothing) {
         EXPECT_EQ(prepare(), 1);
     }
 }
+
+// The I/O device table and the bus-load table of the example bus as they
+// stand on the screen, on 25 and on 50 rows.
+class TableScreens : public TableViewFixture, public testing::WithParamInterface<int16_t> {
+protected:
+    TableScreens() { screenSize(GetParam()); }
+    std::string golden(const char* name) const {
+        return std::string(name) + "_" + std::to_string(GetParam()) + ".txt";
+    }
+};
+
+TEST_P(TableScreens, IoDeviceTable) {
+    exampleBus();
+    setUpTable(0x2000 | kFirstSide | 34, kViewPacked8, GetParam() - 5, 79, 2, 0);
+    ASSERT_EQ(prepare(), 0);
+    show();
+    testing_support::expectGoldenScreen(console, "buscfg", golden("iodevice_table"));
+}
+
+TEST_P(TableScreens, BusLoadTable) {
+    exampleBus();
+    setUpTable(0x5000, kViewFormLayout, GetParam() - 5, 79, 2, 0);
+    ASSERT_EQ(prepare(), 0);
+    show();
+    testing_support::expectGoldenScreen(console, "buscfg", golden("busload_table"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TableScreens, testing::Values(int16_t{25}, int16_t{50}),
+                         [](const testing::TestParamInfo<int16_t>& info) {
+                             return "Rows" + std::to_string(info.param);
+                         });
 
 TEST(CellPieces, PlainAndWrappedCells) {
     // A wrapped cell: three lines "0-2,5,", "7-8,10,", then "  12" with two

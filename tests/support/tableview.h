@@ -22,6 +22,16 @@ protected:
 
     // Sets the view up for a table kind: the window at (row, column), the
     // size limit (rows, width), the style bits (kViewFormLayout for a form).
+    // A small bus: the management device 32, the logic devices 40 and 41,
+    // the I/O devices 33, 34 and 35 (a type without device-specific checks)
+    // in groups 1 and 2; LD 40 masters both, LD 41 is slave of both; 500
+    // kBit/s, 10 events.
+    void exampleBus();
+    // The console's size; call before SetUp.
+    void screenSize(int16_t rows) {
+        console.setSize(80, rows);
+        console.setLargestWindow(80, rows);
+    }
     void setUpTable(uint16_t tableKind, uint16_t style = 0, int limitRows = 20, int limitWidth = 79,
                     int row = 2, int column = 0, size_t contentBytes = kTableContentBytes);
     // Prepares the view (request -8) and shows it as the engine does: the
