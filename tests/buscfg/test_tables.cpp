@@ -379,9 +379,14 @@ TEST_F(TableViews, ColumnsCollapseForTheEditableColumnAndShowShortHeadings) {
     EXPECT_FALSE(view->style & kViewShown) << "the window is to be opened again";
     show();
     const std::string heading = windowRow(1);
-    EXPECT_NE(heading.find("adr."), std::string::npos);
-    EXPECT_NE(heading.find("no test"), std::string::npos);
-    EXPECT_EQ(heading.find("Untested outputs"), std::string::npos) << "short headings in tables";
+    for (const char* shortForm : {"adr.", "pulses", "2-pole out.", "no test"}) {
+        SCOPED_TRACE(shortForm);
+        EXPECT_NE(heading.find(shortForm), std::string::npos) << heading;
+    }
+    for (const char* fullForm : {"Device address", "Test pulses", "2-pole outputs", "Untested outputs"}) {
+        SCOPED_TRACE(fullForm);
+        EXPECT_EQ(heading.find(fullForm), std::string::npos) << "short headings in tables";
+    }
 }
 
 TEST_F(TableViews, TheEngineStepsOverColumnsThatAreNotEditable) {
