@@ -1006,6 +1006,19 @@ uint16_t testTablePosition(TableContext& table, BusView& view) {
 
 }  // namespace
 
+namespace {
+
+// A view with nothing to show keeps no lines of an earlier preparation.
+uint16_t showNothing(BusList& keys, BusView& view) {
+    keys.start(0);
+    view.firstLine = view.endLine = 1;
+    view.topLine = view.bottomLine = 1;
+    view.rows = 1;
+    return 1;
+}
+
+}  // namespace
+
 uint16_t prepareTableView(TableContext& table) {
     if (table.view == nullptr || table.model == nullptr || table.view->content == nullptr) return 1;
     BusView& view = *table.view;
@@ -1058,12 +1071,12 @@ uint16_t prepareTableView(TableContext& table) {
         }
         case 0x3000:
             buildBusList(0x510, kind & 0xFFF, model, scratch);
-            if (scratch.entries() == 0 || !spreadIntoPairs(scratch, keys)) return 1;
+            if (scratch.entries() == 0 || !spreadIntoPairs(scratch, keys)) return showNothing(keys, view);
             table.layout = columnLayout(kind);
             break;
         case 0x4000:
             buildBusList(0x720, 0x7FFF, model, scratch);
-            if (scratch.entries() == 0 || !spreadIntoPairs(scratch, keys)) return 1;
+            if (scratch.entries() == 0 || !spreadIntoPairs(scratch, keys)) return showNothing(keys, view);
             table.layout = columnLayout(kind);
             break;
         case 0x5000:

@@ -474,7 +474,13 @@ TEST_F(TableViews, EmptyListsOfLdsAndGroupsShowNothing) {
     for (uint16_t kind : {0x3000, 0x4000}) {
         SCOPED_TRACE(kind);
         setUpTable(kind);
+        // Lines of an earlier preparation are not shown again.
+        view->firstLine = 2;
+        view->endLine = 5;
         EXPECT_EQ(prepare(), 1);
+        EXPECT_TRUE(keyPairs().empty());
+        EXPECT_EQ(view->endLine, view->firstLine);
+        EXPECT_EQ(view->rows, 1);
     }
 }
 
