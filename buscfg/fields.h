@@ -21,13 +21,23 @@ inline constexpr uint16_t kListKeepZero = 0x80;     // zero entries count
 inline constexpr uint16_t kListMasterMark = 0x1000;
 inline constexpr uint16_t kListSecondSideMark = 0x2000;
 inline constexpr uint16_t kListRangeEnd = 0x4000;
+// A wrapped text starts with a byte n = 2 x lines (below 32, which tells it
+// from a plain text: no plain cell starts with a control byte), then n bytes
+// of (length, start column) pairs, one per line, then the text.  The start
+// column is 4 plus the blanks the line skips before its first character; a
+// line's text lies behind the text and skipped blanks of the lines before
+// it.  A list that would need more lines ends at its last whole line.
+inline constexpr uint16_t kWrapMaxLines = 15;
+inline constexpr uint16_t kWrapFirstColumn = 4;
 
 // Writes a list of numbers into the cursor's text buffer: the bit numbers of
 // the bit set (plus 16 while the cursor has flag 0x10, the inputs of channel
 // B), or with kListFromList the entries of the list; sorted, runs of
 // consecutive values written as "first-last", separated by ",".  Returns
 // textLength.  With kListWrap the text is put behind a byte n and n bytes of
-// (length, start) pairs, one per line, and lineCount is n / 2.
+// (length, start column) pairs, one per line, and lineCount is n / 2.  A
+// list that does not fit the text buffer (or kWrapMaxLines lines) ends at
+// its last whole entry (line), and message 900 is shown once.
 uint16_t formatAddressList(uint16_t options, uint16_t bitSet, DeviceCursor& cursor, const BusList* list = nullptr);
 // One number with its ".M" and ".B" marks, and a blank, into text (at least
 // 12 bytes); the length without the blank.
@@ -40,9 +50,32 @@ void appendSeparator(uint16_t kind, DeviceCursor& cursor);
 void appendRangeItem(uint16_t value, DeviceCursor& cursor);
 
 // Device fields by code.
+inline constexpr uint16_t kFieldCodes = 140;
 inline constexpr uint16_t kFieldLogicDeviceBlock = 18;  // the record from byte 24 (base word 12) on
-// The value of a device field of the cursor's device: the bytes from the
-// value to the end of its record (empty when there is none).
+// One entry of the field table: the byte offset of the value in its record
+// (or reply), its size (1 byte, 2 little-endian word, 6 big-endian word)
+// and its display format.  Formats below kFieldFormatSpecial are numbers
+// (bits 0-2 the width, bits 4-6 the digits, bit 3 leading zeros blank);
+// from kFieldFormatSpecial on the field has a text of its own, and bits 0-2
+// give the digits a number is entered with (0: five).  A field of format
+// kFieldFormatSpecial exactly has no meaning and shows "INTR-FHL-1".
+struct FieldTableEntry {
+    uint8_t offset = 0;
+    uint8_t size = 0;
+    uint8_t format = 0;
+};
+inline constexpr uint8_t kFieldFormatSpecial = 0x60;
+inline constexpr uint8_t kFieldFormatText = 0x68;  // a text, not entered as a number
+inline constexpr uint8_t kFieldSizeByte = 1;
+inline constexpr uint8_t kFieldSizeWord = 2;
+inline constexpr uint8_t kFieldSizeBigEndianWord = 6;
+// The entry of a field code; codes from kFieldCodes on have the entry of a
+// field without meaning.
+FieldTableEntry fieldTableEntry(uint16_t fieldCode);
+// The value of a device field of the cursor's device, of the model or of
+// the session: the bytes from the value to the end of its record (a word of
+// the session or model: its two bytes); empty when the field has no value
+// or the record is missing (message 45 for a missing device record).
 std::span<uint8_t> fieldValuePointer(uint16_t fieldCode, DeviceCursor& cursor);
 
 // The number fields' input: the text conversion and the key filter.
@@ -73,7 +106,9 @@ int32_t parseFieldNumber(const char* text, int16_t width);
 bool fieldNumberFits(uint16_t fieldCode, int32_t parsed, uint16_t maximum);
 // The model's alteredFlags bit that storing the field sets (0 for none).
 uint16_t fieldAlteredFlag(uint16_t fieldCode);
-// The key filter of a number field: editing keys are taken; a typed key
+// The key filter of a number field: editing keys are taken; at the first
+// look at a key (before the editor places it) a typed character when it is
+// a digit or "-", any other key for the editor to handle; later a typed key
 // when it put a digit or "-" at the input position; Enter when the text is
 // blanks, digits, an optional "-" and blanks, else the input position
 // moves to the first character that does not fit and Enter is refused.
@@ -84,5 +119,21 @@ uint16_t numberKeyFilter(FieldEditData& data);
 // lines (0 meaning the first width); no lines yet.
 void setWrapWidths(uint16_t layoutWord, DeviceCursor& cursor);
 // Writes the text of a device field into the cursor's text buffer (NUL
-// ended where it fits) and sets textLength; result 0.
+// ended where it fits) and sets textLength; the value's place goes into
+// formPointer (null without a value).  The model, the description catalogue
+// and the session's records are those of the cursor's session.  Result 0.
 uint16_t formatDeviceField(uint16_t layoutWord, uint16_t fieldCode, DeviceCursor& cursor);
+
+// Start keys of enterFieldNumber.
+inline constexpr uint16_t kEnterTwoDigits = 0x7FFF;  // two digits, no key typed yet
+inline constexpr uint16_t kEnterNoStartKey = 0x800;  // no key typed yet
+// Edits a decimal value in a one-line window at position (row << 8 |
+// column): the digits come from the field's format; a start key carries the
+// key that opened the field in bits 4-7 (0-9 a digit, 10-15 the letters a-f):
+// a one-digit field takes a digit at once without a window (result 0), 11 to
+// 15 end without change, the others go to the input field.  Enter stores a
+// value within the field's limits (maximum: the caller's, 0 = none) and
+// marks the model's alteredFlags; a value out of range shows message 914
+// and the input repeats; Esc changes nothing.  1 when a value was stored.
+uint16_t enterFieldNumber(uint16_t fieldCode, uint16_t position, uint16_t startKey, uint16_t& value,
+                          uint16_t maximum, BusSession* session);

@@ -117,13 +117,14 @@ TEST_F(SpecificDevices, AddressListsOfBitsAndWords) {
     appendSeparator(2, c);
     formatAddressList(kListAppend, 0x0300, c);
     EXPECT_EQ(text(), "  8-9");
-    // Wrapped: a byte with the number of pair bytes, the (length, start)
-    // pairs, then the text; a line ends after its last "," within its width.
+    // Wrapped: a byte with the number of pair bytes, the (length, start
+    // column) pairs, then the text; a line ends after its last "," within
+    // its width.
     c.firstWrapWidth = 8;
     c.wrapWidth = 10;
     EXPECT_EQ(formatAddressList(kListWrap | kListKeepZero, 0x5555, c), 5 + 18);
     EXPECT_EQ(c.lineCount, 2);
-    EXPECT_EQ(std::vector<uint8_t>(c.textBuffer.begin(), c.textBuffer.begin() + 5), (std::vector<uint8_t>{4, 8, 0, 10, 8}));
+    EXPECT_EQ(std::vector<uint8_t>(c.textBuffer.begin(), c.textBuffer.begin() + 5), (std::vector<uint8_t>{4, 8, 4, 10, 4}));
     EXPECT_EQ(text().substr(5), "0,2,4,6,8,10,12,14");
     // A text that fits stays as it is.
     c.lineCount = 0;

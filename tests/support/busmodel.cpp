@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "buscfg/descriptions.h"
+
 namespace testing_support {
 
 namespace {
@@ -133,6 +135,23 @@ BusModelBuilder& BusModelBuilder::typedDevice(uint16_t address, uint16_t kindWor
     model_.setWord(at + 2u * kRecordManufacturerWord, manufacturer);
     model_.setWord(at + 2u * kRecordTypeWord, type);
     model_.setWord(at + 2u * kRecordVersionWord, version);
+    return *this;
+}
+
+BusModelBuilder& BusModelBuilder::describedManufacturers(const std::vector<uint16_t>& codes) {
+    catalogueData_.assign(kCatalogueEntryBytes * codes.size(), 0);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        DescriptionEntry entry;
+        entry.manufacturer = codes[i];
+        entry.type = 1;
+        entry.version = 0x100;
+        writeDescriptionEntry(entry, catalogueData_.data() + kCatalogueEntryBytes * i);
+    }
+    catalogue_.dataArea = catalogueData_.empty() ? nullptr : catalogueData_.data();
+    catalogue_.dataCapacity = static_cast<uint32_t>(catalogueData_.size());
+    catalogue_.entriesOffset = 0;
+    catalogue_.entriesEnd = static_cast<uint16_t>(catalogueData_.size());
+    catalogue_.descriptionCount = static_cast<uint16_t>(codes.size());
     return *this;
 }
 

@@ -100,12 +100,16 @@ public:
     BusModelBuilder& ld(uint16_t address, const std::vector<uint16_t>& groupWords);
     // Sets the usage-table words of an address (first and second side).
     BusModelBuilder& usage(uint16_t address, uint16_t first, uint16_t second = 0);
+    // Gives the catalogue one description entry (type 1, version 0x100) per
+    // manufacturer code, without images: enough for the lookups by code.
+    BusModelBuilder& describedManufacturers(const std::vector<uint16_t>& codes);
 
 private:
     GuardedArea area_;
     BusConfigModel model_;
     std::vector<uint8_t> textBuffer_;
     std::vector<uint8_t> addDeviceArea_;
+    std::vector<uint8_t> catalogueData_;
     DeviceCursor cursor_;
     DescriptionCatalogue catalogue_;
     BusSession session_;
