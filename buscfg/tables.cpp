@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "buscfg/descriptions.h"
+#include "buscfg/devices.h"
 #include "buscfg/fields.h"
 #include "buscfg/messages.h"
 #include "buscfg/model.h"
@@ -260,15 +261,12 @@ bool fitColumnsToCursor(TableContext& table, BusView& view, int column) {
 
 namespace {
 
-// The most lines a wrapped cell text has; its head byte is twice that.
-constexpr int kWrapLinesLimit = 15;
 constexpr int kKeyColumnWidth = 11;
 constexpr int kFormMinimumWidth = 10;
 constexpr int kMaxWindowWidth = 79;
 constexpr int kScreenColumns = 80;
 constexpr int kTableContentRow = 3;  // frame, heading, rule
 constexpr int kFormContentRow = 1;
-constexpr int kStartColumnBase = 4;  // start column of a wrapped line without indent
 constexpr uint16_t kPlacedBit = 0x4000;
 constexpr uint16_t kHeadingEnd = 9;   // field code of a heading line without value
 constexpr char kFrame[] = "\xB3";
@@ -369,13 +367,21 @@ void prepareCursor(TableContext& table, uint16_t field, uint16_t entry, uint16_t
         case 46:
         case 126:
         case 127: selectDevice(0, second, cursor, model); break;
-        case 49: selectDevice(0, model.header(ModelWord::ManagementDevice), cursor, model); break;
+        case 49:
+        case 50: {
+            if (field == 50) moveFormTextArea(table, noRoom);
+            selectDevice(0, model.header(ModelWord::ManagementDevice), cursor, model);
+            std::vector<uint8_t> workArea(kBusLoadWorkBytes, 0);
+            bus_last(workArea.data(), cursor, model);
+            if (field == 50) udevice_xxxx(0x305, cursor);  // the reminder lines
+            break;
+        }
         case 36:
-        case 39:
-        case 50: moveFormTextArea(table, noRoom); break;
+        case 39: moveFormTextArea(table, noRoom); break;
         case 60:
             moveFormTextArea(table, noRoom);
             selectDevice(0, table.tableKind & kAddressBits, cursor, model);
+            udevice_xxxx(0x105, cursor);  // the device error text
             break;
         default: break;
     }
@@ -401,7 +407,7 @@ uint16_t fitCellText(uint8_t* text, uint16_t length, uint16_t room) {
             uint32_t end = 0;
             uint32_t position = 1u + text[0];
             for (int k = 0; k < lines; ++k) {
-                const int indent = std::max(0, text[2 + 2 * k] - kStartColumnBase);
+                const int indent = std::max(0, text[2 + 2 * k] - kWrapFirstColumn);
                 position += static_cast<uint32_t>(indent);
                 end = position + text[1 + 2 * k];
                 position = end;
@@ -477,7 +483,7 @@ std::string pieceText(const TableContext& table, const EntryCells& cells, int co
     if (length == 0 || table.cellText == nullptr) return {};
     const uint16_t offset = cells.offset[static_cast<size_t>(column)];
     const uint8_t head = table.cellText[offset];
-    if (head < 32 && 1 + std::min<int>(head, 2 * kWrapLinesLimit) > length) return {};
+    if (head < 32 && 1 + std::min<int>(head, 2 * kWrapMaxLines) > length) return {};
     const uint32_t piece = cellPiece(offset, lineType, value, table.cellText);
     if (piece == kCellPlain) return {reinterpret_cast<const char*>(table.cellText + offset), length};
     const uint32_t at = piece & 0xFFFF;
@@ -612,7 +618,7 @@ std::string headingLine(const TableContext& table, int column) {
 
 int cellLines(const uint8_t* cell, uint16_t length) {
     if (cell == nullptr || length == 0 || cell[0] >= 32) return 1;
-    const int lines = std::min<int>(cell[0] / 2, kWrapLinesLimit);
+    const int lines = std::min<int>(cell[0] / 2, kWrapMaxLines);
     if (1 + 2 * lines > length) return 1;
     return std::max(lines, 1);
 }
@@ -621,12 +627,12 @@ uint32_t cellPiece(uint16_t offset, uint16_t lineType, uint16_t value, const uin
     const uint8_t* cell = cellText + offset;
     const uint16_t type = lineType & 0xF000;
     if (cell[0] >= 32) return type == kLineNextPiece ? offset : kCellPlain;
-    const int lines = std::min<int>(cell[0] / 2, kWrapLinesLimit);
+    const int lines = std::min<int>(cell[0] / 2, kWrapMaxLines);
     const int k = type == kLineNextPiece ? (value & 0xFF) : 0;
     if (k >= lines) return offset;
     uint32_t position = offset + 1u + cell[0];
     for (int i = 0;; ++i) {
-        position += static_cast<uint32_t>(std::max(0, cell[2 + 2 * i] - kStartColumnBase));
+        position += static_cast<uint32_t>(std::max(0, cell[2 + 2 * i] - kWrapFirstColumn));
         if (i == k) break;
         position += cell[1 + 2 * i];
     }

@@ -469,6 +469,31 @@ TEST_F(TableViews, PreparationChoosesLayoutHelpAndKeysByKind) {
     }
 }
 
+TEST_F(TableViews, AWrappedCellGivesAFirstLineAndContinuationLines) {
+    // Group 1 of eight devices that are not consecutive: its member list
+    // is wider than the 15 columns of its cell.
+    for (uint16_t address : {33, 35, 37, 39, 41, 43, 45, 47}) bus.typedDevice(address, buskind::kIo, kPlainType);
+    bus.group(1, {33, 35, 37, 39, 41, 43, 45, 47}).group(2, {33});
+    bus.device(60, buskind::kLogic).ld(60, {1, 2});
+    setUpTable(0x4000);
+    ASSERT_EQ(prepare(), 0);
+    const auto lines = lineTable();
+    ASSERT_GE(lines.size(), 3u);
+    const uint16_t pieces = lines[0].second >> 8;
+    ASSERT_GE(pieces, 2);
+    EXPECT_EQ(lines[0].first & 0xF000, kLineFirstPiece);
+    for (uint16_t k = 1; k < pieces; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(lines[k].first, kLineNextPiece | (lines[0].first & 0xFFF));
+        EXPECT_EQ(lines[k].second, (pieces << 8) | k);
+    }
+    EXPECT_EQ(lines[pieces].first & 0xF000, kLineEntry) << "group 2 has one line";
+    show();
+    std::string members;
+    for (uint16_t k = 0; k < pieces; ++k) members += windowRow(view->contentRow + k);
+    for (const char* address : {"33", "39", "47"}) EXPECT_NE(members.find(address), std::string::npos) << members;
+}
+
 TEST_F(TableViews, EmptyListsOfLdsAndGroupsShowNothing) {
     bus.typedDevice(33, buskind::kIo, kPlainType);
     for (uint16_t kind : {0x3000, 0x4000}) {
