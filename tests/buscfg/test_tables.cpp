@@ -597,4 +597,25 @@ TEST_F(TableViews, FullBuffersShowMessage900AndWriteNothingBeyond) {
     }
 }
 
+TEST_F(TableViews, AWrappedCellThatDoesNotFitEndsAtItsLastWholeLine) {
+    for (uint16_t address : {33, 35, 37, 39, 41, 43, 45, 47}) bus.typedDevice(address, buskind::kIo, kPlainType);
+    bus.group(1, {33, 35, 37, 39, 41, 43, 45, 47});
+    bus.device(60, buskind::kLogic).ld(60, {1});
+    feedKeys(std::vector<plat::InputEvent>(4, testing_support::keys::kEnter));
+    setUpTable(0x4000);
+    // Room for the group, master and slave cells and the first line of the
+    // members, not for the second.
+    table.cellTextBytes = 32;
+    ASSERT_EQ(prepare(), 0);
+    EXPECT_EQ(lastMessageNumber(), 900);
+    using Pairs = std::vector<std::pair<uint16_t, uint16_t>>;
+    EXPECT_EQ(lineTable(), (Pairs{{0x4002, 0}})) << "one line is left of the members";
+    const size_t waits = waitScreens.size();
+    show();
+    EXPECT_EQ(waitScreens.size(), waits);
+    const std::string row = windowRow(view->contentRow);
+    EXPECT_NE(row.find("33,35,37,39,41,"), std::string::npos) << row;
+    EXPECT_EQ(row.find("43"), std::string::npos) << row;
+}
+
 }  // namespace
