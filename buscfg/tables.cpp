@@ -533,19 +533,14 @@ std::string composeTableLine(TableContext& table, int line, std::vector<std::pai
     return text;
 }
 
-// The data of a hex dump: the reply (the session's reply buffer, its last
-// reply length within its capacity) or the request data (field 51, its
-// send length).
+// The data of a hex dump: the request data (field 51) up to the send
+// length, or the reply (field 53) up to the last reply length; never more
+// than the field's bytes.
 std::span<const uint8_t> dumpBytes(TableContext& table, bool reply) {
-    if (table.session == nullptr) return {};
+    if (table.session == nullptr || table.session->cursor == nullptr) return {};
     const BusSession& session = *table.session;
-    if (reply) {
-        if (session.replyBuffer == nullptr) return {};
-        return {session.replyBuffer, std::min(session.replyLength, session.replyCapacity)};
-    }
-    if (session.cursor == nullptr) return {};
-    const auto bytes = fieldValuePointer(51, *session.cursor);
-    return {bytes.data(), std::min<size_t>(bytes.size(), session.sendLength)};
+    const auto bytes = fieldValuePointer(reply ? 53 : 51, *session.cursor);
+    return {bytes.data(), std::min<size_t>(bytes.size(), reply ? session.replyLength : session.sendLength)};
 }
 
 std::string specialLine(TableContext& table, const Line& l) {

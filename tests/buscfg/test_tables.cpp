@@ -352,6 +352,24 @@ TEST_F(TableViews, AFortyByteReplyIsAHexDumpOfThreeRows) {
     EXPECT_EQ(lineTable().size(), 4u);
 }
 
+TEST_F(TableViews, AnEditTelegramDumpsItsRequestDataUpToTheSendLength) {
+    BusDeviceMasks masks{};
+    for (int i = 0; i < 20; ++i) masks.bytes[i] = static_cast<uint8_t>(i + 1);
+    BusSession& session = bus.session();
+    session.deviceMasks = &masks;
+    session.sendLength = 18;
+    setUpTable(0x6100, kViewFormLayout);
+    ASSERT_EQ(prepare(), 0);
+    const auto lines = lineTable();
+    ASSERT_EQ(lines.size(), 3u + 5u);
+    using Pair = std::pair<uint16_t, uint16_t>;
+    EXPECT_EQ(lines[3], (Pair{0x5804, 55}));
+    EXPECT_EQ(lines[6], (Pair{0x5B04, 0x0010})) << "request data rows have no reply bit";
+    EXPECT_EQ(lines[7], (Pair{0x5B04, 0x0102}));
+    EXPECT_EQ(renderFormLine(static_cast<int16_t>(view->firstLine + 7), table),
+              "\xB3 " + hexDumpRow(1, std::span<const uint8_t>(masks.bytes).subspan(16, 2)));
+}
+
 TEST_F(TableViews, ColumnsCollapseForTheEditableColumnAndShowShortHeadings) {
     threeIoDevices();
     setUpTable(0x2000 | kFirstSide | 41);
