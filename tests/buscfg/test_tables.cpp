@@ -375,6 +375,7 @@ TEST_F(TableViews, ColumnsCollapseForTheEditableColumnAndShowShortHeadings) {
     setUpTable(0x2000 | kFirstSide | 41);
     ASSERT_EQ(prepare(), 0);
     show();
+    EXPECT_EQ(g_currentHelpNumber, 7602) << "the highlight makes the view's help current";
     EXPECT_GT(view->contentWidth, 79);
     EXPECT_EQ(view->width, 79);
     EXPECT_NE(windowRow(1).find("adr."), std::string::npos);

@@ -8,11 +8,13 @@ namespace testing_support {
 
 namespace {
 uint16_t g_savedRepaint = 0;
+uint16_t g_savedHelpNumber = 0;
 }
 
 void TableViewFixture::SetUp() {
     BusScreenFixture::SetUp();
     g_savedRepaint = g_busRepaint;
+    g_savedHelpNumber = g_currentHelpNumber;
     g_busRepaint = 1;
 }
 
@@ -20,6 +22,7 @@ void TableViewFixture::TearDown() {
     if (view != nullptr && view->window != kViewNoWindow && view->window != kWinOnTop)
         win_close(static_cast<int16_t>(view->window));
     g_busRepaint = g_savedRepaint;
+    g_currentHelpNumber = g_savedHelpNumber;
     EXPECT_TRUE(cellArea.guardsIntact());
     EXPECT_TRUE(bus.area().guardsIntact());
     BusScreenFixture::TearDown();
