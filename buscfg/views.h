@@ -143,6 +143,34 @@ std::string hexDumpRow(int rowNumber, std::span<const uint8_t> bytes);
 std::string tableTitle(std::span<const uint16_t> layout, uint16_t number);
 
 inline constexpr int kTableMaxColumns = 16;
+// A table's line table holds at most this many words (two per line).
+inline constexpr int kLineTableMaxWords = 180;
+// Bytes of a table view's content buffer unless the view says otherwise.
+inline constexpr uint16_t kTableContentBytes = 400;
+
+// Style bits of a table view.
+inline constexpr uint16_t kViewFormLayout = 0x0010;  // one entry as label and value lines
+inline constexpr uint16_t kViewKeepColumn = 0x0020;  // a form keeps its window column
+
+// Line descriptors of the line table (high nibble) and the special lines
+// of forms (bits 8-14; the low byte is the column, or a length).
+inline constexpr uint16_t kLineEntry = 0x4000;
+inline constexpr uint16_t kLineFirstPiece = 0x6000;
+inline constexpr uint16_t kLineNextPiece = 0x7000;
+inline constexpr uint16_t kLineSpecial = 0x5000;
+inline constexpr uint16_t kLineFormText = 0x5200;
+inline constexpr uint16_t kLineTabText = 0x5800;
+inline constexpr uint16_t kLineHexHeading = 0x5900;
+inline constexpr uint16_t kLineHexRule = 0x5A00;
+inline constexpr uint16_t kLineHexRow = 0x5B00;
+inline constexpr uint16_t kLineCursorText = 0x5C00;
+inline constexpr uint16_t kHexRowReply = 0x80;  // a hex row of the reply data
+
+// Requests of renderTable besides a line number.
+inline constexpr int16_t kTableBuild = 0x43FF;
+inline constexpr int16_t kTableFit = 0x23FF;
+inline constexpr int16_t kTableHeading = 0x13FF;
+inline constexpr int16_t kTableDrawLine = 0;  // draws line `row`
 
 // The state of one table view.
 struct TableContext {
@@ -151,6 +179,11 @@ struct TableContext {
     uint16_t collapsedColumns = 0;   // bit c: data column c + 1 is shown one character wide
     uint16_t editableColumns = 0;    // bit c: data column c + 1 is editable and not collapsed
     uint8_t* cellText = nullptr;
+    uint16_t cellTextBytes = 0;      // room at cellText
+    uint16_t contentBytes = kTableContentBytes;  // room of the view's content buffer
+    uint16_t currentEntry = 0;       // content word of the current entry's key pair
+    uint16_t labelWidth = 0;         // form layout: label and value widths
+    uint16_t valueWidth = 0;
     BusConfigModel* model = nullptr;
     BusView* view = nullptr;
     std::span<const uint16_t> layout;
@@ -169,3 +202,33 @@ struct TableContext {
 // they fit.  A changed mask re-opens the window (style 0x0001 cleared) and
 // refits the rows.  True when the mask changed.
 bool fitColumnsToCursor(TableContext& table, BusView& view, int column);
+
+// The table renderer: kTableBuild builds the line table from the key list
+// at the start of the view's content (row: unused); kTableFit fits the
+// window to it (row 1: the rows only); kTableHeading draws the title and
+// the column headings; kViewUpdate gives the line under the packed cursor
+// `row` (drawTo its descriptor, drawFrom its value & 0xFFF); kViewDrawHighlight
+// draws the cursor's line with its cell highlighted; any other value draws
+// line `row`.  Writes into the content buffer and the cell text area stop
+// at their room: what would not fit is left out and message 900 shown
+// once per build.
+uint16_t renderTable(int16_t request, int16_t row, TableContext& table);
+// One line of a form as it stands in the window from column 0: the frame,
+// the label and ":", and the value (or a rule, a heading, a hex dump line).
+std::string renderFormLine(int16_t line, TableContext& table);
+// The piece of a cell text at `offset` of cellText for a line of the given
+// type (kLineEntry, kLineFirstPiece, kLineNextPiece with the piece number
+// in the value's low byte): (length << 16) | offset of the piece's text,
+// or kCellPlain for a single-line text on a first line.  A cell whose first
+// byte is below 32 is wrapped: that byte is twice its line count, the
+// (length, start column) pairs follow, then the text.
+inline constexpr uint32_t kCellPlain = 0x7FFF;
+uint32_t cellPiece(uint16_t offset, uint16_t lineType, uint16_t value, const uint8_t* cellText);
+// The number of lines of a cell text: 1 for a plain one.
+int cellLines(const uint8_t* cell, uint16_t length);
+// Chooses the layout, the help number and the key list of a table view by
+// its kind, builds its line table and, while the screen is drawn, fits the
+// window.  1 when the view has nothing to show, else 0.
+uint16_t prepareTableView(TableContext& table);
+// The handler of the table views for the view engine.
+uint16_t tableViewHandler(BusView& view, int16_t request);

@@ -1,0 +1,114 @@
+// The overview table of the bus configurator for a full bus of 64 devices
+// (8 logic devices, 56 I/O devices) on an 80 x 50 screen: the table built
+// (key list, cells of every device, line table, window fitted) and the
+// whole window drawn (heading and every visible line, each formatted
+// again).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "benchsupport.h"
+#include "buscfg/buscfg.h"
+#include "buscfg/model.h"
+#include "buscfg/views.h"
+
+namespace {
+
+constexpr uint16_t kLogicDevice = 0x0420;
+constexpr uint16_t kIoDevice = 0x0001;
+constexpr uint16_t kPlainType = 0x0999;
+constexpr uint16_t kFirstLd = 32;
+constexpr uint16_t kLds = 8;
+// The largest content buffer of a view (the device table's).
+constexpr uint16_t kContentBytes = 1000;
+constexpr uint16_t kCellTextBytes = 2000;
+
+std::vector<uint8_t> deviceSource(uint16_t address, uint16_t kind) {
+    std::vector<uint8_t> bytes(deviceRecordSize(kind) + 2u, 0);
+    bytes[0] = static_cast<uint8_t>(address);
+    bytes[2] = static_cast<uint8_t>(kind);
+    bytes[3] = static_cast<uint8_t>(kind >> 8);
+    bytes[4] = 1;
+    bytes[6] = static_cast<uint8_t>(kPlainType);
+    bytes[7] = static_cast<uint8_t>(kPlainType >> 8);
+    bytes[8] = 0x23;
+    bytes[9] = 0x01;
+    return bytes;
+}
+
+struct OverviewTable {
+    OverviewTable()
+        : area(65000, 0), model(area), text(kCursorTextBufferBytes, 0), content(kContentBytes, 0),
+          cells(kCellTextBytes, 0) {
+        initBusModel(model);
+        for (uint16_t address = 32; address <= 95; ++address)
+            insertDeviceRecord(0, 0xFF, deviceSource(address, address < kFirstLd + kLds ? kLogicDevice : kIoDevice),
+                               {}, model);
+        cursor.textBuffer = text;
+        cursor.session = &session;
+        session.model = &model;
+        session.cursor = &cursor;
+        view.handler = tableViewHandler;
+        view.context = &table;
+        view.content = content.data();
+        table.model = &model;
+        table.session = &session;
+        table.view = &view;
+        table.cellText = cells.data();
+        table.cellTextBytes = kCellTextBytes;
+        table.contentBytes = kContentBytes;
+    }
+    // The table of the I/O devices, the cursor on the device at 60, in a
+    // window of the whole screen below the menu line.
+    void reset() {
+        view.style = 0;
+        view.window = kViewNoWindow;
+        view.shownCursor = kViewNoCursor;
+        view.lastKey = kViewNoKey;
+        view.position = 2 << 8;
+        view.sizeLimit = (46 << 8) | 79;
+        table.tableKind = 0x2000 | kFirstSide | 60;
+        table.tableNumber = 0;
+    }
+    std::vector<uint8_t> area;
+    BusConfigModel model;
+    std::vector<uint8_t> text;
+    std::vector<uint8_t> content;
+    std::vector<uint8_t> cells;
+    DeviceCursor cursor;
+    BusSession session;
+    BusView view;
+    TableContext table;
+};
+
+void BM_BuildOverviewTable(benchmark::State& state) {
+    BenchScreen screen(80, 50);
+    g_busRepaint = 1;
+    OverviewTable overview;
+    for (auto _ : state) {
+        overview.reset();
+        benchmark::DoNotOptimize(prepareTableView(overview.table));
+    }
+    state.counters["lines"] = overview.view.endLine - overview.view.firstLine;
+    state.counters["rows"] = overview.view.rows;
+}
+BENCHMARK(BM_BuildOverviewTable);
+
+void BM_DrawOverviewTable(benchmark::State& state) {
+    BenchScreen screen(80, 50);
+    g_busRepaint = 1;
+    OverviewTable overview;
+    overview.reset();
+    prepareTableView(overview.table);
+    overview.view.style |= kViewPrepared;
+    openView(kOpenAgain | kOpenReset, overview.view);
+    for (auto _ : state) openView(kOpenRedraw, overview.view);
+    state.counters["rows"] = overview.view.rows;
+    win_close(static_cast<int16_t>(overview.view.window));
+}
+BENCHMARK(BM_DrawOverviewTable);
+
+}  // namespace
+
+BENCHMARK_MAIN();
