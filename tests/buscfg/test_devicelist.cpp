@@ -266,6 +266,40 @@ TEST_F(DeviceList, UpAndDownMoveBetweenBandsNearTheColumn) {
     EXPECT_EQ(press(kKeyPgUp), 0 | 0x100);
 }
 
+TEST_F(DeviceList, TheWindowFollowsTheCursorEntrysBand) {
+    twelveDevices();
+    placeView(16);  // bands of one or two entries
+    view().rows = 3;
+    build(kListByDevice);
+    ASSERT_GT(view().endLine, 6);
+    view().topLine = 0;
+    view().bottomLine = 3;
+    press(kKeyEnd);
+    const int band = word(11, EntryWord::BandLine);
+    EXPECT_EQ(view().bottomLine, view().endLine);
+    EXPECT_LE(view().topLine, band);
+    EXPECT_LT(band, view().bottomLine);
+    press(kKeyPgUp);
+    const int back = word(static_cast<uint16_t>(view().cursor & kListCursorEntry), EntryWord::BandLine);
+    EXPECT_EQ(back, band - 2);
+    EXPECT_EQ(view().topLine, back);
+}
+
+TEST_F(DeviceList, AKeyThroughTheViewEngineMovesTheHighlight) {
+    twelveDevices();
+    view().viewKind = kListByDevice | kListHighlightGroups;
+    show();
+    const auto attribute = [&](int column) { return console.cellAt(static_cast<int16_t>(column), 2).attr; };
+    EXPECT_EQ(attribute(1), g_colorEditorActive);  // 32 under the cursor
+    EXPECT_EQ(attribute(5), g_colorStatusLineActive);  // 33 lies in the Project LD's group
+    feedKeys({keys::kRight, keys::kRight});
+    runViewStep(view());
+    runViewStep(view());
+    EXPECT_EQ(view().cursor, 1 | 0x200);
+    EXPECT_EQ(attribute(1), g_colorStatusLineActive);  // 32 lies in group 5 too
+    EXPECT_EQ(attribute(5), g_colorEditorActive);
+}
+
 TEST_F(DeviceList, TitleByModeAndOptions) {
     twelveDevices();
     const struct {
