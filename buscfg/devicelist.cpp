@@ -193,15 +193,25 @@ uint16_t renderRow(std::span<char> out, uint16_t entry, uint16_t viewKind, size_
     return static_cast<uint16_t>(row.length);
 }
 
-// The name of the entry's device, cut to the room.
-uint16_t entryName(uint16_t entry, std::span<char> out, size_t limit, const BusConfigModel& model) {
+// The name line of an entry: a bar, the device's name cut or padded to the
+// room between the entry's bars, a bar; the length of the name shown goes
+// to nameLength.
+uint16_t entryNameLine(uint16_t entry, std::span<char> out, size_t rowWidth, const BusConfigModel& model,
+                       uint16_t* nameLength = nullptr) {
     const auto name = deviceText(static_cast<uint16_t>(0x2000 | (entryWord(entry, EntryWord::Address, model) & kAddressBits)), model);
-    RowWriter line{out, limit};
+    RowWriter line{out, rowWidth + 1};
+    const size_t room = rowWidth > 0 ? rowWidth - 1 : 0;
+    line.put(kBar);
+    size_t shown = 0;
     for (uint8_t c : name) {
-        if (c == 0) break;
+        if (c == 0 || shown >= room) break;
         line.put(static_cast<char>(c));
+        ++shown;
     }
+    for (size_t i = shown; i < room; ++i) line.put(' ');
+    line.put(kBar);
     line.finish();
+    if (nameLength != nullptr) *nameLength = static_cast<uint16_t>(shown);
     return static_cast<uint16_t>(line.length);
 }
 
@@ -367,7 +377,7 @@ void drawEntry(const BusView& view, uint16_t entry, int first, int last, uint16_
         if (l == 0) {
             length = renderRow(text, entry, view.viewKind, width, *model);
         } else {
-            length = entryName(entry, text, width, *model);
+            length = entryNameLine(entry, text, width - 1, *model);
         }
         writeAt(view, line, column, text.data(), length, colour);
     }
@@ -497,7 +507,8 @@ uint16_t entryRowLayout(uint16_t viewKind, uint16_t entry, BusConfigModel& model
     const auto rowWidth = static_cast<uint16_t>(length > 0 ? length - 1 : 0);
     const bool names = (viewKind & kListModeBits) == kListWithNames;
     const uint16_t nameKind = names ? 1 : 0;
-    const uint16_t nameLength = names ? entryName(entry, text, rowWidth + 1u, model) : 0;
+    uint16_t nameLength = 0;
+    if (names) entryNameLine(entry, text, rowWidth, model, &nameLength);
     const uint16_t lines = names ? 2 : 1;
     setEntryWord(entry, EntryWord::NameLineKind, nameKind, model);
     setEntryWord(entry, EntryWord::RowWidth, rowWidth, model);

@@ -3,6 +3,7 @@
 // the content's bounds and the screens of the list.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,6 +185,9 @@ TEST_F(DeviceList, RowsByModeShowAddressRolesAndGroups) {
     EXPECT_EQ(utf8(row(2)), "│ 34LD │.A│.B│  ");
     EXPECT_EQ(utf8(row(5)), "│ 37LD  │  ");
     EXPECT_EQ(word(2, EntryWord::RowWidth), 15);  // the closing bar is shared with the next entry
+    char small[4];
+    EXPECT_EQ(renderEntryRow(small, entry(1), view()), 3);  // cut to the room, NUL-ended
+    EXPECT_EQ(std::string(small), "\xB3" "33");
     build(kListByGroup);
     EXPECT_EQ(utf8(row(0)), "│32:05│");
     EXPECT_EQ(utf8(row(1)), "│33:05│06│");
@@ -326,7 +330,7 @@ TEST_F(DeviceList, OnlyOneProjectListsTheProjectLdsGroupsOrFallsBack) {
     view().viewKind = kListByGroup;
     build(kListSetOnlyProject);
     EXPECT_EQ(view().viewKind, kListByGroup | kListOnlyProject);
-    // Group 5 holds 32, 33's first side and 34 (by its address 35? no: 35).
+    // Group 5 holds 32, 33's first side and 35.
     std::vector<uint16_t> listed;
     for (uint16_t i = 0; i < listedCount(view()); ++i) listed.push_back(word(i, EntryWord::Address) & 0x7F);
     EXPECT_EQ(listed, (std::vector<uint16_t>{32, 33, 35}));
@@ -352,6 +356,31 @@ TEST_F(DeviceList, ModeRequestsKeepOptionsAndRequestFiveClearsThem) {
     build(kListRebuild);
     EXPECT_EQ(view().viewKind, kListWithNames);
     EXPECT_EQ(word(0, EntryWord::Lines), 2);  // the name line
+}
+
+TEST_F(DeviceList, NameModeShowsTheNameOnASecondLineWithinTheRow) {
+    bus.typedDevice(32, 0x0101, 0x0010, 1, 0x0100, "Conveyor belt");
+    bus.typedDevice(33, 0x0302, 0x0010, 1, 0x0100, "Gate");
+    build(kListWithNames);
+    EXPECT_EQ(word(0, EntryWord::Lines), 2);
+    EXPECT_EQ(word(0, EntryWord::NameLength), 5);  // between the bars of "│32:--│"
+    EXPECT_EQ(word(1, EntryWord::NameLength), 4);
+    show();
+    EXPECT_EQ(utf8(screenRow(screen(), 2).substr(0, 16)), "│32:--│33:--│--│");
+    EXPECT_EQ(utf8(screenRow(screen(), 3).substr(0, 16)), "│Conve│Gate    │");
+}
+
+TEST_F(DeviceList, TheDeviceChecksLeaveTheCursorsDeviceAndTextAsTheyWere) {
+    twelveDevices();
+    DeviceCursor& cursor = bus.cursor();
+    selectDevice(7, 33, cursor, model());
+    std::memcpy(cursor.textBuffer.data(), "kept", 5);
+    cursor.scratch[3] = 0x1234;
+    build(kListByDevice);
+    EXPECT_EQ(cursor.address, 33);
+    EXPECT_EQ(cursor.pendingToken, 7);
+    EXPECT_EQ(cursor.scratch[3], 0x1234);
+    EXPECT_STREQ(reinterpret_cast<const char*>(cursor.textBuffer.data()), "kept");
 }
 
 TEST_F(DeviceList, EntryWhoseAddressDiffersFromItsRecordIsReportedAndTheListGoesOn) {
