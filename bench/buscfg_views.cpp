@@ -2,7 +2,8 @@
 // (8 logic devices, 56 I/O devices) on an 80 x 50 screen: the table built
 // (key list, cells of every device, line table, window fitted) and the
 // whole window drawn (heading and every visible line, each formatted
-// again).
+// again).  The device list of the same bus: the list built (entries
+// refreshed, checked and laid out in bands) and its window drawn.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "benchsupport.h"
 #include "buscfg/buscfg.h"
+#include "buscfg/devicelist.h"
 #include "buscfg/model.h"
 #include "buscfg/views.h"
 
@@ -108,6 +110,57 @@ void BM_DrawOverviewTable(benchmark::State& state) {
     win_close(static_cast<int16_t>(overview.view.window));
 }
 BENCHMARK(BM_DrawOverviewTable);
+
+// The device list of the same bus in the group mode with the group
+// highlight, in the list window of the whole screen below the menu line.
+struct DeviceListView {
+    DeviceListView() : content(kListContentBytes, 0) {
+        bus.view.handler = listViewHandler;
+        bus.view.context = &bus.session;
+        bus.view.content = content.data();
+        bus.session.views[0] = &bus.view;
+    }
+    void reset() {
+        bus.view.style = kViewHandlerMoves;
+        bus.view.window = kViewNoWindow;
+        bus.view.shownCursor = kViewNoCursor;
+        bus.view.lastKey = kViewNoKey;
+        bus.view.viewKind = kListByGroup | kListHighlightGroups;
+        bus.view.position = 2 << 8;
+        bus.view.width = 80;
+        bus.view.rows = 45;
+        bus.view.contentRow = 1;
+        bus.view.sizeLimit = (45 << 8) | 80;
+    }
+    OverviewTable bus;
+    std::vector<uint8_t> content;
+};
+
+void BM_BuildDeviceList(benchmark::State& state) {
+    BenchScreen screen(80, 50);
+    g_busRepaint = 1;
+    DeviceListView list;
+    for (auto _ : state) {
+        list.reset();
+        benchmark::DoNotOptimize(buildDeviceList(kListRebuild, list.bus.session));
+    }
+    state.counters["entries"] = listedCount(list.bus.view);
+    state.counters["lines"] = list.bus.view.endLine;
+}
+BENCHMARK(BM_BuildDeviceList);
+
+void BM_DrawDeviceList(benchmark::State& state) {
+    BenchScreen screen(80, 50);
+    g_busRepaint = 1;
+    DeviceListView list;
+    list.reset();
+    listViewHandler(list.bus.view, kViewPrepare);
+    openView(kOpenAgain | kOpenReset, list.bus.view);
+    for (auto _ : state) openView(kOpenRedraw, list.bus.view);
+    state.counters["rows"] = list.bus.view.rows;
+    win_close(static_cast<int16_t>(list.bus.view.window));
+}
+BENCHMARK(BM_DrawDeviceList);
 
 }  // namespace
 

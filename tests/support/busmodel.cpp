@@ -129,8 +129,8 @@ BusModelBuilder& BusModelBuilder::device(uint16_t address, uint16_t kindWord, co
 }
 
 BusModelBuilder& BusModelBuilder::typedDevice(uint16_t address, uint16_t kindWord, uint16_t type,
-                                              uint16_t manufacturer, uint16_t version) {
-    device(address, kindWord);
+                                              uint16_t manufacturer, uint16_t version, const std::string& name) {
+    device(address, kindWord, name);
     const uint16_t at = deviceTableEntry(address, model_);
     model_.setWord(at + 2u * kRecordManufacturerWord, manufacturer);
     model_.setWord(at + 2u * kRecordTypeWord, type);

@@ -93,7 +93,7 @@ public:
     // Enters a device as device() does and gives its record the
     // identification words (manufacturer, device type, version).
     BusModelBuilder& typedDevice(uint16_t address, uint16_t kindWord, uint16_t type, uint16_t manufacturer = 1,
-                                 uint16_t version = 0x0100);
+                                 uint16_t version = 0x0100, const std::string& name = {});
     // Writes a group record (LD record) with these words as they stand and
     // enters it in the group table (LD list).
     BusModelBuilder& group(uint16_t number, const std::vector<uint16_t>& members);
