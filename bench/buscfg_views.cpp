@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "benchsupport.h"
+#include "busbench.h"
 #include "buscfg/buscfg.h"
 #include "buscfg/devicelist.h"
 #include "buscfg/model.h"
@@ -19,25 +20,11 @@ namespace {
 
 constexpr uint16_t kLogicDevice = 0x0420;
 constexpr uint16_t kIoDevice = 0x0001;
-constexpr uint16_t kPlainType = 0x0999;
 constexpr uint16_t kFirstLd = 32;
 constexpr uint16_t kLds = 8;
 // The largest content buffer of a view (the device table's).
 constexpr uint16_t kContentBytes = 1000;
 constexpr uint16_t kCellTextBytes = 2000;
-
-std::vector<uint8_t> deviceSource(uint16_t address, uint16_t kind) {
-    std::vector<uint8_t> bytes(deviceRecordSize(kind) + 2u, 0);
-    bytes[0] = static_cast<uint8_t>(address);
-    bytes[2] = static_cast<uint8_t>(kind);
-    bytes[3] = static_cast<uint8_t>(kind >> 8);
-    bytes[4] = 1;
-    bytes[6] = static_cast<uint8_t>(kPlainType);
-    bytes[7] = static_cast<uint8_t>(kPlainType >> 8);
-    bytes[8] = 0x23;
-    bytes[9] = 0x01;
-    return bytes;
-}
 
 struct OverviewTable {
     OverviewTable()
@@ -45,7 +32,7 @@ struct OverviewTable {
           cells(kCellTextBytes, 0) {
         initBusModel(model);
         for (uint16_t address = 32; address <= 95; ++address)
-            insertDeviceRecord(0, 0xFF, deviceSource(address, address < kFirstLd + kLds ? kLogicDevice : kIoDevice),
+            insertDeviceRecord(0, 0xFF, benchDeviceSource(address, address < kFirstLd + kLds ? kLogicDevice : kIoDevice, 0x0123),
                                {}, model);
         cursor.textBuffer = text;
         cursor.session = &session;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "benchsupport.h"
+#include "busbench.h"
 #include "buscfg/buscfg.h"
 #include "buscfg/model.h"
 
@@ -16,21 +17,9 @@ namespace {
 constexpr uint16_t kLogicDevice = 0x0420;
 constexpr uint16_t kControllerDevice = 0x0C20;
 constexpr uint16_t kIoDevice = 0x0001;
-constexpr uint16_t kPlainType = 0x0999;
 constexpr uint16_t kFirstLd = 32;
 constexpr uint16_t kLds = 8;
 constexpr uint16_t kGroups = 32;
-
-std::vector<uint8_t> deviceSource(uint16_t address, uint16_t kind) {
-    std::vector<uint8_t> bytes(deviceRecordSize(kind) + 2u, 0);
-    bytes[0] = static_cast<uint8_t>(address);
-    bytes[2] = static_cast<uint8_t>(kind);
-    bytes[3] = static_cast<uint8_t>(kind >> 8);
-    bytes[4] = 1;
-    bytes[6] = static_cast<uint8_t>(kPlainType);
-    bytes[7] = static_cast<uint8_t>(kPlainType >> 8);
-    return bytes;
-}
 
 struct FullBus {
     FullBus() : area(65000, 0), model(area), text(kCursorTextBufferBytes, 0) {
@@ -39,7 +28,7 @@ struct FullBus {
             const uint16_t kind = address == kFirstLd ? kControllerDevice
                                   : address < kFirstLd + kLds ? kLogicDevice
                                                               : kIoDevice;
-            insertDeviceRecord(0, 0xFF, deviceSource(address, kind), {}, model);
+            insertDeviceRecord(0, 0xFF, benchDeviceSource(address, kind), {}, model);
         }
         std::vector<uint8_t> room(400);
         // Group g: the I/O devices 40 + g and, for g < 24, 72 + g.
