@@ -367,7 +367,7 @@ constexpr GridLine kGridLines[] = {
     {0x1005, H H TD H H H H H H H H H H V V H H TD H H H H H H H H H H H H H H H H H H H H H H H H H H H H H H V, 0},
     {0x1006, "              " BL H H BU H H H H H H H H H H H H H H H H H H H H H H H H H H H H H H BR, 0},
     {0x2001, "  " V "0  1  2  3  4  5  6  7  8  9  " V, 0},
-    {0x2002, H H X H H H H H H H H H H H H H H H H H H H H H H H H H H H H H V, 0},
+    {0x2002, H H X H H H H H H H H H H H H H H H H H H H H H H H H H H H H H H V, 0},
     {0x2003, H H BU H H H H H H H H H H H H H H H H H H H H H H H H H H H H H H BR, 0},
     {0x3001, "                  Inputs : " V "01234567" V, 0},
     {0x3002, H H H H H H H H H H H H H H H H H H H H H H H H H H H X H H H H H H H H V, 0},
@@ -402,8 +402,8 @@ uint16_t gridTemplate(uint16_t code, std::string& out) {
     const uint16_t part = (code >> 8) & 15;
     const char* text = nullptr;
     uint8_t flags = 0;
+    const uint16_t key = static_cast<uint16_t>(cls << 12 | (code & 15));
     if (cls <= 3) {
-        const uint16_t key = static_cast<uint16_t>(cls << 12 | (code & 15));
         for (const GridLine& line : kGridLines)
             if (line.code == key) text = line.text;
     } else if (cls <= 6) {
@@ -427,7 +427,7 @@ uint16_t gridTemplate(uint16_t code, std::string& out) {
         return 0;
     }
     out = text;
-    if (code == 0x1004) {
+    if (key == 0x1004) {
         // "Group" centred over the group columns, "Device" over the address
         // columns between the double line and the right frame.
         out.replace((13 - 5) / 2, 5, "Group");
