@@ -652,8 +652,12 @@ public:
         const uint16_t valueWord =
             value == 0 ? kFormNoValue : static_cast<uint16_t>(kFormValueTabtxt | (value & 0xFF));
         pair(static_cast<uint16_t>(kFormLineTabtxt | (label & 0xFF)), valueWord);
-        widths(static_cast<uint16_t>(std::strlen(tabtxt(label))),
-               value == 0 ? 0 : static_cast<uint16_t>(std::strlen(tabtxt(value))));
+        const auto labelLength = static_cast<uint16_t>(std::strlen(tabtxt(label)));
+        // A label without a value does not move the values' column.
+        if (value == 0)
+            result_.textWidth = std::max(result_.textWidth, labelLength);
+        else
+            widths(labelLength, static_cast<uint16_t>(std::strlen(tabtxt(value))));
         return true;
     }
 
