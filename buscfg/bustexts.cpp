@@ -13,6 +13,7 @@
 #include "buscfg/busload.h"
 #include "buscfg/descriptions.h"
 #include "buscfg/fields.h"
+#include "buscfg/messages.h"
 #include "buscfg/views.h"
 
 namespace {
@@ -749,17 +750,17 @@ std::string twoDigits(unsigned value) {
 constexpr uint16_t kChosenGroupsWord = 80;
 constexpr uint16_t kChosenDevicesWord = 160;
 constexpr uint16_t kChosenListWords = 80;
+constexpr uint16_t kMastersWord = 400;
 
 BusList contentList(BusView& view, uint16_t word) {
     if (view.content == nullptr) return BusList({});
     return BusList({view.content + 2u * word, 2u * kChosenListWords});
 }
 
-// The group the allocation forms show as current: the key of the chosen
-// devices' list (32 and above: none).
-uint16_t currentGroup(BusView& view) {
-    const BusList devices = contentList(view, kChosenDevicesWord);
-    return devices.used() >= 2 ? devices.key() : kNoGroup;
+// The group the allocation forms show as current: the catalogue's current
+// number (32 and above: none).
+uint16_t currentGroup(const BusSession& session) {
+    return session.catalogue != nullptr ? session.catalogue->listCursor : kNoGroup;
 }
 
 void putAt(std::string& line, size_t column, const char* text, size_t length) {
@@ -767,7 +768,7 @@ void putAt(std::string& line, size_t column, const char* text, size_t length) {
 }
 
 // One matrix line of a form table entry and its field word.
-std::string matrixLine(uint16_t entry, uint16_t field, BusSession& session, BusView& view) {
+std::string matrixLine(uint16_t entry, uint16_t field, BusSession& session) {
     const uint16_t cls = entry >> 12;
     const uint16_t part = (entry >> 8) & 15;
     const uint16_t second = (entry >> 4) & 15;
@@ -780,8 +781,8 @@ std::string matrixLine(uint16_t entry, uint16_t field, BusSession& session, BusV
         switch (field) {
             case 61: putAt(line, 18, text, formatBracket(kBracketAddress | address, text)); break;
             case 62: putAt(line, 44, text, formatBracket(kBracketAddress | address, text)); break;
-            case 64: putAt(line, 11, text, formatBracket(currentGroup(view), text)); break;
-            case 69: putAt(line, 27, text, formatBracket(currentGroup(view), text)); break;
+            case 64: putAt(line, 11, text, formatBracket(currentGroup(session), text)); break;
+            case 69: putAt(line, 27, text, formatBracket(currentGroup(session), text)); break;
             default: break;
         }
         return line;
@@ -805,7 +806,7 @@ std::string matrixLine(uint16_t entry, uint16_t field, BusSession& session, BusV
             putAt(line, 3u + i * step, text, length);
         }
     }
-    if (cls == 6 && part == 5 && field == 64) putAt(line, 8, text, formatBracket(currentGroup(view), text));
+    if (cls == 6 && part == 5 && field == 64) putAt(line, 8, text, formatBracket(currentGroup(session), text));
     if (part >= 4 && part <= 6) {
         const size_t labelColumn = step * 10u + 5;
         putAt(line, labelColumn, std::string{static_cast<char>('0' + second), '.'}.c_str(), 2);
@@ -854,6 +855,7 @@ std::string numberList(const std::vector<uint16_t>& numbers, size_t from) {
 }
 
 struct FormState {
+    bool allocationLoaded = false;
     uint16_t testFlags = 0;
     bool testRun = false;
     std::vector<uint16_t> entries;
@@ -928,6 +930,77 @@ void configTestLine(FormWriter& out, uint16_t label, uint16_t field, FormState& 
     }
 }
 
+// Loads the chosen group's members (the chosen LD's group words) into the
+// form's list when another was loaded, after offering to store a changed
+// allocation (questions 950 and 951; No discards it), then appends a
+// pending entry: one already listed (958), a device without the role its
+// side needs (910) or a group without record (909) is not added.  False
+// without a chosen group or usable LD.
+bool loadAllocation(bool groupForm, BusList& list, BusSession& session) {
+    if (session.catalogue == nullptr) return false;
+    DescriptionCatalogue& catalogue = *session.catalogue;
+    BusConfigModel& model = *session.model;
+    uint16_t& options = catalogue.commandWord;
+    if (!(options & kAllocationChosen)) return false;
+    const uint16_t chosen = catalogue.activationWord;
+    const bool loaded = list.used() >= 2 && list.key() == chosen;
+    if (!loaded) {
+        if (options & kAllocationChanged) {
+            if (groupForm && list.key() < kGroupTableEntries) {
+                if (showMessageWithHelp(kMsgQuestionYes, msg::kStoreGroupAllocation, help::kStoreGroupAllocation) ==
+                    kAnswerYes) {
+                    storeGroup(list, model);
+                    std::vector<uint8_t> room(2u * (2 + 2 * kLdListEntries));
+                    BusList scratch(room);
+                    assignGroupToSingleLd(list.key(), scratch, session);
+                }
+            } else if (!groupForm && isBusAddress(list.key())) {
+                if (showMessageWithHelp(kMsgQuestionYes, msg::kStoreLdAllocation, help::kStoreLdAllocation) ==
+                    kAnswerYes)
+                    storeLdRecord(list, model);
+            }
+            options &= static_cast<uint16_t>(~kAllocationChanged);
+        }
+        if (groupForm) {
+            if (chosen >= kGroupTableEntries) return false;
+            buildBusList(0x700, chosen, model, list);
+        } else {
+            if (!isBusAddress(chosen) || deviceRoleBits(0x6000, chosen, model) == 0) {
+                showMessage(kMsgLine, msg::kFieldInputRefused);
+                options &= static_cast<uint16_t>(~(kAllocationChosen | kAllocationPending));
+                return false;
+            }
+            buildBusList(0x400, chosen, model, list);
+        }
+    }
+    if (options & kAllocationPending) {
+        options &= static_cast<uint16_t>(~kAllocationPending);
+        const uint16_t entry = catalogue.allowedActivations;
+        uint16_t refusal = 0;
+        for (uint16_t i = 0; i < list.entries() && refusal == 0; ++i) {
+            const uint16_t listed = list.entry(i);
+            const bool same = groupForm ? (listed & ~0x1100) == (entry & ~0x1100)
+                                        : (listed & 0x3F) == (entry & 0x3F);
+            if (same) refusal = msg::kAlreadyInList;
+        }
+        if (refusal == 0 && groupForm) {
+            const uint16_t address = entry & kAddressBits;
+            const bool secondSide = (entry & kSideBits) == kSecondSide;
+            const bool fits = secondSide ? (deviceRoleBits(0x80, address, model) & 0x20) != 0
+                                         : (deviceRoleBits(0x1000, address, model) & 1) != 0;
+            if (!fits) refusal = msg::kDeviceRoleRefused;
+        }
+        if (refusal == 0 && !groupForm && groupRecordAt(entry & 0x3F, model) == 0) refusal = msg::kNoSuchGroup;
+        if (refusal != 0)
+            showMessage(kMsgLine, refusal);
+        else if (list.append(entry))
+            options |= kAllocationChanged;
+        else
+            reportNoRoom();
+    }
+    return true;
+}
+
 // The line of a text entry of a form table.
 void textLine(FormWriter& out, uint16_t label, uint16_t field, BusSession& session, BusView& view, FormState& state) {
     BusConfigModel& model = *session.model;
@@ -968,28 +1041,24 @@ void textLine(FormWriter& out, uint16_t label, uint16_t field, BusSession& sessi
             if (cursor != nullptr && !lds.empty()) listLine(out, labelText, listPieces(0x0D, 0, lds, *cursor), field);
             return;
         }
-        case 63: {
-            const BusList devices = contentList(view, kChosenDevicesWord);
-            if (devices.used() < 2 || devices.key() >= kGroupTableEntries || cursor == nullptr) return;
-            view.style |= kViewMatrixMarks;
-            std::vector<uint16_t> members;
-            for (uint16_t i = 0; i < devices.entries(); ++i) members.push_back(devices.entry(i));
-            auto pieces = listPieces(0x2D, 0, members, *cursor);
-            const std::string head = twoDigits(devices.key()) + " : ";
-            if (pieces.empty()) pieces.push_back("---");
-            pieces[0] = head + pieces[0];
-            listLine(out, labelText, pieces, field);
-            return;
-        }
+        case 63:
         case 69: {
-            const BusList groups = contentList(view, kChosenGroupsWord);
-            if (groups.used() < 2 || !isBusAddress(groups.key()) || cursor == nullptr) return;
+            BusList chosen = contentList(view, field == 63 ? kChosenDevicesWord : kChosenGroupsWord);
+            if (!state.allocationLoaded || cursor == nullptr) {
+                if (field == 63) {
+                    // Without a chosen group the masters' scratch list is
+                    // emptied.
+                    BusList masters = contentList(view, kMastersWord);
+                    masters.start(0);
+                }
+                return;
+            }
             view.style |= kViewMatrixMarks;
-            std::vector<uint16_t> words;
-            for (uint16_t i = 0; i < groups.entries(); ++i) words.push_back(groups.entry(i));
-            auto pieces = listPieces(0xDD, 63, words, *cursor);
+            std::vector<uint16_t> entries;
+            for (uint16_t i = 0; i < chosen.entries(); ++i) entries.push_back(chosen.entry(i));
+            auto pieces = field == 63 ? listPieces(0x2D, 0, entries, *cursor) : listPieces(0xDD, 63, entries, *cursor);
             if (pieces.empty()) pieces.push_back("---");
-            pieces[0] = twoDigits(groups.key()) + " : " + pieces[0];
+            pieces[0] = twoDigits(chosen.key()) + " : " + pieces[0];
             listLine(out, labelText, pieces, field);
             return;
         }
@@ -1012,9 +1081,18 @@ uint16_t buildForm(BusSession& session, BusView& view, FormResult* result) {
     // The allocation forms keep their lists from content word 80 on.
     const uint16_t maxLines =
         (kind == kFormGroupIoAllocation || kind == kFormGroupLdAllocation) ? kChosenGroupsWord / 2 : kFormViewLines;
+    // The allocation is settled first: storing a changed one moves the
+    // model's free pointer, and with it the form text.
+    FormState state;
+    if (kind == kFormGroupIoAllocation || kind == kFormGroupLdAllocation) {
+        BusList chosen = contentList(view, kind == kFormGroupIoAllocation ? kChosenDevicesWord : kChosenGroupsWord);
+        state.allocationLoaded = loadAllocation(kind == kFormGroupIoAllocation, chosen, session);
+    }
+    // The lines of a form built before are cleared; the lists behind them
+    // stay.
+    if (view.content != nullptr) std::fill_n(view.content, 4u * maxLines, uint8_t{0});
     buildUsageTable(session);
     FormWriter out(*session.model, view, maxLines);
-    FormState state;
     for (size_t i = 0; i < table.size() && table[i] != 0 && !out.full(); ++i) {
         const uint16_t entry = table[i];
         const uint16_t field = i + 1 < table.size() ? table[i + 1] : 0;
@@ -1025,7 +1103,7 @@ uint16_t buildForm(BusSession& session, BusView& view, FormResult* result) {
         }
         const uint16_t cls = entry >> 12;
         const bool hasField = cls == 5 || cls == 6 || cls == 7;
-        out.text(kFormLinePlain, matrixLine(entry, hasField ? field : 0, session, view), 0, hasField ? field : 0);
+        out.text(kFormLinePlain, matrixLine(entry, hasField ? field : 0, session), 0, hasField ? field : 0);
         if (hasField) ++i;
     }
     if (out.full()) reportNoRoom();

@@ -108,6 +108,15 @@ inline constexpr uint16_t kFormLineTabtxt = 0x5300;      // | label tabtxt; word
 inline constexpr uint16_t kFormValueTabtxt = 0x4000;     // word 1: value tabtxt index in the low byte
 inline constexpr uint16_t kFormNoValue = 0x2000;         // word 1: no value
 
+// The state of the allocation forms in the catalogue record: the option
+// word (commandWord), the current number (listCursor), the address word
+// (addressWord), the chosen group or LD (activationWord) and the pending
+// entry to add (allowedActivations): a device word or a group word.
+inline constexpr uint16_t kAllocationChosen = 0x01;
+inline constexpr uint16_t kAllocationPending = 0x04;
+inline constexpr uint16_t kAllocationChoosing = 0x10;
+inline constexpr uint16_t kAllocationChanged = 0x20;
+
 // The form view's content: 500 line pairs (the form text offsets are 12
 // bits, so the form text holds at most kFormTextBytes).
 inline constexpr uint16_t kFormViewLines = 500;

@@ -2,6 +2,7 @@
 // line templates, the form builder and the configuration test.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "buscfg/descriptions.h"
 #include "buscfg/image.h"
 #include "formlines.h"
+#include "keyfeeder.h"
+#include "ui/ui.h"
 
 using namespace testing_support;
 
@@ -408,6 +411,107 @@ TEST_F(FormBounds, NoRoomBehindTheModelGivesAnEmptyForm) {
     EXPECT_EQ(buildForm(b.session(), view), 0);
     EXPECT_NE(screen().find("900"), std::string::npos);
     EXPECT_TRUE(b.area().guardsIntact());
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The allocation forms
+// ---------------------------------------------------------------------------
+
+class Allocations : public BusScreenFixture {
+protected:
+    Allocations() { reset(); }
+    // LDs 40 and 41, I/O devices 45 and 46 in groups 1 and 2, LD 40 master
+    // of group 1.
+    void reset() {
+        model = std::make_unique<BusModelBuilder>();
+        model->device(40, buskind::kLogic).device(41, buskind::kLogic);
+        model->typedDevice(45, buskind::kIo, 5).typedDevice(46, buskind::kIo, 5);
+        model->group(1, {45}).group(2, {46}).ld(40, {1});
+    }
+    // Builds the form with a chosen group (LD) and, when not 0, a pending
+    // entry; the form's last line.
+    std::string build(uint16_t kind, uint16_t chosen, uint16_t pending = 0) {
+        BusView& view = model->view(9, kFormContentBytes);
+        view.viewKind = kind;
+        model->catalogue().commandWord |= kAllocationChosen | (pending != 0 ? kAllocationPending : 0);
+        model->catalogue().activationWord = chosen;
+        model->catalogue().allowedActivations = pending;
+        buildForm(model->session(), view);
+        const auto lines = formLines(view, model->model());
+        return lines.empty() ? std::string() : lines.back();
+    }
+    uint16_t& options() { return model->catalogue().commandWord; }
+    std::unique_ptr<BusModelBuilder> model;
+};
+
+TEST_F(Allocations, PendingAdditionsThatCannotBeMadeAddNothing) {
+    const struct {
+        const char* what;
+        uint16_t kind;
+        uint16_t chosen;
+        uint16_t pending;
+        uint16_t message;
+        const char* line;
+    } cases[] = {
+        {"a device already in the group", kFormGroupIoAllocation, 1, 45, 958, "  |01 : 45"},
+        {"the second side of a one-sided device", kFormGroupIoAllocation, 1, kSecondSide | 46, 910, "  |01 : 45"},
+        {"a logic device as member", kFormGroupIoAllocation, 1, 41, 910, "  |01 : 45"},
+        {"a group the LD has already", kFormGroupLdAllocation, 40, 1, 958, "  |40 : 1.M"},
+        {"a group without record", kFormGroupLdAllocation, 40, 5, 909, "  |40 : 1.M"},
+        {"a device that is no LD", kFormGroupLdAllocation, 45, 2, 914, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        options() = 0;
+        clearMessageLines();
+        const std::string line = build(c.kind, c.chosen, c.pending);
+        if (*c.line != '\0') {
+            EXPECT_EQ(line, c.line);
+        }
+        EXPECT_EQ(lastMessageNumber(), c.message);
+        EXPECT_EQ(options() & (kAllocationChanged | kAllocationPending), 0);
+    }
+}
+
+TEST_F(Allocations, AnAddedEntryMarksTheAllocationChanged) {
+    EXPECT_EQ(build(kFormGroupIoAllocation, 1, 46), "  |01 : 45-46");
+    EXPECT_EQ(options() & kAllocationChanged, kAllocationChanged);
+    EXPECT_EQ(model->view(9).style & kViewMatrixMarks, kViewMatrixMarks);
+    options() = 0;
+    EXPECT_EQ(build(kFormGroupLdAllocation, 40, kSlaveAccess | 2), "  |40 : 1.M,2");
+    EXPECT_EQ(options() & kAllocationChanged, kAllocationChanged);
+}
+
+TEST_F(Allocations, AChangedAllocationIsStoredOnlyWhenTheAnswerIsYes) {
+    const struct {
+        const char* what;
+        plat::InputEvent answer;
+        std::vector<uint16_t> group1;
+        std::vector<uint16_t> ld40;
+    } cases[] = {
+        {"No discards", keys::kNo, {45}, {1}},
+        {"Yes stores", keys::kYes, {45, 46}, {1, kSlaveAccess | 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        build(kFormGroupIoAllocation, 1, 46);
+        feedKeys({c.answer, keys::kEnter});
+        EXPECT_EQ(build(kFormGroupIoAllocation, 2), "  |02 : 46");  // another group is loaded
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_EQ(groupMembers(1, model->model()), c.group1);
+
+        options() = 0;
+        build(kFormGroupLdAllocation, 40, kSlaveAccess | 2);
+        feedKeys({c.answer, keys::kEnter});
+        EXPECT_EQ(build(kFormGroupLdAllocation, 41), "  |41 : ---");
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_EQ(ldGroupWords(40, model->model()), c.ld40);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "formlines.h"
 
+#include <algorithm>
+
 #include "buscfg/bustexts.h"
 #include "buscfg/descriptions.h"
 
@@ -42,7 +44,7 @@ std::vector<std::string> formLines(const BusView& view, const BusConfigModel& mo
         std::string text;
         for (uint16_t i = 0; i < length; ++i) text += static_cast<char>(model.byte(base + word1 + i));
         if (kind == kFormLineLabelValue) {
-            const uint16_t valueLength = model.byte(base + word1 + length);
+            const uint16_t valueLength = std::min<uint16_t>(model.byte(base + word1 + length), length);
             text = text.substr(0, length - valueLength) + "|" + text.substr(length - valueLength);
         }
         lines.push_back(fromCodePage850(text));
