@@ -7,10 +7,13 @@
 #include "buscfg/catalogueviews.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "buscfg/descriptions.h"
 #include "buscfg/views.h"
+#include "ui/runstate.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -242,8 +245,12 @@ std::string catalogueLineText(const BusView& view, BusSession& session, int16_t 
         for (uint16_t i = 0; i < length; ++i) text += static_cast<char>(model.byte(base + (word1 & 0xFFF) + i));
         if ((word0 & 0xFF00) == kFormLineLabelValue) {
             const uint16_t valueLength = std::min<uint16_t>(model.byte(base + (word1 & 0xFFF) + length), length);
-            put(2, text.substr(0, length - valueLength));
-            put(view.labelWidth + 3, ":");
+            const std::string label = text.substr(0, length - valueLength);
+            put(2, label);
+            // A label that ends in its own colon ("    Groups : ") gets no
+            // second one.
+            const size_t last = label.find_last_not_of(' ');
+            if (last == std::string::npos || label[last] != ':') put(view.labelWidth + 3, ":");
             put(valueColumn, text.substr(length - valueLength));
         } else {
             put(2, text);
@@ -296,4 +303,112 @@ std::vector<MatrixMark> allocationMarks(const BusView& view, int16_t line) {
         }
     }
     return marks;
+}
+
+// ---------------------------------------------------------------------------
+// The handler
+// ---------------------------------------------------------------------------
+
+namespace {
+
+BusSession* sessionOf(const BusView& view) {
+    const auto* catalogue = static_cast<const DescriptionCatalogue*>(view.context);
+    return catalogue == nullptr ? nullptr : catalogue->session;
+}
+
+bool drawable(const BusView& view) {
+    return g_busRepaint != 0 && (view.style & kViewShown) && view.window != kViewNoWindow;
+}
+
+// The list views' size from their lines: the widest text (the label
+// width), the title, a second column.
+void sizeListView(BusView& view, BusSession& session) {
+    int label = 3;  // "---"
+    for (int16_t line = 0; line < view.endLine; ++line) {
+        const uint16_t offset = contentWord(view, static_cast<uint16_t>(2 * line));
+        label = std::max<int>(label, static_cast<int>(catalogueText(*session.catalogue, offset).size()));
+    }
+    int columns = label;
+    if (view.viewKind & kViewSecondColumn) columns += 3 + 3;  // " : " and "yes"
+    const int title = static_cast<int>(std::strlen(formTitle(view)));
+    view.width = static_cast<int16_t>(std::min(std::max(columns, title) + 4, 75));
+    view.contentWidth = view.fitWidth = view.width;
+    view.labelWidth = static_cast<int16_t>(label);
+    const int limitRows = view.sizeLimit >> 8;
+    view.rows = static_cast<int16_t>(std::max(0, std::min<int>(limitRows - view.contentRow, view.endLine)));
+}
+
+void drawTitle(BusView& view) {
+    if (!drawable(view)) return;
+    std::array<char, 80> centred{};
+    const int16_t at = centreTitle(static_cast<int16_t>(view.width - 2), centred, formTitle(view));
+    const uint16_t frameColour = (view.style & kViewPassiveColours) ? g_colorEditorPassive : g_colorEditorActive;
+    win_writeText(static_cast<int16_t>(view.window), static_cast<int16_t>(std::max<int16_t>(at, 0) + 1), 0,
+                  frameColour, centred.data());
+}
+
+// Draws one line of the window: the text inside the frame, highlighted
+// with the cursor on it, the allocation marks of a plain draw.
+void drawCatalogueLine(BusView& view, int line, bool highlighted) {
+    BusSession* session = sessionOf(view);
+    if (session == nullptr || !drawable(view) || line < view.topLine || line >= view.bottomLine) return;
+    const std::string text = catalogueLineText(view, *session, static_cast<int16_t>(line));
+    if (text.size() < 2) return;
+    const auto window = static_cast<int16_t>(view.window);
+    const auto row = static_cast<int16_t>(line - view.topLine + view.contentRow);
+    const std::string inside = text.substr(1, static_cast<size_t>(std::max(view.width - 2, 0)));
+    win_writeText(window, 1, row, kAttrWindow, inside.c_str());
+    if (highlighted) {
+        int from = 1;
+        if (view.viewKind & kViewSecondColumn) from = view.labelWidth + 5;
+        from = std::min<int>(from, static_cast<int>(inside.size()));
+        win_writeText(window, static_cast<int16_t>(from), row, g_colorEditorActive, inside.substr(static_cast<size_t>(from - 1)).c_str());
+        win_setCursor(window, static_cast<int16_t>(from), row);
+        return;
+    }
+    // The chosen devices and groups of an allocation matrix stand out.
+    for (const MatrixMark& mark : allocationMarks(view, static_cast<int16_t>(line))) {
+        const int column = mark.column + 1;
+        if (column < 1 || static_cast<size_t>(column - 1 + mark.length) > inside.size()) continue;
+        win_writeText(window, static_cast<int16_t>(column), row, g_colorStatusLinePassive,
+                      inside.substr(static_cast<size_t>(column - 1), static_cast<size_t>(mark.length)).c_str());
+    }
+}
+
+}  // namespace
+
+uint16_t catalogueFormHandler(BusView& view, int16_t request) {
+    BusSession* session = sessionOf(view);
+    if (session == nullptr) return 0;
+    switch (request) {
+        case kViewPrepare:
+            if (view.slot == kFormView) {
+                prepareFormView(view, *session);
+            } else {
+                buildCatalogueList(view, *session);
+                sizeListView(view, *session);
+            }
+            view.style |= kViewPrepared;
+            return 0;
+        case kViewUpdate: return 0;
+        case kViewClear: drawTitle(view); return 0;
+        case kViewDrawHighlight: drawCatalogueLine(view, getViewCursor(nullptr, view), true); return 0;
+        case kViewRemoveHighlight: {
+            int16_t column = 0;
+            drawCatalogueLine(view, unpackCursor(&column, view.shownCursor, view.style), false);
+            return 0;
+        }
+        case kViewDrawLines:
+            for (int line = view.drawFrom; line < view.drawTo; ++line) drawCatalogueLine(view, line, false);
+            return 0;
+        case kViewTestPosition:
+            // A move in a list rebuilds the list behind it.  The form
+            // view's line check belongs to the field editor.
+            if (view.slot >= kManufacturerView && view.slot < kActivationView) {
+                BusView* next = session->views[view.slot + 1];
+                if (next != nullptr) next->style &= static_cast<uint16_t>(~kViewPrepared);
+            }
+            return 0;
+        default: return 0;
+    }
 }

@@ -62,3 +62,7 @@ struct MatrixMark {
 // the chosen devices and the current group (group-to-I/O-device) or the
 // chosen groups (group-to-LD).
 std::vector<MatrixMark> allocationMarks(const BusView& view, int16_t line);
+
+// The handler of the five views (slots 5 to 9) for the view engine; the
+// view's context is the session's description catalogue.
+uint16_t catalogueFormHandler(BusView& view, int16_t request);

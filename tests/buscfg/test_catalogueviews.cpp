@@ -11,6 +11,8 @@
 #include "buscfg/catalogueviews.h"
 #include "buscfg/descriptions.h"
 #include "buscfg/views.h"
+#include "goldenscreen.h"
+#include "ui/ui.h"
 
 using namespace testing_support;
 
@@ -247,5 +249,81 @@ TEST(AllocationMarks, ChosenDevicesAndGroupsAtTheirColumns) {
     EXPECT_EQ(allocationMarks(view, 2), (std::vector<MatrixMark>{{13, 2}}));
     EXPECT_EQ(allocationMarks(view, 3), (std::vector<MatrixMark>{{19, 2}}));
 }
+
+}  // namespace
+
+namespace {
+
+// The address-matrix form and the configuration-test form of one bus as
+// they stand on the screen, on 25 and on 50 rows.
+class FormScreens : public BusScreenFixture, public testing::WithParamInterface<int16_t> {
+protected:
+    FormScreens() {
+        console.setSize(80, GetParam());
+        console.setLargestWindow(80, GetParam());
+    }
+    void SetUp() override {
+        BusScreenFixture::SetUp();
+        savedRepaint = g_busRepaint;
+        g_busRepaint = 1;
+        // A management device, two LDs (41 in no group), an I/O device in
+        // group 1, a two-item device with its second item in no group,
+        // another device in no group; LD 40 masters group 1.
+        b.typedDevice(33, buskind::kManagement, 2);
+        const uint16_t md = deviceTableEntry(33, b.model());
+        const std::pair<uint16_t, uint16_t> words[] = {{18, 50}, {19, 20}, {20, 250}, {21, 100}, {22, 4}, {23, 2}};
+        for (auto [word, value] : words) b.model().setWord(md + 2u * word, value);
+        b.model().setWord(2u * 12, 10);
+        b.model().setHeader(ModelWord::ManagementDevice, 33);
+        b.device(40, buskind::kLogic).device(41, buskind::kLogic);
+        b.typedDevice(45, buskind::kIo, 5).typedDevice(52, buskind::kIo, 5);
+        b.typedDevice(47, buskind::kIoTwoItems, 5);
+        b.group(1, {45, kFirstSide | 47}).ld(40, {1});
+        b.model().setHeader(ModelWord::ProjectLd, 40);
+        b.catalogue().addressWord = 48;
+    }
+    void TearDown() override {
+        BusView& view = b.view(kFormView);
+        if (view.window != kViewNoWindow && view.window != kWinOnTop && view.window != 0)
+            win_close(static_cast<int16_t>(view.window));
+        g_busRepaint = savedRepaint;
+        EXPECT_TRUE(b.area().guardsIntact());
+        BusScreenFixture::TearDown();
+    }
+    void show(uint16_t kind) {
+        BusView& view = b.view(kFormView, kFormContentBytes);
+        view.context = &b.catalogue();
+        b.catalogue().session = &b.session();
+        view.handler = catalogueFormHandler;
+        view.viewKind = kind;
+        view.contentRow = 1;
+        view.window = kViewNoWindow;
+        catalogueFormHandler(view, kViewPrepare);
+        openView(kOpenAgain | kOpenReset | kOpenRedraw, view);
+        catalogueFormHandler(view, kViewClear);
+        view.shownCursor = view.cursor;
+        drawScrollMarks(view);
+    }
+    std::string golden(const char* name) const {
+        return std::string(name) + "_" + std::to_string(GetParam()) + ".txt";
+    }
+    BusModelBuilder b;
+    uint16_t savedRepaint = 0;
+};
+
+TEST_P(FormScreens, AddressMatrix) {
+    show(kFormSelectDevice);
+    testing_support::expectGoldenScreen(console, "buscfg", golden("address_matrix_form"));
+}
+
+TEST_P(FormScreens, ConfigurationTest) {
+    show(kFormConfigTest);
+    testing_support::expectGoldenScreen(console, "buscfg", golden("config_test_form"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FormScreens, testing::Values(int16_t{25}, int16_t{50}),
+                         [](const testing::TestParamInfo<int16_t>& info) {
+                             return "Rows" + std::to_string(info.param);
+                         });
 
 }  // namespace
