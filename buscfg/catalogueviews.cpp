@@ -176,6 +176,9 @@ uint16_t buildCatalogueList(BusView& view, BusSession& session) {
     }
     view.endLine = static_cast<int16_t>(lines);
     view.firstLine = 0;
+    // A new version list prepares the activation list at once.
+    if (form == 2 && session.views[kActivationView] != nullptr)
+        buildCatalogueList(*session.views[kActivationView], session);
     return lines;
 }
 
@@ -203,7 +206,24 @@ void sizeFormWindow(BusView& view, const FormResult& result) {
 
 uint16_t prepareFormView(BusView& view, BusSession& session) {
     FormResult result;
-    const uint16_t lines = buildForm(session, view, &result);
+    uint16_t lines = 0;
+    if (session.model != nullptr) {
+        // The form text lies behind the model's free pointer.
+        session.model->setHeader(ModelWord::TextAreaOffset, static_cast<uint16_t>(formTextOffset(*session.model)));
+        session.model->setHeader(ModelWord::TextAreaUsed, 0);
+    }
+    if ((view.viewKind & 0xF000) == kFormDeviceSpecific) {
+        // The device-specific configuration fills the lines and the result
+        // record itself.
+        if (session.cursor != nullptr) udevice_xxxx(8, *session.cursor);
+        if (session.catalogue != nullptr && session.catalogue->formResult != nullptr) {
+            const uint16_t* record = session.catalogue->formResult;
+            result = {record[0], record[1], record[2], record[3], record[4]};
+        }
+        lines = static_cast<uint16_t>(result.lineWords / 2);
+    } else {
+        lines = buildForm(session, view, &result);
+    }
     sizeFormWindow(view, result);
     view.endLine = static_cast<int16_t>(lines);
     view.firstLine = 0;

@@ -118,8 +118,9 @@ TEST_F(CatalogueViews, OneManufacturerLineAndTheCursorEntryDecidesTheNextLists) 
 TEST_F(CatalogueViews, AddingAnLdOffersItsRolesWithTheLdChosen) {
     CraftedCatalogue crafted(b.catalogue(), {{1, 1, 1, 0x000C, "Quon", "MD/LD", "1.0"}});
     b.catalogue().modeWord = 0x20;
-    for (uint16_t slot : {kManufacturerView, kDeviceNameView, kDeviceVersionView, kActivationView}) build(slot);
-    BusView& activation = *b.session().views[kActivationView];
+    BusView& activation = list(kActivationView);
+    // Building the version list prepares the activation list at once.
+    for (uint16_t slot : {kManufacturerView, kDeviceNameView, kDeviceVersionView}) build(slot);
     ASSERT_EQ(activation.endLine, 2);
     const uint8_t* content = activation.content;
     EXPECT_EQ((content[2] | content[3] << 8) & 0x7000, 0x3000);  // management device first
