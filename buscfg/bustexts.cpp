@@ -1062,6 +1062,20 @@ void textLine(FormWriter& out, uint16_t label, uint16_t field, BusSession& sessi
             listLine(out, labelText, pieces, field);
             return;
         }
+        case 59: {
+            // The masters of a group that the field editor listed for the
+            // chosen LD: the matrix marks give way to them.
+            const BusList masters = contentList(view, kMastersWord);
+            if (!state.allocationLoaded || masters.used() < 2 || masters.entries() == 0 || cursor == nullptr) return;
+            view.style &= static_cast<uint16_t>(~kViewMatrixMarks);
+            std::vector<uint16_t> addresses;
+            for (uint16_t i = 0; i < masters.entries(); ++i) addresses.push_back(masters.entry(i) & kAddressBits);
+            auto pieces = listPieces(0x0D, 0, addresses, *cursor);
+            if (pieces.empty()) return;
+            pieces[0] = twoDigits(masters.key() & 0x3F) + ".M : " + pieces[0];
+            listLine(out, labelText, pieces, field);
+            return;
+        }
         default: break;
     }
     if (field == 80 && !state.testRun) {

@@ -484,6 +484,15 @@ TEST_F(Allocations, AnAddedEntryMarksTheAllocationChanged) {
     options() = 0;
     EXPECT_EQ(build(kFormGroupLdAllocation, 40, kSlaveAccess | 2), "  |40 : 1.M,2");
     EXPECT_EQ(options() & kAllocationChanged, kAllocationChanged);
+
+    // The masters of a group listed for the chosen LD end the form, and the
+    // matrix marks give way to them.
+    BusList masters({model->view(9).content + 800, 160});
+    masters.start(2);
+    masters.append(41);
+    masters.append(40);
+    EXPECT_EQ(build(kFormGroupLdAllocation, 40), "  |02.M : 40-41");
+    EXPECT_EQ(model->view(9).style & kViewMatrixMarks, 0);
 }
 
 TEST_F(Allocations, AChangedAllocationIsStoredOnlyWhenTheAnswerIsYes) {
