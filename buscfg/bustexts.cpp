@@ -1027,13 +1027,6 @@ void textLine(FormWriter& out, uint16_t label, uint16_t field, BusSession& sessi
                 BusList sides(room);
                 buildDeviceSideList(0x400, sides, model);
                 for (uint16_t i = 1; i < sides.entries(); i += 2) lds.push_back(sides.entry(i) & kAddressBits);
-                if (lds.empty()) {
-                    // Every device that may be an LD, when none has a fourth side.
-                    std::vector<uint8_t> more(2u * (2 + kDeviceTableEntries));
-                    BusList capable(more);
-                    buildBusList(0x500, 0, model, capable);
-                    for (uint16_t i = 0; i < capable.entries(); ++i) lds.push_back(capable.entry(i) & kAddressBits);
-                }
             } else {
                 for (uint16_t slot = 1; slot <= ldListEntries(model); ++slot)
                     if (const uint16_t record = ldRecordAt(slot, model)) lds.push_back(model.word(record) & kAddressBits);

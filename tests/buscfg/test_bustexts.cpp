@@ -273,6 +273,7 @@ TEST_F(Forms, AddressMatrixMarksDevicesByGroupAndClass) {
         .device(50, buskind::kIo).group(1, {45}).ld(40, {1});
     b.catalogue().addressWord = 47;
     const auto lines = build(kFormSelectDevice);
+
     ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines[0], "  │0 1 2 3 4 5 6 7 8 9 │");
     EXPECT_EQ(lines[2], "3.│    . L . . . . . . │ ");  // 30 and 31 are no bus addresses
@@ -493,6 +494,30 @@ TEST_F(Allocations, AnAddedEntryMarksTheAllocationChanged) {
     masters.append(40);
     EXPECT_EQ(build(kFormGroupLdAllocation, 40), "  |02.M : 40-41");
     EXPECT_EQ(model->view(9).style & kViewMatrixMarks, 0);
+}
+
+TEST_F(Allocations, GroupLdFormListsTheLdsAndTheirMatrix) {
+    // The display entries carry their devices' kind words, as the device
+    // list leaves them.
+    BusConfigModel& m = model->model();
+    for (uint16_t i = 1; i <= displayCount(m); ++i) {
+        const uint16_t entry = displayEntryAt(i, m);
+        m.setWord(entry + 2u, deviceWord(static_cast<uint16_t>(kRecordKindWord << 8 | m.word(entry)), m));
+    }
+    BusView& view = model->view(9, kFormContentBytes);
+    view.viewKind = kFormGroupLdAllocation;
+    model->catalogue().addressWord = 41;
+    buildForm(model->session(), view);
+    const auto lines = formLines(view, model->model());
+
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[2], "0.│   40 F                       │");  // group 1 with its LD's address, group 2 without master
+    EXPECT_EQ(lines[6], "──┴────────────────────────[00]──┘");  // the current group, 0
+    EXPECT_EQ(lines[7], "Existing LDs|40-41");
+    EXPECT_EQ(lines[8], "LDs with groups|40");
+    EXPECT_EQ(lines[9], "Select LD (32-95)|41");
+    EXPECT_EQ(view.formMark, 9);
+    EXPECT_EQ(view.style & kViewMatrixMarks, 0);  // no LD chosen
 }
 
 TEST_F(Allocations, AChangedAllocationIsStoredOnlyWhenTheAnswerIsYes) {
