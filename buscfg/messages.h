@@ -39,9 +39,22 @@ inline constexpr uint16_t kServerClassChannel = 985;
 // range, or the field does not take the key.
 inline constexpr uint16_t kFieldInputRefused = 914;
 
-inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent, kBusImageDamaged, kAddFileVersion,
-                                            kAddFileLength, kAddFileOperation, kBusDataTooLong,
-                                            kServerClassChannel, kFieldInputRefused};
+// The allocation forms: an entry to add is in the list already; a device
+// cannot take the role the allocation needs (it cannot be an LD, or it has
+// no second side); the group to add has no record.
+inline constexpr uint16_t kAlreadyInList = 958;
+inline constexpr uint16_t kDeviceRoleRefused = 910;
+inline constexpr uint16_t kNoSuchGroup = 909;
+// Questions before another group (LD) is loaded into an allocation form
+// whose allocation was changed: Yes stores it, No discards it.
+inline constexpr uint16_t kStoreGroupAllocation = 950;
+inline constexpr uint16_t kStoreLdAllocation = 951;
+
+inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent, kBusImageDamaged,     kAddFileVersion,
+                                            kAddFileLength,       kAddFileOperation,    kBusDataTooLong,
+                                            kServerClassChannel,  kFieldInputRefused,   kAlreadyInList,
+                                            kDeviceRoleRefused,   kNoSuchGroup,         kStoreGroupAllocation,
+                                            kStoreLdAllocation};
 
 }  // namespace msg
 
@@ -58,8 +71,13 @@ inline constexpr uint16_t kLogicDeviceView = 7601;
 inline constexpr uint16_t kIoDeviceTable = 7602;
 inline constexpr uint16_t kIoDeviceForm = 7603;
 inline constexpr uint16_t kIoPointTable = 4000;
+// While questions 951 (an LD's groups) and 950 (a group's members) are
+// asked.
+inline constexpr uint16_t kStoreLdAllocation = 7260;
+inline constexpr uint16_t kStoreGroupAllocation = 7261;
 
-inline constexpr uint16_t kBusHelp[] = {kBusDataTooLong, kManagementDeviceView, kLogicDeviceView,
-                                        kIoDeviceTable, kIoDeviceForm, kIoPointTable};
+inline constexpr uint16_t kBusHelp[] = {kBusDataTooLong, kManagementDeviceView, kLogicDeviceView, kIoDeviceTable,
+                                        kIoDeviceForm,   kIoPointTable,         kStoreLdAllocation,
+                                        kStoreGroupAllocation};
 
-}  // namespace msg
+}  // namespace help

@@ -14,9 +14,6 @@
 // The device list view is not built yet: nothing to prepare.
 void prepareDeviceList(BusSession&) { plat::noteCall("prepareDeviceList"); }
 
-// The usage table stays as its caller wrote it.
-void buildUsageTable(BusSession&) { plat::noteCall("buildUsageTable"); }
-
 // The bus configurator does not run yet: nothing is opened or written.
 uint16_t busConfigSession(BusSession& session) {
     plat::noteCall("busConfigSession " + std::to_string(session.mode) + " " +

@@ -305,7 +305,8 @@ TEST_F(BusLoad, CrossChecksOfCraftedModels) {
         bus.device(33, buskind::kIo).device(34, buskind::kIoTwoChannel);
         for (uint16_t address : {33, 34}) bus.model().setByte(deviceTableEntry(address, bus.model()) + 16u + 12u, 2);
         bus.group(1, {33, 34 | kFirstSide}).group(2, {33, 34 | kSecondSide});
-        EXPECT_EQ(check(bus), std::pair(uint16_t{0x8002}, std::vector<uint16_t>{0x3021, 0x7002}));
+        // Device 33's own check also finds it in two groups (0x3621).
+        EXPECT_EQ(check(bus), std::pair(uint16_t{0x9003}, std::vector<uint16_t>{0x3021, 0x7002, 0x3621}));
     }
     {
         SCOPED_TRACE("devices whose own check fails");

@@ -332,23 +332,25 @@ TEST_F(SpecificDevices, TableLayoutsOfTheEightPointDevice) {
     EXPECT_EQ(udevice_xxxx(0, cursor()), 0);
 }
 
-// The group state of a device from its two side words of the usage table,
-// and the check of both specific devices that reports it.
+// The group state of a device from its two side words of the usage table
+// (rebuilt from the groups that hold its sides), and the check of both
+// specific devices that reports it.
 TEST_F(SpecificDevices, GroupStateFromTheUsageTable) {
     struct Case {
-        uint16_t first;
-        uint16_t second;
+        std::vector<uint16_t> firstSideGroups;
+        std::vector<uint16_t> secondSideGroups;
         uint16_t state;
     };
-    const Case cases[] = {{0x0000, 0x0000, 0}, {0x0504, 0x7F00, 0}, {0x0505, 0x0000, 0},
-                          {0x0501, 0x7F00, 2}, {0x0004, 0x0301, 2}, {0x0507, 0x7F00, 4},
-                          {0x0004, 0x0306, 4}, {0x0503, 0x0000, 4}, {0x7F00, 0x7F00, 0}};
+    const Case cases[] = {{{}, {}, 0}, {{5}, {}, 0}, {{}, {3}, 2}, {{5, 6}, {}, 4}, {{}, {3, 6}, 4}};
     ioDevice(40);
     b.typedDevice(41, 0x0001, 5);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.second));
         for (uint16_t address : {40, 41}) {
-            b.usage(address, c.first, c.second);
+            SCOPED_TRACE(testing::Message() << address << " in " << c.firstSideGroups.size() << " + "
+                                            << c.secondSideGroups.size() << " groups");
+            for (uint16_t group = 0; group < kGroupTableEntries; ++group) setGroupTableEntry(group, 0, model());
+            for (uint16_t group : c.firstSideGroups) b.group(group, {address});
+            for (uint16_t group : c.secondSideGroups) b.group(group, {static_cast<uint16_t>(kSecondSide | address)});
             select(address);
             EXPECT_EQ(deviceGroupState(cursor()), c.state);
             EXPECT_EQ(udevice_xxxx(5, cursor()) & 0x0F, c.state);
@@ -560,8 +562,9 @@ TEST_F(InputDevices, ChecksOfAdjacentInputsAndTerminals) {
         EXPECT_EQ(checkLines(result), c.lines);
         EXPECT_EQ(result >> 8, 2 + 2 * c.lines.size());
     }
-    // With a group state the group line comes first.
-    b.usage(40, 0x0507, 0x7F00);
+    // With a group state (the device in two groups) the group line comes
+    // first.
+    b.group(5, {40}).group(7, {40});
     setAllocation(40, {"", 0xFFFF, {0, 0x0180, 0, 0}, 0});
     select(40);
     EXPECT_EQ(udevice_xxxx(5, cursor()), 0x24);

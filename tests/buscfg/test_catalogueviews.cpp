@@ -1,0 +1,330 @@
+// The add-device cascade and the form view: the lists built from the
+// description catalogue, their line texts, the titles, the form window's
+// size and the allocation matrices' marks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "busmodel.h"
+#include "buscfg/catalogueviews.h"
+#include "buscfg/descriptions.h"
+#include "buscfg/views.h"
+#include "goldenscreen.h"
+#include "ui/ui.h"
+
+using namespace testing_support;
+
+namespace {
+
+// A description of the crafted catalogue: its groups, role word and texts.
+struct Described {
+    uint8_t manufacturerGroup;
+    uint8_t typeGroup;
+    uint8_t versionGroup;
+    uint16_t flags;
+    std::string manufacturer;
+    std::string name;
+    std::string version;
+};
+
+// A catalogue data area without images: two zero bytes, each text as a
+// string value (code, length, characters) where the entries' positions
+// name it, then the 24-byte entries.
+class CraftedCatalogue {
+public:
+    CraftedCatalogue(DescriptionCatalogue& catalogue, const std::vector<Described>& described) {
+        data_.assign(2, 0);
+        std::vector<DescriptionEntry> entries;
+        for (const Described& d : described) {
+            DescriptionEntry e;
+            e.manufacturerGroup = d.manufacturerGroup;
+            e.typeGroup = d.typeGroup;
+            e.versionGroup = d.versionGroup;
+            e.flags = d.flags;
+            e.manufacturerPosition = text(d.manufacturer);
+            e.namePosition = text(d.name);
+            e.versionPosition = text(d.version);
+            entries.push_back(e);
+        }
+        const size_t first = data_.size();
+        data_.resize(first + kCatalogueEntryBytes * entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            writeDescriptionEntry(entries[i], data_.data() + first + kCatalogueEntryBytes * i);
+        catalogue.dataArea = data_.data();
+        catalogue.dataCapacity = static_cast<uint32_t>(data_.size());
+        catalogue.entriesOffset = static_cast<uint16_t>(first);
+        catalogue.entriesEnd = static_cast<uint16_t>(data_.size());
+        catalogue.descriptionCount = static_cast<uint16_t>(entries.size());
+    }
+
+private:
+    uint16_t text(const std::string& value) {
+        if (value.empty()) return 0;
+        const auto position = static_cast<uint16_t>(data_.size());
+        data_.push_back(kld::kStringCode);
+        data_.push_back(static_cast<uint8_t>(value.size()));
+        data_.insert(data_.end(), value.begin(), value.end());
+        return position;
+    }
+    std::vector<uint8_t> data_;
+};
+
+class CatalogueViews : public BusScreenFixture {
+protected:
+    BusView& list(uint16_t slot) {
+        BusView& view = b.view(slot, 4 * kFormViewLines);
+        view.width = 30;
+        view.labelWidth = 10;
+        return view;
+    }
+    std::vector<std::string> texts(uint16_t slot) {
+        BusView& view = *b.session().views[slot];
+        std::vector<std::string> out;
+        for (int16_t line = 0; line < view.endLine; ++line) {
+            std::string text = catalogueLineText(view, b.session(), line);
+            text.erase(text.find_last_not_of(' ') + 1);
+            out.push_back(text);
+        }
+        return out;
+    }
+    void build(uint16_t slot) { buildCatalogueList(list(slot), b.session()); }
+    BusModelBuilder b;
+};
+
+TEST_F(CatalogueViews, OneManufacturerLineAndTheCursorEntryDecidesTheNextLists) {
+    CraftedCatalogue crafted(b.catalogue(), {{1, 1, 1, 0x0100, "Quon", "IO 8/8", "1.0"},
+                                             {1, 2, 2, 0x0100, "Quon", "IN 16", "2.1"},
+                                             {3, 3, 3, 0x0100, "Norvan", "Relay", ""},
+                                             {4, 4, 4, 0x0008, "Halbert", "Master", "1.0"}});
+    b.catalogue().modeWord = 0x30;  // adding an I/O device: the MD-only entry is not offered
+    build(kManufacturerView);
+    EXPECT_EQ(texts(kManufacturerView), (std::vector<std::string>{"  Quon", "  Norvan"}));
+    build(kDeviceNameView);
+    EXPECT_EQ(texts(kDeviceNameView), (std::vector<std::string>{"  IO 8/8", "  IN 16"}));
+    setViewCursor(1, 0x7FFF, *b.session().views[kDeviceNameView]);
+    build(kDeviceVersionView);
+    EXPECT_EQ(texts(kDeviceVersionView), std::vector<std::string>{"  2.1"});
+
+    setViewCursor(1, 0x7FFF, *b.session().views[kManufacturerView]);
+    build(kDeviceNameView);
+    setViewCursor(0, 0x7FFF, *b.session().views[kDeviceNameView]);
+    build(kDeviceVersionView);
+    EXPECT_EQ(texts(kDeviceNameView), std::vector<std::string>{"  Relay"});
+    EXPECT_EQ(texts(kDeviceVersionView), std::vector<std::string>{"  ---"});  // no version text
+}
+
+TEST_F(CatalogueViews, AddingAnLdOffersItsRolesWithTheLdChosen) {
+    CraftedCatalogue crafted(b.catalogue(), {{1, 1, 1, 0x000C, "Quon", "MD/LD", "1.0"}});
+    b.catalogue().modeWord = 0x20;
+    BusView& activation = list(kActivationView);
+    // Building the version list prepares the activation list at once.
+    for (uint16_t slot : {kManufacturerView, kDeviceNameView, kDeviceVersionView}) build(slot);
+    ASSERT_EQ(activation.endLine, 2);
+    const uint8_t* content = activation.content;
+    EXPECT_EQ((content[2] | content[3] << 8) & 0x7000, 0x3000);  // management device first
+    EXPECT_EQ((content[6] | content[7] << 8) & 0x7000, 0x2000);
+    EXPECT_EQ(texts(kActivationView), (std::vector<std::string>{"  ---        : no", "  ---        : yes"}));
+}
+
+TEST_F(CatalogueViews, WithoutCatalogueDataTheListsStayEmpty) {
+    b.catalogue().modeWord = 0x30;
+    for (uint16_t slot : {kManufacturerView, kDeviceNameView, kDeviceVersionView, kActivationView}) {
+        SCOPED_TRACE(slot);
+        build(slot);
+        EXPECT_EQ(b.session().views[slot]->endLine, 0);
+    }
+}
+
+TEST_F(CatalogueViews, AListStopsAtItsCapacity) {
+    std::vector<Described> many;
+    for (uint8_t m = 1; m <= 8; ++m) many.push_back({m, m, m, 0x0100, "M" + std::to_string(m), "N", "V"});
+    CraftedCatalogue crafted(b.catalogue(), many);
+    b.catalogue().modeWord = 0x30;
+    build(kManufacturerView);
+    EXPECT_EQ(b.session().views[kManufacturerView]->endLine, 5);
+}
+
+TEST_F(CatalogueViews, ATextWiderThanTheWindowShowsFiveCharacters) {
+    CraftedCatalogue crafted(b.catalogue(), {{1, 1, 1, 0x0100, "A manufacturer with a long name", "N", "V"}});
+    b.catalogue().modeWord = 0x30;
+    build(kManufacturerView);
+    EXPECT_EQ(texts(kManufacturerView), std::vector<std::string>{"  A man"});
+}
+
+TEST(CatalogueActivation, NeededOnlyForManufacturerOneAndOtherTypes) {
+    const struct {
+        uint16_t manufacturer;
+        uint16_t type;
+        uint16_t needed;
+    } cases[] = {{1, 0x1, 0},   {1, 0x5, 0},   {1, 0x11, 0},  {1, 0x101, 0}, {1, 0x102, 0},
+                 {1, 0x103, 0}, {1, 0x141, 0}, {1, 0x501, 0}, {1, 0x7FC1, 0}, {1, 0x2, 1},
+                 {1, 0x1001, 1}, {2, 0x2, 0},  {0, 0x2, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.manufacturer << " " << std::hex << c.type);
+        EXPECT_EQ(needsActivation(c.manufacturer, c.type), c.needed);
+    }
+}
+
+TEST(CatalogueTitles, ByFormAndContentKind) {
+    const struct {
+        uint16_t viewKind;
+        const char* title;
+    } cases[] = {{1, "Manufacturer"},         {2, "Device name"},          {3, "Device version"},
+                 {4, "Activation"},           {0x2005, "Calculation basics"}, {0x3005, "Select device"},
+                 {0x4005, "Group-IOD allocation"}, {0x5005, "Group-LD allocation"},
+                 {0x6005, "Config. test results"}, {0x1005, "."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        BusView view;
+        view.viewKind = c.viewKind;
+        EXPECT_STREQ(formTitle(view), c.title);
+    }
+}
+
+TEST(FormWindow, SizesByContentKindWithinTheScreen) {
+    const struct {
+        const char* what;
+        uint16_t kind;
+        uint16_t lines;
+        uint16_t textWidth;
+        uint16_t sizeLimit;
+        uint16_t position;
+    } cases[] = {
+        {"150 lines ask for 65 rows", kFormConfigTest, 150, 40, 17 << 8 | 42, 5 << 8 | 18},
+        {"a few lines", kFormSelectDevice, 11, 30, 12 << 8 | 28, 5 << 8 | 32},
+        {"calculation basics", kFormCalculationBasics, 1, 40, 2 << 8 | 40, 10 << 8 | 30},
+        {"group-to-I/O-device allocation", kFormGroupIoAllocation, 13, 52, 14 << 8 | 50, 3 << 8 | 22},
+        {"wider than the right edge", kFormSelectDevice, 3, 80, 4 << 8 | 78, 13 << 8 | 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BusView view;
+        view.viewKind = c.kind;
+        FormResult result;
+        result.lineWords = static_cast<uint16_t>(2 * c.lines);
+        result.textWidth = c.textWidth;
+        sizeFormWindow(view, result);
+        EXPECT_EQ(view.sizeLimit, c.sizeLimit);
+        EXPECT_EQ(view.position, c.position);
+        const int bottom = (view.position >> 8) + (view.sizeLimit >> 8);
+        EXPECT_LE(bottom, 25);
+    }
+}
+
+TEST_F(CatalogueViews, FormViewLinesShowLabelColonAndValue) {
+    b.typedDevice(50, buskind::kIo, 5);
+    BusView& view = b.view(kFormView, kFormContentBytes);
+    view.viewKind = kFormConfigTest;
+    prepareFormView(view, b.session());
+    ASSERT_GE(view.endLine, 2);
+    EXPECT_EQ(view.labelWidth, 22);  // "No Project-LD selected"
+    std::string first = catalogueLineText(view, b.session(), 0);
+    first.erase(first.find_last_not_of(' ') + 1);
+    EXPECT_EQ(first, "  MD missing             : error");
+    EXPECT_EQ(view.width, static_cast<int16_t>(22 + 5 + 3 + 4));
+}
+
+TEST(AllocationMarks, ChosenDevicesAndGroupsAtTheirColumns) {
+    std::vector<uint8_t> content(kFormContentBytes, 0);
+    BusView view;
+    view.content = content.data();
+    view.style = kViewMatrixMarks;
+    view.viewKind = kFormGroupIoAllocation;
+    BusList devices({content.data() + 320, 160});
+    devices.start(12);
+    devices.append(45);
+    devices.append(kSecondSide | 47);
+    EXPECT_EQ(allocationMarks(view, 5), (std::vector<MatrixMark>{{34, 1}, {41, 1}, {6, 1}}));
+    EXPECT_TRUE(allocationMarks(view, 4).empty());
+    view.style = 0;
+    EXPECT_TRUE(allocationMarks(view, 5).empty());
+
+    view.style = kViewMatrixMarks;
+    view.viewKind = kFormGroupLdAllocation;
+    BusList groups({content.data() + 160, 160});
+    groups.start(40);
+    groups.append(3);
+    groups.append(kSlaveAccess | 15);
+    EXPECT_EQ(allocationMarks(view, 2), (std::vector<MatrixMark>{{13, 2}}));
+    EXPECT_EQ(allocationMarks(view, 3), (std::vector<MatrixMark>{{19, 2}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The address-matrix form and the configuration-test form of one bus as
+// they stand on the screen, on 25 and on 50 rows.
+class FormScreens : public BusScreenFixture, public testing::WithParamInterface<int16_t> {
+protected:
+    FormScreens() {
+        console.setSize(80, GetParam());
+        console.setLargestWindow(80, GetParam());
+    }
+    void SetUp() override {
+        BusScreenFixture::SetUp();
+        savedRepaint = g_busRepaint;
+        g_busRepaint = 1;
+        // A management device, two LDs (41 in no group), an I/O device in
+        // group 1, a two-item device with its second item in no group,
+        // another device in no group; LD 40 masters group 1.
+        b.typedDevice(33, buskind::kManagement, 2);
+        const uint16_t md = deviceTableEntry(33, b.model());
+        const std::pair<uint16_t, uint16_t> words[] = {{18, 50}, {19, 20}, {20, 250}, {21, 100}, {22, 4}, {23, 2}};
+        for (auto [word, value] : words) b.model().setWord(md + 2u * word, value);
+        b.model().setWord(2u * 12, 10);
+        b.model().setHeader(ModelWord::ManagementDevice, 33);
+        b.device(40, buskind::kLogic).device(41, buskind::kLogic);
+        b.typedDevice(45, buskind::kIo, 5).typedDevice(52, buskind::kIo, 5);
+        b.typedDevice(47, buskind::kIoTwoItems, 5);
+        b.group(1, {45, kFirstSide | 47}).ld(40, {1});
+        b.model().setHeader(ModelWord::ProjectLd, 40);
+        b.catalogue().addressWord = 48;
+    }
+    void TearDown() override {
+        BusView& view = b.view(kFormView);
+        if (view.window != kViewNoWindow && view.window != kWinOnTop && view.window != 0)
+            win_close(static_cast<int16_t>(view.window));
+        g_busRepaint = savedRepaint;
+        EXPECT_TRUE(b.area().guardsIntact());
+        BusScreenFixture::TearDown();
+    }
+    void show(uint16_t kind) {
+        BusView& view = b.view(kFormView, kFormContentBytes);
+        view.context = &b.catalogue();
+        b.catalogue().session = &b.session();
+        view.handler = catalogueFormHandler;
+        view.viewKind = kind;
+        view.contentRow = 1;
+        view.window = kViewNoWindow;
+        catalogueFormHandler(view, kViewPrepare);
+        openView(kOpenAgain | kOpenReset | kOpenRedraw, view);
+        catalogueFormHandler(view, kViewClear);
+        view.shownCursor = view.cursor;
+        drawScrollMarks(view);
+    }
+    std::string golden(const char* name) const {
+        return std::string(name) + "_" + std::to_string(GetParam()) + ".txt";
+    }
+    BusModelBuilder b;
+    uint16_t savedRepaint = 0;
+};
+
+TEST_P(FormScreens, AddressMatrix) {
+    show(kFormSelectDevice);
+    testing_support::expectGoldenScreen(console, "buscfg", golden("address_matrix_form"));
+}
+
+TEST_P(FormScreens, ConfigurationTest) {
+    show(kFormConfigTest);
+    testing_support::expectGoldenScreen(console, "buscfg", golden("config_test_form"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FormScreens, testing::Values(int16_t{25}, int16_t{50}),
+                         [](const testing::TestParamInfo<int16_t>& info) {
+                             return "Rows" + std::to_string(info.param);
+                         });
+
+}  // namespace
