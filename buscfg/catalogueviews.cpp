@@ -78,6 +78,10 @@ struct ActivationRole {
 };
 constexpr ActivationRole kActivationRoles[] = {{8, 0x3000}, {4, 0x2000}, {1, 0x0000}, {2, 0x1000}};
 
+// The device-specific configuration's request for the title of the page in
+// use (page information with 0x100).
+constexpr uint16_t kPageTitleRequest = 0x10C;
+
 void writeLine(BusView& view, uint16_t line, uint16_t text, uint16_t value) {
     setContentWord(view, static_cast<uint16_t>(2 * line), text);
     setContentWord(view, static_cast<uint16_t>(2 * line + 1), value);
@@ -94,6 +98,20 @@ const char* formTitle(const BusView& view) {
         case kFormGroupIoAllocation: return tabtxt(70);
         case kFormGroupLdAllocation: return tabtxt(66);
         case kFormConfigTest: return tabtxt(80);
+        case kFormDeviceSpecific: {
+            // The device-specific configuration names the page in use.
+            const auto* catalogue = static_cast<const DescriptionCatalogue*>(view.context);
+            BusSession* session = catalogue == nullptr ? nullptr : catalogue->session;
+            if (session == nullptr || session->cursor == nullptr || session->cursor->record.empty()) return tabtxt(0);
+            DeviceCursor& cursor = *session->cursor;
+            void* const before = cursor.formPointer;
+            cursor.formPointer = nullptr;
+            udevice_xxxx(kPageTitleRequest, cursor);
+            const auto* title = static_cast<const char*>(cursor.formPointer);
+            if (title != nullptr) return title;
+            cursor.formPointer = before;  // a device without pages keeps its data
+            return tabtxt(0);
+        }
         default: return tabtxt(0);
     }
 }
@@ -422,8 +440,9 @@ uint16_t catalogueFormHandler(BusView& view, int16_t request) {
             for (int line = view.drawFrom; line < view.drawTo; ++line) drawCatalogueLine(view, line, false);
             return 0;
         case kViewTestPosition:
-            // A move in a list rebuilds the list behind it.  The form
-            // view's line check belongs to the field editor.
+            // A move in a list rebuilds the list behind it; on a form line
+            // the field editor decides where the cursor may stand.
+            if (view.slot == kFormView) return checkFormCursor(view);
             if (view.slot >= kManufacturerView && view.slot < kActivationView) {
                 BusView* next = session->views[view.slot + 1];
                 if (next != nullptr) next->style &= static_cast<uint16_t>(~kViewPrepared);

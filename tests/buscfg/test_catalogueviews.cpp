@@ -3,6 +3,7 @@
 // size and the allocation matrices' marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "buscfg/descriptions.h"
 #include "buscfg/views.h"
 #include "goldenscreen.h"
+#include "platform/calltrace.h"
 #include "ui/ui.h"
 
 using namespace testing_support;
@@ -90,7 +92,33 @@ protected:
         return out;
     }
     void build(uint16_t slot) { buildCatalogueList(list(slot), b.session()); }
+    // A view as the session hands it to the engine: this handler, the
+    // catalogue as its context.
+    BusView& handled(uint16_t slot) {
+        BusView& view = slot == kFormView ? b.view(slot, kFormContentBytes) : list(slot);
+        b.catalogue().session = &b.session();
+        view.context = &b.catalogue();
+        view.handler = catalogueFormHandler;
+        return view;
+    }
     BusModelBuilder b;
+};
+
+// Notes the calls that reach placeholders while a test runs.
+class TracedCalls {
+public:
+    TracedCalls() {
+        plat::enableCallTrace(true);
+        plat::clearCallTrace();
+    }
+    ~TracedCalls() {
+        plat::clearCallTrace();
+        plat::enableCallTrace(false);
+    }
+    bool noted(const std::string& call) const {
+        const auto& trace = plat::callTrace();
+        return std::find(trace.begin(), trace.end(), call) != trace.end();
+    }
 };
 
 TEST_F(CatalogueViews, OneManufacturerLineAndTheCursorEntryDecidesTheNextLists) {
@@ -181,6 +209,36 @@ TEST(CatalogueTitles, ByFormAndContentKind) {
         view.viewKind = c.viewKind;
         EXPECT_STREQ(formTitle(view), c.title);
     }
+}
+
+TEST_F(CatalogueViews, TheFormViewsPositionTestIsTheFieldEditorsLineCheck) {
+    TracedCalls calls;
+    BusView& form = handled(kFormView);
+    EXPECT_EQ(catalogueFormHandler(form, kViewTestPosition), 0);
+    EXPECT_TRUE(calls.noted("checkFormCursor"));
+
+    // In the lists a move only makes the next list be built again.
+    plat::clearCallTrace();
+    BusView& version = handled(kDeviceVersionView);
+    BusView& activation = handled(kActivationView);
+    activation.style |= kViewPrepared;
+    EXPECT_EQ(catalogueFormHandler(version, kViewTestPosition), 0);
+    EXPECT_FALSE(activation.style & kViewPrepared);
+    EXPECT_FALSE(calls.noted("checkFormCursor"));
+}
+
+TEST_F(CatalogueViews, ADeviceSpecificFormIsTitledByItsPage) {
+    BusView& form = handled(kFormView);
+    form.viewKind = kFormDeviceSpecific | 5;
+    EXPECT_STREQ(formTitle(form), ".");  // no device selected yet
+
+    b.typedDevice(50, buskind::kIo, 5);
+    selectDevice(1, 50, b.cursor(), b.model());
+    udevice_xxxx(0x10C, b.cursor());
+    const auto* page = static_cast<const char*>(b.cursor().formPointer);
+    ASSERT_NE(page, nullptr);
+    b.cursor().formPointer = nullptr;
+    EXPECT_STREQ(formTitle(form), page);
 }
 
 TEST(FormWindow, SizesByContentKindWithinTheScreen) {
