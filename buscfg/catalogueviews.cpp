@@ -70,6 +70,16 @@ std::string catalogueText(const DescriptionCatalogue& catalogue, uint16_t offset
     return std::string(reinterpret_cast<const char*>(catalogue.dataArea + offset + 1), length);
 }
 
+// The second text of a value (the list's second column): the string that
+// follows the first behind its separator; 0 when the value has none.
+uint16_t secondTextOffset(const DescriptionCatalogue& catalogue, uint16_t offset) {
+    if (offset == 0 || catalogue.dataArea == nullptr || offset >= catalogue.dataCapacity) return 0;
+    const uint32_t at = offset + 1u + catalogue.dataArea[offset] + 2u;
+    if (at >= catalogue.dataCapacity || at > 0xFFFF) return 0;
+    if (catalogue.dataArea[at - 2] != kld::kCommaCode || catalogue.dataArea[at - 1] != kld::kStringCode) return 0;
+    return at + 1u + catalogue.dataArea[at] <= catalogue.dataCapacity ? static_cast<uint16_t>(at) : 0;
+}
+
 // The activation roles of a non-I/O add mode in list order: role bit,
 // activation kind, item counter byte of the entry.
 struct ActivationRole {
@@ -136,8 +146,12 @@ uint16_t buildCatalogueList(BusView& view, BusSession& session) {
     const uint16_t capacity = kCatalogueListLines[form];
     uint16_t lines = 0;
     view.endLine = 0;
+    view.viewKind &= static_cast<uint16_t>(~kViewSecondColumn);
     if (session.catalogue == nullptr || session.catalogue->dataArea == nullptr) return 0;
     DescriptionCatalogue& catalogue = *session.catalogue;
+    // A list whose texts have second strings shows them in a second
+    // column; the activation list always shows its choice there.
+    if (form == 3 || (form < 3 && catalogue.columnWidths[form] >> 8) != 0) view.viewKind |= kViewSecondColumn;
     const uint16_t mask = addModeMask(catalogue);
     std::vector<uint16_t> listed;
 
@@ -190,7 +204,6 @@ uint16_t buildCatalogueList(BusView& view, BusSession& session) {
             }
             catalogue.activationWord = static_cast<uint16_t>((catalogue.activationWord & ~0x0F) | (chosen & 0x0F));
         }
-        view.viewKind |= kViewSecondColumn;
     }
     view.endLine = static_cast<int16_t>(lines);
     view.firstLine = 0;
@@ -302,11 +315,18 @@ std::string catalogueLineText(const BusView& view, BusSession& session, int16_t 
     if (text.empty()) text = "---";
     if (static_cast<int>(text.size()) > width - 2) text = text.substr(0, 5);
     put(2, text);
-    if (view.viewKind & kViewSecondColumn) {
+    if (!(view.viewKind & kViewSecondColumn)) return out;
+    if (view.slot == kActivationView) {
         const bool chosen = session.catalogue != nullptr && (session.catalogue->activationWord >> line & 1);
         put(view.labelWidth + 3, ":");
         put(valueColumn, chosen ? "yes" : "no");
+        return out;
     }
+    std::string second;
+    if (session.catalogue != nullptr) second = catalogueText(*session.catalogue, secondTextOffset(*session.catalogue, word0));
+    if (second.empty()) second = "---";
+    put(view.labelWidth + 3, "\xB3");
+    put(valueColumn, second);
     return out;
 }
 
@@ -361,13 +381,23 @@ bool drawable(const BusView& view) {
 // The list views' size from their lines: the widest text (the label
 // width), the title, a second column.
 void sizeListView(BusView& view, BusSession& session) {
-    int label = 3;  // "---"
+    // The label width is the first column's width (the widest string the
+    // catalogue found for the list, and no narrower than a text shown);
+    // the second column adds its own width and three columns between.
+    const uint16_t form = static_cast<uint16_t>(view.slot - kManufacturerView);
+    const uint16_t widths = form < 3 ? session.catalogue->columnWidths[form] : 0;
+    int label = std::max(3, widths & 0xFF);  // "---"
+    int second = std::max(3, widths >> 8);   // "---", "yes"
     for (int16_t line = 0; line < view.endLine; ++line) {
         const uint16_t offset = contentWord(view, static_cast<uint16_t>(2 * line));
         label = std::max<int>(label, static_cast<int>(catalogueText(*session.catalogue, offset).size()));
+        if (form < 3) {
+            const uint16_t at = secondTextOffset(*session.catalogue, offset);
+            second = std::max<int>(second, static_cast<int>(catalogueText(*session.catalogue, at).size()));
+        }
     }
     int columns = label;
-    if (view.viewKind & kViewSecondColumn) columns += 3 + 3;  // " : " and "yes"
+    if (view.viewKind & kViewSecondColumn) columns += 3 + second;
     const int title = static_cast<int>(std::strlen(formTitle(view)));
     view.width = static_cast<int16_t>(std::min(std::max(columns, title) + 4, 75));
     view.contentWidth = view.fitWidth = view.width;
@@ -397,10 +427,24 @@ void drawCatalogueLine(BusView& view, int line, bool highlighted) {
     const std::string inside = text.substr(1, static_cast<size_t>(std::max(view.width - 2, 0)));
     win_writeText(window, 1, row, kAttrWindow, inside.c_str());
     if (highlighted) {
+        // The whole line; the activation list's "yes"/"no"; on a form
+        // line the field the editor marked while the cursor stands in it.
+        const int shown = static_cast<int>(inside.size());
         int from = 1;
-        if (view.viewKind & kViewSecondColumn) from = view.labelWidth + 5;
-        from = std::min<int>(from, static_cast<int>(inside.size()));
-        win_writeText(window, static_cast<int16_t>(from), row, g_colorEditorActive, inside.substr(static_cast<size_t>(from - 1)).c_str());
+        int length = shown;
+        int16_t column = 0;
+        getViewCursor(&column, view);
+        if (view.slot == kActivationView) {
+            from = view.labelWidth + 5;
+        } else if (view.slot == kFormView && view.markedCell != 0 && column != 0 &&
+                   (contentWord(view, static_cast<uint16_t>(2 * line)) & 0xF000) == 0x5000) {
+            from = std::max(view.markedCell & 0xFF, 1);
+            length = view.markedCell >> 8;
+        }
+        from = std::min(from, shown);
+        length = std::clamp(length, 0, shown - from + 1);
+        win_writeText(window, static_cast<int16_t>(from), row, g_colorEditorActive,
+                      inside.substr(static_cast<size_t>(from - 1), static_cast<size_t>(length)).c_str());
         win_setCursor(window, static_cast<int16_t>(from), row);
         return;
     }

@@ -29,6 +29,9 @@ struct Described {
     std::string manufacturer;
     std::string name;
     std::string version;
+    // The name's second string (the name list's second column); none when
+    // empty.
+    std::string nameSecond = {};
 };
 
 // A catalogue data area without images: two zero bytes, each text as a
@@ -46,7 +49,7 @@ public:
             e.versionGroup = d.versionGroup;
             e.flags = d.flags;
             e.manufacturerPosition = text(d.manufacturer);
-            e.namePosition = text(d.name);
+            e.namePosition = text(d.name, d.nameSecond);
             e.versionPosition = text(d.version);
             entries.push_back(e);
         }
@@ -62,12 +65,18 @@ public:
     }
 
 private:
-    uint16_t text(const std::string& value) {
+    uint16_t text(const std::string& value, const std::string& second = {}) {
         if (value.empty()) return 0;
         const auto position = static_cast<uint16_t>(data_.size());
         data_.push_back(kld::kStringCode);
         data_.push_back(static_cast<uint8_t>(value.size()));
         data_.insert(data_.end(), value.begin(), value.end());
+        if (!second.empty()) {
+            data_.push_back(kld::kCommaCode);
+            data_.push_back(kld::kStringCode);
+            data_.push_back(static_cast<uint8_t>(second.size()));
+            data_.insert(data_.end(), second.begin(), second.end());
+        }
         return position;
     }
     std::vector<uint8_t> data_;
@@ -99,7 +108,31 @@ protected:
         b.catalogue().session = &b.session();
         view.context = &b.catalogue();
         view.handler = catalogueFormHandler;
+        view.contentRow = 1;
+        view.sizeLimit = 12 << 8;
         return view;
+    }
+    // Draws the cursor line of a prepared view in a window at row 2,
+    // column 2 and marks with '^' the window columns written in the colour
+    // "Editors active".
+    std::string highlight(BusView& view) {
+        const uint16_t savedRepaint = g_busRepaint;
+        g_busRepaint = 1;
+        view.position = 2 << 8 | 2;
+        view.window = kViewNoWindow;
+        openView(kOpenAgain | kOpenReset, view);
+        catalogueFormHandler(view, kViewDrawHighlight);
+        const int16_t row = static_cast<int16_t>(getViewCursor(nullptr, view) - view.topLine + view.contentRow);
+        std::string marks;
+        // The frame's columns are left out.
+        for (int16_t column = 0; column < view.width - 1; ++column)
+            marks += column > 0 && console.cellAt(static_cast<int16_t>(2 + column), static_cast<int16_t>(2 + row)).attr ==
+                                       g_colorEditorActive ? '^' : ' ';
+        win_close(static_cast<int16_t>(view.window));
+        view.window = kViewNoWindow;
+        g_busRepaint = savedRepaint;
+        marks.erase(marks.find_last_not_of(' ') + 1);
+        return marks;
     }
     BusModelBuilder b;
 };
@@ -154,6 +187,71 @@ TEST_F(CatalogueViews, AddingAnLdOffersItsRolesWithTheLdChosen) {
     EXPECT_EQ((content[2] | content[3] << 8) & 0x7000, 0x3000);  // management device first
     EXPECT_EQ((content[6] | content[7] << 8) & 0x7000, 0x2000);
     EXPECT_EQ(texts(kActivationView), (std::vector<std::string>{"  ---        : no", "  ---        : yes"}));
+}
+
+TEST_F(CatalogueViews, ASecondStringGivesTheListASecondColumn) {
+    const struct {
+        const char* what;
+        uint16_t nameWidths;
+        std::vector<std::string> lines;
+        const char* highlight;
+    } cases[] = {
+        {"second strings", 2 << 8 | 6, {"  IO 8/8 \xB3 8x", "  IN 16  \xB3 ---"}, " ^^^^^^^^^^^^^^"},
+        {"none", 6, {"  IO 8/8", "  IN 16"}, " ^^^^^^^^"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CraftedCatalogue crafted(b.catalogue(), {{1, 1, 1, 0x0100, "Quon", "IO 8/8", "1.0", "8x"},
+                                                 {1, 2, 2, 0x0100, "Quon", "IN 16", "2.1"}});
+        b.catalogue().modeWord = 0x30;
+        b.catalogue().columnWidths[1] = c.nameWidths;
+        build(kManufacturerView);
+        BusView& names = handled(kDeviceNameView);
+        catalogueFormHandler(names, kViewPrepare);
+        EXPECT_EQ((names.viewKind & kViewSecondColumn) != 0, c.nameWidths >> 8 != 0);
+        EXPECT_EQ(names.labelWidth, 6);
+        EXPECT_EQ(texts(kDeviceNameView), c.lines);
+        // The name list's cursor line is highlighted whole.
+        EXPECT_EQ(highlight(names), c.highlight);
+    }
+}
+
+TEST_F(CatalogueViews, TheActivationListHighlightsItsChoice) {
+    CraftedCatalogue crafted(b.catalogue(), {{1, 1, 1, 0x000C, "Quon", "MD/LD", "1.0"}});
+    b.catalogue().modeWord = 0x20;
+    for (uint16_t slot : {kManufacturerView, kDeviceNameView, kDeviceVersionView}) build(slot);
+    BusView& activation = handled(kActivationView);
+    catalogueFormHandler(activation, kViewPrepare);
+    ASSERT_TRUE(activation.viewKind & kViewSecondColumn);
+    const std::string marks = highlight(activation);
+    EXPECT_EQ(marks, std::string(static_cast<size_t>(activation.labelWidth + 5), ' ') + std::string(
+                         static_cast<size_t>(activation.width - 2 - (activation.labelWidth + 5) + 1), '^'));
+}
+
+TEST_F(CatalogueViews, AMarkedCellOfAFormLineIsAllThatIsHighlighted) {
+    b.typedDevice(50, buskind::kIo, 5);
+    BusView& form = handled(kFormView);
+    form.viewKind = kFormConfigTest;
+    catalogueFormHandler(form, kViewPrepare);
+    ASSERT_GE(form.endLine, 1);
+    const std::string whole = " " + std::string(static_cast<size_t>(form.width - 2), '^');
+    const struct {
+        const char* what;
+        uint16_t markedCell;
+        int16_t column;
+        std::string marks;
+    } cases[] = {
+        {"a mark, the cursor in the field", 1 << 8 | 7, 7, "       ^"},
+        {"a wider mark", 3 << 8 | 4, 5, "    ^^^"},
+        {"a mark, the cursor on column 0", 1 << 8 | 7, 0, whole},
+        {"no mark", 0, 7, whole},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.markedCell = c.markedCell;
+        setViewCursor(0, c.column, form);
+        EXPECT_EQ(highlight(form), c.marks);
+    }
 }
 
 TEST_F(CatalogueViews, WithoutCatalogueDataTheListsStayEmpty) {
