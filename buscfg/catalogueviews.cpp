@@ -81,12 +81,50 @@ uint16_t secondTextOffset(const DescriptionCatalogue& catalogue, uint16_t offset
 }
 
 // The activation roles of a non-I/O add mode in list order: role bit,
-// activation kind, item counter byte of the entry.
+// activation kind, the entry's block definition that describes the role.
 struct ActivationRole {
     uint16_t bit;
     uint16_t kind;
+    uint8_t DescriptionEntry::*block;
 };
-constexpr ActivationRole kActivationRoles[] = {{8, 0x3000}, {4, 0x2000}, {1, 0x0000}, {2, 0x1000}};
+constexpr ActivationRole kActivationRoles[] = {{8, 0x3000, &DescriptionEntry::mdBlock},
+                                               {4, 0x2000, &DescriptionEntry::ldBlock},
+                                               {1, 0x0000, &DescriptionEntry::iodBlock1},
+                                               {2, 0x1000, &DescriptionEntry::iodBlock2}};
+
+// Searches of the description's current definition: its NAME with the
+// strings' lengths, and the names of its OPTION.
+constexpr uint16_t kFindDefinitionName = 0x2000 | 0x500 | kld::kName;
+constexpr uint16_t kFindDefinitionOption = 0x600 | kld::kOption;
+
+// An activation line's text (the NAME of the block definition that
+// describes it; 0 none) and variant (bits 8-11: the OPTION's TRENNBAR
+// 0x100 and STECKPLATZ 0x200).
+struct ActivationText {
+    uint16_t text = 0;
+    uint16_t variant = 0;
+};
+
+ActivationText activationText(DescriptionCatalogue& catalogue, const DescriptionEntry& entry, uint16_t definition) {
+    ActivationText found;
+    if (definition == 0) return found;
+    // The search moves the catalogue's own cursor: it is kept as it was.
+    const uint16_t saved[] = {catalogue.imageOffset, catalogue.definitionIndex, catalogue.valuePosition,
+                              catalogue.stringLengths, catalogue.lastValueNumber};
+    catalogue.imageOffset = entry.image;
+    catalogue.definitionIndex = definition;
+    if (navigateDescription(kFindDefinitionName, catalogue) == 1)
+        found.text = textOffset(catalogue, entry, catalogue.valuePosition);
+    catalogue.definitionIndex = definition;
+    const uint16_t option = navigateDescription(kFindDefinitionOption, catalogue);
+    if (option & 1) found.variant = option & 0x0F00;
+    catalogue.imageOffset = saved[0];
+    catalogue.definitionIndex = saved[1];
+    catalogue.valuePosition = saved[2];
+    catalogue.stringLengths = saved[3];
+    catalogue.lastValueNumber = saved[4];
+    return found;
+}
 
 // The device-specific configuration's request for the title of the page in
 // use (page information with 0x100).
@@ -191,16 +229,25 @@ uint16_t buildCatalogueList(BusView& view, BusSession& session) {
         if (bytes == nullptr) return 0;
         const DescriptionEntry e = readDescriptionEntry(bytes);
         const uint16_t mode = (catalogue.modeWord >> 4) & 15;
+        // An activation line's word 1: the entry (below 256, as the
+        // catalogue's group bytes count them), the variant, the kind.
+        const auto activation = [&](uint16_t kind, uint16_t definition) {
+            const ActivationText text = activationText(catalogue, e, definition);
+            writeLine(view, lines++, text.text, static_cast<uint16_t>((number & 0xFF) | text.variant | kind));
+        };
         if (mode == 3) {
+            // One line per instance, described by the SERVER definitions
+            // that follow one another from the entry's first.
             const uint16_t instances = std::min<uint16_t>(e.flags >> 8, capacity);
             for (uint16_t k = 0; k < instances && k < 4; ++k)
-                writeLine(view, lines++, 0, static_cast<uint16_t>(number | (0x4000 + k * 0x1000)));
+                activation(static_cast<uint16_t>(0x4000 + k * 0x1000),
+                           e.serverBlock == 0 ? 0 : static_cast<uint16_t>(e.serverBlock + k));
         } else {
             uint16_t chosen = 0;
             for (const ActivationRole& role : kActivationRoles) {
                 if (!(e.flags & role.bit) || lines >= capacity) continue;
                 if (role.bit == addModeMask(catalogue)) chosen |= static_cast<uint16_t>(1u << lines);
-                writeLine(view, lines++, 0, static_cast<uint16_t>(number | role.kind));
+                activation(role.kind, e.*role.block);
             }
             catalogue.activationWord = static_cast<uint16_t>((catalogue.activationWord & ~0x0F) | (chosen & 0x0F));
         }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "busdescriptions.h"
 #include "busmodel.h"
 #include "buscfg/catalogueviews.h"
 #include "buscfg/descriptions.h"
@@ -251,6 +252,59 @@ TEST_F(CatalogueViews, AMarkedCellOfAFormLineIsAllThatIsHighlighted) {
         form.markedCell = c.markedCell;
         setViewCursor(0, c.column, form);
         EXPECT_EQ(highlight(form), c.marks);
+    }
+}
+
+// The shipped descriptions loaded into the catalogue; the version list's
+// cursor line names the description the activation list is built for.
+class ShippedActivations : public CatalogueViews {
+protected:
+    void SetUp() override {
+        CatalogueViews::SetUp();
+        copyShippedDescriptions(dir.path());
+        loaded = loadCatalogue(b.catalogue());
+    }
+    BusView& versionOf(const std::string& file) {
+        BusView& versions = list(kDeviceVersionView);
+        const uint16_t number = descriptionNumber(b.catalogue(), file);
+        EXPECT_NE(number, 0) << file;
+        versions.content[0] = versions.content[1] = 0;
+        versions.content[2] = static_cast<uint8_t>(number);
+        versions.content[3] = static_cast<uint8_t>(number >> 8);
+        versions.endLine = 1;
+        return versions;
+    }
+    uint16_t lineWord(uint16_t line) {
+        const uint8_t* content = b.session().views[kActivationView]->content;
+        return static_cast<uint16_t>(content[4 * line + 2] | content[4 * line + 3] << 8);
+    }
+    LoadedCatalogue loaded;
+};
+
+TEST_F(ShippedActivations, EachLineIsNamedByTheBlockThatDescribesIt) {
+    const struct {
+        const char* file;
+        uint16_t mode;
+        std::vector<std::string> lines;
+        std::vector<uint16_t> kinds;  // bits 8-14 of word 1: kind and variant
+    } cases[] = {
+        {"IN16_103", 0x30, {"  Inputs A : no", "  Inputs B : no"}, {0x4000, 0x5000}},
+        {"IO8_1A", 0x30, {"  Inputs and outputs : no"}, {0x4100}},
+        {"C_MDLD", 0x20, {"  Management device : no", "  Logic device      : yes"}, {0x3000, 0x2000}},
+        {"C_MDLD", 0x10, {"  Management device : yes", "  Logic device      : no"}, {0x3000, 0x2000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " mode " << std::hex << c.mode);
+        b.catalogue().modeWord = c.mode;
+        versionOf(c.file);
+        BusView& activation = handled(kActivationView);
+        catalogueFormHandler(activation, kViewPrepare);
+        EXPECT_EQ(texts(kActivationView), c.lines);
+        ASSERT_EQ(activation.endLine, static_cast<int16_t>(c.kinds.size()));
+        for (uint16_t line = 0; line < c.kinds.size(); ++line) {
+            EXPECT_EQ(lineWord(line) & 0x7F00, c.kinds[line]) << line;
+            EXPECT_EQ(lineWord(line) & 0xFF, descriptionNumber(b.catalogue(), c.file)) << line;
+        }
     }
 }
 
