@@ -130,6 +130,10 @@ ActivationText activationText(DescriptionCatalogue& catalogue, const Description
 // use (page information with 0x100).
 constexpr uint16_t kPageTitleRequest = 0x10C;
 
+// Builds and sizes a list view; the activation list of an I/O device is
+// shown only when its description needs a choice.
+void prepareCatalogueList(BusView& view, BusSession& session);
+
 void writeLine(BusView& view, uint16_t line, uint16_t text, uint16_t value) {
     setContentWord(view, static_cast<uint16_t>(2 * line), text);
     setContentWord(view, static_cast<uint16_t>(2 * line + 1), value);
@@ -256,7 +260,7 @@ uint16_t buildCatalogueList(BusView& view, BusSession& session) {
     view.firstLine = 0;
     // A new version list prepares the activation list at once.
     if (form == 2 && session.views[kActivationView] != nullptr)
-        buildCatalogueList(*session.views[kActivationView], session);
+        prepareCatalogueList(*session.views[kActivationView], session);
     return lines;
 }
 
@@ -504,6 +508,29 @@ void drawCatalogueLine(BusView& view, int line, bool highlighted) {
     }
 }
 
+bool ownsWindow(const BusView& view) { return view.window != kViewNoWindow && view.window != kWinOnTop; }
+
+// Opens the activation list's window and draws it, or closes it.
+void showActivationList(BusView& view, bool shown) {
+    if (!shown) {
+        if (ownsWindow(view)) win_close(static_cast<int16_t>(view.window));
+        view.window = kViewNoWindow;
+        view.style &= static_cast<uint16_t>(~kViewShown);
+        return;
+    }
+    if (g_busRepaint == 0 || openView(kOpenAgain | kOpenReset, view) == kViewNoWindow) return;
+    drawTitle(view);
+    for (int line = view.topLine; line < view.bottomLine; ++line) drawCatalogueLine(view, line, false);
+}
+
+void prepareCatalogueList(BusView& view, BusSession& session) {
+    buildCatalogueList(view, session);
+    if (session.catalogue != nullptr) sizeListView(view, session);
+    view.style |= kViewPrepared;
+    if (view.slot == kActivationView && session.catalogue != nullptr && ((session.catalogue->modeWord >> 4) & 15) == 3)
+        showActivationList(view, needsActivationView(session) == 1);
+}
+
 }  // namespace
 
 uint16_t catalogueFormHandler(BusView& view, int16_t request) {
@@ -514,8 +541,7 @@ uint16_t catalogueFormHandler(BusView& view, int16_t request) {
             if (view.slot == kFormView) {
                 prepareFormView(view, *session);
             } else {
-                buildCatalogueList(view, *session);
-                sizeListView(view, *session);
+                prepareCatalogueList(view, *session);
             }
             view.style |= kViewPrepared;
             return 0;

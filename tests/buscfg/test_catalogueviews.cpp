@@ -187,7 +187,7 @@ TEST_F(CatalogueViews, AddingAnLdOffersItsRolesWithTheLdChosen) {
     const uint8_t* content = activation.content;
     EXPECT_EQ((content[2] | content[3] << 8) & 0x7000, 0x3000);  // management device first
     EXPECT_EQ((content[6] | content[7] << 8) & 0x7000, 0x2000);
-    EXPECT_EQ(texts(kActivationView), (std::vector<std::string>{"  ---        : no", "  ---        : yes"}));
+    EXPECT_EQ(texts(kActivationView), (std::vector<std::string>{"  --- : no", "  --- : yes"}));
 }
 
 TEST_F(CatalogueViews, ASecondStringGivesTheListASecondColumn) {
@@ -306,6 +306,31 @@ TEST_F(ShippedActivations, EachLineIsNamedByTheBlockThatDescribesIt) {
             EXPECT_EQ(lineWord(line) & 0xFF, descriptionNumber(b.catalogue(), c.file)) << line;
         }
     }
+}
+
+TEST_F(ShippedActivations, AnIoDevicesListIsShownOnlyWhenItsDescriptionNeedsAChoice) {
+    const uint16_t savedRepaint = g_busRepaint;
+    g_busRepaint = 1;
+    b.catalogue().modeWord = 0x30;
+    BusView& activation = handled(kActivationView);
+    activation.window = kViewNoWindow;
+    const struct {
+        const char* file;
+        bool shown;
+    } cases[] = {{"GEN_1001", true}, {"IO8_1A", false}, {"GEN_1001", true}, {"NV_1001", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        versionOf(c.file);
+        catalogueFormHandler(activation, kViewPrepare);
+        EXPECT_EQ((activation.style & kViewShown) != 0, c.shown);
+        EXPECT_EQ(activation.window != kViewNoWindow, c.shown);
+    }
+    // Adding a logic device leaves the list as it stands.
+    b.catalogue().modeWord = 0x20;
+    versionOf("C_MDLD");
+    catalogueFormHandler(activation, kViewPrepare);
+    EXPECT_EQ(activation.window, kViewNoWindow);
+    g_busRepaint = savedRepaint;
 }
 
 TEST_F(CatalogueViews, WithoutCatalogueDataTheListsStayEmpty) {
