@@ -1,8 +1,10 @@
 // The add-device cascade and the form view.  The four lists hold one word
 // pair per line: word 0 the offset of the line's text in the catalogue's
 // data (the length byte in front of the characters; 0 = none, shown
-// "---"), word 1 the 1-based catalogue entry, for activation lines with
-// the activation kind in bits 12-14.  The form view's lines are those of
+// "---"), word 1 the 1-based catalogue entry; an activation line holds the
+// entry in the low byte, the option variant in bits 8-11 and the
+// activation kind in bits 12-14.  A list with a second column shows each
+// text's second string behind a bar.  The form view's lines are those of
 // the form builder.
 #include "buscfg/catalogueviews.h"
 
