@@ -1,8 +1,10 @@
 // The add-device cascade and the form view.  The four lists hold one word
 // pair per line: word 0 the offset of the line's text in the catalogue's
 // data (the length byte in front of the characters; 0 = none, shown
-// "---"), word 1 the 1-based catalogue entry, for activation lines with
-// the activation kind in bits 12-14.  The form view's lines are those of
+// "---"), word 1 the 1-based catalogue entry; an activation line holds the
+// entry in the low byte, the option variant in bits 8-11 and the
+// activation kind in bits 12-14.  A list with a second column shows each
+// text's second string behind a bar.  The form view's lines are those of
 // the form builder.
 #include "buscfg/catalogueviews.h"
 
@@ -70,13 +72,69 @@ std::string catalogueText(const DescriptionCatalogue& catalogue, uint16_t offset
     return std::string(reinterpret_cast<const char*>(catalogue.dataArea + offset + 1), length);
 }
 
+// The second text of a value (the list's second column): the string that
+// follows the first behind its separator; 0 when the value has none.
+uint16_t secondTextOffset(const DescriptionCatalogue& catalogue, uint16_t offset) {
+    if (offset == 0 || catalogue.dataArea == nullptr || offset >= catalogue.dataCapacity) return 0;
+    const uint32_t at = offset + 1u + catalogue.dataArea[offset] + 2u;
+    if (at >= catalogue.dataCapacity || at > 0xFFFF) return 0;
+    if (catalogue.dataArea[at - 2] != kld::kCommaCode || catalogue.dataArea[at - 1] != kld::kStringCode) return 0;
+    return at + 1u + catalogue.dataArea[at] <= catalogue.dataCapacity ? static_cast<uint16_t>(at) : 0;
+}
+
 // The activation roles of a non-I/O add mode in list order: role bit,
-// activation kind, item counter byte of the entry.
+// activation kind, the entry's block definition that describes the role.
 struct ActivationRole {
     uint16_t bit;
     uint16_t kind;
+    uint8_t DescriptionEntry::*block;
 };
-constexpr ActivationRole kActivationRoles[] = {{8, 0x3000}, {4, 0x2000}, {1, 0x0000}, {2, 0x1000}};
+constexpr ActivationRole kActivationRoles[] = {{8, 0x3000, &DescriptionEntry::mdBlock},
+                                               {4, 0x2000, &DescriptionEntry::ldBlock},
+                                               {1, 0x0000, &DescriptionEntry::iodBlock1},
+                                               {2, 0x1000, &DescriptionEntry::iodBlock2}};
+
+// Searches of the description's current definition: its NAME with the
+// strings' lengths, and the names of its OPTION.
+constexpr uint16_t kFindDefinitionName = 0x2000 | 0x500 | kld::kName;
+constexpr uint16_t kFindDefinitionOption = 0x600 | kld::kOption;
+
+// An activation line's text (the NAME of the block definition that
+// describes it; 0 none) and variant (bits 8-11: the OPTION's TRENNBAR
+// 0x100 and STECKPLATZ 0x200).
+struct ActivationText {
+    uint16_t text = 0;
+    uint16_t variant = 0;
+};
+
+ActivationText activationText(DescriptionCatalogue& catalogue, const DescriptionEntry& entry, uint16_t definition) {
+    ActivationText found;
+    if (definition == 0) return found;
+    // The search moves the catalogue's own cursor: it is kept as it was.
+    const uint16_t saved[] = {catalogue.imageOffset, catalogue.definitionIndex, catalogue.valuePosition,
+                              catalogue.stringLengths, catalogue.lastValueNumber};
+    catalogue.imageOffset = entry.image;
+    catalogue.definitionIndex = definition;
+    if (navigateDescription(kFindDefinitionName, catalogue) == 1)
+        found.text = textOffset(catalogue, entry, catalogue.valuePosition);
+    catalogue.definitionIndex = definition;
+    const uint16_t option = navigateDescription(kFindDefinitionOption, catalogue);
+    if (option & 1) found.variant = option & 0x0F00;
+    catalogue.imageOffset = saved[0];
+    catalogue.definitionIndex = saved[1];
+    catalogue.valuePosition = saved[2];
+    catalogue.stringLengths = saved[3];
+    catalogue.lastValueNumber = saved[4];
+    return found;
+}
+
+// The device-specific configuration's request for the title of the page in
+// use (page information with 0x100).
+constexpr uint16_t kPageTitleRequest = 0x10C;
+
+// Builds and sizes a list view; the activation list of an I/O device is
+// shown only when its description needs a choice.
+void prepareCatalogueList(BusView& view, BusSession& session);
 
 void writeLine(BusView& view, uint16_t line, uint16_t text, uint16_t value) {
     setContentWord(view, static_cast<uint16_t>(2 * line), text);
@@ -94,6 +152,20 @@ const char* formTitle(const BusView& view) {
         case kFormGroupIoAllocation: return tabtxt(70);
         case kFormGroupLdAllocation: return tabtxt(66);
         case kFormConfigTest: return tabtxt(80);
+        case kFormDeviceSpecific: {
+            // The device-specific configuration names the page in use.
+            const auto* catalogue = static_cast<const DescriptionCatalogue*>(view.context);
+            BusSession* session = catalogue == nullptr ? nullptr : catalogue->session;
+            if (session == nullptr || session->cursor == nullptr || session->cursor->record.empty()) return tabtxt(0);
+            DeviceCursor& cursor = *session->cursor;
+            void* const before = cursor.formPointer;
+            cursor.formPointer = nullptr;
+            udevice_xxxx(kPageTitleRequest, cursor);
+            const auto* title = static_cast<const char*>(cursor.formPointer);
+            if (title != nullptr) return title;
+            cursor.formPointer = before;  // a device without pages keeps its data
+            return tabtxt(0);
+        }
         default: return tabtxt(0);
     }
 }
@@ -118,8 +190,12 @@ uint16_t buildCatalogueList(BusView& view, BusSession& session) {
     const uint16_t capacity = kCatalogueListLines[form];
     uint16_t lines = 0;
     view.endLine = 0;
+    view.viewKind &= static_cast<uint16_t>(~kViewSecondColumn);
     if (session.catalogue == nullptr || session.catalogue->dataArea == nullptr) return 0;
     DescriptionCatalogue& catalogue = *session.catalogue;
+    // A list whose texts have second strings shows them in a second
+    // column; the activation list always shows its choice there.
+    if (form == 3 || (form < 3 && catalogue.columnWidths[form] >> 8) != 0) view.viewKind |= kViewSecondColumn;
     const uint16_t mask = addModeMask(catalogue);
     std::vector<uint16_t> listed;
 
@@ -159,26 +235,34 @@ uint16_t buildCatalogueList(BusView& view, BusSession& session) {
         if (bytes == nullptr) return 0;
         const DescriptionEntry e = readDescriptionEntry(bytes);
         const uint16_t mode = (catalogue.modeWord >> 4) & 15;
+        // An activation line's word 1: the entry (below 256, as the
+        // catalogue's group bytes count them), the variant, the kind.
+        const auto activation = [&](uint16_t kind, uint16_t definition) {
+            const ActivationText text = activationText(catalogue, e, definition);
+            writeLine(view, lines++, text.text, static_cast<uint16_t>((number & 0xFF) | text.variant | kind));
+        };
         if (mode == 3) {
+            // One line per instance, described by the SERVER definitions
+            // that follow one another from the entry's first.
             const uint16_t instances = std::min<uint16_t>(e.flags >> 8, capacity);
             for (uint16_t k = 0; k < instances && k < 4; ++k)
-                writeLine(view, lines++, 0, static_cast<uint16_t>(number | (0x4000 + k * 0x1000)));
+                activation(static_cast<uint16_t>(0x4000 + k * 0x1000),
+                           e.serverBlock == 0 ? 0 : static_cast<uint16_t>(e.serverBlock + k));
         } else {
             uint16_t chosen = 0;
             for (const ActivationRole& role : kActivationRoles) {
                 if (!(e.flags & role.bit) || lines >= capacity) continue;
                 if (role.bit == addModeMask(catalogue)) chosen |= static_cast<uint16_t>(1u << lines);
-                writeLine(view, lines++, 0, static_cast<uint16_t>(number | role.kind));
+                activation(role.kind, e.*role.block);
             }
             catalogue.activationWord = static_cast<uint16_t>((catalogue.activationWord & ~0x0F) | (chosen & 0x0F));
         }
-        view.viewKind |= kViewSecondColumn;
     }
     view.endLine = static_cast<int16_t>(lines);
     view.firstLine = 0;
     // A new version list prepares the activation list at once.
     if (form == 2 && session.views[kActivationView] != nullptr)
-        buildCatalogueList(*session.views[kActivationView], session);
+        prepareCatalogueList(*session.views[kActivationView], session);
     return lines;
 }
 
@@ -284,11 +368,18 @@ std::string catalogueLineText(const BusView& view, BusSession& session, int16_t 
     if (text.empty()) text = "---";
     if (static_cast<int>(text.size()) > width - 2) text = text.substr(0, 5);
     put(2, text);
-    if (view.viewKind & kViewSecondColumn) {
+    if (!(view.viewKind & kViewSecondColumn)) return out;
+    if (view.slot == kActivationView) {
         const bool chosen = session.catalogue != nullptr && (session.catalogue->activationWord >> line & 1);
         put(view.labelWidth + 3, ":");
         put(valueColumn, chosen ? "yes" : "no");
+        return out;
     }
+    std::string second;
+    if (session.catalogue != nullptr) second = catalogueText(*session.catalogue, secondTextOffset(*session.catalogue, word0));
+    if (second.empty()) second = "---";
+    put(view.labelWidth + 3, "\xB3");
+    put(valueColumn, second);
     return out;
 }
 
@@ -343,13 +434,23 @@ bool drawable(const BusView& view) {
 // The list views' size from their lines: the widest text (the label
 // width), the title, a second column.
 void sizeListView(BusView& view, BusSession& session) {
-    int label = 3;  // "---"
+    // The label width is the first column's width (the widest string the
+    // catalogue found for the list, and no narrower than a text shown);
+    // the second column adds its own width and three columns between.
+    const uint16_t form = static_cast<uint16_t>(view.slot - kManufacturerView);
+    const uint16_t widths = form < 3 ? session.catalogue->columnWidths[form] : 0;
+    int label = std::max(3, widths & 0xFF);  // "---"
+    int second = std::max(3, widths >> 8);   // "---", "yes"
     for (int16_t line = 0; line < view.endLine; ++line) {
         const uint16_t offset = contentWord(view, static_cast<uint16_t>(2 * line));
         label = std::max<int>(label, static_cast<int>(catalogueText(*session.catalogue, offset).size()));
+        if (form < 3) {
+            const uint16_t at = secondTextOffset(*session.catalogue, offset);
+            second = std::max<int>(second, static_cast<int>(catalogueText(*session.catalogue, at).size()));
+        }
     }
     int columns = label;
-    if (view.viewKind & kViewSecondColumn) columns += 3 + 3;  // " : " and "yes"
+    if (view.viewKind & kViewSecondColumn) columns += 3 + second;
     const int title = static_cast<int>(std::strlen(formTitle(view)));
     view.width = static_cast<int16_t>(std::min(std::max(columns, title) + 4, 75));
     view.contentWidth = view.fitWidth = view.width;
@@ -379,10 +480,24 @@ void drawCatalogueLine(BusView& view, int line, bool highlighted) {
     const std::string inside = text.substr(1, static_cast<size_t>(std::max(view.width - 2, 0)));
     win_writeText(window, 1, row, kAttrWindow, inside.c_str());
     if (highlighted) {
+        // The whole line; the activation list's "yes"/"no"; on a form
+        // line the field the editor marked while the cursor stands in it.
+        const int shown = static_cast<int>(inside.size());
         int from = 1;
-        if (view.viewKind & kViewSecondColumn) from = view.labelWidth + 5;
-        from = std::min<int>(from, static_cast<int>(inside.size()));
-        win_writeText(window, static_cast<int16_t>(from), row, g_colorEditorActive, inside.substr(static_cast<size_t>(from - 1)).c_str());
+        int length = shown;
+        int16_t column = 0;
+        getViewCursor(&column, view);
+        if (view.slot == kActivationView) {
+            from = view.labelWidth + 5;
+        } else if (view.slot == kFormView && view.markedCell != 0 && column != 0 &&
+                   (contentWord(view, static_cast<uint16_t>(2 * line)) & 0xF000) == 0x5000) {
+            from = std::max(view.markedCell & 0xFF, 1);
+            length = view.markedCell >> 8;
+        }
+        from = std::min(from, shown);
+        length = std::clamp(length, 0, shown - from + 1);
+        win_writeText(window, static_cast<int16_t>(from), row, g_colorEditorActive,
+                      inside.substr(static_cast<size_t>(from - 1), static_cast<size_t>(length)).c_str());
         win_setCursor(window, static_cast<int16_t>(from), row);
         return;
     }
@@ -395,6 +510,29 @@ void drawCatalogueLine(BusView& view, int line, bool highlighted) {
     }
 }
 
+bool ownsWindow(const BusView& view) { return view.window != kViewNoWindow && view.window != kWinOnTop; }
+
+// Opens the activation list's window and draws it, or closes it.
+void showActivationList(BusView& view, bool shown) {
+    if (!shown) {
+        if (ownsWindow(view)) win_close(static_cast<int16_t>(view.window));
+        view.window = kViewNoWindow;
+        view.style &= static_cast<uint16_t>(~kViewShown);
+        return;
+    }
+    if (g_busRepaint == 0 || openView(kOpenAgain | kOpenReset, view) == kViewNoWindow) return;
+    drawTitle(view);
+    for (int line = view.topLine; line < view.bottomLine; ++line) drawCatalogueLine(view, line, false);
+}
+
+void prepareCatalogueList(BusView& view, BusSession& session) {
+    buildCatalogueList(view, session);
+    if (session.catalogue != nullptr) sizeListView(view, session);
+    view.style |= kViewPrepared;
+    if (view.slot == kActivationView && session.catalogue != nullptr && ((session.catalogue->modeWord >> 4) & 15) == 3)
+        showActivationList(view, needsActivationView(session) == 1);
+}
+
 }  // namespace
 
 uint16_t catalogueFormHandler(BusView& view, int16_t request) {
@@ -405,8 +543,7 @@ uint16_t catalogueFormHandler(BusView& view, int16_t request) {
             if (view.slot == kFormView) {
                 prepareFormView(view, *session);
             } else {
-                buildCatalogueList(view, *session);
-                sizeListView(view, *session);
+                prepareCatalogueList(view, *session);
             }
             view.style |= kViewPrepared;
             return 0;
@@ -422,8 +559,9 @@ uint16_t catalogueFormHandler(BusView& view, int16_t request) {
             for (int line = view.drawFrom; line < view.drawTo; ++line) drawCatalogueLine(view, line, false);
             return 0;
         case kViewTestPosition:
-            // A move in a list rebuilds the list behind it.  The form
-            // view's line check belongs to the field editor.
+            // A move in a list rebuilds the list behind it; on a form line
+            // the field editor decides where the cursor may stand.
+            if (view.slot == kFormView) return checkFormCursor(view);
             if (view.slot >= kManufacturerView && view.slot < kActivationView) {
                 BusView* next = session->views[view.slot + 1];
                 if (next != nullptr) next->style &= static_cast<uint16_t>(~kViewPrepared);

@@ -24,7 +24,8 @@ inline constexpr uint16_t kCatalogueListLines[4] = {5, 50, 30, 30};
 inline constexpr uint16_t kViewSecondColumn = 0x10;
 
 // The title of a view of forms 1 to 5 (tabtxt 44..47; the form view by its
-// content kind; "." for another kind).
+// content kind, a device-specific form by the title of the device page in
+// use; "." for another kind).
 const char* formTitle(const BusView& view);
 
 // 1 when a description needs an activation choice: manufacturer 1 and a
@@ -62,6 +63,10 @@ struct MatrixMark {
 // the chosen devices and the current group (group-to-I/O-device) or the
 // chosen groups (group-to-LD).
 std::vector<MatrixMark> allocationMarks(const BusView& view, int16_t line);
+
+// The field editor's check of the cursor on a form line: 0 the cursor may
+// stay, 1 move on, 2 or more a device page's check result.
+uint16_t checkFormCursor(BusView& view);
 
 // The handler of the five views (slots 5 to 9) for the view engine; the
 // view's context is the session's description catalogue.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "buscfg/buscfg.h"
+#include "buscfg/catalogueviews.h"
 #include "buscfg/descriptions.h"
 #include "buscfg/devices.h"
 #include "buscfg/model.h"
@@ -18,6 +19,12 @@ void prepareDeviceList(BusSession&) { plat::noteCall("prepareDeviceList"); }
 uint16_t busConfigSession(BusSession& session) {
     plat::noteCall("busConfigSession " + std::to_string(session.mode) + " " +
                    std::to_string(session.flags));
+    return 0;
+}
+
+// The field editor is not built yet: the cursor may stay on any form line.
+uint16_t checkFormCursor(BusView&) {
+    plat::noteCall("checkFormCursor");
     return 0;
 }
 

@@ -3,15 +3,18 @@
 // size and the allocation matrices' marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "busdescriptions.h"
 #include "busmodel.h"
 #include "buscfg/catalogueviews.h"
 #include "buscfg/descriptions.h"
 #include "buscfg/views.h"
 #include "goldenscreen.h"
+#include "platform/calltrace.h"
 #include "ui/ui.h"
 
 using namespace testing_support;
@@ -27,6 +30,9 @@ struct Described {
     std::string manufacturer;
     std::string name;
     std::string version;
+    // The name's second string (the name list's second column); none when
+    // empty.
+    std::string nameSecond = {};
 };
 
 // A catalogue data area without images: two zero bytes, each text as a
@@ -44,7 +50,7 @@ public:
             e.versionGroup = d.versionGroup;
             e.flags = d.flags;
             e.manufacturerPosition = text(d.manufacturer);
-            e.namePosition = text(d.name);
+            e.namePosition = text(d.name, d.nameSecond);
             e.versionPosition = text(d.version);
             entries.push_back(e);
         }
@@ -60,12 +66,18 @@ public:
     }
 
 private:
-    uint16_t text(const std::string& value) {
+    uint16_t text(const std::string& value, const std::string& second = {}) {
         if (value.empty()) return 0;
         const auto position = static_cast<uint16_t>(data_.size());
         data_.push_back(kld::kStringCode);
         data_.push_back(static_cast<uint8_t>(value.size()));
         data_.insert(data_.end(), value.begin(), value.end());
+        if (!second.empty()) {
+            data_.push_back(kld::kCommaCode);
+            data_.push_back(kld::kStringCode);
+            data_.push_back(static_cast<uint8_t>(second.size()));
+            data_.insert(data_.end(), second.begin(), second.end());
+        }
         return position;
     }
     std::vector<uint8_t> data_;
@@ -90,7 +102,57 @@ protected:
         return out;
     }
     void build(uint16_t slot) { buildCatalogueList(list(slot), b.session()); }
+    // A view as the session hands it to the engine: this handler, the
+    // catalogue as its context.
+    BusView& handled(uint16_t slot) {
+        BusView& view = slot == kFormView ? b.view(slot, kFormContentBytes) : list(slot);
+        b.catalogue().session = &b.session();
+        view.context = &b.catalogue();
+        view.handler = catalogueFormHandler;
+        view.contentRow = 1;
+        view.sizeLimit = 12 << 8;
+        return view;
+    }
+    // Draws the cursor line of a prepared view in a window at row 2,
+    // column 2 and marks with '^' the window columns written in the colour
+    // "Editors active".
+    std::string highlight(BusView& view) {
+        const uint16_t savedRepaint = g_busRepaint;
+        g_busRepaint = 1;
+        view.position = 2 << 8 | 2;
+        view.window = kViewNoWindow;
+        openView(kOpenAgain | kOpenReset, view);
+        catalogueFormHandler(view, kViewDrawHighlight);
+        const int16_t row = static_cast<int16_t>(getViewCursor(nullptr, view) - view.topLine + view.contentRow);
+        std::string marks;
+        // The frame's columns are left out.
+        for (int16_t column = 0; column < view.width - 1; ++column)
+            marks += column > 0 && console.cellAt(static_cast<int16_t>(2 + column), static_cast<int16_t>(2 + row)).attr ==
+                                       g_colorEditorActive ? '^' : ' ';
+        win_close(static_cast<int16_t>(view.window));
+        view.window = kViewNoWindow;
+        g_busRepaint = savedRepaint;
+        marks.erase(marks.find_last_not_of(' ') + 1);
+        return marks;
+    }
     BusModelBuilder b;
+};
+
+// Notes the calls that reach placeholders while a test runs.
+class TracedCalls {
+public:
+    TracedCalls() {
+        plat::enableCallTrace(true);
+        plat::clearCallTrace();
+    }
+    ~TracedCalls() {
+        plat::clearCallTrace();
+        plat::enableCallTrace(false);
+    }
+    bool noted(const std::string& call) const {
+        const auto& trace = plat::callTrace();
+        return std::find(trace.begin(), trace.end(), call) != trace.end();
+    }
 };
 
 TEST_F(CatalogueViews, OneManufacturerLineAndTheCursorEntryDecidesTheNextLists) {
@@ -125,7 +187,150 @@ TEST_F(CatalogueViews, AddingAnLdOffersItsRolesWithTheLdChosen) {
     const uint8_t* content = activation.content;
     EXPECT_EQ((content[2] | content[3] << 8) & 0x7000, 0x3000);  // management device first
     EXPECT_EQ((content[6] | content[7] << 8) & 0x7000, 0x2000);
-    EXPECT_EQ(texts(kActivationView), (std::vector<std::string>{"  ---        : no", "  ---        : yes"}));
+    EXPECT_EQ(texts(kActivationView), (std::vector<std::string>{"  --- : no", "  --- : yes"}));
+}
+
+TEST_F(CatalogueViews, ASecondStringGivesTheListASecondColumn) {
+    const struct {
+        const char* what;
+        uint16_t nameWidths;
+        std::vector<std::string> lines;
+        const char* highlight;
+    } cases[] = {
+        {"second strings", 2 << 8 | 6, {"  IO 8/8 \xB3 8x", "  IN 16  \xB3 ---"}, " ^^^^^^^^^^^^^^"},
+        {"none", 6, {"  IO 8/8", "  IN 16"}, " ^^^^^^^^"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CraftedCatalogue crafted(b.catalogue(), {{1, 1, 1, 0x0100, "Quon", "IO 8/8", "1.0", "8x"},
+                                                 {1, 2, 2, 0x0100, "Quon", "IN 16", "2.1"}});
+        b.catalogue().modeWord = 0x30;
+        b.catalogue().columnWidths[1] = c.nameWidths;
+        build(kManufacturerView);
+        BusView& names = handled(kDeviceNameView);
+        catalogueFormHandler(names, kViewPrepare);
+        EXPECT_EQ((names.viewKind & kViewSecondColumn) != 0, c.nameWidths >> 8 != 0);
+        EXPECT_EQ(names.labelWidth, 6);
+        EXPECT_EQ(texts(kDeviceNameView), c.lines);
+        // The name list's cursor line is highlighted whole.
+        EXPECT_EQ(highlight(names), c.highlight);
+    }
+}
+
+TEST_F(CatalogueViews, TheActivationListHighlightsItsChoice) {
+    CraftedCatalogue crafted(b.catalogue(), {{1, 1, 1, 0x000C, "Quon", "MD/LD", "1.0"}});
+    b.catalogue().modeWord = 0x20;
+    for (uint16_t slot : {kManufacturerView, kDeviceNameView, kDeviceVersionView}) build(slot);
+    BusView& activation = handled(kActivationView);
+    catalogueFormHandler(activation, kViewPrepare);
+    ASSERT_TRUE(activation.viewKind & kViewSecondColumn);
+    const std::string marks = highlight(activation);
+    EXPECT_EQ(marks, std::string(static_cast<size_t>(activation.labelWidth + 5), ' ') + std::string(
+                         static_cast<size_t>(activation.width - 2 - (activation.labelWidth + 5) + 1), '^'));
+}
+
+TEST_F(CatalogueViews, AMarkedCellOfAFormLineIsAllThatIsHighlighted) {
+    b.typedDevice(50, buskind::kIo, 5);
+    BusView& form = handled(kFormView);
+    form.viewKind = kFormConfigTest;
+    catalogueFormHandler(form, kViewPrepare);
+    ASSERT_GE(form.endLine, 1);
+    const std::string whole = " " + std::string(static_cast<size_t>(form.width - 2), '^');
+    const struct {
+        const char* what;
+        uint16_t markedCell;
+        int16_t column;
+        std::string marks;
+    } cases[] = {
+        {"a mark, the cursor in the field", 1 << 8 | 7, 7, "       ^"},
+        {"a wider mark", 3 << 8 | 4, 5, "    ^^^"},
+        {"a mark, the cursor on column 0", 1 << 8 | 7, 0, whole},
+        {"no mark", 0, 7, whole},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.markedCell = c.markedCell;
+        setViewCursor(0, c.column, form);
+        EXPECT_EQ(highlight(form), c.marks);
+    }
+}
+
+// The shipped descriptions loaded into the catalogue; the version list's
+// cursor line names the description the activation list is built for.
+class ShippedActivations : public CatalogueViews {
+protected:
+    void SetUp() override {
+        CatalogueViews::SetUp();
+        copyShippedDescriptions(dir.path());
+        loaded = loadCatalogue(b.catalogue());
+    }
+    BusView& versionOf(const std::string& file) {
+        BusView& versions = list(kDeviceVersionView);
+        const uint16_t number = descriptionNumber(b.catalogue(), file);
+        EXPECT_NE(number, 0) << file;
+        versions.content[0] = versions.content[1] = 0;
+        versions.content[2] = static_cast<uint8_t>(number);
+        versions.content[3] = static_cast<uint8_t>(number >> 8);
+        versions.endLine = 1;
+        return versions;
+    }
+    uint16_t lineWord(uint16_t line) {
+        const uint8_t* content = b.session().views[kActivationView]->content;
+        return static_cast<uint16_t>(content[4 * line + 2] | content[4 * line + 3] << 8);
+    }
+    LoadedCatalogue loaded;
+};
+
+TEST_F(ShippedActivations, EachLineIsNamedByTheBlockThatDescribesIt) {
+    const struct {
+        const char* file;
+        uint16_t mode;
+        std::vector<std::string> lines;
+        std::vector<uint16_t> kinds;  // bits 8-14 of word 1: kind and variant
+    } cases[] = {
+        {"IN16_103", 0x30, {"  Inputs A : no", "  Inputs B : no"}, {0x4000, 0x5000}},
+        {"IO8_1A", 0x30, {"  Inputs and outputs : no"}, {0x4100}},
+        {"C_MDLD", 0x20, {"  Management device : no", "  Logic device      : yes"}, {0x3000, 0x2000}},
+        {"C_MDLD", 0x10, {"  Management device : yes", "  Logic device      : no"}, {0x3000, 0x2000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " mode " << std::hex << c.mode);
+        b.catalogue().modeWord = c.mode;
+        versionOf(c.file);
+        BusView& activation = handled(kActivationView);
+        catalogueFormHandler(activation, kViewPrepare);
+        EXPECT_EQ(texts(kActivationView), c.lines);
+        ASSERT_EQ(activation.endLine, static_cast<int16_t>(c.kinds.size()));
+        for (uint16_t line = 0; line < c.kinds.size(); ++line) {
+            EXPECT_EQ(lineWord(line) & 0x7F00, c.kinds[line]) << line;
+            EXPECT_EQ(lineWord(line) & 0xFF, descriptionNumber(b.catalogue(), c.file)) << line;
+        }
+    }
+}
+
+TEST_F(ShippedActivations, AnIoDevicesListIsShownOnlyWhenItsDescriptionNeedsAChoice) {
+    const uint16_t savedRepaint = g_busRepaint;
+    g_busRepaint = 1;
+    b.catalogue().modeWord = 0x30;
+    BusView& activation = handled(kActivationView);
+    activation.window = kViewNoWindow;
+    const struct {
+        const char* file;
+        bool shown;
+    } cases[] = {{"GEN_1001", true}, {"IO8_1A", false}, {"GEN_1001", true}, {"NV_1001", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        versionOf(c.file);
+        catalogueFormHandler(activation, kViewPrepare);
+        EXPECT_EQ((activation.style & kViewShown) != 0, c.shown);
+        EXPECT_EQ(activation.window != kViewNoWindow, c.shown);
+    }
+    // Adding a logic device leaves the list as it stands.
+    b.catalogue().modeWord = 0x20;
+    versionOf("C_MDLD");
+    catalogueFormHandler(activation, kViewPrepare);
+    EXPECT_EQ(activation.window, kViewNoWindow);
+    g_busRepaint = savedRepaint;
 }
 
 TEST_F(CatalogueViews, WithoutCatalogueDataTheListsStayEmpty) {
@@ -181,6 +386,36 @@ TEST(CatalogueTitles, ByFormAndContentKind) {
         view.viewKind = c.viewKind;
         EXPECT_STREQ(formTitle(view), c.title);
     }
+}
+
+TEST_F(CatalogueViews, TheFormViewsPositionTestIsTheFieldEditorsLineCheck) {
+    TracedCalls calls;
+    BusView& form = handled(kFormView);
+    EXPECT_EQ(catalogueFormHandler(form, kViewTestPosition), 0);
+    EXPECT_TRUE(calls.noted("checkFormCursor"));
+
+    // In the lists a move only makes the next list be built again.
+    plat::clearCallTrace();
+    BusView& version = handled(kDeviceVersionView);
+    BusView& activation = handled(kActivationView);
+    activation.style |= kViewPrepared;
+    EXPECT_EQ(catalogueFormHandler(version, kViewTestPosition), 0);
+    EXPECT_FALSE(activation.style & kViewPrepared);
+    EXPECT_FALSE(calls.noted("checkFormCursor"));
+}
+
+TEST_F(CatalogueViews, ADeviceSpecificFormIsTitledByItsPage) {
+    BusView& form = handled(kFormView);
+    form.viewKind = kFormDeviceSpecific | 5;
+    EXPECT_STREQ(formTitle(form), ".");  // no device selected yet
+
+    b.typedDevice(50, buskind::kIo, 5);
+    selectDevice(1, 50, b.cursor(), b.model());
+    udevice_xxxx(0x10C, b.cursor());
+    const auto* page = static_cast<const char*>(b.cursor().formPointer);
+    ASSERT_NE(page, nullptr);
+    b.cursor().formPointer = nullptr;
+    EXPECT_STREQ(formTitle(form), page);
 }
 
 TEST(FormWindow, SizesByContentKindWithinTheScreen) {
