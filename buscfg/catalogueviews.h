@@ -64,10 +64,6 @@ struct MatrixMark {
 // chosen groups (group-to-LD).
 std::vector<MatrixMark> allocationMarks(const BusView& view, int16_t line);
 
-// The field editor's check of the cursor on a form line: 0 the cursor may
-// stay, 1 move on, 2 or more a device page's check result.
-uint16_t checkFormCursor(BusView& view);
-
 // The handler of the five views (slots 5 to 9) for the view engine; the
 // view's context is the session's description catalogue.
 uint16_t catalogueFormHandler(BusView& view, int16_t request);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "buscfg/descriptions.h"
 #include "buscfg/fields.h"
 #include "ui/messages.h"
 #include "ui/runstate.h"
@@ -807,4 +808,9 @@ void restoreCursor(const SavedListCursor& saved, BusSession& session) {
     *session.cursor = saved.cursor;
     const size_t n = std::min(saved.textBytes, session.cursor->textBuffer.size());
     std::copy_n(saved.text.begin(), n, session.cursor->textBuffer.begin());
+}
+
+void prepareDeviceList(BusSession& session) {
+    BusView* list = session.views[0];
+    if (list != nullptr) list->style &= static_cast<uint16_t>(~kViewPrepared);
 }

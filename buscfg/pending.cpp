@@ -6,14 +6,11 @@
 #include <string>
 
 #include "buscfg/buscfg.h"
-#include "buscfg/catalogueviews.h"
+#include "buscfg/views.h"
 #include "buscfg/descriptions.h"
 #include "buscfg/devices.h"
 #include "buscfg/model.h"
 #include "platform/calltrace.h"
-
-// The device list view is not built yet: nothing to prepare.
-void prepareDeviceList(BusSession&) { plat::noteCall("prepareDeviceList"); }
 
 // The bus configurator does not run yet: nothing is opened or written.
 uint16_t busConfigSession(BusSession& session) {

@@ -1116,7 +1116,7 @@ uint16_t tableViewHandler(BusView& view, int16_t request) {
                 renderTable(kTableDrawLine, static_cast<int16_t>(line), *table);
             return 0;
         case kViewTestPosition:
-            if (view.style & kViewFormLayout) return 0;  // the field editor's line check comes with the form editor
+            if (view.style & kViewFormLayout) return checkFormCursor(view);
             return testTablePosition(*table, view);
         default: return 0;
     }

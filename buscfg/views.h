@@ -105,6 +105,10 @@ void drawScrollMarks(BusView& view);
 // length) / 2, or width - length when that half is negative.
 int16_t centreTitle(int16_t width, std::span<char> out, const char* text);
 
+// The field editor's check of the cursor on a form line: 0 the cursor may
+// stay, 1 move on, 2 or more a device page's check result.
+uint16_t checkFormCursor(BusView& view);
+
 // ---------------------------------------------------------------------------
 // Table views
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "buscfg/descriptions.h"
 #include "buscfg/devices.h"
 #include "buscfg/sidefiles.h"
+#include "buscfg/views.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "platform/files.h"
 #include "testpaths.h"
@@ -330,7 +331,13 @@ TEST_F(ShippedCatalogue, KindRowsOfTheControllers) {
 TEST_F(ShippedCatalogue, ALogicDeviceGetsItsDefaults) {
     uint16_t ioPoints[2] = {30, 5};
     g_ioPointTable = ioPoints;
+    // The device list shown: adding has it built again on its next pass.
+    BusView list;
+    list.style = kViewPrepared | kViewHandlerMoves;
+    builder.session().views[0] = &list;
     ASSERT_EQ(add(numberOf("C_MDLD"), 1, 3, 33), 1);
+    builder.session().views[0] = nullptr;
+    EXPECT_EQ(list.style, kViewHandlerMoves);
     const auto r = recordAt(33);
     ASSERT_EQ(r.size(), 96u);
     const auto word = [&r](int w) { return r[2 * w] | r[2 * w + 1] << 8; };
