@@ -19,12 +19,6 @@ uint16_t busConfigSession(BusSession& session) {
     return 0;
 }
 
-// The field editor is not built yet: the cursor may stay on any form line.
-uint16_t checkFormCursor(BusView&) {
-    plat::noteCall("checkFormCursor");
-    return 0;
-}
-
 // No device mask is derived yet: the masks stay as they are.
 void computeDeviceMasks(BusDeviceMasks&) { plat::noteCall("computeDeviceMasks"); }
 

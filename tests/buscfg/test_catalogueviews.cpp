@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,13 +116,20 @@ protected:
     }
     // Draws the cursor line of a prepared view in a window at row 2,
     // column 2 and marks with '^' the window columns written in the colour
-    // "Editors active".
-    std::string highlight(BusView& view) {
+    // "Editors active".  A marked cell given here is set once the window
+    // is open, in place of the one the line check left.
+    std::string highlight(BusView& view, std::optional<uint16_t> markedCell = std::nullopt) {
         const uint16_t savedRepaint = g_busRepaint;
         g_busRepaint = 1;
         view.position = 2 << 8 | 2;
         view.window = kViewNoWindow;
+        int16_t cursorColumn = 0;
+        const int16_t cursorRow = getViewCursor(&cursorColumn, view);
         openView(kOpenAgain | kOpenReset, view);
+        if (markedCell) {
+            view.markedCell = *markedCell;
+            setViewCursor(cursorRow, cursorColumn, view);
+        }
         catalogueFormHandler(view, kViewDrawHighlight);
         const int16_t row = static_cast<int16_t>(getViewCursor(nullptr, view) - view.topLine + view.contentRow);
         std::string marks;
@@ -249,9 +257,8 @@ TEST_F(CatalogueViews, AMarkedCellOfAFormLineIsAllThatIsHighlighted) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        form.markedCell = c.markedCell;
         setViewCursor(0, c.column, form);
-        EXPECT_EQ(highlight(form), c.marks);
+        EXPECT_EQ(highlight(form, c.markedCell), c.marks);
     }
 }
 
@@ -391,8 +398,18 @@ TEST(CatalogueTitles, ByFormAndContentKind) {
 TEST_F(CatalogueViews, TheFormViewsPositionTestIsTheFieldEditorsLineCheck) {
     TracedCalls calls;
     BusView& form = handled(kFormView);
+    // The address entry line of the device selection keeps the column at
+    // 1 or 2 and marks the digit.
+    form.viewKind = kFormSelectDevice | 5;
+    form.content[40] = 0;
+    form.content[41] = kFormLineLabelValue >> 8;
+    form.bottomLine = 12;
+    setViewCursor(10, 5, form);
     EXPECT_EQ(catalogueFormHandler(form, kViewTestPosition), 0);
-    EXPECT_TRUE(calls.noted("checkFormCursor"));
+    int16_t column = 0;
+    EXPECT_EQ(getViewCursor(&column, form), 10);
+    EXPECT_EQ(column, 2);
+    EXPECT_NE(form.markedCell, 0);
 
     // In the lists a move only makes the next list be built again.
     plat::clearCallTrace();
