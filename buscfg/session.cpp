@@ -2,10 +2,12 @@
 // the model and saving it back with the side files.
 #include "buscfg/session.h"
 
+#include <new>
 #include <span>
 #include <string>
 
 #include "buscfg/buscfg.h"
+#include "buscfg/descriptions.h"
 #include "buscfg/image.h"
 #include "buscfg/model.h"
 #include "buscfg/sidefiles.h"
@@ -103,4 +105,90 @@ bool saveBusConfig(BusSession& session) {
     if (mfpFile(kSideWrite, &session, 0, 0, nullptr) != 0) written = false;
     if (addFile(kSideWrite, &session, 0, nullptr) != 0) written = false;
     return written;
+}
+
+namespace {
+
+// The model's area: at most this much of it is used.
+constexpr size_t kModelAreaBytes = 65535;
+
+struct BusWork {
+    std::vector<uint8_t> modelArea = std::vector<uint8_t>(kModelAreaBytes, 0);
+    std::vector<uint8_t> cursorText = std::vector<uint8_t>(kCursorTextBufferBytes, 0);
+    std::vector<uint8_t> addDeviceArea = std::vector<uint8_t>(kCatalogueAddDeviceBytes, 0);
+    std::vector<uint8_t> catalogueData;
+    BusConfigModel model{modelArea};
+    DeviceCursor cursor;
+    DescriptionCatalogue catalogue;
+};
+
+// The session's work buffer names its records; the pointer goes there and
+// back unchanged.
+BusWork* workOf(const BusSession& session) { return reinterpret_cast<BusWork*>(session.workBuffer); }
+
+// Measures the descriptions, then loads them into a data area of the
+// measured size.  A failed load leaves the catalogue without descriptions.
+void loadDescriptions(BusWork& work) {
+    work.catalogue.modeWord = static_cast<uint16_t>(work.catalogue.modeWord & ~7);
+    work.catalogue.dataArea = nullptr;
+    work.catalogue.dataCapacity = 0;
+    loadDeviceDescriptions(work.catalogue);
+    try {
+        work.catalogueData.assign(work.catalogue.dataCapacity, 0);
+    } catch (const std::bad_alloc&) {
+        work.catalogue.dataCapacity = 0;
+    }
+    work.catalogue.dataArea = work.catalogueData.data();
+    work.catalogue.modeWord = static_cast<uint16_t>((work.catalogue.modeWord & ~7) | 1);
+    loadDeviceDescriptions(work.catalogue);
+}
+
+}  // namespace
+
+uint16_t openBusWork(BusSession& session) {
+    BusWork* work = nullptr;
+    try {
+        work = new BusWork;
+    } catch (const std::bad_alloc&) {
+        work = nullptr;
+    }
+    if (work == nullptr) {
+        reportNoRoom();
+        return 1;
+    }
+    session.workBuffer = reinterpret_cast<uint8_t*>(work);
+    work->cursor.textBuffer = work->cursorText;
+    work->cursor.session = &session;
+    work->cursor.pendingToken = 0;
+    work->catalogue.session = &session;
+    work->catalogue.addDeviceArea = work->addDeviceArea.data();
+    session.model = &work->model;
+    session.cursor = &work->cursor;
+    session.catalogue = &work->catalogue;
+    loadDescriptions(*work);
+    if (!initBusModel(work->model) || !loadBusConfig(session)) {
+        releaseBusWork(session);
+        return 1;
+    }
+    return 0;
+}
+
+void releaseBusWork(BusSession& session) {
+    delete workOf(session);
+    session.workBuffer = nullptr;
+    session.model = nullptr;
+    session.cursor = nullptr;
+    session.catalogue = nullptr;
+}
+
+uint16_t runBusConfigWithoutWindow(BusSession& session) {
+    const uint16_t mode = session.mode & 0xFF;
+    if (session.workBuffer == nullptr && openBusWork(session) != 0) return mode == 5 ? 5 : 0;
+    if (mode == 5) return 5;
+    deviceCommentFile(kSideRead, &session, 32, 0, nullptr);
+    mfpFile(kSideRead, &session, 32, 0, nullptr);
+    addFile(kSideRead, &session, 32, nullptr);
+    const uint16_t generated = generateConfigData(session);
+    releaseBusWork(session);
+    return generated != 0 ? generated : 4;
 }

@@ -34,3 +34,23 @@ bool loadBusConfig(BusSession& session);
 // writer refuses (message 900) writes no "KR_LNK.KN0".  True when
 // everything was written.
 bool saveBusConfig(BusSession& session);
+
+// The session's records, each allocated apart: the model's area, the
+// device cursor and its text buffer, the description catalogue and its
+// data, the add-device area.  openBusWork makes them, loads the device
+// descriptions and the project's configuration, and hangs them on the
+// session (its work buffer, model, cursor and catalogue); releaseBusWork
+// frees them and clears those pointers.  0 when open; 1 when the records
+// cannot be allocated (message 900) or the configuration file was refused
+// (message 318), and then nothing is held.
+uint16_t openBusWork(BusSession& session);
+void releaseBusWork(BusSession& session);
+
+// The bus configurator's calls without a window.  Mode 5 loads the model
+// and gives 5: the caller uses the model and releases the records
+// (releaseBusWork); when the configuration cannot be loaded it gives 5 with
+// no model.  Mode 4 loads the model and the side files, generates the
+// controller's bus data ("KR_LNK.KN1"), releases the records and gives 4,
+// or the generator's non-zero result; 0 when the configuration cannot be
+// loaded.  Neither writes "KR_LNK.KN0".
+uint16_t runBusConfigWithoutWindow(BusSession& session);

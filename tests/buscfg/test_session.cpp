@@ -18,6 +18,7 @@
 #include "buscfg/image.h"
 #include "buscfg/session.h"
 #include "buscfg/sidefiles.h"
+#include "ctrlcfg/ctrlcfg.h"
 #include "platform/files.h"
 #include "ui/ui.h"
 
@@ -41,9 +42,17 @@ protected:
         project_ = std::make_unique<BusProject>(dir.file("P"));
         model_ = freshBuilder();
         readSideFiles(model_->session());
+        savedHeader_ = g_configDbHeader;
+        savedParams_ = g_controllerParams;
     }
     void TearDown() override {
         plat::failReplaceFileAt(plat::ReplaceStep::None);
+        g_controllerParams = savedParams_;
+        g_configDbHeader = savedHeader_;
+        // The side tables are the run's: back to their defaults.
+        std::filesystem::remove_all(dir.file("P"));
+        std::filesystem::create_directory(dir.file("P"));
+        readSideFiles(model_->session());
         model_.reset();
         project_.reset();
         BusScreenFixture::TearDown();
@@ -65,6 +74,8 @@ protected:
 
     std::unique_ptr<BusProject> project_;
     std::unique_ptr<BusModelBuilder> model_;
+    ControllerParameters* savedHeader_ = nullptr;
+    ControllerParameters savedParams_{};
 };
 
 TEST_F(BusSessionFiles, OnlyAMissingFileOpensAsAFreshModel) {
@@ -179,6 +190,69 @@ TEST_F(BusSessionFiles, AFailedOrRefusedWriteKeepsTheOldConfiguration) {
         EXPECT_EQ(readFile(path), old);
         ::chmod(path.c_str(), 0644);
     }
+}
+
+TEST_F(BusSessionFiles, Mode5LeavesALoadedModelToTheCallerOrNoneForADamagedFile) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> content;
+        std::vector<uint16_t> devices;  // empty: no model
+    };
+    std::string damaged = twoDeviceImage();
+    damaged[kImageHeaderBytes + 2] ^= 0x01;
+    const Case cases[] = {
+        {"configured", twoDeviceImage(), {40, 50}},
+        {"damaged", damaged, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("P/" + std::string(kWorkingImageName), *c.content);
+        BusSession session;
+        session.mode = 5;
+        session.request.session = &project_->record();
+        EXPECT_EQ(runBusConfigWithoutWindow(session), 5);
+        if (c.devices.empty()) {
+            EXPECT_EQ(session.model, nullptr);
+            EXPECT_EQ(session.workBuffer, nullptr);
+        } else {
+            ASSERT_NE(session.model, nullptr);
+            EXPECT_EQ(displayAddresses(*session.model), c.devices);
+        }
+        EXPECT_EQ(session.flags & kBusOpen, 0);
+        releaseBusWork(session);
+        EXPECT_EQ(session.model, nullptr);
+        EXPECT_EQ(readFile(file(kWorkingImageName)), *c.content);
+    }
+}
+
+TEST_F(BusSessionFiles, Mode4GeneratesTheBusDataAndWritesNoConfiguration) {
+    g_controllerParams.busDb = 20;
+    g_configDbHeader = &g_controllerParams;
+
+    buildImageModel(*model_);
+    ASSERT_TRUE(saveBusConfig(model_->session()));
+    const std::string saved = readFile(file(kWorkingImageName));
+    const auto sideFile = [this](const char* name) { return readFile(file(name)); };
+    const std::string comments = sideFile(kCommentFileName);
+
+    BusSession session;
+    session.mode = 4;
+    session.request.session = &project_->record();
+    EXPECT_EQ(runBusConfigWithoutWindow(session), 4);
+    EXPECT_TRUE(exists(kBusDataFileName));
+    EXPECT_EQ(session.workBuffer, nullptr);
+    EXPECT_EQ(readFile(file(kWorkingImageName)), saved);
+    EXPECT_EQ(sideFile(kCommentFileName), comments);
+
+    // A generation that fails gives its own result.
+    std::filesystem::remove(file(kBusDataFileName));
+    plat::failReplaceFileAt(plat::ReplaceStep::Write);
+    const uint16_t failed = runBusConfigWithoutWindow(session);
+    plat::failReplaceFileAt(plat::ReplaceStep::None);
+    EXPECT_NE(failed, 4);
+    EXPECT_NE(failed, 0);
+    EXPECT_FALSE(exists(kBusDataFileName));
+    EXPECT_EQ(session.workBuffer, nullptr);
 }
 
 }  // namespace
