@@ -21,6 +21,7 @@
 
 #include "buscfg/bytes.h"
 #include "buscfg/descriptions.h"
+#include "buscfg/devicelist.h"
 #include "buscfg/model.h"
 #include "buscfg/sidefiles.h"
 #include "ctrlcfg/ctrlcfg.h"

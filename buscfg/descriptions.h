@@ -273,10 +273,6 @@ uint16_t addDeviceFromDescription(BusSession& session);
 // The same for a catalogue entry (1-based).
 uint16_t addDeviceFromEntry(BusSession& session, uint16_t entryNumber);
 
-// Has the device list view (view 0) prepared again after a device was
-// added: its next pass rebuilds the list.
-void prepareDeviceList(BusSession& session);
-
 // ---------------------------------------------------------------------------
 // The bus texts
 // ---------------------------------------------------------------------------

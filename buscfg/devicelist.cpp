@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "buscfg/descriptions.h"
 #include "buscfg/fields.h"
 #include "ui/messages.h"
 #include "ui/runstate.h"

@@ -137,6 +137,9 @@ std::string listTitle(uint16_t viewKind, const BusConfigModel& model);
 // Sets the mode or an option of the session's list view (views[0]) by the
 // request and lays the list out again.  0.
 uint16_t buildDeviceList(uint16_t request, BusSession& session);
+// Has the device list view (view 0) prepared again, after a device was
+// added: its next pass rebuilds the list.
+void prepareDeviceList(BusSession& session);
 // The list view's handler.
 uint16_t listViewHandler(BusView& view, int16_t request);
 
