@@ -5,10 +5,13 @@
 #include "buscfg/fieldeditor.h"
 
 #include <algorithm>
+#include <string>
 
 #include "buscfg/catalogueviews.h"
+#include "buscfg/configurator.h"
 #include "buscfg/model.h"
 #include "buscfg/views.h"
+#include "platform/calltrace.h"
 #include "ui/ui.h"
 
 uint16_t enterDecimalDigit(uint16_t& value, uint16_t action, uint16_t mode) {
@@ -222,4 +225,10 @@ uint16_t checkFormCursor(BusView& view) {
     if (c.row != row || c.column != column)
         setViewCursor(static_cast<int16_t>(c.row), static_cast<int16_t>(c.column), view);
     return c.result;
+}
+
+// The field edits are not built yet: the call is noted and nothing changes.
+uint16_t editBusField(uint16_t action, BusSession&) {
+    plat::noteCall("editBusField " + std::to_string(action));
+    return 0;
 }

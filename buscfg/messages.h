@@ -50,11 +50,47 @@ inline constexpr uint16_t kNoSuchGroup = 909;
 inline constexpr uint16_t kStoreGroupAllocation = 950;
 inline constexpr uint16_t kStoreLdAllocation = 951;
 
+// The bus configurator session, its menus and its field editor.
+// The fieldbus option of the controller configuration is off.
+inline constexpr uint16_t kFieldbusOptionOff = 89;
+// Leave a choice or a form without storing it? (kinds 8 and 9)
+inline constexpr uint16_t kLeaveWithoutStoring = 349;
+// The group has a master already: make this LD a master too?
+inline constexpr uint16_t kMakeAnotherMaster = 886;
+// The chosen directory holds no saved configuration.
+inline constexpr uint16_t kNoSavedConfiguration = 906;
+// Replace the configuration by the imported one?
+inline constexpr uint16_t kReplaceByImport = 907;
+// No device descriptions are available.
+inline constexpr uint16_t kNoDescriptions = 908;
+// The bus address (argument) is in use: replace the device?
+inline constexpr uint16_t kAddressInUse = 913;
+// The configuration has a management device already.
+inline constexpr uint16_t kManagementDeviceExists = 919;
+// Delete the LD's record? Delete the group? The device is in group
+// (argument): remove it from its groups?
+inline constexpr uint16_t kDeleteLdAllocation = 952;
+inline constexpr uint16_t kDeleteGroup = 953;
+inline constexpr uint16_t kRemoveFromGroups = 954;
+// Leave the configurator and save the configuration?
+inline constexpr uint16_t kLeaveBusConfigurator = 955;
+// Delete all alarms?
+inline constexpr uint16_t kDeleteAllAlarms = 974;
+// The entry cannot be the Project LD.
+inline constexpr uint16_t kNotProjectLd = 975;
+// The command needs a logic device and an I/O group.
+inline constexpr uint16_t kNeedsLdAndGroup = 976;
+
 inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent, kBusImageDamaged,     kAddFileVersion,
                                             kAddFileLength,       kAddFileOperation,    kBusDataTooLong,
                                             kServerClassChannel,  kFieldInputRefused,   kAlreadyInList,
                                             kDeviceRoleRefused,   kNoSuchGroup,         kStoreGroupAllocation,
-                                            kStoreLdAllocation};
+                                            kStoreLdAllocation,   kNoDeviceConfigured,
+                                            kFieldbusOptionOff,   kLeaveWithoutStoring, kMakeAnotherMaster,
+                                            kNoSavedConfiguration, kReplaceByImport,    kNoDescriptions,
+                                            kAddressInUse,        kManagementDeviceExists, kDeleteLdAllocation,
+                                            kDeleteGroup,         kRemoveFromGroups,    kLeaveBusConfigurator,
+                                            kDeleteAllAlarms,     kNotProjectLd,        kNeedsLdAndGroup};
 
 }  // namespace msg
 
@@ -76,8 +112,36 @@ inline constexpr uint16_t kIoPointTable = 4000;
 inline constexpr uint16_t kStoreLdAllocation = 7260;
 inline constexpr uint16_t kStoreGroupAllocation = 7261;
 
+// The bus configurator session: one help per view (kViewHelpBase + the
+// view; view 9, the form view, shows kFormHelpBase + its content kind,
+// the address form's text serving the view as a whole).
+inline constexpr uint16_t kViewHelpBase = 7310;
+inline constexpr uint16_t kFormHelpBase = 7330;
+inline constexpr uint16_t kFormViewHelp = 7333;
+inline constexpr uint16_t kViewHelps[] = {7310, 7311, 7312, 7313, 7314, 7315, 7316, 7317, 7318, 7320, 7321};
+inline constexpr uint16_t kFormHelps[] = {7332, 7333, 7334, 7335, 7336};
+inline constexpr uint16_t kBusLoadTable = 7240;
+// While the questions are asked: 886, 953, 952, 954, 913, 349, 907, 955,
+// 974.
+inline constexpr uint16_t kMakeAnotherMaster = 7254;
+inline constexpr uint16_t kDeleteGroup = 7262;
+inline constexpr uint16_t kDeleteLdAllocation = 7263;
+inline constexpr uint16_t kRemoveFromGroups = 7264;
+inline constexpr uint16_t kAddressInUse = 7271;
+inline constexpr uint16_t kLeaveWithoutStoring = 7272;
+inline constexpr uint16_t kReplaceByImport = 7273;
+inline constexpr uint16_t kLeaveBusConfigurator = 7274;
+inline constexpr uint16_t kDeleteAllAlarms = 7275;
+// A value typed into a field shows kValueEntryBase + the field code.
+inline constexpr uint16_t kValueEntryBase = 7400;
+inline constexpr uint16_t kValueEntryHelps[] = {7402, 7419, 7420, 7421, 7422, 7423, 7433,
+                                                7452, 7456, 7457, 7518, 7519, 7521};
+
 inline constexpr uint16_t kBusHelp[] = {kBusDataTooLong, kManagementDeviceView, kLogicDeviceView, kIoDeviceTable,
                                         kIoDeviceForm,   kIoPointTable,         kStoreLdAllocation,
-                                        kStoreGroupAllocation};
+                                        kStoreGroupAllocation, kBusLoadTable,      kMakeAnotherMaster,
+                                        kDeleteGroup,          kDeleteLdAllocation, kRemoveFromGroups,
+                                        kAddressInUse,         kLeaveWithoutStoring, kReplaceByImport,
+                                        kLeaveBusConfigurator, kDeleteAllAlarms};
 
 }  // namespace help

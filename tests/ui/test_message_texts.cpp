@@ -137,6 +137,12 @@ TEST_F(ShippedTexts, EveryHelpNumberTheCodeSetsHasAText) {
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
     for (uint16_t number : help::kBusHelp)
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
+    for (uint16_t number : help::kViewHelps)
+        EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
+    for (uint16_t number : help::kFormHelps)
+        EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
+    for (uint16_t number : help::kValueEntryHelps)
+        EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
 }
 
 TEST_F(ShippedTexts, StartScreenTextHasItsThirteenLines) {
