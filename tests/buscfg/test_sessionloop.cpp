@@ -14,6 +14,7 @@
 #include "buscfg/configurator.h"
 #include "buscfg/devicelist.h"
 #include "buscfg/image.h"
+#include "buscfg/messages.h"
 #include "buscfg/session.h"
 #include "buscfg/sidefiles.h"
 #include "buscfg/views.h"
@@ -133,5 +134,96 @@ TEST_F(ConfiguratorSession, OpeningRefusesADamagedConfigurationAndWritesNothing)
     EXPECT_FALSE(session().flags & kBusOpen);
     EXPECT_FALSE(projectFileExists(kCommentFileName));
 }
+
+}  // namespace
+
+namespace {
+
+using namespace testing_support::keys;
+using buskeys::function;
+
+// The devices of the project's configuration as the session would open it.
+std::vector<uint16_t> savedDevices(SessionRecord& project) {
+    BusModelBuilder reopened;
+    reopened.session().request.session = &project;
+    if (!loadBusConfig(reopened.session())) return {0xFFFF};
+    return displayAddresses(reopened.model());
+}
+
+// The configurator on a project whose configuration is the small example
+// bus (a management device, two LDs, three I/O devices in two groups).
+class ConfiguratorOnExampleBus : public BusConfiguratorFixture {
+protected:
+    void SetUp() override {
+        BusConfiguratorFixture::SetUp();
+        exampleBus(bus);
+        writeConfiguration(bus);
+    }
+    BusModelBuilder bus;
+};
+
+TEST_F(ConfiguratorOnExampleBus, LeavingShowsTheTestFormAndAsks955ThenSavesTheListsState) {
+    struct Wait {
+        bool form;
+        std::vector<int> softKeys;
+        std::string message;
+        uint16_t helpNumber;
+        uint16_t view;
+    };
+    std::vector<Wait> waits;
+    uint16_t listCursor = 0, listKind = 0, listSize = 0;
+    // Esc from the list, N keeps the configurator open, Esc and Enter (Yes)
+    // leave.
+    const uint16_t result = run({kEsc, kNo, kEnter, kEsc, kEnter}, [&](int) {
+        waits.push_back({screen().find("Config. test") != std::string::npos, softKeysShown(), messageLine(),
+                         g_currentHelpNumber, session().currentView});
+        listCursor = view(kListView).cursor;
+        listKind = view(kListView).viewKind;
+        listSize = view(kListView).sizeLimit;
+    });
+
+    EXPECT_EQ(result, kLeaveBack);
+    ASSERT_EQ(waits.size(), 5u);
+    // The list first, with its soft keys.
+    EXPECT_FALSE(waits[0].form);
+    EXPECT_EQ(waits[0].softKeys, (std::vector<int>{1, 2, 5, 6, 7, 9, 10}));
+    EXPECT_EQ(waits[0].helpNumber, help::kViewHelpBase);
+    // The test form with F1 only and the question.
+    for (size_t w : {1u, 2u, 4u}) {
+        SCOPED_TRACE(w);
+        EXPECT_TRUE(waits[w].form);
+        EXPECT_EQ(waits[w].softKeys, std::vector<int>{1});
+        EXPECT_THAT(waits[w].message, HasSubstr("Leave the bus configurator"));
+        EXPECT_EQ(waits[w].helpNumber, help::kLeaveBusConfigurator);
+    }
+    // No: the list again, the form gone.
+    EXPECT_FALSE(waits[3].form);
+    EXPECT_EQ(waits[3].view, kListView);
+    EXPECT_EQ(waits[3].message, "");
+
+    EXPECT_EQ(savedDevices(project()), displayAddresses(bus.model()));
+    for (const char* name : {kCommentFileName, kMfpFileName, kAddFileName}) EXPECT_TRUE(projectFileExists(name)) << name;
+    EXPECT_EQ(busConfigSummaryWord(kSummaryListCursor), listCursor);
+    EXPECT_EQ(busConfigSummaryWord(kSummaryListKind), listKind);
+    EXPECT_EQ(busConfigSummaryWord(kSummaryListSize), listSize);
+    EXPECT_EQ(session().workBuffer, nullptr);
+    EXPECT_FALSE(session().flags & kBusOpen);
+    EXPECT_EQ(screen().find("Config. test"), std::string::npos);
+    EXPECT_TRUE(allKeysTaken());
+}
+
+TEST_F(ConfiguratorSession, AnEmptyConfigurationLeavesWithResult10AndIsSavedEmpty) {
+    std::vector<std::vector<int>> softKeys;
+    const uint16_t result = run({kEsc, kEnter}, [&](int) { softKeys.push_back(softKeysShown()); });
+
+    EXPECT_EQ(result, kLeaveEmpty);
+    ASSERT_FALSE(softKeys.empty());
+    EXPECT_EQ(softKeys.back(), std::vector<int>{1});
+    ASSERT_TRUE(projectFileExists(kWorkingImageName));
+    EXPECT_EQ(savedDevices(project()), std::vector<uint16_t>{});
+    EXPECT_TRUE(allKeysTaken());
+}
+
+
 
 }  // namespace
