@@ -78,11 +78,11 @@ void BusConfiguratorFixture::writeConfiguration(const BusImageParts& parts) {
     writeProjectFile(kWorkingImageName, busImage(parts));
 }
 
-void BusConfiguratorFixture::writeConfiguration(BusModelBuilder& builder) {
+void BusConfiguratorFixture::writeConfiguration(BusModelBuilder& builder, const char* name) {
     std::vector<uint8_t> image(kWorkingImageLimit);
     const uint16_t length = buildBusConfigImage(image, builder.session());
     ASSERT_NE(length, 0);
-    writeProjectFile(kWorkingImageName, std::string(image.begin(), image.begin() + length));
+    writeProjectFile(name, std::string(image.begin(), image.begin() + length));
 }
 
 std::string BusConfiguratorFixture::footLine() const { return screenRow(screen(), console.rows() - 1); }

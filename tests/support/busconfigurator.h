@@ -15,6 +15,7 @@
 #include "busimage.h"
 #include "busmodel.h"
 #include "buscfg/buscfg.h"
+#include "buscfg/image.h"
 #include "ctrlcfg/ctrlcfg.h"
 
 namespace testing_support {
@@ -44,7 +45,7 @@ protected:
     // The project's configuration written from the image parts, or as
     // saving writes the model of a builder.
     void writeConfiguration(const BusImageParts& parts);
-    void writeConfiguration(BusModelBuilder& builder);
+    void writeConfiguration(BusModelBuilder& builder, const char* name = kWorkingImageName);
 
     // Opens the session by openBusConfig in the mode (0 offline, 201 online
     // with its flags); its result.
