@@ -521,7 +521,9 @@ private:
     BusSession& s_;
     uint16_t leave_ = kLeaveStay;
     uint16_t hotkey_ = 0;
-    uint16_t moveCode_ = 0;
+    uint16_t moveCode_ = 0;      // of this pass
+    uint16_t lastMoveCode_ = 0;  // of the pass before
+    bool keyRead_ = false;       // the current view's input loop ran in this pass
     unsigned passes_ = 0;
     unsigned lastRepaint_ = 0;
     bool forceRepaint_ = false;
@@ -554,12 +556,15 @@ void SessionLoop::repaint() {
         }
         s_.pendingViewMask = 0;
         BusView& cur = current();
-        if (moveCode_ == kViewStepLeft || (cur.style & kViewPassiveColours))
+        if (lastMoveCode_ == kViewStepLeft || (cur.style & kViewPassiveColours))
             cur.style = static_cast<uint16_t>(cur.style & ~kViewShown);
     }
     if (online() && !jobPending()) busOnlineStep(kOnlineShowStatus, s_);
     showSoftKeys();
-    if (hasDevices() || s_.currentView != kListView) moveCode_ = runViewStep(current());
+    if (hasDevices() || s_.currentView != kListView) {
+        moveCode_ = runViewStep(current());
+        keyRead_ = true;
+    }
 }
 
 // The soft keys and the help of the current view; on 25 lines the side
@@ -809,7 +814,9 @@ uint16_t SessionLoop::run() {
             if (step == kOnlineLeave) leave_ = kLeaveBack;
             if (step == kOnlineListView) s_.currentView = kListView;
         }
+        lastMoveCode_ = moveCode_;
         moveCode_ = step == kOnlineNextView ? kViewStepLeft : 0;
+        keyRead_ = false;
         if (leave_ == kLeaveStay && step != kOnlineListView && !jobPending()) {
             if (!hasDevices()) s_.pendingViewMask = static_cast<uint16_t>(s_.pendingViewMask & ~bit(kListView));
             if (hasDevices() || s_.pendingViewMask != 0 || forceRepaint_ || passes_ - lastRepaint_ > kRepaintPasses) {
@@ -819,8 +826,15 @@ uint16_t SessionLoop::run() {
             if (moveCode_ == kViewStepLeft) {
                 nextView();
             } else if (!jobPending()) {
+                const uint16_t actedIn = s_.currentView;
+                const int16_t key = current().lastKey;
                 actOnKey();
                 if (!online()) forceRepaint_ = true;
+                // A key that no input loop read this pass (an empty list
+                // reads none) is acted on once: the list asks the menu again.
+                if (!keyRead_ && leave_ == kLeaveStay && actedIn == kListView && s_.currentView == kListView &&
+                    key != kViewNoKey && view(kListView).lastKey == key)
+                    view(kListView).lastKey = kViewNoKey;
             }
         }
         if (leave_ != kLeaveStay && leave_ != kLeaveEmpty && s_.currentView != kListView) {

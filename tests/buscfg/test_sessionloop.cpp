@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -120,20 +121,46 @@ INSTANTIATE_TEST_SUITE_P(Lines, ConfiguratorLayout, testing::Values<int16_t>(25,
 
 class ConfiguratorSession : public BusConfiguratorFixture {};
 
-TEST_F(ConfiguratorSession, OpeningRefusesADamagedConfigurationAndWritesNothing) {
-    BusImageParts parts;
-    parts.devices = imageDevice(40, 0x0001, 2);
-    std::string damaged = busImage(parts);
-    damaged[kImageHeaderBytes + 2] ^= 0x01;
-    const std::string path = writeProjectFile(kWorkingImageName, damaged);
+TEST_F(ConfiguratorSession, OpeningRefusesAnUnusableConfigurationAndWritesNothing) {
+    BusModelBuilder bus;
+    exampleBus(bus);
+    writeConfiguration(bus);
+    const std::string good = readFile(projectFile(kWorkingImageName));
+    std::string badChecksum = good;
+    badChecksum[kImageHeaderBytes + 2] ^= 0x01;
+    std::string tooLong = good;
+    tooLong.resize(kWorkingImageLimit + 1, '\0');
+    struct Case {
+        const char* what;
+        std::string content;
+        bool directory;  // a directory of the name: it cannot be read
+    };
+    const Case cases[] = {
+        {"bad checksum", badChecksum, false},
+        {"30001 bytes", tooLong, false},
+        {"unreadable", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(projectFile(kWorkingImageName));
+        if (c.directory)
+            std::filesystem::create_directory(projectFile(kWorkingImageName));
+        else
+            writeProjectFile(kWorkingImageName, c.content);
+        clearMessageLines();
 
-    EXPECT_EQ(run({}), 0);
+        EXPECT_EQ(run({}), 0);
 
-    EXPECT_THAT(messageLine(), HasSubstr(kWorkingImageName));
-    EXPECT_EQ(readFile(path), damaged);
-    EXPECT_EQ(session().workBuffer, nullptr);
-    EXPECT_FALSE(session().flags & kBusOpen);
-    EXPECT_FALSE(projectFileExists(kCommentFileName));
+        EXPECT_THAT(messageLine(), HasSubstr(kWorkingImageName));
+        if (!c.directory) {
+            EXPECT_EQ(readFile(projectFile(kWorkingImageName)), c.content);
+        }
+        EXPECT_EQ(session().workBuffer, nullptr);
+        EXPECT_EQ(session().views[kListView], nullptr);
+        EXPECT_FALSE(session().flags & kBusOpen);
+        EXPECT_EQ(footLine().find("Help"), std::string::npos);
+        EXPECT_FALSE(projectFileExists(kCommentFileName));
+    }
 }
 
 }  // namespace
@@ -214,18 +241,42 @@ TEST_F(ConfiguratorOnExampleBus, LeavingShowsTheTestFormAndAsks955ThenSavesTheLi
 }
 
 TEST_F(ConfiguratorSession, AnEmptyConfigurationLeavesWithResult10AndIsSavedEmpty) {
-    std::vector<std::vector<int>> softKeys;
-    const uint16_t result = run({kEsc, kEnter}, [&](int) { softKeys.push_back(softKeysShown()); });
+    struct Wait {
+        std::vector<int> softKeys;
+        bool question;
+        bool form;
+        uint16_t view;
+    };
+    std::vector<Wait> waits;
+    // Esc leaves the empty configuration; N to the question keeps it open,
+    // Esc and Yes leave.
+    const uint16_t result = run({kEsc, kNo, kEnter, kEsc, kEnter}, [&](int) {
+        waits.push_back({softKeysShown(), messageLine().find("Leave the bus configurator") != std::string::npos,
+                         screen().find("Config. test") != std::string::npos, session().currentView});
+    });
 
     EXPECT_EQ(result, kLeaveEmpty);
-    ASSERT_FALSE(softKeys.empty());
-    EXPECT_EQ(softKeys.back(), std::vector<int>{1});
+    ASSERT_EQ(waits.size(), 5u);
+    for (size_t w : {1u, 2u, 4u}) {
+        SCOPED_TRACE(w);
+        EXPECT_TRUE(waits[w].question);
+        EXPECT_TRUE(waits[w].form);
+        EXPECT_EQ(waits[w].softKeys, std::vector<int>{1});
+    }
+    EXPECT_FALSE(waits[3].question);
+    EXPECT_FALSE(waits[3].form);
+    EXPECT_EQ(waits[3].view, kListView);
     ASSERT_TRUE(projectFileExists(kWorkingImageName));
     EXPECT_EQ(savedDevices(project()), std::vector<uint16_t>{});
     EXPECT_TRUE(allKeysTaken());
 }
 
-
+TEST_F(ConfiguratorSession, AnEmptyListWaitsForEachKeyAndTakesItOnce) {
+    // The empty list reads no key itself: a key that does nothing there is
+    // taken once, and the next one is waited for.
+    EXPECT_EQ(run({keyEvent('x'), keyEvent('7'), kEsc, kEnter}), kLeaveEmpty);
+    EXPECT_TRUE(allKeysTaken());
+}
 
 TEST_F(ConfiguratorSession, SoftKeysAndHelpFollowTheViewAndItsState) {
     enum class Bus { Empty, IoOnly, Example };
@@ -389,6 +440,23 @@ TEST_F(ConfiguratorSession, F5AndF6DoNothingWithoutLdOrGroup) {
         [&](int) { panelSeen = panelSeen || viewOpen(kLdPanelView) || viewOpen(kGroupPanelView); });
     EXPECT_FALSE(panelSeen);
     EXPECT_TRUE(allKeysTaken());
+}
+
+TEST_F(ConfiguratorOnExampleBus, F8InTheAlarmListDeletesOnlyAfterYesTo974) {
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        ASSERT_EQ(open(), 0);
+        // Enter shows the entry in view 3, here the alarm list; Del needs no
+        // question.
+        static_cast<TableContext*>(view(kPropertiesView).context)->tableKind = 0x6120;
+        plat::clearCallTrace();
+        std::vector<std::string> messages;
+        run({kEnter, function(8), yes ? kYes : kNo, kEnter, kEsc, kEsc, kEnter},
+            [&](int) { messages.push_back(messageLine()); });
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_THAT(messages, testing::Contains(HasSubstr("alarm")));
+        EXPECT_EQ(traced("dispatchBusAction 26371"), yes);
+    }
 }
 
 // The online session (mode 201) on the saved configuration, its online
