@@ -249,6 +249,8 @@ uint16_t runBusConfigWithoutWindow(BusSession& session) {
     const uint16_t mode = session.mode & 0xFF;
     if (session.workBuffer == nullptr && openBusWork(session) != 0) return mode == 5 ? 5 : 0;
     if (mode == 5) return 5;
+    // The generation goes on the caller's progress bar, restarted.
+    restartWaitProgress();
     deviceCommentFile(kSideRead, &session, 32, 0, nullptr);
     mfpFile(kSideRead, &session, 32, 0, nullptr);
     addFile(kSideRead, &session, 32, nullptr);
@@ -415,6 +417,8 @@ uint16_t openBusConfig(BusSession& session) {
     }
     if (g_configRequest == kConfigFromOnline || (session.flags & kBusFromController) != 0)
         fromController = readBusConfigFromController(session) == 0;
+    if (fromController)
+        session.model->setHeader(ModelWord::DeviceCount, displayCount(*session.model));
     if (!fromController && !loadBusConfig(session)) {
         releaseBusWork(session);
         return 1;

@@ -200,6 +200,7 @@ TEST_F(ConfiguratorOnExampleBus, LeavingShowsTheTestFormAndAsks955ThenSavesTheLi
     };
     std::vector<Wait> waits;
     uint16_t listCursor = 0, listKind = 0, listSize = 0;
+    g_currentHelpNumber = 1234;
     // Esc from the list, N keeps the configurator open, Esc and Enter (Yes)
     // leave.
     const uint16_t result = run({kEsc, kNo, kEnter, kEsc, kEnter}, [&](int) {
@@ -211,6 +212,7 @@ TEST_F(ConfiguratorOnExampleBus, LeavingShowsTheTestFormAndAsks955ThenSavesTheLi
     });
 
     EXPECT_EQ(result, kLeaveBack);
+    EXPECT_EQ(g_currentHelpNumber, 1234);
     ASSERT_EQ(waits.size(), 5u);
     // The list first, with its soft keys.
     EXPECT_FALSE(waits[0].form);
@@ -572,6 +574,20 @@ TEST_F(OnlineConfigurator, TheControllersConfigurationIsAskedForFirstWhenFlagged
         EXPECT_FALSE(displayAddresses(model()).empty() && (c.flags & kBusOnline));
         close();
     }
+}
+
+TEST_F(OnlineConfigurator, AModelReadFromTheControllerGetsItsDeviceCountAndNoFileIsRead) {
+    g_busOnlineStandIns.readBusConfigFromController = [](BusSession& bus) -> uint16_t {
+        BusConfigModel& model = *bus.model;
+        if (!buildFreshModel(model)) return 32767;
+        const auto source = deviceSource(50, buskind::kIo);
+        insertDeviceRecord(0, 0xFF, source, {}, model);
+        model.setHeader(ModelWord::DeviceCount, 0);
+        return 0;
+    };
+    ASSERT_EQ(open(201, kBusOnline | kBusFromController), 0);
+    EXPECT_EQ(displayAddresses(model()), std::vector<uint16_t>{50});
+    EXPECT_EQ(model().header(ModelWord::DeviceCount), 1);
 }
 
 TEST_F(ConfiguratorSession, Modes4And5RunWithoutAWindow) {
