@@ -465,7 +465,6 @@ constexpr uint16_t kLdList = 0x3000;
 constexpr uint16_t kGroupList = 0x4000;
 constexpr uint16_t kAlarmList = 0x6120;
 
-constexpr uint16_t kSidePanels = (1u << kLdPanelView) | (1u << kGroupPanelView);
 constexpr uint16_t kAddDeviceViews = 0x01E0;  // views 5 to 8
 constexpr uint16_t kAllViews = 0x0FFF;
 constexpr int16_t kNoFormView = 0x7FFF;

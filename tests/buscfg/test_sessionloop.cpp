@@ -406,9 +406,11 @@ TEST_F(ConfiguratorOnExampleBus, TheKeyTableHandsEachKeyToItsCommand) {
     }
 }
 
-TEST_F(ConfiguratorOnExampleBus, F10InTheListLeavesThroughTheFormCompletion) {
-    EXPECT_EQ(run({function(10), kEnter}), kLeaveBack);
-    EXPECT_TRUE(traced("finishBusForm"));
+TEST_F(ConfiguratorOnExampleBus, F10InTheListLeavesThroughTheQuestion) {
+    std::vector<std::string> messages;
+    EXPECT_EQ(run({function(10), kEnter}, [&](int) { messages.push_back(messageLine()); }), kLeaveBack);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_THAT(messages[1], HasSubstr("Leave the bus configurator"));
     EXPECT_TRUE(allKeysTaken());
 }
 
