@@ -100,6 +100,8 @@ TEST_P(ConfiguratorLayout, TheTwelveViewsTakeTheirPlacesForTheScreensLines) {
             EXPECT_EQ(table.model, session().model);
             EXPECT_EQ(table.session, &session());
             EXPECT_NE(table.cellText, nullptr);
+            EXPECT_EQ(table.cellTextBytes, 400);
+            EXPECT_EQ(table.contentBytes, slot == kPropertiesView ? 1000 : 400);
         } else if (r.handler == Handler::List) {
             EXPECT_EQ(v.context, &session());
         } else {
