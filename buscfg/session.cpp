@@ -331,6 +331,10 @@ constexpr ViewLayout kViewLayouts[kConfiguratorViews] = {
 
 int screenModeIndex() { return g_screenMode <= 2 ? g_screenMode : 0; }
 
+// Offline the overview table has the room from byte 40000 to the end of a
+// 60000-byte work buffer for its contents (the whole bus in one table).
+constexpr uint16_t kOfflineOverviewBytes = 20000;
+
 // Lays the twelve views out over their records for the current screen mode.
 void layOutViews(BusSession& session, BusViewRecords& records) {
     const int mode = screenModeIndex();
@@ -338,7 +342,8 @@ void layOutViews(BusSession& session, BusViewRecords& records) {
     for (BusView*& view : session.views) view = nullptr;
     for (uint16_t slot = 0; slot < kConfiguratorViews; ++slot) {
         const ViewLayout& layout = kViewLayouts[slot];
-        records.contents[slot].assign(layout.contentBytes, 0);
+        const bool offlineOverview = slot == kOverviewView && (session.flags & kBusOnline) == 0;
+        records.contents[slot].assign(offlineOverview ? kOfflineOverviewBytes : layout.contentBytes, 0);
         void* context = nullptr;
         std::span<uint8_t> tableData;
         if (layout.setupWord & kSetupTableContext) {

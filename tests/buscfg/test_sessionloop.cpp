@@ -101,7 +101,9 @@ TEST_P(ConfiguratorLayout, TheTwelveViewsTakeTheirPlacesForTheScreensLines) {
             EXPECT_EQ(table.session, &session());
             EXPECT_NE(table.cellText, nullptr);
             EXPECT_EQ(table.cellTextBytes, 400);
-            EXPECT_EQ(table.contentBytes, slot == kPropertiesView ? 1000 : 400);
+            // Offline the overview holds the whole bus.
+            const uint16_t contentBytes = slot == kPropertiesView ? 1000 : slot == kOverviewView ? 20000 : 400;
+            EXPECT_EQ(table.contentBytes, contentBytes);
         } else if (r.handler == Handler::List) {
             EXPECT_EQ(v.context, &session());
         } else {
