@@ -677,6 +677,11 @@ void SessionLoop::actOnKey() {
             const uint16_t panel = key == kKeyF5 ? kLdPanelView : kGroupPanelView;
             if (isOpen(s_.views[panel])) {
                 closeBusViews(bit(panel), s_);
+                // A panel closed from inside gives the focus to the list.
+                if (cur == panel) {
+                    s_.currentView = kListView;
+                    addPending(bit(kListView));
+                }
             } else {
                 if (TableContext* table = tableOf(panel)) table->tableKind = key == kKeyF5 ? kLdList : kGroupList;
                 view(panel).style = static_cast<uint16_t>(view(panel).style & ~kViewPrepared);

@@ -439,6 +439,14 @@ TEST_F(ConfiguratorOnExampleBus, F5AndF6OpenAndCloseTheSidePanelsOnlyWhenOffered
     EXPECT_FALSE(seen[4].groupPanel);
 }
 
+TEST_F(ConfiguratorOnExampleBus, TabMovesIntoAnOpenPanelAndClosingItGivesTheFocusBack) {
+    std::vector<uint16_t> views;
+    run({function(5), keyEvent(9, 15), function(5), kEsc, kEnter},
+        [&](int) { views.push_back(session().currentView); });
+    EXPECT_EQ(views, (std::vector<uint16_t>{kListView, kListView, kLdPanelView, kListView, kFormView}));
+    EXPECT_TRUE(allKeysTaken());
+}
+
 TEST_F(ConfiguratorSession, F5AndF6DoNothingWithoutLdOrGroup) {
     BusModelBuilder bus;
     bus.typedDevice(33, buskind::kIo, 0x0999);
