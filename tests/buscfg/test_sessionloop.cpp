@@ -235,7 +235,21 @@ TEST_F(ConfiguratorOnExampleBus, LeavingShowsTheTestFormAndAsks955ThenSavesTheLi
     EXPECT_EQ(waits[3].view, kListView);
     EXPECT_EQ(waits[3].message, "");
 
-    EXPECT_EQ(savedDevices(project()), displayAddresses(bus.model()));
+    // The configuration saved opens to the same devices, groups, LDs and
+    // header words.
+    BusModelBuilder reopened;
+    reopened.session().request.session = &project();
+    ASSERT_TRUE(loadBusConfig(reopened.session()));
+    EXPECT_EQ(displayAddresses(reopened.model()), displayAddresses(bus.model()));
+    for (uint16_t group : {1, 2}) EXPECT_EQ(groupMembers(group, reopened.model()), groupMembers(group, bus.model()));
+    for (uint16_t ld : {40, 41}) EXPECT_EQ(ldGroupWords(ld, reopened.model()), ldGroupWords(ld, bus.model()));
+    // The configuration test shown at leaving chose the Project LD the bus
+    // lacked; the other header words are as they were.
+    EXPECT_EQ(reopened.model().header(ModelWord::ProjectLd), 40);
+    for (uint16_t w = 7; w <= 17; ++w) {
+        if (w == static_cast<uint16_t>(ModelWord::ProjectLd)) continue;
+        EXPECT_EQ(reopened.model().word(2u * w), bus.model().word(2u * w)) << w;
+    }
     for (const char* name : {kCommentFileName, kMfpFileName, kAddFileName}) EXPECT_TRUE(projectFileExists(name)) << name;
     EXPECT_EQ(busConfigSummaryWord(kSummaryListCursor), listCursor);
     EXPECT_EQ(busConfigSummaryWord(kSummaryListKind), listKind);
