@@ -136,4 +136,174 @@ TEST_F(BusMenus, TheDisplayItemsSetTheListsModeAndOptions) {
     }
 }
 
+// Adding: the address form first, then the description views; F10 in the
+// version list adds the device chosen there.
+class AddingDevices : public BusMenus {
+protected:
+    // Opens the add-device views by the menu item and gives the address
+    // form the address as the field editor enters it.
+    void startAdding(const char* item, uint16_t address) {
+        ASSERT_EQ(menu(static_cast<int16_t>(kKeyF7), typed(item)), 0);
+        ASSERT_EQ(session().currentView, kFormView);
+        ASSERT_EQ(view(kFormView).viewKind & 0xF000, kFormSelectDevice);
+        b->catalogue().addressWord = address;
+    }
+};
+
+TEST_F(AddingDevices, AnMdAnLdAndAnIoDeviceThroughTheAddressFormAndTheViews) {
+    const struct {
+        const char* item;
+        uint16_t address;
+        uint16_t addressWord;  // what the form starts with
+        uint16_t role;         // countDevicesWithRole
+        bool activationView;
+    } cases[] = {
+        {"m", 40, 0x800, 4, true},
+        {"l", 41, 0x400, 2, true},
+        {"s", 50, 0x100, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const uint16_t before = countDevicesWithRole(c.role, model());
+        ASSERT_EQ(menu(static_cast<int16_t>(kKeyF7), typed(c.item)), 0);
+        EXPECT_EQ(session().currentView, kFormView);
+        EXPECT_EQ(session().formViewWord, kFormView << 8 | kManufacturerView << 4);
+        EXPECT_EQ(b->catalogue().addressWord, c.addressWord);
+        const uint16_t views = 1u << kManufacturerView | 1u << kDeviceNameView | 1u << kDeviceVersionView;
+        EXPECT_EQ(session().pendingViewMask & views, views);
+        EXPECT_EQ((session().pendingViewMask >> kActivationView) & 1, c.activationView ? 1 : 0);
+        b->catalogue().addressWord = c.address;
+        EXPECT_EQ(finish(), kLeaveStay);
+        EXPECT_EQ(session().currentView, kManufacturerView);
+        EXPECT_EQ(session().formView, 0x7FFF);
+        session().currentView = kDeviceVersionView;
+        EXPECT_EQ(finish(), kLeaveDeviceAdded);
+        EXPECT_NE(deviceTableEntry(c.address, model()), 0);
+        EXPECT_EQ(countDevicesWithRole(c.role, model()), before + 1);
+        EXPECT_TRUE(waitLines.empty());
+        // The session closes the views; the next adding starts afresh.
+        closeBusViews(0x3E0, session());
+        session().currentView = kListView;
+        view(kListView).handler(view(kListView), kViewPrepare);
+    }
+}
+
+TEST_F(AddingDevices, AnAddressInUseAsksWhetherToReplaceTheDevice) {
+    controllerAndIo();
+    startAdding("s", 40);
+    // No keeps the form open.
+    EXPECT_EQ(finish({kNo, kEnter}), kLeaveStay);
+    ASSERT_FALSE(waitMessages.empty());
+    EXPECT_EQ(waitMessages[0], msg::kAddressInUse);
+    EXPECT_NE(waitLines.at(0).find("40"), std::string::npos) << waitLines[0];
+    EXPECT_EQ(session().currentView, kFormView);
+    EXPECT_EQ(session().formView, kFormView);
+    // Yes takes the address; the device chosen then replaces the old one.
+    EXPECT_EQ(finish({kYes, kEnter}), kLeaveStay);
+    EXPECT_EQ(session().currentView, kManufacturerView);
+    EXPECT_EQ(b->catalogue().commandWord, 0x4100 | 40);
+    const uint16_t devices = displayCount(model());
+    session().currentView = kDeviceVersionView;
+    EXPECT_EQ(finish(), kLeaveDeviceAdded);
+    EXPECT_TRUE(waitLines.empty());
+    EXPECT_EQ(displayCount(model()), devices);
+}
+
+TEST_F(AddingDevices, AnAddressOutsideTheBusIsRefusedAtF10) {
+    for (uint16_t address : {0x100, 31, 96}) {
+        SCOPED_TRACE(address);
+        TearDown();
+        SetUp();
+        startAdding("s", address);
+        EXPECT_EQ(finish(), kLeaveStay);
+        EXPECT_EQ(lastMessageNumber(), msg::kFieldInputRefused);
+        EXPECT_EQ(session().currentView, kFormView);
+        EXPECT_EQ(displayCount(model()), 0);
+    }
+}
+
+TEST_F(AddingDevices, CompactingBeforeAddingKeepsTheHeaderWords) {
+    controllerAndIo();
+    for (uint16_t address : {41, 42, 43, 44}) ioDevice(address);
+    deleteDevice(44, model());
+    view(kListView).handler(view(kListView), kViewPrepare);
+    model().setHeader(ModelWord::AlteredFlags, 0x5A5A);
+    model().setHeader(ModelWord::BusParameter5, 0x1234);
+    model().setHeader(ModelWord::BusParameter11, 7);
+    std::vector<uint16_t> header;
+    for (uint16_t w = 7; w <= 17; ++w) header.push_back(model().word(2u * w));
+    const uint16_t freeBefore = model().freePointer();
+    const std::vector<uint16_t> devices = displayAddresses(model());
+    startAdding("s", 50);
+    std::vector<uint16_t> after;
+    for (uint16_t w = 7; w <= 17; ++w) after.push_back(model().word(2u * w));
+    EXPECT_EQ(after, header);
+    EXPECT_LT(model().freePointer(), freeBefore);
+    EXPECT_EQ(displayAddresses(model()), devices);
+}
+
+// Deleting clears the device's entries of the side files and nothing of
+// another device.
+TEST_F(BusMenus, DeletingADeviceClearsItsSideFileEntries) {
+    controllerAndIo();
+    for (uint16_t address : {33, 40}) {
+        deviceCommentFile(kSideSet, &session(), address, 1, "Pump room");
+        uint8_t fast = 1;
+        addFile(kSideSet, &session(), static_cast<uint16_t>(address | kSecondSide), &fast);
+        uint8_t entry[kMfpEntryBytes] = {0x41, 0, 2, 0, 1, 1};
+        mfpFile(kSideSet, &session(), address, 0, entry);
+    }
+    pointListAt(40);
+    EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("d")), 0);
+    EXPECT_EQ(deviceTableEntry(40, model()), 0);
+    EXPECT_NE(deviceTableEntry(33, model()), 0);
+    for (uint16_t address : {33, 40}) {
+        SCOPED_TRACE(address);
+        const bool kept = address == 33;
+        EXPECT_EQ(std::string(deviceCommentFile(kSideGet, &session(), address, 1, nullptr)),
+                  kept ? "Pump room         " : std::string(18, ' '));
+        uint8_t fast = 9;
+        addFile(kSideGet, &session(), static_cast<uint16_t>(address | kSecondSide), &fast);
+        EXPECT_EQ(fast, kept ? 1 : 0);
+        uint8_t entry[kMfpEntryBytes] = {};
+        mfpFile(kSideGet, &session(), address, 0, entry);
+        EXPECT_EQ(entry[0], kept ? 0x41 : 0);
+    }
+    EXPECT_EQ(pushedKey(), kKeyEsc);
+}
+
+TEST_F(BusMenus, DeletingTheLastDeviceOrTheLastLdClosesThePanels) {
+    const struct {
+        const char* what;
+        bool withIo;
+        uint16_t address;  // deleted
+        bool menuAgain;
+    } cases[] = {
+        {"the last device", false, 33, true},
+        {"the last LD", true, 33, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        add("C_MDLD", 2, 3, 33);
+        if (c.withIo) ioDevice();
+        pointListAt(c.address);
+        session().pendingViewMask = 1u << kListView | 1u << kLdPanelView | 1u << kGroupPanelView;
+        EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("d")), 0);
+        EXPECT_EQ(session().pendingViewMask & (1u << kLdPanelView | 1u << kGroupPanelView), 0);
+        EXPECT_EQ((session().pendingViewMask & 1) != 0, c.withIo);
+        EXPECT_EQ(pushedKey(), c.menuAgain ? kKeyF7 : kKeyEsc);
+    }
+}
+
+TEST_F(BusMenus, SelectingTheProjectLdTakesTheListEntry) {
+    controllerAndIo();
+    add("C_LD", 2, 1, 34);
+    pointListAt(34);
+    EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("j")), 0);
+    EXPECT_EQ(model().header(ModelWord::ProjectLd), 34);
+    EXPECT_EQ(pushedKey(), kKeyEsc);
+}
+
 }  // namespace
