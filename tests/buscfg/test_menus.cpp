@@ -6,9 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@
 #include "buscfg/messages.h"
 #include "buscfg/sidefiles.h"
 #include "platform/calltrace.h"
+#include "platform/files.h"
+#include "shell/messages.h"
 #include "ui/ui.h"
 
 using namespace testing_support;
@@ -304,6 +308,150 @@ TEST_F(BusMenus, SelectingTheProjectLdTakesTheListEntry) {
     EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("j")), 0);
     EXPECT_EQ(model().header(ModelWord::ProjectLd), 34);
     EXPECT_EQ(pushedKey(), kKeyEsc);
+}
+
+// Importing a saved configuration from a directory below the project.
+class ImportingConfiguration : public BusMenus {
+protected:
+    void SetUp() override {
+        BusMenus::SetUp();
+        source = projectFile("SAVED");
+        std::filesystem::create_directory(source);
+    }
+    static void write(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // A saved configuration of devices 40 and 50 and its side files, in
+    // lower-case names.
+    void savedConfiguration() {
+        BusImageParts parts;
+        parts.devices = imageDevice(40, 0x0001, 2, {{2, "Import 40"}}) + imageDevice(50, 0x0001, 2);
+        image = busImage(parts);
+        write(source + "/kr_lnk.knf", image);
+        add = std::string("\0\0\1\0\x80\0", 6) + std::string(kAddDataBytes, '\0');
+        add[6 + 2 * (40 - 32)] = 1;
+        write(source + "/add.knf", add);
+        mfp = std::string(kMfpFileBytes, '\0');
+        mfp[8] = 2;
+        write(source + "/mfp.knf", mfp);
+        comments = std::string(kCommentFileBytes, 'c');
+        write(source + "/komment.anw", comments);
+    }
+    // The chooser's keys: the directory "SAVED" entered and chosen.
+    std::vector<plat::InputEvent> chooseSaved(std::vector<plat::InputEvent> then = {}) {
+        return typed("s") + std::vector{kEnter, kEnter} + then;
+    }
+    bool projectHas(const char* name) { return std::filesystem::exists(projectFile(name)); }
+
+    std::string source;
+    std::string image, add, mfp, comments;
+};
+
+TEST_F(ImportingConfiguration, TwoDevicesAreReplacedWithoutAQuestionAndTheSideFilesComeAlong) {
+    controllerAndIo();
+    savedConfiguration();
+    EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("i") + chooseSaved()), 0);
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(displayAddresses(model()), (std::vector<uint16_t>{40, 50}));
+    EXPECT_EQ(read(projectFile("KR_LNK.KN0")), image);
+    EXPECT_EQ(read(projectFile("ADD.KN0")), add);
+    EXPECT_EQ(read(projectFile("MFP.KN0")), mfp);
+    EXPECT_EQ(read(projectFile("KOMMENT.AN0")), comments);
+    // The tables were read again.
+    uint8_t fast = 0;
+    addFile(kSideGet, &session(), 40, &fast);
+    EXPECT_EQ(fast, 1);
+    EXPECT_EQ(std::string(deviceCommentFile(kSideGet, &session(), 33, 1, nullptr)), std::string(18, 'c'));
+    EXPECT_TRUE(session().pendingViewMask & 1);
+}
+
+TEST_F(ImportingConfiguration, MoreThanTwoDevicesAskFirstAndNoChangesNothing) {
+    controllerAndIo();
+    ioDevice(41);
+    savedConfiguration();
+    const std::vector<uint8_t> before = modelBytes(model());
+    EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("i") + chooseSaved({kNo, kEnter})), 0);
+    EXPECT_NE(std::find(waitMessages.begin(), waitMessages.end(), msg::kReplaceByImport), waitMessages.end());
+    EXPECT_EQ(modelBytes(model()), before);
+    for (const char* name : {"KR_LNK.KN0", "ADD.KN0", "MFP.KN0", "KOMMENT.AN0"}) EXPECT_FALSE(projectHas(name)) << name;
+    // Yes replaces it.
+    EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("i") + chooseSaved({kYes, kEnter})), 0);
+    EXPECT_EQ(displayAddresses(model()), (std::vector<uint16_t>{40, 50}));
+}
+
+TEST_F(ImportingConfiguration, AConfigurationThatCannotBeUsedChangesNothing) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string& source, const std::string& image)> spoil;
+        uint16_t message;
+    } cases[] = {
+        {"none saved", [](const std::string& source, const std::string&) { std::filesystem::remove(source + "/kr_lnk.knf"); },
+         msg::kNoSavedConfiguration},
+        {"a bad checksum",
+         [](const std::string& source, const std::string& image) {
+             std::string bad = image;
+             bad[kImageHeaderBytes + 2] ^= 1;
+             write(source + "/kr_lnk.knf", bad);
+         },
+         msg::kFileDamaged},
+        {"30001 bytes",
+         [](const std::string& source, const std::string& image) {
+             std::string longer = image;
+             longer.resize(kWorkingImageLimit + 1, '\0');
+             write(source + "/kr_lnk.knf", longer);
+         },
+         msg::kFileDamaged},
+        {"a short comment file",
+         [](const std::string& source, const std::string&) { write(source + "/komment.anw", "short"); }, msg::kFileDamaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        controllerAndIo();
+        savedConfiguration();
+        c.spoil(source, image);
+        write(projectFile("ADD.KN0"), "old");
+        const std::vector<uint8_t> before = modelBytes(model());
+        EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("i") + chooseSaved()), 0);
+        EXPECT_EQ(lastMessageNumber(), c.message);
+        EXPECT_EQ(modelBytes(model()), before);
+        EXPECT_FALSE(projectHas("KR_LNK.KN0"));
+        EXPECT_EQ(read(projectFile("ADD.KN0")), "old");
+        EXPECT_FALSE(projectHas("MFP.KN0"));
+    }
+}
+
+TEST_F(ImportingConfiguration, AMissingSideFileGivesItsDefaults) {
+    controllerAndIo();
+    savedConfiguration();
+    std::filesystem::remove(source + "/add.knf");
+    uint8_t fast = 1;
+    addFile(kSideSet, &session(), 50, &fast);
+    addFile(kSideWrite, &session(), 50, nullptr);
+    EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("i") + chooseSaved()), 0);
+    const std::vector<uint8_t> defaults = sideFileDefaults(kAddFileName);
+    EXPECT_EQ(read(projectFile("ADD.KN0")), std::string(defaults.begin(), defaults.end()));
+    addFile(kSideGet, &session(), 50, &fast);
+    EXPECT_EQ(fast, 0);
+    EXPECT_EQ(read(projectFile("MFP.KN0")), mfp);
+}
+
+TEST_F(ImportingConfiguration, AFailedWriteLeavesTheConfigurationAsItWas) {
+    controllerAndIo();
+    savedConfiguration();
+    write(projectFile("KR_LNK.KN0"), "old image");
+    const std::vector<uint8_t> before = modelBytes(model());
+    plat::failReplaceFileAt(plat::ReplaceStep::Rename);
+    EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("i") + chooseSaved()), 0);
+    EXPECT_EQ(lastMessageNumber(), msg::kFileNotWritten);
+    EXPECT_EQ(modelBytes(model()), before);
+    EXPECT_EQ(read(projectFile("KR_LNK.KN0")), "old image");
+    EXPECT_FALSE(projectHas("MFP.KN0"));
 }
 
 }  // namespace
