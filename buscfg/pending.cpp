@@ -10,13 +10,20 @@
 #include "buscfg/descriptions.h"
 #include "buscfg/devices.h"
 #include "buscfg/model.h"
+#include "buscfg/session.h"
 #include "platform/calltrace.h"
 
-// The bus configurator does not run yet: nothing is opened or written.
-uint16_t busConfigSession(BusSession& session) {
-    plat::noteCall("busConfigSession " + std::to_string(session.mode) + " " +
-                   std::to_string(session.flags));
+// The online bus functions are not built yet: a step starts nothing and
+// asks for nothing, and no configuration is read from the controller (the
+// session then reads the configuration file).
+uint16_t busOnlineStep(uint16_t step, BusSession&) {
+    plat::noteCall("busOnlineStep " + std::to_string(step));
     return 0;
+}
+
+uint16_t readBusConfigFromController(BusSession&) {
+    plat::noteCall("readBusConfigFromController");
+    return 32767;
 }
 
 // No device mask is derived yet: the masks stay as they are.

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 struct BusSession;
+struct BusView;
 
 // What reading a configuration file found.
 enum class BusFileRead {
@@ -28,11 +30,11 @@ BusFileRead readBusConfigFile(const BusSession& session, const char* name, std::
 // model is then not to be used and nothing is to be written.
 bool loadBusConfig(BusSession& session);
 
-// Saves the session's model as "KR_LNK.KN0" of the project, then the
-// three side files.  Each file is replaced whole, so that a failed write
-// leaves the old one as it was (message 319 with its name); an image the
-// writer refuses (message 900) writes no "KR_LNK.KN0".  True when
-// everything was written.
+// Saves the session's model: first the three side files, then the image
+// as "KR_LNK.KN0" of the project.  Each file is replaced whole, so that a
+// failed write leaves the old one as it was (message 319 with its name);
+// an image the writer refuses (message 900) writes no "KR_LNK.KN0".  True
+// when everything was written.
 bool saveBusConfig(BusSession& session);
 
 // The session's records, each allocated apart: the model's area, the
@@ -54,3 +56,78 @@ void releaseBusWork(BusSession& session);
 // or the generator's non-zero result; 0 when the configuration cannot be
 // loaded.  Neither writes "KR_LNK.KN0".
 uint16_t runBusConfigWithoutWindow(BusSession& session);
+
+// ---------------------------------------------------------------------------
+// The interactive session's views
+// ---------------------------------------------------------------------------
+
+// Set-up word bits of initBusView.
+inline constexpr uint16_t kSetupListHandler = 0x001;   // the device and group list
+inline constexpr uint16_t kSetupTwoLineHeading = 0x002;  // contentRow 3 instead of 1
+inline constexpr uint16_t kSetupFormHandler = 0x004;   // the catalogue and form views
+inline constexpr uint16_t kSetupTableContext = 0x010;  // a table context is prepared
+
+// Fills one view of the session: its handler by the set-up word (bit 0 the
+// list, else bit 2 the forms, else the tables), viewKind from the set-up
+// word's bits 8-11 (form number, into bits 0-3) and 4-7 (0x10 table view,
+// 0x20 form view, into bits 8-11), contentRow, style, context, position,
+// size limit and its content buffer; closed (no window), width 40, no key
+// and no cursor shown yet.  With set-up bit 4 the context is a table
+// context, which gets the view, the model, the session and the table data
+// area for its cell texts.
+void initBusView(uint16_t setupWord, uint16_t slot, BusSession& session, uint16_t style, void* context,
+                 uint16_t position, uint16_t sizeLimit, std::span<uint8_t> tableData, std::span<uint8_t> content,
+                 uint8_t* sharedArea, BusView& view);
+
+// Opens the interactive session: allocates its records (the model, the
+// cursor, the catalogue with the loaded device descriptions, the twelve
+// views with their content buffers and table contexts, the shared scratch
+// area), lays the views out for the screen's 25, 43 or 50 lines, loads the
+// configuration (from the controller first when asked, else the project's
+// file), puts the list's cursor and display mode back from
+// g_busConfigSummary and opens the foot line.  0 when open (flag 0x40
+// set); 1 when the records cannot be allocated (message 900), the
+// configuration file was refused (message 318) or the foot line cannot be
+// opened, and then nothing is held; 5 in mode 5 once the model is loaded.
+uint16_t openBusConfig(BusSession& session);
+// Closes what openBusConfig made: the foot line, every view's window, the
+// records; flag 0x40 is cleared.
+void closeBusConfig(BusSession& session);
+
+// The view that Esc in the properties view 3 returns to (1 to 4, else the
+// list), kept beside view 3's table context; 0 for a session without the
+// interactive records.
+uint16_t propertiesReturnView(const BusSession& session);
+void setPropertiesReturnView(BusSession& session, uint16_t view);
+
+// The words of g_busConfigSummary that the offline session keeps: the
+// list's cursor (word 0), its viewKind with the display mode (word 1) and
+// its size limit (word 3).
+inline constexpr int kSummaryListCursor = 0;
+inline constexpr int kSummaryListKind = 1;
+inline constexpr int kSummaryListSize = 3;
+uint16_t busConfigSummaryWord(int word);
+void setBusConfigSummaryWord(int word, uint16_t value);
+
+// ---------------------------------------------------------------------------
+// The online bus functions that the session reaches
+// ---------------------------------------------------------------------------
+
+// Steps of busOnlineStep.
+inline constexpr uint16_t kOnlineShowStatus = 1;   // status of the device under the list cursor
+inline constexpr uint16_t kOnlineErrorStack = 2;   // Enter on a device: read its error stack
+inline constexpr uint16_t kOnlineRunFunction = 3;  // every pass: run the current function
+inline constexpr uint16_t kOnlineReadMasks = 4;    // read the bus device masks
+inline constexpr uint16_t kOnlineStartFunction = 5;  // from the " Display " menu
+// Results of step 3 that the session acts on.
+inline constexpr uint16_t kOnlineEndSession = 1;
+inline constexpr uint16_t kOnlineLeave = 2;
+inline constexpr uint16_t kOnlineNextView = 3;
+inline constexpr uint16_t kOnlineListView = 5;
+
+// One step of the online bus functions; its result.
+uint16_t busOnlineStep(uint16_t step, BusSession& session);
+// Rebuilds the session's model from the connected controller: 0 when
+// done, 32767 when a block could not be read (the session then reads the
+// configuration file instead).
+uint16_t readBusConfigFromController(BusSession& session);

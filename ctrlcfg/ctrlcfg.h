@@ -201,6 +201,11 @@ uint16_t konfig(SessionRecord& session, CommandWords& words);
 // The online session's request context while the session runs the
 // configurator from its menu (code 25); null at every other time.
 extern RequestContext* g_configOnlineRecord;
+// The project the configurator works on, and the command word 0 it was
+// entered with (kConfigFromOnline from the online menu).
+extern SessionRecord* g_configProject;
+extern uint16_t g_configRequest;
+inline constexpr uint16_t kConfigFromOnline = 25;
 
 // 1 when the block file of the name ("DB002") in the project's directory
 // opens for reading, else 0.

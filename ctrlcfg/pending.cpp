@@ -2,19 +2,34 @@
 // notes its call for tests, shows nothing and gives the neutral result.
 #include <string>
 
+#include "buscfg/buscfg.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "platform/calltrace.h"
 #include "shell/records.h"
+#include "ui/ui.h"
 
 namespace {
 void note(const std::string& entry) { plat::noteCall(entry); }
+// The main menu's configuration entry.
+constexpr uint16_t kConfigurationEntry = 24;
 }  // namespace
 
-// The configurator only reads the command words (and notes whether the
-// online session's request context is at hand).
-uint16_t konfig(SessionRecord&, CommandWords& words) {
+SessionRecord* g_configProject = nullptr;
+uint16_t g_configRequest = 0;
+
+// The configurator's pages are not built yet.  Its entry 24 goes straight
+// to what the page item of the bus does: the bus configurator, offline, on
+// the project; every other entry only reads the command words (and notes
+// whether the online session's request context is at hand).
+uint16_t konfig(SessionRecord& session, CommandWords& words) {
     note("konfig " + std::to_string(words.word[0]) + (g_configOnlineRecord != nullptr ? " online" : ""));
-    return 0;
+    if (words.word[0] != kConfigurationEntry) return 0;
+    g_configProject = &session;
+    g_configRequest = kConfigurationEntry;
+    BusSession bus;
+    bus.request.session = g_configProject;
+    const uint16_t result = busConfigSession(bus);
+    return mainMenuHotkey(static_cast<int16_t>(result)) != 0 ? result : 0;
 }
 
 // No password is asked yet: nothing is entered, so the online start sends

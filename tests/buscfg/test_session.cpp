@@ -177,6 +177,14 @@ TEST_F(BusSessionFiles, AFailedOrRefusedWriteKeepsTheOldConfiguration) {
         {"write-protected", plat::ReplaceStep::None, true},
     };
     buildImageModel(*model_);
+    // The side files are written first: kept write-protected here, they are
+    // left as they are, and the failure reaches the configuration's own
+    // replacement.
+    const char* sideFiles[] = {kCommentFileName, kMfpFileName, kAddFileName};
+    for (const char* name : sideFiles) {
+        dir.write("P/" + std::string(name), "old side file");
+        ::chmod(file(name).c_str(), 0444);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = file(kWorkingImageName);
@@ -184,12 +192,34 @@ TEST_F(BusSessionFiles, AFailedOrRefusedWriteKeepsTheOldConfiguration) {
         if (c.writeProtected) ::chmod(path.c_str(), 0444);
         plat::failReplaceFileAt(c.step);
         clearMessageLines();
-        EXPECT_FALSE(saveBusConfig(model_->session()));
+        // Each side file reports itself (319) before the next message.
+        questionsDuring(3, [&] { EXPECT_FALSE(saveBusConfig(model_->session())); });
         plat::failReplaceFileAt(plat::ReplaceStep::None);
         EXPECT_THAT(messageLine(), HasSubstr(kWorkingImageName));
         EXPECT_EQ(readFile(path), old);
         ::chmod(path.c_str(), 0644);
     }
+    for (const char* name : sideFiles) {
+        EXPECT_EQ(readFile(file(name)), "old side file") << name;
+        ::chmod(file(name).c_str(), 0644);
+    }
+}
+
+TEST_F(BusSessionFiles, TheSideFilesAreWrittenBeforeTheConfiguration) {
+    buildImageModel(*model_);
+    dir.write("P/" + std::string(kCommentFileName), "old comments");
+    dir.write("P/" + std::string(kWorkingImageName), twoDeviceImage());
+    // The first file replaced fails: the comments keep their old bytes, and
+    // the configuration behind them is still written.
+    plat::failReplaceFileAt(plat::ReplaceStep::Write);
+    clearMessageLines();
+    saveBusConfig(model_->session());
+    plat::failReplaceFileAt(plat::ReplaceStep::None);
+    EXPECT_EQ(readFile(file(kCommentFileName)), "old comments");
+    EXPECT_THAT(messageLine(), HasSubstr(kCommentFileName));
+    auto reopened = freshBuilder();
+    ASSERT_TRUE(loadBusConfig(reopened->session()));
+    EXPECT_EQ(displayAddresses(reopened->model()), displayAddresses(model_->model()));
 }
 
 TEST_F(BusSessionFiles, Mode5LeavesALoadedModelToTheCallerOrNoneForADamagedFile) {
