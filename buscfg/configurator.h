@@ -47,13 +47,6 @@ uint16_t dispatchBusAction(uint16_t action, BusSession& session);
 // Shows the current entry of one view in another (from << 8 | to); the
 // views to redraw.
 uint16_t openFormForEntry(uint16_t fromTo, uint16_t action, BusSession& session);
-// View 3's table context keeps the view to return to (the view whose entry
-// it shows) in bits 8-11 of its tableNumber; bits 0-7 and 14 keep their
-// use (the entry's second word, the cursor placed).
-inline constexpr uint16_t kReturnViewShift = 8;
-inline constexpr uint16_t kReturnViewBits = 0x0F00;
-// The view to return to from view 3 (0 when it names none).
-uint16_t propertiesReturnView(const BusSession& session);
 // F10: completes the form or the choice of the current view; the leave
 // code (0 stay, 1 back, 2 a device was added).
 uint16_t finishBusForm(BusSession& session);

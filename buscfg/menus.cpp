@@ -20,6 +20,7 @@
 #include "buscfg/image.h"
 #include "buscfg/messages.h"
 #include "buscfg/model.h"
+#include "buscfg/session.h"
 #include "buscfg/sidefiles.h"
 #include "buscfg/views.h"
 #include "ctrlcfg/ctrlcfg.h"
@@ -65,13 +66,6 @@ uint16_t countGroups(const BusConfigModel& model) {
     for (uint16_t g = 0; g < 32; ++g)
         if (groupRecordAt(g, model) != 0) ++groups;
     return groups;
-}
-
-uint16_t propertiesReturnView(const BusSession& session) {
-    const BusView* view = session.views[kPropertiesView];
-    if (view == nullptr || view->context == nullptr) return kListView;
-    const auto* table = static_cast<const TableContext*>(view->context);
-    return static_cast<uint16_t>((table->tableNumber & kReturnViewBits) >> kReturnViewShift);
 }
 
 namespace {
@@ -221,7 +215,7 @@ ViewEntry currentEntry(BusSession& session, uint16_t slot) {
     entry.second = static_cast<uint16_t>(view->drawTo);
     if (slot != kListView) {
         const TableContext* table = tableOf(session, slot);
-        entry.second = table != nullptr ? static_cast<uint16_t>(table->tableNumber & ~kReturnViewBits) : 0;
+        entry.second = table != nullptr ? table->tableNumber : 0;
     }
     return entry;
 }
@@ -245,6 +239,7 @@ void makePropertiesTable(BusSession& session, uint16_t kind, uint16_t position, 
     view->contentRow = 1;
     table->tableKind = kind;
     table->tableNumber = 0;
+    setPropertiesReturnView(session, kListView);
     setViewCursor(0, 1, *view);
     if (session.catalogue != nullptr) session.catalogue->activationWord = 0;
     view->style &= static_cast<uint16_t>(~kViewPrepared);
@@ -647,8 +642,10 @@ uint16_t busMenuCommand(int16_t key, BusSession& session) {
         case 209:
         case 210:
             cancelPendingJob(1, session);
-            // The function starts in the session's next online step.
-            if ((session.flags & kBusJobPending) == 0) session.mode = static_cast<uint16_t>(code);
+            if ((session.flags & kBusJobPending) == 0) {
+                session.mode = static_cast<uint16_t>(code);
+                busOnlineStep(kOnlineStartFunction, session);
+            }
             break;
         default: showMessage(kMsgLine, msg::kNotAvailable); break;
     }
@@ -751,9 +748,8 @@ uint16_t openFormForEntry(uint16_t fromTo, uint16_t action, BusSession& session)
         }
         if (TableContext* target = tableOf(session, to)) {
             target->tableKind = static_cast<uint16_t>((entry.word & 0x0FFF) | kind);
-            target->tableNumber = static_cast<uint16_t>(entry.second & ~kReturnViewBits);
-            if (to == kPropertiesView)
-                target->tableNumber |= static_cast<uint16_t>((from << kReturnViewShift) & kReturnViewBits);
+            target->tableNumber = entry.second;
+            if (to == kPropertiesView) setPropertiesReturnView(session, from);
         }
         clearPrepared(session, to);
         redraw = static_cast<uint16_t>(1u << to);

@@ -33,8 +33,6 @@ using testing::ElementsAre;
 
 namespace {
 
-const plat::InputEvent kF7 = functionKey(7);
-const plat::InputEvent kF9 = functionKey(9);
 
 std::vector<uint8_t> modelBytes(const BusConfigModel& model) {
     return {model.bytes().begin(), model.bytes().begin() + model.freePointer()};
@@ -42,26 +40,12 @@ std::vector<uint8_t> modelBytes(const BusConfigModel& model) {
 
 class BusMenus : public BusMenuFixture {
 protected:
-    // Devices added from the shipped descriptions as the add-device views
-    // add them.
-    void add(const char* file, uint16_t group, uint16_t activations, uint16_t address) {
-        ASSERT_EQ(addDescribedDevice(session(), file, group, activations, address), 1) << file;
-        view(kListView).handler(view(kListView), kViewPrepare);
-    }
-    void ioDevice(uint16_t address = 40) { add("IO8_1A", 3, 1, address); }
+    void ioDevice(uint16_t address = 40) { addDevice("IO8_1A", 3, 1, address); }
     // A controller that is management device and LD at 33 and an 8-in/
     // 8-out device at 40.
     void controllerAndIo() {
-        add("C_MDLD", 2, 3, 33);
+        addDevice("C_MDLD", 2, 3, 33);
         ioDevice();
-    }
-    // The key the command left for the session's next read: F7 when it
-    // asked for the menu again, else the Esc given here.
-    uint16_t pushedKey() {
-        feedKeys({kEsc});
-        const uint16_t key = rkeyin();
-        feedKeys({});
-        return key;
     }
 };
 
@@ -86,14 +70,18 @@ TEST_F(BusMenus, RefusedCommandsLeaveTheModelAsItWas) {
     };
     const std::vector<Case> cases = {
         {"a second management device", [this] { controllerAndIo(); }, "m", msg::kManagementDeviceExists, false},
-        {"no descriptions", [this] { controllerAndIo(); b->catalogue().descriptionCount = 0; }, "l",
+        {"no descriptions", [this] { controllerAndIo(); catalogue().descriptionCount = 0; }, "l",
          msg::kNoDescriptions, false},
         {"group-LD allocation without an LD", [this] { ioDevice(); }, "p", msg::kNeedsLdAndGroup,
          true},
         {"an I/O device as Project LD", [this] { controllerAndIo(); pointListAt(40); }, "j", msg::kNotProjectLd,
          true},
         {"alarms without an LD", [this] { ioDevice(); }, "a", msg::kNeedsLdAndGroup, true},
-        {"alarms without the fieldbus option", [this] { controllerAndIo(); b->group(0, {40 | kFirstSide}); }, "a",
+        {"alarms without the fieldbus option", [this] {
+             controllerAndIo();
+             WordList members(0, {40 | kFirstSide});
+             storeGroup(members.list(), model());
+         }, "a",
          msg::kFieldbusOptionOff, false},
         {"alarms without a group", [this] { controllerAndIo(); setFieldbusOption(true); }, "a",
          msg::kNeedsLdAndGroup, true},
@@ -105,11 +93,12 @@ TEST_F(BusMenus, RefusedCommandsLeaveTheModelAsItWas) {
         c.arrange();
         view(kListView).handler(view(kListView), kViewPrepare);
         const std::vector<uint8_t> before = modelBytes(model());
+        const int16_t formView = session().formView;
         EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed(c.item)), 0);
         EXPECT_EQ(lastMessageNumber(), c.message);
         EXPECT_EQ(modelBytes(model()), before);
         EXPECT_EQ(session().currentView, kListView);
-        EXPECT_EQ(session().formView, 0x7FFF);
+        EXPECT_EQ(session().formView, formView);
         EXPECT_EQ(pushedKey(), c.menuAgain ? kKeyF7 : kKeyEsc);
         clearMessageLines();
     }
@@ -150,7 +139,7 @@ protected:
         ASSERT_EQ(menu(static_cast<int16_t>(kKeyF7), typed(item)), 0);
         ASSERT_EQ(session().currentView, kFormView);
         ASSERT_EQ(view(kFormView).viewKind & 0xF000, kFormSelectDevice);
-        b->catalogue().addressWord = address;
+        catalogue().addressWord = address;
     }
 };
 
@@ -172,11 +161,11 @@ TEST_F(AddingDevices, AnMdAnLdAndAnIoDeviceThroughTheAddressFormAndTheViews) {
         ASSERT_EQ(menu(static_cast<int16_t>(kKeyF7), typed(c.item)), 0);
         EXPECT_EQ(session().currentView, kFormView);
         EXPECT_EQ(session().formViewWord, kFormView << 8 | kManufacturerView << 4);
-        EXPECT_EQ(b->catalogue().addressWord, c.addressWord);
+        EXPECT_EQ(catalogue().addressWord, c.addressWord);
         const uint16_t views = 1u << kManufacturerView | 1u << kDeviceNameView | 1u << kDeviceVersionView;
         EXPECT_EQ(session().pendingViewMask & views, views);
         EXPECT_EQ((session().pendingViewMask >> kActivationView) & 1, c.activationView ? 1 : 0);
-        b->catalogue().addressWord = c.address;
+        catalogue().addressWord = c.address;
         EXPECT_EQ(finish(), kLeaveStay);
         EXPECT_EQ(session().currentView, kManufacturerView);
         EXPECT_EQ(session().formView, 0x7FFF);
@@ -205,7 +194,7 @@ TEST_F(AddingDevices, AnAddressInUseAsksWhetherToReplaceTheDevice) {
     // Yes takes the address; the device chosen then replaces the old one.
     EXPECT_EQ(finish({kYes, kEnter}), kLeaveStay);
     EXPECT_EQ(session().currentView, kManufacturerView);
-    EXPECT_EQ(b->catalogue().commandWord, 0x4100 | 40);
+    EXPECT_EQ(catalogue().commandWord, 0x4100 | 40);
     const uint16_t devices = displayCount(model());
     session().currentView = kDeviceVersionView;
     EXPECT_EQ(finish(), kLeaveDeviceAdded);
@@ -290,7 +279,7 @@ TEST_F(BusMenus, DeletingTheLastDeviceOrTheLastLdClosesThePanels) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        add("C_MDLD", 2, 3, 33);
+        addDevice("C_MDLD", 2, 3, 33);
         if (c.withIo) ioDevice();
         pointListAt(c.address);
         session().pendingViewMask = 1u << kListView | 1u << kLdPanelView | 1u << kGroupPanelView;
@@ -303,7 +292,7 @@ TEST_F(BusMenus, DeletingTheLastDeviceOrTheLastLdClosesThePanels) {
 
 TEST_F(BusMenus, SelectingTheProjectLdTakesTheListEntry) {
     controllerAndIo();
-    add("C_LD", 2, 1, 34);
+    addDevice("C_LD", 2, 1, 34);
     pointListAt(34);
     EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("j")), 0);
     EXPECT_EQ(model().header(ModelWord::ProjectLd), 34);

@@ -1,65 +1,50 @@
-// The configurator's twelve views around a bus model, for the tests of its
-// menus, actions and forms: each view with its handler, its context (the
-// session, a table context or the description catalogue) and its content
-// as the session lays them out on a 25-line screen, a project directory
-// for the files, and the shipped device descriptions loaded.
+// The configurator's menus, actions and forms run one at a time on a
+// session opened by the shared configurator fixture: a command with the
+// keys given at its waits, what each wait showed, and the devices of the
+// shipped descriptions added as the add-device views add them.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "busdescriptions.h"
-#include "busimage.h"
-#include "busmodel.h"
-#include "buscfg/views.h"
-#include "ctrlcfg/ctrlcfg.h"
+#include "busconfigurator.h"
+#include "keyfeeder.h"
 
 namespace testing_support {
 
-class BusMenuFixture : public BusScreenFixture {
+class BusMenuFixture : public BusConfiguratorFixture {
 protected:
+    // The session opened in mode 0 on the project without configuration.
     void SetUp() override;
-    void TearDown() override;
 
-    BusSession& session() { return b->session(); }
-    BusConfigModel& model() { return b->model(); }
-    BusView& view(uint16_t slot) { return *session().views[slot]; }
-    TableContext& table(uint16_t slot);
-    std::string projectFile(const std::string& name) const { return project->file(name); }
+    DescriptionCatalogue& catalogue() { return *session().catalogue; }
 
     // Runs the menu command of the key with the keys given at its waits,
     // noting the message line, the last message's number and the screen at
-    // each wait;
-    // the keys not taken are dropped.
+    // each wait; the keys not taken are dropped.
     uint16_t menu(int16_t key, std::vector<plat::InputEvent> script);
     // The same for F10.
     uint16_t finish(std::vector<plat::InputEvent> script = {});
-    // Sets the fieldbus option of the configuration data block.
-    void setFieldbusOption(bool on);
+    // Adds the device of a shipped description (file name without its
+    // extension) as the add-device views add it, and has the list prepared
+    // again.
+    void addDevice(const char* file, uint16_t group, uint16_t activations, uint16_t address);
     // Puts the list view's cursor on the device of the address.
     void pointListAt(uint16_t address);
+    // Sets the fieldbus option of the configuration data block.
+    void setFieldbusOption(bool on);
+    // The key a command left for the session's next read: the key pushed,
+    // else the Esc given here.
+    uint16_t pushedKey();
 
-    std::unique_ptr<BusProject> project;
-    std::unique_ptr<BusModelBuilder> b;
-    LoadedCatalogue loaded;
-    // The message line and the number of the last message at each wait.
     std::vector<std::string> waitLines;
     std::vector<uint16_t> waitMessages;
     std::vector<std::string> menuScreens;
 
 private:
-    std::array<TableContext, 16> tables_{};
-    std::array<std::vector<uint8_t>, 16> cellText_{};
-    ControllerParameters* savedHeader_ = nullptr;
-    ControllerParameters savedParams_{};
-    ControllerParameters params_{};
+    template <class Command>
+    uint16_t withWaits(std::vector<plat::InputEvent> script, Command command);
 };
-
-// Function keys and Alt letters of the key scripts.
-plat::InputEvent functionKey(int n);
-plat::InputEvent altKey(char letter, uint16_t scan);
 
 }  // namespace testing_support
