@@ -21,6 +21,7 @@
 #include "buscfg/devicelist.h"
 #include "buscfg/image.h"
 #include "buscfg/messages.h"
+#include "buscfg/session.h"
 #include "buscfg/sidefiles.h"
 #include "platform/calltrace.h"
 #include "platform/files.h"
@@ -441,6 +442,183 @@ TEST_F(ImportingConfiguration, AFailedWriteLeavesTheConfigurationAsItWas) {
     EXPECT_EQ(modelBytes(model()), before);
     EXPECT_EQ(read(projectFile("KR_LNK.KN0")), "old image");
     EXPECT_FALSE(projectHas("MFP.KN0"));
+}
+
+TableContext& tableOf(BusView& view) { return *static_cast<TableContext*>(view.context); }
+
+TEST_F(BusMenus, CommandsShowTheirViews) {
+    const struct {
+        const char* item;
+        uint16_t view;
+        uint16_t kind;  // the table kind of view 3, or view 9's content kind
+        uint16_t position;
+        uint16_t sizeLimit;
+    } cases[] = {
+        {"b", kPropertiesView, 0x5000, 0 << 8 | 4, 22 << 8 | 80},
+        {"a", kPropertiesView, 0x6120, 4 << 8 | 2, 16 << 8 | 76},
+        {"c", kFormView, kFormConfigTest, 0, 0},
+        {"o", kOverviewView, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        TearDown();
+        SetUp();
+        controllerAndIo();
+        WordList members(0, {40 | kFirstSide});
+        storeGroup(members.list(), model());
+        setFieldbusOption(true);
+        EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed(c.item)), 0);
+        EXPECT_EQ(session().currentView, c.view);
+        EXPECT_TRUE(session().pendingViewMask & (1u << c.view));
+        BusView& shown = view(c.view);
+        if (c.view == kPropertiesView) {
+            EXPECT_EQ(tableOf(shown).tableKind, c.kind);
+            EXPECT_EQ(shown.position, c.position);
+            EXPECT_EQ(shown.sizeLimit, c.sizeLimit);
+            EXPECT_EQ(shown.style & 0x6030, 0x6030);
+            EXPECT_EQ(shown.contentRow, 1);
+        } else if (c.view == kFormView) {
+            EXPECT_EQ(shown.viewKind & 0xF000, c.kind);
+            EXPECT_EQ(session().formView, kFormView);
+        } else {
+            EXPECT_EQ(tableOf(shown).tableKind & 0xF000, 0x2000);
+        }
+    }
+}
+
+TEST_F(BusMenus, EnterInTheListShowsTheEntryInThePropertiesView) {
+    controllerAndIo();
+    const struct {
+        uint16_t address;
+        uint16_t kind;  // high nibble of the header
+    } cases[] = {{40, 0x2000}, {33, 0x8000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        pointListAt(c.address);
+        setPropertiesReturnView(session(), 4);
+        EXPECT_EQ(dispatchBusAction(0x6400, session()) & (1u << kPropertiesView), 1u << kPropertiesView);
+        const TableContext& table = tableOf(view(kPropertiesView));
+        EXPECT_EQ(table.tableKind & kAddressBits, c.address);
+        EXPECT_GE(table.tableKind & 0xF000, c.kind);
+        if (c.kind == 0x2000) {
+            EXPECT_EQ(table.tableKind & 0xF000, c.kind);
+        }
+        EXPECT_EQ(propertiesReturnView(session()), kListView);
+        EXPECT_EQ(view(kPropertiesView).sizeLimit, 22 << 8 | 48);
+        EXPECT_FALSE(view(kPropertiesView).style & kViewPrepared);
+    }
+    // A key other than plain Enter shows nothing.
+    EXPECT_EQ(dispatchBusAction(0x6500, session()), 0);
+}
+
+TEST_F(BusMenus, TheActivationAnswerSetsOrClearsTheRowsRole) {
+    BusView& activation = view(kActivationView);
+    const struct {
+        uint16_t allowed;
+        char key;
+        uint16_t before;
+        uint16_t after;
+    } cases[] = {
+        {0xFFFE, 'y', 0x0, 0x2 | 0x20},
+        {0xFFFE, 'n', 0x3, 0x1 | 0x20},
+        {0xFFFC, 'y', 0x0, 0x20},  // not allowed: only marked as changed
+        {0xFFFE, 'x', 0x0, 0x0},   // not an answer
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        catalogue().allowedActivations = c.allowed;
+        catalogue().activationWord = c.before;
+        setViewCursor(1, 0, activation);
+        activation.lastKey = c.key;
+        dispatchBusAction(0x6500 | kActivationView, session());
+        EXPECT_EQ(catalogue().activationWord, c.after);
+    }
+}
+
+// F10 in the allocation forms: a changed form is stored, an unchanged one
+// asks whether to leave without storing.
+class AllocationForms : public BusMenus {
+protected:
+    void SetUp() override {
+        BusMenus::SetUp();
+        controllerAndIo();
+        WordList members(0, {40 | kFirstSide});
+        storeGroup(members.list(), model());
+    }
+    // The chosen list of the form as the field editor leaves it.
+    void choose(uint16_t byte, uint16_t key, const std::vector<uint16_t>& entries) {
+        BusList chosen({view(kFormView).content + byte, 160});
+        chosen.start(key);
+        for (uint16_t e : entries) chosen.append(e);
+        catalogue().commandWord |= kAllocationChanged;
+    }
+};
+
+TEST_F(AllocationForms, AChangedGroupFormIsStoredAndGivenToTheOnlyLd) {
+    ASSERT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("g")), 0);
+    ASSERT_EQ(session().currentView, kFormView);
+    ioDevice(41);
+    choose(320, 1, {41 | kFirstSide});
+    EXPECT_EQ(finish(), kLeaveStay);
+    EXPECT_TRUE(waitLines.empty());
+    const std::vector<uint16_t> members = groupMembers(1, model());
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0] & kAddressBits, 41);
+    const std::vector<uint16_t> groups = ldGroupWords(33, model());
+    EXPECT_NE(std::find(groups.begin(), groups.end(), 1), groups.end());
+    EXPECT_EQ(session().currentView, kListView);
+    EXPECT_EQ(session().formView, 0x7FFF);
+    EXPECT_FALSE(catalogue().commandWord & kAllocationChanged);
+}
+
+TEST_F(AllocationForms, AChangedLdFormIsStored) {
+    ASSERT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("p")), 0);
+    ASSERT_EQ(view(kFormView).viewKind & 0xF000, kFormGroupLdAllocation);
+    choose(160, 33, {0});
+    EXPECT_EQ(finish(), kLeaveStay);
+    EXPECT_EQ(ldGroupWords(33, model()), std::vector<uint16_t>{0});
+    EXPECT_EQ(session().currentView, kListView);
+}
+
+TEST_F(AllocationForms, AnUnchangedFormAsksBeforeItCloses) {
+    for (const char* item : {"g", "p"}) {
+        SCOPED_TRACE(item);
+        ASSERT_EQ(menu(static_cast<int16_t>(kKeyF7), typed(item)), 0);
+        const std::vector<uint8_t> before = modelBytes(model());
+        EXPECT_EQ(finish({kNo, kEnter}), kLeaveStay);
+        ASSERT_FALSE(waitMessages.empty());
+        EXPECT_EQ(waitMessages[0], msg::kLeaveWithoutStoring);
+        EXPECT_EQ(session().currentView, kFormView);
+        EXPECT_EQ(finish({kYes, kEnter}), kLeaveStay);
+        EXPECT_EQ(session().currentView, kListView);
+        EXPECT_EQ(session().formView, 0x7FFF);
+        EXPECT_EQ(modelBytes(model()), before);
+    }
+}
+
+TEST_F(BusMenus, ParkedPanelsComeBackOnlyWhenTheyWereOpen) {
+    session().pendingViewMask = 1u << kLdPanelView;
+    parkSidePanels(1, session());
+    parkSidePanels(2, session());
+    EXPECT_EQ(session().pendingViewMask & (1u << kLdPanelView | 1u << kGroupPanelView), 0);
+    tableOf(view(kLdPanelView)).tableKind = 0;
+    parkSidePanels(3, session());
+    EXPECT_EQ(session().pendingViewMask & (1u << kLdPanelView | 1u << kGroupPanelView), 1u << kLdPanelView);
+    EXPECT_EQ(tableOf(view(kLdPanelView)).tableKind, 0x3000);
+}
+
+TEST_F(BusMenus, AnOnlineItemBecomesTheSessionsModeUnlessTheJobStays) {
+    controllerAndIo();
+    session().flags |= kBusOnline;
+    plat::clearCallTrace();
+    EXPECT_EQ(menu(static_cast<int16_t>(kKeyF9), typed("r")), 0);
+    EXPECT_EQ(session().mode, 207);
+    // Without the online session there is no job to end, and F7 opens
+    // nothing online.
+    session().mode = 201;
+    EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), {}), 0);
+    EXPECT_EQ(session().mode, 201);
+    session().flags &= static_cast<uint16_t>(~kBusOnline);
 }
 
 }  // namespace
