@@ -621,4 +621,19 @@ TEST_F(BusMenus, AnOnlineItemBecomesTheSessionsModeUnlessTheJobStays) {
     session().flags &= static_cast<uint16_t>(~kBusOnline);
 }
 
+// The menus as the session's loop runs them: the first pass opens the
+// configuration menu of the empty project after message 905, and a hotkey
+// chosen there ends the configurator with its command.
+class MenusInTheSession : public BusConfiguratorFixture {};
+
+TEST_F(MenusInTheSession, AHotkeyInTheMenuEndsTheConfiguratorWithItsCommand) {
+    std::vector<uint16_t> messages;
+    const uint16_t result = run({kEsc, kNo, kEnter, kAltP, kYes, kEnter},
+                                [&](int) { messages.push_back(lastMessageNumber()); });
+    EXPECT_EQ(result, 1280 + 'P');
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], msg::kNoDeviceConfigured);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), msg::kLeaveBusConfigurator), messages.end());
+}
+
 }  // namespace
