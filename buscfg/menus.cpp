@@ -331,11 +331,12 @@ void deleteListDevice(const ViewEntry& entry, BusSession& session) {
     BusConfigModel& model = *session.model;
     const uint16_t address = entry.word & kAddressBits;
     if (!isBusAddress(address)) return;
-    // The device is selected first, so that the side files lose the
-    // entries of the device that goes and no other.
+    // The list entry's device is selected first (the device selected before
+    // is written back), so that the side files lose the entries of the
+    // device that goes and no other.
     if (session.cursor != nullptr) {
         DeviceCursor& cursor = *session.cursor;
-        selectDevice(cursor.pendingToken, address, cursor, model);
+        selectDevice(0, address, cursor, model);
         uint8_t standard = 0;
         addFile(kSideSet, &session, static_cast<uint16_t>(address | kFirstSide), &standard);
         standard = 0;
@@ -550,7 +551,6 @@ uint16_t busMenuCommand(int16_t key, BusSession& session) {
             break;
         case kBusLoad:
             if (countDevicesWithRole(4, model) != 0 && countDevicesWithRole(1, model) != 0) {
-                closeBusViews(1u << kInfoView, session);
                 makePropertiesTable(session, kHeaderBusLoad, 0 << 8 | 4, 22 << 8 | 80);
                 current = kPropertiesView;
             }
@@ -631,7 +631,6 @@ uint16_t busMenuCommand(int16_t key, BusSession& session) {
                 pushKey(kKeyF7);
                 break;
             }
-            closeBusViews(1u << kInfoView, session);
             makePropertiesTable(session, kHeaderAlarmList, static_cast<uint16_t>((screenRows() > 25 ? 11 : 4) << 8 | 2),
                                 16 << 8 | 76);
             current = kPropertiesView;
