@@ -881,8 +881,18 @@ uint16_t finishDeviceChoice(BusSession& session) {
         catalogue.activationWord |= kChoiceMade;
         const uint16_t activations = catalogue.activationWord & kActivationBits;
         const bool single = activations == 0 || (activations & (activations - 1)) == 0;
-        if (activations == 0) catalogue.activationWord |= kActivationBits;
         const uint8_t* chosen = currentDescriptionEntry(session);
+        if (activations == 0) {
+            // Nothing chosen activates everything: for an I/O device the
+            // items its description has (the kind word counts them), else
+            // all four.
+            uint16_t all = kActivationBits;
+            if (((catalogue.modeWord >> 4) & 0x0F) == 3 && chosen != nullptr) {
+                const uint16_t servers = std::clamp<uint16_t>(readDescriptionEntry(chosen).flags >> 8, 1, 4);
+                all = static_cast<uint16_t>((1u << servers) - 1);
+            }
+            catalogue.activationWord |= all;
+        }
         if (single && chosen != nullptr && session.cursor != nullptr) {
             const DescriptionEntry entry = readDescriptionEntry(chosen);
             DeviceCursor& cursor = *session.cursor;

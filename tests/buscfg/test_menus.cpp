@@ -151,10 +151,12 @@ TEST_F(AddingDevices, AnMdAnLdAndAnIoDeviceThroughTheAddressFormAndTheViews) {
         uint16_t addressWord;  // what the form starts with
         uint16_t role;         // countDevicesWithRole
         bool activationView;
+        uint16_t kind;  // low byte of the kind word; 0 not checked
     } cases[] = {
-        {"m", 40, 0x800, 4, true},
-        {"l", 41, 0x400, 2, true},
-        {"s", 50, 0x100, 1, false},
+        {"m", 40, 0x800, 4, true, 0},
+        {"l", 41, 0x400, 2, true, 0},
+        // One item: the description has one server.
+        {"s", 50, 0x100, 1, false, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
@@ -174,6 +176,9 @@ TEST_F(AddingDevices, AnMdAnLdAndAnIoDeviceThroughTheAddressFormAndTheViews) {
         EXPECT_EQ(finish(), kLeaveDeviceAdded);
         EXPECT_NE(deviceTableEntry(c.address, model()), 0);
         EXPECT_EQ(countDevicesWithRole(c.role, model()), before + 1);
+        if (c.kind != 0) {
+            EXPECT_EQ(deviceWord(static_cast<uint16_t>(kRecordKindWord << 8 | c.address), model()) & 0xFF, c.kind);
+        }
         EXPECT_TRUE(waitLines.empty());
         // The session closes the views; the next adding starts afresh.
         closeBusViews(0x3E0, session());
