@@ -641,4 +641,21 @@ TEST_F(MenusInTheSession, AHotkeyInTheMenuEndsTheConfiguratorWithItsCommand) {
     EXPECT_NE(std::find(messages.begin(), messages.end(), msg::kLeaveBusConfigurator), messages.end());
 }
 
+TEST_F(MenusInTheSession, EscInTheAddDeviceViewsAfterTheAddressAsksFirst) {
+    std::vector<uint16_t> messages;
+    int waits = 0;
+    // M adds a management device; at the address form's wait the address
+    // is entered as the field editor enters it; F10 takes it, Esc in the
+    // manufacturer list asks 349, Y goes back to the list.  Then Esc in the
+    // menu and Y to 955 leave.
+    const uint16_t result =
+        run(typed("m") + std::vector{buskeys::function(10), kEsc, kYes, kEnter, kEsc, kYes, kEnter}, [&](int) {
+            if (waits++ == 1) session().catalogue->addressWord = 40;
+            messages.push_back(lastMessageNumber());
+        });
+    EXPECT_EQ(result, kLeaveEmpty);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), msg::kLeaveWithoutStoring), messages.end());
+    EXPECT_EQ(std::find(messages.begin(), messages.end(), msg::kFieldInputRefused), messages.end());
+}
+
 }  // namespace
