@@ -15,15 +15,23 @@
 
 // The online bus functions are not built yet: a step starts nothing and
 // asks for nothing, and no configuration is read from the controller (the
-// session then reads the configuration file).
-uint16_t busOnlineStep(uint16_t step, BusSession&) {
+// session then reads the configuration file), unless a test put other
+// functions in g_busOnlineStandIns.
+namespace {
+uint16_t noOnlineStep(uint16_t, BusSession&) { return 0; }
+uint16_t nothingRead(BusSession&) { return 32767; }
+}  // namespace
+
+BusOnlineStandIns g_busOnlineStandIns = {noOnlineStep, nothingRead};
+
+uint16_t busOnlineStep(uint16_t step, BusSession& session) {
     plat::noteCall("busOnlineStep " + std::to_string(step));
-    return 0;
+    return g_busOnlineStandIns.busOnlineStep(step, session);
 }
 
-uint16_t readBusConfigFromController(BusSession&) {
+uint16_t readBusConfigFromController(BusSession& session) {
     plat::noteCall("readBusConfigFromController");
-    return 32767;
+    return g_busOnlineStandIns.readBusConfigFromController(session);
 }
 
 // No device mask is derived yet: the masks stay as they are.

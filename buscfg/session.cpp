@@ -562,60 +562,20 @@ void SessionLoop::repaint() {
     if (hasDevices() || s_.currentView != kListView) moveCode_ = runViewStep(current());
 }
 
-// The soft keys and the help of the current view.
+// The soft keys and the help of the current view; on 25 lines the side
+// panels give way to the add-device views.
 void SessionLoop::showSoftKeys() {
     const uint16_t cur = s_.currentView;
-    uint16_t context = kBarContextBus;
-    uint16_t mask = 0;
-    uint16_t help = static_cast<uint16_t>(help::kViewHelpBase + cur);
-    if (cur == kFormView) help = help::kFormViewHelp;
-    if (cur == kLdPanelView || cur == kGroupPanelView) help = static_cast<uint16_t>(help::kViewHelpBase + cur - 1 + 10);
-    if (online()) {
-        context = kBarContextOnline;
-        mask = cur == kListView ? 0x237 : 0x235;
-        help = kOnlineHelp;
-    } else if (!hasDevices()) {
-        mask = 0x209;
-    } else if (cur == kListView) {
-        mask = 0x33B;
-    } else if (cur == kPropertiesView) {
-        const TableContext* table = tableOf(kPropertiesView);
-        context = kBarContextProperties;
-        mask = table != nullptr && table->tableKind == kAlarmList ? 0x235 : 0x231;
-        BusView& v = view(kPropertiesView);
-        if (v.helpNumber != 0) help = v.helpNumber;
-        if (!(v.style & kViewRedrawToo)) v.style = static_cast<uint16_t>(v.style & ~kViewShown);
-    } else if (cur == kOverviewView) {
-        mask = smallScreen() ? 0x301 : 0x331;
-    } else if (cur == kFormView) {
-        const uint16_t kind = static_cast<uint16_t>(view(kFormView).viewKind >> 12);
-        const uint16_t from = static_cast<uint16_t>(s_.formViewWord & 0x0F);
-        mask = 0x231;
-        if (kind == kFormDeviceSpecific >> 12) {
-            if ((from >= kManufacturerView && from <= kDeviceVersionView) || from == kFormView)
-                mask = smallScreen() ? 0x201 : 0x231;
-        } else {
-            help = static_cast<uint16_t>(help::kFormHelpBase + kind);
-            mask = (kind == kFormSelectDevice >> 12 || kind == kFormConfigTest >> 12) ? (smallScreen() ? 0x201 : 0x231)
-                                                                                   : (smallScreen() ? 0x205 : 0x235);
-        }
-    } else {
-        mask = 0x231;
-    }
-    // The side panels: on 25 lines they give way to the add-device views;
-    // each is offered only when there is something to show in it.
-    const bool addingOnSmallScreen = smallScreen() && cur >= kManufacturerView && cur <= kActivationView;
-    if (addingOnSmallScreen) {
+    if (smallScreen() && cur >= kManufacturerView && cur <= kActivationView) {
         if (openOrPending(kLdPanelView)) parkSidePanels(1, s_);
         if (openOrPending(kGroupPanelView)) parkSidePanels(2, s_);
     }
-    if (addingOnSmallScreen || s_.model == nullptr || countDevicesWithRole(2, *s_.model) == 0)
-        mask = static_cast<uint16_t>(mask & ~kSoftKeyF5);
-    if (addingOnSmallScreen || s_.model == nullptr || countGroups(*s_.model) == 0)
-        mask = static_cast<uint16_t>(mask & ~kSoftKeyF6);
-    barMask_ = mask;
-    drawFunctionKeyBar(static_cast<int16_t>(s_.footLineWindow), context, mask);
-    g_currentHelpNumber = help;
+    if (cur == kPropertiesView && hasDevices() && !(view(cur).style & kViewRedrawToo))
+        view(cur).style = static_cast<uint16_t>(view(cur).style & ~kViewShown);
+    const BusSoftKeys keys = busSoftKeys(s_);
+    barMask_ = keys.mask;
+    drawFunctionKeyBar(static_cast<int16_t>(s_.footLineWindow), keys.context, keys.mask);
+    g_currentHelpNumber = keys.help;
 }
 
 // Move code 3: the next open view of the cycle, or the next add-device view.
@@ -883,6 +843,52 @@ void keepListState(const BusSession& session) {
 }
 
 }  // namespace
+
+BusSoftKeys busSoftKeys(const BusSession& session) {
+    const uint16_t cur = session.currentView;
+    const BusConfigModel* model = session.model;
+    const bool hasDevices = model != nullptr && displayCount(*model) != 0;
+    const bool small = screenModeIndex() == 0;
+    const BusView* v = cur < kConfiguratorViews ? session.views[cur] : nullptr;
+    BusSoftKeys keys{kBarContextBus, 0x231, static_cast<uint16_t>(help::kViewHelpBase + cur)};
+    if (cur == kFormView) keys.help = help::kFormViewHelp;
+    if (cur == kLdPanelView || cur == kGroupPanelView) keys.help = static_cast<uint16_t>(help::kViewHelpBase + cur);
+    if (session.flags & kBusOnline) {
+        keys.context = kBarContextOnline;
+        keys.mask = cur == kListView ? 0x237 : 0x235;
+        keys.help = kOnlineHelp;
+    } else if (!hasDevices) {
+        keys.mask = 0x209;
+    } else if (cur == kListView) {
+        keys.mask = 0x33B;
+    } else if (cur == kPropertiesView && v != nullptr) {
+        const auto* table = v->handler == tableViewHandler ? static_cast<const TableContext*>(v->context) : nullptr;
+        keys.context = kBarContextProperties;
+        keys.mask = table != nullptr && table->tableKind == kAlarmList ? 0x235 : 0x231;
+        if (v->helpNumber != 0) keys.help = v->helpNumber;
+    } else if (cur == kOverviewView) {
+        keys.mask = small ? 0x301 : 0x331;
+    } else if (cur == kFormView && v != nullptr) {
+        const uint16_t kind = static_cast<uint16_t>(v->viewKind >> 12);
+        const uint16_t from = static_cast<uint16_t>(session.formViewWord & 0x0F);
+        if (kind == kFormDeviceSpecific >> 12) {
+            if ((from >= kManufacturerView && from <= kDeviceVersionView) || from == kFormView)
+                keys.mask = small ? 0x201 : 0x231;
+        } else {
+            keys.help = static_cast<uint16_t>(help::kFormHelpBase + kind);
+            const bool noDelete = kind == kFormSelectDevice >> 12 || kind == kFormConfigTest >> 12;
+            keys.mask = noDelete ? (small ? 0x201 : 0x231) : (small ? 0x205 : 0x235);
+        }
+    }
+    // Each side panel is offered only when it has something to show, and
+    // not while the add-device views take its place on 25 lines.
+    const bool adding = small && cur >= kManufacturerView && cur <= kActivationView;
+    if (adding || model == nullptr || countDevicesWithRole(2, *model) == 0)
+        keys.mask = static_cast<uint16_t>(keys.mask & ~kSoftKeyF5);
+    if (adding || model == nullptr || countGroups(*model) == 0)
+        keys.mask = static_cast<uint16_t>(keys.mask & ~kSoftKeyF6);
+    return keys;
+}
 
 void closeBusConfig(BusSession& session) {
     if (session.footLineWindow != 0 && session.footLineWindow != kViewNoWindow)

@@ -94,6 +94,15 @@ uint16_t openBusConfig(BusSession& session);
 // records; flag 0x40 is cleared.
 void closeBusConfig(BusSession& session);
 
+// The soft-key bar (context and mask, F1 = 0x200 ... F10 = 0x001) and the
+// help number of the session's current view in its present state.
+struct BusSoftKeys {
+    uint16_t context;
+    uint16_t mask;
+    uint16_t help;
+};
+BusSoftKeys busSoftKeys(const BusSession& session);
+
 // The view that Esc in the properties view 3 returns to (1 to 4, else the
 // list), kept beside view 3's table context; 0 for a session without the
 // interactive records.
@@ -125,7 +134,14 @@ inline constexpr uint16_t kOnlineLeave = 2;
 inline constexpr uint16_t kOnlineNextView = 3;
 inline constexpr uint16_t kOnlineListView = 5;
 
-// One step of the online bus functions; its result.
+// One step of the online bus functions; its result.  While the online
+// functions are not built, these calls go to the functions named here,
+// which tests may replace to script their results.
+struct BusOnlineStandIns {
+    uint16_t (*busOnlineStep)(uint16_t step, BusSession& session);
+    uint16_t (*readBusConfigFromController)(BusSession& session);
+};
+extern BusOnlineStandIns g_busOnlineStandIns;
 uint16_t busOnlineStep(uint16_t step, BusSession& session);
 // Rebuilds the session's model from the connected controller: 0 when
 // done, 32767 when a block could not be read (the session then reads the

@@ -14,9 +14,11 @@
 #include "buscfg/configurator.h"
 #include "buscfg/devicelist.h"
 #include "buscfg/image.h"
+#include "buscfg/messages.h"
 #include "buscfg/session.h"
 #include "buscfg/sidefiles.h"
 #include "buscfg/views.h"
+#include "platform/calltrace.h"
 #include "ui/ui.h"
 
 using namespace testing_support;
@@ -131,6 +133,398 @@ TEST_F(ConfiguratorSession, OpeningRefusesADamagedConfigurationAndWritesNothing)
     EXPECT_EQ(readFile(path), damaged);
     EXPECT_EQ(session().workBuffer, nullptr);
     EXPECT_FALSE(session().flags & kBusOpen);
+    EXPECT_FALSE(projectFileExists(kCommentFileName));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace testing_support::keys;
+using buskeys::function;
+
+// The devices of the project's configuration as the session would open it.
+std::vector<uint16_t> savedDevices(SessionRecord& project) {
+    BusModelBuilder reopened;
+    reopened.session().request.session = &project;
+    if (!loadBusConfig(reopened.session())) return {0xFFFF};
+    return displayAddresses(reopened.model());
+}
+
+// The configurator on a project whose configuration is the small example
+// bus (a management device, two LDs, three I/O devices in two groups).
+class ConfiguratorOnExampleBus : public BusConfiguratorFixture {
+protected:
+    void SetUp() override {
+        BusConfiguratorFixture::SetUp();
+        exampleBus(bus);
+        writeConfiguration(bus);
+    }
+    BusModelBuilder bus;
+};
+
+TEST_F(ConfiguratorOnExampleBus, LeavingShowsTheTestFormAndAsks955ThenSavesTheListsState) {
+    struct Wait {
+        bool form;
+        std::vector<int> softKeys;
+        std::string message;
+        uint16_t helpNumber;
+        uint16_t view;
+    };
+    std::vector<Wait> waits;
+    uint16_t listCursor = 0, listKind = 0, listSize = 0;
+    // Esc from the list, N keeps the configurator open, Esc and Enter (Yes)
+    // leave.
+    const uint16_t result = run({kEsc, kNo, kEnter, kEsc, kEnter}, [&](int) {
+        waits.push_back({screen().find("Config. test") != std::string::npos, softKeysShown(), messageLine(),
+                         g_currentHelpNumber, session().currentView});
+        listCursor = view(kListView).cursor;
+        listKind = view(kListView).viewKind;
+        listSize = view(kListView).sizeLimit;
+    });
+
+    EXPECT_EQ(result, kLeaveBack);
+    ASSERT_EQ(waits.size(), 5u);
+    // The list first, with its soft keys.
+    EXPECT_FALSE(waits[0].form);
+    EXPECT_EQ(waits[0].softKeys, (std::vector<int>{1, 2, 5, 6, 7, 9, 10}));
+    EXPECT_EQ(waits[0].helpNumber, help::kViewHelpBase);
+    // The test form with F1 only and the question.
+    for (size_t w : {1u, 2u, 4u}) {
+        SCOPED_TRACE(w);
+        EXPECT_TRUE(waits[w].form);
+        EXPECT_EQ(waits[w].softKeys, std::vector<int>{1});
+        EXPECT_THAT(waits[w].message, HasSubstr("Leave the bus configurator"));
+        EXPECT_EQ(waits[w].helpNumber, help::kLeaveBusConfigurator);
+    }
+    // No: the list again, the form gone.
+    EXPECT_FALSE(waits[3].form);
+    EXPECT_EQ(waits[3].view, kListView);
+    EXPECT_EQ(waits[3].message, "");
+
+    EXPECT_EQ(savedDevices(project()), displayAddresses(bus.model()));
+    for (const char* name : {kCommentFileName, kMfpFileName, kAddFileName}) EXPECT_TRUE(projectFileExists(name)) << name;
+    EXPECT_EQ(busConfigSummaryWord(kSummaryListCursor), listCursor);
+    EXPECT_EQ(busConfigSummaryWord(kSummaryListKind), listKind);
+    EXPECT_EQ(busConfigSummaryWord(kSummaryListSize), listSize);
+    EXPECT_EQ(session().workBuffer, nullptr);
+    EXPECT_FALSE(session().flags & kBusOpen);
+    EXPECT_EQ(screen().find("Config. test"), std::string::npos);
+    EXPECT_TRUE(allKeysTaken());
+}
+
+TEST_F(ConfiguratorSession, AnEmptyConfigurationLeavesWithResult10AndIsSavedEmpty) {
+    std::vector<std::vector<int>> softKeys;
+    const uint16_t result = run({kEsc, kEnter}, [&](int) { softKeys.push_back(softKeysShown()); });
+
+    EXPECT_EQ(result, kLeaveEmpty);
+    ASSERT_FALSE(softKeys.empty());
+    EXPECT_EQ(softKeys.back(), std::vector<int>{1});
+    ASSERT_TRUE(projectFileExists(kWorkingImageName));
+    EXPECT_EQ(savedDevices(project()), std::vector<uint16_t>{});
+    EXPECT_TRUE(allKeysTaken());
+}
+
+
+
+TEST_F(ConfiguratorSession, SoftKeysAndHelpFollowTheViewAndItsState) {
+    enum class Bus { Empty, IoOnly, Example };
+    struct Case {
+        const char* what;
+        Bus bus;
+        bool online;
+        uint16_t screenMode;  // 0 25 lines, 2 50 lines
+        uint16_t view;
+        uint16_t kind;        // view 9's content kind, view 3's table kind
+        uint16_t formFrom;    // the view the form was opened from
+        uint16_t context;
+        uint16_t mask;
+        uint16_t help;
+    };
+    // Masks written by hand: F1 = 0x200 ... F10 = 0x001; F5 0x020 only with
+    // an LD, F6 0x010 only with a group.
+    const Case cases[] = {
+        {"empty list", Bus::Empty, false, 0, 0, 0, 0, 92, 0x209, 7310},
+        {"list", Bus::Example, false, 0, 0, 0, 0, 92, 0x33B, 7310},
+        {"list without LD and group", Bus::IoOnly, false, 0, 0, 0, 0, 92, 0x30B, 7310},
+        {"overview, 25 lines", Bus::Example, false, 0, 1, 0, 0, 92, 0x301, 7311},
+        {"overview, 50 lines", Bus::Example, false, 2, 1, 0, 0, 92, 0x331, 7311},
+        {"info", Bus::Example, false, 0, 2, 0, 0, 92, 0x231, 7312},
+        {"properties", Bus::Example, false, 0, 3, 0x2021, 0, 7, 0x231, 7313},
+        {"alarm list", Bus::Example, false, 0, 3, 0x6120, 0, 7, 0x235, 7313},
+        {"second table", Bus::Example, false, 0, 4, 0, 0, 92, 0x231, 7314},
+        {"LD panel", Bus::Example, false, 2, 10, 0, 0, 92, 0x231, 7320},
+        {"group panel", Bus::Example, false, 2, 11, 0, 0, 92, 0x231, 7321},
+        {"manufacturers, 25 lines", Bus::Example, false, 0, 5, 0, 0, 92, 0x201, 7315},
+        {"manufacturers, 50 lines", Bus::Example, false, 2, 5, 0, 0, 92, 0x231, 7315},
+        {"activation, 25 lines", Bus::Example, false, 0, 8, 0, 0, 92, 0x201, 7318},
+        {"address form, 25 lines", Bus::Example, false, 0, 9, 0x3000, 5, 92, 0x201, 7333},
+        {"address form, 50 lines", Bus::Example, false, 2, 9, 0x3000, 5, 92, 0x231, 7333},
+        {"group form, 25 lines", Bus::Example, false, 0, 9, 0x4000, 0, 92, 0x205, 7334},
+        {"LD form, 50 lines", Bus::Example, false, 2, 9, 0x5000, 0, 92, 0x235, 7335},
+        {"test form", Bus::Example, false, 0, 9, 0x6000, 0, 92, 0x201, 7336},
+        {"device form from the versions", Bus::Example, false, 0, 9, 0x7000, 7, 92, 0x201, 7333},
+        {"device form from the list", Bus::Example, false, 0, 9, 0x7000, 0, 92, 0x231, 7333},
+        {"online list", Bus::Example, true, 0, 0, 0, 0, 93, 0x237, 7300},
+        {"online list without LD and group", Bus::IoOnly, true, 0, 0, 0, 0, 93, 0x207, 7300},
+        {"online properties", Bus::Example, true, 0, 3, 0x62CF, 0, 93, 0x235, 7300},
+    };
+    const uint16_t savedMode = g_screenMode;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BusModelBuilder bus;
+        if (c.bus == Bus::Example) exampleBus(bus);
+        if (c.bus == Bus::IoOnly) bus.typedDevice(33, buskind::kIo, 0x0999);
+        writeConfiguration(bus);
+        ASSERT_EQ(open(), 0);
+        g_screenMode = c.screenMode;
+        session().flags = static_cast<uint16_t>(session().flags | (c.online ? kBusOnline : 0));
+        session().currentView = c.view;
+        if (c.view == kFormView) {
+            view(kFormView).viewKind = static_cast<uint16_t>((view(kFormView).viewKind & 0x0FFF) | c.kind);
+            session().formViewWord = static_cast<uint16_t>(kFormView << 8 | c.formFrom);
+        }
+        if (c.view == kPropertiesView) static_cast<TableContext*>(view(3).context)->tableKind = c.kind;
+
+        const BusSoftKeys keys = busSoftKeys(session());
+
+        EXPECT_EQ(keys.context, c.context);
+        EXPECT_EQ(keys.mask, c.mask);
+        EXPECT_EQ(keys.help, c.help);
+        g_screenMode = savedMode;
+        session().flags = static_cast<uint16_t>(session().flags & ~kBusOnline);
+        close();
+    }
+}
+
+TEST_F(ConfiguratorSession, ThePropertiesViewShowsTheHelpItsTableChose) {
+    BusModelBuilder bus;
+    exampleBus(bus);
+    writeConfiguration(bus);
+    ASSERT_EQ(open(), 0);
+    session().currentView = kPropertiesView;
+    view(kPropertiesView).helpNumber = 7602;
+    EXPECT_EQ(busSoftKeys(session()).help, 7602);
+}
+
+// The keys of the list view that the loop hands on: to the actions, the
+// menus and the form completion, whose calls the trace shows.
+TEST_F(ConfiguratorOnExampleBus, TheKeyTableHandsEachKeyToItsCommand) {
+    struct Case {
+        const char* what;
+        std::vector<plat::InputEvent> keys;  // then Esc and Enter leave
+        std::vector<std::string> calls;      // in this order
+        bool opensProperties = false;        // view 3 current, then the list again
+    };
+    const Case cases[] = {
+        {"F8 deletes in the list", {function(8)}, {"dispatchBusAction 26368"}},
+        {"Del deletes in the list", {buskeys::kDel}, {"dispatchBusAction 26368"}},
+        {"a hex digit", {keyEvent('7')}, {"dispatchBusAction 24688"}},
+        {"another key", {keyEvent('x')}, {"dispatchBusAction 25856"}},
+        {"F2 opens the info", {function(2)}, {"dispatchBusAction 18432"}},
+        {"F9 on 25 lines: the panels park around the menu",
+         {function(9)},
+         {"parkSidePanels 1", "parkSidePanels 2", "busMenuCommand 835", "parkSidePanels 3"}},
+        {"F7", {function(7)}, {"busMenuCommand 833"}},
+        {"Enter shows the entry in view 3, Esc comes back",
+         {kEnter, kEsc},
+         {"dispatchBusAction 25600", "dispatchBusAction 16384"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::clearCallTrace();
+        std::vector<uint16_t> views;
+        const uint16_t result = run(c.keys + std::vector<plat::InputEvent>{kEsc, kEnter},
+                                    [&](int) { views.push_back(session().currentView); });
+        EXPECT_EQ(result, kLeaveBack);
+        EXPECT_TRUE(allKeysTaken());
+        // The calls appear in the trace in this order (others between them).
+        size_t next = 0;
+        for (const std::string& call : trace())
+            if (next < c.calls.size() && call == c.calls[next]) ++next;
+        EXPECT_EQ(next, c.calls.size()) << testing::PrintToString(trace());
+        if (c.opensProperties) {
+            // Enter made view 3 current; Esc in it went back to the list.
+            ASSERT_GE(views.size(), 3u);
+            EXPECT_EQ(views[1], kPropertiesView);
+            EXPECT_EQ(views[2], kListView);
+        }
+    }
+}
+
+TEST_F(ConfiguratorOnExampleBus, F10InTheListLeavesThroughTheFormCompletion) {
+    EXPECT_EQ(run({function(10), kEnter}), kLeaveBack);
+    EXPECT_TRUE(traced("finishBusForm"));
+    EXPECT_TRUE(allKeysTaken());
+}
+
+TEST_F(ConfiguratorOnExampleBus, F5AndF6OpenAndCloseTheSidePanelsOnlyWhenOffered) {
+    struct Seen {
+        bool ldPanel;
+        bool groupPanel;
+    };
+    std::vector<Seen> seen;
+    const auto atWait = [&](int) {
+        seen.push_back({viewOpen(kLdPanelView), viewOpen(kGroupPanelView)});
+    };
+    run({function(5), function(6), function(5), function(6), kEsc, kEnter}, atWait);
+    ASSERT_GE(seen.size(), 5u);
+    EXPECT_FALSE(seen[0].ldPanel);
+    EXPECT_TRUE(seen[1].ldPanel);
+    EXPECT_FALSE(seen[1].groupPanel);
+    EXPECT_TRUE(seen[2].ldPanel);
+    EXPECT_TRUE(seen[2].groupPanel);
+    EXPECT_FALSE(seen[3].ldPanel);
+    EXPECT_TRUE(seen[3].groupPanel);
+    EXPECT_FALSE(seen[4].groupPanel);
+}
+
+TEST_F(ConfiguratorSession, F5AndF6DoNothingWithoutLdOrGroup) {
+    BusModelBuilder bus;
+    bus.typedDevice(33, buskind::kIo, 0x0999);
+    writeConfiguration(bus);
+    bool panelSeen = false;
+    run({function(5), function(6), kEsc, kEnter},
+        [&](int) { panelSeen = panelSeen || viewOpen(kLdPanelView) || viewOpen(kGroupPanelView); });
+    EXPECT_FALSE(panelSeen);
+    EXPECT_TRUE(allKeysTaken());
+}
+
+// The online session (mode 201) on the saved configuration, its online
+// functions scripted: the results of step 3 in turn (0 once they run out).
+class OnlineConfigurator : public BusConfiguratorFixture {
+protected:
+    void SetUp() override {
+        BusConfiguratorFixture::SetUp();
+        saved_ = g_busOnlineStandIns;
+        savedOnlineRecord_ = g_configOnlineRecord;
+        stepResults().clear();
+        g_busOnlineStandIns.busOnlineStep = [](uint16_t step, BusSession&) -> uint16_t {
+            auto& results = stepResults();
+            if (step != kOnlineRunFunction || results.empty()) return 0;
+            const uint16_t result = results.front();
+            results.erase(results.begin());
+            return result;
+        };
+        exampleBus(bus);
+        writeConfiguration(bus, kSavedImageName);
+        g_configRequest = 0;
+        session().deviceMasks = &masks;
+    }
+    void TearDown() override {
+        g_busOnlineStandIns = saved_;
+        g_configOnlineRecord = savedOnlineRecord_;
+        BusConfiguratorFixture::TearDown();
+    }
+    static std::vector<uint16_t>& stepResults() {
+        static std::vector<uint16_t> results;
+        return results;
+    }
+    // The release call that follows an online session still open.
+    void release() {
+        session().mode = 202;
+        EXPECT_EQ(busConfigSession(session()), 0);
+    }
+
+    BusModelBuilder bus;
+    BusDeviceMasks masks;
+    BusOnlineStandIns saved_{};
+    RequestContext* savedOnlineRecord_ = nullptr;
+};
+
+TEST_F(OnlineConfigurator, AStepResultOfOneEndsTheSessionWithZeroAndNothingIsWritten) {
+    stepResults() = {0, 1};
+    std::vector<int> softKeys;
+    uint16_t helpNumber = 0;
+    ASSERT_EQ(open(201, kBusOnline), 0);
+    const uint16_t result = run({function(8)}, [&](int) {
+        softKeys = softKeysShown();
+        helpNumber = g_currentHelpNumber;
+    });
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(softKeys, (std::vector<int>{1, 5, 6, 8, 9, 10}));
+    EXPECT_EQ(helpNumber, 7300);
+    // The masks read at the opening, the status shown, F8 refreshes.
+    const std::vector<std::string> calls = trace();
+    EXPECT_THAT(calls, testing::IsSupersetOf({"busOnlineStep 4", "busOnlineStep 1", "busOnlineStep 3"}));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "busOnlineStep 4"), 2);
+    // The configured devices of the model.
+    EXPECT_EQ(masks.bytes[BusDeviceMasks::kConfigured], 0x0F);  // 32 to 35
+    EXPECT_EQ(masks.bytes[BusDeviceMasks::kConfigured + 1], 0x03);  // 40, 41
+    // Open until the release call; nothing written.
+    EXPECT_TRUE(session().flags & kBusOpen);
+    EXPECT_NE(session().workBuffer, nullptr);
+    release();
+    EXPECT_EQ(session().flags, 0);
+    EXPECT_EQ(session().workBuffer, nullptr);
+    EXPECT_EQ(session().views[kListView], nullptr);
+    EXPECT_FALSE(projectFileExists(kWorkingImageName));
+    for (uint8_t b : g_busConfigSummary) EXPECT_EQ(b, 0);
+}
+
+TEST_F(OnlineConfigurator, EscLeavesWithoutTheQuestion) {
+    ASSERT_EQ(open(201, kBusOnline), 0);
+    std::vector<std::string> messages;
+    EXPECT_EQ(run({kEsc}, [&](int) { messages.push_back(messageLine()); }), kLeaveBack);
+    EXPECT_THAT(messages, testing::Each(testing::Not(HasSubstr("Leave the bus configurator"))));
+    EXPECT_TRUE(allKeysTaken());
+    release();
+    EXPECT_FALSE(projectFileExists(kWorkingImageName));
+}
+
+TEST_F(OnlineConfigurator, TheControllersConfigurationIsAskedForFirstWhenFlaggedOrFromTheOnlineMenu) {
+    uint16_t sequence = 0;
+    RequestContext online;
+    online.sequenceCounter = &sequence;
+    online.session = &project();
+    struct Case {
+        const char* what;
+        uint16_t flags;
+        uint16_t request;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"the same program", kBusOnline, 0, false},
+        {"another program in the controller", kBusOnline | kBusFromController, 0, true},
+        {"the configurator from the online menu", 0, kConfigFromOnline, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::clearCallTrace();
+        g_configRequest = c.request;
+        g_configOnlineRecord = c.request == kConfigFromOnline ? &online : nullptr;
+        session().request = RequestContext{};
+        session().request.session = &project();
+        ASSERT_EQ(open(0, c.flags), 0);
+        EXPECT_EQ(traced("readBusConfigFromController"), c.asked);
+        EXPECT_EQ(session().request.sequenceCounter, c.request == kConfigFromOnline ? &sequence : nullptr);
+        // Nothing came from the controller: the file was read.
+        EXPECT_FALSE(displayAddresses(model()).empty() && (c.flags & kBusOnline));
+        close();
+    }
+}
+
+TEST_F(ConfiguratorSession, Modes4And5RunWithoutAWindow) {
+    BusModelBuilder bus;
+    exampleBus(bus);
+    bus.model().setHeader(ModelWord::ProjectLd, 40);
+    writeConfiguration(bus);
+    session().mode = 5;
+    EXPECT_EQ(busConfigSession(session()), 5);
+    ASSERT_NE(session().model, nullptr);
+    EXPECT_EQ(displayAddresses(model()), displayAddresses(bus.model()));
+    releaseBusWork(session());
+
+    const std::string before = readFile(projectFile(kWorkingImageName));
+    session() = BusSession{};
+    session().request.session = &project();
+    session().mode = 4;
+    EXPECT_EQ(busConfigSession(session()), 4);
+    EXPECT_EQ(session().workBuffer, nullptr);
+    EXPECT_TRUE(projectFileExists(kBusDataFileName));
+    EXPECT_EQ(readFile(projectFile(kWorkingImageName)), before);
     EXPECT_FALSE(projectFileExists(kCommentFileName));
 }
 

@@ -434,15 +434,22 @@ TEST_F(FailSafeSession, TheBusConfiguratorRunsOnlyOnTheExpectedController) {
         std::memset(g_busConfigSummary, 0, sizeof g_busConfigSummary);
         words()[0] = 201;
         std::string screen;
-        feedKeys({kEsc}, [&](int) { screen = console.screenText(); });
+        // The configurator, on the project's empty saved configuration, is
+        // left with Esc (online without its question), then the session.
+        std::vector<plat::InputEvent> keys = {kEsc};
+        if (c.runs) keys.insert(keys.begin(), kEsc);
+        feedKeys(keys, [&](int) { screen = console.screenText(); });
 
         EXPECT_EQ(runSession(), 1);
 
         // The same program in project and controller (the comparison found
-        // no difference): the saved configuration, online.
+        // no difference): the saved configuration, online, whose opening
+        // reads the bus device masks, and nothing asked of the controller's
+        // own configuration.
         EXPECT_EQ(contains(trace(), "checkControllerProgram 53 area 8998"), c.runs);
-        EXPECT_EQ(contains(trace(), "busConfigSession 201 32"), c.runs)
-            << testing::PrintToString(trace());
+        EXPECT_EQ(contains(trace(), "busOnlineStep 4"), c.runs) << testing::PrintToString(trace());
+        EXPECT_FALSE(contains(trace(), "readBusConfigFromController"));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("project/KR_LNK.KN0")));
         EXPECT_EQ(g_busConfigSummary[9] >> 4, c.runs ? 2 : 1);
         EXPECT_EQ(screen.find("device kind this program does not know") != std::string::npos, !c.runs)
             << screen;

@@ -240,6 +240,22 @@ Trace withCode(const Trace& pattern, int16_t code) {
     return out;
 }
 
+// The trace without the calls that the bus configurator makes inside its
+// own session (its menus, actions and online steps): the main loop's part
+// is which entry function a code reaches.
+Trace withoutBusConfiguratorSteps(const Trace& trace) {
+    static const char* const kSteps[] = {"busMenuCommand ", "dispatchBusAction ", "openFormForEntry ",
+                                         "finishBusForm",   "parkSidePanels ",    "editBusField ",
+                                         "busOnlineStep ",  "udevice_xxxx "};
+    Trace out;
+    for (const std::string& entry : trace) {
+        bool step = false;
+        for (const char* prefix : kSteps) step = step || entry.rfind(prefix, 0) == 0;
+        if (!step) out.push_back(entry);
+    }
+    return out;
+}
+
 TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
     start(2);
     openProjectWithBlocks("PLANT");
@@ -310,7 +326,12 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         // The project change: the chooser, left with Esc.
         {{{22, 22}}, {}, "Select project:"},
         // The configurator runs with the bar hidden, only its bus part not.
-        {{{24, 25}, {103, 103}}, {kInfo, "konfig #", kInfo}},
+        {{{25, 25}, {103, 103}}, {kInfo, "konfig #", kInfo}},
+        // Entry 24 goes on to the bus configurator: the project has no bus
+        // configuration yet; Esc and Yes to its question leave it, and an
+        // empty configuration is saved.
+        {{{24, 24}}, {kInfo, "konfig #", kInfo}, nullptr, false, {kEsc, 'y', kEnter}, {},
+         [this](int16_t) { EXPECT_TRUE(dir.exists("PLANT/KR_LNK.KN0")); }},
         {{{69, 69}}, {"konfig 69"}},
         // The comparisons of two projects, printed and shown: the chooser,
         // left with Esc.
@@ -406,7 +427,7 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
                     ASSERT_EQ(printText(131, "page", 1), 1) << code;
                 }
                 dispatchMenuCode(frame, code);
-                EXPECT_EQ(trace(), withCode(c.trace, code)) << code;
+                EXPECT_EQ(withoutBusConfiguratorSteps(trace()), withCode(c.trace, code)) << code;
                 if (c.after) c.after(code);
                 if (!c.keys.empty()) {
                     EXPECT_EQ(console.pendingEvents(), 0u) << code;

@@ -78,6 +78,26 @@ void BusConfiguratorFixture::writeConfiguration(const BusImageParts& parts) {
     writeProjectFile(kWorkingImageName, busImage(parts));
 }
 
+void BusConfiguratorFixture::writeConfiguration(BusModelBuilder& builder, const char* name) {
+    std::vector<uint8_t> image(kWorkingImageLimit);
+    const uint16_t length = buildBusConfigImage(image, builder.session());
+    ASSERT_NE(length, 0);
+    writeProjectFile(name, std::string(image.begin(), image.begin() + length));
+}
+
+std::string BusConfiguratorFixture::footLine() const { return screenRow(screen(), console.rows() - 1); }
+
+std::vector<int> BusConfiguratorFixture::softKeysShown() const {
+    // Each key takes eight columns: its number, then its label.
+    const std::string row = footLine();
+    std::vector<int> shown;
+    for (int key = 1; key <= 10; ++key) {
+        const size_t at = static_cast<size_t>(8 * (key - 1));
+        if (at < row.size() && row.substr(at, 8).find_first_not_of(' ') != std::string::npos) shown.push_back(key);
+    }
+    return shown;
+}
+
 uint16_t BusConfiguratorFixture::open(uint16_t mode, uint16_t flags) {
     session().mode = mode;
     session().flags = flags;

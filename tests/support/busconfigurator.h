@@ -15,6 +15,7 @@
 #include "busimage.h"
 #include "busmodel.h"
 #include "buscfg/buscfg.h"
+#include "buscfg/image.h"
 #include "ctrlcfg/ctrlcfg.h"
 
 namespace testing_support {
@@ -41,8 +42,10 @@ protected:
     std::string writeProjectFile(const std::string& name, const std::string& bytes);
     std::string projectFile(const std::string& name) const { return project_->file(name); }
     bool projectFileExists(const std::string& name) const;
-    // The project's configuration written from the image parts.
+    // The project's configuration written from the image parts, or as
+    // saving writes the model of a builder.
     void writeConfiguration(const BusImageParts& parts);
+    void writeConfiguration(BusModelBuilder& builder, const char* name = kWorkingImageName);
 
     // Opens the session by openBusConfig in the mode (0 offline, 201 online
     // with its flags); its result.
@@ -59,6 +62,10 @@ protected:
     BusConfigModel& model() { return *session().model; }
     BusView& view(uint16_t slot) { return *session().views[slot]; }
     bool viewOpen(uint16_t slot) const;
+    // The screen's last row (the foot line), and the numbers of the function
+    // keys the soft-key bar offers there.
+    std::string footLine() const;
+    std::vector<int> softKeysShown() const;
     // The trace of the calls noted since the last clear, and whether an
     // entry is in it.
     std::vector<std::string> trace() const;

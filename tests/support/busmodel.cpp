@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "buscfg/busload.h"
 #include "buscfg/descriptions.h"
 
 namespace testing_support {
@@ -176,6 +177,28 @@ BusModelBuilder& BusModelBuilder::usage(uint16_t address, uint16_t first, uint16
     addDeviceArea_[2 * word + 2] = static_cast<uint8_t>(second);
     addDeviceArea_[2 * word + 3] = static_cast<uint8_t>(second >> 8);
     return *this;
+}
+
+void exampleBus(BusModelBuilder& bus) {
+    constexpr uint16_t kPlainType = 0x0999;
+    constexpr uint16_t kMd = 32;
+    bus.typedDevice(kMd, buskind::kManagement, 2, 1, 0x0110);
+    bus.typedDevice(40, buskind::kLogic, kPlainType, 2, 0x0200).typedDevice(41, buskind::kLogic, kPlainType, 3, 0x0101);
+    bus.typedDevice(33, buskind::kIo, kPlainType, 1, 0x0123)
+        .typedDevice(34, buskind::kIo, kPlainType, 4, 0x1A05)
+        .typedDevice(35, buskind::kIo, kPlainType, 9, 0x0300);
+    bus.group(1, {33, 34}).group(2, {35});
+    bus.ld(40, {1, 2}).ld(41, {0x1001, 0x1002});
+    BusConfigModel& model = bus.model();
+    model.setHeader(ModelWord::ManagementDevice, kMd);
+    const uint32_t md = deviceTableEntry(kMd, model);
+    model.setWord(md + 2u * kMdEventTimeoutWord, 50);
+    model.setWord(md + 2u * kMdByteTimeoutWord, 20);
+    model.setWord(md + 2u * kMdDomainTimeoutWord, 250);
+    model.setWord(md + 2u * kMdCycleTimeoutWord, 100);
+    model.setWord(md + 2u * kMdRateWord, 4);
+    model.setWord(md + 2u * kMdRouterWord, 2);
+    model.setWord(2u * 12, 10);
 }
 
 std::vector<std::string> BusScreenFixture::questionsDuring(size_t questions,

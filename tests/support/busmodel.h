@@ -117,6 +117,12 @@ private:
     std::array<std::vector<uint8_t>, 16> contents_{};
 };
 
+// A small bus: the management device 32, the logic devices 40 and 41, the
+// I/O devices 33, 34 and 35 (a type without device-specific checks) in
+// groups 1 and 2; LD 40 masters both, LD 41 is slave of both; 500 kBit/s,
+// 10 events.
+void exampleBus(BusModelBuilder& bus);
+
 // The members (group words) of a group (LD) record, and the display order.
 std::vector<uint16_t> groupMembers(uint16_t group, const BusConfigModel& model);
 std::vector<uint16_t> ldGroupWords(uint16_t address, const BusConfigModel& model);

@@ -28,27 +28,7 @@ void TableViewFixture::TearDown() {
     BusScreenFixture::TearDown();
 }
 
-void TableViewFixture::exampleBus() {
-    constexpr uint16_t kPlainType = 0x0999;
-    constexpr uint16_t kMd = 32;
-    bus.typedDevice(kMd, buskind::kManagement, 2, 1, 0x0110);
-    bus.typedDevice(40, buskind::kLogic, kPlainType, 2, 0x0200).typedDevice(41, buskind::kLogic, kPlainType, 3, 0x0101);
-    bus.typedDevice(33, buskind::kIo, kPlainType, 1, 0x0123)
-        .typedDevice(34, buskind::kIo, kPlainType, 4, 0x1A05)
-        .typedDevice(35, buskind::kIo, kPlainType, 9, 0x0300);
-    bus.group(1, {33, 34}).group(2, {35});
-    bus.ld(40, {1, 2}).ld(41, {0x1001, 0x1002});
-    BusConfigModel& model = bus.model();
-    model.setHeader(ModelWord::ManagementDevice, kMd);
-    const uint32_t md = deviceTableEntry(kMd, model);
-    model.setWord(md + 2u * kMdEventTimeoutWord, 50);
-    model.setWord(md + 2u * kMdByteTimeoutWord, 20);
-    model.setWord(md + 2u * kMdDomainTimeoutWord, 250);
-    model.setWord(md + 2u * kMdCycleTimeoutWord, 100);
-    model.setWord(md + 2u * kMdRateWord, 4);
-    model.setWord(md + 2u * kMdRouterWord, 2);
-    model.setWord(2u * 12, 10);
-}
+void TableViewFixture::exampleBus() { testing_support::exampleBus(bus); }
 
 void TableViewFixture::setUpTable(uint16_t tableKind, uint16_t style, int limitRows, int limitWidth, int row,
                                   int column, size_t contentBytes) {
