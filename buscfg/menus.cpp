@@ -1,7 +1,7 @@
 // The commands of the bus configurator: the view operations of the
 // session, its menus, its action words and the completion of its forms.
 // The commands change the model and mark views for redrawing; the session's
-// loop draws them.
+// loop draws them.  Each entry notes its call for the tests of the loop.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -511,6 +511,7 @@ bool isAlarmEntry(const BusView& view) {
 // ---------------------------------------------------------------------------
 
 uint16_t busMenuCommand(int16_t key, BusSession& session) {
+    plat::noteCall("busMenuCommand " + std::to_string(key));
     if (session.currentView != kListView || session.model == nullptr) return 0;
     const bool online = (session.flags & kBusOnline) != 0;
     const bool empty = !hasDevices(session);
@@ -658,6 +659,7 @@ uint16_t busMenuCommand(int16_t key, BusSession& session) {
 // ---------------------------------------------------------------------------
 
 uint16_t dispatchBusAction(uint16_t action, BusSession& session) {
+    plat::noteCall("dispatchBusAction " + std::to_string(action));
     const uint16_t kind = action & kActionKinds;
     const uint16_t slot = action & 0x0F;
     switch (kind) {
@@ -717,6 +719,7 @@ uint16_t dispatchBusAction(uint16_t action, BusSession& session) {
 }
 
 uint16_t openFormForEntry(uint16_t fromTo, uint16_t action, BusSession& session) {
+    plat::noteCall("openFormForEntry " + std::to_string(fromTo) + " " + std::to_string(action));
     const uint16_t from = fromTo >> 8;
     const uint16_t to = fromTo & 0xFF;
     uint16_t redraw = 0;
@@ -930,6 +933,7 @@ uint16_t finishDeviceChoice(BusSession& session) {
 }  // namespace
 
 uint16_t finishBusForm(BusSession& session) {
+    plat::noteCall("finishBusForm");
     const uint16_t slot = session.currentView;
     if (slot == kFormView) return finishFormView(session);
     if (slot >= kManufacturerView && slot <= kActivationView) return finishDeviceChoice(session);
@@ -946,6 +950,7 @@ uint16_t finishBusForm(BusSession& session) {
 }
 
 void parkSidePanels(uint16_t operation, BusSession& session) {
+    plat::noteCall("parkSidePanels " + std::to_string(operation));
     switch (operation) {
         case 1:
         case 2: {
