@@ -775,8 +775,9 @@ uint16_t openFormForEntry(uint16_t fromTo, uint16_t action, BusSession& session)
     }
     if (isOpenOrPending(session, kOverviewView))
         maxRows = std::min(maxRows, (viewAt(session, kOverviewView)->position >> 8) - 2);
-    const int currentRows = list->rows;
-    const int currentWidth = list->width;
+    // The list's size limit is what it was last fitted to.
+    const int currentRows = list->sizeLimit >> 8;
+    const int currentWidth = list->sizeLimit & 0xFF;
     if (std::abs(currentRows - maxRows) > 4 || currentRows > maxRows || std::abs(currentWidth - maxColumns) > 4 ||
         currentWidth > maxColumns) {
         list->sizeLimit = static_cast<uint16_t>(std::max(maxRows, 6) << 8 | std::max(maxColumns, 28));

@@ -658,4 +658,41 @@ TEST_F(MenusInTheSession, EscInTheAddDeviceViewsAfterTheAddressAsksFirst) {
     EXPECT_EQ(std::find(messages.begin(), messages.end(), msg::kFieldInputRefused), messages.end());
 }
 
+TEST_F(BusMenus, TheListGivesWayToTheViewsBesideAndBelowIt) {
+    controllerAndIo();
+    BusView& list = view(kListView);
+    const struct {
+        const char* what;
+        uint16_t pending;  // views open or pending beside the list
+        uint16_t sizeLimit;
+    } cases[] = {
+        {"alone", 0, 20 << 8 | 80},
+        {"above the manufacturer list", 1u << kManufacturerView, 6 << 8 | 80},
+        {"above the overview", 1u << kOverviewView, 11 << 8 | 80},
+        {"alone again", 0, 20 << 8 | 80},
+    };
+    list.sizeLimit = 12 << 8 | 80;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        session().pendingViewMask = c.pending;
+        EXPECT_EQ(openFormForEntry(0, 0, session()) & 1, 1);
+        EXPECT_EQ(list.sizeLimit, c.sizeLimit);
+        // Fitted once, the list stays as it is.
+        session().pendingViewMask = c.pending;
+        EXPECT_EQ(openFormForEntry(0, 0, session()), 0);
+    }
+}
+
+TEST_F(BusMenus, F10InADeviceFormGoesBackToTheViewItWasOpenedFrom) {
+    controllerAndIo();
+    selectDevice(0, 40, *session().cursor, model());
+    session().currentView = activateFormView(kFormDeviceSpecific, kFormView << 8 | kDeviceVersionView << 4, session());
+    plat::clearCallTrace();
+    EXPECT_EQ(finish(), kLeaveStay);
+    EXPECT_TRUE(traced("udevice_xxxx 0xB 40"));
+    EXPECT_EQ(session().currentView, kDeviceVersionView);
+    EXPECT_EQ(session().formView, 0x7FFF);
+    EXPECT_TRUE(catalogue().activationWord & 0x200);
+}
+
 }  // namespace
