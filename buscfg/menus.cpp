@@ -116,12 +116,11 @@ constexpr uint16_t kActionAddDevice = 0x5800;
 constexpr uint16_t kActionKey = 0x6000;
 constexpr uint16_t kActionDeviceForm = 0x7000;
 
-// The catalogue's activation word: the choice of the add-device views
-// made (first F10), changed, Esc seen, the form closed.
+// The catalogue's activation word: the activations chosen, the choice of
+// the add-device views made (first F10), changed, the form closed.
 constexpr uint16_t kActivationBits = 0x0F;
 constexpr uint16_t kChoiceMade = 0x10;
 constexpr uint16_t kActivationChanged = 0x20;
-constexpr uint16_t kActivationEscape = 0x100;
 constexpr uint16_t kFormClosed = 0x200;
 // The address form's command word: the address confirmed over a device
 // that is there (question 913), or kept on the form.
