@@ -7,6 +7,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "buscfg/messages.h"
@@ -60,9 +61,9 @@ bool writeWhole(const std::string& path, std::span<const uint8_t> data) {
 std::array<uint8_t, kCommentFileBytes> g_comments;
 char g_commentLine[kCommentLineChars + 1];
 
-void defaultComments() {
+void fillDefaultComments(uint8_t* table) {
     for (int i = 0; i < 64; ++i) {
-        uint8_t* record = g_comments.data() + i * kCommentRecordBytes;
+        uint8_t* record = table + i * kCommentRecordBytes;
         std::memset(record, ' ', 54);
         char name[16];
         const int length = std::snprintf(name, sizeof name, "Device %d", 32 + i);
@@ -73,6 +74,8 @@ void defaultComments() {
     }
 }
 
+void defaultComments() { fillDefaultComments(g_comments.data()); }
+
 // --- MFP ---
 
 std::vector<uint8_t>& mfpTable() {
@@ -80,11 +83,12 @@ std::vector<uint8_t>& mfpTable() {
     return table;
 }
 
-void defaultMfp() {
-    std::vector<uint8_t>& table = mfpTable();
+void fillDefaultMfp(std::vector<uint8_t>& table) {
     std::fill(table.begin(), table.end(), uint8_t{0});
     std::fill_n(table.begin(), kMfpModeBytes, uint8_t{3});
 }
+
+void defaultMfp() { fillDefaultMfp(mfpTable()); }
 
 uint8_t* mfpBlock(size_t index) { return mfpTable().data() + kMfpModeBytes + index * kMfpBlockBytes; }
 uint8_t* mfpArea(size_t index) {
@@ -142,7 +146,33 @@ uint16_t readAdd(const std::string& path) {
     return 0;
 }
 
+// The file form of the ADD table.
+std::array<uint8_t, kAddFileBytes> addFileBytes(const std::array<uint8_t, kAddDataBytes>& data) {
+    std::array<uint8_t, kAddFileBytes> file{0, 0, 1, 0, kAddDataBytes, 0};
+    std::copy(data.begin(), data.end(), file.begin() + 6);
+    return file;
+}
+
 }  // namespace
+
+std::vector<uint8_t> sideFileDefaults(const char* name) {
+    const std::string_view n(name);
+    if (n == kCommentFileName) {
+        std::vector<uint8_t> table(kCommentFileBytes);
+        fillDefaultComments(table.data());
+        return table;
+    }
+    if (n == kMfpFileName) {
+        std::vector<uint8_t> table(kMfpFileBytes);
+        fillDefaultMfp(table);
+        return table;
+    }
+    if (n == kAddFileName) {
+        const auto file = addFileBytes({});
+        return {file.begin(), file.end()};
+    }
+    return {};
+}
 
 const char* deviceCommentFile(uint16_t operation, BusSession* session, uint16_t address, uint16_t line,
                               const char* text) {
@@ -271,9 +301,7 @@ uint16_t addFile(uint16_t operation, BusSession* session, uint16_t address, uint
         const std::string path = sideFilePath(session, kAddFileName);
         // A file of a version this program does not know is left as it is.
         if (path.empty() || g_addVersion != 0) return 0;
-        std::array<uint8_t, kAddFileBytes> file{0, 0, 1, 0, kAddDataBytes, 0};
-        std::copy(g_add.begin(), g_add.end(), file.begin() + 6);
-        return writeWhole(path, file) ? 0 : 1;
+        return writeWhole(path, addFileBytes(g_add)) ? 0 : 1;
     }
     case kSideGet:
         if (value != nullptr) *value = g_add[slot] <= 1 ? g_add[slot] : 0;

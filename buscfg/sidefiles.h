@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "buscfg/buscfg.h"
 
@@ -65,3 +66,8 @@ uint16_t mfpFile(uint16_t operation, BusSession* session, uint16_t address, uint
 // address's bits 0x300 are 0x200): 1 fast, 0 default.  0, or 1 when a read
 // or write failed or the operation is unknown (message 984).
 uint16_t addFile(uint16_t operation, BusSession* session, uint16_t address, uint8_t* value);
+
+// The contents a side file of this name (kCommentFileName, kMfpFileName,
+// kAddFileName) has when nothing was entered: what its table holds when
+// the file is missing.  Empty for another name.
+std::vector<uint8_t> sideFileDefaults(const char* name);

@@ -1,0 +1,698 @@
+// The bus configurator's menus, actions and forms: every refusal leaves the
+// model as it was, the display items set the list's mode, adding goes
+// through the address form and the description views, deleting clears the
+// device's side-file entries, and an import changes nothing until the
+// chosen configuration was read whole and checked.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "busmenus.h"
+#include "buscfg/bustexts.h"
+#include "buscfg/catalogueviews.h"
+#include "buscfg/configurator.h"
+#include "buscfg/devicelist.h"
+#include "buscfg/image.h"
+#include "buscfg/messages.h"
+#include "buscfg/session.h"
+#include "buscfg/sidefiles.h"
+#include "platform/calltrace.h"
+#include "platform/files.h"
+#include "shell/messages.h"
+#include "ui/ui.h"
+
+using namespace testing_support;
+using namespace testing_support::keys;
+using testing::ElementsAre;
+
+namespace {
+
+
+std::vector<uint8_t> modelBytes(const BusConfigModel& model) {
+    return {model.bytes().begin(), model.bytes().begin() + model.freePointer()};
+}
+
+class BusMenus : public BusMenuFixture {
+protected:
+    void ioDevice(uint16_t address = 40) { addDevice("IO8_1A", 3, 1, address); }
+    // A controller that is management device and LD at 33 and an 8-in/
+    // 8-out device at 40.
+    void controllerAndIo() {
+        addDevice("C_MDLD", 2, 3, 33);
+        ioDevice();
+    }
+};
+
+TEST_F(BusMenus, AnEmptyConfigurationShowsMessage905BeforeTheConfigurationMenu) {
+    EXPECT_EQ(menu(kViewNoKey, {kEsc}), kLeaveEmpty);
+    ASSERT_EQ(waitMessages.size(), 1u);
+    EXPECT_EQ(waitMessages[0], msg::kNoDeviceConfigured);
+    ASSERT_EQ(menuScreens.size(), 1u);
+    EXPECT_NE(menuScreens[0].find(" Configuration "), std::string::npos);
+    // F9 does nothing on an empty model.
+    EXPECT_EQ(menu(static_cast<int16_t>(kKeyF9), {}), 0);
+    EXPECT_TRUE(waitMessages.empty());
+}
+
+TEST_F(BusMenus, RefusedCommandsLeaveTheModelAsItWas) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* item;
+        uint16_t message;
+        bool menuAgain;  // F7 pushed
+    };
+    const std::vector<Case> cases = {
+        {"a second management device", [this] { controllerAndIo(); }, "m", msg::kManagementDeviceExists, false},
+        {"no descriptions", [this] { controllerAndIo(); catalogue().descriptionCount = 0; }, "l",
+         msg::kNoDescriptions, false},
+        {"group-LD allocation without an LD", [this] { ioDevice(); }, "p", msg::kNeedsLdAndGroup,
+         true},
+        {"an I/O device as Project LD", [this] { controllerAndIo(); pointListAt(40); }, "j", msg::kNotProjectLd,
+         true},
+        {"alarms without an LD", [this] { ioDevice(); }, "a", msg::kNeedsLdAndGroup, true},
+        {"alarms without the fieldbus option", [this] {
+             controllerAndIo();
+             WordList members(0, {40 | kFirstSide});
+             storeGroup(members.list(), model());
+         }, "a",
+         msg::kFieldbusOptionOff, false},
+        {"alarms without a group", [this] { controllerAndIo(); setFieldbusOption(true); }, "a",
+         msg::kNeedsLdAndGroup, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        c.arrange();
+        view(kListView).handler(view(kListView), kViewPrepare);
+        const std::vector<uint8_t> before = modelBytes(model());
+        const int16_t formView = session().formView;
+        EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed(c.item)), 0);
+        EXPECT_EQ(lastMessageNumber(), c.message);
+        EXPECT_EQ(modelBytes(model()), before);
+        EXPECT_EQ(session().currentView, kListView);
+        EXPECT_EQ(session().formView, formView);
+        EXPECT_EQ(pushedKey(), c.menuAgain ? kKeyF7 : kKeyEsc);
+        clearMessageLines();
+    }
+}
+
+TEST_F(BusMenus, AnAltHotkeyInTheMenuEndsTheCommandWithItsCommand) {
+    controllerAndIo();
+    EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), {kAltP}), 1280 + 'P');
+    EXPECT_EQ(session().currentView, kListView);
+}
+
+TEST_F(BusMenus, TheDisplayItemsSetTheListsModeAndOptions) {
+    controllerAndIo();
+    const struct {
+        const char* item;
+        uint16_t mode;
+        uint16_t options;
+    } cases[] = {
+        {"g", kListByGroup, 0},  {"f", 4, 0}, {"d", kListByDevice, 0}, {"n", kListWithNames, 0},
+        {"2", kListWithNames, kListHighlightGroups}, {"0", kListWithNames, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        EXPECT_EQ(menu(static_cast<int16_t>(kKeyF9), typed(c.item)), 0);
+        EXPECT_EQ(view(kListView).viewKind & kListModeBits, c.mode);
+        EXPECT_EQ(view(kListView).viewKind & kListOptionBits, c.options);
+        EXPECT_TRUE(session().pendingViewMask & 1);
+    }
+}
+
+// Adding: the address form first, then the description views; F10 in the
+// version list adds the device chosen there.
+class AddingDevices : public BusMenus {
+protected:
+    // Opens the add-device views by the menu item and gives the address
+    // form the address as the field editor enters it.
+    void startAdding(const char* item, uint16_t address) {
+        ASSERT_EQ(menu(static_cast<int16_t>(kKeyF7), typed(item)), 0);
+        ASSERT_EQ(session().currentView, kFormView);
+        ASSERT_EQ(view(kFormView).viewKind & 0xF000, kFormSelectDevice);
+        catalogue().addressWord = address;
+    }
+};
+
+TEST_F(AddingDevices, AnMdAnLdAndAnIoDeviceThroughTheAddressFormAndTheViews) {
+    const struct {
+        const char* item;
+        uint16_t address;
+        uint16_t addressWord;  // what the form starts with
+        uint16_t role;         // countDevicesWithRole
+        bool activationView;
+        uint16_t kind;  // low byte of the kind word; 0 not checked
+    } cases[] = {
+        {"m", 40, 0x800, 4, true, 0},
+        {"l", 41, 0x400, 2, true, 0},
+        // One item: the description has one server.
+        {"s", 50, 0x100, 1, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const uint16_t before = countDevicesWithRole(c.role, model());
+        ASSERT_EQ(menu(static_cast<int16_t>(kKeyF7), typed(c.item)), 0);
+        EXPECT_EQ(session().currentView, kFormView);
+        EXPECT_EQ(session().formViewWord, kFormView << 8 | kManufacturerView << 4);
+        EXPECT_EQ(catalogue().addressWord, c.addressWord);
+        const uint16_t views = 1u << kManufacturerView | 1u << kDeviceNameView | 1u << kDeviceVersionView;
+        EXPECT_EQ(session().pendingViewMask & views, views);
+        EXPECT_EQ((session().pendingViewMask >> kActivationView) & 1, c.activationView ? 1 : 0);
+        catalogue().addressWord = c.address;
+        EXPECT_EQ(finish(), kLeaveStay);
+        EXPECT_EQ(session().currentView, kManufacturerView);
+        EXPECT_EQ(session().formView, 0x7FFF);
+        session().currentView = kDeviceVersionView;
+        EXPECT_EQ(finish(), kLeaveDeviceAdded);
+        EXPECT_NE(deviceTableEntry(c.address, model()), 0);
+        EXPECT_EQ(countDevicesWithRole(c.role, model()), before + 1);
+        if (c.kind != 0) {
+            EXPECT_EQ(deviceWord(static_cast<uint16_t>(kRecordKindWord << 8 | c.address), model()) & 0xFF, c.kind);
+        }
+        EXPECT_TRUE(waitLines.empty());
+        // The session closes the views; the next adding starts afresh.
+        closeBusViews(0x3E0, session());
+        session().currentView = kListView;
+        view(kListView).handler(view(kListView), kViewPrepare);
+    }
+}
+
+TEST_F(AddingDevices, AnAddressInUseAsksWhetherToReplaceTheDevice) {
+    controllerAndIo();
+    startAdding("s", 40);
+    // No keeps the form open.
+    EXPECT_EQ(finish({kNo, kEnter}), kLeaveStay);
+    ASSERT_FALSE(waitMessages.empty());
+    EXPECT_EQ(waitMessages[0], msg::kAddressInUse);
+    EXPECT_NE(waitLines.at(0).find("40"), std::string::npos) << waitLines[0];
+    EXPECT_EQ(session().currentView, kFormView);
+    EXPECT_EQ(session().formView, kFormView);
+    // Yes takes the address; the device chosen then replaces the old one.
+    EXPECT_EQ(finish({kYes, kEnter}), kLeaveStay);
+    EXPECT_EQ(session().currentView, kManufacturerView);
+    EXPECT_EQ(catalogue().commandWord, 0x4100 | 40);
+    const uint16_t devices = displayCount(model());
+    session().currentView = kDeviceVersionView;
+    EXPECT_EQ(finish(), kLeaveDeviceAdded);
+    EXPECT_TRUE(waitLines.empty());
+    EXPECT_EQ(displayCount(model()), devices);
+}
+
+TEST_F(AddingDevices, AnAddressOutsideTheBusIsRefusedAtF10) {
+    for (uint16_t address : {0x100, 31, 96}) {
+        SCOPED_TRACE(address);
+        TearDown();
+        SetUp();
+        startAdding("s", address);
+        EXPECT_EQ(finish(), kLeaveStay);
+        EXPECT_EQ(lastMessageNumber(), msg::kFieldInputRefused);
+        EXPECT_EQ(session().currentView, kFormView);
+        EXPECT_EQ(displayCount(model()), 0);
+    }
+}
+
+TEST_F(AddingDevices, CompactingBeforeAddingKeepsTheHeaderWords) {
+    controllerAndIo();
+    for (uint16_t address : {41, 42, 43, 44}) ioDevice(address);
+    deleteDevice(44, model());
+    view(kListView).handler(view(kListView), kViewPrepare);
+    model().setHeader(ModelWord::AlteredFlags, 0x5A5A);
+    model().setHeader(ModelWord::BusParameter5, 0x1234);
+    model().setHeader(ModelWord::BusParameter11, 7);
+    std::vector<uint16_t> header;
+    for (uint16_t w = 7; w <= 17; ++w) header.push_back(model().word(2u * w));
+    const uint16_t freeBefore = model().freePointer();
+    const std::vector<uint16_t> devices = displayAddresses(model());
+    startAdding("s", 50);
+    std::vector<uint16_t> after;
+    for (uint16_t w = 7; w <= 17; ++w) after.push_back(model().word(2u * w));
+    EXPECT_EQ(after, header);
+    EXPECT_LT(model().freePointer(), freeBefore);
+    EXPECT_EQ(displayAddresses(model()), devices);
+}
+
+// Deleting clears the device's entries of the side files and nothing of
+// another device.
+TEST_F(BusMenus, DeletingADeviceClearsItsSideFileEntries) {
+    controllerAndIo();
+    for (uint16_t address : {33, 40}) {
+        deviceCommentFile(kSideSet, &session(), address, 1, "Pump room");
+        uint8_t fast = 1;
+        addFile(kSideSet, &session(), static_cast<uint16_t>(address | kSecondSide), &fast);
+        uint8_t entry[kMfpEntryBytes] = {0x41, 0, 2, 0, 1, 1};
+        mfpFile(kSideSet, &session(), address, 0, entry);
+    }
+    pointListAt(40);
+    EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("d")), 0);
+    EXPECT_EQ(deviceTableEntry(40, model()), 0);
+    EXPECT_NE(deviceTableEntry(33, model()), 0);
+    for (uint16_t address : {33, 40}) {
+        SCOPED_TRACE(address);
+        const bool kept = address == 33;
+        EXPECT_EQ(std::string(deviceCommentFile(kSideGet, &session(), address, 1, nullptr)),
+                  kept ? "Pump room         " : std::string(18, ' '));
+        uint8_t fast = 9;
+        addFile(kSideGet, &session(), static_cast<uint16_t>(address | kSecondSide), &fast);
+        EXPECT_EQ(fast, kept ? 1 : 0);
+        uint8_t entry[kMfpEntryBytes] = {};
+        mfpFile(kSideGet, &session(), address, 0, entry);
+        EXPECT_EQ(entry[0], kept ? 0x41 : 0);
+    }
+    EXPECT_EQ(pushedKey(), kKeyEsc);
+}
+
+TEST_F(BusMenus, DeletingTheLastDeviceOrTheLastLdClosesThePanels) {
+    const struct {
+        const char* what;
+        bool withIo;
+        uint16_t address;  // deleted
+        bool menuAgain;
+    } cases[] = {
+        {"the last device", false, 33, true},
+        {"the last LD", true, 33, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        addDevice("C_MDLD", 2, 3, 33);
+        if (c.withIo) ioDevice();
+        pointListAt(c.address);
+        session().pendingViewMask = 1u << kListView | 1u << kLdPanelView | 1u << kGroupPanelView;
+        EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("d")), 0);
+        EXPECT_EQ(session().pendingViewMask & (1u << kLdPanelView | 1u << kGroupPanelView), 0);
+        EXPECT_EQ((session().pendingViewMask & 1) != 0, c.withIo);
+        EXPECT_EQ(pushedKey(), c.menuAgain ? kKeyF7 : kKeyEsc);
+    }
+}
+
+TEST_F(BusMenus, SelectingTheProjectLdTakesTheListEntry) {
+    controllerAndIo();
+    addDevice("C_LD", 2, 1, 34);
+    pointListAt(34);
+    EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("j")), 0);
+    EXPECT_EQ(model().header(ModelWord::ProjectLd), 34);
+    EXPECT_EQ(pushedKey(), kKeyEsc);
+}
+
+// Importing a saved configuration from a directory below the project.
+class ImportingConfiguration : public BusMenus {
+protected:
+    void SetUp() override {
+        BusMenus::SetUp();
+        source = projectFile("SAVED");
+        std::filesystem::create_directory(source);
+    }
+    static void write(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // A saved configuration of devices 40 and 50 and its side files, in
+    // lower-case names.
+    void savedConfiguration() {
+        BusImageParts parts;
+        parts.devices = imageDevice(40, 0x0001, 2, {{2, "Import 40"}}) + imageDevice(50, 0x0001, 2);
+        image = busImage(parts);
+        write(source + "/kr_lnk.knf", image);
+        add = std::string("\0\0\1\0\x80\0", 6) + std::string(kAddDataBytes, '\0');
+        add[6 + 2 * (40 - 32)] = 1;
+        write(source + "/add.knf", add);
+        mfp = std::string(kMfpFileBytes, '\0');
+        mfp[8] = 2;
+        write(source + "/mfp.knf", mfp);
+        comments = std::string(kCommentFileBytes, 'c');
+        write(source + "/komment.anw", comments);
+    }
+    // The chooser's keys: the directory "SAVED" entered and chosen.
+    std::vector<plat::InputEvent> chooseSaved(std::vector<plat::InputEvent> then = {}) {
+        return typed("s") + std::vector{kEnter, kEnter} + then;
+    }
+    bool projectHas(const char* name) { return std::filesystem::exists(projectFile(name)); }
+
+    std::string source;
+    std::string image, add, mfp, comments;
+};
+
+TEST_F(ImportingConfiguration, TwoDevicesAreReplacedWithoutAQuestionAndTheSideFilesComeAlong) {
+    controllerAndIo();
+    savedConfiguration();
+    EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("i") + chooseSaved()), 0);
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(displayAddresses(model()), (std::vector<uint16_t>{40, 50}));
+    EXPECT_EQ(read(projectFile("KR_LNK.KN0")), image);
+    EXPECT_EQ(read(projectFile("ADD.KN0")), add);
+    EXPECT_EQ(read(projectFile("MFP.KN0")), mfp);
+    EXPECT_EQ(read(projectFile("KOMMENT.AN0")), comments);
+    // The tables were read again.
+    uint8_t fast = 0;
+    addFile(kSideGet, &session(), 40, &fast);
+    EXPECT_EQ(fast, 1);
+    EXPECT_EQ(std::string(deviceCommentFile(kSideGet, &session(), 33, 1, nullptr)), std::string(18, 'c'));
+    EXPECT_TRUE(session().pendingViewMask & 1);
+}
+
+TEST_F(ImportingConfiguration, MoreThanTwoDevicesAskFirstAndNoChangesNothing) {
+    controllerAndIo();
+    ioDevice(41);
+    savedConfiguration();
+    const std::vector<uint8_t> before = modelBytes(model());
+    EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("i") + chooseSaved({kNo, kEnter})), 0);
+    EXPECT_NE(std::find(waitMessages.begin(), waitMessages.end(), msg::kReplaceByImport), waitMessages.end());
+    EXPECT_EQ(modelBytes(model()), before);
+    for (const char* name : {"KR_LNK.KN0", "ADD.KN0", "MFP.KN0", "KOMMENT.AN0"}) EXPECT_FALSE(projectHas(name)) << name;
+    // Yes replaces it.
+    EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("i") + chooseSaved({kYes, kEnter})), 0);
+    EXPECT_EQ(displayAddresses(model()), (std::vector<uint16_t>{40, 50}));
+}
+
+TEST_F(ImportingConfiguration, AConfigurationThatCannotBeUsedChangesNothing) {
+    const struct {
+        const char* what;
+        std::function<void(const std::string& source, const std::string& image)> spoil;
+        uint16_t message;
+    } cases[] = {
+        {"none saved", [](const std::string& source, const std::string&) { std::filesystem::remove(source + "/kr_lnk.knf"); },
+         msg::kNoSavedConfiguration},
+        {"a bad checksum",
+         [](const std::string& source, const std::string& image) {
+             std::string bad = image;
+             bad[kImageHeaderBytes + 2] ^= 1;
+             write(source + "/kr_lnk.knf", bad);
+         },
+         msg::kFileDamaged},
+        {"30001 bytes",
+         [](const std::string& source, const std::string& image) {
+             std::string longer = image;
+             longer.resize(kWorkingImageLimit + 1, '\0');
+             write(source + "/kr_lnk.knf", longer);
+         },
+         msg::kFileDamaged},
+        {"a short comment file",
+         [](const std::string& source, const std::string&) { write(source + "/komment.anw", "short"); }, msg::kFileDamaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        controllerAndIo();
+        savedConfiguration();
+        c.spoil(source, image);
+        write(projectFile("ADD.KN0"), "old");
+        const std::vector<uint8_t> before = modelBytes(model());
+        EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("i") + chooseSaved()), 0);
+        EXPECT_EQ(lastMessageNumber(), c.message);
+        EXPECT_EQ(modelBytes(model()), before);
+        EXPECT_FALSE(projectHas("KR_LNK.KN0"));
+        EXPECT_EQ(read(projectFile("ADD.KN0")), "old");
+        EXPECT_FALSE(projectHas("MFP.KN0"));
+    }
+}
+
+TEST_F(ImportingConfiguration, AMissingSideFileGivesItsDefaults) {
+    controllerAndIo();
+    savedConfiguration();
+    std::filesystem::remove(source + "/add.knf");
+    uint8_t fast = 1;
+    addFile(kSideSet, &session(), 50, &fast);
+    addFile(kSideWrite, &session(), 50, nullptr);
+    EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("i") + chooseSaved()), 0);
+    const std::vector<uint8_t> defaults = sideFileDefaults(kAddFileName);
+    EXPECT_EQ(read(projectFile("ADD.KN0")), std::string(defaults.begin(), defaults.end()));
+    addFile(kSideGet, &session(), 50, &fast);
+    EXPECT_EQ(fast, 0);
+    EXPECT_EQ(read(projectFile("MFP.KN0")), mfp);
+}
+
+TEST_F(ImportingConfiguration, AFailedWriteLeavesTheConfigurationAsItWas) {
+    controllerAndIo();
+    savedConfiguration();
+    write(projectFile("KR_LNK.KN0"), "old image");
+    const std::vector<uint8_t> before = modelBytes(model());
+    plat::failReplaceFileAt(plat::ReplaceStep::Rename);
+    EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("i") + chooseSaved()), 0);
+    EXPECT_EQ(lastMessageNumber(), msg::kFileNotWritten);
+    EXPECT_EQ(modelBytes(model()), before);
+    EXPECT_EQ(read(projectFile("KR_LNK.KN0")), "old image");
+    EXPECT_FALSE(projectHas("MFP.KN0"));
+}
+
+TableContext& tableOf(BusView& view) { return *static_cast<TableContext*>(view.context); }
+
+TEST_F(BusMenus, CommandsShowTheirViews) {
+    const struct {
+        const char* item;
+        uint16_t view;
+        uint16_t kind;  // the table kind of view 3, or view 9's content kind
+        uint16_t position;
+        uint16_t sizeLimit;
+    } cases[] = {
+        {"b", kPropertiesView, 0x5000, 0 << 8 | 4, 22 << 8 | 80},
+        {"a", kPropertiesView, 0x6120, 4 << 8 | 2, 16 << 8 | 76},
+        {"c", kFormView, kFormConfigTest, 0, 0},
+        {"o", kOverviewView, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        TearDown();
+        SetUp();
+        controllerAndIo();
+        WordList members(0, {40 | kFirstSide});
+        storeGroup(members.list(), model());
+        setFieldbusOption(true);
+        EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed(c.item)), 0);
+        EXPECT_EQ(session().currentView, c.view);
+        EXPECT_TRUE(session().pendingViewMask & (1u << c.view));
+        BusView& shown = view(c.view);
+        if (c.view == kPropertiesView) {
+            EXPECT_EQ(tableOf(shown).tableKind, c.kind);
+            EXPECT_EQ(shown.position, c.position);
+            EXPECT_EQ(shown.sizeLimit, c.sizeLimit);
+            EXPECT_EQ(shown.style & 0x6030, 0x6030);
+            EXPECT_EQ(shown.contentRow, 1);
+        } else if (c.view == kFormView) {
+            EXPECT_EQ(shown.viewKind & 0xF000, c.kind);
+            EXPECT_EQ(session().formView, kFormView);
+        } else {
+            EXPECT_EQ(tableOf(shown).tableKind & 0xF000, 0x2000);
+        }
+    }
+}
+
+TEST_F(BusMenus, EnterInTheListShowsTheEntryInThePropertiesView) {
+    controllerAndIo();
+    const struct {
+        uint16_t address;
+        uint16_t kind;  // high nibble of the header
+    } cases[] = {{40, 0x2000}, {33, 0x8000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        pointListAt(c.address);
+        setPropertiesReturnView(session(), 4);
+        EXPECT_EQ(dispatchBusAction(0x6400, session()) & (1u << kPropertiesView), 1u << kPropertiesView);
+        const TableContext& table = tableOf(view(kPropertiesView));
+        EXPECT_EQ(table.tableKind & kAddressBits, c.address);
+        EXPECT_GE(table.tableKind & 0xF000, c.kind);
+        if (c.kind == 0x2000) {
+            EXPECT_EQ(table.tableKind & 0xF000, c.kind);
+        }
+        EXPECT_EQ(propertiesReturnView(session()), kListView);
+        EXPECT_EQ(view(kPropertiesView).sizeLimit, 22 << 8 | 48);
+        EXPECT_FALSE(view(kPropertiesView).style & kViewPrepared);
+    }
+    // A key other than plain Enter shows nothing.
+    EXPECT_EQ(dispatchBusAction(0x6500, session()), 0);
+}
+
+TEST_F(BusMenus, TheActivationAnswerSetsOrClearsTheRowsRole) {
+    BusView& activation = view(kActivationView);
+    const struct {
+        uint16_t allowed;
+        char key;
+        uint16_t before;
+        uint16_t after;
+    } cases[] = {
+        {0xFFFE, 'y', 0x0, 0x2 | 0x20},
+        {0xFFFE, 'n', 0x3, 0x1 | 0x20},
+        {0xFFFC, 'y', 0x0, 0x20},  // not allowed: only marked as changed
+        {0xFFFE, 'x', 0x0, 0x0},   // not an answer
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        catalogue().allowedActivations = c.allowed;
+        catalogue().activationWord = c.before;
+        setViewCursor(1, 0, activation);
+        activation.lastKey = c.key;
+        dispatchBusAction(0x6500 | kActivationView, session());
+        EXPECT_EQ(catalogue().activationWord, c.after);
+    }
+}
+
+// F10 in the allocation forms: a changed form is stored, an unchanged one
+// asks whether to leave without storing.
+class AllocationForms : public BusMenus {
+protected:
+    void SetUp() override {
+        BusMenus::SetUp();
+        controllerAndIo();
+        WordList members(0, {40 | kFirstSide});
+        storeGroup(members.list(), model());
+    }
+    // The chosen list of the form as the field editor leaves it.
+    void choose(uint16_t byte, uint16_t key, const std::vector<uint16_t>& entries) {
+        BusList chosen({view(kFormView).content + byte, 160});
+        chosen.start(key);
+        for (uint16_t e : entries) chosen.append(e);
+        catalogue().commandWord |= kAllocationChanged;
+    }
+};
+
+TEST_F(AllocationForms, AChangedGroupFormIsStoredAndGivenToTheOnlyLd) {
+    ASSERT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("g")), 0);
+    ASSERT_EQ(session().currentView, kFormView);
+    ioDevice(41);
+    choose(320, 1, {41 | kFirstSide});
+    EXPECT_EQ(finish(), kLeaveStay);
+    EXPECT_TRUE(waitLines.empty());
+    const std::vector<uint16_t> members = groupMembers(1, model());
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0] & kAddressBits, 41);
+    const std::vector<uint16_t> groups = ldGroupWords(33, model());
+    EXPECT_NE(std::find(groups.begin(), groups.end(), 1), groups.end());
+    EXPECT_EQ(session().currentView, kListView);
+    EXPECT_EQ(session().formView, 0x7FFF);
+    EXPECT_FALSE(catalogue().commandWord & kAllocationChanged);
+}
+
+TEST_F(AllocationForms, AChangedLdFormIsStored) {
+    ASSERT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("p")), 0);
+    ASSERT_EQ(view(kFormView).viewKind & 0xF000, kFormGroupLdAllocation);
+    choose(160, 33, {0});
+    EXPECT_EQ(finish(), kLeaveStay);
+    EXPECT_EQ(ldGroupWords(33, model()), std::vector<uint16_t>{0});
+    EXPECT_EQ(session().currentView, kListView);
+}
+
+TEST_F(AllocationForms, AnUnchangedFormAsksBeforeItCloses) {
+    for (const char* item : {"g", "p"}) {
+        SCOPED_TRACE(item);
+        ASSERT_EQ(menu(static_cast<int16_t>(kKeyF7), typed(item)), 0);
+        const std::vector<uint8_t> before = modelBytes(model());
+        EXPECT_EQ(finish({kNo, kEnter}), kLeaveStay);
+        ASSERT_FALSE(waitMessages.empty());
+        EXPECT_EQ(waitMessages[0], msg::kLeaveWithoutStoring);
+        EXPECT_EQ(session().currentView, kFormView);
+        EXPECT_EQ(finish({kYes, kEnter}), kLeaveStay);
+        EXPECT_EQ(session().currentView, kListView);
+        EXPECT_EQ(session().formView, 0x7FFF);
+        EXPECT_EQ(modelBytes(model()), before);
+    }
+}
+
+TEST_F(BusMenus, ParkedPanelsComeBackOnlyWhenTheyWereOpen) {
+    session().pendingViewMask = 1u << kLdPanelView;
+    parkSidePanels(1, session());
+    parkSidePanels(2, session());
+    EXPECT_EQ(session().pendingViewMask & (1u << kLdPanelView | 1u << kGroupPanelView), 0);
+    tableOf(view(kLdPanelView)).tableKind = 0;
+    parkSidePanels(3, session());
+    EXPECT_EQ(session().pendingViewMask & (1u << kLdPanelView | 1u << kGroupPanelView), 1u << kLdPanelView);
+    EXPECT_EQ(tableOf(view(kLdPanelView)).tableKind, 0x3000);
+}
+
+TEST_F(BusMenus, AnOnlineItemBecomesTheSessionsModeUnlessTheJobStays) {
+    controllerAndIo();
+    session().flags |= kBusOnline;
+    plat::clearCallTrace();
+    EXPECT_EQ(menu(static_cast<int16_t>(kKeyF9), typed("r")), 0);
+    EXPECT_EQ(session().mode, 207);
+    // Without the online session there is no job to end, and F7 opens
+    // nothing online.
+    session().mode = 201;
+    EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), {}), 0);
+    EXPECT_EQ(session().mode, 201);
+    session().flags &= static_cast<uint16_t>(~kBusOnline);
+}
+
+// The menus as the session's loop runs them: the first pass opens the
+// configuration menu of the empty project after message 905, and a hotkey
+// chosen there ends the configurator with its command.
+class MenusInTheSession : public BusConfiguratorFixture {};
+
+TEST_F(MenusInTheSession, AHotkeyInTheMenuEndsTheConfiguratorWithItsCommand) {
+    std::vector<uint16_t> messages;
+    const uint16_t result = run({kEsc, kNo, kEnter, kAltP, kYes, kEnter},
+                                [&](int) { messages.push_back(lastMessageNumber()); });
+    EXPECT_EQ(result, 1280 + 'P');
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], msg::kNoDeviceConfigured);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), msg::kLeaveBusConfigurator), messages.end());
+}
+
+TEST_F(MenusInTheSession, EscInTheAddDeviceViewsAfterTheAddressAsksFirst) {
+    std::vector<uint16_t> messages;
+    int waits = 0;
+    // M adds a management device; at the address form's wait the address
+    // is entered as the field editor enters it; F10 takes it, Esc in the
+    // manufacturer list asks 349, Y goes back to the list.  Then Esc in the
+    // menu and Y to 955 leave.
+    const uint16_t result =
+        run(typed("m") + std::vector{buskeys::function(10), kEsc, kYes, kEnter, kEsc, kYes, kEnter}, [&](int) {
+            if (waits++ == 1) session().catalogue->addressWord = 40;
+            messages.push_back(lastMessageNumber());
+        });
+    EXPECT_EQ(result, kLeaveEmpty);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), msg::kLeaveWithoutStoring), messages.end());
+    EXPECT_EQ(std::find(messages.begin(), messages.end(), msg::kFieldInputRefused), messages.end());
+}
+
+TEST_F(BusMenus, TheListGivesWayToTheViewsBesideAndBelowIt) {
+    controllerAndIo();
+    BusView& list = view(kListView);
+    const struct {
+        const char* what;
+        uint16_t pending;  // views open or pending beside the list
+        uint16_t sizeLimit;
+    } cases[] = {
+        {"alone", 0, 20 << 8 | 80},
+        {"above the manufacturer list", 1u << kManufacturerView, 6 << 8 | 80},
+        {"above the overview", 1u << kOverviewView, 11 << 8 | 80},
+        {"alone again", 0, 20 << 8 | 80},
+    };
+    list.sizeLimit = 12 << 8 | 80;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        session().pendingViewMask = c.pending;
+        EXPECT_EQ(openFormForEntry(0, 0, session()) & 1, 1);
+        EXPECT_EQ(list.sizeLimit, c.sizeLimit);
+        // Fitted once, the list stays as it is.
+        session().pendingViewMask = c.pending;
+        EXPECT_EQ(openFormForEntry(0, 0, session()), 0);
+    }
+}
+
+TEST_F(BusMenus, F10InADeviceFormGoesBackToTheViewItWasOpenedFrom) {
+    controllerAndIo();
+    selectDevice(0, 40, *session().cursor, model());
+    session().currentView = activateFormView(kFormDeviceSpecific, kFormView << 8 | kDeviceVersionView << 4, session());
+    plat::clearCallTrace();
+    EXPECT_EQ(finish(), kLeaveStay);
+    EXPECT_TRUE(traced("udevice_xxxx 0xB 40"));
+    EXPECT_EQ(session().currentView, kDeviceVersionView);
+    EXPECT_EQ(session().formView, 0x7FFF);
+    EXPECT_TRUE(catalogue().activationWord & 0x200);
+}
+
+}  // namespace
