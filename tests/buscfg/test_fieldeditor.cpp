@@ -1,15 +1,26 @@
 // The field editor of the bus configurator: digits typed into two-digit
-// fields, the text fields' key filter, and the cursor check of the form
-// view's lines.
+// fields, the text fields' key filter, the cursor check of the form lines,
+// and the edits of the form view and the properties view.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "busmodel.h"
+#include "buscfg/busload.h"
+#include "buscfg/bustexts.h"
 #include "buscfg/catalogueviews.h"
+#include "buscfg/configurator.h"
 #include "buscfg/fieldeditor.h"
+#include "buscfg/messages.h"
 #include "buscfg/model.h"
+#include "buscfg/sidefiles.h"
 #include "buscfg/views.h"
+#include "ctrlcfg/ctrlcfg.h"
+#include "platform/calltrace.h"
+#include "tableview.h"
 #include "ui/ui.h"
 
 using namespace testing_support;
@@ -199,6 +210,312 @@ TEST_F(FormCursor, ARowOutsideTheWindowIsPulledIn) {
     setViewCursor(1, 4, form);
     EXPECT_EQ(checkFormCursor(form), 1);
     EXPECT_EQ(getViewCursor(&column, form), 3);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Edits in the form view
+// ---------------------------------------------------------------------------
+
+namespace {
+
+using namespace testing_support::keys;
+
+uint16_t actionOf(uint16_t kind, uint16_t slot, uint16_t digit = 0) {
+    return static_cast<uint16_t>(kind | digit << 4 | slot);
+}
+
+// A bus of two logic devices and three I/O devices: 33 in group 1, 34 and
+// 35 in no group, LD 41 master of group 2 (whose member is 35).
+class FormEdit : public BusScreenFixture {
+protected:
+    void SetUp() override {
+        BusScreenFixture::SetUp();
+        b.device(33, buskind::kIo).device(34, buskind::kIo).device(35, buskind::kIo);
+        b.device(40, buskind::kLogic).device(41, buskind::kLogic);
+        b.group(1, {33}).group(2, {35}).ld(41, {2});
+        form.context = &b.catalogue();
+        form.labelWidth = 10;
+        form.bottomLine = form.endLine = 12;
+        for (int row = 0; row < 12; ++row) setLine(row, kFormLineLabelValue | 20);
+    }
+    void setLine(int row, uint16_t word0, uint16_t word1 = 0) {
+        form.content[4 * row] = static_cast<uint8_t>(word0);
+        form.content[4 * row + 1] = static_cast<uint8_t>(word0 >> 8);
+        form.content[4 * row + 2] = static_cast<uint8_t>(word1);
+        form.content[4 * row + 3] = static_cast<uint8_t>(word1 >> 8);
+    }
+    // The cursor on a place of the form, checked as the view engine checks
+    // it (which sets the catalogue's current group or address).
+    void place(int16_t row, int16_t column) {
+        setViewCursor(row, column, form);
+        checkFormCursor(form);
+    }
+    uint16_t edit(uint16_t kind, uint16_t digit = 0) { return editBusField(actionOf(kind, kFormView, digit), b.session()); }
+    uint16_t typeKey(int16_t key) {
+        form.lastKey = key;
+        return edit(kActionOtherKey);
+    }
+    // Runs an edit with the answers given at the program's waits; the
+    // message line of every wait.  A message left on the line would first
+    // wait to be acknowledged: it goes before.
+    std::vector<std::string> answering(std::vector<plat::InputEvent> answers, const std::function<void()>& run) {
+        clearMessageLines();
+        std::vector<std::string> lines;
+        feedKeys(std::move(answers), [this, &lines](int) { lines.push_back(messageLine()); });
+        run();
+        EXPECT_TRUE(allKeysTaken());
+        feedKeys({});
+        return lines;
+    }
+    BusList contentList(uint16_t word) { return BusList({form.content + 2 * word, 160}); }
+    DescriptionCatalogue& catalogue() { return b.catalogue(); }
+    int16_t cursorColumn() {
+        int16_t column = 0;
+        getViewCursor(&column, form);
+        return column;
+    }
+
+    BusModelBuilder b;
+    BusView& form = b.view(kFormView, kFormContentBytes);
+};
+
+TEST_F(FormEdit, CalculationBasicsTakeTwoDigitsOfThePercentage) {
+    form.viewKind = kFormCalculationBasics;
+    BusConfigModel& model = b.model();
+    model.setHeader(ModelWord::BusParameter5, 17);
+    place(3, 1);
+    EXPECT_EQ(edit(kActionDigit, 5), 1u << kFormView);
+    EXPECT_EQ(model.header(ModelWord::BusParameter5), 57);
+    EXPECT_EQ(cursorColumn(), 2) << "the column advances to the units";
+    EXPECT_EQ(edit(kActionDigit, 3), 1u << kFormView);
+    EXPECT_EQ(model.header(ModelWord::BusParameter5), 53);
+    EXPECT_EQ(cursorColumn(), 2);
+
+    // Sideways moves pass; another key is refused; Del clears the value.
+    clearMessageLines();
+    typeKey(kKeyLeft);
+    EXPECT_EQ(lastMessageNumber(), 0);
+    typeKey('x');
+    EXPECT_EQ(lastMessageNumber(), msg::kFieldInputRefused);
+    EXPECT_EQ(model.header(ModelWord::BusParameter5), 53);
+    edit(kActionDelete);
+    EXPECT_EQ(model.header(ModelWord::BusParameter5), 0);
+}
+
+TEST_F(FormEdit, TypedAddressIsBoundedToTheBus) {
+    form.viewKind = kFormSelectDevice;
+    catalogue().addressWord = 0x800;  // a management device to add, no address yet
+    place(10, 1);
+    edit(kActionDigit, 9);
+    EXPECT_EQ(catalogue().addressWord, 0x800 | 90);
+    EXPECT_EQ(cursorColumn(), 2);
+    edit(kActionDigit, 7);
+    EXPECT_EQ(catalogue().addressWord, 0x800 | 95) << "97 is above 95";
+
+    SCOPED_TRACE("from the matrix the digit is the tens");
+    place(5, 4);  // address 63
+    edit(kActionDigit, 4);
+    EXPECT_EQ(catalogue().addressWord, 43);
+    int16_t column = 0;
+    EXPECT_EQ(getViewCursor(&column, form), 10);
+    EXPECT_EQ(column, 2);
+    clearMessageLines();
+    edit(kActionEnter);
+    EXPECT_EQ(lastMessageNumber(), msg::kFieldInputRefused);
+}
+
+// The device cells of row 4: address 33 at column 17, 34 at column 19.
+constexpr int16_t kColumnOf33 = 17;
+constexpr int16_t kColumnOf34 = 19;
+
+TEST_F(FormEdit, GroupIoAllocationChoosesAGroupAndItsDevices) {
+    form.viewKind = kFormGroupIoAllocation;
+    uint16_t& options = catalogue().commandWord;
+
+    SCOPED_TRACE("a device needs a chosen group");
+    place(4, kColumnOf34);
+    clearMessageLines();
+    edit(kActionEnter);
+    EXPECT_EQ(lastMessageNumber(), msg::kFieldInputRefused);
+    EXPECT_EQ(options, 0);
+
+    SCOPED_TRACE("Enter on a group chooses it");
+    options = kAllocationChoosing;
+    place(4, 4);  // group 3
+    edit(kActionEnter);
+    EXPECT_EQ(catalogue().activationWord, 3);
+    EXPECT_EQ(options, kAllocationChosen);
+
+    SCOPED_TRACE("a free device becomes the pending entry");
+    place(4, kColumnOf34);
+    EXPECT_TRUE(answering({}, [&] { edit(kActionEnter); }).empty());
+    EXPECT_EQ(catalogue().allowedActivations, 34);
+    EXPECT_EQ(options, kAllocationChosen | kAllocationPending);
+
+    SCOPED_TRACE("a device of another group: No keeps it there");
+    options = kAllocationChosen;
+    place(4, kColumnOf33);
+    auto asked = answering({kNo, kEnter}, [&] { edit(kActionEnter); });
+    ASSERT_EQ(asked.size(), 2u) << "one question: the letter, then Enter";
+    EXPECT_NE(asked[0].find("group 01"), std::string::npos) << asked[0];
+    EXPECT_EQ(options, kAllocationChosen);
+    EXPECT_EQ(groupMembers(1, b.model()), (std::vector<uint16_t>{33}));
+
+    SCOPED_TRACE("Yes takes it out of its groups and adds it");
+    asked = answering({kYes, kEnter}, [&] { edit(kActionEnter); });
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(groupRecordAt(1, b.model()), 0) << "group 1 had no other member";
+    EXPECT_EQ(catalogue().allowedActivations, 33);
+    EXPECT_EQ(options, kAllocationChosen | kAllocationPending);
+}
+
+TEST_F(FormEdit, GroupIoAllocationDeletesGroupsAndListedDevices) {
+    form.viewKind = kFormGroupIoAllocation;
+    uint16_t& options = catalogue().commandWord;
+    options = kAllocationChosen;
+    catalogue().activationWord = 2;
+    BusList devices = contentList(160);
+    devices.start(2);
+    devices.append(35);
+    devices.append(kFirstSide | 34);
+
+    SCOPED_TRACE("Del on a listed device removes it from the list");
+    place(4, kColumnOf34);
+    edit(kActionDelete);
+    EXPECT_EQ(devices.entries(), 1);
+    EXPECT_EQ(devices.entry(0), 35);
+    EXPECT_EQ(options, kAllocationChosen | kAllocationChanged);
+    clearMessageLines();
+    edit(kActionDelete);
+    EXPECT_EQ(lastMessageNumber(), msg::kFieldInputRefused) << "no longer listed";
+
+    SCOPED_TRACE("Del on a group asks 953; No keeps it");
+    place(4, 3);  // group 2, the chosen one
+    auto asked = answering({kNo, kEnter}, [&] { edit(kActionDelete); });
+    ASSERT_EQ(asked.size(), 2u) << "one question: the letter, then Enter";
+    EXPECT_NE(asked[0].find("Delete this group"), std::string::npos) << asked[0];
+    EXPECT_NE(groupRecordAt(2, b.model()), 0);
+
+    SCOPED_TRACE("Yes deletes the group and the choice");
+    answering({kYes, kEnter}, [&] { edit(kActionDelete); });
+    EXPECT_EQ(groupRecordAt(2, b.model()), 0);
+    EXPECT_EQ(options, 0);
+    EXPECT_EQ(devices.used(), 0);
+}
+
+TEST_F(FormEdit, GroupLdAllocationChoosesAnLdAndItsGroups) {
+    form.viewKind = kFormGroupLdAllocation;
+    form.formMark = 9;
+    uint16_t& options = catalogue().commandWord;
+
+    SCOPED_TRACE("the LD line takes two digits");
+    place(9, 1);
+    edit(kActionDigit, 4);
+    edit(kActionDigit, 0);
+    EXPECT_EQ(catalogue().addressWord, 40);
+    EXPECT_EQ(cursorColumn(), 2);
+
+    SCOPED_TRACE("an I/O device is no LD");
+    catalogue().addressWord = 33;
+    clearMessageLines();
+    edit(kActionEnter);
+    EXPECT_EQ(lastMessageNumber(), msg::kFieldInputRefused);
+    EXPECT_EQ(options, 0);
+
+    SCOPED_TRACE("Enter on the LD line chooses it and goes to the groups");
+    catalogue().addressWord = 40;
+    options = kAllocationChoosing;
+    edit(kActionEnter);
+    EXPECT_EQ(catalogue().activationWord, 40);
+    EXPECT_EQ(options, kAllocationChosen);
+    int16_t column = 0;
+    EXPECT_EQ(getViewCursor(&column, form), 2);
+    EXPECT_EQ(column, 1);
+
+    SCOPED_TRACE("Enter on a group: a slave while there are two LDs");
+    BusList groups = contentList(80);
+    groups.start(40);
+    place(2, 2);  // group 1
+    edit(kActionEnter);
+    EXPECT_EQ(catalogue().allowedActivations, 1 | kSlaveAccess);
+    EXPECT_EQ(options, kAllocationChosen | kAllocationPending);
+
+    SCOPED_TRACE("M on a group without a master adds it as master without a question");
+    options = kAllocationChosen;
+    EXPECT_TRUE(answering({}, [&] { typeKey('m'); }).empty());
+    EXPECT_EQ(catalogue().allowedActivations, 1);
+    EXPECT_EQ(options, kAllocationChosen | kAllocationPending);
+}
+
+TEST_F(FormEdit, AnotherMasterOfAGroupIsAskedFor) {
+    form.viewKind = kFormGroupLdAllocation;
+    form.formMark = 9;
+    uint16_t& options = catalogue().commandWord;
+    options = kAllocationChosen;
+    catalogue().activationWord = 40;
+    contentList(80).start(40);
+    place(2, 3);  // group 2, whose master is LD 41
+
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        options = kAllocationChosen;
+        catalogue().allowedActivations = 0;
+        const auto asked = answering({yes ? kYes : kNo, kEnter}, [&] { typeKey('M'); });
+        ASSERT_EQ(asked.size(), 2u) << "one question: the letter, then Enter";
+        EXPECT_NE(asked[0].find("master already"), std::string::npos) << asked[0];
+        EXPECT_EQ(catalogue().allowedActivations, yes ? 2 : 0);
+        EXPECT_EQ(options, yes ? kAllocationChosen | kAllocationPending : kAllocationChosen);
+        EXPECT_EQ(contentList(400).entries(), 0) << "the masters are listed only while asked";
+    }
+    EXPECT_EQ(ldGroupWords(41, b.model()), (std::vector<uint16_t>{2})) << "the model is not changed";
+}
+
+TEST_F(FormEdit, GroupLdAllocationDeletesTheLdOrAGroupOfItsList) {
+    form.viewKind = kFormGroupLdAllocation;
+    form.formMark = 9;
+    uint16_t& options = catalogue().commandWord;
+    options = kAllocationChosen;
+    catalogue().activationWord = 41;
+    catalogue().addressWord = 41;
+    BusList groups = contentList(80);
+    groups.start(41);
+    groups.append(2);
+
+    SCOPED_TRACE("Del on a listed group");
+    place(2, 3);
+    edit(kActionDelete);
+    EXPECT_EQ(groups.entries(), 0);
+    EXPECT_EQ(options, kAllocationChosen | kAllocationChanged);
+    clearMessageLines();
+    place(2, 5);
+    edit(kActionDelete);
+    EXPECT_EQ(lastMessageNumber(), msg::kFieldInputRefused) << "group 4 is not listed";
+
+    SCOPED_TRACE("Del on the LD line asks 952");
+    place(9, 1);
+    auto asked = answering({kNo, kEnter}, [&] { edit(kActionDelete); });
+    ASSERT_EQ(asked.size(), 2u) << "one question: the letter, then Enter";
+    EXPECT_NE(asked[0].find("Delete this LD"), std::string::npos) << asked[0];
+    EXPECT_EQ(ldGroupWords(41, b.model()), (std::vector<uint16_t>{2}));
+    answering({kYes, kEnter}, [&] { edit(kActionDelete); });
+    EXPECT_TRUE(ldGroupWords(41, b.model()).empty());
+    EXPECT_EQ(options, 0);
+    EXPECT_EQ(groups.used(), 0);
+}
+
+TEST_F(FormEdit, ADevicePageEditsAndChecksItsOwnFields) {
+    form.viewKind = kFormDeviceSpecific;
+    b.typedDevice(50, buskind::kIo, 0x0999);  // a type of the generic handler
+    selectDevice(0, 50, b.cursor(), b.model());
+    plat::clearCallTrace();
+    edit(kActionDigit, 1);
+    EXPECT_EQ(b.cursor().fieldAction, actionOf(kActionDigit, kFormView, 1));
+    checkFormCursor(form);
+    const auto& trace = plat::callTrace();
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "udevice_xxxx 0xA 50"), trace.end());
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "udevice_xxxx 0x9 50"), trace.end());
 }
 
 }  // namespace
