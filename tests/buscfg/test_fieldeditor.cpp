@@ -519,3 +519,257 @@ TEST_F(FormEdit, ADevicePageEditsAndChecksItsOwnFields) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The properties view: table views in form layout
+// ---------------------------------------------------------------------------
+
+namespace {
+
+using namespace testing_support::keys;
+
+constexpr uint16_t kPlainType = 0x0999;  // a device type of the generic handler
+
+class PropertiesEdit : public TableViewFixture {
+protected:
+    void SetUp() override {
+        TableViewFixture::SetUp();
+        savedTypeFlags = g_configDbHeader->typeFlags;
+        g_configDbHeader->typeFlags = 0;
+    }
+    void TearDown() override {
+        g_configDbHeader->typeFlags = savedTypeFlags;
+        TableViewFixture::TearDown();
+    }
+    // The form of a table kind, prepared and shown, the cursor on the line
+    // of data column `column`.
+    void openForm(uint16_t kind, int column) {
+        setUpTable(kind, kViewFormLayout);
+        ASSERT_EQ(prepare(), 0);
+        show();
+        onLine(view->firstLine + column - 1);
+    }
+    void onLine(int line, int16_t column = 1) { setViewCursor(static_cast<int16_t>(line), column, *view); }
+    uint16_t edit(uint16_t kind, uint16_t digit = 0) {
+        return editBusField(static_cast<uint16_t>(kind | digit << 4 | kPropertiesView), bus.session());
+    }
+    // An edit with keys given at its waits; the help number and the message
+    // line of every wait.
+    uint16_t editWithKeys(uint16_t kind, std::vector<plat::InputEvent> script, uint16_t digit = 0) {
+        clearMessageLines();
+        helpAtWaits.clear();
+        linesAtWaits.clear();
+        waitScreens.clear();
+        feedKeys(std::move(script), [this](int) {
+            helpAtWaits.push_back(g_currentHelpNumber);
+            linesAtWaits.push_back(messageLine());
+        });
+        const uint16_t result = edit(kind, digit);
+        EXPECT_TRUE(allKeysTaken());
+        screensAtWaits = waitScreens;
+        feedKeys({});
+        return result;
+    }
+    bool shownAtAWait(const std::string& text) const {
+        for (const std::string& line : linesAtWaits)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    uint16_t mdWord(uint16_t word) { return bus.model().word(deviceTableEntry(32, bus.model()) + 2u * word); }
+
+    uint16_t savedTypeFlags = 0;
+    std::vector<uint16_t> helpAtWaits;
+    std::vector<std::string> linesAtWaits;
+    std::vector<std::string> screensAtWaits;
+};
+
+TEST_F(PropertiesEdit, BusLoadTablePlacesTheCursorOnceOnTheNumberOfEvents) {
+    exampleBus();
+    bus.model().setWord(2u * 12, 0);  // no number of events given
+    setUpTable(0x5000, kViewFormLayout);
+    ASSERT_EQ(prepare(), 0);
+    show();
+    // Showing the table checks the cursor's place.
+    const int first = view->firstLine;
+    EXPECT_EQ(view->helpNumber, help::kBusLoadTable);
+    EXPECT_EQ(getViewCursor(nullptr, *view), first + 4) << "the line of field 121";
+    EXPECT_EQ(view->formMark, kViewNoCursor);
+
+    // Once only: the cursor may go elsewhere afterwards.
+    onLine(first, 1);
+    EXPECT_EQ(checkFormCursor(*view), 0);
+    int16_t column = 0;
+    EXPECT_EQ(getViewCursor(&column, *view), first);
+    EXPECT_EQ(column, 0) << "a value field has no mark";
+    EXPECT_EQ(view->markedCell, 0);
+    onLine(first + 3, 1);
+    EXPECT_EQ(checkFormCursor(*view), 1) << "a heading is not editable";
+    onLine(view->bottomLine + 2, 1);
+    EXPECT_EQ(checkFormCursor(*view), 1);
+    EXPECT_EQ(getViewCursor(nullptr, *view), view->bottomLine - 1) << "pulled into the window";
+}
+
+TEST_F(PropertiesEdit, TelegramDigitsGoIntoTheRequestCodeAndTheSendData) {
+    BusDeviceMasks masks{};
+    bus.session().deviceMasks = &masks;
+    bus.session().sendLength = 18;
+    bus.session().requestCode = 0x12;
+    setUpTable(0x6100, kViewFormLayout);
+    ASSERT_EQ(prepare(), 0);
+    show();
+    const int first = view->firstLine;
+    const int label = view->labelWidth;
+    struct CheckCase {
+        const char* what;
+        int line;
+        int16_t column;
+        uint16_t result;
+        int16_t column2;
+        int mark;
+    } checks[] = {
+        {"request code: two digits", 0, 5, 0, 2, label + 2 + 2},
+        {"request code: the first", 0, 0, 0, 1, label + 2 + 1},
+        {"the dump's title", 3, 1, 1, 0, -1},
+        {"the dump's heading", 4, 1, 1, 0, -1},
+        {"a hex row of 16 bytes", 6, 40, 0, 32, 32 + 31 / 2 + 6},
+        {"a hex row of 2 bytes", 7, 9, 0, 4, 4 + 3 / 2 + 6},
+    };
+    for (const auto& c : checks) {
+        SCOPED_TRACE(c.what);
+        onLine(first + c.line, c.column);
+        view->markedCell = 0x0199;
+        EXPECT_EQ(checkFormCursor(*view), c.result);
+        int16_t column = 0;
+        getViewCursor(&column, *view);
+        EXPECT_EQ(column, c.column2);
+        if (c.mark >= 0) {
+            EXPECT_EQ(view->markedCell, 0x100 | c.mark);
+        }
+    }
+
+    onLine(first, 1);
+    EXPECT_EQ(edit(kActionDigit, 0xA), 1u << kPropertiesView);
+    EXPECT_EQ(edit(kActionDigit, 5), 1u << kPropertiesView);
+    EXPECT_EQ(bus.session().requestCode, 0xA5);
+    clearMessageLines();
+    EXPECT_EQ(edit(kActionEnter), 0xFFFF);
+    EXPECT_EQ(lastMessageNumber(), msg::kFieldInputRefused);
+
+    // The second row holds bytes 16 and 17: odd columns the high nibbles.
+    onLine(first + 7, 1);
+    edit(kActionDigit, 0xC);
+    edit(kActionDigit, 3);
+    edit(kActionDigit, 0xF);
+    edit(kActionDigit, 0xE);
+    edit(kActionDigit, 0xD);
+    EXPECT_EQ(masks.bytes[16], 0xC3);
+    EXPECT_EQ(masks.bytes[17], 0xFD) << "the column stays on the row's last digit";
+    EXPECT_EQ(masks.bytes[18], 0);
+}
+
+TEST_F(PropertiesEdit, ValueEntryShowsTheFieldsHelpAndStoresTheValue) {
+    exampleBus();
+    BusView& list = bus.view(kListView);
+    list.style = kViewPrepared;
+    g_currentHelpNumber = 7600;
+    openForm(0xB000 | kFirstSide | 32, 6);  // the event timeout, field 20
+    const struct {
+        const char* what;
+        uint16_t action, digit;
+        std::vector<plat::InputEvent> keys;
+        uint16_t result, value;
+    } cases[] = {
+        {"Enter opens the value", kActionEnter, 0, typed("120") + std::vector{kEnter}, 1u << kPropertiesView, 120},
+        {"a digit starts it", kActionDigit, 7, typed("5") + std::vector{kEnter}, 1u << kPropertiesView, 75},
+        {"Esc keeps it", kActionEnter, 0, typed("9") + std::vector{kEsc}, 0xFFFF, 75},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(editWithKeys(c.action, c.keys, c.digit), c.result);
+        EXPECT_EQ(mdWord(kMdEventTimeoutWord), c.value);
+        ASSERT_FALSE(helpAtWaits.empty());
+        EXPECT_EQ(helpAtWaits[0], 7420);
+        EXPECT_EQ(g_currentHelpNumber, 7600) << "the help before the entry is back";
+    }
+    EXPECT_EQ(list.style & kViewPrepared, 0) << "the list is prepared again";
+    EXPECT_NE(bus.model().header(ModelWord::AlteredFlags) & kBusEventTimeoutEntered, 0);
+    clearMessageLines();
+    EXPECT_EQ(edit(kActionDelete), 0xFFFF);
+    EXPECT_EQ(lastMessageNumber(), msg::kFieldInputRefused);
+}
+
+TEST_F(PropertiesEdit, RouterCorrectionTimeNeedsTheFieldbusOption) {
+    exampleBus();
+    openForm(0xB000 | kFirstSide | 32, 8);  // field 19, 2 ms
+    EXPECT_EQ(editWithKeys(kActionDigit, {kEnter}, 3), 1u << kPropertiesView);
+    EXPECT_EQ(mdWord(kMdRouterWord), 0);
+    EXPECT_EQ(lastMessageNumber(), msg::kFieldbusOptionOff);
+
+    g_configDbHeader->typeFlags = 0x2000;
+    EXPECT_EQ(editWithKeys(kActionDigit, {kEnter}, 3), 1u << kPropertiesView);
+    EXPECT_EQ(mdWord(kMdRouterWord), 3);
+    EXPECT_EQ(helpAtWaits.at(0), 7419);
+
+    // Beyond half the cycle time the rate leaves (90 ms at 500 kBit/s) the
+    // entry is refused and repeats.
+    EXPECT_EQ(editWithKeys(kActionDigit, typed("6") + std::vector{kEnter, kEsc}, 4), 0xFFFF);
+    EXPECT_TRUE(shownAtAWait("does not fit"));
+    EXPECT_EQ(mdWord(kMdRouterWord), 3);
+}
+
+TEST_F(PropertiesEdit, TransmissionRateIsPickedFromItsMenu) {
+    exampleBus();
+    openForm(0xB000 | kFirstSide | 32, 5);  // field 24; the rate code is 4
+    const struct {
+        const char* what;
+        uint16_t typeFlags;
+        std::vector<plat::InputEvent> keys;
+        uint16_t result, rate, message;
+    } cases[] = {
+        {"two up from the current code", 0, {kUp, kUp, kEnter}, 1u << kPropertiesView, 2, 0},
+        {"500 kBit/s without the option", 0, {kDown, kDown, kEnter}, 0xFFFF, 2, msg::kFieldbusOptionOff},
+        {"Esc keeps the rate", 0, {kDown, kEsc}, 0xFFFF, 2, 0},
+        {"500 kBit/s with the option", 0x2000, {kDown, kDown, kEnter}, 1u << kPropertiesView, 4, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_configDbHeader->typeFlags = c.typeFlags;
+        EXPECT_EQ(editWithKeys(kActionEnter, c.keys), c.result);
+        EXPECT_EQ(mdWord(kMdRateWord), c.rate);
+        EXPECT_EQ(lastMessageNumber(), c.message);
+        ASSERT_FALSE(screensAtWaits.empty());
+        const std::string top = screenRow(screensAtWaits[0], 12);
+        // The menu's frame starts at column 46, its title inside it.
+        EXPECT_GE(static_cast<uint8_t>(top[46]), 0xB3) << "a frame corner";
+        EXPECT_GT(top.find("Transm. rate"), 46u) << top;
+    }
+}
+
+TEST_F(PropertiesEdit, AGroupChangeMovesTheDeviceAndGivesTheGroupToTheOnlyLd) {
+    bus.typedDevice(40, buskind::kLogic, kPlainType);
+    bus.typedDevice(33, buskind::kIo, kPlainType).typedDevice(34, buskind::kIo, kPlainType);
+    bus.group(1, {33}).ld(40, {1});
+    BusConfigModel& model = bus.model();
+
+    SCOPED_TRACE("a device in no group joins one without a question");
+    openForm(0x8000 | kFirstSide | 34, 5);  // field 33
+    EXPECT_EQ(editWithKeys(kActionDigit, {kEnter}, 1), (1u << kPropertiesView) | 1u);
+    EXPECT_EQ(groupMembers(1, model), (std::vector<uint16_t>{33, 34}));
+    EXPECT_EQ(ldGroupWords(40, model), (std::vector<uint16_t>{1}));
+
+    SCOPED_TRACE("No keeps the device in its group");
+    openForm(0x8000 | kFirstSide | 33, 5);
+    EXPECT_EQ(editWithKeys(kActionDigit, {kEnter, kNo, kEnter}, 3), 0xFFFF);
+    EXPECT_TRUE(shownAtAWait("group 01"));
+    EXPECT_EQ(groupMembers(1, model), (std::vector<uint16_t>{33, 34}));
+    EXPECT_EQ(groupRecordAt(3, model), 0);
+    EXPECT_EQ(bus.cursor().group, 1);
+
+    SCOPED_TRACE("Yes moves it; the only LD gets the new group");
+    EXPECT_EQ(editWithKeys(kActionDigit, {kEnter, kEnter}, 3), (1u << kPropertiesView) | 1u);
+    EXPECT_EQ(groupMembers(1, model), (std::vector<uint16_t>{34}));
+    EXPECT_EQ(groupMembers(3, model), (std::vector<uint16_t>{33}));
+    EXPECT_EQ(ldGroupWords(40, model), (std::vector<uint16_t>{1, 3}));
+}
+
+}  // namespace
