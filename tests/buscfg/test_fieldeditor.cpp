@@ -222,6 +222,8 @@ namespace {
 
 using namespace testing_support::keys;
 
+constexpr uint16_t kPlainTypeForPages = 0x0999;  // a device type of the generic handler
+
 uint16_t actionOf(uint16_t kind, uint16_t slot, uint16_t digit = 0) {
     return static_cast<uint16_t>(kind | digit << 4 | slot);
 }
@@ -270,6 +272,21 @@ protected:
         return lines;
     }
     BusList contentList(uint16_t word) { return BusList({form.content + 2 * word, 160}); }
+    // A label-and-value line of the form text whose value is the field of
+    // the code, as the form builder writes it.
+    void fieldLine(int row, uint16_t code) {
+        const std::string text = "Field: x";
+        const uint32_t at = formTextOffset(b.model()) + 16u * static_cast<uint32_t>(row);
+        for (size_t i = 0; i < text.size(); ++i) b.model().setByte(at + i, static_cast<uint8_t>(text[i]));
+        storeFieldTrailer(1, code, b.model().span(at + text.size(), 4));
+        setLine(row, static_cast<uint16_t>(kFormLineLabelValue | text.size()), static_cast<uint16_t>(16 * row));
+    }
+    // The device of an address as the cursor's device, without its page
+    // state.
+    void onDevice(uint16_t addressWord) {
+        b.cursor().address = addressWord;
+        b.cursor().record = deviceRecord(0, addressWord, b.model());
+    }
     DescriptionCatalogue& catalogue() { return b.catalogue(); }
     int16_t cursorColumn() {
         int16_t column = 0;
@@ -770,6 +787,213 @@ TEST_F(PropertiesEdit, AGroupChangeMovesTheDeviceAndGivesTheGroupToTheOnlyLd) {
     EXPECT_EQ(groupMembers(1, model), (std::vector<uint16_t>{34}));
     EXPECT_EQ(groupMembers(3, model), (std::vector<uint16_t>{33}));
     EXPECT_EQ(ldGroupWords(40, model), (std::vector<uint16_t>{1, 3}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormEdit, FieldCodesOfTheFormLines) {
+    b.typedDevice(50, buskind::kIo, kPlainTypeForPages);
+    onDevice(50);
+    BusView& properties = b.view(kPropertiesView);
+    properties.style = kViewShown;
+    properties.window = kViewNoWindow;
+    struct Case {
+        const char* what;
+        uint16_t code, action;
+        uint16_t result;
+        uint16_t formKind;  // the form view's kind afterwards, 0 unchanged
+        const char* trace;  // a call the edit makes, or ""
+        uint16_t message;
+    } cases[] = {
+        {"a device page", 7, kActionEnter, 1u << kFormView, kFormDeviceSpecific, "", 0},
+        {"the two-pole outputs page", 11, kActionEnter, 1u << kFormView, kFormDeviceSpecific, "", 0},
+        {"the calculation basics", 120, kActionEnter, 1u << kFormView, kFormCalculationBasics, "", 0},
+        {"the device-object table", 133, kActionEnter, 1u << kListView, 0, "editDeviceObjects 50", 0},
+        {"the alarm page", 36, kActionDigit | 3 << 4, 1u << kFormView, 0, "editBusAlarms 10", 0},
+        {"a field without an edit", 10, kActionEnter, 0xFFFF, 0, "", msg::kFieldInputRefused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.viewKind = kFormConfigTest;
+        b.session().formView = 0;
+        b.cursor().devicePage = 0;
+        fieldLine(3, c.code);
+        place(3, 1);
+        clearMessageLines();
+        plat::clearCallTrace();
+        EXPECT_EQ(editBusField(actionOf(c.action, kFormView), b.session()), c.result);
+        EXPECT_EQ(form.viewKind & 0xF000, c.formKind != 0 ? c.formKind : kFormConfigTest);
+        if (c.formKind != 0) {
+            EXPECT_EQ(b.session().formView, kFormView);
+        }
+        if (c.formKind == kFormDeviceSpecific) {
+            EXPECT_EQ(b.cursor().devicePage, c.code);
+        }
+        if (*c.trace != '\0') {
+            const auto& trace = plat::callTrace();
+            EXPECT_NE(std::find(trace.begin(), trace.end(), c.trace), trace.end());
+        }
+        if (c.code == 36) {
+            EXPECT_EQ(b.cursor().fieldAction, actionOf(c.action, kFormView)) << "the page edits with the action";
+        }
+        EXPECT_EQ(lastMessageNumber(), c.message);
+    }
+    EXPECT_EQ(properties.style & kViewShown, 0) << "the device-object table closes the properties view";
+
+    SCOPED_TRACE("address fields of the forms take the cursor from column 1");
+    fieldLine(3, 62);
+    setViewCursor(3, 0, form);
+    edit(kActionEnter);
+    EXPECT_EQ(cursorColumn(), 1);
+
+    SCOPED_TRACE("a plain line does nothing, a line of a text label refuses");
+    setLine(4, kFormLinePlain | 8, 0);
+    setViewCursor(4, 1, form);
+    clearMessageLines();
+    EXPECT_EQ(edit(kActionEnter), 0xFFFF);
+    EXPECT_EQ(lastMessageNumber(), 0);
+    setLine(5, kFormLineTabtxt | 12, kFormNoValue);
+    setViewCursor(5, 1, form);
+    EXPECT_EQ(edit(kActionEnter), 0xFFFF);
+    EXPECT_EQ(lastMessageNumber(), msg::kFieldInputRefused);
+}
+
+TEST_F(FormEdit, SignalChangeBehaviourTogglesOnlyForTheListedTypes) {
+    b.typedDevice(50, buskind::kIo, 17, 1, 0x0100)
+        .typedDevice(51, buskind::kIo, 1, 1, 0x0100)
+        .typedDevice(52, buskind::kIo, 1, 1, 0x0200)
+        .typedDevice(53, buskind::kIo, 258, 1, 0x0100);
+    // The form text lies behind the model's free pointer: the devices go
+    // in first.
+    form.viewKind = kFormConfigTest;
+    fieldLine(3, 131);
+    place(3, 1);
+    const auto behaviour = [this](uint16_t addressWord) {
+        uint8_t value = 0xEE;
+        addFile(kSideGet, &b.session(), addressWord, &value);
+        return value;
+    };
+    const struct {
+        const char* what;
+        uint16_t addressWord;
+        bool toggles;
+    } cases[] = {
+        {"type 17", 50, true},
+        {"type 258", 53, true},
+        {"type 1 before version 2", 51, false},
+        {"type 1 from version 2", 52, true},
+        {"the second instance", 50 | kSecondSide, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        onDevice(c.addressWord);
+        clearMessageLines();
+        const uint8_t before = behaviour(c.addressWord);
+        edit(kActionEnter);
+        EXPECT_EQ(behaviour(c.addressWord), c.toggles ? before ^ 1 : before);
+        EXPECT_EQ(lastMessageNumber(), c.toggles ? 0 : msg::kFieldInputRefused);
+        if (c.toggles) {
+            edit(kActionEnter);
+            EXPECT_EQ(behaviour(c.addressWord), before) << "and back";
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The user texts of an I/O device's form: field 128 is the form's eighth
+// line.
+class UserText : public PropertiesEdit {
+protected:
+    void SetUp() override {
+        PropertiesEdit::SetUp();
+        bus.typedDevice(33, buskind::kIo, kPlainType);
+        saved = deviceCommentFile(kSideGet, &bus.session(), 33, 1, nullptr);
+        openForm(0x8000 | kFirstSide | 33, 8);
+    }
+    void TearDown() override {
+        deviceCommentFile(kSideSet, &bus.session(), 33, 1, saved.c_str());
+        PropertiesEdit::TearDown();
+    }
+    std::string stored() { return deviceCommentFile(kSideGet, &bus.session(), 33, 1, nullptr); }
+
+    std::string saved;
+};
+
+TEST_F(UserText, TakesUmlautsAndAtMostEighteenCharacters) {
+    const std::string umlauts = "\x84\x94\x81\x8E\x99\x9A\xE1";  // the console code page's
+    const struct {
+        const char* what;
+        uint16_t action;
+        int16_t lastKey;
+        std::vector<plat::InputEvent> keys;
+        uint16_t result;
+        std::string text;  // the line as stored, 18 characters
+    } cases[] = {
+        {"umlauts and sharp s", kActionEnter, kKeyEnter, typed("Pump " + umlauts) + std::vector{kEnter},
+         1u << kPropertiesView, "Pump " + umlauts + "      "},
+        {"a typed letter starts the text", kActionOtherKey, 'V', typed("alve") + std::vector{kEnter},
+         1u << kPropertiesView, "Valve" + std::string(13, ' ')},
+        {"a key outside the filter is not taken", kActionEnter, kKeyEnter,
+         typed(std::string("A\x80") + "B") + std::vector{kEnter}, 1u << kPropertiesView, "AB" + std::string(16, ' ')},
+        {"Esc keeps the text", kActionEnter, kKeyEnter, typed("zz") + std::vector{kEsc}, 0xFFFF, std::string(18, ' ')},
+        {"twenty characters typed: eighteen stay", kActionEnter, kKeyEnter,
+         typed("abcdefghijklmnopqrst") + std::vector{kEnter}, 1u << kPropertiesView, "abcdefghijklmnopqt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        deviceCommentFile(kSideSet, &bus.session(), 33, 1, "");
+        view->lastKey = c.lastKey;
+        EXPECT_EQ(editWithKeys(c.action, c.keys), c.result);
+        EXPECT_EQ(stored(), c.text);
+    }
+
+    SCOPED_TRACE("the text is inserted before the line as it was");
+    deviceCommentFile(kSideSet, &bus.session(), 33, 1, "Valve");
+    editWithKeys(kActionEnter, typed("1 ") + std::vector{kEnter});
+    EXPECT_EQ(stored(), "1 Valve" + std::string(11, ' '));
+}
+
+TEST_F(UserText, AWindowThatCannotBeOpenedShows902) {
+    const uint16_t position = view->position;
+    view->position = static_cast<uint16_t>(30 << 8 | (position & 0xFF));
+    view->lastKey = 'Q';
+    clearMessageLines();
+    EXPECT_EQ(edit(kActionOtherKey), 0xFFFF);
+    EXPECT_EQ(lastMessageNumber(), 902);
+    EXPECT_EQ(stored(), saved);
+
+    // The typed key is not left for the next input.
+    view->position = position;
+    view->lastKey = kKeyEnter;
+    deviceCommentFile(kSideSet, &bus.session(), 33, 1, "");
+    editWithKeys(kActionEnter, typed("x") + std::vector{kEnter});
+    EXPECT_EQ(stored(), "x" + std::string(17, ' '));
+}
+
+TEST_F(PropertiesEdit, AlarmPageChecksAndEditsItsOwnLines) {
+    setUpTable(0x6120, kViewFormLayout);
+    ASSERT_EQ(prepare(), 0);
+    // A page line as the alarm page writes it.
+    const int line = view->firstLine;
+    view->content[4 * line] = 20;
+    view->content[4 * line + 1] = 0x52;
+    view->endLine = static_cast<int16_t>(line + 1);
+    view->topLine = static_cast<int16_t>(line);
+    view->bottomLine = static_cast<int16_t>(line + 1);
+    onLine(line, 4);
+    view->markedCell = 0x0107;
+    plat::clearCallTrace();
+    EXPECT_EQ(checkFormCursor(*view), 0);
+    EXPECT_EQ(view->markedCell, 0x0107) << "the page's own highlight";
+    EXPECT_EQ(edit(kActionDigit, 5), 1u << kPropertiesView);
+    EXPECT_EQ(bus.cursor().fieldAction, kActionDigit | 5 << 4 | kPropertiesView);
+    const std::vector<std::string> expected = {"editBusAlarms 9", "editBusAlarms 10"};
+    EXPECT_EQ(plat::callTrace(), expected);
 }
 
 }  // namespace
