@@ -215,13 +215,16 @@ bool isEntryLine(uint16_t descriptor) {
     return type == kLineEntry || type == kLineFirstPiece || type == kLineNextPiece;
 }
 
-// The field code of the line number 121 ("No. of events") in the bus-load
-// table; the cursor is placed there once while no number of events is
-// given.
+// The model's header word of the number of events (field 121).
+constexpr uint16_t kEventsHeaderWord = 12;
+
+// The bus-load table has its own help; while no number of events is
+// given, the cursor is placed once on its line (field 121, "No. of
+// events"), and formMark remembers that it was.
 void placeOnNumberOfEvents(BusView& view, const TableContext& table) {
     view.helpNumber = help::kBusLoadTable;
     if (table.model == nullptr || view.formMark == kViewNoCursor) return;
-    if (table.model->header(static_cast<ModelWord>(12)) != 0) return;
+    if (table.model->word(2u * kEventsHeaderWord) != 0) return;
     for (int line = view.firstLine; line < view.endLine; ++line) {
         const uint16_t descriptor = tableLineWord(table, view, line, 0);
         if (isEntryLine(descriptor) && (layoutField(table.layout, descriptor & 0xFF) & 0xFF) == 121) {
@@ -414,7 +417,8 @@ BusList contentList(BusView& view, uint16_t word) {
 // Removes entry i of a list.
 void removeListEntry(BusList& list, uint16_t i) {
     const uint16_t entries = list.entries();
-    for (uint16_t k = i; k + 1 < entries; ++k) list.setWord(static_cast<uint16_t>(k + 2), list.entry(static_cast<uint16_t>(k + 1)));
+    for (uint16_t k = i; k + 1 < entries; ++k)
+        list.setWord(static_cast<uint16_t>(k + 2), list.entry(static_cast<uint16_t>(k + 1)));
     list.setWord(0, static_cast<uint16_t>(list.used() - 1));
 }
 

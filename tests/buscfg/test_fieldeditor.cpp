@@ -254,7 +254,9 @@ protected:
         setViewCursor(row, column, form);
         checkFormCursor(form);
     }
-    uint16_t edit(uint16_t kind, uint16_t digit = 0) { return editBusField(actionOf(kind, kFormView, digit), b.session()); }
+    uint16_t edit(uint16_t kind, uint16_t digit = 0) {
+        return editBusField(actionOf(kind, kFormView, digit), b.session());
+    }
     uint16_t typeKey(int16_t key) {
         form.lastKey = key;
         return edit(kActionOtherKey);
