@@ -1013,7 +1013,10 @@ uint16_t tableField(const TableContext& table, const BusView& view, int16_t row,
 }  // namespace
 
 uint16_t editBusField(uint16_t action, BusSession& session) {
-    const uint16_t slot = action & 15;
+    // A key in a device-specific form is the form view's, whichever view
+    // the session found current.
+    uint16_t slot = action & 15;
+    if ((action & kActionKindBits) == kActionDevicePage && slot != kPropertiesView) slot = kFormView;
     if (slot >= kConfiguratorViews || session.views[slot] == nullptr || session.model == nullptr ||
         session.cursor == nullptr)
         return kNothingToPrepare;

@@ -532,6 +532,9 @@ TEST_F(FormEdit, ADevicePageEditsAndChecksItsOwnFields) {
     edit(kActionDigit, 1);
     EXPECT_EQ(b.cursor().fieldAction, actionOf(kActionDigit, kFormView, 1));
     checkFormCursor(form);
+    // A key of the device form reaches it from whichever view was current.
+    editBusField(actionOf(kActionDevicePage, kListView, 2), b.session());
+    EXPECT_EQ(b.cursor().fieldAction, actionOf(kActionDevicePage, kListView, 2));
     const auto& trace = plat::callTrace();
     EXPECT_NE(std::find(trace.begin(), trace.end(), "udevice_xxxx 0xA 50"), trace.end());
     EXPECT_NE(std::find(trace.begin(), trace.end(), "udevice_xxxx 0x9 50"), trace.end());
@@ -761,6 +764,35 @@ TEST_F(PropertiesEdit, TransmissionRateIsPickedFromItsMenu) {
         // The menu's frame starts at column 46, its title inside it.
         EXPECT_GE(static_cast<uint8_t>(top[46]), 0xB3) << "a frame corner";
         EXPECT_GT(top.find("Transm. rate"), 46u) << top;
+    }
+}
+
+TEST_F(PropertiesEdit, ATableViewEditsTheFieldOfTheCursorsColumn) {
+    bus.typedDevice(40, buskind::kIo, kPlainType).typedDevice(41, buskind::kIo, kPlainType);
+    BusView& form = bus.view(kFormView, kFormContentBytes);
+    setUpTable(0x2000 | kFirstSide | 41);
+    ASSERT_EQ(prepare(), 0);
+    const struct {
+        const char* what;
+        int16_t column;
+        uint16_t result;
+        uint16_t message;
+    } cases[] = {
+        {"the untested outputs open their device page", 10, 1u << kFormView, 0},
+        {"beyond the last column: the last", 14, 1u << kFormView, 0},
+        {"column 0 counts as the first, the address", 0, 0xFFFF, msg::kFieldInputRefused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.viewKind = 0;
+        bus.cursor().devicePage = 0;
+        onLine(view->firstLine + 1, c.column);
+        clearMessageLines();
+        EXPECT_EQ(edit(kActionEnter), c.result);
+        EXPECT_EQ(lastMessageNumber(), c.message);
+        const bool page = c.result == 1u << kFormView;
+        EXPECT_EQ(form.viewKind & 0xF000, page ? kFormDeviceSpecific : 0);
+        EXPECT_EQ(bus.cursor().devicePage, page ? 7 : 0);
     }
 }
 
