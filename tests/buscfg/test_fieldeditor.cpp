@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "busmodel.h"
+#include "formlines.h"
 #include "buscfg/busload.h"
 #include "buscfg/bustexts.h"
 #include "buscfg/catalogueviews.h"
@@ -1028,6 +1029,67 @@ TEST_F(PropertiesEdit, AlarmPageChecksAndEditsItsOwnLines) {
     EXPECT_EQ(bus.cursor().fieldAction, kActionDigit | 5 << 4 | kPropertiesView);
     const std::vector<std::string> expected = {"editBusAlarms 9", "editBusAlarms 10"};
     EXPECT_EQ(plat::callTrace(), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The allocation forms as the form builder makes them: the edits choose
+// and add, and building the form again takes the pending entry into its
+// list.
+class BuiltAllocationForm : public BusScreenFixture {
+protected:
+    void SetUp() override {
+        BusScreenFixture::SetUp();
+        b.device(40, buskind::kLogic).device(41, buskind::kLogic);
+        b.typedDevice(33, buskind::kIo, 5).typedDevice(34, buskind::kIo, 5);
+        b.group(1, {33});
+        form.context = &b.catalogue();
+    }
+    std::string build() {
+        const uint16_t lines = buildForm(b.session(), form);
+        form.endLine = form.bottomLine = static_cast<int16_t>(lines);
+        form.labelWidth = static_cast<int16_t>(result.labelWidth);
+        const auto text = formLines(form, b.model());
+        return text.empty() ? std::string() : text.back();
+    }
+    void on(int16_t row, int16_t column, uint16_t kind, uint16_t digit = 0) {
+        setViewCursor(row, column, form);
+        checkFormCursor(form);
+        editBusField(static_cast<uint16_t>(kind | digit << 4 | kFormView), b.session());
+    }
+
+    BusModelBuilder b;
+    BusView& form = b.view(kFormView, kFormContentBytes);
+    FormResult result;
+};
+
+TEST_F(BuiltAllocationForm, GroupToDevices) {
+    form.viewKind = kFormGroupIoAllocation;
+    build();
+    on(4, 2, kActionEnter);  // group 1
+    EXPECT_EQ(build(), "  |01 : 33");
+    on(4, 19, kActionEnter);  // device 34
+    EXPECT_EQ(build(), "  |01 : 33-34");
+    EXPECT_EQ(b.catalogue().commandWord & kAllocationChanged, kAllocationChanged);
+    on(4, 17, kActionDelete);  // device 33
+    EXPECT_EQ(build(), "  |01 : 34");
+}
+
+TEST_F(BuiltAllocationForm, GroupsToAnLd) {
+    form.viewKind = kFormGroupLdAllocation;
+    build();
+    // No LD has groups yet: the LD line follows the list of existing LDs.
+    EXPECT_EQ(form.formMark, 8);
+    on(8, 1, kActionDigit, 4);
+    on(8, 2, kActionDigit, 1);
+    on(8, 2, kActionEnter);
+    EXPECT_EQ(b.catalogue().activationWord, 41);
+    EXPECT_EQ(build(), "  |41 : ---");
+    on(2, 2, kActionEnter);  // group 1, a slave: there are two LDs
+    EXPECT_EQ(build(), "  |41 : 1");
+    EXPECT_EQ(b.catalogue().commandWord & kAllocationChanged, kAllocationChanged);
 }
 
 }  // namespace
