@@ -1017,7 +1017,12 @@ void textLine(FormWriter& out, uint16_t label, uint16_t field, BusSession& sessi
             return;
         }
         case 61:
-        case 68: value(twoDigits(address > kLastBusAddress ? 99 : address)); return;
+        case 68:
+            // The LD address line of the group-to-LD form is where the LD
+            // lists above it end, which their lengths decide.
+            if (field == 68) view.formMark = out.lines();
+            value(twoDigits(address > kLastBusAddress ? 99 : address));
+            return;
         case 66:
         case 67: {
             if (field == 66) view.formMark = 9;

@@ -42,3 +42,18 @@ uint16_t actionLetter(uint16_t action, uint16_t key);
 // Enter, Esc, the umlauts and sharp s of the console code page, Home,
 // Left, Right, End, Del and the alternative arrow codes; else 0.
 uint16_t isTextFieldKey(uint16_t key);
+
+// The page operations that the field editor asks of a device page
+// (udevice_xxxx) and of the alarm page (editBusAlarms): place the cursor
+// on an editable position (non-zero: the view moves on), and apply the
+// cursor's fieldAction to the position under the cursor.
+inline constexpr uint16_t kPageCheckCursor = 9;
+inline constexpr uint16_t kPageEdit = 10;
+
+struct DeviceCursor;
+// The alarm page of the configurator's properties view: the page
+// operation in the request's low byte (8 build, 9 place the cursor, 10
+// edit, 11 confirm on leaving).
+uint16_t editBusAlarms(uint16_t request, DeviceCursor& cursor);
+// The editor of the device-object table of the cursor's device.
+void editDeviceObjects(DeviceCursor& cursor);
