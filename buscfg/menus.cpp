@@ -489,13 +489,6 @@ uint16_t importConfiguration(BusSession& session) {
 // The alarm editor
 // ---------------------------------------------------------------------------
 
-// The alarm editor is not built yet: it notes its call, leaves the alarms
-// as they are and lets the form close.
-uint16_t editBusAlarmEntries(uint16_t operation, BusSession&) {
-    plat::noteCall("editBusAlarms " + std::to_string(operation));
-    return 0;
-}
-
 bool isAlarmEntry(const BusView& view) {
     const auto* table = static_cast<const TableContext*>(view.context);
     if (table == nullptr || view.content == nullptr || table->currentEntry == 0) return false;
@@ -939,7 +932,8 @@ uint16_t finishBusForm(BusSession& session) {
     if (slot >= kManufacturerView && slot <= kActivationView) return finishDeviceChoice(session);
     BusView* view = viewAt(session, slot);
     if (view != nullptr && (view->style & kViewDisplayOnly) && isTableSlot(slot) && isAlarmEntry(*view)) {
-        const uint16_t result = editBusAlarmEntries(kDeviceFinishForm, session);
+        if (session.cursor == nullptr) return kLeaveStay;
+        const uint16_t result = editBusAlarms(kDeviceFinishForm, *session.cursor);
         if (result == kDeviceFormStays) return kLeaveStay;
         if (result == kDeviceFormUnchanged &&
             showMessageWithHelp(kMsgQuestionYesEsc, msg::kLeaveWithoutStoring, help::kLeaveWithoutStoring) !=

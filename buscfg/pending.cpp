@@ -9,6 +9,7 @@
 #include "buscfg/views.h"
 #include "buscfg/descriptions.h"
 #include "buscfg/devices.h"
+#include "buscfg/fieldeditor.h"
 #include "buscfg/model.h"
 #include "buscfg/session.h"
 #include "platform/calltrace.h"
@@ -66,3 +67,13 @@ uint16_t ukl_fstack(uint16_t mode, void* sessionOrContext, BusView*) {
         g_busDecoderStandIns.closeFiles(*static_cast<BusErrorStack*>(sessionOrContext));
     return 0;
 }
+
+// The alarm page and the device-object table editor are not built yet:
+// each notes its call and shows nothing; the alarm page accepts every
+// cursor place and changes nothing.
+uint16_t editBusAlarms(uint16_t request, DeviceCursor&) {
+    plat::noteCall("editBusAlarms " + std::to_string(request));
+    return 0;
+}
+
+void editDeviceObjects(DeviceCursor& cursor) { plat::noteCall("editDeviceObjects " + std::to_string(cursor.address)); }

@@ -19,6 +19,7 @@
 #include "buscfg/session.h"
 #include "buscfg/sidefiles.h"
 #include "buscfg/views.h"
+#include "ctrlcfg/ctrlcfg.h"
 #include "platform/calltrace.h"
 #include "ui/ui.h"
 
@@ -393,10 +394,10 @@ TEST_F(ConfiguratorOnExampleBus, TheKeyTableHandsEachKeyToItsCommand) {
         {"a hex digit", {keyEvent('7')}, {"dispatchBusAction 24688"}},
         {"another key", {keyEvent('x')}, {"dispatchBusAction 25856"}},
         {"F2 opens the info", {function(2)}, {"dispatchBusAction 18432"}},
-        {"F9 on 25 lines: the panels park around the menu",
-         {function(9)},
+        {"F9 on 25 lines: the panels park around the menu, Esc closes it",
+         {function(9), kEsc},
          {"parkSidePanels 1", "parkSidePanels 2", "busMenuCommand 835", "parkSidePanels 3"}},
-        {"F7", {function(7)}, {"busMenuCommand 833"}},
+        {"F7, Esc closes the menu", {function(7), kEsc}, {"busMenuCommand 833"}},
         {"Enter shows the entry in view 3, Esc comes back",
          {kEnter, kEsc},
          {"dispatchBusAction 25600", "dispatchBusAction 16384"},
@@ -473,20 +474,22 @@ TEST_F(ConfiguratorSession, F5AndF6DoNothingWithoutLdOrGroup) {
 }
 
 TEST_F(ConfiguratorOnExampleBus, F8InTheAlarmListDeletesOnlyAfterYesTo974) {
+    // The alarm list needs the fieldbus option of the configuration data.
+    const uint16_t flags = g_configDbHeader->typeFlags;
+    g_configDbHeader->typeFlags = static_cast<uint16_t>(flags | 0x2000);
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes);
-        ASSERT_EQ(open(), 0);
-        // Enter shows the entry in view 3, here the alarm list; Del needs no
-        // question.
-        static_cast<TableContext*>(view(kPropertiesView).context)->tableKind = 0x6120;
         plat::clearCallTrace();
         std::vector<std::string> messages;
-        run({kEnter, function(8), yes ? kYes : kNo, kEnter, kEsc, kEsc, kEnter},
+        // F7, "Alarms": view 3 shows the alarm list; F8 asks 974; Esc goes
+        // back to the list and leaves.
+        run({function(7), keyEvent('a'), function(8), yes ? kYes : kNo, kEnter, kEsc, kEsc, kEnter},
             [&](int) { messages.push_back(messageLine()); });
         EXPECT_TRUE(allKeysTaken());
         EXPECT_THAT(messages, testing::Contains(HasSubstr("alarm")));
         EXPECT_EQ(traced("dispatchBusAction 26371"), yes);
     }
+    g_configDbHeader->typeFlags = flags;
 }
 
 // The online session (mode 201) on the saved configuration, its online
