@@ -751,6 +751,19 @@ uint16_t buildDeviceList(uint16_t request, BusSession& session) {
     return 0;
 }
 
+namespace {
+
+// The list's window takes the whole of its size limit: the rows below its
+// title and above its bottom frame, and the width, so that the list does
+// not jump as entries come and go.
+void fitListWindow(BusView& view) {
+    if (view.sizeLimit == 0) return;
+    view.rows = static_cast<int16_t>(std::max((view.sizeLimit >> 8) - view.contentRow - 1, 1));
+    view.width = static_cast<int16_t>(std::max(view.sizeLimit & 0xFF, 3));
+}
+
+}  // namespace
+
 uint16_t listViewHandler(BusView& view, int16_t request) {
     BusSession* session = sessionOf(view);
     if (session == nullptr || session->model == nullptr || displayCount(*session->model) == 0) return 0;
@@ -758,6 +771,7 @@ uint16_t listViewHandler(BusView& view, int16_t request) {
     switch (request) {
         case kViewPrepare:
             buildDeviceList(kListRebuild, *session);
+            fitListWindow(view);
             view.style = static_cast<uint16_t>((view.style | kViewPrepared) & ~kViewShown);
             return 0;
         case kViewClear: clearWindow(view); return 0;

@@ -54,7 +54,18 @@ uint16_t activateFormView(uint16_t kind, uint16_t viewWord, BusSession& session)
         showViewPassive(0, *current);
     if (kind != kFormSelectDevice && session.catalogue != nullptr) session.catalogue->activationWord = 0;
     BusView* form = session.views[kFormView];
-    if (form != nullptr) form->viewKind = static_cast<uint16_t>((form->viewKind & 0x0FFF) | (kind & 0xF000));
+    if (form != nullptr) {
+        form->viewKind = static_cast<uint16_t>((form->viewKind & 0x0FFF) | (kind & 0xF000));
+        // A form starts afresh: at its first line and column, prepared for
+        // its kind, not where the previous form left the view.
+        form->cursor = 0;
+        form->formMark = 0;
+        form->markedCell = 0;
+        form->topLine = 0;
+        form->previousTop = 0;
+        form->leftColumn = 0;
+        form->style = static_cast<uint16_t>(form->style & ~kViewPrepared);
+    }
     session.formView = kFormView;
     session.pendingViewMask = static_cast<uint16_t>(session.pendingViewMask | (1u << kFormView));
     session.formViewWord = viewWord;

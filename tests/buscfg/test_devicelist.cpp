@@ -43,7 +43,8 @@ protected:
         view().rows = static_cast<int16_t>(rows_ - 4);
         view().contentRow = 1;
         view().position = 1 << 8;
-        view().sizeLimit = static_cast<uint16_t>((view().rows << 8) | width);
+        // The size limit counts the frame rows too.
+        view().sizeLimit = static_cast<uint16_t>(((view().rows + 2) << 8) | width);
     }
 
     // Twelve devices 32..43 of the kinds the configurator makes, groups 5 and
