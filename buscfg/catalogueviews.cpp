@@ -312,7 +312,7 @@ uint16_t prepareFormView(BusView& view, BusSession& session) {
     view.endLine = static_cast<int16_t>(lines);
     view.firstLine = 0;
     const int title = static_cast<int>(std::strlen(formTitle(view)));
-    view.width = static_cast<int16_t>(std::min(std::max<int>(result.textWidth, title) + 4, 75));
+    view.width = static_cast<int16_t>(std::min(std::max<int>(result.textWidth, title + 2) + 4, 75));
     view.contentWidth = view.fitWidth = view.width;
     view.labelWidth = static_cast<int16_t>(result.labelWidth);
     view.valueWidth = static_cast<int16_t>(result.valueWidth);
@@ -452,7 +452,8 @@ void sizeListView(BusView& view, BusSession& session) {
     int columns = label;
     if (view.viewKind & kViewSecondColumn) columns += 3 + second;
     const int title = static_cast<int>(std::strlen(formTitle(view)));
-    view.width = static_cast<int16_t>(std::min(std::max(columns, title) + 4, 75));
+    // The title needs a blank on either side of it inside the frame.
+    view.width = static_cast<int16_t>(std::min(std::max(columns, title + 2) + 4, 75));
     view.contentWidth = view.fitWidth = view.width;
     view.labelWidth = static_cast<int16_t>(label);
     const int limitRows = view.sizeLimit >> 8;
