@@ -375,7 +375,11 @@ uint16_t convertDeviceRecord(uint16_t format, uint16_t compactHeader, std::span<
                 clearWord(8 + 13 * k + 2);
             }
         } else {
-            for (size_t w = 5; w <= 15; ++w) clearWord(w);
+            // Base words 5 to 11 hold the text slots and the extension
+            // offset; from word 12 on lies the logic-device block (type,
+            // version, timeouts), which the bus data for the controller is
+            // built from, so it is kept.
+            for (size_t w = 5; w <= 11; ++w) clearWord(w);
             for (unsigned k = 0; k < items; ++k) {
                 clearWord(30 + 9 * k + 1);
                 clearWord(30 + 9 * k + 2);

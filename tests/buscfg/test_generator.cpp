@@ -19,6 +19,7 @@
 #include "buscfg/buscfg.h"
 #include "buscfg/devices.h"
 #include "buscfg/generator.h"
+#include "buscfg/image.h"
 #include "buscfg/messages.h"
 #include "buscfg/sidefiles.h"
 #include "ctrlcfg/ctrlcfg.h"
@@ -492,6 +493,30 @@ TEST_F(ShippedBusData, GoldenFiles) {
         ASSERT_EQ(generate(b), 0) << messageLine();
         expectGoldenFile(c.golden);
     }
+}
+
+// The configurator's run without a window builds the same bus data from
+// the project's configuration and side files as from the model in memory,
+// and leaves the configuration file as it was.
+TEST_F(ShippedBusData, TheRunWithoutAWindowWritesTheBusDataOfTheProjectsFiles) {
+    BusModelBuilder b(30000);
+    shippedModel(b);
+    std::vector<uint8_t> image(30000);
+    image.resize(buildBusConfigImage(image, b.session()));
+    const std::string configuration(image.begin(), image.end());
+    writeWholeFile(file(kWorkingImageName), configuration);
+    BusSession& files = project_->session();
+    ASSERT_EQ(mfpFile(kSideWrite, &files, 32, 0, nullptr), 0);
+    ASSERT_EQ(addFile(kSideWrite, &files, 32, nullptr), 0);
+    ASSERT_NE(deviceCommentFile(kSideWrite, &files, 32, 1, nullptr), nullptr);
+
+    BusSession session{};
+    session.request.session = &project_->record();
+    session.mode = 4;
+    EXPECT_EQ(busConfigSession(session), 4) << messageLine();
+    EXPECT_EQ(session.workBuffer, nullptr);
+    expectGoldenFile("KN1_CONTROLLER_MD.KN1");
+    EXPECT_EQ(readFile(file(kWorkingImageName)), configuration);
 }
 
 TEST_F(ShippedBusData, GoldenOfMoreThan6000Bytes) {

@@ -116,6 +116,16 @@ TEST_F(BusImageCodec, WriterRules) {
              EXPECT_NE(image.find(std::string("\x02\x50\x22\x00\x01\x00\x04\x00\xFF\x7F", 10)), std::string::npos)
                  << "tag 0x5001 + 1 LD record";
          }},
+        {"a logic device's block (type, version, timeouts) from base word 12 on is kept",
+         [](BusModelBuilder& b) {
+             addBusDevice(b, 34, buskind::kLogic, {});
+             const auto record = deviceRecord(0, 34, b.model());
+             for (size_t w = 12; w <= 15; ++w) record[2 * w] = static_cast<uint8_t>(w);
+         },
+         [](const std::string&, BusConfigModel& read) {
+             const auto record = deviceRecord(0, 34, read);
+             for (size_t w : {12, 13, 14, 15}) EXPECT_EQ(record[2 * w], w) << "word " << w;
+         }},
         {"a type 5 device writes 0x6000 0x6000 in words 10 and 11",
          [](BusModelBuilder& b) { addBusDevice(b, 40, buskind::kIo, {}, 5); },
          [](const std::string& image, BusConfigModel&) {
