@@ -454,6 +454,17 @@ TEST_F(ConfiguratorOnExampleBus, F5AndF6OpenAndCloseTheSidePanelsOnlyWhenOffered
     EXPECT_FALSE(seen[4].groupPanel);
 }
 
+TEST_F(ConfiguratorOnExampleBus, OnTwentyFiveLinesThePanelsMakeWayForAMenu) {
+    std::vector<std::pair<bool, bool>> seen;  // LD panel, group panel open at each wait
+    run({function(5), function(6), function(7), kEsc, kEsc, kEnter},
+        [&](int) { seen.emplace_back(viewOpen(kLdPanelView), viewOpen(kGroupPanelView)); });
+    ASSERT_GE(seen.size(), 5u);
+    EXPECT_EQ(seen[2], std::make_pair(true, true)) << "both panels open before F7";
+    EXPECT_EQ(seen[3], std::make_pair(false, false)) << "parked while the menu shows";
+    EXPECT_EQ(seen[4], std::make_pair(true, true)) << "back after the menu";
+    EXPECT_TRUE(allKeysTaken());
+}
+
 TEST_F(ConfiguratorOnExampleBus, TabMovesIntoAnOpenPanelAndClosingItGivesTheFocusBack) {
     std::vector<uint16_t> views;
     run({function(5), keyEvent(9, 15), function(5), kEsc, kEnter},
