@@ -164,7 +164,8 @@ TEST_F(FormCursor, GroupIoAllocationGroupsAndDeviceCells) {
         {"a second side", 5, 20, kKeyRight, 0, 5, 20, 9 + 4 + 20, 44 | kSecondSide},
         {"rows 8 to 10 start at column 11", 9, 3, kKeyDown, 0, 9, 11, 20, 80},
         {"row 10 ends at address 95, second side", 10, 30, kKeyRight, 0, 10, 22, 11 + 5 + 20, 95 | kSecondSide},
-        {"other lines mark behind the label", 2, 7, kKeyUp, 0, 2, 7, 10 + 5, kUnset},
+        {"the headings above the matrix are passed over", 2, 7, kKeyUp, 1, 2, 0, -1, kUnset},
+        {"the member line marks behind the label", 11, 7, kKeyUp, 0, 11, 7, 10 + 5, kUnset},
     };
     for (const auto& c : cells) expectCheck(form, c, b.catalogue().addressWord);
 }

@@ -454,6 +454,34 @@ TEST_F(ConfiguratorOnExampleBus, F5AndF6OpenAndCloseTheSidePanelsOnlyWhenOffered
     EXPECT_FALSE(seen[4].groupPanel);
 }
 
+// "Group-IOD allocation" opens with the cursor on group 0, past the
+// headings above the matrix, and Enter there chooses the group.
+TEST_F(ConfiguratorOnExampleBus, TheGroupFormOpensOnGroupZeroAndEnterChoosesIt) {
+    struct Seen {
+        int16_t row, column;
+        uint16_t markedCell;
+        bool chosen;
+        uint16_t group;
+    };
+    std::vector<Seen> seen;
+    run({function(7), keyEvent('g'), kEnter, kEsc, kEsc, kEnter}, [&](int) {
+        if (session().currentView != kFormView) return;
+        int16_t column = 0;
+        const int16_t row = getViewCursor(&column, view(kFormView));
+        const DescriptionCatalogue& catalogue = *session().catalogue;
+        seen.push_back({row, column, view(kFormView).markedCell,
+                        (catalogue.commandWord & kAllocationChosen) != 0, catalogue.activationWord});
+    });
+    ASSERT_GE(seen.size(), 2u);
+    // Group 0 is the first cell of the matrix's first row, marked alone.
+    EXPECT_EQ(seen[0].row, 4);
+    EXPECT_EQ(seen[0].column, 1);
+    EXPECT_EQ(seen[0].markedCell, 0x0105);
+    EXPECT_FALSE(seen[0].chosen);
+    EXPECT_TRUE(seen[1].chosen);
+    EXPECT_EQ(seen[1].group, 0);
+}
+
 TEST_F(ConfiguratorOnExampleBus, TabMovesIntoAnOpenPanelAndClosingItGivesTheFocusBack) {
     std::vector<uint16_t> views;
     run({function(5), keyEvent(9, 15), function(5), kEsc, kEnter},
