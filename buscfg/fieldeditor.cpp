@@ -1032,6 +1032,13 @@ uint16_t editBusField(uint16_t action, BusSession& session) {
 
     if (slot == kFormView) {
         if (session.catalogue == nullptr) return kNothingToPrepare;
+        // The form view hands its cursor keys on after the cursor moved:
+        // a move is no input, and the form is prepared again so that its
+        // brackets show the group and address under the cursor.  A device
+        // page takes every key itself.
+        if ((view.viewKind & 0xF000) != kFormDeviceSpecific && (action & kActionKindBits) == kActionOtherKey &&
+            navigationClass(view) != kKeyClassOther)
+            return kFormViewBit;
         switch (view.viewKind & 0xF000) {
             case kFormCalculationBasics: return editCalculationBasics(action, view, *session.model);
             case kFormSelectDevice: return editSelectDevice(action, view, *session.catalogue);

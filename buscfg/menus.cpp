@@ -718,6 +718,9 @@ uint16_t dispatchBusAction(uint16_t action, BusSession& session) {
     const uint16_t redraw = editBusField(action, session);
     if (redraw == 0xFFFF) return 0;
     prepareView(session, target);
+    // The edited lines are drawn again with their new contents, not only
+    // the cursor's line.
+    if (BusView* edited = viewAt(session, target)) edited->style |= kViewRedraw;
     return static_cast<uint16_t>(redraw | 1u << target);
 }
 

@@ -325,6 +325,30 @@ TEST_F(FormEdit, CalculationBasicsTakeTwoDigitsOfThePercentage) {
     EXPECT_EQ(model.header(ModelWord::BusParameter5), 0);
 }
 
+// The cursor keys reach the form's editor after the cursor moved: in
+// every form but a device page they are no input and show no message,
+// while another key is still refused.
+TEST_F(FormEdit, CursorKeysInAFormAreNoInput) {
+    const uint16_t kinds[] = {kFormCalculationBasics, kFormSelectDevice, kFormGroupIoAllocation,
+                              kFormGroupLdAllocation, kFormConfigTest};
+    for (const uint16_t kind : kinds) {
+        SCOPED_TRACE(kind);
+        form.viewKind = kind;
+        place(4, 1);
+        const uint16_t options = catalogue().commandWord;
+        for (const int16_t key : {kKeyUp, kKeyDown, kKeyLeft, kKeyRight, kKeyPgDn}) {
+            SCOPED_TRACE(key);
+            clearMessageLines();
+            EXPECT_EQ(typeKey(key), 1u << kFormView);
+            EXPECT_EQ(lastMessageNumber(), 0);
+            EXPECT_EQ(catalogue().commandWord, options);
+        }
+        clearMessageLines();
+        typeKey('x');
+        EXPECT_EQ(lastMessageNumber(), msg::kFieldInputRefused);
+    }
+}
+
 TEST_F(FormEdit, TypedAddressIsBoundedToTheBus) {
     form.viewKind = kFormSelectDevice;
     catalogue().addressWord = 0x800;  // a management device to add, no address yet
