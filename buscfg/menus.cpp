@@ -595,7 +595,11 @@ uint16_t busMenuCommand(int16_t key, BusSession& session) {
         case kGroupIoAllocation:
             reopenPanels = true;
             if (empty) break;
-            if (session.catalogue != nullptr) session.catalogue->commandWord = 0;
+            if (session.catalogue != nullptr) {
+                session.catalogue->commandWord = 0;
+                // The form opens on group 0, which its corner shows.
+                session.catalogue->listCursor = 0;
+            }
             current = activateFormView(kFormGroupIoAllocation, kFormView << 8, session);
             reopenList(session);
             break;

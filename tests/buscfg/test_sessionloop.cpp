@@ -475,6 +475,9 @@ TEST_F(ConfiguratorSession, TheGroupFormOpensOnGroupZeroAndShowsTheDeviceTakenIn
         std::string screen;
     };
     std::vector<Seen> seen;
+    // Adding a device leaves the catalogue's current number elsewhere.
+    ASSERT_EQ(open(), 0);
+    session().catalogue->listCursor = 99;
     run(keys, [&](int) {
         if (session().currentView != kFormView) return;
         int16_t column = 0;
@@ -490,6 +493,7 @@ TEST_F(ConfiguratorSession, TheGroupFormOpensOnGroupZeroAndShowsTheDeviceTakenIn
     EXPECT_EQ(seen[0].row, 4);
     EXPECT_EQ(seen[0].column, 1);
     EXPECT_EQ(seen[0].markedCell, 0x0105);
+    EXPECT_THAT(seen[0].screen, HasSubstr("[00]"));
     EXPECT_FALSE(seen[0].chosen);
     EXPECT_TRUE(seen[1].chosen);
     EXPECT_EQ(seen[1].group, 0);
