@@ -128,7 +128,13 @@ void checkSelectDevice(FormCheck& c, const BusView& view, DescriptionCatalogue& 
 // columns 1 to 10; columns 11 to 30 of rows 4 to 10 are the device cells,
 // two a bus address (the second the address's second side).
 void checkGroupIoAllocation(FormCheck& c, const BusView& view, DescriptionCatalogue& catalogue) {
-    if (c.row < 4 || c.row > 10) {
+    if (c.row < 4) {
+        // The headings and rules above the matrix hold no field: the cursor
+        // goes on, so that the form opens on group 0.
+        c.result = 1;
+        return;
+    }
+    if (c.row > 10) {
         c.mark = view.labelWidth + 5;
         return;
     }
@@ -1026,6 +1032,13 @@ uint16_t editBusField(uint16_t action, BusSession& session) {
 
     if (slot == kFormView) {
         if (session.catalogue == nullptr) return kNothingToPrepare;
+        // The form view hands its cursor keys on after the cursor moved:
+        // a move is no input, and the form is prepared again so that its
+        // brackets show the group and address under the cursor.  A device
+        // page takes every key itself.
+        if ((view.viewKind & 0xF000) != kFormDeviceSpecific && (action & kActionKindBits) == kActionOtherKey &&
+            navigationClass(view) != kKeyClassOther)
+            return kFormViewBit;
         switch (view.viewKind & 0xF000) {
             case kFormCalculationBasics: return editCalculationBasics(action, view, *session.model);
             case kFormSelectDevice: return editSelectDevice(action, view, *session.catalogue);

@@ -595,7 +595,11 @@ uint16_t busMenuCommand(int16_t key, BusSession& session) {
         case kGroupIoAllocation:
             reopenPanels = true;
             if (empty) break;
-            if (session.catalogue != nullptr) session.catalogue->commandWord = 0;
+            if (session.catalogue != nullptr) {
+                session.catalogue->commandWord = 0;
+                // The form opens on group 0, which its corner shows.
+                session.catalogue->listCursor = 0;
+            }
             current = activateFormView(kFormGroupIoAllocation, kFormView << 8, session);
             reopenList(session);
             break;
@@ -718,6 +722,9 @@ uint16_t dispatchBusAction(uint16_t action, BusSession& session) {
     const uint16_t redraw = editBusField(action, session);
     if (redraw == 0xFFFF) return 0;
     prepareView(session, target);
+    // The edited lines are drawn again with their new contents, not only
+    // the cursor's line.
+    if (BusView* edited = viewAt(session, target)) edited->style |= kViewRedraw;
     return static_cast<uint16_t>(redraw | 1u << target);
 }
 

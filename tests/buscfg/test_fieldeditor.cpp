@@ -164,7 +164,8 @@ TEST_F(FormCursor, GroupIoAllocationGroupsAndDeviceCells) {
         {"a second side", 5, 20, kKeyRight, 0, 5, 20, 9 + 4 + 20, 44 | kSecondSide},
         {"rows 8 to 10 start at column 11", 9, 3, kKeyDown, 0, 9, 11, 20, 80},
         {"row 10 ends at address 95, second side", 10, 30, kKeyRight, 0, 10, 22, 11 + 5 + 20, 95 | kSecondSide},
-        {"other lines mark behind the label", 2, 7, kKeyUp, 0, 2, 7, 10 + 5, kUnset},
+        {"the headings above the matrix are passed over", 2, 7, kKeyUp, 1, 2, 0, -1, kUnset},
+        {"the member line marks behind the label", 11, 7, kKeyUp, 0, 11, 7, 10 + 5, kUnset},
     };
     for (const auto& c : cells) expectCheck(form, c, b.catalogue().addressWord);
 }
@@ -322,6 +323,30 @@ TEST_F(FormEdit, CalculationBasicsTakeTwoDigitsOfThePercentage) {
     EXPECT_EQ(model.header(ModelWord::BusParameter5), 53);
     edit(kActionDelete);
     EXPECT_EQ(model.header(ModelWord::BusParameter5), 0);
+}
+
+// The cursor keys reach the form's editor after the cursor moved: in
+// every form but a device page they are no input and show no message,
+// while another key is still refused.
+TEST_F(FormEdit, CursorKeysInAFormAreNoInput) {
+    const uint16_t kinds[] = {kFormCalculationBasics, kFormSelectDevice, kFormGroupIoAllocation,
+                              kFormGroupLdAllocation, kFormConfigTest};
+    for (const uint16_t kind : kinds) {
+        SCOPED_TRACE(kind);
+        form.viewKind = kind;
+        place(4, 1);
+        const uint16_t options = catalogue().commandWord;
+        for (const int16_t key : {kKeyUp, kKeyDown, kKeyLeft, kKeyRight, kKeyPgDn}) {
+            SCOPED_TRACE(key);
+            clearMessageLines();
+            EXPECT_EQ(typeKey(key), 1u << kFormView);
+            EXPECT_EQ(lastMessageNumber(), 0);
+            EXPECT_EQ(catalogue().commandWord, options);
+        }
+        clearMessageLines();
+        typeKey('x');
+        EXPECT_EQ(lastMessageNumber(), msg::kFieldInputRefused);
+    }
 }
 
 TEST_F(FormEdit, TypedAddressIsBoundedToTheBus) {

@@ -465,6 +465,56 @@ TEST_F(ConfiguratorOnExampleBus, OnTwentyFiveLinesThePanelsMakeWayForAMenu) {
     EXPECT_TRUE(allKeysTaken());
 }
 
+// "Group-IOD allocation" as a user walks it: the form opens with the
+// cursor on group 0, past the headings above the matrix; Enter chooses
+// the group; the cursor keys move to device 50's cell without a message;
+// Enter there shows the device in the group's line at once.
+TEST_F(ConfiguratorSession, TheGroupFormOpensOnGroupZeroAndShowsTheDeviceTakenIntoTheGroup) {
+    BusModelBuilder bus;
+    exampleBus(bus);
+    bus.typedDevice(50, buskind::kIo, 0x0999, 1, 0x0123);
+    writeConfiguration(bus);
+    std::vector<plat::InputEvent> keys{function(7), keyEvent('g'), kEnter, keys::kDown, keys::kDown};
+    keys.insert(keys.end(), 10, keys::kRight);
+    keys.insert(keys.end(), {kEnter, kEsc, kEsc, kEnter});
+    struct Seen {
+        int16_t row, column;
+        uint16_t markedCell;
+        bool chosen;
+        uint16_t group;
+        std::string message;
+        std::string screen;
+    };
+    std::vector<Seen> seen;
+    // Adding a device leaves the catalogue's current number elsewhere.
+    ASSERT_EQ(open(), 0);
+    session().catalogue->listCursor = 99;
+    run(keys, [&](int) {
+        if (session().currentView != kFormView) return;
+        int16_t column = 0;
+        const int16_t row = getViewCursor(&column, view(kFormView));
+        const DescriptionCatalogue& catalogue = *session().catalogue;
+        seen.push_back({row, column, view(kFormView).markedCell, (catalogue.commandWord & kAllocationChosen) != 0,
+                        catalogue.activationWord, messageLine(), screen()});
+    });
+    // The opening, Enter, two rows down, ten columns right, Enter (then the
+    // test form of leaving).
+    ASSERT_GE(seen.size(), 15u);
+    // Group 0 is the first cell of the matrix's first row, marked alone.
+    EXPECT_EQ(seen[0].row, 4);
+    EXPECT_EQ(seen[0].column, 1);
+    EXPECT_EQ(seen[0].markedCell, 0x0105);
+    EXPECT_THAT(seen[0].screen, HasSubstr("[00]"));
+    EXPECT_FALSE(seen[0].chosen);
+    EXPECT_TRUE(seen[1].chosen);
+    EXPECT_EQ(seen[1].group, 0);
+    EXPECT_THAT(seen[1].screen, HasSubstr(": 00 : ---"));
+    for (size_t i = 2; i < 15; ++i) EXPECT_EQ(seen[i].message, "") << i;
+    EXPECT_EQ(seen[13].row, 6);
+    EXPECT_EQ(seen[13].column, 11);
+    EXPECT_THAT(seen[14].screen, HasSubstr(": 00 : 50 "));
+}
+
 TEST_F(ConfiguratorOnExampleBus, TabMovesIntoAnOpenPanelAndClosingItGivesTheFocusBack) {
     std::vector<uint16_t> views;
     run({function(5), keyEvent(9, 15), function(5), kEsc, kEnter},
