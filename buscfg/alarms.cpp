@@ -18,6 +18,7 @@
 #include "buscfg/model.h"
 #include "buscfg/views.h"
 #include "ctrlcfg/ctrlcfg.h"
+#include "platform/calltrace.h"
 #include "ui/ui.h"
 
 namespace {
@@ -55,7 +56,7 @@ constexpr uint16_t kEdgeLetterGroup = 11;
 constexpr uint16_t kEdgeLetterCode = 0x30;
 
 // Form lines (counted from 1) that hold fields.
-constexpr int kCodeLine = 4;
+constexpr int kCodeLine = kAlarmCodeRow;
 constexpr int kStatusLine = 5;
 constexpr int kAddressLine = 6;
 constexpr int kInputLine = 7;
@@ -442,6 +443,7 @@ std::string alarmPageLine(const BusConfigModel& model, uint16_t current, int lin
 }
 
 uint16_t editBusAlarms(uint16_t request, DeviceCursor& cursor) {
+    plat::noteCall("editBusAlarms " + std::to_string(request));
     Page page = pageOf(cursor);
     if (!page.ready()) return request == kLeavePage ? kLeaveUnchanged : 0;
     switch (request & 0xFF) {

@@ -40,3 +40,5 @@ std::string alarmStatusText(uint16_t index, uint16_t word);
 // The page's lines as built, in the console code page.
 std::string alarmPageLine(const BusConfigModel& model, uint16_t current, int line);
 inline constexpr int kAlarmPageLines = 14;
+// The form line (from 1) of the code row, where the cursor starts.
+inline constexpr int kAlarmCodeRow = 4;

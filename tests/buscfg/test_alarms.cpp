@@ -2,6 +2,7 @@
 // page's lines, placing the cursor, typing edges, addresses and inputs,
 // F8, and question 510 on an incomplete alarm when the cursor moves on and
 // when the page is left.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +17,7 @@
 #include "buscfg/views.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "support/keyfeeder.h"
+#include "support/busconfigurator.h"
 #include "support/tableview.h"
 #include "ui/ui.h"
 
@@ -278,6 +280,84 @@ TEST_F(AlarmPage, F8AndDelete) {
     for (uint16_t i = 0; i < kAlarmCount; ++i) ASSERT_EQ(word(i), 0xFFFF) << i;
     EXPECT_EQ(line(kCode), "Code : \xB3" + std::string(64, '.') + "\xB3");
     EXPECT_EQ(leave(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace testing_support;
+using namespace testing_support::keys;
+using namespace testing_support::buskeys;
+
+// The whole configurator on the example bus, the fieldbus option set.
+class AlarmsInTheConfigurator : public BusConfiguratorFixture {
+protected:
+    void SetUp() override {
+        BusConfiguratorFixture::SetUp();
+        exampleBus(bus);
+        writeConfiguration(bus);
+        savedTypeFlags = g_configDbHeader->typeFlags;
+        g_configDbHeader->typeFlags |= 0x2000;
+    }
+    void TearDown() override {
+        g_configDbHeader->typeFlags = savedTypeFlags;
+        BusConfiguratorFixture::TearDown();
+    }
+    BusModelBuilder bus;
+    uint16_t savedTypeFlags = 0;
+};
+
+TEST_F(AlarmsInTheConfigurator, TypedAlarmIsShownSavedAndShownAgain) {
+    std::vector<std::string> screens;
+    std::vector<uint16_t> helps;
+    const auto note = [&](int) {
+        screens.push_back(screen());
+        helps.push_back(g_currentHelpNumber);
+    };
+    // F7 "Alarms"; R on OB 10, Down to the address 34, Down to the input
+    // 07, Up back to the code row; Esc to the list, Esc and Y leave.
+    run({function(7), keyEvent('a'), keyEvent('r'), kDown, keyEvent('3'), keyEvent('4'), kDown, keyEvent('0'),
+         keyEvent('7'), kUp, kUp, kEsc, kEsc, kEnter},
+        note);
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_THAT(screens, testing::Contains(testing::HasSubstr("[ Alarm OB 10: E34.07 - R ]")));
+    EXPECT_THAT(helps, testing::Contains(uint16_t{7225}));
+    EXPECT_THAT(helps, testing::Contains(uint16_t{7227}));
+    EXPECT_THAT(helps, testing::Contains(uint16_t{7228}));
+
+    screens.clear();
+    run({function(7), keyEvent('a'), kEsc, kEsc, kEnter}, note);
+    EXPECT_THAT(screens, testing::Contains(testing::HasSubstr("R...............")));
+}
+
+TEST_F(AlarmsInTheConfigurator, F10OnAnIncompleteAlarmAsks510) {
+    std::vector<std::string> lines;
+    std::vector<uint16_t> views;
+    const auto note = [&](int) {
+        lines.push_back(messageLine());
+        views.push_back(session().currentView);
+    };
+    // R alone on OB 10; F10 and N stay on the page; F10 and Y delete the
+    // alarm and go back to the list; Esc and Y leave.
+    run({function(7), keyEvent('a'), keyEvent('r'), function(10), kNo, kEnter, function(10), kYes, kEnter, kEsc,
+         kEnter},
+        note);
+    EXPECT_TRUE(allKeysTaken());
+    std::vector<size_t> asked;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find("incomplete") != std::string::npos) asked.push_back(i);
+    ASSERT_GE(asked.size(), 2u);
+    // After N the next wait is on the page again (view 3), after Y on the list.
+    const size_t afterNo = asked.front() + 2;
+    ASSERT_LT(afterNo, views.size());
+    EXPECT_EQ(views[afterNo], kPropertiesView);
+    EXPECT_EQ(views[asked.back() + 1], kListView);
+
+    std::vector<std::string> screens;
+    run({function(7), keyEvent('a'), kEsc, kEsc, kEnter}, [&](int) { screens.push_back(screen()); });
+    EXPECT_THAT(screens, testing::Contains(testing::HasSubstr(std::string(64, '.'))));
+    EXPECT_THAT(screens, testing::Not(testing::Contains(testing::HasSubstr("R......"))));
 }
 
 }  // namespace
