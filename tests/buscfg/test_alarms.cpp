@@ -360,4 +360,21 @@ TEST_F(AlarmsInTheConfigurator, F10OnAnIncompleteAlarmAsks510) {
     EXPECT_THAT(screens, testing::Not(testing::Contains(testing::HasSubstr("R......"))));
 }
 
+TEST_F(AlarmsInTheConfigurator, F8AndYTo974EmptyThePage) {
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "Y" : "N");
+        std::vector<std::string> screens;
+        // A on OB 10, kept when the cursor moves on (N to 510), F on OB 11,
+        // then F8 answered; Esc, Esc and Y leave.
+        run({function(7), keyEvent('a'), keyEvent('a'), kRight, kNo, kEnter, keyEvent('f'), function(8),
+             yes ? kYes : kNo, kEnter, kEsc, kEsc, kEnter},
+            [&](int) { screens.push_back(screen()); });
+        EXPECT_TRUE(allKeysTaken());
+        ASSERT_GE(screens.size(), 11u);
+        const std::string& afterF8 = screens[10];
+        EXPECT_NE(afterF8.find(yes ? std::string(64, '.') : "AF" + std::string(62, '.')), std::string::npos)
+            << afterF8;
+    }
+}
+
 }  // namespace
