@@ -49,6 +49,8 @@ constexpr size_t kHandedAddressValue = 2;
 constexpr uint16_t kFlagLoaded = 0x80;
 constexpr uint16_t kFlagOnValueLine = 0x10;
 constexpr uint16_t kFlagTakeAddress = 0x200;
+// The table view's mark of a placed cursor (bit 14 of its table number).
+constexpr uint16_t kTablePlaced = 0x4000;
 
 // The edge letters are the controller configurator's group "NRFA": group
 // 11 reads it, and code 0x30 + n names its n-th letter.
@@ -197,6 +199,12 @@ bool incomplete(uint16_t word) { return alarmWordState(word) > kAlarmEmpty; }
 // Writes the page's lines into the model's text area and their entries
 // into the view's line table, behind its key list.
 void buildPage(Page& page) {
+    // A list just opened has not placed its cursor yet: the page starts
+    // afresh, whatever an earlier page left in the catalogue's words.
+    if (page.view != nullptr && page.view->context != nullptr &&
+        page.view->handler == tableViewHandler &&
+        !(static_cast<const TableContext*>(page.view->context)->tableNumber & kTablePlaced))
+        page.flags() = 0;
     loadPageState(page);
     if (page.flags() & kFlagTakeAddress) {
         const uint16_t address = page.catalogue->pageValues[kHandedAddressValue];
@@ -350,8 +358,9 @@ void editAlarm(Page& page, uint16_t action) {
                 break;
             }
             uint16_t input = (w & kAlarmChannel) ? 0 : (w & kAlarmInputBits);
-            const uint16_t result = enterDecimalDigit(input, action, column <= 1 ? kDigitTens : kDigitUnits);
-            if (result != kDigitEntered || input > 31) {
+            const uint16_t result = enterDecimalDigit(
+                input, action, static_cast<uint16_t>(kBoundGroup | (column <= 1 ? kDigitTens : kDigitUnits)));
+            if (result != kDigitEntered) {
                 refused = true;
                 w = old;
                 break;

@@ -173,6 +173,14 @@ TEST_F(AlarmPage, InputAlarmAndChannelAlarmAsTyped) {
     EXPECT_EQ(word(3), 0xA8D0);
     EXPECT_EQ(alarmPageLine(bus.model(), 3, kInput), "Alarm input  (0-31,A,B) :  \xB3 B  \xB3");
     EXPECT_NE(alarmPageLine(bus.model(), 3, kStatus).find("40.B   - A"), std::string::npos);
+
+    // An input number is held to 31: 3 typed as the tens of 09.
+    ASSERT_EQ(placeOn(kInput, 1), 0);
+    digit(0);
+    digit(9);
+    ASSERT_EQ(placeOn(kInput, 1), 0);
+    digit(3);
+    EXPECT_EQ(word(3), 0x28DF);
 }
 
 TEST_F(AlarmPage, RefusedKeysShow914AndChangeNothing) {
