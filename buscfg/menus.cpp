@@ -147,8 +147,6 @@ constexpr uint16_t kChosenGroupsByte = 160;
 constexpr uint16_t kChosenDevicesByte = 320;
 constexpr uint16_t kChosenListBytes = 160;
 
-// Alarm entries of a table view whose style has kViewDisplayOnly.
-constexpr uint16_t kAlarmEntryKind = 0x24;
 
 // The device-specific handler's operations used here.
 constexpr uint16_t kDeviceHasForm = 0;
@@ -500,11 +498,12 @@ uint16_t importConfiguration(BusSession& session) {
 // The alarm editor
 // ---------------------------------------------------------------------------
 
-bool isAlarmEntry(const BusView& view) {
+// The alarm page: the alarm list of the properties view.  Its view reads
+// keys and its key list holds no entries, so the page is known by its
+// table kind.
+bool isAlarmPage(const BusView& view) {
     const auto* table = static_cast<const TableContext*>(view.context);
-    if (table == nullptr || view.content == nullptr || table->currentEntry == 0) return false;
-    const BusList keys({view.content, table->contentBytes});
-    return (keys.word(table->currentEntry) >> 8) == kAlarmEntryKind;
+    return table != nullptr && view.handler == tableViewHandler && (table->tableKind & 0xFFF0) == kHeaderAlarmList;
 }
 
 }  // namespace
@@ -949,7 +948,7 @@ uint16_t finishBusForm(BusSession& session) {
     if (slot == kFormView) return finishFormView(session);
     if (slot >= kManufacturerView && slot <= kActivationView) return finishDeviceChoice(session);
     BusView* view = viewAt(session, slot);
-    if (view != nullptr && (view->style & kViewDisplayOnly) && isTableSlot(slot) && isAlarmEntry(*view)) {
+    if (view != nullptr && isTableSlot(slot) && isAlarmPage(*view)) {
         if (session.cursor == nullptr) return kLeaveStay;
         const uint16_t result = editBusAlarms(kDeviceFinishForm, *session.cursor);
         if (result == kDeviceFormStays) return kLeaveStay;

@@ -76,6 +76,8 @@ inline constexpr uint16_t kRemoveFromGroups = 954;
 inline constexpr uint16_t kLeaveBusConfigurator = 955;
 // Delete all alarms?
 inline constexpr uint16_t kDeleteAllAlarms = 974;
+// The alarm is incomplete: delete it?
+inline constexpr uint16_t kDeleteIncompleteAlarm = 510;
 // The entry cannot be the Project LD.
 inline constexpr uint16_t kNotProjectLd = 975;
 // The command needs a logic device and an I/O group.
@@ -90,7 +92,8 @@ inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent, kBusImageDamag
                                             kNoSavedConfiguration, kReplaceByImport,    kNoDescriptions,
                                             kAddressInUse,        kManagementDeviceExists, kDeleteLdAllocation,
                                             kDeleteGroup,         kRemoveFromGroups,    kLeaveBusConfigurator,
-                                            kDeleteAllAlarms,     kNotProjectLd,        kNeedsLdAndGroup};
+                                            kDeleteAllAlarms,     kNotProjectLd,        kNeedsLdAndGroup,
+                                            kDeleteIncompleteAlarm};
 
 }  // namespace msg
 
@@ -132,6 +135,12 @@ inline constexpr uint16_t kLeaveWithoutStoring = 7272;
 inline constexpr uint16_t kReplaceByImport = 7273;
 inline constexpr uint16_t kLeaveBusConfigurator = 7274;
 inline constexpr uint16_t kDeleteAllAlarms = 7275;
+// The alarm page: its code row, device address and alarm input lines
+// (7221 + the form line), and question 510.
+inline constexpr uint16_t kAlarmCodeRow = 7225;
+inline constexpr uint16_t kAlarmAddress = 7227;
+inline constexpr uint16_t kAlarmInput = 7228;
+inline constexpr uint16_t kDeleteIncompleteAlarm = 7226;
 // A value typed into a field shows kValueEntryBase + the field code.
 inline constexpr uint16_t kValueEntryBase = 7400;
 inline constexpr uint16_t kValueEntryHelps[] = {7402, 7419, 7420, 7421, 7422, 7423, 7433,
@@ -142,6 +151,7 @@ inline constexpr uint16_t kBusHelp[] = {kBusDataTooLong, kManagementDeviceView, 
                                         kStoreGroupAllocation, kBusLoadTable,      kMakeAnotherMaster,
                                         kDeleteGroup,          kDeleteLdAllocation, kRemoveFromGroups,
                                         kAddressInUse,         kLeaveWithoutStoring, kReplaceByImport,
-                                        kLeaveBusConfigurator, kDeleteAllAlarms};
+                                        kLeaveBusConfigurator, kDeleteAllAlarms,     kAlarmCodeRow,
+                                        kAlarmAddress,         kAlarmInput,          kDeleteIncompleteAlarm};
 
 }  // namespace help

@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "buscfg/alarms.h"
 #include "buscfg/descriptions.h"
 #include "buscfg/devices.h"
+#include "buscfg/fieldeditor.h"
 #include "buscfg/fields.h"
 #include "buscfg/messages.h"
 #include "buscfg/model.h"
@@ -377,6 +379,11 @@ void prepareCursor(TableContext& table, uint16_t field, uint16_t entry, uint16_t
             break;
         }
         case 36:
+            // The alarm page writes its own lines behind the key list.
+            moveFormTextArea(table, noRoom);
+            if (table.view != nullptr) table.view->firstLine = static_cast<int16_t>(keyListWords(table) / 2);
+            editBusAlarms(8, cursor);
+            break;
         case 39: moveFormTextArea(table, noRoom); break;
         case 60:
             moveFormTextArea(table, noRoom);
@@ -783,6 +790,8 @@ void buildLineTable(TableContext& table) {
                     break;
         }
     }
+    const bool alarmPage = columnField(table, 0) == 36;
+    if (alarmPage) words = std::max(0, 2 * view.endLine - keyWords);
     for (int c = 1; c <= count; ++c)
         table.effectiveWidth[static_cast<size_t>(c - 1)] = table.columnWidth[static_cast<size_t>(c - 1)];
     view.labelWidth = static_cast<int16_t>(table.labelWidth);
@@ -799,7 +808,8 @@ void buildLineTable(TableContext& table) {
                 }
             }
         }
-        setViewCursor(static_cast<int16_t>(row), 0, view);
+        // The alarm page starts on its first alarm.
+        setViewCursor(static_cast<int16_t>(alarmPage ? row + kAlarmCodeRow - 1 : row), alarmPage ? 1 : 0, view);
         table.tableNumber |= kPlacedBit;
     }
 }

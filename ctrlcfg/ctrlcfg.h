@@ -247,3 +247,19 @@ inline constexpr uint16_t kWrapHanging = 0x4000;
 // `lines`, which has room for 2 words per character of the text (and at
 // least 2).
 uint16_t wrapTextLines(const char* text, uint16_t* lines, uint16_t widthAndTag, uint16_t lengthAndFlags);
+
+// ---------------------------------------------------------------------------
+// Code letters
+// ---------------------------------------------------------------------------
+
+// The letters of the configuration codes, in four groups: 0 "-WD", 1 "-SC",
+// 2 "0123456", 3 "NRFA".  Group 0: code (g << 4) | i gives letter i of
+// group g (g bits 4-6, i bits 0-3, i limited to the group's last letter).
+// Groups 1 to 7: code is a letter (upper case taken for one above 0x60)
+// and the result its place in group (group & 7); groups 8 and up search
+// group (group & 7) too.  0xFF for a letter not in the group, a group that
+// does not exist or a code of 0x100 or more.
+uint8_t letterForCode(uint16_t group, uint16_t code);
+// (group << 8) | the letter's place as letterForCode gives it; 0 for a
+// letter not in the group or one of 0x100 or more.
+uint16_t codeForLetter(uint16_t group, uint16_t letter);

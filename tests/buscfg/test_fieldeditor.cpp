@@ -10,6 +10,7 @@
 
 #include "busmodel.h"
 #include "formlines.h"
+#include "buscfg/alarms.h"
 #include "buscfg/busload.h"
 #include "buscfg/bustexts.h"
 #include "buscfg/catalogueviews.h"
@@ -1038,22 +1039,23 @@ TEST_F(UserText, AWindowThatCannotBeOpenedShows902) {
 TEST_F(PropertiesEdit, AlarmPageChecksAndEditsItsOwnLines) {
     setUpTable(0x6120, kViewFormLayout);
     ASSERT_EQ(prepare(), 0);
-    // A page line as the alarm page writes it.
+    // The page's lines down to its code row (form line 4), as the alarm
+    // page writes them.
     const int line = view->firstLine;
-    view->content[4 * line] = 20;
-    view->content[4 * line + 1] = 0x52;
-    view->endLine = static_cast<int16_t>(line + 1);
+    for (int k = 0; k < 4; ++k) {
+        view->content[4 * (line + k)] = 20;
+        view->content[4 * (line + k) + 1] = 0x52;
+    }
+    view->endLine = static_cast<int16_t>(line + 4);
     view->topLine = static_cast<int16_t>(line);
-    view->bottomLine = static_cast<int16_t>(line + 1);
-    onLine(line, 4);
-    view->markedCell = 0x0107;
-    plat::clearCallTrace();
+    view->bottomLine = static_cast<int16_t>(line + 4);
+    onLine(line + 3, 4);
+    view->markedCell = 0;
     EXPECT_EQ(checkFormCursor(*view), 0);
-    EXPECT_EQ(view->markedCell, 0x0107) << "the page's own highlight";
-    EXPECT_EQ(edit(kActionDigit, 5), 1u << kPropertiesView);
-    EXPECT_EQ(bus.cursor().fieldAction, kActionDigit | 5 << 4 | kPropertiesView);
-    const std::vector<std::string> expected = {"editBusAlarms 9", "editBusAlarms 10"};
-    EXPECT_EQ(plat::callTrace(), expected);
+    EXPECT_EQ(view->markedCell, 1 << 8 | (8 + 3 + 2)) << "the page's own highlight on the fourth alarm";
+    EXPECT_EQ(edit(kActionDigit, 0xA), 1u << kPropertiesView);
+    EXPECT_EQ(bus.cursor().fieldAction, kActionDigit | 0xA << 4 | kPropertiesView);
+    EXPECT_EQ(alarmWord(bus.model(), 3), 0x00C0) << "the edge A typed as a hex digit reached the page";
 }
 
 }  // namespace
