@@ -80,6 +80,10 @@ inline constexpr uint16_t kDeleteAllAlarms = 974;
 inline constexpr uint16_t kNotProjectLd = 975;
 // The command needs a logic device and an I/O group.
 inline constexpr uint16_t kNeedsLdAndGroup = 976;
+// The device-object editor: the last entry of the table is reached; the
+// chosen directory holds no devobj.mfp.
+inline constexpr uint16_t kLastDeviceObject = 979;
+inline constexpr uint16_t kNoDeviceObjectFile = 980;
 
 inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent, kBusImageDamaged,     kAddFileVersion,
                                             kAddFileLength,       kAddFileOperation,    kBusDataTooLong,
@@ -90,7 +94,8 @@ inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent, kBusImageDamag
                                             kNoSavedConfiguration, kReplaceByImport,    kNoDescriptions,
                                             kAddressInUse,        kManagementDeviceExists, kDeleteLdAllocation,
                                             kDeleteGroup,         kRemoveFromGroups,    kLeaveBusConfigurator,
-                                            kDeleteAllAlarms,     kNotProjectLd,        kNeedsLdAndGroup};
+                                            kDeleteAllAlarms,     kNotProjectLd,        kNeedsLdAndGroup,
+                                            kLastDeviceObject,    kNoDeviceObjectFile};
 
 }  // namespace msg
 
@@ -107,6 +112,8 @@ inline constexpr uint16_t kLogicDeviceView = 7601;
 inline constexpr uint16_t kIoDeviceTable = 7602;
 inline constexpr uint16_t kIoDeviceForm = 7603;
 inline constexpr uint16_t kIoPointTable = 4000;
+// The device-object table editor.
+inline constexpr uint16_t kDeviceObjectEditor = 7612;
 // While questions 951 (an LD's groups) and 950 (a group's members) are
 // asked.
 inline constexpr uint16_t kStoreLdAllocation = 7260;
@@ -142,6 +149,6 @@ inline constexpr uint16_t kBusHelp[] = {kBusDataTooLong, kManagementDeviceView, 
                                         kStoreGroupAllocation, kBusLoadTable,      kMakeAnotherMaster,
                                         kDeleteGroup,          kDeleteLdAllocation, kRemoveFromGroups,
                                         kAddressInUse,         kLeaveWithoutStoring, kReplaceByImport,
-                                        kLeaveBusConfigurator, kDeleteAllAlarms};
+                                        kLeaveBusConfigurator, kDeleteAllAlarms,   kDeviceObjectEditor};
 
 }  // namespace help

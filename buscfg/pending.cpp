@@ -68,12 +68,9 @@ uint16_t ukl_fstack(uint16_t mode, void* sessionOrContext, BusView*) {
     return 0;
 }
 
-// The alarm page and the device-object table editor are not built yet:
-// each notes its call and shows nothing; the alarm page accepts every
-// cursor place and changes nothing.
+// The alarm page is not built yet: it notes its call, shows nothing,
+// accepts every cursor place and changes nothing.
 uint16_t editBusAlarms(uint16_t request, DeviceCursor&) {
     plat::noteCall("editBusAlarms " + std::to_string(request));
     return 0;
 }
-
-void editDeviceObjects(DeviceCursor& cursor) { plat::noteCall("editDeviceObjects " + std::to_string(cursor.address)); }
