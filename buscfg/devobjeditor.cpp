@@ -386,6 +386,7 @@ void DeviceObjectEditor::chooseDirectory() {
 }
 
 void DeviceObjectEditor::run() {
+    const uint16_t savedHelp = g_currentHelpNumber;
     g_currentHelpNumber = kEditorHelp;
     uint8_t mode = 0;
     mfpFile(kMfpGetMode, cursor_.session, address_, 0, &mode);
@@ -398,6 +399,7 @@ void DeviceObjectEditor::run() {
     if (!setwindow(&handle, g_colorPulldownPassive, 1, g_colorPulldownPassive, 3, 2, kTableWidth + 6,
                    static_cast<int16_t>(screen.rows - 4))) {
         showMessage(kMsgLine, msg::kNoMoreWindows);
+        g_currentHelpNumber = savedHelp;
         return;
     }
     window_ = static_cast<int16_t>(handle);
@@ -465,6 +467,7 @@ void DeviceObjectEditor::run() {
         mfpFile(kMfpSetMode, cursor_.session, address_, 0, &present);
     }
     plat::changeDirectory(savedDirectory);
+    g_currentHelpNumber = savedHelp;
 }
 
 }  // namespace

@@ -271,6 +271,42 @@ TEST_F(DeviceObjectEditor, TypedValues) {
     }
 }
 
+// Where typed values land: the entry and column the keys reach, the bases
+// an entry takes, and columns shown only.
+TEST_F(DeviceObjectEditor, KeysReachEntriesAndColumns) {
+    using Keys = std::vector<plat::InputEvent>;
+    struct Case {
+        const char* what;
+        uint8_t firstBases;  // entry 0's byte 0 (entries 1-29 0x41)
+        Keys keys;           // before the value is typed
+        const char* typed;
+        uint16_t index;
+        Entry after;
+    } cases[] = {
+        {"Left from the entry column reaches the item", 0x41, {kLeft}, "1", 0, {0x41, 0, 1, 0, 0, 1}},
+        {"Right and Tab go round", 0x41, {kRight, kTab, kTab, kTab, kTab}, "2", 0, {0x41, 0, 2, 0, 0, 0}},
+        {"PgDn moves a page less one row", 0x41, {kPgDn, kTab}, "ff", 13, {0x41, 0, 0xFF, 0, 13, 0}},
+        {"PgUp goes back", 0x41, {kPgDn, kPgDn, kPgUp, kTab}, "ff", 13, {0x41, 0, 0xFF, 0, 13, 0}},
+        {"instance shown only (code 3) takes no input", 0x4D, {kTab, kTab}, "5", 0, {0x4D, 0, 1, 0, 0, 0}},
+        {"the next entry's ordinary code makes it editable again", 0x4D, {kDown, kTab, kTab}, "5", 1,
+         {0x41, 0, 1, 0, 5, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetDevice();
+        setEntry(0, {c.firstBases, 0, 1, 0, 0, 0});
+        for (uint16_t i = 1; i < 30; ++i) setEntry(i, {0x41, 0, 1, 0, static_cast<uint8_t>(i), 0});
+        edit(c.keys + Keys{kEnter} + entered(c.typed) + Keys{kF10});
+        EXPECT_EQ(entry(c.index), c.after);
+    }
+}
+
+TEST_F(DeviceObjectEditor, ANewEntryTakesTheBasesBeforeIt) {
+    setEntry(0, {0x45, 0, 1, 0, 0, 0});  // instance in decimal
+    edit({kDown, kTab, kTab, kEnter, typed("2")[0], typed("0")[0], typed("0")[0], kEnter, kF10});
+    EXPECT_EQ(entry(1), (Entry{0x45, 0, 0, 0, 200, 0}));
+}
+
 TEST_F(DeviceObjectEditor, AnEntryTypedEmptyClearsTheRestAndCloses) {
     for (uint16_t i = 0; i < 10; ++i) setEntry(i, {0x41, 0, static_cast<uint8_t>(i + 1), 0, 7, 1});
     std::vector<plat::InputEvent> keys(5, kDown);
