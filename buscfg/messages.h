@@ -82,6 +82,10 @@ inline constexpr uint16_t kDeleteIncompleteAlarm = 510;
 inline constexpr uint16_t kNotProjectLd = 975;
 // The command needs a logic device and an I/O group.
 inline constexpr uint16_t kNeedsLdAndGroup = 976;
+// The device-object editor: the last entry of the table is reached; the
+// chosen directory holds no devobj.mfp.
+inline constexpr uint16_t kLastDeviceObject = 979;
+inline constexpr uint16_t kNoDeviceObjectFile = 980;
 
 inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent, kBusImageDamaged,     kAddFileVersion,
                                             kAddFileLength,       kAddFileOperation,    kBusDataTooLong,
@@ -93,7 +97,7 @@ inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent, kBusImageDamag
                                             kAddressInUse,        kManagementDeviceExists, kDeleteLdAllocation,
                                             kDeleteGroup,         kRemoveFromGroups,    kLeaveBusConfigurator,
                                             kDeleteAllAlarms,     kNotProjectLd,        kNeedsLdAndGroup,
-                                            kDeleteIncompleteAlarm};
+                                            kDeleteIncompleteAlarm, kLastDeviceObject,  kNoDeviceObjectFile};
 
 }  // namespace msg
 
@@ -110,6 +114,8 @@ inline constexpr uint16_t kLogicDeviceView = 7601;
 inline constexpr uint16_t kIoDeviceTable = 7602;
 inline constexpr uint16_t kIoDeviceForm = 7603;
 inline constexpr uint16_t kIoPointTable = 4000;
+// The device-object table editor.
+inline constexpr uint16_t kDeviceObjectEditor = 7612;
 // While questions 951 (an LD's groups) and 950 (a group's members) are
 // asked.
 inline constexpr uint16_t kStoreLdAllocation = 7260;
@@ -152,6 +158,7 @@ inline constexpr uint16_t kBusHelp[] = {kBusDataTooLong, kManagementDeviceView, 
                                         kDeleteGroup,          kDeleteLdAllocation, kRemoveFromGroups,
                                         kAddressInUse,         kLeaveWithoutStoring, kReplaceByImport,
                                         kLeaveBusConfigurator, kDeleteAllAlarms,     kAlarmCodeRow,
-                                        kAlarmAddress,         kAlarmInput,          kDeleteIncompleteAlarm};
+                                        kAlarmAddress,         kAlarmInput,          kDeleteIncompleteAlarm,
+                                        kDeviceObjectEditor};
 
 }  // namespace help

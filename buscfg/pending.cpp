@@ -68,6 +68,3 @@ uint16_t ukl_fstack(uint16_t mode, void* sessionOrContext, BusView*) {
     return 0;
 }
 
-// The device-object table editor is not built yet: it notes its call and
-// shows nothing.
-void editDeviceObjects(DeviceCursor& cursor) { plat::noteCall("editDeviceObjects " + std::to_string(cursor.address)); }

@@ -22,6 +22,7 @@
 #include "buscfg/views.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "platform/calltrace.h"
+#include "shell/messages.h"
 #include "tableview.h"
 #include "ui/ui.h"
 
@@ -871,7 +872,8 @@ TEST_F(FormEdit, FieldCodesOfTheFormLines) {
         {"a device page", 7, kActionEnter, 1u << kFormView, kFormDeviceSpecific, "", 0},
         {"the two-pole outputs page", 11, kActionEnter, 1u << kFormView, kFormDeviceSpecific, "", 0},
         {"the calculation basics", 120, kActionEnter, 1u << kFormView, kFormCalculationBasics, "", 0},
-        {"the device-object table", 133, kActionEnter, 1u << kListView, 0, "editDeviceObjects 50", 0},
+        // No access key is set in this program directory: the editor refuses.
+        {"the device-object table", 133, kActionEnter, 1u << kListView, 0, "editDeviceObjects 50", msg::kNotAvailable},
         {"the alarm page", 36, kActionDigit | 3 << 4, 1u << kFormView, 0, "editBusAlarms 10", 0},
         {"a field without an edit", 10, kActionEnter, 0xFFFF, 0, "", msg::kFieldInputRefused},
     };
