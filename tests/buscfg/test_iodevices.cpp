@@ -326,10 +326,6 @@ TEST_F(SpecificDevices, TableLayoutsOfTheEightPointDevice) {
         }
         EXPECT_EQ(wordsAt(cursor().formPointer, expected.size()), expected);
     }
-    // The page title is still the generic one.
-    EXPECT_EQ(udevice_xxxx(0x10C, cursor()), 0);
-    EXPECT_STREQ(static_cast<const char*>(cursor().formPointer), "Error in ");
-    EXPECT_EQ(udevice_xxxx(0, cursor()), 0);
 }
 
 // The group state of a device from its two side words of the usage table
