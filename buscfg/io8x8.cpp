@@ -573,7 +573,8 @@ uint16_t editPage(DeviceCursor& cursor) {
 
 uint16_t applyPage(DeviceCursor& cursor) {
     DescriptionCatalogue* catalogue = catalogueOf(cursor);
-    if (catalogue == nullptr || catalogue->changedWord == 0) return 3;
+    // Loading the page state is no change of the page.
+    if (catalogue == nullptr || (catalogue->changedWord & ~kStateLoaded) == 0) return 3;
     const uint16_t* v = catalogue->pageValues;
     auto& s = cursor.scratch;
     if (cursor.devicePage == kSeparationPage) {
