@@ -75,9 +75,13 @@ void checkVariant(const DeviceCursor& cursor, std::span<const uint8_t> dio) {
 void initialise(DeviceCursor& cursor) {
     auto dio = cursorDioPart(kReportMissing, cursor);
     if (dio.size() <= kSecondSplitByte) return;
-    const DescriptionCatalogue* catalogue = cursor.session != nullptr ? cursor.session->catalogue : nullptr;
+    DescriptionCatalogue* catalogue = cursor.session != nullptr ? cursor.session->catalogue : nullptr;
     uint16_t value = 0x88;
-    if (catalogue != nullptr && (catalogue->changedWord & 0x40)) value = catalogue->pageValues[0];
+    if (catalogue != nullptr && (catalogue->changedWord & 0x40)) {
+        value = catalogue->pageValues[0];
+        // The answer belongs to this device only.
+        catalogue->changedWord = 0;
+    }
     uint8_t split = static_cast<uint8_t>(value & 0x0F);
     if (split > 7) split = kNotSplit;
     dio[kSplitByte] = split;

@@ -469,6 +469,7 @@ TEST_F(EightPointPages, SeparationIsAnsweredBeforeTheDeviceIsAdded) {
         EXPECT_EQ(udevice_xxxx(1, cursor()), 0);
         EXPECT_EQ(dioByte(address, 24), c.split);
         EXPECT_EQ(kindOf(address), c.kind);
+        EXPECT_EQ(udevice_xxxx(0, cursor()), 1) << "the answer was this device's only";
         ++address;
     }
 }
