@@ -681,12 +681,9 @@ uint16_t ioDevice8x8(uint16_t request, DeviceCursor& cursor) {
             return 0;
         case 4: describe(cursor); return 0;
         case 5: return check(request, cursor);
-        case 0: {
-            // The separation page must be answered before the device is
-            // added.
-            const DescriptionCatalogue* catalogue = catalogueOf(cursor);
-            return catalogue != nullptr && (catalogue->changedWord & kPageAnswered) ? 0 : 1;
-        }
+        // The separation page is not yet offered before a device is
+        // added: the device is added unsplit.
+        case 0: return 0;
         case 8: return buildDevicePage(cursor);
         case 9: return placePageCursor(cursor);
         case 10: return editPage(cursor);

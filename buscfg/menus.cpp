@@ -912,10 +912,8 @@ uint16_t finishDeviceChoice(BusSession& session) {
             DeviceCursor& cursor = *session.cursor;
             flushCursorDevice(0, cursor, *session.model);
             // The device is not in the model yet: the handler judges it by
-            // a record of its identification, which stays the cursor's
-            // record while the page shown before adding is open.
-            static std::array<uint8_t, 2 * 12> record;
-            record.fill(0);
+            // a record of its identification.
+            std::array<uint8_t, 2 * 12> record{};
             const uint16_t address = catalogue.addressWord & kAddressBits;
             const uint16_t words[5] = {address, 0, entry.manufacturer, entry.type, entry.version};
             for (size_t w = 0; w < 5; ++w) {
@@ -929,12 +927,8 @@ uint16_t finishDeviceChoice(BusSession& session) {
             cursor.pendingToken = 0;
             cursor.record = record;
             cursor.dioPart = {};
-            // The page before adding starts afresh unless it has just been
-            // answered.
-            cursor.devicePage = 0;
-            if (!(catalogue.changedWord & 0x40)) catalogue.changedWord = 0;
             const uint16_t hasForm = udevice_xxxx(kDeviceHasForm, cursor);
-            if (hasForm == 0) cursor.record = {};
+            cursor.record = {};
             if (hasForm != 0) {
                 session.currentView = activateFormView(
                     kFormDeviceSpecific, static_cast<uint16_t>(kFormView << 8 | kDeviceVersionView << 4 | session.currentView),

@@ -19,7 +19,6 @@
 #include "buscfg/catalogueviews.h"
 #include "buscfg/configurator.h"
 #include "buscfg/devicelist.h"
-#include "buscfg/fieldeditor.h"
 #include "buscfg/image.h"
 #include "buscfg/messages.h"
 #include "buscfg/session.h"
@@ -143,19 +142,6 @@ protected:
         ASSERT_EQ(view(kFormView).viewKind & 0xF000, kFormSelectDevice);
         catalogue().addressWord = address;
     }
-    // F10 in the version list of an 8-input/8-output device opens its
-    // separation page first; N answers it (one channel) and F10 applies
-    // it, back in the version list.
-    void answerSeparationPage() {
-        EXPECT_EQ(finish(), kLeaveStay);
-        ASSERT_EQ(session().currentView, kFormView);
-        ASSERT_EQ(view(kFormView).viewKind & 0xF000, kFormDeviceSpecific);
-        udevice_xxxx(kPageCheckCursor, *session().cursor);
-        session().cursor->fieldAction = kActionOtherKey;
-        udevice_xxxx(kPageEdit, *session().cursor);
-        EXPECT_EQ(finish(), kLeaveStay);
-        EXPECT_EQ(session().currentView, kDeviceVersionView);
-    }
 };
 
 TEST_F(AddingDevices, AnMdAnLdAndAnIoDeviceThroughTheAddressFormAndTheViews) {
@@ -187,7 +173,6 @@ TEST_F(AddingDevices, AnMdAnLdAndAnIoDeviceThroughTheAddressFormAndTheViews) {
         EXPECT_EQ(session().currentView, kManufacturerView);
         EXPECT_EQ(session().formView, 0x7FFF);
         session().currentView = kDeviceVersionView;
-        if (c.kind == 1) answerSeparationPage();
         EXPECT_EQ(finish(), kLeaveDeviceAdded);
         EXPECT_NE(deviceTableEntry(c.address, model()), 0);
         EXPECT_EQ(countDevicesWithRole(c.role, model()), before + 1);
@@ -218,7 +203,6 @@ TEST_F(AddingDevices, AnAddressInUseAsksWhetherToReplaceTheDevice) {
     EXPECT_EQ(catalogue().commandWord, 0x4100 | 40);
     const uint16_t devices = displayCount(model());
     session().currentView = kDeviceVersionView;
-    answerSeparationPage();
     EXPECT_EQ(finish(), kLeaveDeviceAdded);
     EXPECT_TRUE(waitLines.empty());
     EXPECT_EQ(displayCount(model()), devices);
