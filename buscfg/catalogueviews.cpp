@@ -299,10 +299,14 @@ uint16_t prepareFormView(BusView& view, BusSession& session) {
     if ((view.viewKind & 0xF000) == kFormDeviceSpecific) {
         // The device-specific configuration fills the lines and the result
         // record itself.
+        uint16_t record[kFormResultWords] = {};
+        if (session.catalogue != nullptr && session.catalogue->formResult == nullptr)
+            session.catalogue->formResult = record;
         if (session.cursor != nullptr) udevice_xxxx(8, *session.cursor);
         if (session.catalogue != nullptr && session.catalogue->formResult != nullptr) {
-            const uint16_t* record = session.catalogue->formResult;
-            result = {record[0], record[1], record[2], record[3], record[4]};
+            const uint16_t* words = session.catalogue->formResult;
+            result = {words[0], words[1], words[2], words[3], words[4]};
+            if (words == record) session.catalogue->formResult = nullptr;
         }
         lines = static_cast<uint16_t>(result.lineWords / 2);
     } else {

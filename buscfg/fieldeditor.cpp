@@ -960,6 +960,8 @@ uint16_t editFieldCode(uint16_t code, uint16_t action, BusView& view, BusSession
         case 73:
         case 74:
             cursor.devicePage = code;
+            // The page loads its state afresh from the device.
+            if (session.catalogue != nullptr) session.catalogue->changedWord = 0;
             activateFormView(kFormDeviceSpecific, formViewWord(view.slot), session);
             return kFormViewBit;
         case 120:

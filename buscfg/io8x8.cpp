@@ -16,8 +16,16 @@
 
 #include "buscfg/descriptions.h"
 #include "buscfg/devices.h"
+#include "buscfg/buscfg.h"
+#include "buscfg/catalogueviews.h"
+#include "buscfg/configurator.h"
+#include "buscfg/fieldeditor.h"
 #include "buscfg/fields.h"
+#include "buscfg/messages.h"
 #include "buscfg/model.h"
+#include "buscfg/pages.h"
+#include "buscfg/views.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -67,9 +75,13 @@ void checkVariant(const DeviceCursor& cursor, std::span<const uint8_t> dio) {
 void initialise(DeviceCursor& cursor) {
     auto dio = cursorDioPart(kReportMissing, cursor);
     if (dio.size() <= kSecondSplitByte) return;
-    const DescriptionCatalogue* catalogue = cursor.session != nullptr ? cursor.session->catalogue : nullptr;
+    DescriptionCatalogue* catalogue = cursor.session != nullptr ? cursor.session->catalogue : nullptr;
     uint16_t value = 0x88;
-    if (catalogue != nullptr && (catalogue->changedWord & 0x40)) value = catalogue->pageValues[0];
+    if (catalogue != nullptr && (catalogue->changedWord & 0x40)) {
+        value = catalogue->pageValues[0];
+        // The answer belongs to this device only.
+        catalogue->changedWord = 0;
+    }
     uint8_t split = static_cast<uint8_t>(value & 0x0F);
     if (split > 7) split = kNotSplit;
     dio[kSplitByte] = split;
@@ -191,6 +203,408 @@ uint16_t check(uint16_t request, DeviceCursor& cursor) {
     return finishCheckLines(cursor, lines);
 }
 
+
+// ---------------------------------------------------------------------------
+// The pages: 0 the separation before the device is added, 7 and 11 the
+// outputs, 12 the test pulses
+// ---------------------------------------------------------------------------
+
+#define V "\xB3"  // vertical line
+#define H "\xC4"  // horizontal line
+#define X "\xC5"  // cross
+
+constexpr PageLine kSeparationLines[] = {{1, "1st input in group B ( n,0-7 ) : .   "}};
+constexpr PageLine kOutputLines[] = {
+    {2, "                  Device : " V "  xx?   " V},
+    {0, H H H H H H H H H H H H H H H H H H H H H H H H H H H X H H H H H H H H V},
+    {0, "                 Outputs : " V "01234567" V},
+    {15, H H H H H H H H H H H H H H H H H H H H H H H H H H H X H H H H "[xx]" V},
+    {3, "        Untested outputs : " V "........" V},
+    {0, H H H H H H H H H H H H H H H H H H H H H H H H H H H X H H H H H H H H V},
+    {4, "          2-pole outputs : " V "   x    " V},
+};
+constexpr PageLine kSplitPulseLines[] = {
+    {5, "Device        : " V "  xx.A  " V V "  xx.B  " V},
+    {0, H H H H H H H H H H H H H H H H X H H H H H H H H X X H H H H H H H H V},
+    {0, "                " V "        " V V "1   2   " V},
+    {14, "Inputs        : " V "01234567" V V "67890123" V},
+    {16, H H H H H H H H H H H H H H H H X H H H H H H H H X X H H H H "[xx]" V},
+    {6, "Test pulse T0 : " V "........" V V "........" V},
+    {7, "Test pulse T1 : " V "........" V V "........" V},
+};
+constexpr PageLine kPulseLines[] = {
+    {8, "Device        : " V "   xx   " V},
+    {0, H H H H H H H H H H H H H H H H X H H H H H H H H V},
+    {0, "Inputs        : " V "01234567" V},
+    {15, H H H H H H H H H H H H H H H H X H H H H "[xx]" V},
+    {9, "Test pulse T0 : " V "........" V},
+    {10, "Test pulse T1 : " V "........" V},
+};
+constexpr PageLine kChannelBPulseLines[] = {
+    {11, "Device        : " V "  xx.B  " V},
+    {0, H H H H H H H H H H H H H H H H X H H H H H H H H V},
+    {0, "                " V "1   2   " V},
+    {0, "Inputs        : " V "67890123" V},
+    {15, H H H H H H H H H H H H H H H H X H H H H "[xx]" V},
+    {12, "Test pulse T0 : " V "........" V},
+    {13, "Test pulse T1 : " V "........" V},
+};
+
+#undef V
+#undef H
+#undef X
+
+constexpr PageForm kSeparationForm{4001, "Separation option", kSeparationLines};
+constexpr PageForm kOutputForm{4002, "Outputs", kOutputLines};
+constexpr PageForm kSplitPulseForm{4003, "Test pulses", kSplitPulseLines};
+constexpr PageForm kPulseForm{4004, "Test pulses", kPulseLines};
+constexpr PageForm kChannelBPulseForm{4005, "Test pulses", kChannelBPulseLines};
+
+// Pages of the device and the page state's changed bits.
+constexpr uint16_t kSeparationPage = 0;
+constexpr uint16_t kUntestedPage = 7;
+constexpr uint16_t kTwoPolePage = 11;
+constexpr uint16_t kPulsePage = 12;
+constexpr uint16_t kMarked = 0x01;
+constexpr uint16_t kUnmarked = 0x02;
+constexpr uint16_t kValueSet = 0x04;
+constexpr uint16_t kPageAnswered = 0x40;
+constexpr uint16_t kStateLoaded = 0x80;
+// The page values: the split (page 0) or the 2-pole union, the untested
+// outputs, the inputs tested by T0 and by T1.
+constexpr int kValueUnion = 0;
+constexpr int kValueUntested = 1;
+constexpr int kValueT0 = 2;
+constexpr int kValueT1 = 3;
+
+// The message window before an output is marked untested.
+constexpr uint16_t kInfoWindowFlags = 0x2000 | 0x800;
+constexpr uint16_t kInfoWidth = 35;
+
+// The 2-pole settings: first poles, second poles, their union; the page
+// digit is the index.
+struct TwoPole {
+    uint16_t first, second, both;
+};
+constexpr TwoPole kTwoPoles[] = {{0x00, 0x00, 0x00}, {0x20, 0x80, 0xA0}, {0x30, 0xC0, 0xF0},
+                                 {0x32, 0xC8, 0xFA}, {0x33, 0xCC, 0xFF}};
+
+uint16_t twoPoleSettings(uint16_t type) { return takesFourPairs(type) ? 5 : 3; }
+
+DescriptionCatalogue* catalogueOf(const DeviceCursor& cursor) {
+    return cursor.session != nullptr ? cursor.session->catalogue : nullptr;
+}
+
+BusView* formViewOf(const DeviceCursor& cursor) {
+    return cursor.session != nullptr ? cursor.session->views[kFormView] : nullptr;
+}
+
+// The split the pages show: 8 (not split) unless the device says otherwise.
+uint16_t pageSplit(const DeviceCursor& cursor, const DescriptionCatalogue& catalogue) {
+    if (cursor.devicePage == kSeparationPage)
+        return catalogue.changedWord != 0 ? (catalogue.pageValues[kValueUnion] >> 4) & 0x0F : 8;
+    const uint8_t split = splitOf(cursor.dioPart);
+    return split == kNotSplit ? 8 : split;
+}
+
+const PageForm* formOf(const DeviceCursor& cursor, uint16_t split) {
+    switch (cursor.devicePage) {
+        case kSeparationPage: return &kSeparationForm;
+        case kUntestedPage:
+        case kTwoPolePage: return &kOutputForm;
+        case kPulsePage: return split >= 8 ? &kPulseForm : split == 0 ? &kChannelBPulseForm : &kSplitPulseForm;
+        default: return nullptr;
+    }
+}
+
+// The mark each field is found by.
+char markOf(uint16_t field) {
+    switch (field) {
+        case 1:
+        case 3:
+        case 6:
+        case 7:
+        case 9:
+        case 10:
+        case 12:
+        case 13: return '.';
+        case 14: return '0';
+        default: return 'x';
+    }
+}
+
+bool isSplitRow(uint16_t field) { return field == 6 || field == 7; }
+
+// The mark of point n on a row: on a split row the points below the split
+// stand in the left half, the others in the right half.
+int16_t markColumn(uint16_t field, uint16_t split, int16_t point) {
+    if (isSplitRow(field) && point >= split) return static_cast<int16_t>(point + 9);
+    return static_cast<int16_t>(point + 1);
+}
+
+uint16_t twoPoleDigit(uint16_t both, uint16_t type) {
+    for (uint16_t digit = 0; digit < twoPoleSettings(type); ++digit)
+        if (kTwoPoles[digit].both == both) return digit;
+    return 0;
+}
+
+void loadPageState(const DeviceCursor& cursor, DescriptionCatalogue& catalogue) {
+    if (catalogue.changedWord != 0) return;
+    if (cursor.devicePage == kSeparationPage) {
+        catalogue.pageValues[kValueUnion] = 0x88;
+    } else {
+        const auto& s = cursor.scratch;
+        catalogue.pageValues[kValueUnion] = static_cast<uint16_t>(s[kScratchFirstPoles] | s[kScratchSecondPoles]);
+        catalogue.pageValues[kValueUntested] = s[kScratchUntestedOutputs];
+        catalogue.pageValues[kValueT0] = s[kSourceT0];
+        catalogue.pageValues[kValueT1] = s[kSourceT1];
+    }
+    catalogue.changedWord = kStateLoaded;
+}
+
+void fillField(uint16_t field, std::string& text, const DeviceCursor& cursor, const DescriptionCatalogue& catalogue,
+               uint16_t split, BusView* view) {
+    const uint16_t* v = catalogue.pageValues;
+    int16_t column = 0;
+    if (view != nullptr) getViewCursor(&column, *view);
+    switch (field) {
+        case 1: {
+            const uint16_t digit = v[kValueUnion] & 0x0F;
+            formatMaskRow(text, '.', [&](int) { return digit < 8 ? static_cast<char>('0' + digit) : 'N'; });
+            break;
+        }
+        case 2:
+        case 8:
+        case 11: formatFormAddress(text, cursor.address); break;
+        case 5: formatChannelAddresses(text, cursor.address); break;
+        case 3:
+            // The 2-pole outputs are shown by their own field.
+            formatMaskRow(text, '.', [&](int n) {
+                if (v[kValueUnion] >> n & 1) return ' ';
+                return v[kValueUntested] >> n & 1 ? '*' : '.';
+            });
+            break;
+        case 4: {
+            const uint16_t digit = twoPoleDigit(v[kValueUnion], cursor.deviceType);
+            formatMaskRow(text, 'x', [&](int) { return static_cast<char>('0' + digit); });
+            break;
+        }
+        case 6:
+        case 7:
+        case 9:
+        case 10:
+        case 12:
+        case 13: {
+            const bool t0 = field == 6 || field == 9 || field == 12;
+            const uint16_t own = t0 ? v[kValueT0] : v[kValueT1];
+            const uint16_t other = t0 ? v[kValueT1] : v[kValueT0];
+            formatMaskRow(text, '.', [&](int mark) {
+                int point = mark;
+                if (isSplitRow(field)) {
+                    // Left half: the points below the split; right half:
+                    // the others.
+                    point = mark < 8 ? mark : mark - 8;
+                    if ((mark < 8) != (point < split)) return ' ';
+                }
+                if (own >> point & 1) return '*';
+                return other >> point & 1 ? ' ' : '.';
+            });
+            break;
+        }
+        case 14: {
+            // The heads of the points a half does not hold become '.'.
+            int n = 0;
+            for (size_t i = 0; i < text.size() && n < 16; ++i) {
+                if (text[i] < '0' || text[i] > '9') continue;
+                const int point = n < 8 ? n : n - 8;
+                if ((n < 8) != (point < split)) text[i] = '.';
+                ++n;
+            }
+            break;
+        }
+        case 15:
+        case 16: {
+            const int point = std::clamp<int>(column - 1, 0, 7);
+            const auto input = static_cast<uint16_t>(point + (point >= split ? 16 : 0));
+            const size_t at = text.find("xx");
+            if (at != std::string::npos) {
+                text[at] = static_cast<char>('0' + input / 10);
+                text[at + 1] = static_cast<char>('0' + input % 10);
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+uint16_t buildDevicePage(DeviceCursor& cursor) {
+    DescriptionCatalogue* catalogue = catalogueOf(cursor);
+    if (catalogue == nullptr) return 0;
+    if (catalogue->formResult != nullptr) std::fill_n(catalogue->formResult, 5, uint16_t{0});
+    loadPageState(cursor, *catalogue);
+    const uint16_t split = pageSplit(cursor, *catalogue);
+    const PageForm* form = formOf(cursor, split);
+    if (form == nullptr) return 0;
+    BusView* view = formViewOf(cursor);
+    // The outputs pages open on the field they were chosen for.
+    if (view != nullptr && (cursor.devicePage == kUntestedPage || cursor.devicePage == kTwoPolePage)) {
+        int16_t column = 0;
+        getViewCursor(&column, *view);
+        if (column == 0) setViewCursor(cursor.devicePage == kUntestedPage ? 5 : 7, 1, *view);
+    }
+    buildPage(*form, cursor, [&](uint16_t field, std::string& text) {
+        fillField(field, text, cursor, *catalogue, split, view);
+    });
+    return 0;
+}
+
+uint16_t placePageCursor(DeviceCursor& cursor) {
+    DescriptionCatalogue* catalogue = catalogueOf(cursor);
+    BusView* view = formViewOf(cursor);
+    if (catalogue == nullptr || view == nullptr) return 1;
+    const uint16_t split = pageSplit(cursor, *catalogue);
+    const PageForm* form = formOf(cursor, split);
+    if (form == nullptr) return 1;
+    if (clampPageCursor(form->number, *view) != 0) return 1;
+    int16_t column = 0;
+    const int16_t row = getViewCursor(&column, *view);
+    if (column == 0 || column > 8 || cursor.devicePage == kSeparationPage) {
+        column = 1;
+        setViewCursor(row, column, *view);
+    }
+    if (row < 1 || static_cast<size_t>(row) > form->lines.size()) return 1;
+    const uint16_t field = form->lines[static_cast<size_t>(row - 1)].field;
+    const uint16_t position =
+        locatePagePosition(*form, row, markColumn(field, split, static_cast<int16_t>(column - 1)), markOf(field));
+    if (position > 0x7FF0) return 1;
+    switch (field) {
+        case 1:
+        case 3:
+        case 4:
+        case 6:
+        case 7:
+        case 9:
+        case 10:
+        case 12:
+        case 13:
+            // The highlight covers the mark, counted from the view's own
+            // column 1 (two columns before the text).
+            view->markedCell = static_cast<uint16_t>(1 << 8 | ((position & 0xFF) + 2));
+            break;
+        default: break;
+    }
+    return 0;
+}
+
+void refuseEdit() { showMessage(kMsgLine, msg::kFieldInputRefused); }
+
+uint16_t editPage(DeviceCursor& cursor) {
+    constexpr uint16_t kChanged = 0x200;
+    DescriptionCatalogue* catalogue = catalogueOf(cursor);
+    BusView* view = formViewOf(cursor);
+    if (catalogue == nullptr || view == nullptr) return kChanged;
+    const uint16_t split = pageSplit(cursor, *catalogue);
+    const PageForm* form = formOf(cursor, split);
+    int16_t column = 0;
+    const int16_t row = getViewCursor(&column, *view);
+    if (form == nullptr || row < 1 || static_cast<size_t>(row) > form->lines.size() || column < 1) return kChanged;
+    const uint16_t field = form->lines[static_cast<size_t>(row - 1)].field;
+    const uint16_t action = cursor.fieldAction & kActionKindBits;
+    const uint16_t digit = (cursor.fieldAction >> 4) & 0x0F;
+    const bool mark = action == kActionEnter || action == kActionOtherKey;
+    const bool unmark = action == kActionDelete;
+    const int point = column - 1;
+    const auto bit = static_cast<uint16_t>(point < 8 ? 1u << point : 0);
+    uint16_t* v = catalogue->pageValues;
+    uint16_t& changed = catalogue->changedWord;
+    switch (field) {
+        case 1:
+            v[kValueUnion] = static_cast<uint16_t>((v[kValueUnion] & ~0x0F) | (action == kActionDigit ? digit : 8));
+            changed |= kPageAnswered;
+            setViewCursor(1, 1, *view);
+            break;
+        case 3:
+            if (mark) {
+                if ((v[kValueUnion] & bit) || (v[kValueUntested] & bit) || bit == 0) {
+                    refuseEdit();
+                } else if (showMessageWindow(kInfoWindowFlags, msg::kUntestedOutputInfo,
+                                             msg::kMarkUntestedOutput, kInfoWidth, " Info ") == kAnswerYes) {
+                    v[kValueUntested] |= bit;
+                    changed |= kMarked;
+                }
+            } else if (unmark) {
+                if (v[kValueUntested] & bit) v[kValueUntested] &= static_cast<uint16_t>(~bit);
+                else refuseEdit();
+                changed |= kUnmarked;
+            }
+            break;
+        case 4:
+            if (action == kActionDigit) {
+                if (digit < twoPoleSettings(cursor.deviceType)) v[kValueUnion] = kTwoPoles[digit].both;
+                else refuseEdit();
+                changed |= kValueSet;
+            } else if (unmark) {
+                v[kValueUnion] = 0;
+                changed |= kUnmarked;
+            }
+            break;
+        case 6:
+        case 7:
+        case 9:
+        case 10:
+        case 12:
+        case 13: {
+            const bool t0 = field == 6 || field == 9 || field == 12;
+            uint16_t& own = t0 ? v[kValueT0] : v[kValueT1];
+            if (mark) {
+                if (bit != 0 && !((v[kValueT0] | v[kValueT1]) & bit)) {
+                    own |= bit;
+                    changed |= kMarked;
+                } else {
+                    refuseEdit();
+                }
+            } else if (unmark) {
+                if (own & bit) own &= static_cast<uint16_t>(~bit);
+                else refuseEdit();
+                changed |= kUnmarked;
+            }
+            break;
+        }
+        default: break;
+    }
+    return kChanged;
+}
+
+uint16_t applyPage(DeviceCursor& cursor) {
+    DescriptionCatalogue* catalogue = catalogueOf(cursor);
+    // Loading the page state is no change of the page.
+    if (catalogue == nullptr || (catalogue->changedWord & ~kStateLoaded) == 0) return 3;
+    const uint16_t* v = catalogue->pageValues;
+    auto& s = cursor.scratch;
+    if (cursor.devicePage == kSeparationPage) {
+        catalogue->changedWord |= kPageAnswered;
+        return 0;
+    }
+    for (uint16_t digit = 0; digit < twoPoleSettings(cursor.deviceType); ++digit) {
+        if (kTwoPoles[digit].both != v[kValueUnion]) continue;
+        s[kScratchFirstPoles] = kTwoPoles[digit].first;
+        s[kScratchSecondPoles] = kTwoPoles[digit].second;
+    }
+    // The page shows untested outputs without the 2-pole points, and that
+    // is what is stored: a point that became a pole stays a plain pole.
+    const auto poles = static_cast<uint16_t>(s[kScratchFirstPoles] | s[kScratchSecondPoles]);
+    s[kScratchUntestedOutputs] = static_cast<uint16_t>(v[kValueUntested] & ~poles & 0xFF);
+    s[kSourceT0] = v[kValueT0];
+    s[kSourceT1] = v[kValueT1] & static_cast<uint16_t>(~v[kValueT0]);
+    s[kScratchTestSources] = static_cast<uint16_t>((s[kSourceT0] ? 1u << kSourceT0 : 0) |
+                                                   (s[kSourceT1] ? 1u << kSourceT1 : 0));
+    // The device is written back at once (as operation 2 with 0x400).
+    store(cursor);
+    if (cursor.session != nullptr)
+        cursor.session->pendingViewMask = static_cast<uint16_t>(cursor.session->pendingViewMask | 1u << kPropertiesView);
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Column layouts of the device's I/O device table
 // ---------------------------------------------------------------------------
@@ -240,7 +654,14 @@ constexpr auto kLayoutFull = layoutOf(std::array<Column, 14>{kColumnA, kColumnB,
                                                              kColumnK, kColumnL, kColumnM, kColumnN});
 
 void pageInformation(uint16_t request, DeviceCursor& cursor) {
-    if (request & 0x100) pageOperationAsGeneric(0x10C, cursor);
+    if (request & 0x100) {
+        const DescriptionCatalogue* catalogue = catalogueOf(cursor);
+        const PageForm* form = catalogue != nullptr ? formOf(cursor, pageSplit(cursor, *catalogue)) : nullptr;
+        if (form != nullptr) {
+            cursor.formPointer = const_cast<char*>(form->title);
+            g_currentHelpNumber = form->number;
+        }
+    }
     if (!(request & 0x200)) return;
     cursor.formNumber = kIoDeviceTableHelp;
     const uint16_t* layout = kLayoutFull.data();
@@ -260,7 +681,14 @@ uint16_t ioDevice8x8(uint16_t request, DeviceCursor& cursor) {
             return 0;
         case 4: describe(cursor); return 0;
         case 5: return check(request, cursor);
+        // The separation page is not yet offered before a device is
+        // added: the device is added unsplit.
+        case 0: return 0;
+        case 8: return buildDevicePage(cursor);
+        case 9: return placePageCursor(cursor);
+        case 10: return editPage(cursor);
+        case 11: return applyPage(cursor);
         case 12: pageInformation(request, cursor); return 0;
-        default: return pageOperationAsGeneric(request, cursor);
+        default: return 0;
     }
 }

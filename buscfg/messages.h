@@ -39,6 +39,11 @@ inline constexpr uint16_t kServerClassChannel = 985;
 // range, or the field does not take the key.
 inline constexpr uint16_t kFieldInputRefused = 914;
 
+// The pages of the 8-input/8-output device: what an untested output means
+// (a message window), then the question whether to mark the output.
+inline constexpr uint16_t kUntestedOutputInfo = 530;
+inline constexpr uint16_t kMarkUntestedOutput = 531;
+
 // The allocation forms: an entry to add is in the list already; a device
 // cannot take the role the allocation needs (it cannot be an LD, or it has
 // no second side); the group to add has no record.
@@ -97,7 +102,8 @@ inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent, kBusImageDamag
                                             kAddressInUse,        kManagementDeviceExists, kDeleteLdAllocation,
                                             kDeleteGroup,         kRemoveFromGroups,    kLeaveBusConfigurator,
                                             kDeleteAllAlarms,     kNotProjectLd,        kNeedsLdAndGroup,
-                                            kDeleteIncompleteAlarm, kLastDeviceObject,  kNoDeviceObjectFile};
+                                            kDeleteIncompleteAlarm, kLastDeviceObject,  kNoDeviceObjectFile,
+                                            kUntestedOutputInfo,  kMarkUntestedOutput};
 
 }  // namespace msg
 
@@ -116,6 +122,14 @@ inline constexpr uint16_t kIoDeviceForm = 7603;
 inline constexpr uint16_t kIoPointTable = 4000;
 // The device-object table editor.
 inline constexpr uint16_t kDeviceObjectEditor = 7612;
+// The pages of the 8-input/8-output device, by their form numbers: the
+// separation, the outputs, the test pulses of a split device, of an
+// unsplit device and of a device split at input 0.
+inline constexpr uint16_t kSeparationPage = 4001;
+inline constexpr uint16_t kOutputsPage = 4002;
+inline constexpr uint16_t kSplitTestPulsePage = 4003;
+inline constexpr uint16_t kTestPulsePage = 4004;
+inline constexpr uint16_t kChannelBTestPulsePage = 4005;
 // While questions 951 (an LD's groups) and 950 (a group's members) are
 // asked.
 inline constexpr uint16_t kStoreLdAllocation = 7260;
@@ -159,6 +173,7 @@ inline constexpr uint16_t kBusHelp[] = {kBusDataTooLong, kManagementDeviceView, 
                                         kAddressInUse,         kLeaveWithoutStoring, kReplaceByImport,
                                         kLeaveBusConfigurator, kDeleteAllAlarms,     kAlarmCodeRow,
                                         kAlarmAddress,         kAlarmInput,          kDeleteIncompleteAlarm,
-                                        kDeviceObjectEditor};
+                                        kDeviceObjectEditor,   kSeparationPage,      kOutputsPage,
+                                        kSplitTestPulsePage,   kTestPulsePage,       kChannelBTestPulsePage};
 
 }  // namespace help

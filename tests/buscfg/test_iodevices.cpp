@@ -2,6 +2,7 @@
 // udevice_xxxx: initialisation, the masks derived into the cursor and
 // stored back, descriptions, checks, the InputObjectTable and the table
 // layouts; the address-list writer they use.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,6 +16,11 @@
 #include "buscfg/descriptions.h"
 #include "buscfg/devices.h"
 #include "buscfg/fields.h"
+#include "buscfg/catalogueviews.h"
+#include "buscfg/fieldeditor.h"
+#include "buscfg/messages.h"
+#include "buscfg/views.h"
+#include "ui/ui.h"
 #include "testpaths.h"
 
 using namespace testing_support;
@@ -326,10 +332,6 @@ TEST_F(SpecificDevices, TableLayoutsOfTheEightPointDevice) {
         }
         EXPECT_EQ(wordsAt(cursor().formPointer, expected.size()), expected);
     }
-    // The page title is still the generic one.
-    EXPECT_EQ(udevice_xxxx(0x10C, cursor()), 0);
-    EXPECT_STREQ(static_cast<const char*>(cursor().formPointer), "Error in ");
-    EXPECT_EQ(udevice_xxxx(0, cursor()), 0);
 }
 
 // The group state of a device from its two side words of the usage table
@@ -392,6 +394,244 @@ const InputAllocation kAllocations[] = {
 };
 
 }  // namespace
+
+// The pages of the 8-input/8-output device, run through udevice_xxxx on the
+// device form view.
+class EightPointPages : public SpecificDevices {
+protected:
+    void SetUp() override {
+        SpecificDevices::SetUp();
+        savedHelp_ = g_currentHelpNumber;
+        b.pageView();
+    }
+    void TearDown() override {
+        g_currentHelpNumber = savedHelp_;
+        SpecificDevices::TearDown();
+    }
+    BusView& form() { return b.view(kFormView); }
+    // Opens a page of the selected device afresh and builds it.
+    std::vector<std::string> open(uint16_t page) {
+        cursor().devicePage = page;
+        b.catalogue().changedWord = 0;
+        form().cursor = 0;
+        return build();
+    }
+    std::vector<std::string> build() {
+        EXPECT_EQ(udevice_xxxx(8, cursor()), 0);
+        return b.pageLines();
+    }
+    // The edit action at a line and column, after the cursor is placed.
+    uint16_t edit(int16_t line, int16_t column, uint16_t action) {
+        setViewCursor(line, column, form());
+        udevice_xxxx(kPageCheckCursor, cursor());
+        cursor().fieldAction = action;
+        return udevice_xxxx(kPageEdit, cursor());
+    }
+    static uint16_t digit(uint16_t d) { return static_cast<uint16_t>(kActionDigit | d << 4); }
+    std::string title() {
+        cursor().formPointer = nullptr;
+        udevice_xxxx(0x10C, cursor());
+        return cursor().formPointer == nullptr ? "" : static_cast<const char*>(cursor().formPointer);
+    }
+
+    uint16_t savedHelp_ = 0;
+};
+
+TEST_F(EightPointPages, SeparationIsAnsweredBeforeTheDeviceIsAdded) {
+    struct Case {
+        const char* what;
+        uint16_t action;
+        char shown;
+        uint8_t split;
+        uint16_t kind;
+    };
+    const Case cases[] = {{"digit 3", digit(3), '3', 3, kTwoChannels},
+                          {"N", kActionOtherKey, 'N', 0xFF, kOneChannel}};
+    uint16_t address = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ioDevice(address);
+        select(address);
+        cursor().devicePage = 0;
+        b.catalogue().changedWord = 0;
+        EXPECT_EQ(build(), std::vector<std::string>{"1st input in group B ( n,0-7 ) : N   "});
+        EXPECT_EQ(title(), "Separation option");
+        EXPECT_EQ(g_currentHelpNumber, 4001);
+        EXPECT_EQ(edit(1, 4, c.action), 0x200);
+        int16_t column = 0;
+        EXPECT_EQ(getViewCursor(&column, form()), 1);
+        EXPECT_EQ(column, 1);
+        EXPECT_EQ(build()[0], std::string("1st input in group B ( n,0-7 ) : ") + c.shown + "   ");
+        EXPECT_EQ(udevice_xxxx(11, cursor()), 0);
+        // Adding the device takes the answer.
+        EXPECT_EQ(udevice_xxxx(1, cursor()), 0);
+        EXPECT_EQ(dioByte(address, 24), c.split);
+        EXPECT_EQ(kindOf(address), c.kind);
+        EXPECT_EQ(b.catalogue().changedWord, 0) << "the answer was this device's only";
+        ++address;
+    }
+}
+
+TEST_F(EightPointPages, TestPulsePagesBySplit) {
+    const std::string v = "\xB3";
+    struct Case {
+        const char* what;
+        uint8_t split;
+        uint16_t form;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"not split", 0xFF, 4004,
+         {"Device        : " + v + "   40   " + v, "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4" + v,
+          "Inputs        : " + v + "01234567" + v,
+          "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4[04]" + v,
+          "Test pulse T0 : " + v + ".*.. ..." + v, "Test pulse T1 : " + v + ". ..*..." + v}},
+        {"split at 0", 0, 4005,
+         {"Device        : " + v + "  40.B  " + v, "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4" + v,
+          "                " + v + "1   2   " + v, "Inputs        : " + v + "67890123" + v,
+          "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4[20]" + v,
+          "Test pulse T0 : " + v + ".*.. ..." + v, "Test pulse T1 : " + v + ". ..*..." + v}},
+        {"split at 3", 3, 4003,
+         {"Device        : " + v + "  40.A  " + v + v + "  40.B  " + v,
+          "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4" + v,
+          "                " + v + "        " + v + v + "1   2   " + v,
+          "Inputs        : " + v + "012....." + v + v + "...90123" + v,
+          "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC5\xC5\xC4\xC4\xC4\xC4[20]" + v,
+          // Points 0-2 left, 3-7 right, nothing behind the closing frame.
+          "Test pulse T0 : " + v + ".*.     " + v + v + "   . ..." + v,
+          "Test pulse T1 : " + v + ". .     " + v + v + "   .*..." + v}},
+    };
+    ioDevice(40, kTwoChannels);
+    // Point 1 tested by T0, point 4 by T1.
+    for (uint16_t n = 0; n < 8; ++n) setDioByte(40, 14 + n, n == 1 ? 0x28 : n == 4 ? 0x29 : 0x2E);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setDioByte(40, 24, c.split);
+        select(40);
+        cursor().devicePage = 12;
+        b.catalogue().changedWord = 0;
+        setViewCursor(6, 5, form());
+        EXPECT_EQ(build(), c.lines);
+        EXPECT_EQ(title(), "Test pulses");
+        EXPECT_EQ(g_currentHelpNumber, c.form);
+    }
+}
+
+TEST_F(EightPointPages, MarkingInputsOnTheTestPulseRows) {
+    ioDevice(40);
+    select(40);
+    open(12);
+    EXPECT_EQ(edit(5, 3, kActionEnter), 0x200);   // T0 marks input 2
+    EXPECT_EQ(lastMessageNumber(), 0);
+    EXPECT_EQ(edit(6, 3, kActionEnter), 0x200);   // T1 on the same input
+    EXPECT_EQ(lastMessageNumber(), msg::kFieldInputRefused);
+    clearMessageLines();
+    EXPECT_EQ(edit(6, 1, kActionDelete), 0x200);  // nothing to unmark
+    EXPECT_EQ(lastMessageNumber(), msg::kFieldInputRefused);
+    clearMessageLines();
+    EXPECT_EQ(edit(6, 8, kActionEnter), 0x200);
+    EXPECT_EQ(b.catalogue().changedWord, 0x80 | 0x01 | 0x02);
+    EXPECT_EQ(build()[4], "Test pulse T0 : \xB3..*.... \xB3");
+    EXPECT_EQ(build()[5], "Test pulse T1 : \xB3.. ....*\xB3");
+    // Apply stores, and the page reads the same values back.
+    EXPECT_EQ(udevice_xxxx(11, cursor()), 0);
+    EXPECT_EQ(dioByte(40, 14 + 2), 0x28);
+    EXPECT_EQ(dioByte(40, 14 + 7), 0x29);
+    EXPECT_EQ(dioByte(40, 14 + 0), 0x2E);
+    select(40);
+    const auto lines = open(12);
+    EXPECT_EQ(lines[4], "Test pulse T0 : \xB3..*.... \xB3");
+    EXPECT_EQ(lines[5], "Test pulse T1 : \xB3.. ....*\xB3");
+    EXPECT_EQ(udevice_xxxx(11, cursor()), 3) << "nothing changed";
+}
+
+TEST_F(EightPointPages, TwoPoleDigitByType) {
+    struct Case {
+        uint16_t type;
+        uint16_t digit;
+        uint16_t message;
+        uint16_t twoPoleWord;
+        char shown;
+    };
+    const Case cases[] = {{1, 3, msg::kFieldInputRefused, 0x90, '1'}, {17, 3, 0, 0xB0, '3'},
+                          {17, 4, 0, 0xC0, '4'},  {258, 2, 0, 0xA0, '2'}, {1, 0, 0, 0, '0'}};
+    uint16_t address = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " digit " << c.digit);
+        ioDevice(address, 0x0001, c.type);
+        setDioWord(address, 0, 0x90);  // one pair to start from
+        setDioByte(address, 14 + 5, 0x4E);
+        setDioByte(address, 14 + 7, 0x5E);
+        select(address);
+        EXPECT_EQ(open(11)[6], "          2-pole outputs : \xB3   1    \xB3");
+        clearMessageLines();
+        edit(7, 1, digit(c.digit));
+        EXPECT_EQ(lastMessageNumber(), c.message);
+        EXPECT_EQ(b.catalogue().changedWord & 0x04, 0x04);
+        EXPECT_EQ(build()[6], std::string("          2-pole outputs : \xB3   ") + c.shown + "    \xB3");
+        EXPECT_EQ(udevice_xxxx(11, cursor()), 0);
+        EXPECT_EQ(dioWord(address, 0), c.twoPoleWord);
+        ++address;
+    }
+}
+
+TEST_F(EightPointPages, UntestedOutputsAskFirstAndLeaveThePolesAlone) {
+    const plat::InputEvent yes = keyEvent('Y', 21), no = keyEvent('N', 49);
+    ioDevice(40, 0x0001, 17);
+    setDioWord(40, 0, 0x90);  // points 5 and 7 are poles
+    setDioByte(40, 14 + 5, 0x4E);
+    setDioByte(40, 14 + 7, 0x5E);
+    select(40);
+    EXPECT_EQ(open(7)[4], "        Untested outputs : \xB3..... . \xB3");
+    int16_t column = 0;
+    EXPECT_EQ(getViewCursor(&column, form()), 5) << "the page opens on its field";
+
+    // A pole: refused without a question.
+    waitScreens.clear();
+    edit(5, 6, kActionEnter);
+    EXPECT_EQ(lastMessageNumber(), msg::kFieldInputRefused);
+    EXPECT_TRUE(waitScreens.empty());
+    clearMessageLines();
+    // A free output: the Info window and its question; No keeps it tested.
+    feedKeys({no, keyEvent(13, 28)});
+    edit(5, 2, kActionEnter);
+    ASSERT_FALSE(waitScreens.empty());
+    EXPECT_THAT(waitScreens[0], testing::HasSubstr(" Info "));
+    EXPECT_THAT(waitScreens[0], testing::HasSubstr("untested output"));
+    EXPECT_THAT(waitScreens[0], testing::HasSubstr("Mark this output as untested?"));
+    EXPECT_EQ(b.catalogue().pageValues[1], 0);
+    // Yes marks it.
+    waitScreens.clear();
+    feedKeys({yes, keyEvent(13, 28)});
+    edit(5, 2, kActionEnter);
+    EXPECT_EQ(b.catalogue().pageValues[1], 0x02);
+    EXPECT_EQ(build()[4], "        Untested outputs : \xB3.*... . \xB3");
+    // Marked again: refused.
+    clearMessageLines();
+    edit(5, 2, kActionEnter);
+    EXPECT_EQ(lastMessageNumber(), msg::kFieldInputRefused);
+
+    // Point 4 marked untested, then made a pole by the 2-pole digit 2: the
+    // page no longer shows it untested, and apply keeps it a plain pole.
+    feedKeys({yes, keyEvent(13, 28)});
+    edit(5, 5, kActionEnter);
+    EXPECT_EQ(b.catalogue().pageValues[1], 0x12);
+    cursor().devicePage = 11;
+    edit(7, 1, digit(2));
+    EXPECT_EQ(build()[4], "        Untested outputs : \xB3.*..    \xB3");
+    EXPECT_EQ(udevice_xxxx(11, cursor()), 0);
+    EXPECT_EQ(dioWord(40, 0), 0xA0);
+    EXPECT_EQ(dioByte(40, 14 + 1) & 0x70, 0x10) << "untested";
+    EXPECT_EQ(dioByte(40, 14 + 4) & 0x70, 0x40) << "first pole, as the page showed";
+    EXPECT_EQ(dioByte(40, 14 + 6) & 0x70, 0x50) << "second pole";
+    select(40);
+    EXPECT_EQ(cursor().scratch[kScratchUntestedOutputs], 0x02);
+    EXPECT_EQ(open(7)[4], "        Untested outputs : \xB3.*..    \xB3");
+    // Unmark takes it away again.
+    edit(5, 2, kActionDelete);
+    EXPECT_EQ(b.catalogue().pageValues[1], 0);
+    EXPECT_EQ(b.catalogue().changedWord & 0x02, 0x02);
+}
 
 class InputDevices : public SpecificDevices {
 protected:

@@ -687,6 +687,7 @@ TEST_F(BusMenus, F10InADeviceFormGoesBackToTheViewItWasOpenedFrom) {
     controllerAndIo();
     selectDevice(0, 40, *session().cursor, model());
     session().currentView = activateFormView(kFormDeviceSpecific, kFormView << 8 | kDeviceVersionView << 4, session());
+    catalogue().changedWord = 0x01;  // a position was marked on the page
     plat::clearCallTrace();
     EXPECT_EQ(finish(), kLeaveStay);
     EXPECT_TRUE(traced("udevice_xxxx 0xB 40"));

@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "buscfg/busload.h"
+#include "buscfg/bustexts.h"
+#include "buscfg/catalogueviews.h"
 #include "buscfg/descriptions.h"
 
 namespace testing_support {
@@ -118,6 +120,32 @@ BusView& BusModelBuilder::view(uint16_t slot, size_t contentBytes) {
         session_.views[slot] = &views_[slot];
     }
     return views_[slot];
+}
+
+namespace {
+// The view text area of the device pages in the fixture's model.
+constexpr uint16_t kPageTextArea = 25000;
+}  // namespace
+
+BusView& BusModelBuilder::pageView() {
+    BusView& form = view(kFormView, kFormContentBytes);
+    catalogue_.formResult = formResult_.data();
+    model_.setHeader(ModelWord::TextAreaOffset, kPageTextArea);
+    model_.setHeader(ModelWord::TextAreaUsed, 0);
+    return form;
+}
+
+std::vector<std::string> BusModelBuilder::pageLines() {
+    std::vector<std::string> lines;
+    const BusView* form = session_.views[kFormView];
+    if (form == nullptr) return lines;
+    const auto word = [&](size_t w) { return static_cast<uint16_t>(form->content[2 * w] | form->content[2 * w + 1] << 8); };
+    for (size_t w = 2; w < formResult_[4] && 2 * w + 3 < contents_[kFormView].size(); w += 2) {
+        const uint16_t length = word(w) & 0xFF;
+        const auto text = model_.span(kPageTextArea + word(w + 1), length);
+        lines.emplace_back(reinterpret_cast<const char*>(text.data()), length);
+    }
+    return lines;
 }
 
 BusModelBuilder& BusModelBuilder::device(uint16_t address, uint16_t kindWord, const std::string& name) {

@@ -86,6 +86,13 @@ public:
     // The session's view of a slot with a zeroed content buffer of the
     // given bytes, made on first use.
     BusView& view(uint16_t slot, size_t contentBytes = 400);
+    // The device form view (slot 9) ready for a device page: its content,
+    // the catalogue's form result record and the model's view text area.
+    BusView& pageView();
+    // The lines of the page built into it, from line 1 on, and the form
+    // result record the page left.
+    std::vector<std::string> pageLines();
+    const std::array<uint16_t, 5>& formResult() const { return formResult_; }
 
     // Enters a device through insertDeviceRecord (mode 0, at the end of the
     // display order) with its name as text item 2 when one is given.
@@ -115,6 +122,7 @@ private:
     BusSession session_;
     std::array<BusView, 16> views_{};
     std::array<std::vector<uint8_t>, 16> contents_{};
+    std::array<uint16_t, 5> formResult_{};
 };
 
 // A small bus: the management device 32, the logic devices 40 and 41, the
