@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "busimage.h"
 #include "busmenus.h"
 #include "buscfg/bustexts.h"
 #include "buscfg/catalogueviews.h"
@@ -388,16 +389,12 @@ TEST_F(ImportingConfiguration, AConfigurationThatCannotBeUsedChangesNothing) {
          msg::kNoSavedConfiguration},
         {"a bad checksum",
          [](const std::string& source, const std::string& image) {
-             std::string bad = image;
-             bad[kImageHeaderBytes + 2] ^= 1;
-             write(source + "/kr_lnk.knf", bad);
+             write(source + "/kr_lnk.knf", withBadChecksum(image));
          },
          msg::kFileDamaged},
         {"30001 bytes",
          [](const std::string& source, const std::string& image) {
-             std::string longer = image;
-             longer.resize(kWorkingImageLimit + 1, '\0');
-             write(source + "/kr_lnk.knf", longer);
+             write(source + "/kr_lnk.knf", overTheImageLimit(image));
          },
          msg::kFileDamaged},
         {"a short comment file",

@@ -80,10 +80,8 @@ protected:
 
 TEST_F(BusSessionFiles, OnlyAMissingFileOpensAsAFreshModel) {
     const std::string good = twoDeviceImage();
-    std::string badChecksum = good;
-    badChecksum[kImageHeaderBytes + 2] ^= 0x01;
-    std::string tooLong = good;
-    tooLong.resize(kWorkingImageLimit + 1, '\0');
+    const std::string badChecksum = withBadChecksum(good);
+    const std::string tooLong = overTheImageLimit(good);
     struct Case {
         const char* what;
         std::optional<std::string> content;  // none: no file
@@ -228,8 +226,7 @@ TEST_F(BusSessionFiles, Mode5LeavesALoadedModelToTheCallerOrNoneForADamagedFile)
         std::optional<std::string> content;
         std::vector<uint16_t> devices;  // empty: no model
     };
-    std::string damaged = twoDeviceImage();
-    damaged[kImageHeaderBytes + 2] ^= 0x01;
+    const std::string damaged = withBadChecksum(twoDeviceImage());
     const Case cases[] = {
         {"configured", twoDeviceImage(), {40, 50}},
         {"damaged", damaged, {}},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "busconfigurator.h"
+#include "busimage.h"
 #include "buscfg/catalogueviews.h"
 #include "buscfg/configurator.h"
 #include "buscfg/devicelist.h"
@@ -131,10 +132,8 @@ TEST_F(ConfiguratorSession, OpeningRefusesAnUnusableConfigurationAndWritesNothin
     exampleBus(bus);
     writeConfiguration(bus);
     const std::string good = readFile(projectFile(kWorkingImageName));
-    std::string badChecksum = good;
-    badChecksum[kImageHeaderBytes + 2] ^= 0x01;
-    std::string tooLong = good;
-    tooLong.resize(kWorkingImageLimit + 1, '\0');
+    const std::string badChecksum = withBadChecksum(good);
+    const std::string tooLong = overTheImageLimit(good);
     struct Case {
         const char* what;
         std::string content;

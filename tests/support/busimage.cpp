@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "buscfg/image.h"
 #include "buscfg/model.h"
 #include "ui/ui.h"
 
@@ -26,6 +27,16 @@ std::string imageDevice(uint8_t address, uint16_t kind, uint16_t type,
     }
     appendImageWord(record, static_cast<uint16_t>(area.size()));
     return record + area;
+}
+
+std::string withBadChecksum(std::string image) {
+    image.at(kImageHeaderBytes + 2) ^= 0x01;
+    return image;
+}
+
+std::string overTheImageLimit(std::string image) {
+    image.resize(kWorkingImageLimit + 1, '\0');
+    return image;
 }
 
 std::string busImage(const BusImageParts& parts) {

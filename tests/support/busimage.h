@@ -36,6 +36,11 @@ struct BusImageParts {
 std::string busImage(const BusImageParts& parts);
 // Sets the checksum word of an image (after a test changed its bytes).
 void sealImage(std::string& image);
+// Damaged forms of a sound image: one byte behind the header changed, so
+// that its checksum no longer fits; the image padded with zeros to one byte
+// over the working image's limit.
+std::string withBadChecksum(std::string image);
+std::string overTheImageLimit(std::string image);
 
 }  // namespace testing_support
 
