@@ -169,6 +169,7 @@ TEST_F(SavedDevicePages, TheEditorOpensOnlyForTheAccessKeyWithinTheWait) {
         bool opens;
         const char* nextScreen;     // the next wait shows it
         const char* notNextScreen;  // and not this
+        bool keyFile = true;        // DEVOBJ.KEY in the program directory
     } cases[] = {
         {"the access key", Keys{kAccessKey, kEsc, kEsc} + kLeave, false, true, "serverclass no.", ""},
         {"the access key in upper case", Keys{keyEvent('O', 24, false, false, true), kEsc, kEsc} + kLeave, false,
@@ -177,22 +178,30 @@ TEST_F(SavedDevicePages, TheEditorOpensOnlyForTheAccessKeyWithinTheWait) {
         {"another key", Keys{kEsc} + kLeave, false, false, "Device:group & name", "I/O Device"},
         // The device view waits on.
         {"no key", Keys{kTimeOut, kEsc} + kLeave, true, false, "I/O Device", "serverclass no."},
+        // Without the setting the editor is refused at once: no wait for a
+        // key, message 82 on the device view.
+        {"no DEVOBJ.KEY", Keys{kEsc} + kLeave, false, false, "This function is not available.", "serverclass no.",
+         false},
     };
     const size_t accessWait = kToProperties.size();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         system.clock = 5300;
+        if (!c.keyFile) std::filesystem::remove(dir.file("DEVOBJ.KEY"));
         uint64_t clockAfterWait = 0;
         configure(kToProperties + c.keys, [&](size_t wait, int ms) {
             if (wait == accessWait && c.advanceClock) system.clock += static_cast<uint64_t>(ms);
             if (wait == accessWait + 1) clockAfterWait = system.clock;
         });
         ASSERT_GT(screens.size(), accessWait + 1);
+        // The wait after the one that took the key (or ran out); without the
+        // setting the first wait after Enter.
+        const std::string& next = screens[c.keyFile ? accessWait + 1 : accessWait];
         EXPECT_THAT(plat::callTrace(), testing::Contains("editDeviceObjects 306"));
         EXPECT_EQ(firstScreenWith("serverclass no.") != std::string::npos, c.opens);
-        EXPECT_THAT(screens[accessWait + 1], testing::HasSubstr(c.nextScreen));
+        EXPECT_THAT(next, testing::HasSubstr(c.nextScreen));
         if (*c.notNextScreen != '\0') {
-            EXPECT_THAT(screens[accessWait + 1], testing::Not(testing::HasSubstr(c.notNextScreen)));
+            EXPECT_THAT(next, testing::Not(testing::HasSubstr(c.notNextScreen)));
         }
         // Without a key the wait lasted more than one whole second and at
         // most two.
@@ -243,6 +252,8 @@ TEST_F(SavedDevicePages, EntriesDirectoryAndAlarmAreSavedAndGenerated) {
         configure(kToProperties + editor + alarm + kLeave);
         EXPECT_EQ(plat::currentDirectory(), directoryBefore);
         EXPECT_NE(firstScreenWith("[ Alarm OB 10: E50.03 - R ]"), std::string::npos);
+        // The device view shows the table present once the editor closed.
+        EXPECT_NE(firstScreenWith("Properties      : user defined"), std::string::npos);
         // The directory shown shortened below the table.
         EXPECT_NE(firstScreenWith("/.../"), std::string::npos);
 
