@@ -13,6 +13,18 @@
 
 namespace testing_support {
 
+void StartedProgramFixture::SetUp() {
+    ProgramFixture::SetUp();
+    savedKind_ = g_programKind;
+    savedProgramDirectory_ = getProgramDirectoryText();
+}
+
+void StartedProgramFixture::TearDown() {
+    ProgramFixture::TearDown();
+    g_programKind = savedKind_;
+    setProgramDirectoryText(savedProgramDirectory_.c_str());
+}
+
 void StartedProgramFixture::start(uint16_t kind) {
     g_programKind = kind;
     StartBlock& sb = frame.startBlock;

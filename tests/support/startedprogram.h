@@ -13,6 +13,10 @@ namespace testing_support {
 
 class StartedProgramFixture : public ProgramFixture {
 protected:
+    // The program kind and the program directory's text go back to what
+    // the test found, for the tests after it in the process.
+    void SetUp() override;
+    void TearDown() override;
     // Starts the program of the kind (2 fail-safe, 3 standard); a
     // fail-safe one asks for its password, which is typed.
     void start(uint16_t kind);
@@ -25,6 +29,10 @@ protected:
     // The password of the settings file, as typed (the check takes it
     // without regard to case).
     static constexpr const char* kPassword = "ab12";
+
+private:
+    uint16_t savedKind_ = 0;
+    std::string savedProgramDirectory_;
 };
 
 }  // namespace testing_support
