@@ -221,7 +221,7 @@ TEST_F(SavedDevicePages, TheEditorOpensOnlyForTheAccessKeyWithinTheWait) {
 // F4, F10; an alarm on the device's input; leaving with Yes to 955.  The
 // saved files read back to all of it, and the bus data generated from them
 // lists the entries as the device's server objects and carries the object
-// file as its parameter block.
+// file as its parameter block; entering again shows the entries.
 TEST_F(SavedDevicePages, EntriesDirectoryAndAlarmAreSavedAndGenerated) {
     for (const size_t objectBytes : {7u, 10u}) {
         SCOPED_TRACE(objectBytes);
@@ -308,6 +308,17 @@ TEST_F(SavedDevicePages, EntriesDirectoryAndAlarmAreSavedAndGenerated) {
                                                0x00, 0xAB, kObjectDevice, 0x09, 0, 0,
                                                0x00, 0x22, kObjectDevice, 0x07, 1, 0};
         EXPECT_EQ(own, expected);
+
+        // Entering again: the device view and the editor show the entries
+        // read from the files.
+        resetSideTables();
+        configure(kToProperties + Keys{kAccessKey, kDown, kDown, kEsc, kEsc} + kLeave);
+        EXPECT_NE(firstScreenWith("Properties      : user defined"), std::string::npos);
+        for (const char* row : {"\xB3       0(d)\xB3            1234(h)\xB3      05(h)\xB3" "0(d)\xB3",
+                                "\xB3       1(d)\xB3            0022(h)\xB3      07(h)\xB3" "1(d)\xB3",
+                                "\xB3       2(d)\xB3            00ab(h)\xB3      09(h)\xB3" "0(d)\xB3"}) {
+            EXPECT_NE(firstScreenWith(row), std::string::npos) << row;
+        }
     }
 }
 
