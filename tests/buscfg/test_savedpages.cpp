@@ -223,12 +223,17 @@ TEST_F(SavedDevicePages, TheEditorOpensOnlyForTheAccessKeyWithinTheWait) {
 // lists the entries as the device's server objects and carries the object
 // file as its parameter block; entering again shows the entries.
 TEST_F(SavedDevicePages, EntriesDirectoryAndAlarmAreSavedAndGenerated) {
-    for (const size_t objectBytes : {7u, 10u}) {
-        SCOPED_TRACE(objectBytes);
+    struct Case {
+        size_t objectBytes;
+        const char* name;  // the object file's name on the disk
+    } cases[] = {{7, "devobj.mfp"}, {10, "devobj.mfp"}, {10, "DEVOBJ.MFP"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ", " << c.objectBytes << " bytes");
+        const size_t objectBytes = c.objectBytes;
         TempDir objects("devobj");
         std::string content(objectBytes, '\0');
         for (size_t i = 0; i < objectBytes; ++i) content[i] = static_cast<char>(0xF0 - 3 * i);
-        objects.write("devobj.mfp", content);
+        objects.write(c.name, content);
         std::filesystem::remove(file(kMfpFileName));
         resetSideTables();
         writeConfiguration();
