@@ -241,8 +241,12 @@ uint16_t genericParameters(DeviceCursor& cursor) {
     path += "/devobj.mfp";
     char checked[kPathBufferSize] = {};
     if (!appendPathLimited(checked, path.c_str())) return type;
+    // The editor takes the directory when it holds the object file in any
+    // case of its name: the file is found here the same way.
+    std::string found;
+    if (!plat::locateFile(checked, found)) return type;
 
-    plat::OpenFile file(plat::fileOpen(checked, plat::kOpenRead));
+    plat::OpenFile file(plat::fileOpen(found.c_str(), plat::kOpenRead));
     if (!file.isOpen()) return type;
     const int64_t size = plat::fileSize(file.handle());
     if (size <= 0 || size > 0xFFFF - 7) return type;

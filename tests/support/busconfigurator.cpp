@@ -33,6 +33,8 @@ void resetSideTables(BusSession& session) {
 
 }  // namespace
 
+void resetBusSideTables(BusSession& session) { resetSideTables(session); }
+
 void BusConfiguratorFixture::SetUp() {
     BusScreenFixture::SetUp();
     copyShippedDescriptions(dir.path());

@@ -26,6 +26,10 @@ plat::InputEvent function(int n);  // F1 .. F10
 inline const plat::InputEvent kDel = keyEvent(0, 83, false, false, false, true);
 }  // namespace buskeys
 
+// The side tables of the run (comments, MFP, ADD) back to their defaults,
+// as read from a project without side files.
+void resetBusSideTables(BusSession& session);
+
 class BusConfiguratorFixture : public BusScreenFixture {
 protected:
     void SetUp() override;
