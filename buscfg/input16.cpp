@@ -1,8 +1,9 @@
 // The 16-input test-pulse bus device: sixteen inputs, each in channel A or
 // channel B and each tested by one of the test pulses T0..T3, which leave
 // the device on the terminal blocks X3 and X4.  The handler keeps the
-// allocation in the DIO part and writes the device's InputObjectTable, the
-// object declarations and test-pulse blocks that the controller reads.
+// allocation in the DIO part, shows and edits it on the device's pages, and
+// writes the device's InputObjectTable, the object declarations and
+// test-pulse blocks that the controller reads.
 //
 // DIO part (byte offsets; masks have bit n = input n):
 //   9      u8   terminal byte: bits 0-3 T0..T3 of X3, bits 4-7 of X4; a set
@@ -37,6 +38,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "buscfg/catalogueviews.h"
 #include "buscfg/configurator.h"
@@ -625,12 +629,12 @@ bool isPulseRow(uint16_t field) { return field >= kFieldPulseT0 && field <= kFie
 bool isSectionRow(uint16_t field) { return field == kFieldSectionA || field == kFieldSectionB; }
 
 // The own mask of an input row and the masks of its other rows.
-uint16_t& ownMask(Allocation& a, uint16_t field) {
+template <typename A>
+auto& ownMask(A& a, uint16_t field) {
     if (field == kFieldSectionA) return a.channelA;
     if (field == kFieldSectionB) return a.channelB;
     return a.pulses[field - kFieldPulseT0];
 }
-uint16_t ownMask(const Allocation& a, uint16_t field) { return ownMask(const_cast<Allocation&>(a), field); }
 uint16_t otherMasks(const Allocation& a, uint16_t field) {
     if (field == kFieldSectionA) return a.channelB;
     if (field == kFieldSectionB) return a.channelA;

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "busconfigurator.h"
 #include "busmodel.h"
 #include "buscfg/catalogueviews.h"
+#include "buscfg/configurator.h"
 #include "buscfg/devices.h"
 #include "buscfg/fieldeditor.h"
 #include "buscfg/messages.h"
@@ -527,3 +529,98 @@ TEST_F(InputPages, EachPageAppliesItsOwnChecks) {
     EXPECT_TRUE(questionsAnswered("", [&] { EXPECT_EQ(udevice_xxxx(11, cursor()), 0); }).empty());
     EXPECT_EQ(dioWords(50)[5], 0x0004);
 }
+
+// ---------------------------------------------------------------------------
+// Through the running configurator
+// ---------------------------------------------------------------------------
+
+namespace {
+
+using namespace testing_support::keys;
+using namespace testing_support::buskeys;
+
+// A 16-input device at address 40, every input in channel A, T0 on input
+// 0, every terminal a test-pulse terminal, in the project's configuration.
+class InputPagesInTheConfigurator : public BusConfiguratorFixture {
+protected:
+    void SetUp() override {
+        BusConfiguratorFixture::SetUp();
+        BusModelBuilder bus;
+        bus.typedDevice(40, kOneChannel, 5);
+        const uint16_t dio = deviceTableEntry(40, bus.model()) + kDio;
+        bus.model().setByte(dio + 9, 0x00);
+        bus.model().setWord(dio + 10, 0xFFFF);
+        bus.model().setWord(dio + 16, 0x0001);
+        writeConfiguration(bus);
+    }
+    // Enter shows the device's table; its rows from "Group" on: Down to
+    // "Test pulses", "A/B-allocation", "X3,X4 terminal blocks".
+    static std::vector<plat::InputEvent> openRow(int downs) {
+        std::vector<plat::InputEvent> keys = {kEnter};
+        keys.insert(keys.end(), static_cast<size_t>(downs), kDown);
+        keys.push_back(kEnter);
+        return keys;
+    }
+    // From the device's table: F10 back to the list, F10 and Enter leave
+    // and save.
+    static std::vector<plat::InputEvent> leave() { return {function(10), function(10), kEnter}; }
+    struct Wait {
+        uint16_t view;
+        uint16_t help;
+        std::string messageLine;
+        std::string screen;
+    };
+    std::vector<Wait> runNoting(const std::vector<plat::InputEvent>& keys) {
+        std::vector<Wait> waits;
+        run(keys, [&](int) { waits.push_back({session().currentView, g_currentHelpNumber, messageLine(), screen()}); });
+        EXPECT_TRUE(allKeysTaken());
+        return waits;
+    }
+};
+
+TEST_F(InputPagesInTheConfigurator, TestPulsesTypedAppliedSavedAndShownAgain) {
+    // "Test pulses": on input 3 the digit 2, on input 4 the digit 2 again
+    // (refused: its neighbour 3 has T2), F10.
+    std::vector<plat::InputEvent> keys = openRow(1);
+    keys.insert(keys.end(), {kRight, kRight, kRight, keyEvent('2'), kRight, keyEvent('2'), function(10)});
+    const auto waits = runNoting(keys + leave());
+    ASSERT_GE(waits.size(), 10u);
+    EXPECT_EQ(waits[3].view, kFormView);
+    EXPECT_EQ(waits[3].help, 4012);
+    EXPECT_NE(waits[3].screen.find("Test pulses / A/B-allocation"), std::string::npos);
+    EXPECT_EQ(waits[9].messageLine, kAdjacent);
+    EXPECT_NE(waits[9].screen.find("Test pulse  T2  : " + V + " ..*...." + V), std::string::npos);
+    EXPECT_EQ(waits[10].view, kPropertiesView) << "F10 applied the page";
+    EXPECT_NE(waits[10].screen.find("T0:0  T2:3"), std::string::npos);
+
+    // Entered again, the page shows what was saved.
+    const auto again = runNoting(openRow(1) + std::vector<plat::InputEvent>{kEsc} + leave());
+    ASSERT_GE(again.size(), 4u);
+    EXPECT_EQ(again[3].view, kFormView);
+    EXPECT_NE(again[3].screen.find("Test pulse  T2  : " + V + " ..*...." + V), std::string::npos);
+    EXPECT_NE(again[3].screen.find("Test pulse  T0  : " + V + "*.. ...." + V), std::string::npos);
+}
+
+TEST_F(InputPagesInTheConfigurator, AFindingAsksBeforeTheTerminalsAreStored) {
+    // "X3,X4 terminal blocks": Del on X3:T0 and X4:T0 leaves T0 without a
+    // test-pulse terminal; F10 asks: N stays on the page, then F10 and Y
+    // store.
+    std::vector<plat::InputEvent> keys = openRow(3);
+    keys.insert(keys.end(), {kDel, kRight, kRight, kRight, kRight, kDel, function(10), kNo, kEnter, function(10),
+                             kEnter});
+    const auto waits = runNoting(keys + leave());
+    std::vector<size_t> asked;
+    for (size_t i = 0; i < waits.size(); ++i)
+        if (waits[i].messageLine.find(kTerminals + "Save anyway? (Y/N)") == 0) asked.push_back(i);
+    ASSERT_GE(asked.size(), 3u);  // N is typed, then Enter; then Enter
+    EXPECT_EQ(waits[asked[0]].help, 4015);
+    EXPECT_EQ(waits[asked[1] + 1].view, kFormView) << "N: the page stays";
+    EXPECT_EQ(waits[asked.back() + 1].view, kPropertiesView) << "Y: stored";
+    EXPECT_NE(waits[asked.back() + 1].screen.find("X3:T1,2,3, X4:T1,2,"), std::string::npos);
+
+    const auto again = runNoting(openRow(3) + std::vector<plat::InputEvent>{kEsc} + leave());
+    ASSERT_GE(again.size(), 6u);
+    EXPECT_NE(again[5].screen.find("Assignment           :" + V + ". " + V + "* " + V), std::string::npos);
+}
+
+}  // namespace
