@@ -1,8 +1,9 @@
 // The 16-input test-pulse bus device: sixteen inputs, each in channel A or
 // channel B and each tested by one of the test pulses T0..T3, which leave
 // the device on the terminal blocks X3 and X4.  The handler keeps the
-// allocation in the DIO part and writes the device's InputObjectTable, the
-// object declarations and test-pulse blocks that the controller reads.
+// allocation in the DIO part, shows and edits it on the device's pages, and
+// writes the device's InputObjectTable, the object declarations and
+// test-pulse blocks that the controller reads.
 //
 // DIO part (byte offsets; masks have bit n = input n):
 //   9      u8   terminal byte: bits 0-3 T0..T3 of X3, bits 4-7 of X4; a set
@@ -37,11 +38,21 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
+#include "buscfg/catalogueviews.h"
+#include "buscfg/configurator.h"
 #include "buscfg/descriptions.h"
 #include "buscfg/devices.h"
+#include "buscfg/fieldeditor.h"
 #include "buscfg/fields.h"
+#include "buscfg/messages.h"
 #include "buscfg/model.h"
+#include "buscfg/pages.h"
+#include "buscfg/views.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -486,6 +497,453 @@ uint16_t objects(DeviceCursor& cursor) {
     return cursor.deviceType;
 }
 
+// ---------------------------------------------------------------------------
+// The pages: 0 the A/B-allocation before the device is added, 12 and 73 the
+// test pulses with the A/B-allocation, 74 the X3/X4 terminal blocks.  They
+// edit the page copy; apply stores it into the DIO part.
+// ---------------------------------------------------------------------------
+
+#define V "\xB3"  // vertical line
+#define H "\xC4"  // horizontal line
+#define X "\xC5"  // cross
+#define T "\xC2"  // down and horizontal
+#define U "\xC1"  // up and horizontal
+#define R "\xBF"  // down and left
+#define J "\xD9"  // up and left
+#define H4 H H H H
+#define H8 H4 H4
+
+// The inputs box below the page's own rows: the channels' devices, the
+// A/B-allocation and the test pulses of all sixteen inputs, channel A in
+// the left half and channel B in the right.
+#define INPUTS_BOX_TOP {0, H8 H8 T H8 H8 H T T H8 H8 H R}
+#define INPUTS_BOX                                                                        \
+    {8, "Device         :" V "       xx.A      " V V "      xx.B       " V},                \
+    {0, H8 H8 X H8 T H8 X X H8 T H8 V},                                                      \
+    {0, "                " V "        " V "  1     " V V "1   2   " V "2     3 " V},         \
+    {0, "Inputs         :" V "01234567" V "89012345" V V "67890123" V "45678901" V},         \
+    {0, H8 H8 X H8 X H8 X X H8 X H8 V},                                                      \
+    {21, "A/B-allocation :" V "........" V "........" V V "........" V "........" V}
+
+constexpr PageLine kAllocationLines[] = {
+    {0, "                  " V "        " V "  1     " V},
+    {0, "Input terminals : " V "01234567" V "89012345" V},
+    {20, H8 H8 H H X H8 X H4 "[xx]" V},
+    {3, "Section A       : " V "........" V "........" V},
+    {2, "Section B       : " V "........" V "........" V},
+    INPUTS_BOX_TOP,
+    INPUTS_BOX,
+};
+constexpr PageLine kPulseLines[] = {
+    {0, "                  " V "        " V "  1     " V},
+    {0, "Input terminals : " V "01234567" V "89012345" V},
+    {0, H8 H8 H H X H8 X H8 V},
+    {3, "Section A       : " V "........" V "........" V},
+    {2, "Section B       : " V "........" V "........" V},
+    {20, H8 H8 H H X H8 X H4 "[xx]" V},
+    {4, "Test pulse  T0  : " V "........" V "........" V},
+    {5, "Test pulse  T1  : " V "........" V "........" V},
+    {6, "Test pulse  T2  : " V "........" V "........" V},
+    {7, "Test pulse  T3  : " V "........" V "........" V},
+    INPUTS_BOX_TOP,
+    INPUTS_BOX,
+    {9, "T0-3           :" V "........" V "........" V V "........" V "........" V},
+};
+constexpr PageLine kTerminalLines[] = {
+    {0, "Terminal blocks      :" V " X3        " V " " V " X4        " V},
+    {0, H8 H8 H4 H H X H H T H H T H H T H H X H X H H T H H T H H T H H V},
+    {0, "Terminal description :" V "T0" V "T1" V "T2" V "T3" V " " V "T0" V "T1" V "T2" V "T3" V},
+    {0, H8 H8 H4 H H X H H X H H X H H X H H X H X H H X H H X H H X H H V},
+    {24, "Assignment           :" V ". " V ". " V ". " V ". " V " " V ". " V ". " V ". " V ". " V},
+    {0, H8 H8 H4 H H U H H U H H U H H U H H U H U H H U H H U H H U H H J},
+    {0, "        *   Test pulse terminals   "},
+    {0, "        .   24 VDC terminals   "},
+    INPUTS_BOX_TOP,
+    INPUTS_BOX,
+    {9, "T0-3           :" V "........" V "........" V V "........" V "........" V},
+};
+
+#undef INPUTS_BOX
+#undef INPUTS_BOX_TOP
+#undef H8
+#undef H4
+#undef V
+#undef H
+#undef X
+#undef T
+#undef U
+#undef R
+#undef J
+
+constexpr PageForm kAllocationForm{4011, "A/B-allocation", kAllocationLines};
+constexpr PageForm kPulseForm{4012, "Test pulses / A/B-allocation", kPulseLines};
+constexpr PageForm kTerminalForm{4015, "X3,X4  terminal blocks", kTerminalLines};
+
+constexpr uint16_t kAllocationPage = 0;
+constexpr uint16_t kPulsePage = 12;
+constexpr uint16_t kChannelPage = 73;
+constexpr uint16_t kTerminalPage = 74;
+// The page state's changed bits.
+constexpr uint16_t kMarked = 0x01;
+constexpr uint16_t kUnmarked = 0x02;
+constexpr uint16_t kValueSet = 0x04;
+constexpr uint16_t kEditBits = kMarked | kUnmarked | kValueSet;
+constexpr uint16_t kPageAnswered = 0x40;
+constexpr uint16_t kStateLoaded = 0x80;
+
+// Fields of the page rows.
+constexpr uint16_t kFieldSectionB = 2;
+constexpr uint16_t kFieldSectionA = 3;
+constexpr uint16_t kFieldPulseT0 = 4;
+constexpr uint16_t kFieldPulseT3 = 7;
+constexpr uint16_t kFieldDevice = 8;
+constexpr uint16_t kFieldPulses = 9;
+constexpr uint16_t kFieldInputNumber = 20;
+constexpr uint16_t kFieldAllocation = 21;
+constexpr uint16_t kFieldTerminals = 24;
+constexpr uint16_t kInputs = 16;
+constexpr uint16_t kTerminals = 8;
+
+constexpr const char* kAlreadyConfigured = "Already configured. Change";
+constexpr const char* kSaveAnyway = "Save anyway";
+
+DescriptionCatalogue* catalogueOf(const DeviceCursor& cursor) {
+    return cursor.session != nullptr ? cursor.session->catalogue : nullptr;
+}
+
+BusView* formViewOf(const DeviceCursor& cursor) {
+    return cursor.session != nullptr ? cursor.session->views[kFormView] : nullptr;
+}
+
+const PageForm* formOf(uint16_t page) {
+    switch (page) {
+        case kAllocationPage: return &kAllocationForm;
+        case kPulsePage:
+        case kChannelPage: return &kPulseForm;
+        case kTerminalPage: return &kTerminalForm;
+        default: return nullptr;
+    }
+}
+
+bool isPulseRow(uint16_t field) { return field >= kFieldPulseT0 && field <= kFieldPulseT3; }
+bool isSectionRow(uint16_t field) { return field == kFieldSectionA || field == kFieldSectionB; }
+
+// The own mask of an input row and the masks of its other rows.
+template <typename A>
+auto& ownMask(A& a, uint16_t field) {
+    if (field == kFieldSectionA) return a.channelA;
+    if (field == kFieldSectionB) return a.channelB;
+    return a.pulses[field - kFieldPulseT0];
+}
+uint16_t otherMasks(const Allocation& a, uint16_t field) {
+    if (field == kFieldSectionA) return a.channelB;
+    if (field == kFieldSectionB) return a.channelA;
+    uint16_t others = 0;
+    for (uint16_t n = 0; n < kPulses; ++n)
+        if (n != field - kFieldPulseT0) others |= a.pulses[n];
+    return others;
+}
+uint16_t anyPulse(const Allocation& a) { return a.pulses[0] | a.pulses[1] | a.pulses[2] | a.pulses[3]; }
+
+// An input row: '*' in the row's own mask, blank in one of its other
+// masks, '.' in neither, '-' for an input of no channel.
+void formatInputRow(std::string& text, const Allocation& a, uint16_t field) {
+    const uint16_t own = ownMask(a, field);
+    const uint16_t others = otherMasks(a, field);
+    const auto channels = static_cast<uint16_t>(a.channelA | a.channelB);
+    formatMaskRow(text, '.', [&](int n) {
+        const auto bit = static_cast<uint16_t>(1u << (n & 15));
+        if (!(channels & bit)) return '-';
+        if (own & bit) return '*';
+        return others & bit ? ' ' : '.';
+    });
+}
+
+// A row of 32 places: channel A's view of the sixteen inputs, then channel
+// B's, each leaving the other channel's inputs blank.  `shown` gives the
+// character of an input of the half's channel.
+void formatChannelRow(std::string& text, const Allocation& a, const std::function<char(int input, int half)>& shown) {
+    const auto channels = static_cast<uint16_t>(a.channelA | a.channelB);
+    formatMaskRow(text, '.', [&](int place) {
+        const int half = place / kInputs;
+        const int input = place % kInputs;
+        const auto bit = static_cast<uint16_t>(1u << input);
+        if (!(channels & bit)) return '-';
+        const uint16_t channel = half == 0 ? a.channelA : a.channelB;
+        return channel & bit ? shown(input, half) : ' ';
+    });
+}
+
+void fillField(uint16_t field, std::string& text, const DeviceCursor& cursor, const Allocation& a,
+               const BusView* view) {
+    switch (field) {
+        case kFieldSectionA:
+        case kFieldSectionB:
+        case 4:
+        case 5:
+        case 6:
+        case kFieldPulseT3: formatInputRow(text, a, field); break;
+        case kFieldDevice: formatChannelAddresses(text, cursor.address); break;
+        case kFieldPulses:
+            formatChannelRow(text, a, [&](int input, int) {
+                for (uint16_t n = 0; n < kPulses; ++n)
+                    if (a.pulses[n] >> input & 1) return static_cast<char>('0' + n);
+                return '.';
+            });
+            break;
+        case kFieldAllocation:
+            formatChannelRow(text, a, [](int, int half) { return half == 0 ? 'A' : 'B'; });
+            break;
+        case kFieldTerminals:
+            formatMaskRow(text, '.', [&](int n) { return a.terminals >> n & 1 ? '.' : '*'; });
+            break;
+        case kFieldInputNumber: {
+            int16_t column = 0;
+            if (view != nullptr) getViewCursor(&column, *view);
+            const auto input = static_cast<uint16_t>(std::clamp<int>(column - 1, 0, kInputs - 1));
+            const size_t at = text.find("xx");
+            if (at != std::string::npos) {
+                text[at] = static_cast<char>('0' + input / 10);
+                text[at + 1] = static_cast<char>('0' + input % 10);
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+uint16_t buildDevicePage(DeviceCursor& cursor) {
+    DescriptionCatalogue* catalogue = catalogueOf(cursor);
+    if (catalogue == nullptr) return 0;
+    if (catalogue->formResult != nullptr) std::fill_n(catalogue->formResult, 5, uint16_t{0});
+    const PageForm* form = formOf(cursor.devicePage);
+    if (form == nullptr) return 0;
+    const std::span<uint8_t> copy = pageCopy(cursor);
+    if (catalogue->changedWord == 0) {
+        if (cursor.devicePage == kAllocationPage) {
+            // The device is not added yet: the page starts with every input
+            // in channel A and every terminal a 24 VDC terminal, at the
+            // address the add-device views chose.
+            Allocation start;
+            start.channelA = 0xFFFF;
+            start.terminals = 0xFF;
+            writePageCopy(copy, start);
+            cursor.address = catalogue->addressWord & kAddressBits;
+        } else {
+            writePageCopy(copy, readDio(cursorDioPart(kReportMissing, cursor)));
+        }
+        catalogue->changedWord = kStateLoaded;
+    }
+    const Allocation a = readPageCopy(copy);
+    const BusView* view = formViewOf(cursor);
+    buildPage(*form, cursor, [&](uint16_t field, std::string& text) { fillField(field, text, cursor, a, view); });
+    return 0;
+}
+
+uint16_t placePageCursor(DeviceCursor& cursor) {
+    BusView* view = formViewOf(cursor);
+    const PageForm* form = formOf(cursor.devicePage);
+    if (view == nullptr || form == nullptr) return 1;
+    if (clampPageCursor(form->number, *view) != 0) return 1;
+    int16_t column = 0;
+    const int16_t row = getViewCursor(&column, *view);
+    if (row < 1 || static_cast<size_t>(row) > form->lines.size()) return 1;
+    const uint16_t field = form->lines[static_cast<size_t>(row - 1)].field;
+    const int16_t places = field == kFieldTerminals ? kTerminals : (isPulseRow(field) || isSectionRow(field)) ? kInputs : 32;
+    if (column < 1 || column > places) {
+        column = 1;
+        setViewCursor(row, column, *view);
+    }
+    const uint16_t position = locatePagePosition(*form, row, column, '.');
+    if (position > 0x7FF0) return 1;
+    // The highlight covers the mark, counted from the view's own column 1
+    // (two columns before the text).
+    view->markedCell = static_cast<uint16_t>(1 << 8 | ((position & 0xFF) + 2));
+    return 0;
+}
+
+void refuseEdit() { showMessage(kMsgLine, msg::kFieldInputRefused); }
+void refuseAdjacent() { showMessage(kMsgLine, msg::kPageLine, kAdjacentLine); }
+bool confirmChange() { return showMessage(kMsgQuestionYes, msg::kPageQuestion, kAlreadyConfigured) == kAnswerYes; }
+
+// Puts the input into a channel: an input that has one already is moved
+// only after the question.
+bool assignChannel(Allocation& a, uint16_t bit, bool channelB) {
+    if ((a.channelA | a.channelB) & bit) {
+        if (!confirmChange()) return false;
+        a.channelA &= static_cast<uint16_t>(~bit);
+        a.channelB &= static_cast<uint16_t>(~bit);
+    }
+    (channelB ? a.channelB : a.channelA) |= bit;
+    return true;
+}
+
+// Gives the input test pulse n in place of the one it has (after the
+// question); a pulse that tests a neighbour already refuses it.
+bool assignPulse(Allocation& a, uint16_t bit, uint16_t n, uint16_t page) {
+    if (page == kAllocationPage || !((a.channelA | a.channelB) & bit)) {
+        refuseEdit();
+        return false;
+    }
+    if ((anyPulse(a) & bit) && !confirmChange()) return false;
+    if (neighbourBits(bit) & a.pulses[n]) {
+        refuseAdjacent();
+        return false;
+    }
+    for (uint16_t& pulse : a.pulses) pulse &= static_cast<uint16_t>(~bit);
+    a.pulses[n] |= bit;
+    return true;
+}
+
+// Enter on an input row: an input in none of the row's masks joins its own
+// mask; one in any of them moves there after the question.
+bool markInput(Allocation& a, uint16_t bit, uint16_t field) {
+    uint16_t& own = ownMask(a, field);
+    const bool pulseRow = isPulseRow(field);
+    if (pulseRow && !((a.channelA | a.channelB) & bit)) {
+        refuseEdit();
+        return false;
+    }
+    const bool placed = ((own | otherMasks(a, field)) & bit) != 0;
+    if (placed && !confirmChange()) return false;
+    if (pulseRow && (neighbourBits(bit) & own)) {
+        refuseAdjacent();
+        return false;
+    }
+    if (placed) {
+        if (pulseRow) {
+            for (uint16_t& pulse : a.pulses) pulse &= static_cast<uint16_t>(~bit);
+        } else {
+            a.channelA &= static_cast<uint16_t>(~bit);
+            a.channelB &= static_cast<uint16_t>(~bit);
+        }
+    }
+    own |= bit;
+    return true;
+}
+
+uint16_t editPage(DeviceCursor& cursor) {
+    constexpr uint16_t kRepaint = 0x200;
+    DescriptionCatalogue* catalogue = catalogueOf(cursor);
+    BusView* view = formViewOf(cursor);
+    const PageForm* form = formOf(cursor.devicePage);
+    if (catalogue == nullptr || view == nullptr || form == nullptr) return kRepaint;
+    int16_t column = 0;
+    const int16_t row = getViewCursor(&column, *view);
+    if (row < 1 || static_cast<size_t>(row) > form->lines.size() || column < 1) return kRepaint;
+    const uint16_t field = form->lines[static_cast<size_t>(row - 1)].field;
+    const uint16_t action = cursor.fieldAction & kActionKindBits;
+    const uint16_t digit = (cursor.fieldAction >> 4) & 0x0F;
+    const std::span<uint8_t> copy = pageCopy(cursor);
+    Allocation a = readPageCopy(copy);
+    uint16_t changed = 0;
+
+    if (field == kFieldTerminals) {
+        // Enter makes the terminal a test-pulse terminal, Del a 24 VDC
+        // terminal.
+        const auto bit = static_cast<uint8_t>(column <= kTerminals ? 1u << (column - 1) : 0);
+        if (action == kActionEnter && bit != 0) {
+            a.terminals &= static_cast<uint8_t>(~bit);
+            changed = kMarked;
+        } else if (action == kActionDelete && bit != 0) {
+            a.terminals |= bit;
+            changed = kUnmarked;
+        } else if (action == kActionDigit) {
+            refuseEdit();
+        }
+    } else if (isSectionRow(field) || isPulseRow(field)) {
+        const auto bit = static_cast<uint16_t>(1u << ((column - 1) % kInputs));
+        switch (action) {
+            case kActionOtherKey: {
+                const uint16_t letter = actionLetter(action, static_cast<uint16_t>(view->lastKey));
+                if ((letter == 'H' || letter == 'L') && assignChannel(a, bit, letter == 'H')) changed = kValueSet;
+                break;
+            }
+            case kActionDigit:
+                if (digit < kPulses) {
+                    if (assignPulse(a, bit, digit, cursor.devicePage)) changed = kValueSet;
+                } else if (digit == 0xA || digit == 0xB) {
+                    if (assignChannel(a, bit, digit == 0xB)) changed = kValueSet;
+                } else {
+                    refuseEdit();
+                }
+                break;
+            case kActionEnter:
+                if (markInput(a, bit, field)) changed = kMarked;
+                break;
+            case kActionDelete:
+                if (isPulseRow(field) && (ownMask(a, field) & bit)) {
+                    ownMask(a, field) &= static_cast<uint16_t>(~bit);
+                    changed = kUnmarked;
+                } else {
+                    refuseEdit();
+                }
+                break;
+            default: break;
+        }
+    }
+    if (changed != 0) {
+        writePageCopy(copy, a);
+        catalogue->changedWord |= changed;
+    }
+    return kRepaint;
+}
+
+// Apply.  The checks and the question come first: the record's extension,
+// the kind word, the groups and the DIO part change only once the page is
+// to be stored, so that a refused question leaves the device as it was.
+uint16_t applyPage(DeviceCursor& cursor) {
+    DescriptionCatalogue* catalogue = catalogueOf(cursor);
+    if (catalogue == nullptr || (catalogue->changedWord & kEditBits) == 0) return 3;
+    const Allocation a = readPageCopy(pageCopy(cursor));
+    const uint16_t page = cursor.devicePage;
+    bool adjacent = false;
+    bool unpowered = false;
+    for (uint16_t n = 0; n < kPulses; ++n) {
+        adjacent = adjacent || adjacentBits(a.pulses[n]) != 0;
+        const bool x3Supply = (a.terminals >> n) & 1;
+        const bool x4Supply = (a.terminals >> (n + 4)) & 1;
+        unpowered = unpowered || (a.pulses[n] != 0 && x3Supply && x4Supply);
+    }
+    std::vector<const char*> findings;
+    if (adjacent && page != kTerminalPage) findings.push_back(kAdjacentLine);
+    if (unpowered && page != kPulsePage) findings.push_back(kTerminalLine);
+    for (const char* finding : findings) {
+        const std::string question = std::string(finding) + kSaveAnyway;
+        const uint16_t answer = showMessage(kMsgQuestionYesEsc, msg::kSaveAnywayQuestion, question.c_str());
+        if (answer != kAnswerYes) return answer;
+    }
+
+    if (page == kAllocationPage) {
+        // The device is not in the model yet: adding it (operation 1) takes
+        // the page copy.
+        catalogue->changedWord = static_cast<uint16_t>((catalogue->changedWord & ~0x0F) | kPageAnswered);
+    } else {
+        const auto dio = cursorDioPart(kReportMissing, cursor);
+        if (dio.size() < kDioBytes) return 3;
+        const auto record = cursorMdRecord(0, cursor);
+        // A stored table would rebuild the DIO part on the next selection.
+        setSpanWord(record, 2 * kRecordExtensionWord, 0);
+        const Allocation before = readDio(dio);
+        const auto channelsOf = [](uint16_t channelA, uint16_t channelB) {
+            return (channelA != 0 ? 1 : 0) | (channelB != 0 ? 2 : 0);
+        };
+        const int had = channelsOf(before.channelA, before.channelB);
+        const int has = channelsOf(a.channelA, static_cast<uint16_t>(~a.channelA));
+        if (had != has) {
+            if (had == 3 && cursor.session != nullptr && cursor.session->model != nullptr)
+                removeDeviceFromGroups(static_cast<uint16_t>((cursor.address & kAddressBits) | kSecondSide),
+                                       *cursor.session->model);
+            cursor.kind = has == 3 ? 0x0305 : 0x0101;
+            setSpanWord(record, 2 * kRecordKindWord, cursor.kind);
+        }
+        storeAllocation(cursor, dio, a);
+    }
+    if (cursor.session != nullptr)
+        cursor.session->pendingViewMask = static_cast<uint16_t>(cursor.session->pendingViewMask | 1u << kListView);
+    return 0;
+}
+
 // The table of the device: the first seven and the last four columns of the
 // 8-input/8-output device's, with "A/B-allocation" and "X3,X4 terminal
 // blocks" between them.
@@ -508,7 +966,12 @@ constexpr std::array<uint16_t, 3 + 3 * 13> kLayout = {
     8, 134, 131 | kEditable};
 
 void pageInformation(uint16_t request, DeviceCursor& cursor) {
-    if (request & 0x100) pageOperationAsGeneric(0x10C, cursor);
+    if (request & 0x100) {
+        if (const PageForm* form = formOf(cursor.devicePage); form != nullptr) {
+            cursor.formPointer = const_cast<char*>(form->title);
+            g_currentHelpNumber = form->number;
+        }
+    }
     if (!(request & 0x200)) return;
     cursor.formNumber = kIoDeviceTableHelp;
     cursor.formPointer = const_cast<uint16_t*>(kLayout.data());
@@ -525,6 +988,15 @@ uint16_t inputDevice16(uint16_t request, DeviceCursor& cursor) {
         case 6: return parameters(cursor);
         case 7: return objects(cursor);
         case 12: pageInformation(request, cursor); return 0;
-        default: return pageOperationAsGeneric(request, cursor);
+        // The A/B-allocation is answered before the device is added.
+        case 0: {
+            const DescriptionCatalogue* catalogue = catalogueOf(cursor);
+            return catalogue != nullptr && !(catalogue->changedWord & kPageAnswered) ? 1 : 0;
+        }
+        case 8: return buildDevicePage(cursor);
+        case 9: return placePageCursor(cursor);
+        case 10: return editPage(cursor);
+        case 11: return applyPage(cursor);
+        default: return 0;
     }
 }

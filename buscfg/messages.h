@@ -43,6 +43,13 @@ inline constexpr uint16_t kFieldInputRefused = 914;
 // (a message window), then the question whether to mark the output.
 inline constexpr uint16_t kUntestedOutputInfo = 530;
 inline constexpr uint16_t kMarkUntestedOutput = 531;
+// The pages of the 16-input device: a refusal whose whole line is the
+// argument; a question whose text is the argument ("Already configured.
+// Change"); before a page with a finding is stored, the finding and "Save
+// anyway" as the question's text.
+inline constexpr uint16_t kPageLine = 55;
+inline constexpr uint16_t kPageQuestion = 56;
+inline constexpr uint16_t kSaveAnywayQuestion = 57;
 
 // The allocation forms: an entry to add is in the list already; a device
 // cannot take the role the allocation needs (it cannot be an LD, or it has
@@ -103,7 +110,8 @@ inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent, kBusImageDamag
                                             kDeleteGroup,         kRemoveFromGroups,    kLeaveBusConfigurator,
                                             kDeleteAllAlarms,     kNotProjectLd,        kNeedsLdAndGroup,
                                             kDeleteIncompleteAlarm, kLastDeviceObject,  kNoDeviceObjectFile,
-                                            kUntestedOutputInfo,  kMarkUntestedOutput};
+                                            kUntestedOutputInfo,  kMarkUntestedOutput,  kPageLine,
+                                            kPageQuestion,        kSaveAnywayQuestion};
 
 }  // namespace msg
 
@@ -130,6 +138,11 @@ inline constexpr uint16_t kOutputsPage = 4002;
 inline constexpr uint16_t kSplitTestPulsePage = 4003;
 inline constexpr uint16_t kTestPulsePage = 4004;
 inline constexpr uint16_t kChannelBTestPulsePage = 4005;
+// The pages of the 16-input device: the A/B-allocation before it is added,
+// its test pulses with the A/B-allocation, its X3/X4 terminal blocks.
+inline constexpr uint16_t kAllocationPage = 4011;
+inline constexpr uint16_t kInputTestPulsePage = 4012;
+inline constexpr uint16_t kTerminalBlocksPage = 4015;
 // While questions 951 (an LD's groups) and 950 (a group's members) are
 // asked.
 inline constexpr uint16_t kStoreLdAllocation = 7260;
@@ -174,6 +187,7 @@ inline constexpr uint16_t kBusHelp[] = {kBusDataTooLong, kManagementDeviceView, 
                                         kLeaveBusConfigurator, kDeleteAllAlarms,     kAlarmCodeRow,
                                         kAlarmAddress,         kAlarmInput,          kDeleteIncompleteAlarm,
                                         kDeviceObjectEditor,   kSeparationPage,      kOutputsPage,
-                                        kSplitTestPulsePage,   kTestPulsePage,       kChannelBTestPulsePage};
+                                        kSplitTestPulsePage,   kTestPulsePage,       kChannelBTestPulsePage,
+                                        kAllocationPage,       kInputTestPulsePage,  kTerminalBlocksPage};
 
 }  // namespace help

@@ -241,6 +241,24 @@ std::vector<std::string> BusScreenFixture::questionsDuring(size_t questions,
     return lines;
 }
 
+std::vector<std::string> BusScreenFixture::questionsAnswered(const std::string& answers,
+                                                             const std::function<void()>& operation) {
+    std::vector<std::string> lines;
+    std::vector<plat::InputEvent> keys;
+    for (char answer : answers) {
+        keys.push_back(keyEvent(static_cast<uint8_t>(answer)));
+        keys.push_back(keys::kEnter);
+    }
+    int wait = 0;
+    // Each question waits twice: for its letter, then for Enter.
+    feedKeys(keys, [this, &lines, &wait](int) {
+        if (wait++ % 2 == 0) lines.push_back(messageLine());
+    });
+    operation();
+    feedKeys({});
+    return lines;
+}
+
 std::string BusScreenFixture::messageLine() const {
     const std::string row = screenRow(screen(), console.rows() - 2);
     const size_t first = row.find_first_not_of(' ');

@@ -146,6 +146,10 @@ protected:
     // default answer), and gives the message line of every question; at
     // most `questions` may be asked.
     std::vector<std::string> questionsDuring(size_t questions, const std::function<void()>& operation);
+    // Runs the operation, answering its questions in turn with the letters
+    // of `answers` (each followed by Enter), and gives the message line of
+    // every question asked; at most one question per letter.
+    std::vector<std::string> questionsAnswered(const std::string& answers, const std::function<void()>& operation);
     // The message line as it stands, without its leading blanks.
     std::string messageLine() const;
 };
