@@ -121,6 +121,11 @@ void buildPage(const PageForm& form, DeviceCursor& cursor,
     }
 }
 
+bool isPageInput(uint16_t action, const BusView& view) {
+    constexpr uint16_t kOtherKey = 0x6500;
+    return (action & 0x7F00) != kOtherKey || navigationClass(view) == kKeyClassOther;
+}
+
 void formatFormAddress(std::string& text, uint16_t addressWord) {
     const size_t at = text.find("xx");
     if (at == std::string::npos) return;
