@@ -18,6 +18,7 @@
 #include "support/busmodel.h"
 #include "support/keyfeeder.h"
 #include "support/testsupport.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -53,13 +54,17 @@ protected:
     // From the list: Esc, then Y and Enter to "leave and save".
     static std::vector<plat::InputEvent> leave() { return {kEsc, kYes, kEnter}; }
 
-    // Runs the keys and keeps the screen of every wait.
+    // Runs the keys and keeps the screen and the help number of every wait
+    // (the helps of the last run in `helps`).
     std::vector<std::string> runKeeping(const std::vector<plat::InputEvent>& keys) {
         std::vector<std::string> screens;
-        run(keys, [&](int) { screens.push_back(screen()); });
+        helps.clear();
+        run(keys, [&](int) { screens.push_back(screen()); helps.push_back(g_currentHelpNumber); });
         EXPECT_TRUE(allKeysTaken());
         return screens;
     }
+
+    std::vector<uint16_t> helps;
 
     // The device at the address in the saved KR_LNK.KN0.
     SavedDevice saved(uint16_t address) {
@@ -123,6 +128,7 @@ TEST_F(PagesInTheConfigurator, TheSeparationPageSplitsTheDeviceBeforeItIsAdded) 
         const std::string line = rowWith(*page, "1st input in group B ( n,0-7 ) : N");
         ASSERT_FALSE(line.empty()) << *page;
         EXPECT_EQ(line.back(), '\xB3') << "the window's right frame is on the screen";
+        EXPECT_EQ(helps[static_cast<size_t>(page - screens.begin())], 4001);
         EXPECT_THAT(rowBelow(*page, "1st input in group B"), HasSubstr("\xC0\xC4\xC4")) << *page;
         EXPECT_THAT(screens, Contains(HasSubstr(c.shown)));
         const std::string devices = rowWith(screens.back(), "Devices :");
@@ -173,6 +179,7 @@ TEST_F(PagesInTheConfigurator, TableOpensThePagesAndWhatTheyApplyIsSavedAndShown
         return s.find("Test pulse T1") != std::string::npos;
     });
     ASSERT_NE(page, pulses.end());
+    EXPECT_EQ(helps[static_cast<size_t>(page - pulses.begin())], 4003);
     EXPECT_THAT(*page, HasSubstr("Device        : " + kFrame + "  40.A  " + kFrame + kFrame + "  40.B  " + kFrame));
     EXPECT_THAT(rowWith(*page, "Test pulse T0"), HasSubstr("Test pulse T0 : " + kFrame + "...     " + kFrame + kFrame +
                                                            "   ....." + kFrame));
