@@ -169,8 +169,11 @@ TEST_F(PagesInTheConfigurator, TableOpensThePagesAndWhatTheyApplyIsSavedAndShown
     const auto pulses = runKeeping(std::vector{kEnter, kDown, kEnter, kRight, kEnter, kDown, kRight, kRight, kRight,
                                                kRight, kEnter, function(10)} +
                                    // Down twice to "Untested outputs", Enter opens it on its row; Right twice,
-                                   // Enter asks 531 in the Info window, Y marks output 2; F10 applies.
-                                   std::vector{kDown, kDown, kEnter, kRight, kRight, kEnter, kYes, kEnter,
+                                   // Enter asks 531 in the Info window, Y marks output 2; output 5 likewise.
+                                   // Down passes the frame line to the 2-pole digit: 1 makes 5 and 7 a
+                                   // pair, so 5 is no longer shown untested; F10 applies.
+                                   std::vector{kDown, kDown, kEnter, kRight, kRight, kEnter, kYes, kEnter, kRight,
+                                               kRight, kRight, kEnter, kYes, kEnter, kDown, keyEvent('1'),
                                                function(10)} +
                                    // Esc from the table after a form asks 349 (Y goes back), then leave.
                                    std::vector{kEsc, kYes, kEnter} + leave());
@@ -190,16 +193,21 @@ TEST_F(PagesInTheConfigurator, TableOpensThePagesAndWhatTheyApplyIsSavedAndShown
     EXPECT_THAT(pulses, Contains(HasSubstr("Test pulse T1 : " + kFrame + ". .     " + kFrame + kFrame + "   ..*.." +
                                            kFrame)));
     EXPECT_THAT(pulses, Contains(HasSubstr("Mark this output as untested?")));
-    EXPECT_THAT(pulses, Contains(HasSubstr("Untested outputs : " + kFrame + "..*....." + kFrame)));
+    EXPECT_THAT(pulses, Contains(HasSubstr("Untested outputs : " + kFrame + "..*..*.." + kFrame)));
+    EXPECT_THAT(pulses, Contains(HasSubstr("Untested outputs : " + kFrame + "..*.. . " + kFrame)));
+    EXPECT_THAT(pulses, Contains(HasSubstr("2-pole outputs : " + kFrame + "   1    " + kFrame)));
     EXPECT_THAT(pulses, Contains(HasSubstr("Test pulses             : T0:1")));
     EXPECT_THAT(pulses, Contains(HasSubstr("Untested outputs        : 2")));
 
-    // Saved: input 1 tested by T0, input 5 by T1, output 2 untested, the
-    // others tested outputs with untested inputs; still split at 3.
+    // Saved: input 1 tested by T0, input 5 by T1, output 2 untested,
+    // outputs 5 and 7 a 2-pole pair (5 a plain first pole, as the page
+    // showed it), the others tested outputs with untested inputs; still
+    // split at 3.
     const SavedDevice device = saved(40);
     ASSERT_GT(device.dio.size(), 25u);
     const std::vector<uint8_t> points(device.dio.begin() + 14, device.dio.begin() + 22);
-    EXPECT_EQ(points, (std::vector<uint8_t>{0x2E, 0x28, 0x1E, 0x2E, 0x2E, 0x29, 0x2E, 0x2E}));
+    EXPECT_EQ(points, (std::vector<uint8_t>{0x2E, 0x28, 0x1E, 0x2E, 0x2E, 0x49, 0x2E, 0x5E}));
+    EXPECT_EQ(device.dio[0] | device.dio[1] << 8, 0x90);
     EXPECT_EQ(device.dio[24], 3);
     EXPECT_EQ(device.kind, 0x0305);
 
@@ -211,7 +219,8 @@ TEST_F(PagesInTheConfigurator, TableOpensThePagesAndWhatTheyApplyIsSavedAndShown
                                           kFrame)));
     EXPECT_THAT(again, Contains(HasSubstr("Test pulse T1 : " + kFrame + ". .     " + kFrame + kFrame + "   ..*.." +
                                           kFrame)));
-    EXPECT_THAT(again, Contains(HasSubstr("Untested outputs : " + kFrame + "..*....." + kFrame)));
+    EXPECT_THAT(again, Contains(HasSubstr("Untested outputs : " + kFrame + "..*.. . " + kFrame)));
+    EXPECT_THAT(again, Contains(HasSubstr("2-pole outputs : " + kFrame + "   1    " + kFrame)));
 }
 
 }  // namespace
