@@ -9,6 +9,7 @@
 
 #include "buscfg/bustexts.h"
 #include "buscfg/catalogueviews.h"
+#include "buscfg/fieldeditor.h"
 #include "buscfg/model.h"
 #include "buscfg/views.h"
 
@@ -122,8 +123,7 @@ void buildPage(const PageForm& form, DeviceCursor& cursor,
 }
 
 bool isPageInput(uint16_t action, const BusView& view) {
-    constexpr uint16_t kOtherKey = 0x6500;
-    return (action & 0x7F00) != kOtherKey || navigationClass(view) == kKeyClassOther;
+    return (action & kActionKindBits) != kActionOtherKey || navigationClass(view) == kKeyClassOther;
 }
 
 void formatFormAddress(std::string& text, uint16_t addressWord) {
