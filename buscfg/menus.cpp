@@ -842,9 +842,21 @@ uint16_t closeForm(BusSession& session, bool unchanged) {
     closeBusViews(1u << kFormView, session);
     if (session.catalogue != nullptr) session.catalogue->activationWord |= kFormClosed;
     if (unchanged) {
+        // Back to the list: the add-device views a device page was opened
+        // over go too (the side panels they parked come back), so that
+        // none is left on the screen behind the list.
+        constexpr uint16_t kAddViews =
+            1u << kManufacturerView | 1u << kDeviceNameView | 1u << kDeviceVersionView | 1u << kActivationView;
+        bool addViewsOpen = false;
+        for (uint16_t slot = kManufacturerView; slot <= kActivationView; ++slot)
+            if (const BusView* view = viewAt(session, slot); view != nullptr && view->window != kViewNoWindow)
+                addViewsOpen = true;
         session.currentView = kListView;
-        session.pendingViewMask &= static_cast<uint16_t>(
-            ~(1u << kManufacturerView | 1u << kDeviceNameView | 1u << kDeviceVersionView | 1u << kActivationView));
+        if (addViewsOpen) {
+            closeBusViews(kAddViews, session);
+            parkSidePanels(3, session);
+        }
+        session.pendingViewMask &= static_cast<uint16_t>(~kAddViews);
     }
     return kLeaveStay;
 }

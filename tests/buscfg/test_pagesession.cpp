@@ -42,13 +42,14 @@ class PagesInTheConfigurator : public BusConfiguratorFixture {
 protected:
     // Keys that add the 8-in/8-out device "IO 8/8 R" (type 17) at the
     // address from the Configuration menu (F7 unless the menu shows by
-    // itself): the address form, F10; Tab to the device names, two down
+    // itself): the address form, F10; Tab to the device names, up to the
+    // first (the list keeps its place from an earlier adding) and two down
     // to "IO 8/8 R", F10 opens its separation page, which `answer` answers.
     static std::vector<plat::InputEvent> addDevice(const std::string& address, std::vector<plat::InputEvent> answer,
                                                    bool menuShown = true) {
         std::vector<plat::InputEvent> keys;
         if (!menuShown) keys.push_back(function(7));
-        keys = keys + typed("s") + typed(address) + std::vector{function(10), kTab, kDown, kDown, function(10)};
+        keys = keys + typed("s") + typed(address) + std::vector{function(10), kTab, kUp, kUp, kUp, kUp, kDown, kDown, function(10)};
         return keys + answer;
     }
     // From the list: Esc, then Y and Enter to "leave and save".
@@ -145,14 +146,26 @@ TEST_F(PagesInTheConfigurator, TheSeparationPageSplitsTheDeviceBeforeItIsAdded) 
 TEST_F(PagesInTheConfigurator, EscOnTheSeparationPageAddsNothing) {
     runKeeping(addDevice("40", {keyEvent('n', 49), function(10), function(10)}) + leave());
     // 3 typed, then Esc: back to the list, nothing added.  A new adding
-    // asks again from "N": the earlier answer is no answer for it.
-    const auto screens = runKeeping(addDevice("41", {keyEvent('3'), kEsc}, false) +
-                                    addDevice("41", {kEsc}, false) + leave());
-    EXPECT_THAT(screens, Contains(HasSubstr("1st input in group B ( n,0-7 ) : 3")));
-    const auto pages = std::count_if(screens.begin(), screens.end(), [](const std::string& s) {
-        return s.find("1st input in group B ( n,0-7 ) : N") != std::string::npos;
-    });
-    EXPECT_EQ(pages, 2);
+    // asks again from "N": the earlier answer is no answer for it.  F10 on
+    // the page left as it opened asks 349, and Y goes back to the list
+    // without the add-device views.
+    const auto screens =
+        runKeeping(addDevice("41", {keyEvent('3'), kEsc}, false) + addDevice("41", {kEsc}, false) +
+                   addDevice("41", {function(10), kYes, kEnter}, false) + leave());
+    const auto shows = [](const char* answer) {
+        return [answer](const std::string& s) {
+            return s.find(std::string("1st input in group B ( n,0-7 ) : ") + answer) != std::string::npos;
+        };
+    };
+    const auto three = std::find_if(screens.begin(), screens.end(), shows("3"));
+    ASSERT_NE(three, screens.end());
+    EXPECT_TRUE(std::any_of(three, screens.end(), shows("N")));
+    EXPECT_THAT(screens, Contains(HasSubstr("Leave without storing the changes?")));
+    // The list waits for the Esc that leaves: nothing of the adding is left.
+    ASSERT_GE(screens.size(), 3u);
+    const std::string& list = screens[screens.size() - 3];
+    EXPECT_THAT(list, HasSubstr("Device:group & name"));
+    EXPECT_THAT(list, Not(HasSubstr("Device version"))) << list;
     EXPECT_EQ(saved(41).kind, 0);
     EXPECT_EQ(saved(40).kind, 0x0101);
 }
