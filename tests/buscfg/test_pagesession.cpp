@@ -49,7 +49,8 @@ protected:
                                                    bool menuShown = true) {
         std::vector<plat::InputEvent> keys;
         if (!menuShown) keys.push_back(function(7));
-        keys = keys + typed("s") + typed(address) + std::vector{function(10), kTab, kUp, kUp, kUp, kUp, kDown, kDown, function(10)};
+        keys = keys + typed("s") + typed(address) +
+               std::vector{function(10), kTab, kUp, kUp, kUp, kUp, kDown, kDown, function(10)};
         return keys + answer;
     }
     // From the list: Esc, then Y and Enter to "leave and save".
@@ -104,10 +105,10 @@ TEST_F(PagesInTheConfigurator, TheSeparationPageSplitsTheDeviceBeforeItIsAdded) 
     struct Case {
         const char* what;
         std::vector<plat::InputEvent> answer;
-        const char* shown;     // the page's line once answered
-        uint16_t kind;         // the device's kind word
-        uint8_t split;         // DIO byte 24
-        bool twoChannels;      // the configuration test names 40 and 40.B
+        const char* shown;  // the page's line once answered
+        uint16_t kind;      // the device's kind word
+        uint8_t split;      // DIO byte 24
+        bool twoChannels;   // the configuration test names 40 and 40.B
     };
     const Case cases[] = {
         {"3 splits at input 3", {keyEvent('3')}, "1st input in group B ( n,0-7 ) : 3", 0x0305, 3, true},
