@@ -270,7 +270,10 @@ void sizeFormWindow(BusView& view, const FormResult& result) {
     const uint16_t kind = view.viewKind & 0xF000;
     const int lines = result.lineWords / 2;
     const bool specific = kind == kFormDeviceSpecific;
-    int rowsWanted = specific ? lines : (lines > 64 ? 65 : lines + 1);
+    // A device page counts its empty line 0 among its lines; like every
+    // form it needs one row more than its lines for the row above them, or
+    // its last line would lie below the window.
+    int rowsWanted = specific ? lines + 1 : (lines > 64 ? 65 : lines + 1);
     int widthWanted = result.textWidth - 2;
     if (kind == kFormCalculationBasics) widthWanted = result.textWidth;
     if (kind == kFormConfigTest) widthWanted = result.textWidth + 2;
@@ -318,6 +321,11 @@ uint16_t prepareFormView(BusView& view, BusSession& session) {
     const int title = static_cast<int>(std::strlen(formTitle(view)));
     view.width = static_cast<int16_t>(std::min(std::max<int>(result.textWidth, title + 2) + 4, 75));
     view.contentWidth = view.fitWidth = view.width;
+    // The window stays on the screen: a form placed by its right edge
+    // (a device page by column 76) is moved left as far as its frame needs.
+    const int column = view.position & 0xFF;
+    const int rightmost = std::max(0, 80 - view.width);
+    if (column > rightmost) view.position = static_cast<uint16_t>((view.position & 0xFF00) | rightmost);
     view.labelWidth = static_cast<int16_t>(result.labelWidth);
     view.valueWidth = static_cast<int16_t>(result.valueWidth);
     view.rows = static_cast<int16_t>(std::min<int>((view.sizeLimit >> 8) - view.contentRow, view.endLine));

@@ -437,6 +437,13 @@ void fillField(uint16_t field, std::string& text, const DeviceCursor& cursor, co
     }
 }
 
+// The separation page must be answered before the device is added: 1
+// until it has been.
+uint16_t hasUnansweredPage(const DeviceCursor& cursor) {
+    const DescriptionCatalogue* catalogue = catalogueOf(cursor);
+    return catalogue != nullptr && (catalogue->changedWord & kPageAnswered) != 0 ? 0 : 1;
+}
+
 uint16_t buildDevicePage(DeviceCursor& cursor) {
     DescriptionCatalogue* catalogue = catalogueOf(cursor);
     if (catalogue == nullptr) return 0;
@@ -508,6 +515,8 @@ uint16_t editPage(DeviceCursor& cursor) {
     int16_t column = 0;
     const int16_t row = getViewCursor(&column, *view);
     if (form == nullptr || row < 1 || static_cast<size_t>(row) > form->lines.size() || column < 1) return kChanged;
+    // A cursor key has moved the cursor and is no input.
+    if (!isPageInput(cursor.fieldAction, *view)) return kChanged;
     const uint16_t field = form->lines[static_cast<size_t>(row - 1)].field;
     const uint16_t action = cursor.fieldAction & kActionKindBits;
     const uint16_t digit = (cursor.fieldAction >> 4) & 0x0F;
@@ -681,9 +690,7 @@ uint16_t ioDevice8x8(uint16_t request, DeviceCursor& cursor) {
             return 0;
         case 4: describe(cursor); return 0;
         case 5: return check(request, cursor);
-        // The separation page is not yet offered before a device is
-        // added: the device is added unsplit.
-        case 0: return 0;
+        case 0: return hasUnansweredPage(cursor);
         case 8: return buildDevicePage(cursor);
         case 9: return placePageCursor(cursor);
         case 10: return editPage(cursor);

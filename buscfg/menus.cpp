@@ -158,6 +158,13 @@ constexpr uint16_t kDeviceFormUnchanged = 3;
 bool g_ldPanelParked = false;
 bool g_groupPanelParked = false;
 
+// A device being added is not in the model yet: its handler judges it by a
+// record of its identification (address, kind, manufacturer, type,
+// version), which stays the cursor's while the device's page before adding
+// is open.  The description entry whose page was opened last belongs to it.
+std::array<uint8_t, 2 * 12> g_addingRecord{};
+const uint8_t* g_pageEntry = nullptr;
+
 BusView* viewAt(const BusSession& session, uint16_t slot) {
     return slot < kConfiguratorViews ? session.views[slot] : nullptr;
 }
@@ -300,6 +307,10 @@ uint16_t startAddingDevice(int16_t code, BusSession& session, uint16_t current) 
                           : code == kAddLogic    ? Adding{0x1400, 2, 0xFFFC, 2}
                                                  : Adding{0x1100, 0, 0xFFFF, 3};
     catalogue->commandWord = adding.command;
+    // A page answered for an earlier adding is no answer for this one.
+    catalogue->changedWord = 0;
+    std::fill(std::begin(catalogue->pageValues), std::end(catalogue->pageValues), uint16_t{0});
+    g_pageEntry = nullptr;
     const BusView* list = viewAt(session, kListView);
     catalogue->listCursor = list != nullptr ? list->cursor : 0;
     catalogue->activationWord = adding.activations;
@@ -831,9 +842,21 @@ uint16_t closeForm(BusSession& session, bool unchanged) {
     closeBusViews(1u << kFormView, session);
     if (session.catalogue != nullptr) session.catalogue->activationWord |= kFormClosed;
     if (unchanged) {
+        // Back to the list: the add-device views a device page was opened
+        // over go too (the side panels they parked come back), so that
+        // none is left on the screen behind the list.
+        constexpr uint16_t kAddViews =
+            1u << kManufacturerView | 1u << kDeviceNameView | 1u << kDeviceVersionView | 1u << kActivationView;
+        bool addViewsOpen = false;
+        for (uint16_t slot = kManufacturerView; slot <= kActivationView; ++slot)
+            if (const BusView* view = viewAt(session, slot); view != nullptr && view->window != kViewNoWindow)
+                addViewsOpen = true;
         session.currentView = kListView;
-        session.pendingViewMask &= static_cast<uint16_t>(
-            ~(1u << kManufacturerView | 1u << kDeviceNameView | 1u << kDeviceVersionView | 1u << kActivationView));
+        if (addViewsOpen) {
+            closeBusViews(kAddViews, session);
+            parkSidePanels(3, session);
+        }
+        session.pendingViewMask &= static_cast<uint16_t>(~kAddViews);
     }
     return kLeaveStay;
 }
@@ -869,9 +892,16 @@ uint16_t finishFormView(BusSession& session) {
             break;
         case kFormDeviceSpecific: {
             if (session.cursor == nullptr) break;
-            const uint16_t result = udevice_xxxx(kDeviceFinishForm, *session.cursor);
+            DeviceCursor& cursor = *session.cursor;
+            const uint16_t result = udevice_xxxx(kDeviceFinishForm, cursor);
             if (result == kDeviceFormStays) return kLeaveStay;
             unchanged = result == kDeviceFormUnchanged;
+            // The page before adding is done with: the identification goes,
+            // the answer stays in the page state for the adding.
+            if (cursor.record.data() == g_addingRecord.data()) {
+                cursor.record = {};
+                cursor.dioPart = {};
+            }
             if (BusView* properties = viewAt(session, kPropertiesView);
                 properties != nullptr && properties->window != kViewNoWindow)
                 showViewPassive(0, *properties);
@@ -910,31 +940,39 @@ uint16_t finishDeviceChoice(BusSession& session) {
             const DescriptionEntry entry = readDescriptionEntry(chosen);
             DeviceCursor& cursor = *session.cursor;
             flushCursorDevice(0, cursor, *session.model);
-            // The device is not in the model yet: the handler judges it by
-            // a record of its identification.
-            std::array<uint8_t, 2 * 12> record{};
+            // A page answered for another description than the one chosen
+            // now is no answer for it.
+            if (chosen != g_pageEntry) {
+                catalogue.changedWord = 0;
+                g_pageEntry = nullptr;
+            }
+            g_addingRecord.fill(0);
             const uint16_t address = catalogue.addressWord & kAddressBits;
             const uint16_t words[5] = {address, 0, entry.manufacturer, entry.type, entry.version};
             for (size_t w = 0; w < 5; ++w) {
-                record[2 * w] = static_cast<uint8_t>(words[w]);
-                record[2 * w + 1] = static_cast<uint8_t>(words[w] >> 8);
+                g_addingRecord[2 * w] = static_cast<uint8_t>(words[w]);
+                g_addingRecord[2 * w + 1] = static_cast<uint8_t>(words[w] >> 8);
             }
             cursor.address = address;
             cursor.manufacturer = entry.manufacturer;
             cursor.deviceType = entry.type;
             cursor.deviceVersion = entry.version;
             cursor.pendingToken = 0;
-            cursor.record = record;
+            cursor.record = g_addingRecord;
             cursor.dioPart = {};
-            const uint16_t hasForm = udevice_xxxx(kDeviceHasForm, cursor);
-            cursor.record = {};
-            if (hasForm != 0) {
+            if (udevice_xxxx(kDeviceHasForm, cursor) != 0) {
+                // The page shown before adding: page 0, from its first
+                // line, on a page state of its own.
+                cursor.devicePage = 0;
+                catalogue.changedWord = 0;
+                g_pageEntry = chosen;
                 session.currentView = activateFormView(
                     kFormDeviceSpecific, static_cast<uint16_t>(kFormView << 8 | kDeviceVersionView << 4 | session.currentView),
                     session);
                 session.pendingViewMask = 1u << kFormView;
                 return kLeaveStay;
             }
+            cursor.record = {};
         }
     }
     return addDeviceFromDescription(session) != 0 ? kLeaveDeviceAdded : kLeaveStay;

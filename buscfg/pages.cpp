@@ -9,6 +9,7 @@
 
 #include "buscfg/bustexts.h"
 #include "buscfg/catalogueviews.h"
+#include "buscfg/fieldeditor.h"
 #include "buscfg/model.h"
 #include "buscfg/views.h"
 
@@ -119,6 +120,10 @@ void buildPage(const PageForm& form, DeviceCursor& cursor,
         result[3] = widest;
         result[4] = words;
     }
+}
+
+bool isPageInput(uint16_t action, const BusView& view) {
+    return (action & kActionKindBits) != kActionOtherKey || navigationClass(view) == kKeyClassOther;
 }
 
 void formatFormAddress(std::string& text, uint16_t addressWord) {

@@ -53,6 +53,12 @@ uint16_t clampPageCursor(uint16_t formNumber, BusView& view);
 void buildPage(const PageForm& form, DeviceCursor& cursor,
                const std::function<void(uint16_t field, std::string& text)>& fill);
 
+// Whether an edit action of the page is input: the form view hands a page
+// every key, its cursor and function keys too (action 0x6500, the key in
+// the view's lastKey) after the cursor has moved; those are no input and
+// must change nothing.
+bool isPageInput(uint16_t action, const BusView& view);
+
 // Field texts shared by the device pages.
 // The device address (bits 0-6) as two digits into the first "xx" of the
 // text; where that "xx" is followed by '?', the '?' and the character after

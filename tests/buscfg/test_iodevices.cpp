@@ -454,20 +454,25 @@ TEST_F(EightPointPages, SeparationIsAnsweredBeforeTheDeviceIsAdded) {
         select(address);
         cursor().devicePage = 0;
         b.catalogue().changedWord = 0;
+        EXPECT_EQ(udevice_xxxx(0, cursor()), 1) << "the page must be answered first";
         EXPECT_EQ(build(), std::vector<std::string>{"1st input in group B ( n,0-7 ) : N   "});
+        EXPECT_EQ(udevice_xxxx(0, cursor()), 1) << "a page shown is not yet answered";
         EXPECT_EQ(title(), "Separation option");
         EXPECT_EQ(g_currentHelpNumber, 4001);
+        form().lastKey = 'n';
         EXPECT_EQ(edit(1, 4, c.action), 0x200);
         int16_t column = 0;
         EXPECT_EQ(getViewCursor(&column, form()), 1);
         EXPECT_EQ(column, 1);
         EXPECT_EQ(build()[0], std::string("1st input in group B ( n,0-7 ) : ") + c.shown + "   ");
         EXPECT_EQ(udevice_xxxx(11, cursor()), 0);
+        EXPECT_EQ(udevice_xxxx(0, cursor()), 0) << "answered: the device can be added";
         // Adding the device takes the answer.
         EXPECT_EQ(udevice_xxxx(1, cursor()), 0);
         EXPECT_EQ(dioByte(address, 24), c.split);
         EXPECT_EQ(kindOf(address), c.kind);
         EXPECT_EQ(b.catalogue().changedWord, 0) << "the answer was this device's only";
+        EXPECT_EQ(udevice_xxxx(0, cursor()), 1) << "the next device asks again";
         ++address;
     }
 }
@@ -514,6 +519,60 @@ TEST_F(EightPointPages, TestPulsePagesBySplit) {
         EXPECT_EQ(build(), c.lines);
         EXPECT_EQ(title(), "Test pulses");
         EXPECT_EQ(g_currentHelpNumber, c.form);
+    }
+}
+
+// The form view of a page shows every line of the form below its empty
+// line 0, and the window stays on the 80 columns and 25 lines.
+TEST_F(EightPointPages, TheFormViewShowsTheWholePage) {
+    struct Case {
+        uint16_t page;
+        uint8_t split;
+        int16_t formLines;
+    };
+    const Case cases[] = {{0, 0xFF, 1}, {7, 0xFF, 7}, {12, 0xFF, 6}, {12, 0, 7}, {12, 3, 7}};
+    ioDevice(40, kTwoChannels);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << " split " << int{c.split});
+        setDioByte(40, 24, c.split);
+        select(40);
+        cursor().devicePage = c.page;
+        b.catalogue().changedWord = 0;
+        b.catalogue().session = &b.session();
+        form().context = &b.catalogue();
+        form().viewKind = kFormDeviceSpecific;
+        form().contentRow = 1;
+        form().cursor = 0;
+        EXPECT_EQ(prepareFormView(form(), b.session()), c.formLines + 1);
+        EXPECT_EQ(form().endLine, c.formLines + 1);
+        EXPECT_EQ(form().rows, form().endLine) << "line 0 and every form line";
+        EXPECT_LE((form().position & 0xFF) + form().width, 80);
+        EXPECT_LE((form().position >> 8) + form().rows + form().contentRow + 1, 25);
+    }
+}
+
+// The form view hands a page its cursor and function keys as another key
+// after the cursor has moved: they mark nothing and refuse nothing; a
+// letter marks.
+TEST_F(EightPointPages, CursorKeysAreNoInputOnAPage) {
+    struct Case {
+        const char* what;
+        int16_t key;
+        uint16_t t0;
+    };
+    const Case cases[] = {{"Down", kKeyDown, 0}, {"Right", kKeyRight, 0}, {"PgDn", kKeyPgDn, 0},
+                          {"Home", kKeyHome, 0},  {"F2", kKeyF2, 0},       {"a letter", 'x', 0x04}};
+    ioDevice(40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        select(40);
+        open(12);
+        clearMessageLines();
+        form().lastKey = c.key;
+        EXPECT_EQ(edit(5, 3, kActionOtherKey), 0x200);
+        EXPECT_EQ(b.catalogue().pageValues[2], c.t0);
+        EXPECT_EQ(lastMessageNumber(), 0);
+        EXPECT_EQ(b.catalogue().changedWord & 0x7F, c.t0 != 0 ? 0x01 : 0);
     }
 }
 

@@ -20,10 +20,12 @@
 #include "buscfg/catalogueviews.h"
 #include "buscfg/configurator.h"
 #include "buscfg/devicelist.h"
+#include "buscfg/fieldeditor.h"
 #include "buscfg/image.h"
 #include "buscfg/messages.h"
 #include "buscfg/session.h"
 #include "buscfg/sidefiles.h"
+#include "buscfg/views.h"
 #include "platform/calltrace.h"
 #include "platform/files.h"
 #include "shell/messages.h"
@@ -143,6 +145,18 @@ protected:
         ASSERT_EQ(view(kFormView).viewKind & 0xF000, kFormSelectDevice);
         catalogue().addressWord = address;
     }
+    // F10 on the chosen 8-in/8-out device opens its separation page first;
+    // N answers it (not split) and F10 takes the answer back to the views.
+    void answerSeparationPage() {
+        ASSERT_EQ(finish(), kLeaveStay);
+        ASSERT_EQ(view(kFormView).viewKind & 0xF000, kFormDeviceSpecific);
+        view(kFormView).handler(view(kFormView), kViewPrepare);
+        setViewCursor(1, 1, view(kFormView));
+        view(kFormView).lastKey = 'N';
+        dispatchBusAction(kActionOtherKey | kFormView, session());
+        ASSERT_EQ(finish(), kLeaveStay);
+        ASSERT_EQ(session().currentView, kDeviceVersionView);
+    }
 };
 
 TEST_F(AddingDevices, AnMdAnLdAndAnIoDeviceThroughTheAddressFormAndTheViews) {
@@ -174,6 +188,7 @@ TEST_F(AddingDevices, AnMdAnLdAndAnIoDeviceThroughTheAddressFormAndTheViews) {
         EXPECT_EQ(session().currentView, kManufacturerView);
         EXPECT_EQ(session().formView, 0x7FFF);
         session().currentView = kDeviceVersionView;
+        if (c.role == 1) answerSeparationPage();
         EXPECT_EQ(finish(), kLeaveDeviceAdded);
         EXPECT_NE(deviceTableEntry(c.address, model()), 0);
         EXPECT_EQ(countDevicesWithRole(c.role, model()), before + 1);
@@ -204,6 +219,7 @@ TEST_F(AddingDevices, AnAddressInUseAsksWhetherToReplaceTheDevice) {
     EXPECT_EQ(catalogue().commandWord, 0x4100 | 40);
     const uint16_t devices = displayCount(model());
     session().currentView = kDeviceVersionView;
+    answerSeparationPage();
     EXPECT_EQ(finish(), kLeaveDeviceAdded);
     EXPECT_TRUE(waitLines.empty());
     EXPECT_EQ(displayCount(model()), devices);

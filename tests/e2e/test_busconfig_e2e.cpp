@@ -37,9 +37,10 @@ bool openConfigurator(e2e::Tmux& terminal) {
 
 // Menu 24 (F7 from the list, or shown by itself), the item's letter, the
 // address typed into "Select device", F10 there and F10 in the description
-// views: the list shows the device by `listed`.
+// views (a device that can be split answers its separation page with
+// `separation` and F10 first): the list shows the device by `listed`.
 bool addDevice(e2e::Tmux& terminal, const char* letter, const std::string& address, const std::string& listed,
-               bool fromList = true) {
+               bool fromList = true, const char* separation = nullptr) {
     if (fromList) terminal.keys({"F7"});
     if (!terminal.waitForScreen(".M,Add Management Device")) return false;
     terminal.keys({letter});
@@ -50,6 +51,13 @@ bool addDevice(e2e::Tmux& terminal, const char* letter, const std::string& addre
     terminal.keys({"F10"});
     if (!terminal.waitForScreen("Device version")) return false;
     terminal.keys({"F10"});
+    if (separation != nullptr) {
+        if (!terminal.waitForScreen("1st input in group B ( n,0-7 ) : N")) return false;
+        terminal.text(separation);
+        terminal.keys({"F10"});
+        if (!terminal.waitUntilGone("Separation option")) return false;
+        terminal.keys({"F10"});
+    }
     return terminal.waitUntilGone("Device version") && terminal.waitForScreen(listed);
 }
 
@@ -83,7 +91,7 @@ TEST(BusConfigurator, NewUserBuildsABusSavesItAndFindsItAgain) {
         // device at 50, each through address form and description views.
         ASSERT_TRUE(addDevice(terminal, "M", "40", " 40MD ", false)) << terminal.screen();
         ASSERT_TRUE(addDevice(terminal, "L", "41", "41LD")) << terminal.screen();
-        ASSERT_TRUE(addDevice(terminal, "S", "50", "50:--")) << terminal.screen();
+        ASSERT_TRUE(addDevice(terminal, "S", "50", "50:--", true, "N")) << terminal.screen();
         EXPECT_TRUE(contains(terminal.screen(), "Device:group & name")) << terminal.screen();
 
         // "Group-IOD allocation" opens on group 0, highlighted alone; Enter
