@@ -572,12 +572,16 @@ uint16_t catalogueFormHandler(BusView& view, int16_t request) {
             for (int line = view.drawFrom; line < view.drawTo; ++line) drawCatalogueLine(view, line, false);
             return 0;
         case kViewTestPosition:
-            // A move in a list rebuilds the list behind it; on a form line
-            // the field editor decides where the cursor may stand.
+            // A move in a list rebuilds every list behind it (the next
+            // list starts on its first line, so the one after it would keep
+            // showing, and giving, the entries of the line left); on a form
+            // line the field editor decides where the cursor may stand.
             if (view.slot == kFormView) return checkFormCursor(view);
             if (view.slot >= kManufacturerView && view.slot < kActivationView) {
-                BusView* next = session->views[view.slot + 1];
-                if (next != nullptr) next->style &= static_cast<uint16_t>(~kViewPrepared);
+                for (uint16_t slot = view.slot + 1u; slot <= kActivationView; ++slot) {
+                    BusView* next = session->views[slot];
+                    if (next != nullptr) next->style &= static_cast<uint16_t>(~kViewPrepared);
+                }
             }
             return 0;
         default: return 0;

@@ -343,14 +343,6 @@ bool cursorOnline(const DeviceCursor& cursor) {
     return cursor.session != nullptr && (cursor.session->flags & kBusOnline) != 0;
 }
 
-uint16_t pageOperationAsGeneric(uint16_t request, DeviceCursor& cursor) {
-    switch (request & 0xFF) {
-        case 8:
-        case 12: return genericDevice(static_cast<uint16_t>(request & 0x1FF), cursor);
-        default: return 0;
-    }
-}
-
 uint16_t deviceGroupState(DeviceCursor& cursor) {
     if (cursor.session == nullptr) return 0;
     buildUsageTable(*cursor.session);

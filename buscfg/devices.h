@@ -58,11 +58,6 @@ inline constexpr uint16_t kBusLoadWorkBytes = 4096;
 uint16_t ioDevice8x8(uint16_t request, DeviceCursor& cursor);
 uint16_t inputDevice16(uint16_t request, DeviceCursor& cursor);
 
-// The page operations that the specific handlers do not run yet (probe,
-// build, place, edit, apply, page title): answered as the generic handler
-// answers them.
-uint16_t pageOperationAsGeneric(uint16_t request, DeviceCursor& cursor);
-
 // The device's state in the I/O groups, from its two side words of the
 // usage table (rebuilt first): 4 a member of several groups, 2 a member
 // without a device side, else 0.

@@ -831,6 +831,8 @@ uint16_t editPage(DeviceCursor& cursor) {
     int16_t column = 0;
     const int16_t row = getViewCursor(&column, *view);
     if (row < 1 || static_cast<size_t>(row) > form->lines.size() || column < 1) return kRepaint;
+    // A cursor key has moved the cursor and is no input.
+    if (!isPageInput(cursor.fieldAction, *view)) return kRepaint;
     const uint16_t field = form->lines[static_cast<size_t>(row - 1)].field;
     const uint16_t action = cursor.fieldAction & kActionKindBits;
     const uint16_t digit = (cursor.fieldAction >> 4) & 0x0F;

@@ -29,7 +29,6 @@ const plat::InputEvent kF3 = keyEvent(0, 61);
 const plat::InputEvent kF4 = keyEvent(0, 62);
 const plat::InputEvent kF5 = keyEvent(0, 63);
 const plat::InputEvent kF10 = keyEvent(0, 68);
-const plat::InputEvent kTab = keyEvent(9, 15);
 const plat::InputEvent kAccess = keyEvent('o', 24);
 
 constexpr uint16_t kAddress = 50;

@@ -624,3 +624,36 @@ TEST_F(InputPagesInTheConfigurator, AFindingAsksBeforeTheTerminalsAreStored) {
 }
 
 }  // namespace
+
+namespace {
+
+// Adding a 16-input device: its A/B-allocation page opens before it is
+// added; H moves input 8 into channel B (after the question), and the
+// device is added with both channels.
+TEST_F(InputPagesInTheConfigurator, TheAllocationPageDecidesTheChannelsOfANewDevice) {
+    std::vector<plat::InputEvent> keys = {function(7)};
+    keys = keys + typed("s") + typed("41") + std::vector{function(10), kTab, kUp, kUp, kUp, kUp, kDown, function(10)};
+    const auto page = keys.size();
+    keys.insert(keys.end(), 8, kRight);
+    keys = keys + std::vector{keyEvent('h', 35), kYes, kEnter, function(10), function(10), kEsc, kYes, kEnter};
+    const auto waits = runNoting(keys);
+    ASSERT_GT(waits.size(), page);
+    EXPECT_EQ(waits[page].view, kFormView);
+    EXPECT_EQ(waits[page].help, 4011);
+    EXPECT_TRUE(std::any_of(waits.begin(), waits.end(), [](const Wait& w) {
+        return w.messageLine.find("Already configured. Change? (Y/N)") == 0;
+    }));
+
+    const std::string bytes = readFile(projectFile(kWorkingImageName));
+    BusModelBuilder b;
+    parseBusConfigImage(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), b.model(),
+                        &b.session());
+    const uint16_t at = deviceTableEntry(41, b.model());
+    ASSERT_NE(at, 0);
+    EXPECT_EQ(b.model().word(at + 2u * kRecordTypeWord), 5);
+    EXPECT_EQ(b.model().word(at + kDio + 10), 0xFEFF) << "channel A";
+    EXPECT_EQ(b.model().word(at + kDio + 12), 0x0100) << "channel B";
+    EXPECT_EQ(b.model().word(at + 2u * kRecordKindWord) & 0x0F00, 0x0300) << "two sides";
+}
+
+}  // namespace

@@ -29,7 +29,6 @@ using testing::Contains;
 using testing::HasSubstr;
 using testing::Not;
 
-const plat::InputEvent kTab = keyEvent(9, 15);
 const std::string kFrame = "\xB3";
 
 // The device as the saved configuration holds it.
@@ -238,3 +237,21 @@ TEST_F(PagesInTheConfigurator, TableOpensThePagesAndWhatTheyApplyIsSavedAndShown
 }
 
 }  // namespace
+
+// Moving to another manufacturer rebuilds every list behind it: the device
+// added is the one the lists show, not one of the manufacturer before.
+TEST_F(PagesInTheConfigurator, AnotherManufacturerOffersAndAddsItsOwnDevice) {
+    const auto screens = runKeeping(typed("s") + typed("42") + std::vector{function(10), kDown, function(10)} + leave());
+    const auto chosen = std::find_if(screens.begin(), screens.end(), [](const std::string& s) {
+        return s.find("NV 1001") != std::string::npos && s.find("Device version") != std::string::npos;
+    });
+    ASSERT_NE(chosen, screens.end());
+    EXPECT_THAT(rowBelow(*chosen, "Device version"), HasSubstr("1.00"));
+    EXPECT_THAT(*chosen, Not(HasSubstr("2.00"))) << *chosen;
+    BusModelBuilder b;
+    const std::string bytes = readFile(projectFile(kWorkingImageName));
+    parseBusConfigImage(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), b.model(),
+                        &b.session());
+    ASSERT_NE(deviceTableEntry(42, b.model()), 0);
+    EXPECT_EQ(deviceWord(static_cast<uint16_t>(kRecordTypeWord << 8 | 42), b.model()), 0x1001);
+}

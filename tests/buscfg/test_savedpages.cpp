@@ -48,7 +48,6 @@ constexpr uint16_t kFieldbusOption = 0x2000;
 // device's view, down to its last line, "Properties", and Enter there.
 const Keys kToProperties = Keys{kRight, kRight, kEnter} + Keys(12, kDown) + Keys{kEnter};
 const plat::InputEvent kAccessKey = keyEvent('o', 24);  // the shipped DEVOBJ.KEY holds "O"
-const plat::InputEvent kTab = keyEvent(9, 15);
 // Leaving the configurator from the list: the test form and Yes to 955.
 const Keys kLeave{kEsc, kEnter};
 

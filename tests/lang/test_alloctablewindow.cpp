@@ -39,7 +39,6 @@ using testing_support::ProgramKind;
 using testing_support::screenRow;
 using Keys = std::vector<plat::InputEvent>;
 
-const plat::InputEvent kTab = keyEvent(9, 15);
 const plat::InputEvent kF2 = keyEvent(0, 60);
 const plat::InputEvent kF3 = keyEvent(0, 61);
 const plat::InputEvent kF4 = keyEvent(0, 62);

@@ -31,7 +31,6 @@ constexpr int16_t kFieldColumn = 4;
 constexpr int16_t kFieldRow = 2;
 
 const plat::InputEvent kBackspace = testing_support::keyEvent(8, 14);
-const plat::InputEvent kTab = testing_support::keyEvent(9, 15);
 
 int16_t groupOf(const char* mnemonic) { return classifyMnemonic(mnemonic); }
 

@@ -740,7 +740,6 @@ using Keys = std::vector<plat::InputEvent>;
 using namespace testing_support::keys;
 
 plat::InputEvent fkey(int n) { return keyEvent(0, static_cast<uint16_t>(58 + n)); }
-const plat::InputEvent kTab = keyEvent(9, 15);
 const plat::InputEvent kDel = nav(83);
 constexpr uint8_t kExcludedColour = 55;
 

@@ -31,7 +31,6 @@ const plat::InputEvent kF4 = key(0, 62);
 const plat::InputEvent kF5 = key(0, 63);
 const plat::InputEvent kF6 = key(0, 64);
 const plat::InputEvent kF8 = key(0, 66);
-const plat::InputEvent kTab = key(9, 15);
 const plat::InputEvent kShiftTab = key(0, 15);
 const plat::InputEvent kDel = nav(83);
 

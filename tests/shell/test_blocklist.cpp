@@ -30,7 +30,6 @@ using testing_support::ProgramKind;
 using testing_support::screenRow;
 using namespace testing_support::keys;
 
-const plat::InputEvent kTab = keyEvent(9, 15);
 const plat::InputEvent kPlus = keyEvent('+', 13);
 
 constexpr uint16_t kOB = 0x80;

@@ -23,7 +23,6 @@ using testing_support::keyEvent;
 using testing_support::screenRow;
 using namespace testing_support::keys;
 
-const plat::InputEvent kTab = keyEvent(9, 15);
 const plat::InputEvent kClear = keyEvent(127);
 
 // The grid on an 80 x 25 screen: 5 columns of 9 rows, the first cell's

@@ -69,6 +69,7 @@ plat::InputEvent nav(uint16_t scan);
 
 inline const plat::InputEvent kEnter = keyEvent(13, 28);
 inline const plat::InputEvent kEsc = keyEvent(27, 1);
+inline const plat::InputEvent kTab = keyEvent(9, 15);
 inline const plat::InputEvent kAltP = keyEvent('p', 25, true);
 inline const plat::InputEvent kAltD = keyEvent('d', 32, true);
 inline const plat::InputEvent kYes = keyEvent('y', 21);
