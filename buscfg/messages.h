@@ -91,6 +91,9 @@ inline constexpr uint16_t kNeedsLdAndGroup = 976;
 // chosen directory holds no devobj.mfp.
 inline constexpr uint16_t kLastDeviceObject = 979;
 inline constexpr uint16_t kNoDeviceObjectFile = 980;
+// A file (argument) cannot be created or changed: no access to it or to its
+// directory.
+inline constexpr uint16_t kNoAccess = 972;
 
 inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent, kBusImageDamaged,     kAddFileVersion,
                                             kAddFileLength,       kAddFileOperation,    kBusDataTooLong,
@@ -103,7 +106,7 @@ inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent, kBusImageDamag
                                             kDeleteGroup,         kRemoveFromGroups,    kLeaveBusConfigurator,
                                             kDeleteAllAlarms,     kNotProjectLd,        kNeedsLdAndGroup,
                                             kDeleteIncompleteAlarm, kLastDeviceObject,  kNoDeviceObjectFile,
-                                            kUntestedOutputInfo,  kMarkUntestedOutput};
+                                            kUntestedOutputInfo,  kMarkUntestedOutput,   kNoAccess};
 
 }  // namespace msg
 
@@ -166,6 +169,9 @@ inline constexpr uint16_t kValueEntryBase = 7400;
 inline constexpr uint16_t kValueEntryHelps[] = {7402, 7419, 7420, 7421, 7422, 7423, 7433,
                                                 7452, 7456, 7457, 7518, 7519, 7521};
 
+// The bus documentation written as an HTML file (main menu "Documentation").
+inline constexpr uint16_t kBusDocumentation = 1098;
+
 inline constexpr uint16_t kBusHelp[] = {kBusDataTooLong, kManagementDeviceView, kLogicDeviceView, kIoDeviceTable,
                                         kIoDeviceForm,   kIoPointTable,         kStoreLdAllocation,
                                         kStoreGroupAllocation, kBusLoadTable,      kMakeAnotherMaster,
@@ -174,6 +180,7 @@ inline constexpr uint16_t kBusHelp[] = {kBusDataTooLong, kManagementDeviceView, 
                                         kLeaveBusConfigurator, kDeleteAllAlarms,     kAlarmCodeRow,
                                         kAlarmAddress,         kAlarmInput,          kDeleteIncompleteAlarm,
                                         kDeviceObjectEditor,   kSeparationPage,      kOutputsPage,
-                                        kSplitTestPulsePage,   kTestPulsePage,       kChannelBTestPulsePage};
+                                        kSplitTestPulsePage,   kTestPulsePage,       kChannelBTestPulsePage,
+                                        kBusDocumentation};
 
 }  // namespace help
