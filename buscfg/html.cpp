@@ -62,15 +62,6 @@ HtmlPiece HtmlPiece::withoutFirst(size_t count) const {
     return rest;
 }
 
-std::string HtmlPiece::head(size_t count) const {
-    std::string text;
-    for (const Segment& s : segments_) {
-        if (text.size() >= count) break;
-        text += s.text.substr(0, count - text.size());
-    }
-    return text;
-}
-
 namespace {
 
 // The entity of a byte of a data text, or null for a byte that is
@@ -171,7 +162,11 @@ bool htmlAppendAll(HtmlBuffer& buffer, std::initializer_list<HtmlPiece> pieces) 
 bool htmlTableRow(HtmlBuffer& buffer, std::span<const HtmlPiece> cells) {
     if (!htmlAppendAll(buffer, {"<tr>"})) return false;
     for (const HtmlPiece& cell : cells) {
-        const std::string colour = cell.head(7);
+        // Only markup gives a colour: a data text that starts with "#" is
+        // the cell's text.
+        const auto& segments = cell.segments();
+        const std::string colour =
+            !segments.empty() && !segments[0].data && segments[0].text.size() >= 7 ? segments[0].text.substr(0, 7) : "";
         bool ok = false;
         if (!colour.empty() && colour[0] == '#') {
             const HtmlPiece rest = cell.withoutFirst(7);
@@ -363,7 +358,9 @@ private:
 
     std::string name(uint16_t address) const {
         const auto text = deviceText(static_cast<uint16_t>(0x2000 | address), model_);
-        return std::string(reinterpret_cast<const char*>(text.data()), strnlen(reinterpret_cast<const char*>(text.data()), text.size()));
+        if (text.empty()) return {};
+        const auto* chars = reinterpret_cast<const char*>(text.data());
+        return std::string(chars, strnlen(chars, text.size()));
     }
 
     void head() {

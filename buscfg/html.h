@@ -41,8 +41,6 @@ public:
     // The piece without its first `count` characters (markup and data
     // alike).
     HtmlPiece withoutFirst(size_t count) const;
-    // The first characters of the piece, as they stand.
-    std::string head(size_t count) const;
 
 private:
     std::vector<Segment> segments_;
