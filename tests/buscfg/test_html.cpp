@@ -402,8 +402,18 @@ TEST_F(HtmlDocumentation, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(HtmlDocumentation, NoMemoryShows900AndWritesNothing) {
+    makeProject("plant");
     BusModelBuilder bus;
     fixtureBus(bus);
+    writeBus(bus, false);
+    plat::failAllocationAt(1);
+    // Where the failing allocation lies, 900 may wait for a key.
+    feedKeys({kEnter});
+    writeBusDocumentationHtml();
+    plat::failAllocationAt(0);
+    EXPECT_NE(messageLine().find("Not enough memory"), std::string::npos) << messageLine();
+    EXPECT_FALSE(std::filesystem::exists(htmlPath("PLANT.HTM")));
+
     // The text buffer: when it cannot grow it is freed, and no document
     // is given.
     HtmlBuffer buffer;
