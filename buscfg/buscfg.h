@@ -413,3 +413,16 @@ inline constexpr uint16_t kBusDataTooLong = 0x15;   // a section or a device too
 // temporary file beside it and takes the old one's place only when it is
 // complete; on any result but 0 no "KR_LNK.KN1" is left at all.
 uint16_t generateConfigData(BusSession& session);
+
+// ---------------------------------------------------------------------------
+// The documentation of the bus configuration
+// ---------------------------------------------------------------------------
+
+// Writes the documentation of the project's bus configuration (the working
+// "KR_LNK.KN0" with its side files) as an HTML file into the directory of
+// the controller configurator's project (g_configProject): the project's
+// name, at most 8 characters, with ".HTM".  An existing file is replaced
+// only after question 458 (and 970 when it is write-protected), and only
+// whole: when it cannot be written the old file stays (message 972 or 325).
+// Without a project path nothing is written or shown.
+void writeBusDocumentationHtml();

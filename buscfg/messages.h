@@ -98,6 +98,9 @@ inline constexpr uint16_t kNeedsLdAndGroup = 976;
 // chosen directory holds no devobj.mfp.
 inline constexpr uint16_t kLastDeviceObject = 979;
 inline constexpr uint16_t kNoDeviceObjectFile = 980;
+// A file (argument) cannot be created or changed: no access to it or to its
+// directory.
+inline constexpr uint16_t kNoAccess = 972;
 
 inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent, kBusImageDamaged,     kAddFileVersion,
                                             kAddFileLength,       kAddFileOperation,    kBusDataTooLong,
@@ -111,7 +114,7 @@ inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent, kBusImageDamag
                                             kDeleteAllAlarms,     kNotProjectLd,        kNeedsLdAndGroup,
                                             kDeleteIncompleteAlarm, kLastDeviceObject,  kNoDeviceObjectFile,
                                             kUntestedOutputInfo,  kMarkUntestedOutput,  kPageLine,
-                                            kPageQuestion,        kSaveAnywayQuestion};
+                                            kPageQuestion,        kSaveAnywayQuestion,  kNoAccess};
 
 }  // namespace msg
 
@@ -179,6 +182,9 @@ inline constexpr uint16_t kValueEntryBase = 7400;
 inline constexpr uint16_t kValueEntryHelps[] = {7402, 7419, 7420, 7421, 7422, 7423, 7433,
                                                 7452, 7456, 7457, 7518, 7519, 7521};
 
+// The bus documentation written as an HTML file (main menu "Documentation").
+inline constexpr uint16_t kBusDocumentation = 1098;
+
 inline constexpr uint16_t kBusHelp[] = {kBusDataTooLong, kManagementDeviceView, kLogicDeviceView, kIoDeviceTable,
                                         kIoDeviceForm,   kIoPointTable,         kStoreLdAllocation,
                                         kStoreGroupAllocation, kBusLoadTable,      kMakeAnotherMaster,
@@ -188,6 +194,7 @@ inline constexpr uint16_t kBusHelp[] = {kBusDataTooLong, kManagementDeviceView, 
                                         kAlarmAddress,         kAlarmInput,          kDeleteIncompleteAlarm,
                                         kDeviceObjectEditor,   kSeparationPage,      kOutputsPage,
                                         kSplitTestPulsePage,   kTestPulsePage,       kChannelBTestPulsePage,
-                                        kAllocationPage,       kInputTestPulsePage,  kTerminalBlocksPage};
+                                        kAllocationPage,       kInputTestPulsePage,  kTerminalBlocksPage,
+                                        kBusDocumentation};
 
 }  // namespace help

@@ -12,6 +12,8 @@ namespace {
 void note(const std::string& entry) { plat::noteCall(entry); }
 // The main menu's configuration entry.
 constexpr uint16_t kConfigurationEntry = 24;
+// "Documentation", "Build KeYralink configuration".
+constexpr uint16_t kBusDocumentationEntry = 69;
 }  // namespace
 
 SessionRecord* g_configProject = nullptr;
@@ -19,10 +21,16 @@ uint16_t g_configRequest = 0;
 
 // The configurator's pages are not built yet.  Its entry 24 goes straight
 // to what the page item of the bus does: the bus configurator, offline, on
-// the project; every other entry only reads the command words (and notes
-// whether the online session's request context is at hand).
+// the project; entry 69 writes the documentation of the bus configuration;
+// every other entry only reads the command words (and notes whether the
+// online session's request context is at hand).
 uint16_t konfig(SessionRecord& session, CommandWords& words) {
     note("konfig " + std::to_string(words.word[0]) + (g_configOnlineRecord != nullptr ? " online" : ""));
+    if (words.word[0] == kBusDocumentationEntry) {
+        g_configProject = &session;
+        writeBusDocumentationHtml();
+        return 0;
+    }
     if (words.word[0] != kConfigurationEntry) return 0;
     g_configProject = &session;
     g_configRequest = kConfigurationEntry;

@@ -332,7 +332,10 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         // empty configuration is saved.
         {{{24, 24}}, {kInfo, "konfig #", kInfo}, nullptr, false, {kEsc, 'y', kEnter}, {},
          [this](int16_t) { EXPECT_TRUE(dir.exists("PLANT/KR_LNK.KN0")); }},
-        {{{69, 69}}, {"konfig 69"}},
+        // Entry 69 writes the documentation of the project's (empty) bus
+        // configuration.
+        {{{69, 69}}, {"konfig 69"}, nullptr, false, {}, {},
+         [this](int16_t) { EXPECT_TRUE(dir.exists("PLANT/PLANT.HTM")); }},
         // The comparisons of two projects, printed and shown: the chooser,
         // left with Esc.
         {{{29, 29}}, {"compareBlocks 5 0 session"}, nullptr, false, {kEsc}},
