@@ -1,7 +1,9 @@
 // The bus documentation of the fixture project in a real browser: headless
 // Chromium reads the golden document, shows every text as written (markup
 // in the data stays text and never runs) and takes a picture of the page
-// for the reviewer, kept beside the golden file.
+// for the reviewer, made beside the golden file on each run (not kept in
+// the sources: the browser draws it a little differently from machine to
+// machine).
 #include <gtest/gtest.h>
 
 #include <filesystem>
