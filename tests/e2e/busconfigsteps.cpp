@@ -10,7 +10,7 @@ bool openBusConfigurator(Tmux& terminal) {
 }
 
 bool addBusDevice(Tmux& terminal, const char* letter, const std::string& address, const std::string& listed,
-                  bool fromList) {
+                  bool fromList, const char* separation) {
     if (fromList) terminal.keys({"F7"});
     if (!terminal.waitForScreen(".M,Add Management Device")) return false;
     terminal.keys({letter});
@@ -21,6 +21,13 @@ bool addBusDevice(Tmux& terminal, const char* letter, const std::string& address
     terminal.keys({"F10"});
     if (!terminal.waitForScreen("Device version")) return false;
     terminal.keys({"F10"});
+    if (separation != nullptr) {
+        if (!terminal.waitForScreen("1st input in group B ( n,0-7 ) : N")) return false;
+        terminal.text(separation);
+        terminal.keys({"F10"});
+        if (!terminal.waitUntilGone("Separation option")) return false;
+        terminal.keys({"F10"});
+    }
     return terminal.waitUntilGone("Device version") && terminal.waitForScreen(listed);
 }
 

@@ -14,9 +14,10 @@ namespace e2e {
 bool openBusConfigurator(Tmux& terminal);
 // Menu 24 (F7 from the list, or shown by itself), the item's letter, the
 // address typed into "Select device", F10 there and F10 in the description
-// views: the list shows the device by `listed`.
+// views (a device that can be split answers its separation page with
+// `separation` and F10 first): the list shows the device by `listed`.
 bool addBusDevice(Tmux& terminal, const char* letter, const std::string& address, const std::string& listed,
-                  bool fromList = true);
+                  bool fromList = true, const char* separation = nullptr);
 // Leaves the configurator from its list: Esc, Y and Enter to question 955;
 // the main menu is back.
 bool leaveBusConfiguratorSaving(Tmux& terminal);

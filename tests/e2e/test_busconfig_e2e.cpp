@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "busconfigsteps.h"
 #include "terminal.h"
 #include "testsupport.h"
 
@@ -27,51 +28,6 @@ std::string colouredRowWith(const std::string& coloured, const std::string& text
     return {};
 }
 
-// From the main menu: "FS-Project" > "Configuration".
-bool openConfigurator(e2e::Tmux& terminal) {
-    terminal.keys({"M-p"});
-    if (!terminal.waitForScreen("Default directory settings")) return false;
-    terminal.keys({"c"});
-    return true;
-}
-
-// Menu 24 (F7 from the list, or shown by itself), the item's letter, the
-// address typed into "Select device", F10 there and F10 in the description
-// views (a device that can be split answers its separation page with
-// `separation` and F10 first): the list shows the device by `listed`.
-bool addDevice(e2e::Tmux& terminal, const char* letter, const std::string& address, const std::string& listed,
-               bool fromList = true, const char* separation = nullptr) {
-    if (fromList) terminal.keys({"F7"});
-    if (!terminal.waitForScreen(".M,Add Management Device")) return false;
-    terminal.keys({letter});
-    if (!terminal.waitForScreen("Device (32-95) : ") || !terminal.waitUntilGone(".M,Add Management Device"))
-        return false;
-    terminal.text(address);
-    if (!terminal.waitForScreen("Device (32-95) : " + address)) return false;
-    terminal.keys({"F10"});
-    if (!terminal.waitForScreen("Device version")) return false;
-    terminal.keys({"F10"});
-    if (separation != nullptr) {
-        if (!terminal.waitForScreen("1st input in group B ( n,0-7 ) : N")) return false;
-        terminal.text(separation);
-        terminal.keys({"F10"});
-        if (!terminal.waitUntilGone("Separation option")) return false;
-        terminal.keys({"F10"});
-    }
-    return terminal.waitUntilGone("Device version") && terminal.waitForScreen(listed);
-}
-
-// Leaves the configurator from its list: Esc, Y and Enter to question 955;
-// the main menu is back.
-bool leaveAndSave(e2e::Tmux& terminal) {
-    terminal.keys({"Escape"});
-    if (!terminal.waitForScreen("Leave the bus configurator and save the configuration? (Y/N)")) return false;
-    terminal.text("Y");
-    terminal.keys({"Enter"});
-    return terminal.waitUntilGone("Leave the bus configurator") && terminal.waitForScreen("FS-Project") &&
-           terminal.waitForScreen("Project directory");
-}
-
 TEST(BusConfigurator, NewUserBuildsABusSavesItAndFindsItAgain) {
     e2e::ProgramFolder folder;
     const std::string plant = folder.file("projects/plant");
@@ -83,15 +39,15 @@ TEST(BusConfigurator, NewUserBuildsABusSavesItAndFindsItAgain) {
         ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
 
         // No configuration yet: the message and the menu show.
-        ASSERT_TRUE(openConfigurator(terminal)) << terminal.screen();
+        ASSERT_TRUE(e2e::openBusConfigurator(terminal)) << terminal.screen();
         ASSERT_TRUE(terminal.waitForScreen("There is no Keyralink configuration yet.")) << terminal.screen();
         ASSERT_TRUE(terminal.waitForScreen(" Configuration ")) << terminal.screen();
 
         // The management device at 40, the logic device at 41, the I/O
         // device at 50, each through address form and description views.
-        ASSERT_TRUE(addDevice(terminal, "M", "40", " 40MD ", false)) << terminal.screen();
-        ASSERT_TRUE(addDevice(terminal, "L", "41", "41LD")) << terminal.screen();
-        ASSERT_TRUE(addDevice(terminal, "S", "50", "50:--", true, "N")) << terminal.screen();
+        ASSERT_TRUE(e2e::addBusDevice(terminal, "M", "40", " 40MD ", false)) << terminal.screen();
+        ASSERT_TRUE(e2e::addBusDevice(terminal, "L", "41", "41LD")) << terminal.screen();
+        ASSERT_TRUE(e2e::addBusDevice(terminal, "S", "50", "50:--", true, "N")) << terminal.screen();
         EXPECT_TRUE(contains(terminal.screen(), "Device:group & name")) << terminal.screen();
 
         // "Group-IOD allocation" opens on group 0, highlighted alone; Enter
@@ -155,7 +111,7 @@ TEST(BusConfigurator, NewUserBuildsABusSavesItAndFindsItAgain) {
         ASSERT_TRUE(terminal.waitUntilGone("Display groups")) << terminal.screen();
         const std::string byGroup = terminal.screen();
 
-        ASSERT_TRUE(leaveAndSave(terminal)) << terminal.screen();
+        ASSERT_TRUE(e2e::leaveBusConfiguratorSaving(terminal)) << terminal.screen();
         for (const char* name : {"KR_LNK.KN0", "ADD.KN0", "MFP.KN0", "KOMMENT.AN0"})
             EXPECT_TRUE(folder.exists(std::string("projects/plant/") + name)) << name;
 
@@ -170,7 +126,7 @@ TEST(BusConfigurator, NewUserBuildsABusSavesItAndFindsItAgain) {
         })) << again << "\n" << byGroup;
         for (const char* text : {"40", "41", "50"})
             EXPECT_TRUE(contains(e2e::row(again, 1) + e2e::row(again, 2), text)) << text << "\n" << again;
-        ASSERT_TRUE(leaveAndSave(terminal)) << terminal.screen();
+        ASSERT_TRUE(e2e::leaveBusConfiguratorSaving(terminal)) << terminal.screen();
         terminal.keys({"M-e"});
         ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
         e2e::expectEndedWithTerminalRestored(folder);
@@ -182,7 +138,7 @@ TEST(BusConfigurator, NewUserBuildsABusSavesItAndFindsItAgain) {
     terminal.start(e2e::programLine("./zlkvg FS"));
     ASSERT_TRUE(e2e::enterPassword(terminal, kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
-    ASSERT_TRUE(openConfigurator(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::openBusConfigurator(terminal)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("50:00")) << terminal.screen();
     terminal.keys({"F5"});
     ASSERT_TRUE(terminal.waitForScreen("LD access rights")) << terminal.screen();
@@ -211,7 +167,7 @@ TEST(BusConfigurator, NewUserBuildsABusSavesItAndFindsItAgain) {
     EXPECT_TRUE(contains(data, "50")) << panels;
     // The panels are drawn below the list, apart from its window.
     EXPECT_GT(titles, 30u) << panels;
-    ASSERT_TRUE(leaveAndSave(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::leaveBusConfiguratorSaving(terminal)) << terminal.screen();
     terminal.keys({"M-e"});
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);

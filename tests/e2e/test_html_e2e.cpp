@@ -64,7 +64,7 @@ TEST(BusDocumentation, NewUserWritesTheDocumentationOfTheBus) {
     ASSERT_TRUE(terminal.waitForScreen("There is no Keyralink configuration yet.")) << terminal.screen();
     ASSERT_TRUE(e2e::addBusDevice(terminal, "M", "40", " 40MD ", false)) << terminal.screen();
     ASSERT_TRUE(e2e::addBusDevice(terminal, "L", "41", "41LD")) << terminal.screen();
-    ASSERT_TRUE(e2e::addBusDevice(terminal, "S", "50", "50:--")) << terminal.screen();
+    ASSERT_TRUE(e2e::addBusDevice(terminal, "S", "50", "50:--", true, "N")) << terminal.screen();
     ASSERT_TRUE(e2e::leaveBusConfiguratorSaving(terminal)) << terminal.screen();
 
     buildDocumentation(terminal);
