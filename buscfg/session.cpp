@@ -713,7 +713,12 @@ void SessionLoop::actOnKey() {
             }
             return;
         case kKeyEsc: {
-            const uint16_t activation = s_.catalogue != nullptr ? s_.catalogue->activationWord : 0;
+            // Only a choice in the add-device views or a form can be lost:
+            // the activation word keeps its bits after an adding or a form
+            // has ended (and gets 0x100 below), so the tables and the
+            // device's view, whose edits are stored at once, never ask.
+            const bool choosing = cur >= kManufacturerView && cur <= kFormView;
+            const uint16_t activation = s_.catalogue != nullptr && choosing ? s_.catalogue->activationWord : 0;
             if (cur == kListView || activation == 0 ||
                 showMessageWithHelp(kMsgQuestionNoEsc, msg::kLeaveWithoutStoring, help::kLeaveWithoutStoring) ==
                     kAnswerYes)

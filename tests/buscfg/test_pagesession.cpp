@@ -188,8 +188,9 @@ TEST_F(PagesInTheConfigurator, TableOpensThePagesAndWhatTheyApplyIsSavedAndShown
                                    std::vector{kDown, kDown, kEnter, kRight, kRight, kEnter, kYes, kEnter, kRight,
                                                kRight, kRight, kEnter, kYes, kEnter, kDown, keyEvent('1'),
                                                function(10)} +
-                                   // Esc from the table after a form asks 349 (Y goes back), then leave.
-                                   std::vector{kEsc, kYes, kEnter} + leave());
+                                   // Esc from the table goes back without a question: the adding
+                                   // is long over, nothing of it can be lost.  Then leave.
+                                   std::vector{kEsc} + leave());
     // Page 12 of a device split at 3: both halves, every line on the screen.
     const auto page = std::find_if(pulses.begin(), pulses.end(), [](const std::string& s) {
         return s.find("Test pulse T1") != std::string::npos;
@@ -226,7 +227,7 @@ TEST_F(PagesInTheConfigurator, TableOpensThePagesAndWhatTheyApplyIsSavedAndShown
 
     // Entered again: the table and both pages show what was set.
     const auto again = runKeeping(
-        std::vector{kEnter, kDown, kEnter, kEsc, kDown, kDown, kEnter, kEsc, kEsc, kYes, kEnter} + leave());
+        std::vector{kEnter, kDown, kEnter, kEsc, kDown, kDown, kEnter, kEsc, kEsc} + leave());
     EXPECT_THAT(again, Contains(HasSubstr("Test pulses             : T0:1")));
     EXPECT_THAT(again, Contains(HasSubstr("Test pulse T0 : " + kFrame + ".*.     " + kFrame + kFrame + "   .. .." +
                                           kFrame)));
