@@ -21,36 +21,6 @@
 
 namespace {
 
-constexpr uint16_t kLogicDevice = 0x0420;
-constexpr uint16_t kIoDevice = 0x0001;
-constexpr uint16_t kFirstLd = 32;
-constexpr uint16_t kLds = 8;
-
-// A program directory with the project PLANT whose "KR_LNK.KN0" holds the
-// full bus.
-struct FullBusProject {
-    FullBusProject() : screen(80, 50) {
-        setProgramDirectoryText(directory.path().c_str());
-        project = directory.openProject(record);
-        session.request.session = &record;
-        if (openBusWork(session) != 0) return;
-        BusConfigModel& model = *session.model;
-        for (uint16_t address = 32; address <= 95; ++address)
-            insertDeviceRecord(0, 0xFF,
-                               benchDeviceSource(address, address < kFirstLd + kLds ? kLogicDevice : kIoDevice, 0x0123),
-                               {}, model);
-        std::vector<uint8_t> image(kWorkingImageLimit);
-        const uint16_t length = buildBusConfigImage(image, session);
-        releaseBusWork(session);
-        plat::replaceFile(project + "/" + kWorkingImageName, std::span<const uint8_t>(image.data(), length));
-    }
-    BenchScreen screen;
-    BenchDirectory directory;
-    SessionRecord record;
-    BusSession session;
-    std::string project;
-};
-
 void BM_BuildDocument(benchmark::State& state) {
     FullBusProject project;
     project.session.mode = 5;

@@ -20,40 +20,6 @@
 
 namespace {
 
-constexpr uint16_t kLogicDevice = 0x0420;
-constexpr uint16_t kIoDevice = 0x0001;
-constexpr uint16_t kFirstLd = 32;
-constexpr uint16_t kLds = 8;
-
-// A program directory with the project PLANT whose "KR_LNK.KN0" holds the
-// full bus, and a session on it.
-struct FullBusProject {
-    FullBusProject() : screen(80, 50) {
-        setProgramDirectoryText(directory.path().c_str());
-        const std::string project = directory.openProject(record);
-        session.request.session = &record;
-        // The image of the full bus, as saving a model of it writes it.
-        if (openBusWork(session) != 0) return;
-        BusConfigModel& model = *session.model;
-        for (uint16_t address = 32; address <= 95; ++address)
-            insertDeviceRecord(0, 0xFF,
-                               benchDeviceSource(address, address < kFirstLd + kLds ? kLogicDevice : kIoDevice, 0x0123),
-                               {}, model);
-        std::vector<uint8_t> image(kWorkingImageLimit);
-        const uint16_t length = buildBusConfigImage(image, session);
-        releaseBusWork(session);
-        plat::replaceFile(project + "/" + kWorkingImageName, std::span<const uint8_t>(image.data(), length));
-        g_busRepaint = 1;
-    }
-    ~FullBusProject() {
-        if (session.flags & kBusOpen) closeBusConfig(session);
-    }
-    BenchScreen screen;
-    BenchDirectory directory;
-    SessionRecord record;
-    BusSession session;
-};
-
 void BM_OpenAndCloseSession(benchmark::State& state) {
     FullBusProject project;
     for (auto _ : state) {

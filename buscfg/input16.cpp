@@ -394,7 +394,7 @@ void initialise(DeviceCursor& cursor) {
     // page starts with: every input in channel A, every terminal 24 VDC.
     const DescriptionCatalogue* catalogue = cursor.session != nullptr ? cursor.session->catalogue : nullptr;
     Allocation a;
-    if (catalogue != nullptr && (catalogue->changedWord & 0x40)) {
+    if (catalogue != nullptr && (catalogue->changedWord & kPageAnswered)) {
         a = readPageCopy(pageCopy(cursor));
     } else {
         a.channelA = 0xFFFF;
@@ -583,13 +583,7 @@ constexpr uint16_t kAllocationPage = 0;
 constexpr uint16_t kPulsePage = 12;
 constexpr uint16_t kChannelPage = 73;
 constexpr uint16_t kTerminalPage = 74;
-// The page state's changed bits.
-constexpr uint16_t kMarked = 0x01;
-constexpr uint16_t kUnmarked = 0x02;
-constexpr uint16_t kValueSet = 0x04;
 constexpr uint16_t kEditBits = kMarked | kUnmarked | kValueSet;
-constexpr uint16_t kPageAnswered = 0x40;
-constexpr uint16_t kStateLoaded = 0x80;
 
 // Fields of the page rows.
 constexpr uint16_t kFieldSectionB = 2;

@@ -260,16 +260,11 @@ constexpr PageForm kSplitPulseForm{4003, "Test pulses", kSplitPulseLines};
 constexpr PageForm kPulseForm{4004, "Test pulses", kPulseLines};
 constexpr PageForm kChannelBPulseForm{4005, "Test pulses", kChannelBPulseLines};
 
-// Pages of the device and the page state's changed bits.
+// Pages of the device.
 constexpr uint16_t kSeparationPage = 0;
 constexpr uint16_t kUntestedPage = 7;
 constexpr uint16_t kTwoPolePage = 11;
 constexpr uint16_t kPulsePage = 12;
-constexpr uint16_t kMarked = 0x01;
-constexpr uint16_t kUnmarked = 0x02;
-constexpr uint16_t kValueSet = 0x04;
-constexpr uint16_t kPageAnswered = 0x40;
-constexpr uint16_t kStateLoaded = 0x80;
 // The page values: the split (page 0) or the 2-pole union, the untested
 // outputs, the inputs tested by T0 and by T1.
 constexpr int kValueUnion = 0;

@@ -31,6 +31,14 @@ inline constexpr uint16_t kPageNoLine = 0x7FF1;
 inline constexpr uint16_t kPageNoField = 0x7FF2;
 inline constexpr uint16_t kPageNoMark = 0x7FF3;
 
+// The page state's changed word (the catalogue's changedWord while a page
+// is open): what the edits did, page 0 answered, the state loaded.
+inline constexpr uint16_t kMarked = 0x01;
+inline constexpr uint16_t kUnmarked = 0x02;
+inline constexpr uint16_t kValueSet = 0x04;
+inline constexpr uint16_t kPageAnswered = 0x40;
+inline constexpr uint16_t kStateLoaded = 0x80;
+
 // The position of a form line (counted from 1) and a column (1-based): for
 // a mark '.' the column-th '.' of the line text, for 'x' and '0' the first
 // of them.  (field << 8) | the mark's offset in the line, or one of the

@@ -88,17 +88,8 @@ protected:
     // written back first.
     void select(uint16_t addressWord) { selectDevice(++token_, addressWord, cursor(), model()); }
 
-    // Opens a page of the selected device afresh and builds it.
-    std::vector<std::string> open(uint16_t page) {
-        cursor().devicePage = page;
-        b.catalogue().changedWord = 0;
-        form().cursor = 0;
-        return build();
-    }
-    std::vector<std::string> build() {
-        EXPECT_EQ(udevice_xxxx(8, cursor()), 0);
-        return b.pageLines();
-    }
+    std::vector<std::string> open(uint16_t page) { return b.openDevicePage(page); }
+    std::vector<std::string> build() { return b.buildDevicePage(); }
     // The edit action at a line and column, after the cursor is placed;
     // `key` is the view's last key of an action "another key".
     uint16_t edit(int16_t line, int16_t column, uint16_t action, int16_t key = 0) {

@@ -409,17 +409,8 @@ protected:
         SpecificDevices::TearDown();
     }
     BusView& form() { return b.view(kFormView); }
-    // Opens a page of the selected device afresh and builds it.
-    std::vector<std::string> open(uint16_t page) {
-        cursor().devicePage = page;
-        b.catalogue().changedWord = 0;
-        form().cursor = 0;
-        return build();
-    }
-    std::vector<std::string> build() {
-        EXPECT_EQ(udevice_xxxx(8, cursor()), 0);
-        return b.pageLines();
-    }
+    std::vector<std::string> open(uint16_t page) { return b.openDevicePage(page); }
+    std::vector<std::string> build() { return b.buildDevicePage(); }
     // The edit action at a line and column, after the cursor is placed.
     uint16_t edit(int16_t line, int16_t column, uint16_t action) {
         setViewCursor(line, column, form());

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "buscfg/busload.h"
 #include "buscfg/bustexts.h"
 #include "buscfg/catalogueviews.h"
@@ -146,6 +148,18 @@ std::vector<std::string> BusModelBuilder::pageLines() {
         lines.emplace_back(reinterpret_cast<const char*>(text.data()), length);
     }
     return lines;
+}
+
+std::vector<std::string> BusModelBuilder::buildDevicePage() {
+    EXPECT_EQ(udevice_xxxx(8, cursor()), 0);
+    return pageLines();
+}
+
+std::vector<std::string> BusModelBuilder::openDevicePage(uint16_t page) {
+    cursor().devicePage = page;
+    catalogue_.changedWord = 0;
+    view(kFormView).cursor = 0;
+    return buildDevicePage();
 }
 
 BusModelBuilder& BusModelBuilder::device(uint16_t address, uint16_t kindWord, const std::string& name) {

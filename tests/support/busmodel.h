@@ -92,6 +92,11 @@ public:
     // The lines of the page built into it, from line 1 on, and the form
     // result record the page left.
     std::vector<std::string> pageLines();
+    // The selected device's page built (the handler's operation 8, which
+    // must succeed) and its lines; opened afresh: the page number set, a
+    // fresh page state and the cursor on line 0 first.
+    std::vector<std::string> buildDevicePage();
+    std::vector<std::string> openDevicePage(uint16_t page);
     const std::array<uint16_t, 5>& formResult() const { return formResult_; }
 
     // Enters a device through insertDeviceRecord (mode 0, at the end of the
