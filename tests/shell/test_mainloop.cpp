@@ -15,6 +15,7 @@
 #include "infotrace.h"
 #include "keyfeeder.h"
 #include "settingsfiles.h"
+#include "startedprogram.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "print/print.h"
 #include "link/link.h"
@@ -55,14 +56,14 @@ const std::string kInfo = "showSettingsInfo 1";
 // closes it), and when an editor opens while it is open.
 const std::string kInfoClosed = "showSettingsInfo 0";
 
-class MainLoop : public testing_support::ProgramFixture {
+class MainLoop : public testing_support::StartedProgramFixture {
 protected:
     // The window library not started, the menus closed and as built in,
     // and no console input mode saved, as start-up finds them; earlier
     // tests of this process leave pull-downs open, options switched and
     // their own (since freed) console behind.
     void SetUp() override {
-        ProgramFixture::SetUp();
+        StartedProgramFixture::SetUp();
         win_resetTables();
         testing_support::restoreMainMenu();
         g_consoleInput = nullptr;
@@ -78,44 +79,19 @@ protected:
     }
     void TearDown() override {
         g_onlineStandIns = savedOnline_;
-        ProgramFixture::TearDown();
+        StartedProgramFixture::TearDown();
     }
     OnlineStandIns savedOnline_{};
 
-    // A started program of the kind, as start-up leaves it before the loop.
-    // A fail-safe program has its settings file with a chosen password,
-    // which start-up asks for.
+    // A started program of the kind, as start-up leaves it before the
+    // loop; the bar's requests for the information pages show in the
+    // trace from then on.
     void start(uint16_t kind) {
-        g_programKind = kind;
-        StartBlock& sb = frame.startBlock;
-        sb.programDirectory = frame.directories;
-        sb.startDirectory = frame.directories + kPathSize;
-        sb.secondDirectory = frame.directories + 2 * kPathSize;
-        g_startBlock = &sb;
-        setProgramDirectoryText(dir.path().c_str());
-        dir.copyProgramTexts();
-        if (kind == 2) {
-            testing_support::programSettingsFile(2)
-                .raw(testing_support::program_settings::kPasswordHash, kPasswordHash)
-                .write(dir.file(kFailSafeSettingsFile));
-            typePassword();
-        }
-        ASSERT_EQ(initProgram(), 1);
-        ASSERT_EQ(console.pendingEvents(), 0u);
-        frame.comparisonHandle.session = &sb.sessionRecord;
-        g_projectState = 1;
-        // The bar's requests for the information pages show in the trace.
+        StartedProgramFixture::start(kind);
         testing_support::traceInfoWindowRequests();
         plat::clearCallTrace();
     }
-    void typePassword() {
-        for (char c : std::string(kPassword)) console.scriptKey(static_cast<uint8_t>(c));
-        press({kEnter});
-    }
-    static constexpr const char* kPassword = "ab12";
-    const std::string kPasswordHash = testing_support::yescryptHash("AB12");
 
-    SessionRecord& session() { return frame.startBlock.sessionRecord; }
     BlockContext& context() { return frame.startBlock.blockContext; }
     uint16_t* words() { return frame.commandWords.word; }
 
@@ -1078,7 +1054,7 @@ TEST_F(MainLoop, SwitchOfTheProgramKindChoosesAProjectWhenItHasNone) {
     std::strcpy(session().projectPath, plant.c_str());
     // The fail-safe settings name no project.
     testing_support::programSettingsFile(2)
-        .raw(testing_support::program_settings::kPasswordHash, kPasswordHash)
+        .raw(testing_support::program_settings::kPasswordHash, passwordHash())
         .write(dir.file(kFailSafeSettingsFile));
     typePassword();
     const std::string safe = dir.file("SAFE");

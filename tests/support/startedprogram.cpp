@@ -36,15 +36,21 @@ void StartedProgramFixture::start(uint16_t kind) {
     dir.copyProgramTexts();
     if (kind == 2) {
         programSettingsFile(2)
-            .raw(program_settings::kPasswordHash, yescryptHash("AB12"))
+            .raw(program_settings::kPasswordHash, passwordHash())
             .write(dir.file(kFailSafeSettingsFile));
-        for (char c : std::string(kPassword)) console.scriptKey(static_cast<uint8_t>(c));
-        console.scriptKey(13, 28);
+        typePassword();
     }
     ASSERT_EQ(initProgram(), 1);
     ASSERT_EQ(console.pendingEvents(), 0u) << "the password was not asked for";
     frame.comparisonHandle.session = &sb.sessionRecord;
     g_projectState = 1;
+}
+
+std::string StartedProgramFixture::passwordHash() { return yescryptHash("AB12"); }
+
+void StartedProgramFixture::typePassword() {
+    for (char c : std::string(kPassword)) console.scriptKey(static_cast<uint8_t>(c));
+    console.scriptKey(13, 28);
 }
 
 std::string StartedProgramFixture::openProject(const std::string& folder) {

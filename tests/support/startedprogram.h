@@ -29,6 +29,10 @@ protected:
     // The password of the settings file, as typed (the check takes it
     // without regard to case).
     static constexpr const char* kPassword = "ab12";
+    // The hash that the settings file holds for it.
+    static std::string passwordHash();
+    // The password typed and Enter, for the check that comes next.
+    void typePassword();
 
 private:
     uint16_t savedKind_ = 0;
