@@ -526,7 +526,8 @@ uint16_t readControllerBlock(uint16_t identity, uint16_t byteCount, std::span<ui
 
 uint16_t readBusConfigFromController(BusSession& session) {
     plat::noteCall("readBusConfigFromController");
-    if (session.model == nullptr) return kControllerReadFailed;
+    // Without a connection nothing can be read: the session reads the file.
+    if (session.model == nullptr || session.request.request == nullptr) return kControllerReadFailed;
     ControllerBusReader reader;
     reader.requestContext = &session.request;
     reader.model = session.model;
