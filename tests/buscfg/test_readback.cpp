@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "buscfg/model.h"
 #include "buscfg/session.h"
 #include "online/online_fixture.h"
+#include "programkind.h"
 #include "shell/records.h"
 #include "testpaths.h"
 #include "testsupport.h"
@@ -73,17 +75,13 @@ class ReadBack : public testing_support::BusScreenFixture {
 protected:
     void SetUp() override {
         BusScreenFixture::SetUp();
-        savedUnits_ = g_headerUnits;
-        savedBytes_ = g_headerBytes;
-        g_headerUnits = 9;
-        g_headerBytes = 36;
+        kind_.emplace(testing_support::kFs);
         ASSERT_TRUE(line.open(record));
         bus.session().request = line.context;
     }
     void TearDown() override {
         line.close();
-        g_headerUnits = savedUnits_;
-        g_headerBytes = savedBytes_;
+        kind_.reset();
         BusScreenFixture::TearDown();
     }
     // DB002 naming the fieldbus data block, and that block.
@@ -100,8 +98,8 @@ protected:
     BusModelBuilder bus{30000};
 
 private:
-    uint16_t savedUnits_ = 0;
-    uint16_t savedBytes_ = 0;
+    // Fail-safe block headers: 36 bytes.
+    std::optional<testing_support::ProgramKind> kind_;
 };
 
 // The data region of a committed generated file.
@@ -291,31 +289,35 @@ TEST_F(ReadBack, MissingOrBrokenBlocksEndTheRead) {
 // Word 18 goes only into a header area that has room for it, and data
 // that would pass the data area make a failed read with nothing written.
 TEST_F(ReadBack, ReadControllerBlockWritesOnlyIntoItsAreas) {
-    std::vector<uint8_t> data(36);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i + 1);
-    line.sim.putBlock(0x08, 7, controllerDataBlock(7, data));
+    for (const uint16_t kind : {testing_support::kFs, testing_support::kSt}) {
+        SCOPED_TRACE(kind);
+        const testing_support::ProgramKind programKind(kind);
+        std::vector<uint8_t> data(36);
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i + 1);
+        line.sim.putBlock(0x08, 7, controllerDataBlock(7, data));
 
-    std::vector<uint8_t> header(40, 0xEE);
-    std::vector<uint8_t> out(48, 0xEE);
-    ASSERT_EQ(readControllerBlock(0x0807, kWholeBlock, std::span(header).first(36), {}, out, line.context), 0);
-    EXPECT_EQ(std::vector<uint8_t>(header.begin() + 36, header.end()), std::vector<uint8_t>(4, 0xEE));
-    EXPECT_EQ(header[18], 24);  // L in the workstation's order
-    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 36), data);
+        std::vector<uint8_t> header(40, 0xEE);
+        std::vector<uint8_t> out(48, 0xEE);
+        ASSERT_EQ(readControllerBlock(0x0807, kWholeBlock, std::span(header).first(36), {}, out, line.context), 0);
+        EXPECT_EQ(std::vector<uint8_t>(header.begin() + 36, header.end()), std::vector<uint8_t>(4, 0xEE));
+        EXPECT_EQ(header[18], (g_headerBytes + 20 + 40) / 4);  // L in the workstation's order
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 36), data);
 
-    // 40 data bytes (36 and two padding words, whose format bytes in front
-    // of the data are zero): the length is 40 - 2 x 2.
-    ASSERT_EQ(readControllerBlock(0x0807, kWholeBlock, std::span(header).first(38), {}, out, line.context), 0);
-    EXPECT_EQ(header[36] | header[37] << 8, 36);
-    EXPECT_EQ(std::vector<uint8_t>(header.begin() + 38, header.end()), std::vector<uint8_t>(2, 0xEE));
+        // 40 data bytes (36 and two padding words, whose format bytes in
+        // front of the data are zero): the length is 40 - 2 x 2.
+        ASSERT_EQ(readControllerBlock(0x0807, kWholeBlock, std::span(header).first(38), {}, out, line.context), 0);
+        EXPECT_EQ(header[36] | header[37] << 8, 36);
+        EXPECT_EQ(std::vector<uint8_t>(header.begin() + 38, header.end()), std::vector<uint8_t>(2, 0xEE));
 
-    std::vector<uint8_t> small(41, 0xEE);
-    EXPECT_EQ(readControllerBlock(0x0807, kWholeBlock, header, {}, std::span(small).first(39), line.context),
-              kControllerBlockDamaged);
-    EXPECT_EQ(small, std::vector<uint8_t>(41, 0xEE));
-    // A count of the caller's reads only that many bytes.
-    std::vector<uint8_t> five(8, 0xEE);
-    ASSERT_EQ(readControllerBlock(0x0807, 5, header, {}, std::span(five).first(5), line.context), 0);
-    EXPECT_EQ(std::vector<uint8_t>(five.begin(), five.begin() + 6), (std::vector<uint8_t>{1, 2, 3, 4, 5, 0xEE}));
+        std::vector<uint8_t> small(41, 0xEE);
+        EXPECT_EQ(readControllerBlock(0x0807, kWholeBlock, header, {}, std::span(small).first(39), line.context),
+                  kControllerBlockDamaged);
+        EXPECT_EQ(small, std::vector<uint8_t>(41, 0xEE));
+        // A count of the caller's reads only that many bytes.
+        std::vector<uint8_t> five(8, 0xEE);
+        ASSERT_EQ(readControllerBlock(0x0807, 5, header, {}, std::span(five).first(5), line.context), 0);
+        EXPECT_EQ(std::vector<uint8_t>(five.begin(), five.begin() + 6), (std::vector<uint8_t>{1, 2, 3, 4, 5, 0xEE}));
+    }
 }
 
 // The online configurator asked for the controller's configuration opens
@@ -325,10 +327,7 @@ class ReadBackSession : public testing_support::BusConfiguratorFixture {
 protected:
     void SetUp() override {
         BusConfiguratorFixture::SetUp();
-        savedUnits_ = g_headerUnits;
-        savedBytes_ = g_headerBytes;
-        g_headerUnits = 9;
-        g_headerBytes = 36;
+        kind_.emplace(testing_support::kFs);
         ASSERT_TRUE(line.open(project()));
         session().request = line.context;
         session().deviceMasks = &masks;
@@ -336,8 +335,7 @@ protected:
     }
     void TearDown() override {
         line.close();
-        g_headerUnits = savedUnits_;
-        g_headerBytes = savedBytes_;
+        kind_.reset();
         BusConfiguratorFixture::TearDown();
     }
 
@@ -345,8 +343,8 @@ protected:
     BusDeviceMasks masks;
 
 private:
-    uint16_t savedUnits_ = 0;
-    uint16_t savedBytes_ = 0;
+    // Fail-safe block headers: 36 bytes.
+    std::optional<testing_support::ProgramKind> kind_;
 };
 
 TEST_F(ReadBackSession, TheControllersConfigurationOrTheSavedOneWhenItIsDamaged) {
