@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "online/records.h"
 
@@ -413,6 +414,29 @@ inline constexpr uint16_t kBusDataTooLong = 0x15;   // a section or a device too
 // temporary file beside it and takes the old one's place only when it is
 // complete; on any result but 0 no "KR_LNK.KN1" is left at all.
 uint16_t generateConfigData(BusSession& session);
+
+// ---------------------------------------------------------------------------
+// Blocks read from the controller
+// ---------------------------------------------------------------------------
+
+// The byte count of readControllerBlock that asks for the whole data.
+inline constexpr uint16_t kWholeBlock = 0x7FFF;
+// Result of readControllerBlock: the block came, but its header does not
+// fit the bytes received, or its data would pass the data-out area.
+inline constexpr uint16_t kControllerBlockDamaged = 8;
+
+// Reads one block of the controller (request 11; identity: type byte high,
+// number low) with a " Please wait : " step.  The header goes into
+// `headerOut` in the workstation's order (as much of it as fits), the data
+// (byteCount bytes, or all with kWholeBlock) into `dataOut`.  With
+// kWholeBlock an area of at least 38 bytes also gets in word 18 the data
+// length less twice the zero bytes (at most 7) in front of the data.  The
+// reply goes into `replyBuffer` when it holds 3108 bytes, else into a buffer
+// of its own.  0 when done; the request's failure (reported by the online
+// layer); kControllerBlockDamaged, with nothing written, when the header or
+// the size of the data does not fit.
+uint16_t readControllerBlock(uint16_t identity, uint16_t byteCount, std::span<uint8_t> headerOut,
+                             std::span<uint8_t> replyBuffer, std::span<uint8_t> dataOut, RequestContext& context);
 
 // ---------------------------------------------------------------------------
 // The documentation of the bus configuration

@@ -19,7 +19,8 @@ inline constexpr uint16_t kBusDataInconsistent = 45;
 inline constexpr uint16_t kNoDeviceConfigured = 905;
 
 // The bus configuration file is damaged or holds a section this program does
-// not know; what was read up to there is kept.
+// not know; what was read up to there is kept.  Also shown when the
+// controller's fieldbus data blocks are damaged (the file is read instead).
 inline constexpr uint16_t kBusImageDamaged = 885;
 // "ADD.KN0" has a version this program does not know: it is left unchanged.
 inline constexpr uint16_t kAddFileVersion = 982;

@@ -15,24 +15,17 @@
 #include "platform/calltrace.h"
 
 // The online bus functions are not built yet: a step starts nothing and
-// asks for nothing, and no configuration is read from the controller (the
-// session then reads the configuration file), unless a test put other
-// functions in g_busOnlineStandIns.
+// asks for nothing, unless a test put another function in
+// g_busOnlineStandIns.
 namespace {
 uint16_t noOnlineStep(uint16_t, BusSession&) { return 0; }
-uint16_t nothingRead(BusSession&) { return 32767; }
 }  // namespace
 
-BusOnlineStandIns g_busOnlineStandIns = {noOnlineStep, nothingRead};
+BusOnlineStandIns g_busOnlineStandIns = {noOnlineStep};
 
 uint16_t busOnlineStep(uint16_t step, BusSession& session) {
     plat::noteCall("busOnlineStep " + std::to_string(step));
     return g_busOnlineStandIns.busOnlineStep(step, session);
-}
-
-uint16_t readBusConfigFromController(BusSession& session) {
-    plat::noteCall("readBusConfigFromController");
-    return g_busOnlineStandIns.readBusConfigFromController(session);
 }
 
 // No device mask is derived yet: the masks stay as they are.

@@ -10,6 +10,7 @@
 
 struct BusSession;
 struct BusView;
+class BusConfigModel;
 
 // What reading a configuration file found.
 enum class BusFileRead {
@@ -139,11 +140,23 @@ inline constexpr uint16_t kOnlineListView = 5;
 // which tests may replace to script their results.
 struct BusOnlineStandIns {
     uint16_t (*busOnlineStep)(uint16_t step, BusSession& session);
-    uint16_t (*readBusConfigFromController)(BusSession& session);
 };
 extern BusOnlineStandIns g_busOnlineStandIns;
 uint16_t busOnlineStep(uint16_t step, BusSession& session);
-// Rebuilds the session's model from the connected controller: 0 when
-// done, 32767 when a block could not be read (the session then reads the
-// configuration file instead).
+// Rebuilds the session's model from the connected controller's DB002 and
+// the fieldbus data blocks it names: 0 when done; 32767 when a block could
+// not be read, or was damaged (message 885), or the model had no room
+// (message 900).  The model is then incomplete and the session reads the
+// configuration file instead.
+inline constexpr uint16_t kControllerReadFailed = 32767;
 uint16_t readBusConfigFromController(BusSession& session);
+// The kind word of a device rebuilt from the controller, from the address
+// word of its request (0xC00 the role, 0x1000 a group member with 0x200 its
+// second side) and its previous kind word.
+uint16_t controllerKindWord(uint16_t addressWord, uint16_t previousKind);
+// Makes sure the device of the address word exists in the model and is in
+// its display index: with flag 0x4000 only as a marker in the device table
+// (bit 15 and its kind word; result 0), else as a record (44 bytes for an
+// I/O device, 98 for a logic device), whose offset is the result.  0 also
+// when there is no room.
+uint16_t ensureControllerDevice(uint16_t addressWord, BusConfigModel& model);

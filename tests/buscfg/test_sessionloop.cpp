@@ -667,20 +667,6 @@ TEST_F(OnlineConfigurator, TheControllersConfigurationIsAskedForFirstWhenFlagged
     }
 }
 
-TEST_F(OnlineConfigurator, AModelReadFromTheControllerGetsItsDeviceCountAndNoFileIsRead) {
-    g_busOnlineStandIns.readBusConfigFromController = [](BusSession& bus) -> uint16_t {
-        BusConfigModel& model = *bus.model;
-        if (!buildFreshModel(model)) return 32767;
-        const auto source = deviceSource(50, buskind::kIo);
-        insertDeviceRecord(0, 0xFF, source, {}, model);
-        model.setHeader(ModelWord::DeviceCount, 0);
-        return 0;
-    };
-    ASSERT_EQ(open(201, kBusOnline | kBusFromController), 0);
-    EXPECT_EQ(displayAddresses(model()), std::vector<uint16_t>{50});
-    EXPECT_EQ(model().header(ModelWord::DeviceCount), 1);
-}
-
 TEST_F(ConfiguratorSession, Modes4And5RunWithoutAWindow) {
     BusModelBuilder bus;
     exampleBus(bus);

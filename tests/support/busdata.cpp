@@ -1,6 +1,10 @@
 // The generated bus data for the controller as the fieldbus DB build reads it.
 #include "busdata.h"
 
+#include <algorithm>
+
+#include "shell/records.h"
+
 #include <cstdio>
 
 namespace testing_support {
@@ -75,6 +79,31 @@ std::vector<std::string> busDataProblems(const BusDataFile& f) {
     expect(f.listing.size() == f.end3 / 2 * 45, "the listing has " + std::to_string(f.listing.size()) +
                                                      " bytes, not one 45-byte line per data word");
     return problems;
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+std::vector<uint8_t> controllerDataBlock(uint8_t number, const std::vector<uint8_t>& data) {
+    const size_t rounded = std::max<size_t>(8, (data.size() + 7) / 8 * 8);
+    const size_t headerBytes = g_headerBytes;
+    const size_t units = (headerBytes + rounded / 2 + rounded) / 4;
+    std::vector<uint16_t> header(headerBytes / 2, 0);
+    header[0] = 0x5A5A;
+    header[1] = 0xA5A5;
+    header[2] = static_cast<uint16_t>(0x97 | (rounded / 8) << 8);
+    header[3] = number;
+    header[9] = static_cast<uint16_t>(units);
+    std::vector<uint8_t> image;
+    for (uint16_t w : header) {
+        image.push_back(static_cast<uint8_t>(w >> 8));
+        image.push_back(static_cast<uint8_t>(w));
+    }
+    for (size_t w = 0; w < rounded / 2; ++w) image.push_back(2 * w < data.size() ? 0xC0 : 0);
+    image.insert(image.end(), data.begin(), data.end());
+    image.resize(4 * units, 0);
+    return image;
 }
 
 }  // namespace testing_support

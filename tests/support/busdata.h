@@ -44,3 +44,14 @@ bool readBusDataFile(const std::string& bytes, BusDataFile& file, std::string& p
 std::vector<std::string> busDataProblems(const BusDataFile& file);
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+// A fieldbus data block as the controller holds it and request 11 returns
+// it: a header of g_headerBytes bytes (words high byte first: 0x5A5A,
+// 0xA5A5, flags 0x97 with the type-table units R / 8 in the high byte, the
+// number, L in word 9), one format byte 0xC0 per data word, then the data
+// padded with zeros to R bytes, a multiple of 8.
+std::vector<uint8_t> controllerDataBlock(uint8_t number, const std::vector<uint8_t>& data);
+
+}  // namespace testing_support
