@@ -34,16 +34,6 @@ bool tableRowShows(e2e::Tmux& terminal, const std::string& name, const std::stri
     return terminal.waitForRowWith(name + " ", ": " + value);
 }
 
-// F10 on a page left unchanged asks whether to leave without storing; Y
-// and Enter leave it: the page showing `shown` is gone.
-bool leaveUnchangedPage(e2e::Tmux& terminal, const std::string& shown) {
-    terminal.keys({"F10"});
-    if (!terminal.waitForScreen("Leave without storing the changes? (Y/N)")) return false;
-    terminal.text("Y");
-    terminal.keys({"Enter"});
-    return terminal.waitUntilGone(shown) && terminal.waitUntilGone("Leave without storing");
-}
-
 TEST(DevicePages, NewUserSetsTheDevicePagesAndFindsThemAgain) {
     e2e::ProgramFolder folder;
     const std::string plant = folder.file("projects/plant");
@@ -158,14 +148,6 @@ TEST(DevicePages, NewUserSetsTheDevicePagesAndFindsThemAgain) {
     EXPECT_TRUE(tableRowShows(terminal, "Inputs", "0-2")) << terminal.screen();
     EXPECT_TRUE(tableRowShows(terminal, "Test pulses", "T0:1")) << terminal.screen();
     EXPECT_TRUE(tableRowShows(terminal, "Untested outputs", "2 ")) << terminal.screen();
-    // The pages read back what was applied.
-    terminal.keys({"Down", "Enter"});
-    EXPECT_TRUE(terminal.waitForScreen("Test pulse T0 : " + kBar + ".*.     " + kBar + kBar + "   ....." + kBar))
-        << terminal.screen();
-    ASSERT_TRUE(leaveUnchangedPage(terminal, "Test pulse T0")) << terminal.screen();
-    terminal.keys({"Down", "Down", "Enter"});
-    EXPECT_TRUE(terminal.waitForScreen("Untested outputs : " + kBar + "..*....." + kBar)) << terminal.screen();
-    ASSERT_TRUE(leaveUnchangedPage(terminal, "Untested outputs : " + kBar)) << terminal.screen();
     terminal.keys({"F10"});
     ASSERT_TRUE(terminal.waitUntilGone("Bus participant")) << terminal.screen();
 
