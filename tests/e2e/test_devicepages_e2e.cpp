@@ -19,7 +19,6 @@
 namespace {
 
 using e2e::contains;
-using e2e::rowWith;
 
 const char* const kPassword = "Relay7";
 const std::string kBar = "\xE2\x94\x82";  // │
