@@ -33,7 +33,7 @@ bool tableRowShows(e2e::Tmux& terminal, const std::string& name, const std::stri
     return terminal.waitForRowWith(name + " ", ": " + value);
 }
 
-TEST(DevicePages, NewUserSetsTheDevicePagesAndFindsThemAgain) {
+TEST(DevicePagesInATerminal, NewUserSetsTheDevicePagesAndFindsThemAgain) {
     e2e::ProgramFolder folder;
     const std::string plant = folder.file("projects/plant");
     // The directory the device-object editor is pointed at, holding the
