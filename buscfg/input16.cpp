@@ -890,9 +890,11 @@ uint16_t editPage(DeviceCursor& cursor) {
 // to be stored, so that a refused question leaves the device as it was.
 uint16_t applyPage(DeviceCursor& cursor) {
     DescriptionCatalogue* catalogue = catalogueOf(cursor);
-    if (catalogue == nullptr || (catalogue->changedWord & kEditBits) == 0) return 3;
-    const Allocation a = readPageCopy(pageCopy(cursor));
     const uint16_t page = cursor.devicePage;
+    // The allocation page is applied unchanged as well: F10 on the offered
+    // allocation answers it, and the device is added only once it is.
+    if (catalogue == nullptr || (page != kAllocationPage && (catalogue->changedWord & kEditBits) == 0)) return 3;
+    const Allocation a = readPageCopy(pageCopy(cursor));
     bool adjacent = false;
     bool unpowered = false;
     for (uint16_t n = 0; n < kPulses; ++n) {

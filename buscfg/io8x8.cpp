@@ -581,14 +581,17 @@ uint16_t editPage(DeviceCursor& cursor) {
 
 uint16_t applyPage(DeviceCursor& cursor) {
     DescriptionCatalogue* catalogue = catalogueOf(cursor);
-    // Loading the page state is no change of the page.
-    if (catalogue == nullptr || (catalogue->changedWord & ~kStateLoaded) == 0) return 3;
-    const uint16_t* v = catalogue->pageValues;
-    auto& s = cursor.scratch;
+    if (catalogue == nullptr) return 3;
+    // F10 on the separation page answers it, its offered "N" included: the
+    // device is added only once it is answered.
     if (cursor.devicePage == kSeparationPage) {
         catalogue->changedWord |= kPageAnswered;
         return 0;
     }
+    // Loading the page state is no change of the page.
+    if ((catalogue->changedWord & ~kStateLoaded) == 0) return 3;
+    const uint16_t* v = catalogue->pageValues;
+    auto& s = cursor.scratch;
     for (uint16_t digit = 0; digit < twoPoleSettings(cursor.deviceType); ++digit) {
         if (kTwoPoles[digit].both != v[kValueUnion]) continue;
         s[kScratchFirstPoles] = kTwoPoles[digit].first;

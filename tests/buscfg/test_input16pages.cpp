@@ -184,6 +184,16 @@ TEST_F(InputPages, AllocationPageStartsWithEveryInputInChannelA) {
     EXPECT_EQ(recordWord(45, kRecordKindWord), kTwoChannels);
 }
 
+// F10 on the allocation as offered answers the page: the device can be
+// added with every input in channel A.
+TEST_F(InputPages, AllocationPageAppliedUnchangedAnswersIt) {
+    addingDevice(45);
+    open(0);
+    EXPECT_TRUE(questionsAnswered("", [&] { EXPECT_EQ(udevice_xxxx(11, cursor()), 0); }).empty());
+    EXPECT_EQ(udevice_xxxx(0, cursor()), 0) << "answered";
+    EXPECT_EQ(copy(), (std::vector<uint16_t>{0xFFFF, 0, 0, 0, 0, 0, 0, 0xFF}));
+}
+
 TEST_F(InputPages, ChannelsByLetterTypedValueAndMark) {
     struct Case {
         const char* what;

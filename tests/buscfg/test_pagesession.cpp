@@ -112,6 +112,7 @@ TEST_F(PagesInTheConfigurator, TheSeparationPageSplitsTheDeviceBeforeItIsAdded) 
     const Case cases[] = {
         {"3 splits at input 3", {keyEvent('3')}, "1st input in group B ( n,0-7 ) : 3", 0x0305, 3, true},
         {"N adds it unsplit", {keyEvent('n', 49)}, "1st input in group B ( n,0-7 ) : N", 0x0101, 0xFF, false},
+        {"the offered N taken as it stands", {}, "1st input in group B ( n,0-7 ) : N", 0x0101, 0xFF, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -146,12 +147,9 @@ TEST_F(PagesInTheConfigurator, TheSeparationPageSplitsTheDeviceBeforeItIsAdded) 
 TEST_F(PagesInTheConfigurator, EscOnTheSeparationPageAddsNothing) {
     runKeeping(addDevice("40", {keyEvent('n', 49), function(10), function(10)}) + leave());
     // 3 typed, then Esc: back to the list, nothing added.  A new adding
-    // asks again from "N": the earlier answer is no answer for it.  F10 on
-    // the page left as it opened asks 349, and Y goes back to the list
-    // without the add-device views.
+    // asks again from "N": the earlier answer is no answer for it.
     const auto screens =
-        runKeeping(addDevice("41", {keyEvent('3'), kEsc}, false) + addDevice("41", {kEsc}, false) +
-                   addDevice("41", {function(10), kYes, kEnter}, false) + leave());
+        runKeeping(addDevice("41", {keyEvent('3'), kEsc}, false) + addDevice("41", {kEsc}, false) + leave());
     const auto shows = [](const char* answer) {
         return [answer](const std::string& s) {
             return s.find(std::string("1st input in group B ( n,0-7 ) : ") + answer) != std::string::npos;
@@ -160,7 +158,6 @@ TEST_F(PagesInTheConfigurator, EscOnTheSeparationPageAddsNothing) {
     const auto three = std::find_if(screens.begin(), screens.end(), shows("3"));
     ASSERT_NE(three, screens.end());
     EXPECT_TRUE(std::any_of(three, screens.end(), shows("N")));
-    EXPECT_THAT(screens, Contains(HasSubstr("Leave without storing the changes?")));
     // The list waits for the Esc that leaves: nothing of the adding is left.
     ASSERT_GE(screens.size(), 3u);
     const std::string& list = screens[screens.size() - 3];

@@ -31,6 +31,55 @@ bool addBusDevice(Tmux& terminal, const char* letter, const std::string& address
     return terminal.waitUntilGone("Device version") && terminal.waitForScreen(listed);
 }
 
+bool addDescribedDevice(Tmux& terminal, const std::string& address, const DescribedDevice& device,
+                        const std::string& listed, const FirstPage& page) {
+    terminal.keys({"F7"});
+    if (!terminal.waitForScreen(".S,Add I/O Device")) return false;
+    terminal.keys({"S"});
+    if (!terminal.waitForScreen("Device (32-95) : ") || !terminal.waitUntilGone(".S,Add I/O Device"))
+        return false;
+    terminal.text(address);
+    if (!terminal.waitForScreen("Device (32-95) : " + address)) return false;
+    terminal.keys({"F10"});
+    if (!terminal.waitForScreen("Device version")) return false;
+    // The views keep their places from an earlier adding: up to the first
+    // row of each (more Ups than rows stay on the first).
+    terminal.keys(std::vector<std::string>(8, "Up"));
+    terminal.keys(std::vector<std::string>(static_cast<size_t>(device.manufacturerDowns), "Down"));
+    terminal.keys({"Tab"});
+    terminal.keys(std::vector<std::string>(8, "Up"));
+    terminal.keys(std::vector<std::string>(static_cast<size_t>(device.nameDowns), "Down"));
+    terminal.keys({"F10"});
+    if (page.shows != nullptr) {
+        if (!terminal.waitForScreen(page.shows)) return false;
+        if (!page.typed.empty()) {
+            terminal.text(page.typed);
+            if (!terminal.waitForScreen(page.answered)) return false;
+        }
+        terminal.keys({"F10"});
+        if (!terminal.waitUntilGone(page.shows)) return false;
+        terminal.keys({"F10"});
+    }
+    return terminal.waitUntilGone("Device version") && terminal.waitForScreen(listed);
+}
+
+bool openDeviceView(Tmux& terminal, const std::string& address) {
+    // Every instance of the list once at most.
+    for (int tries = 0; tries < 16; ++tries) {
+        terminal.keys({"Enter"});
+        if (!terminal.waitForScreen("Device address")) return false;
+        if (!e2e::waitUntil([&] { return contains(rowWith(terminal.screen(), "Device address"), ": "); }))
+            return false;
+        if (contains(rowWith(terminal.screen(), "Device address"), ": " + address)) return true;
+        // F10 leaves the view unchanged (Esc may ask about changes after
+        // an adding).
+        terminal.keys({"F10"});
+        if (!terminal.waitUntilGone("Device address")) return false;
+        terminal.keys({"Right"});
+    }
+    return false;
+}
+
 bool leaveBusConfiguratorSaving(Tmux& terminal) {
     terminal.keys({"Escape"});
     if (!terminal.waitForScreen("Leave the bus configurator and save the configuration? (Y/N)")) return false;
