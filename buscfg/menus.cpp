@@ -851,7 +851,13 @@ uint16_t closeForm(BusSession& session, bool unchanged) {
         for (uint16_t slot = kManufacturerView; slot <= kActivationView; ++slot)
             if (const BusView* view = viewAt(session, slot); view != nullptr && view->window != kViewNoWindow)
                 addViewsOpen = true;
-        session.currentView = kListView;
+        // A page opened from the device's table goes back to that table,
+        // which is still open; anything else goes back to the list.
+        const uint16_t back = session.currentView;
+        const BusView* returnView = viewAt(session, back);
+        const bool returnOpen = returnView != nullptr && returnView->window != kViewNoWindow &&
+                                (back < kManufacturerView || back > kActivationView);
+        if (!returnOpen) session.currentView = kListView;
         if (addViewsOpen) {
             closeBusViews(kAddViews, session);
             parkSidePanels(3, session);

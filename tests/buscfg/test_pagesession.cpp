@@ -253,3 +253,19 @@ TEST_F(PagesInTheConfigurator, AnotherManufacturerOffersAndAddsItsOwnDevice) {
     ASSERT_NE(deviceTableEntry(42, b.model()), 0);
     EXPECT_EQ(deviceWord(static_cast<uint16_t>(kRecordTypeWord << 8 | 42), b.model()), 0x1001);
 }
+
+namespace {
+
+// A page left unchanged (F10, then Y to the question) goes back to the
+// device's table it was opened from, whose keys then act: Down twice and
+// Enter open "Untested outputs".
+TEST_F(PagesInTheConfigurator, APageLeftUnchangedGoesBackToTheDeviceTable) {
+    runKeeping(addDevice("40", {keyEvent('3'), function(10), function(10)}) + leave());
+    const auto screens = runKeeping(std::vector{kEnter, kDown, kEnter, function(10), kYes, kEnter, kDown, kDown,
+                                                kEnter, function(10), kYes, kEnter, function(10)} +
+                                    leave());
+    EXPECT_THAT(screens, Contains(HasSubstr("Leave without storing the changes?")));
+    EXPECT_THAT(screens, Contains(HasSubstr("Untested outputs : " + kFrame)));
+}
+
+}  // namespace
