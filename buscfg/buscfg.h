@@ -361,7 +361,9 @@ struct BusErrorStack {
     uint16_t* lineTable = nullptr;
     uint16_t outputPosition = 0;
     char* output = nullptr;     // the display text
-    uint16_t* lineKeys = nullptr;  // the text key of each line of interest; may be none
+    // The text key of each line of interest, firstLine first; may be none.
+    // It has room for every line of interest that the line table can hold.
+    uint16_t* lineKeys = nullptr;
     // The device's address word: 0x400 a logic device, 0x800 the controller;
     // both choose the fail-safe and the standard message files.
     uint16_t addressWord = 0;

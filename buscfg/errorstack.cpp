@@ -491,15 +491,21 @@ uint16_t lineWidthOf(const BusErrorStack& s) {
 }
 
 // Appends one line: its line-table entry always, its text and key only for
-// the lines of interest.  A full line table or output takes no more lines.
+// the lines of interest.  A full line table takes no more lines; once the
+// output is full, the lines of interest keep their entries without text, so
+// that the lines keep their numbers.
 void appendLine(BusErrorStack& s, std::string_view text) {
     if (s.lineTable == nullptr || static_cast<size_t>(s.lineWords) + 2 > lineTableWords(s)) return;
     const uint16_t line = static_cast<uint16_t>(s.lineWords / 2);
     const bool shown = line >= s.firstLine && line <= s.lastLine;
-    const size_t length = std::min<size_t>(text.size(), 0xFF);
+    size_t length = std::min<size_t>(text.size(), 0xFF);
     if (shown) {
-        if (static_cast<size_t>(s.outputPosition) + length > outputBytes(s)) return;
-        std::memcpy(s.output + s.outputPosition, text.data(), length);
+        const size_t room = outputBytes(s);
+        if (static_cast<size_t>(s.outputPosition) + length > room) {
+            length = 0;
+            s.outputPosition = static_cast<uint16_t>(std::min<size_t>(room, 0xFFFF));
+        }
+        if (length > 0) std::memcpy(s.output + s.outputPosition, text.data(), length);
     }
     s.lineTable[s.lineWords] = static_cast<uint16_t>(kErrorLineMark + length);
     s.lineTable[s.lineWords + 1] = s.outputPosition;

@@ -13,6 +13,7 @@
 #include "online/info.h"
 #include "ui/messages.h"
 #include "ui/ui.h"
+#include "busmodel.h"
 #include "controllerinfo.h"
 #include "screenfixture.h"
 #include "testsupport.h"
@@ -333,6 +334,46 @@ TEST_F(ErrorStackDecoder, LongTextsBreakAtTheLineWidth) {
     }
 }
 
+TEST_F(ErrorStackDecoder, KeptLineBreaksEndLines) {
+    dioTemplate("First part,\r\nsecond part\r\nthird");
+    Decoding d(stackOf({{0x0010, 0x0001, {}}}), 0);
+    d.s.options = 0x100;
+    ASSERT_TRUE(d.open());
+    d.decode();
+    EXPECT_EQ(d.lines(), (std::vector<std::string>{head('S', "10", "01") + "First part,", kContinuation + "second part",
+                                                    kContinuation + "third"}));
+    EXPECT_EQ(d.s.options & 0x30, 0x30);
+}
+
+// A full line table takes no more lines, a full output no more text: the
+// lines keep their numbers, and the decoding reaches the end of the stack.
+TEST_F(ErrorStackDecoder, FullAreasTakeNoMoreLines) {
+    std::string words;
+    while (words.size() < 1300) words += "word ";
+    dioTemplate(words);
+
+    Decoding many(stackOf(std::vector<Entry>(120, Entry{0x0010, 0x0001, {}})), 0, 100);
+    ASSERT_TRUE(many.open());
+    many.decode(0x3FF0);
+    EXPECT_EQ(many.lineCount(), 999);
+    EXPECT_EQ(many.s.position, many.s.dataLength);
+
+    const std::vector<uint8_t> data = stackOf(std::vector<Entry>(10, Entry{0x0010, 0x0001, {}}));
+    Decoding counted(data, 0);
+    ASSERT_TRUE(counted.open());
+    counted.decode(0x3FF0);
+    Decoding shown(data, 0, 2 * 77 + 10);
+    ASSERT_TRUE(shown.open());
+    shown.decode();
+    ASSERT_EQ(shown.lineCount(), counted.lineCount());
+    EXPECT_EQ(shown.line(1).substr(0, 20), head('S', "10", "01") + "word");
+    EXPECT_EQ(shown.line(2).substr(0, 20), kContinuation + "word");
+    EXPECT_EQ(shown.line(3), "");
+    EXPECT_EQ(shown.line(shown.lineCount()), "");
+    EXPECT_LE(shown.s.outputPosition, 2 * 77 + 10);
+    EXPECT_EQ(shown.s.position, shown.s.dataLength);
+}
+
 TEST_F(ErrorStackDecoder, EntriesWithoutTextAndASecondAttempt) {
     writeTexts("JEKL_DIO.TXT", "/* test */\r\n@4225\r\nFound with bit 7 inverted\r\n@4098\r\nX\r\n");
     Decoding d(stackOf({{0x0010, 0x0001, {}}, {0x0010, 0x0003, {0x01, 0x02}}, {0x0010, 0x0002, {}}}), 0);
@@ -447,6 +488,41 @@ TEST_F(ErrorStackDecoder, IndexesOfManyBlocksAreSearchedToTheirEnd) {
     ASSERT_TRUE(odd.open());
     odd.decode();
     EXPECT_EQ(odd.lines(), std::vector<std::string>{head('S', "11", "03") + "      --------------      "});
+}
+
+// The session's decoder takes the device from the list view: a logic
+// device's stack has its texts in the fail-safe and standard files.
+TEST_F(ErrorStackDecoder, TheSessionDecodesTheStackOfTheListedDevice) {
+    writeTexts("JEKL_DIO.TXT", "@4353\r\nAn I/O device's text\r\n");
+    writeTexts("JEKL_FS.TXT", "@4353\r\nA logic device's text\r\n");
+    testing_support::BusModelBuilder bus;
+    testing_support::exampleBus(bus);
+    static uint16_t listed = 0;
+    BusView list;
+    list.handler = [](BusView& view, int16_t request) -> uint16_t {
+        if (request == -6) view.drawFrom = static_cast<int16_t>(listed);
+        return 0;
+    };
+    BusSession& session = bus.session();
+    session.views[0] = &list;
+    std::vector<uint8_t> reply = stackOf({{0x0111, 0x0001, {}}});
+    session.replyBuffer = reply.data();
+    session.replyLength = static_cast<uint16_t>(reply.size());
+    session.replyCapacity = 2000;
+    for (auto [address, text] : {std::pair{33, "An I/O device's text"}, std::pair{40, "A logic device's text"}}) {
+        SCOPED_TRACE(address);
+        listed = static_cast<uint16_t>(address);
+        BusView shown;
+        ukl_fstack(0, &session, &shown);
+        ukl_fstack(static_cast<uint16_t>(-6), &session, &shown);
+        const BusErrorStack& stack = busSessionErrorStack();
+        ASSERT_EQ(stack.lineWords, 4);
+        EXPECT_EQ(Decoding::lineOf(stack, 1), head('F', "11", "01") + text);
+        EXPECT_EQ(stack.lastLine, 0x3FF2);
+        EXPECT_EQ(shown.contentWidth, 79);
+        ukl_fstack(1, &session, nullptr);
+    }
+    session.views[0] = nullptr;
 }
 
 // ---------------------------------------------------------------------------
