@@ -362,7 +362,9 @@ struct BusErrorStack {
     uint16_t* lineTable = nullptr;
     uint16_t outputPosition = 0;
     char* output = nullptr;     // the display text
-    uint16_t* lineKeys = nullptr;  // the text key of each line of interest; may be none
+    // The text key of each line of interest, firstLine first; may be none.
+    // It has room for every line of interest that the line table can hold.
+    uint16_t* lineKeys = nullptr;
     // The device's address word: 0x400 a logic device, 0x800 the controller;
     // both choose the fail-safe and the standard message files.
     uint16_t addressWord = 0;
@@ -387,14 +389,10 @@ uint16_t formatBusErrorEntry(BusErrorStack& context);
 // given), any other mode decodes the stack of the device the view selects.
 uint16_t ukl_fstack(uint16_t mode, void* sessionOrContext, BusView* view);
 
-// While the decoder is a placeholder, these functions stand behind the three
-// calls; tests put others here to see a decoded stack.
-struct BusDecoderStandIns {
-    uint16_t (*openFiles)(BusErrorStack&);
-    uint16_t (*formatEntry)(BusErrorStack&);
-    void (*closeFiles)(BusErrorStack&);
-};
-extern BusDecoderStandIns g_busDecoderStandIns;
+// The context that ukl_fstack keeps for the bus session: prepared by mode 0
+// over the session's reply, decoded by the other modes.  Its line table
+// holds the lines of the stack shown in the error-stack view.
+const BusErrorStack& busSessionErrorStack();
 
 // ---------------------------------------------------------------------------
 // The generated bus data for the controller

@@ -30,34 +30,3 @@ uint16_t busOnlineStep(uint16_t step, BusSession& session) {
 
 // No device mask is derived yet: the masks stay as they are.
 void computeDeviceMasks(BusDeviceMasks&) { plat::noteCall("computeDeviceMasks"); }
-
-// The error-stack decoder is not built yet: the message files count as
-// open, an entry adds no line, and closing has nothing to close (unless a
-// test put other functions in g_busDecoderStandIns).
-namespace {
-
-uint16_t openNoFiles(BusErrorStack&) { return 1; }
-uint16_t skipToEnd(BusErrorStack& context) {
-    context.position = context.dataLength;
-    return 1;
-}
-void closeNoFiles(BusErrorStack&) {}
-
-}  // namespace
-
-BusDecoderStandIns g_busDecoderStandIns = {openNoFiles, skipToEnd, closeNoFiles};
-
-uint16_t ukl_open_mess(BusErrorStack& context) {
-    plat::noteCall("ukl_open_mess");
-    return g_busDecoderStandIns.openFiles(context);
-}
-
-uint16_t formatBusErrorEntry(BusErrorStack& context) { return g_busDecoderStandIns.formatEntry(context); }
-
-uint16_t ukl_fstack(uint16_t mode, void* sessionOrContext, BusView*) {
-    plat::noteCall("ukl_fstack " + std::to_string(mode));
-    if (mode == 2 && sessionOrContext != nullptr)
-        g_busDecoderStandIns.closeFiles(*static_cast<BusErrorStack*>(sessionOrContext));
-    return 0;
-}
-

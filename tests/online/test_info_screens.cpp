@@ -4,6 +4,7 @@
 // their layout counts, and their ways out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "goldenscreen.h"
 #include "online/info.h"
 #include "online_fixture.h"
+#include "platform/calltrace.h"
 #include "platform/memory.h"
 #include "sim/verdict_check.h"
 #include "online/messages.h"
@@ -74,13 +76,11 @@ protected:
     void SetUp() override {
         LineFixture::SetUp();
         kindScope_.emplace(kind_);
-        savedDecoder_ = g_busDecoderStandIns;
         connect();
         setInteractive(true);
     }
     void TearDown() override {
         plat::failAllocationAt(0);
-        g_busDecoderStandIns = savedDecoder_;
         info::closeNumberedText();
         kindScope_.reset();
         LineFixture::TearDown();
@@ -123,7 +123,6 @@ protected:
 
 private:
     std::optional<ProgramKindScope> kindScope_;
-    BusDecoderStandIns savedDecoder_{};
 };
 
 class FailSafeInfo : public InfoScreen {
@@ -430,36 +429,21 @@ TEST_F(FailSafeInfo, AFailingRequestAfterTheMaskEndsTheConfiguration) {
 // Error stack
 // ---------------------------------------------------------------------------
 
-// A decoder of its own behind the three calls of the error stack: one line
-// "w0 w1" in hexadecimal per entry; it counts the opens and closes.
-struct StandInDecoder {
-    static inline int opens = 0;
-    static inline int closes = 0;
-    static inline bool openFails = false;
-    static uint16_t open(BusErrorStack&) {
-        ++opens;
-        return openFails ? 0 : 1;
-    }
-    static uint16_t format(BusErrorStack& s) {
-        const uint8_t* e = s.data + s.position;
-        const uint16_t details = static_cast<uint16_t>(e[4] << 8 | e[5]);
-        char line[16];
-        const int n = std::snprintf(line, sizeof line, "%02X%02X %02X%02X", e[0], e[1], e[2], e[3]);
-        std::memcpy(s.output + s.outputPosition, line, static_cast<size_t>(n));
-        s.lineTable[s.lineWords] = static_cast<uint16_t>(kErrorLineMark + n);
-        s.lineTable[s.lineWords + 1] = s.outputPosition;
-        s.lineWords = static_cast<uint16_t>(s.lineWords + 2);
-        s.outputPosition = static_cast<uint16_t>(s.outputPosition + n);
-        s.position = static_cast<uint16_t>(s.position + 6 + details);
-        return 1;
-    }
-    static void close(BusErrorStack&) { ++closes; }
-    static void install() {
-        opens = closes = 0;
-        openFails = false;
-        g_busDecoderStandIns = {open, format, close};
-    }
-};
+// How often the message files of the error stack were opened, and how
+// often the screen closed them again.
+int noted(const std::string& call) {
+    const std::vector<std::string> trace = plat::callTrace();
+    return static_cast<int>(std::count(trace.begin(), trace.end(), call));
+}
+int opens() { return noted("ukl_open_mess"); }
+int closes() { return noted("ukl_fstack 2"); }
+
+// The head of the decoded line of entry i of filledStack: "F-0i".
+std::string entryHead(int i) {
+    char text[8];
+    std::snprintf(text, sizeof text, "F-%02X", i);
+    return text;
+}
 
 std::vector<std::array<uint16_t, 4>> filledStack(int count) {
     std::vector<std::array<uint16_t, 4>> entries;
@@ -468,7 +452,6 @@ std::vector<std::array<uint16_t, 4>> filledStack(int count) {
 }
 
 TEST_F(InfoScreen, ErrorStackWindowTitleAndLines) {
-    StandInDecoder::install();
     sim.setErrorStack(testing_support::controllerErrorStack());
     int16_t cursorX = -1, cursorY = -1;
     feedKeys({kEnter}, [&](int) {
@@ -481,17 +464,16 @@ TEST_F(InfoScreen, ErrorStackWindowTitleAndLines) {
     // last line at column 10.
     EXPECT_EQ(testing_support::screenRow(waitScreens.at(0), 2).substr(1, 35),
               "Class\xCD\xCD\xCDNo.\xCD\xCDP\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD");
-    EXPECT_EQ(testing_support::screenRow(waitScreens.at(0), 3).substr(2, 9), "0044 0004");
-    EXPECT_EQ(testing_support::screenRow(waitScreens.at(0), 6).substr(2, 9), "0105 0001");
+    EXPECT_EQ(testing_support::screenRow(waitScreens.at(0), 3).substr(2, 4), "S-44");
+    EXPECT_EQ(testing_support::screenRow(waitScreens.at(0), 6).substr(2, 4), "F-05");
     EXPECT_EQ(static_cast<uint8_t>(testing_support::screenRow(waitScreens.at(0), 7)[0]), 0xC8);
     EXPECT_EQ(cursorX, 10);
     EXPECT_EQ(cursorY, 6);
-    EXPECT_EQ(StandInDecoder::opens, 1);
-    EXPECT_EQ(StandInDecoder::closes, 1);
+    EXPECT_EQ(opens(), 1);
+    EXPECT_EQ(closes(), 1);
 }
 
 TEST_F(InfoScreen, ErrorStackKeys) {
-    StandInDecoder::install();
     sim.setErrorStack(filledStack(3));
     const uint16_t altP = mainMenuHotkey(static_cast<int16_t>(kKeyAltP));
     struct Case {
@@ -511,13 +493,12 @@ TEST_F(InfoScreen, ErrorStackKeys) {
         feedKeys(c.keys);
         EXPECT_EQ(oFehlerStack(0, reply.data(), context), c.result);
         EXPECT_TRUE(allKeysTaken());
-        EXPECT_EQ(StandInDecoder::opens, StandInDecoder::closes);
+        EXPECT_EQ(opens(), closes());
         EXPECT_EQ(screen().find("Error stack of ZLK"), std::string::npos);
     }
 }
 
 TEST_F(InfoScreen, F8TakesTheTemporaryPromptAway) {
-    StandInDecoder::install();
     sim.setErrorStack(filledStack(2));
     showMessage(kMsgTemporaryPrompt, msg::kConnecting);
     const std::string prompt = "Connecting to the controller";
@@ -529,31 +510,28 @@ TEST_F(InfoScreen, F8TakesTheTemporaryPromptAway) {
 }
 
 TEST_F(InfoScreen, ALongErrorStackFillsTheScreenWithTheCursorOnItsLastLine) {
-    StandInDecoder::install();
     sim.setErrorStack(filledStack(40));
     feedKeys({kPgUp, kPgUp, kEnter});
     EXPECT_EQ(oFehlerStack(0, reply.data(), context), 0);
     // 25 rows less 4: the window ends on row 22 with 19 lines.
     EXPECT_EQ(static_cast<uint8_t>(testing_support::screenRow(waitScreens.at(0), 22)[0]), 0xC8);
-    EXPECT_EQ(testing_support::screenRow(waitScreens.at(0), 21).substr(2, 9), "0100 0001");
-    EXPECT_EQ(testing_support::screenRow(waitScreens.at(0), 3).substr(2, 9), "0112 0001");
+    EXPECT_EQ(testing_support::screenRow(waitScreens.at(0), 21).substr(2, 4), entryHead(0x00));
+    EXPECT_EQ(testing_support::screenRow(waitScreens.at(0), 3).substr(2, 4), entryHead(0x12));
     // Two pages up show the lines before.
-    EXPECT_EQ(testing_support::screenRow(waitScreens.at(2), 3).substr(2, 9), "0124 0001");
+    EXPECT_EQ(testing_support::screenRow(waitScreens.at(2), 3).substr(2, 4), entryHead(0x24));
 }
 
 TEST_F(InfoScreen, TheStackOfARefusedStartWithholdsItsNewestEntries) {
-    StandInDecoder::install();
     sim.setErrorStack(filledStack(10));
     feedKeys({kEnter});
     EXPECT_EQ(oFehlerStack(8, reply.data(), context), 0);
     // Entries 1 and 0, in the frame colour of the active online windows.
-    EXPECT_EQ(testing_support::screenRow(waitScreens.at(0), 3).substr(2, 9), "0101 0001");
-    EXPECT_EQ(testing_support::screenRow(waitScreens.at(0), 4).substr(2, 9), "0100 0001");
+    EXPECT_EQ(testing_support::screenRow(waitScreens.at(0), 3).substr(2, 4), entryHead(0x01));
+    EXPECT_EQ(testing_support::screenRow(waitScreens.at(0), 4).substr(2, 4), entryHead(0x00));
     EXPECT_EQ(static_cast<uint8_t>(testing_support::screenRow(waitScreens.at(0), 5)[0]), 0xC8);
 }
 
 TEST_F(InfoScreen, TenSecondsWithoutAKeyReadTheStackAgain) {
-    StandInDecoder::install();
     sim.setErrorStack(filledStack(2));
     bool keyGiven = false;
     std::string before, after;
@@ -571,24 +549,29 @@ TEST_F(InfoScreen, TenSecondsWithoutAKeyReadTheStackAgain) {
     });
     EXPECT_EQ(oFehlerStack(0, reply.data(), context), 0);
     EXPECT_TRUE(keyGiven);
-    EXPECT_EQ(testing_support::screenRow(before, 3).substr(2, 9), "0101 0001");
-    EXPECT_EQ(testing_support::screenRow(after, 3).substr(2, 9), "0102 0001");
+    EXPECT_EQ(testing_support::screenRow(before, 3).substr(2, 4), entryHead(0x01));
+    EXPECT_EQ(testing_support::screenRow(after, 3).substr(2, 4), entryHead(0x02));
     EXPECT_EQ(static_cast<uint8_t>(testing_support::screenRow(after, 6)[0]), 0xC8);
-    EXPECT_EQ(StandInDecoder::opens, 2);
-    EXPECT_EQ(StandInDecoder::closes, 1);
+    EXPECT_EQ(opens(), 2);
+    EXPECT_EQ(closes(), 1);
 }
 
-TEST_F(InfoScreen, TheErrorStackWithTheDecoderStillToComeShowsItsFrame) {
+// A fail-safe controller's stack is decoded from the same two message
+// files: "F" entries from the fail-safe file, "S" entries from the standard.
+TEST_F(FailSafeInfo, TheErrorStackShowsDecodedLines) {
     sim.setErrorStack(testing_support::controllerErrorStack());
     feedKeys({kEnter});
     EXPECT_EQ(oFehlerStack(0, reply.data(), context), 0);
     const std::string title = testing_support::screenRow(waitScreens.at(0), 2);
     EXPECT_NE(title.find("Error stack of ZLK "), std::string::npos) << title;
-    EXPECT_EQ(static_cast<uint8_t>(testing_support::screenRow(waitScreens.at(0), 3)[0]), 0xC8);
+    EXPECT_EQ(testing_support::screenRow(waitScreens.at(0), 3).substr(2, 58),
+              "S-44 \xB3 04 \xB3 0 \xB3 Timer or counter 18 out of range: value 86");
+    EXPECT_EQ(testing_support::screenRow(waitScreens.at(0), 4).substr(2, 43),
+              "F-30 \xB3 03 \xB3 0 \xB3 Scan time exceeded: 4660 ms");
+    EXPECT_EQ(static_cast<uint8_t>(testing_support::screenRow(waitScreens.at(0), 7)[0]), 0xC8);
 }
 
 TEST_F(InfoScreen, ErrorStackFailures) {
-    StandInDecoder::install();
     sim.setErrorStack(filledStack(2));
     feedKeys({});
     plat::failAllocationAt(1);
@@ -597,7 +580,8 @@ TEST_F(InfoScreen, ErrorStackFailures) {
     EXPECT_EQ(lastMessageNumber(), msg::kNoMemory);
     EXPECT_EQ(sim.handledCount(84), 0);
 
-    StandInDecoder::openFails = true;
+    // The standard side's index is missing.
+    std::remove(dir.file("JEKL_ST.IND").c_str());
     clearMessageLines();
     EXPECT_EQ(oFehlerStack(0, reply.data(), context), 0);
     EXPECT_EQ(lastMessageNumber(), msg::kInternalError);

@@ -35,6 +35,8 @@ void ScreenFixture::SetUp() {
         case MessageTexts::Shipped:
             dir.copyProgramTexts();
             ASSERT_EQ(abhilfe(0x1002), 0);
+            // The bus message files are indexed at start-up as well.
+            ASSERT_EQ(abhilfe(0x22DF), 0);
             openMessageFiles();
             break;
         case MessageTexts::Given:

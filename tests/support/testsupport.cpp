@@ -69,7 +69,8 @@ void writeMessageFiles(const TempDir& dir, const std::map<uint16_t, std::string>
 }
 
 void copyProgramTexts(const std::string& folder) {
-    for (const char* name : {"JEMKX.TXT", "JEHKX.TXT", "JEVKF.TXT", "JEBKF.TXT", "JEBKS.TXT"})
+    for (const char* name : {"JEMKX.TXT", "JEHKX.TXT", "JEVKF.TXT", "JEBKF.TXT", "JEBKS.TXT", "JEKL_DIO.TXT",
+                             "JEKL_FS.TXT", "JEKL_ST.TXT", "JEKL_MFP.TXT"})
         std::filesystem::copy_file(std::string(ZLKVG_SOURCE_DIR) + "/data/" + name,
                                    folder + "/" + name,
                                    std::filesystem::copy_options::overwrite_existing);
