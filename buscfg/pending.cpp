@@ -6,6 +6,7 @@
 #include <string>
 
 #include "buscfg/buscfg.h"
+#include "buscfg/busonline.h"
 #include "buscfg/views.h"
 #include "buscfg/descriptions.h"
 #include "buscfg/devices.h"
@@ -14,29 +15,19 @@
 #include "buscfg/session.h"
 #include "platform/calltrace.h"
 
-// The online bus functions are not built yet: a step starts nothing and
-// asks for nothing, and no configuration is read from the controller (the
-// session then reads the configuration file), unless a test put other
-// functions in g_busOnlineStandIns.
+// No configuration is read from the controller yet (the session then
+// reads the configuration file), unless a test put another function in
+// g_busOnlineStandIns.
 namespace {
-uint16_t noOnlineStep(uint16_t, BusSession&) { return 0; }
 uint16_t nothingRead(BusSession&) { return 32767; }
 }  // namespace
 
-BusOnlineStandIns g_busOnlineStandIns = {noOnlineStep, nothingRead};
-
-uint16_t busOnlineStep(uint16_t step, BusSession& session) {
-    plat::noteCall("busOnlineStep " + std::to_string(step));
-    return g_busOnlineStandIns.busOnlineStep(step, session);
-}
+BusOnlineStandIns g_busOnlineStandIns = {runBusOnlineStep, nothingRead};
 
 uint16_t readBusConfigFromController(BusSession& session) {
     plat::noteCall("readBusConfigFromController");
     return g_busOnlineStandIns.readBusConfigFromController(session);
 }
-
-// No device mask is derived yet: the masks stay as they are.
-void computeDeviceMasks(BusDeviceMasks&) { plat::noteCall("computeDeviceMasks"); }
 
 // The error-stack decoder is not built yet: the message files count as
 // open, an entry adds no line, and closing has nothing to close (unless a
