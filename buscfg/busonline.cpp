@@ -123,8 +123,13 @@ uint16_t finishStep(uint16_t result, BusSession& session) {
     if (result & kOnlineCloseList) closeBusViews(1u << kListView, session);
     if (result & kOnlineToIdle) session.mode = kModeOnlineIdle;
     if (result & kOnlineCancelJob) {
+        // Whatever ended the function, the controller drops what it may
+        // still be working on for it.
         closeWaitProgress();
-        cancelPendingJob(0, session);
+        uint8_t reply[kShortReplyBytes] = {};
+        onlineRequest(kRequestEndJob, 0, kShortReplyBytes, nullptr, reply, session.request);
+        if (session.request.request != nullptr) session.request.request->replyBuffer = nullptr;
+        session.flags &= static_cast<uint16_t>(~kBusJobPending);
     }
     if (result & kOnlineRefresh) {
         if (BusView* view = session.views[kPropertiesView]) view->style &= static_cast<uint16_t>(~kViewPrepared);
