@@ -212,6 +212,80 @@ TEST_F(BusOnline, StartAndStopSendTheGroupByteAndReadTheBitmapsAgain) {
     EXPECT_EQ(addressesIn(masks, BusDeviceMasks::kMissing), (std::vector<int>{33, 34, 35}));
 }
 
+TEST_F(BusOnline, EnterReadsTheDevicesStackShowsItAndTheIdleCodeReadsItAgain) {
+    cursorOn(33);
+    mark();
+    EXPECT_EQ(busOnlineStep(kOnlineErrorStack, session()), kOnlineSend | kOnlineCloseList);
+    EXPECT_EQ(session().mode, 208);
+    EXPECT_EQ(requestsSinceMark(), std::vector<int>{100});
+    EXPECT_EQ(lastData(100), std::vector<uint8_t>{33});
+    EXPECT_EQ(session().replyCapacity, 2000);
+    EXPECT_EQ(session().replyLength, 5);
+    EXPECT_EQ(g_busLastReplyCode, 0xE4);
+    EXPECT_FALSE(viewOpen(kListView));
+
+    // Shown in view 3 with help 7301 until no key comes for the idle
+    // interval: the stack is read again.
+    plat::clearCallTrace();
+    std::vector<uint16_t> helps;
+    console.onWait([&](int timeoutMs) {
+        helps.push_back(g_currentHelpNumber);
+        system.clock += static_cast<uint64_t>(timeoutMs > 0 ? timeoutMs : 100);
+    });
+    mark();
+    EXPECT_EQ(busOnlineStep(kOnlineRunFunction, session()), kOnlineSend | kOnlineRefresh);
+    EXPECT_EQ(session().currentView, kPropertiesView);
+    EXPECT_TRUE(traced("ukl_fstack 0"));
+    EXPECT_TRUE(traced("ukl_fstack 1"));
+    EXPECT_THAT(helps, testing::Each(help::kDeviceErrorStack));
+    EXPECT_EQ(requestsSinceMark(), std::vector<int>{100});
+    EXPECT_EQ(session().mode, 208);
+
+    // Esc ends the display.
+    console.onWait([&](int) { console.scriptEvent(keys::kEsc); });
+    busOnlineStep(kOnlineRunFunction, session());
+    console.onWait({});
+    EXPECT_EQ(session().mode, 201);
+    EXPECT_EQ(session().currentView, kListView);
+    EXPECT_FALSE(viewOpen(kPropertiesView));
+}
+
+TEST_F(BusOnline, DeviceIdAndDiagnosticsShowTheirTablesUntilF10OrEsc) {
+    std::vector<uint8_t> id(32);
+    for (size_t i = 0; i < id.size(); ++i) id[i] = static_cast<uint8_t>(0x11 * (i % 15 + 1));
+    line.sim.setDeviceIdentification(id);
+    struct Case {
+        uint16_t mode;
+        int request;
+        std::vector<uint8_t> data;
+        uint16_t help;
+        plat::InputEvent key;
+    };
+    const Case cases[] = {
+        {207, 99, {34}, help::kDeviceIdentification, buskeys::function(10)},
+        {209, 105, {}, help::kBusDiagnostics, keys::kEsc},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        cursorOn(34);
+        mark();
+        session().mode = c.mode;
+        busOnlineStep(kOnlineStartFunction, session());
+        EXPECT_EQ(requestsSinceMark(), std::vector<int>{c.request});
+        EXPECT_EQ(lastData(static_cast<uint8_t>(c.request)), c.data);
+        console.clearLogs();
+        console.scriptEvent(c.key);
+        busOnlineStep(kOnlineRunFunction, session());
+        EXPECT_EQ(console.pendingEvents(), 0u);
+        EXPECT_EQ(g_currentHelpNumber, c.help);
+        if (c.mode == 207) {
+            EXPECT_TRUE(written(console, "( Device : 34 )"));
+        }
+        EXPECT_EQ(session().mode, 201);
+        EXPECT_FALSE(viewOpen(kPropertiesView));
+    }
+}
+
 TEST_F(BusOnline, AFailedRequestEndsTheFunctionInMode201WithTheJobEnded) {
     cursorOn(33);
     sim::Fault refusal;
