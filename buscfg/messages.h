@@ -103,6 +103,33 @@ inline constexpr uint16_t kNoDeviceObjectFile = 980;
 // directory.
 inline constexpr uint16_t kNoAccess = 972;
 
+// The online bus functions: the bus state of the device under the list
+// cursor, one per bitmap test; the devices on the bus that are not
+// configured (argument: their addresses, at most 24 characters).
+inline constexpr uint16_t kBusStateActiveUngrouped = 890;
+inline constexpr uint16_t kBusStateReported101 = 891;
+inline constexpr uint16_t kBusStateOnly102 = 892;
+inline constexpr uint16_t kBusStateNotReported = 893;
+inline constexpr uint16_t kBusStateFlagged104 = 894;
+inline constexpr uint16_t kUnexpectedDevices = 895;
+// Setting a device's address: refusals, progress, the job's end and the
+// status it reports (each status named by its number).
+inline constexpr uint16_t kNoMissingDevice = 472;
+inline constexpr uint16_t kProjectLdNotManagement = 473;
+inline constexpr uint16_t kNotMissingDevice = 474;
+inline constexpr uint16_t kAddressDeviceFound = 475;
+inline constexpr uint16_t kAddressSet = 476;
+inline constexpr uint16_t kAddressNotSet = 477;
+inline constexpr uint16_t kAddressStatus1 = 478;
+inline constexpr uint16_t kAddressStatus2 = 479;
+inline constexpr uint16_t kAddressStatus3 = 466;
+inline constexpr uint16_t kAddressStatus4 = 467;
+inline constexpr uint16_t kAddressStatus5 = 468;
+inline constexpr uint16_t kAddressStatus262 = 454;
+inline constexpr uint16_t kAddressStatus263 = 455;
+inline constexpr uint16_t kAddressStatus264 = 462;
+inline constexpr uint16_t kAddressJobAbnormal = 469;
+
 inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent, kBusImageDamaged,     kAddFileVersion,
                                             kAddFileLength,       kAddFileOperation,    kBusDataTooLong,
                                             kServerClassChannel,  kFieldInputRefused,   kAlreadyInList,
@@ -115,7 +142,14 @@ inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent, kBusImageDamag
                                             kDeleteAllAlarms,     kNotProjectLd,        kNeedsLdAndGroup,
                                             kDeleteIncompleteAlarm, kLastDeviceObject,  kNoDeviceObjectFile,
                                             kUntestedOutputInfo,  kMarkUntestedOutput,  kPageLine,
-                                            kPageQuestion,        kSaveAnywayQuestion,  kNoAccess};
+                                            kPageQuestion,        kSaveAnywayQuestion,  kNoAccess,
+                                            kBusStateActiveUngrouped, kBusStateReported101, kBusStateOnly102,
+                                            kBusStateNotReported, kBusStateFlagged104,  kUnexpectedDevices,
+                                            kNoMissingDevice,     kProjectLdNotManagement, kNotMissingDevice,
+                                            kAddressDeviceFound,  kAddressSet,          kAddressNotSet,
+                                            kAddressStatus1,      kAddressStatus2,      kAddressStatus3,
+                                            kAddressStatus4,      kAddressStatus5,      kAddressStatus262,
+                                            kAddressStatus263,    kAddressStatus264,    kAddressJobAbnormal};
 
 }  // namespace msg
 
@@ -186,6 +220,12 @@ inline constexpr uint16_t kValueEntryHelps[] = {7402, 7419, 7420, 7421, 7422, 74
 // The bus documentation written as an HTML file (main menu "Documentation").
 inline constexpr uint16_t kBusDocumentation = 1098;
 
+// The reply views of the online bus functions: a device's error stack,
+// its identification, the bus diagnostics.
+inline constexpr uint16_t kDeviceErrorStack = 7301;
+inline constexpr uint16_t kDeviceIdentification = 7302;
+inline constexpr uint16_t kBusDiagnostics = 7303;
+
 inline constexpr uint16_t kBusHelp[] = {kBusDataTooLong, kManagementDeviceView, kLogicDeviceView, kIoDeviceTable,
                                         kIoDeviceForm,   kIoPointTable,         kStoreLdAllocation,
                                         kStoreGroupAllocation, kBusLoadTable,      kMakeAnotherMaster,
@@ -196,6 +236,7 @@ inline constexpr uint16_t kBusHelp[] = {kBusDataTooLong, kManagementDeviceView, 
                                         kDeviceObjectEditor,   kSeparationPage,      kOutputsPage,
                                         kSplitTestPulsePage,   kTestPulsePage,       kChannelBTestPulsePage,
                                         kAllocationPage,       kInputTestPulsePage,  kTerminalBlocksPage,
-                                        kBusDocumentation};
+                                        kBusDocumentation,     kDeviceErrorStack,    kDeviceIdentification,
+                                        kBusDiagnostics};
 
 }  // namespace help

@@ -135,9 +135,9 @@ inline constexpr uint16_t kOnlineLeave = 2;
 inline constexpr uint16_t kOnlineNextView = 3;
 inline constexpr uint16_t kOnlineListView = 5;
 
-// One step of the online bus functions; its result.  While the online
-// functions are not built, these calls go to the functions named here,
-// which tests may replace to script their results.
+// One step of the online bus functions; its result.  These calls go to
+// the functions named here, which tests may replace to script their
+// results.
 struct BusOnlineStandIns {
     uint16_t (*busOnlineStep)(uint16_t step, BusSession& session);
 };

@@ -629,7 +629,11 @@ TEST_F(BusMenus, AnOnlineItemBecomesTheSessionsModeUnlessTheJobStays) {
     controllerAndIo();
     session().flags |= kBusOnline;
     plat::clearCallTrace();
+    // The function itself does not run here: there is no controller.
+    const BusOnlineStandIns saved = g_busOnlineStandIns;
+    g_busOnlineStandIns.busOnlineStep = [](uint16_t, BusSession&) -> uint16_t { return 0; };
     EXPECT_EQ(menu(static_cast<int16_t>(kKeyF9), typed("r")), 0);
+    g_busOnlineStandIns = saved;
     EXPECT_EQ(session().mode, 207);
     // Without the online session there is no job to end, and F7 opens
     // nothing online.

@@ -732,7 +732,7 @@ TEST_F(SimulatorTest, BlockRequests) {
         {"delete missing", 12, {0x80, 1}, 0x8B, {}, 0},
         {"store again", 10, ob, 0xCB, {}, 1},
         {"delete all", 14, {}, 0x8A, {}, 0},
-        {"unknown", 99, {}, 0xC9, {}, 0},
+        {"unknown", 97, {}, 0xC9, {}, 0},
     };
     for (const Step& s : steps) {
         auto reply = exchange(s.request, s.data);

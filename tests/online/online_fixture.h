@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "buscfg/buscfg.h"
+#include "controllerline.h"
+#include "screenwrites.h"
 #include "comm/vgcomm.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "keyfeeder.h"
@@ -54,19 +56,7 @@ inline sim::Fault fault(sim::Fault::Type type, int count = 1, int requestCode = 
     return f;
 }
 
-// True when a text written to the console since its logs were cleared
-// holds the text on one of its rows.
-inline bool written(const plat::MemoryConsole& console, const std::string& text) {
-    for (const auto& rect : console.rectWrites()) {
-        for (int16_t y = 0; y < rect.h; ++y) {
-            std::string line;
-            for (int16_t x = 0; x < rect.w; ++x)
-                line += static_cast<char>(rect.cells[static_cast<size_t>(y * rect.w + x)].ch);
-            if (line.find(text) != std::string::npos) return true;
-        }
-    }
-    return false;
-}
+using testing_support::written;
 
 inline plat::InputEvent key(uint8_t ch, uint16_t scan = 0) {
     return testing_support::keyEvent(ch, scan);
@@ -160,56 +150,7 @@ private:
     size_t mark_ = 0;
 };
 
-// The simulator on COM1 and one connection to station 1 over it, for a
-// fixture that holds its own session record (a project fixture): open()
-// starts the simulator, opens the port on it, connects and marks the
-// connection busy with a function, as the session does while one runs;
-// close() ends both.
-class ControllerLine {
-public:
-    explicit ControllerLine(sim::Config config = {}) : sim(config) {}
-
-    testing::AssertionResult open(SessionRecord& session) {
-        if (!sim.start()) return testing::AssertionFailure() << "no pseudo-terminal";
-        ::setenv("ZLKVG_COM1", sim.devicePath().c_str(), 1);
-        if (ifuOpenCommDevice(1) != 0) return testing::AssertionFailure() << "COM1 not opened";
-        g_telegramSequence = 0;
-        session.onlineTimeout = 1;
-        session.stationAddress = 1;
-        connection = ConnectionRecord{};
-        connection.sequenceCounter = &g_telegramSequence;
-        connection.station = 1;
-        connection.session = &session;
-        record = RequestRecord{};
-        record.station = 1;
-        record.connection = &connection;
-        context = RequestContext{};
-        context.sequenceCounter = &g_telegramSequence;
-        context.request = &record;
-        context.session = &session;
-        if (connectController(connection, 1, context) != kConnectDone)
-            return testing::AssertionFailure() << "not connected";
-        setConnectionBusy(connection);
-        return testing::AssertionSuccess();
-    }
-    void close() {
-        ifuCloseCommDevice();
-        sim.stop();
-        ::unsetenv("ZLKVG_COM1");
-    }
-    // The request codes the simulator received; connect telegrams as 0.
-    std::vector<int> requestCodes() const {
-        std::vector<int> codes;
-        for (const auto& f : sim.receivedFrames())
-            if (f.kind() != 3 && f.kind() != 4) codes.push_back(f.sequence() == 0 ? 0 : f.code());
-        return codes;
-    }
-
-    sim::Simulator sim;
-    ConnectionRecord connection;
-    RequestRecord record;
-    RequestContext context;
-};
+using testing_support::ControllerLine;
 
 // The online session against a controller simulator on COM1: the
 // program's run-time records allocated (without the rest of start-up), a

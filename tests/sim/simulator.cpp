@@ -272,6 +272,13 @@ struct Simulator::Impl {
     uint8_t identification[3] = {1, 2, 1};
     std::map<uint8_t, std::vector<uint8_t>> busBitmaps;
     std::vector<uint8_t> busStatus = std::vector<uint8_t>(4, 0);
+    std::vector<Simulator::BusDevice> devices;
+    bool devicesGiven = false;
+    std::vector<uint8_t> deviceIdentification = std::vector<uint8_t>(32, 0);
+    std::vector<uint8_t> busDiagnostics = std::vector<uint8_t>(32, 0);
+    Simulator::AddressJob addressJobPlan;
+    std::optional<uint8_t> addressJobAt;
+    int addressJobPolls = 0;
     std::vector<uint8_t> statusInformation = std::vector<uint8_t>(16, 0);
     std::optional<std::vector<std::pair<uint8_t, uint8_t>>> directoryEntries;
 
@@ -477,7 +484,100 @@ struct Simulator::Impl {
 
     std::vector<uint8_t> busBitmap(uint8_t request) const {
         auto it = busBitmaps.find(request);
-        return it != busBitmaps.end() ? it->second : std::vector<uint8_t>(8, 0);
+        if (it != busBitmaps.end())
+            return it->second;
+        std::vector<uint8_t> bits(8, 0);
+        if (!devicesGiven)
+            return bits;
+        for (const Simulator::BusDevice& device : devices) {
+            if (device.address < 32 || device.address > 95)
+                continue;
+            const bool listed = (request == 101 && device.present) || (request == 103 && device.present && device.active);
+            if (listed)
+                bits[(device.address - 32) / 8] |= uint8_t(1u << ((device.address - 32) % 8));
+        }
+        if (request != 103)
+            for (uint8_t& b : bits)
+                b = uint8_t(~b);
+        return bits;
+    }
+
+    Simulator::BusDevice* busDevice(uint8_t address) {
+        for (Simulator::BusDevice& device : devices)
+            if (device.address == address)
+                return &device;
+        return nullptr;
+    }
+
+    // The bus requests of the configurator.
+    Reply busRequest(uint8_t code, const std::vector<uint8_t>& data) {
+        const uint8_t datum = data.empty() ? 0 : data[0];
+        switch (code) {
+        case 96: {
+            const Simulator::BusDevice* device = busDevice(datum);
+            if (data.size() != 1 || addressJobAt || datum < 32 || datum > 95 || (device && device->present))
+                return errorReply(96, 1);
+            addressJobAt = datum;
+            addressJobPolls = 0;
+            handled(code, "address job started");
+            return {0xE2, {}};
+        }
+        case 98: {
+            if (!addressJobAt)
+                return errorReply(98, 1);
+            const Simulator::AddressJob& plan = addressJobPlan;
+            const int poll = ++addressJobPolls;
+            std::vector<uint8_t> d(8, 0);
+            if (plan.neverEnds || poll <= plan.waitingPolls) {
+                d[0] = 1;
+            } else if (poll <= plan.waitingPolls + plan.foundPolls) {
+                d[0] = plan.strayState.value_or(2);
+            } else {
+                d[0] = 3;
+                d[2] = uint8_t(plan.status >> 8);
+                d[3] = uint8_t(plan.status);
+                d[4] = plan.value != 0 ? plan.value : *addressJobAt;
+                if (plan.status == 0) {
+                    if (Simulator::BusDevice* device = busDevice(*addressJobAt))
+                        device->present = true;
+                    else
+                        devices.push_back({*addressJobAt, true, true, 0, 0xE4, {}});
+                }
+                addressJobAt.reset();
+            }
+            handled(code, "address job polled");
+            return {0xE2, d};
+        }
+        case 99:
+        case 100: {
+            const Simulator::BusDevice* device = busDevice(datum);
+            if (data.size() != 1 || device == nullptr)
+                return errorReply(code, 1);
+            if (code == 99) {
+                handled(code, "device identification");
+                return {0xE3, deviceIdentification};
+            }
+            if (device->stackReply != 0xE4)
+                return {device->stackReply, {}};
+            handled(code, "device error stack");
+            return {0xE4, device->stack};
+        }
+        case 105:
+            handled(code, "bus diagnostics");
+            return {0xE9, busDiagnostics};
+        case 106:
+        case 107: {
+            if (data.size() != 1)
+                return errorReply(code, 1);
+            for (Simulator::BusDevice& device : devices)
+                if (datum < 32 && device.group == datum)
+                    device.active = code == 106;
+            handled(code, code == 106 ? "group started" : "group stopped");
+            return {uint8_t(code == 106 ? 0xEA : 0xEB), {}};
+        }
+        default:
+            return {kUnknown, {}};
+        }
     }
 
     Reply directoryReply() const {
@@ -756,6 +856,14 @@ struct Simulator::Impl {
         case 104:
             handled(code, "bus device bitmap");
             return {uint8_t(0xE4 + code - 100), busBitmap(code)};
+        case 96:
+        case 98:
+        case 99:
+        case 100:
+        case 105:
+        case 106:
+        case 107:
+            return busRequest(code, data);
         case 108:
             handled(code, "bus status");
             return {0xEC, busStatus};
@@ -956,6 +1064,10 @@ struct Simulator::Impl {
                 handled(code, "job cancelled");
                 return {kDone, {}};
             case JobState::None:
+                if (addressJobAt) {
+                    addressJobAt.reset();
+                    handled(code, "address job ended");
+                }
                 transfer = Transfer{};
                 handled(code, "partial program transfer discarded");
                 return {kDone, {}};
@@ -1795,6 +1907,44 @@ void Simulator::setBusBitmap(uint8_t request, const std::vector<uint8_t>& bitmap
     std::vector<uint8_t> bytes(bitmap);
     bytes.resize(8, 0);
     impl_->busBitmaps[request] = bytes;
+}
+
+void Simulator::setBusDevices(const std::vector<BusDevice>& devices) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->devices = devices;
+    impl_->devicesGiven = true;
+}
+
+std::vector<Simulator::BusDevice> Simulator::busDevices() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return impl_->devices;
+}
+
+void Simulator::setDeviceIdentification(const std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->deviceIdentification = bytes;
+    impl_->deviceIdentification.resize(32, 0);
+}
+
+void Simulator::setBusDiagnostics(const std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->busDiagnostics = bytes;
+    impl_->busDiagnostics.resize(32, 0);
+}
+
+void Simulator::setAddressJob(const AddressJob& job) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->addressJobPlan = job;
+}
+
+std::optional<uint8_t> Simulator::addressJobAddress() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return impl_->addressJobAt;
+}
+
+int Simulator::addressJobPolls() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return impl_->addressJobPolls;
 }
 
 void Simulator::setBusStatus(const std::vector<uint8_t>& status) {

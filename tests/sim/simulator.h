@@ -244,6 +244,46 @@ public:
     // 110 with the others), and the 4 status bytes of 108.
     void setBusBitmap(uint8_t request, const std::vector<uint8_t>& bitmap);
     void setBusStatus(const std::vector<uint8_t>& status);
+    // The bus behind the bitmaps: its devices and what the bus requests
+    // of the configurator (96-100, 105-107) answer.  Once devices are given,
+    // 101 and 103 are derived from them (unless setBusBitmap gives them):
+    // 101 lists the present devices, 103 the active ones; 102 and 104 list
+    // none.  101, 102 and 104 go out inverted, a cleared bit for a device.
+    struct BusDevice {
+        uint8_t address = 32;        // 32 to 95
+        bool present = true;         // on the bus (101)
+        bool active = true;          // running (103); 106 and 107 switch it
+        uint8_t group = 0;           // the I/O group that 106 and 107 name
+        // What 100 returns: code 0xE4 with the stack's bytes as they are
+        // given, or another code (0xCC refused, 0xC1 repeat) with no data.
+        uint8_t stackReply = 0xE4;
+        std::vector<uint8_t> stack;
+    };
+    void setBusDevices(const std::vector<BusDevice>& devices);
+    std::vector<BusDevice> busDevices() const;
+    // The 32 bytes that 99 returns for any device, and 105 for the bus.
+    void setDeviceIdentification(const std::vector<uint8_t>& bytes);
+    void setBusDiagnostics(const std::vector<uint8_t>& bytes);
+    // The address job that 96 starts on the address of a device that is
+    // not present, and 98 reports (byte 0 the state: 1 waiting, 2 found,
+    // 3 ended; bytes 2-3 the status, high byte first; byte 4 a value).
+    // Poll n (from 1) reports 1 up to `waitingPolls`, 2 for the next
+    // `foundPolls`, then 3 with the status and the value, and the device
+    // is present from then on when the status is 0.  `strayState`, when
+    // given, takes the place of state 2; `neverEnds` keeps the job at 1.
+    // 91 ends a running job.
+    struct AddressJob {
+        int waitingPolls = 1;
+        int foundPolls = 1;
+        uint16_t status = 0;
+        uint8_t value = 0;
+        bool neverEnds = false;
+        std::optional<uint8_t> strayState;
+    };
+    void setAddressJob(const AddressJob& job);
+    // The address of the job running (nullopt: none), and the polls so far.
+    std::optional<uint8_t> addressJobAddress() const;
+    int addressJobPolls() const;
     // The 16 bytes that 53 returns.
     void setStatusInformation(const std::vector<uint8_t>& bytes);
     // The entries that 85 lists, {type byte, number} in this order, in place

@@ -1,0 +1,486 @@
+// The configurator's online bus functions against the controller
+// simulator: the derived device masks, the status line of the device under
+// the list cursor, the reply views, the group requests and the address job.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "busconfigurator.h"
+#include "buscfg/busonline.h"
+#include "buscfg/configurator.h"
+#include "buscfg/devicelist.h"
+#include "buscfg/image.h"
+#include "buscfg/messages.h"
+#include "buscfg/session.h"
+#include "buscfg/views.h"
+#include "controllerline.h"
+#include "screenwrites.h"
+#include "online/messages.h"
+#include "platform/calltrace.h"
+#include "ui/ui.h"
+
+using namespace testing_support;
+using testing::HasSubstr;
+
+namespace {
+
+// The bit of a bus address in an 8-byte bitmap of the masks.
+void setBit(BusDeviceMasks& masks, int bitmap, int address) {
+    const int bit = address - 32;
+    masks.bytes[bitmap + bit / 8] = static_cast<uint8_t>(masks.bytes[bitmap + bit / 8] | (1u << (bit % 8)));
+}
+std::vector<int> addressesIn(const BusDeviceMasks& masks, int bitmap) {
+    std::vector<int> addresses;
+    for (int bit = 0; bit < 64; ++bit)
+        if (masks.bytes[bitmap + bit / 8] & (1u << (bit % 8))) addresses.push_back(32 + bit);
+    return addresses;
+}
+
+TEST(DeviceMasks, UnexpectedAndMissingDevicesFollowTheBitmaps) {
+    using M = BusDeviceMasks;
+    struct Case {
+        const char* what;
+        std::vector<int> configured, in101, in102, in103;
+        std::vector<int> unexpected, missing;
+    };
+    const Case cases[] = {
+        {"all configured devices active", {32, 40}, {32, 40}, {}, {32, 40}, {}, {}},
+        {"one configured device not active", {32, 33, 95}, {32, 33}, {}, {32, 95}, {}, {33}},
+        {"a device in 101 not configured", {32}, {32, 50}, {}, {32}, {50}, {}},
+        {"a device only in 102 not configured", {32}, {32}, {95}, {32}, {95}, {}},
+        {"active but not configured is neither", {32}, {}, {}, {32, 60}, {}, {}},
+        {"nothing on the bus", {32, 39, 40, 47, 48}, {}, {}, {}, {}, {32, 39, 40, 47, 48}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BusDeviceMasks masks;
+        // Left-overs of an earlier derivation are replaced.
+        std::fill_n(masks.bytes + M::kUnexpected, 16, uint8_t{0xFF});
+        masks.bytes[M::kAnyUnexpected] = 0xFF;
+        for (int a : c.configured) setBit(masks, M::kConfigured, a);
+        for (int a : c.in101) setBit(masks, M::kBitmap101, a);
+        for (int a : c.in102) setBit(masks, M::kBitmap102, a);
+        for (int a : c.in103) setBit(masks, M::kBitmap103, a);
+        computeDeviceMasks(masks);
+        EXPECT_EQ(addressesIn(masks, M::kUnexpected), c.unexpected);
+        EXPECT_EQ(addressesIn(masks, M::kMissing), c.missing);
+        EXPECT_EQ(masks.bytes[M::kAnyUnexpected] != 0, !c.unexpected.empty());
+        EXPECT_EQ(masks.bytes[M::kMissingCount], c.missing.size());
+    }
+}
+
+TEST(DeviceStatus, TheStateWordChoosesTheLineMessage) {
+    struct Case {
+        uint16_t entry, state, message;
+    };
+    const Case cases[] = {
+        {33, 0x0C01, 890},   // 101 and 103, group not marked
+        {0x421, 0x0C01, 894 * 0},  // an LD entry: not 890, nothing else fits
+        {33, 0x0D01, 891 * 0},     // group marked: neither 890 nor a later row
+        {33, 0x0201, 894},
+        {33, 0x1A01, 894},   // 104 wins over 102
+        {33, 0x1001, 892},
+        {33, 0x0001, 893},
+        {0x820, 0x0001, 0},  // the MD's entry without any bit
+        {33, 0x0801, 891},
+        {33, 0x1801, 891},
+        {33, 0x0020, 893},   // no group, not active
+        {33, 0x0420, 0},     // no group, active
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.entry << " " << c.state);
+        EXPECT_EQ(deviceStatusMessage(c.entry, c.state), c.message);
+    }
+}
+
+TEST(DeviceStatus, GroupBytes) {
+    EXPECT_EQ(busGroupByte(33, 0x0C02), 2);
+    EXPECT_EQ(busGroupByte(0x400 | 40, 0x20), 0xFE);
+    EXPECT_EQ(busGroupByte(0x800 | 32, 0x20), 0xFF);
+}
+
+// The online configurator on the example bus (MD 32 made the Project LD),
+// the simulator holding the bus: 32, 33, 34 (group 1), 40 and 41 present
+// and active, 35 (group 2) missing, 50 present and not configured.
+class BusOnline : public BusConfiguratorFixture {
+protected:
+    void SetUp() override {
+        BusConfiguratorFixture::SetUp();
+        exampleBus(bus);
+        writeConfiguration(bus, kSavedImageName);
+        std::vector<sim::Simulator::BusDevice> devices;
+        for (uint8_t a : {32, 33, 34, 35, 40, 41, 50}) {
+            sim::Simulator::BusDevice d;
+            d.address = a;
+            d.group = a == 35 ? 2 : (a == 33 || a == 34) ? 1 : 32;
+            d.present = a != 35;
+            d.stack = {0x00, 0x05, 0x00, 0x00, 0x00};
+            devices.push_back(d);
+        }
+        line.sim.setBusDevices(devices);
+        ASSERT_TRUE(line.open(project()));
+        session().request = line.context;
+        session().deviceMasks = &masks;
+        ASSERT_EQ(open(201, kBusOnline), 0);
+        // The address job asks the MD to be the Project LD.
+        model().setHeader(ModelWord::ProjectLd, 32);
+        g_busRepaint = 1;
+    }
+    void TearDown() override {
+        close();
+        line.close();
+        BusConfiguratorFixture::TearDown();
+    }
+
+    // Puts the list cursor on a device.
+    void cursorOn(uint16_t address) {
+        BusView& list = view(kListView);
+        list.handler(list, kViewPrepare);
+        list.drawFrom = static_cast<int16_t>(address);
+        list.handler(list, -7);
+    }
+    // The request codes sent since the last mark, without the connect.
+    std::vector<int> requestsSinceMark() const {
+        std::vector<int> codes = line.requestCodes();
+        codes.erase(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(std::min(mark_, codes.size())));
+        return codes;
+    }
+    void mark() { mark_ = line.requestCodes().size(); }
+    // The data of the last frame of a request.
+    std::vector<uint8_t> lastData(uint8_t code) const {
+        std::vector<uint8_t> data;
+        for (const sim::Frame& f : line.sim.receivedFrames())
+            if (f.code() == code && f.kind() != 3 && f.kind() != 4) data = f.data;
+        return data;
+    }
+
+    BusModelBuilder bus;
+    BusDeviceMasks masks;
+    ControllerLine line;
+    size_t mark_ = 0;
+};
+
+TEST_F(BusOnline, OpeningReadsTheBitmapsAndFindsTheMissingAndTheUnexpectedDevice) {
+    EXPECT_EQ(addressesIn(masks, BusDeviceMasks::kMissing), std::vector<int>{35});
+    EXPECT_EQ(addressesIn(masks, BusDeviceMasks::kUnexpected), std::vector<int>{50});
+    EXPECT_EQ(masks.bytes[BusDeviceMasks::kMissingCount], 1);
+
+    cursorOn(33);
+    busOnlineStep(kOnlineShowStatus, session());
+    EXPECT_THAT(screen(), HasSubstr("not configured: 50"));
+}
+
+TEST_F(BusOnline, TheListOfUnexpectedDevicesIsCutAfter24Characters) {
+    std::vector<sim::Simulator::BusDevice> devices;
+    for (uint8_t a = 32; a <= 95; a += 2) {
+        sim::Simulator::BusDevice d;
+        d.address = a;
+        devices.push_back(d);
+    }
+    line.sim.setBusDevices(devices);
+    busOnlineStep(kOnlineReadMasks, session());
+    busOnlineStep(kOnlineShowStatus, session());
+    // 36,38,42-... : the first 24 characters of the list, no more.
+    EXPECT_THAT(screen(), HasSubstr("not configured: 36,38,42,44,46,48,50,52,\n"));
+}
+
+TEST_F(BusOnline, StartAndStopSendTheGroupByteAndReadTheBitmapsAgain) {
+    struct Case {
+        uint16_t mode;
+        uint16_t device;
+        int request;
+        uint8_t groupByte;
+    };
+    const Case cases[] = {{203, 33, 106, 1}, {204, 33, 107, 1}, {204, 35, 107, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        cursorOn(c.device);
+        mark();
+        session().mode = c.mode;
+        busOnlineStep(kOnlineStartFunction, session());
+        const std::vector<int> sent = requestsSinceMark();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front(), c.request);
+        EXPECT_EQ(lastData(static_cast<uint8_t>(c.request)), std::vector<uint8_t>{c.groupByte});
+        // The bitmaps read again behind it.
+        EXPECT_THAT(sent, testing::Contains(103));
+    }
+    // Group 1 stopped: 33 and 34 are now missing.
+    EXPECT_EQ(addressesIn(masks, BusDeviceMasks::kMissing), (std::vector<int>{33, 34, 35}));
+}
+
+TEST_F(BusOnline, EnterReadsTheDevicesStackShowsItAndTheIdleCodeReadsItAgain) {
+    cursorOn(33);
+    mark();
+    EXPECT_EQ(busOnlineStep(kOnlineErrorStack, session()), kOnlineSend | kOnlineCloseList);
+    EXPECT_EQ(session().mode, 208);
+    EXPECT_EQ(requestsSinceMark(), std::vector<int>{100});
+    EXPECT_EQ(lastData(100), std::vector<uint8_t>{33});
+    EXPECT_EQ(session().replyCapacity, 2000);
+    EXPECT_EQ(session().replyLength, 5);
+    EXPECT_EQ(g_busLastReplyCode, 0xE4);
+    EXPECT_FALSE(viewOpen(kListView));
+
+    // Shown in view 3 with help 7301 until no key comes for the idle
+    // interval: the stack is read again.
+    plat::clearCallTrace();
+    std::vector<uint16_t> helps;
+    console.onWait([&](int timeoutMs) {
+        helps.push_back(g_currentHelpNumber);
+        system.clock += static_cast<uint64_t>(timeoutMs > 0 ? timeoutMs : 100);
+    });
+    mark();
+    EXPECT_EQ(busOnlineStep(kOnlineRunFunction, session()), kOnlineSend | kOnlineRefresh);
+    EXPECT_EQ(session().currentView, kPropertiesView);
+    EXPECT_TRUE(traced("ukl_fstack 0"));
+    EXPECT_TRUE(traced("ukl_fstack 1"));
+    EXPECT_THAT(helps, testing::Each(help::kDeviceErrorStack));
+    EXPECT_EQ(requestsSinceMark(), std::vector<int>{100});
+    EXPECT_EQ(session().mode, 208);
+
+    // Esc ends the display.
+    console.onWait([&](int) { console.scriptEvent(keys::kEsc); });
+    busOnlineStep(kOnlineRunFunction, session());
+    console.onWait({});
+    EXPECT_EQ(session().mode, 201);
+    EXPECT_EQ(session().currentView, kListView);
+    EXPECT_FALSE(viewOpen(kPropertiesView));
+}
+
+TEST_F(BusOnline, DeviceIdAndDiagnosticsShowTheirTablesUntilF10OrEsc) {
+    std::vector<uint8_t> id(32);
+    for (size_t i = 0; i < id.size(); ++i) id[i] = static_cast<uint8_t>(0x11 * (i % 15 + 1));
+    line.sim.setDeviceIdentification(id);
+    struct Case {
+        uint16_t mode;
+        int request;
+        std::vector<uint8_t> data;
+        uint16_t help;
+        plat::InputEvent key;
+    };
+    const Case cases[] = {
+        {207, 99, {34}, help::kDeviceIdentification, buskeys::function(10)},
+        {209, 105, {}, help::kBusDiagnostics, keys::kEsc},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        cursorOn(34);
+        mark();
+        session().mode = c.mode;
+        busOnlineStep(kOnlineStartFunction, session());
+        EXPECT_EQ(requestsSinceMark(), std::vector<int>{c.request});
+        EXPECT_EQ(lastData(static_cast<uint8_t>(c.request)), c.data);
+        console.clearLogs();
+        console.scriptEvent(c.key);
+        busOnlineStep(kOnlineRunFunction, session());
+        EXPECT_EQ(console.pendingEvents(), 0u);
+        EXPECT_EQ(g_currentHelpNumber, c.help);
+        if (c.mode == 207) {
+            EXPECT_TRUE(written(console, "( Device : 34 )"));
+        }
+        EXPECT_EQ(session().mode, 201);
+        EXPECT_FALSE(viewOpen(kPropertiesView));
+    }
+}
+
+TEST_F(BusOnline, AFailedRequestEndsTheFunctionInMode201WithTheJobEnded) {
+    cursorOn(33);
+    sim::Fault refusal;
+    refusal.type = sim::Fault::Type::Refuse;
+    refusal.requestCode = 99;
+    refusal.errorClass = 99;
+    refusal.detail = 1;
+    line.sim.inject(refusal);
+    session().mode = 207;
+    mark();
+    busOnlineStep(kOnlineStartFunction, session());
+    EXPECT_EQ(session().mode, 201);
+    EXPECT_THAT(requestsSinceMark(), testing::ElementsAre(99, 91));
+}
+
+// The address job run to its end: the messages shown in turn, the waits
+// between the polls.
+struct JobRun {
+    std::vector<uint16_t> messages;  // line messages
+    std::vector<std::string> screens;  // the screen after each step
+    std::vector<int> waits;
+    int polls = 0;
+};
+
+// True when the texts stand on the screens in this order (each on the
+// same screen as the one before it or a later one).
+testing::AssertionResult seenInOrder(const std::vector<std::string>& screens, const std::vector<std::string>& texts) {
+    size_t at = 0;
+    for (const std::string& text : texts) {
+        while (at < screens.size() && screens[at].find(text) == std::string::npos) ++at;
+        if (at == screens.size()) return testing::AssertionFailure() << "not seen in order: " << text;
+    }
+    return testing::AssertionSuccess();
+}
+
+class AddressJob : public BusOnline {
+protected:
+    // Starts "Set device address" with the cursor on a device and polls
+    // until the function ends (at most `passes` passes); `atWait` sees each
+    // wait (with its time-out) and may script keys there.
+    JobRun runJob(uint16_t cursorDevice, int passes = 60, std::function<void(int)> atWait = {}) {
+        JobRun run;
+        console.onWait([&](int timeoutMs) {
+            run.waits.push_back(timeoutMs);
+            if (atWait) atWait(timeoutMs);
+        });
+        auto note = [&] {
+            run.screens.push_back(screen());
+            const uint16_t m = lastMessageNumber();
+            if (m != 0 && (run.messages.empty() || run.messages.back() != m)) run.messages.push_back(m);
+        };
+        cursorOn(cursorDevice);
+        clearMessageLines();
+        mark();
+        session().mode = 210;
+        busOnlineStep(kOnlineStartFunction, session());
+        note();
+        for (int pass = 0; pass < passes && session().mode != 201; ++pass) {
+            busOnlineStep(kOnlineRunFunction, session());
+            note();
+        }
+        console.onWait({});
+        clearMessageLines();
+        const std::vector<int> sent = requestsSinceMark();
+        run.polls = static_cast<int>(std::count(sent.begin(), sent.end(), 98));
+        return run;
+    }
+};
+
+TEST_F(AddressJob, TheJobsEndsAndTheirMessages) {
+    struct Case {
+        const char* what;
+        sim::Simulator::AddressJob plan;
+        std::vector<std::string> texts;
+        bool devicePresent;
+    };
+    auto plan = [](int waiting, int found, uint16_t status, std::optional<uint8_t> stray = {}) {
+        sim::Simulator::AddressJob job;
+        job.waitingPolls = waiting;
+        job.foundPolls = found;
+        job.status = status;
+        job.strayState = stray;
+        return job;
+    };
+    const std::string found = "Device found, setting address 35";
+    const std::string failed = "Setting address 35 failed";
+    const std::string abnormal = "Setting the address ended abnormally.";
+    const Case cases[] = {
+        {"set", plan(2, 2, 0), {found, "The address was set (the controller reports 35)."}, true},
+        {"status 263", plan(1, 1, 263), {found, failed, "the job reports status 263."}, false},
+        {"status 6", plan(1, 1, 6), {found, failed, abnormal}, false},
+        {"a state outside the table", plan(1, 1, 0, 7), {abnormal}, false},
+        {"ended while waiting", plan(1, 0, 5), {abnormal}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        line.sim.setAddressJob(c.plan);
+        // With one missing device its address is used wherever the cursor
+        // stands.
+        const JobRun run = runJob(33);
+        EXPECT_EQ(session().mode, 201);
+        EXPECT_EQ(session().flags & kBusJobPending, 0);
+        EXPECT_EQ(lastData(96), std::vector<uint8_t>{35});
+        EXPECT_TRUE(seenInOrder(run.screens, c.texts));
+        const std::vector<int> sent = requestsSinceMark();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front(), 96);
+        EXPECT_EQ(sent.back(), 91);
+        EXPECT_FALSE(line.sim.addressJobAddress().has_value());
+        // One console wait of 200 ms before each poll, and no other.
+        EXPECT_EQ(run.waits, std::vector<int>(static_cast<size_t>(run.polls), kAddressPollWaitMs));
+        const auto devices = line.sim.busDevices();
+        const auto at35 = std::find_if(devices.begin(), devices.end(), [](const auto& d) { return d.address == 35; });
+        ASSERT_NE(at35, devices.end());
+        EXPECT_EQ(at35->present, c.devicePresent);
+        // The next job starts from a missing device again.
+        if (c.devicePresent) {
+            auto reset = devices;
+            for (auto& d : reset) d.present = d.address != 35;
+            line.sim.setBusDevices(reset);
+        }
+        busOnlineStep(kOnlineReadMasks, session());
+    }
+}
+
+TEST_F(AddressJob, EscAsksToStopNoPollsOnYesEndsTheJobAndTheBarAdvancesEverySixPolls) {
+    sim::Simulator::AddressJob endless;
+    endless.neverEnds = true;
+    line.sim.setAddressJob(endless);
+    const int16_t savedBar = g_waitBarState;
+    g_waitBarState = 0x7777;  // the bar enabled and closed
+    std::vector<int16_t> bar;
+    int polls = 0;
+    bool asked = false;
+    console.clearLogs();
+    const JobRun run = runJob(33, 60, [&](int timeoutMs) {
+        EXPECT_EQ(timeoutMs, kAddressPollWaitMs);
+        bar.push_back(g_waitBarState);
+        if (++polls == 13 || polls == 20) {
+            // Esc, and the answer to the question it asks: No the first
+            // time, then Yes.
+            if (polls == 20) asked = written(console, "Stop the running operation?");
+            console.scriptEvent(keys::kEsc);
+            console.scriptEvent(polls == 13 ? keys::kNo : keys::kYes);
+            console.scriptEvent(keys::kEnter);
+        }
+    });
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(session().mode, 201);
+    // Polls 1 to 13, the No goes on to poll 20; Yes sends no 98 but 91.
+    EXPECT_EQ(run.polls, 19);
+    const std::vector<int> sent = requestsSinceMark();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), 91);
+    EXPECT_FALSE(line.sim.addressJobAddress().has_value());
+    // The bar moves at polls 6, 12 and 18; the question (at poll 13)
+    // closed it, and the next move opens it again.
+    std::vector<int> moved;
+    for (size_t k = 1; k < bar.size(); ++k)
+        if (bar[k] != bar[k - 1]) moved.push_back(static_cast<int>(k + 1));
+    EXPECT_EQ(moved, (std::vector<int>{6, 12, 14, 18})) << testing::PrintToString(bar);
+    closeWaitProgress();
+    g_waitBarState = savedBar;
+}
+
+TEST_F(AddressJob, RefusalsBeforeAnyRequest) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> present;  // the devices on the bus besides 50
+        uint16_t projectLd;
+        uint16_t cursor;
+        uint16_t message;
+    };
+    const Case cases[] = {
+        {"the Project LD is not the MD", {32, 33, 34, 40, 41}, 40, 33, 473},
+        {"no device missing", {32, 33, 34, 35, 40, 41}, 32, 33, 472},
+        {"two missing, the cursor on a present one", {32, 33, 40, 41}, 32, 33, 474},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<sim::Simulator::BusDevice> devices;
+        for (uint8_t a : c.present) {
+            sim::Simulator::BusDevice d;
+            d.address = a;
+            devices.push_back(d);
+        }
+        line.sim.setBusDevices(devices);
+        busOnlineStep(kOnlineReadMasks, session());
+        model().setHeader(ModelWord::ProjectLd, c.projectLd);
+        const JobRun run = runJob(c.cursor, 3);
+        EXPECT_EQ(run.messages, std::vector<uint16_t>{c.message});
+        EXPECT_FALSE(session().flags & kBusJobPending);
+        EXPECT_EQ(session().mode, 201);
+        EXPECT_THAT(requestsSinceMark(), testing::Not(testing::Contains(96)));
+    }
+}
+
+}  // namespace
