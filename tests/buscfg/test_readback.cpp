@@ -332,8 +332,13 @@ protected:
         session().request = line.context;
         session().deviceMasks = &masks;
         g_configRequest = 0;
+        // The online steps (the status line of the device under the
+        // cursor) would show their own messages over the one looked for.
+        savedSteps_ = g_busOnlineStandIns;
+        g_busOnlineStandIns.busOnlineStep = [](uint16_t, BusSession&) -> uint16_t { return 0; };
     }
     void TearDown() override {
+        g_busOnlineStandIns = savedSteps_;
         line.close();
         kind_.reset();
         BusConfiguratorFixture::TearDown();
@@ -345,6 +350,7 @@ protected:
 private:
     // Fail-safe block headers: 36 bytes.
     std::optional<testing_support::ProgramKind> kind_;
+    BusOnlineStandIns savedSteps_{};
 };
 
 TEST_F(ReadBackSession, TheControllersConfigurationOrTheSavedOneWhenItIsDamaged) {
