@@ -12,6 +12,7 @@
 #include "platform/calltrace.h"
 #include "platform/files.h"
 #include "programfixture.h"
+#include "screenwrites.h"
 #include "projectchoice.h"
 #include "settingsfiles.h"
 #include "shell/messages.h"
@@ -357,17 +358,7 @@ protected:
         return path;
     }
     // True when some text written to the console held the text.
-    bool written(const std::string& text) const {
-        for (const auto& rect : console.rectWrites()) {
-            for (int16_t y = 0; y < rect.h; ++y) {
-                std::string line;
-                for (int16_t x = 0; x < rect.w; ++x)
-                    line += static_cast<char>(rect.cells[static_cast<size_t>(y * rect.w + x)].ch);
-                if (line.find(text) != std::string::npos) return true;
-            }
-        }
-        return false;
-    }
+    bool written(const std::string& text) const { return testing_support::written(console, text); }
 };
 
 // The project is opened as it stands, without the project selection
