@@ -10,6 +10,7 @@
 // were.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ using e2e::rowWith;
 using namespace testing_support;
 
 const std::string kBar = "\xE2\x94\x82";  // │
+// The background of the configurator's frame, in which the list shows the
+// entry under the cursor: red.
+constexpr int kFrameBackground = 41;
 
 // The generated bus data the controller holds: the controller at 33 (MD
 // and Project LD), an LD at 34, 8-in/8-out devices at 40 and 41, a
@@ -103,6 +107,48 @@ void writeProject(const e2e::ProgramFolder& folder, const std::string& plant) {
     folder.write("projects/plant/KR_LNK.KN0", imageModelFile());
 }
 
+const std::string kNotConfigured = "Devices on the bus that are not configured: ";
+const std::string kActiveGroupNotStarted = "Device active on the bus (101, 103), its group is not marked.";
+const std::string kNotReported = "Device not reported on the bus by the controller.";
+
+// The list entry under the cursor: the text of the list row (the one that
+// shows the MD) that stands in the frame's colours and holds a digit.
+std::string cursorEntry(e2e::Tmux& terminal) {
+    const std::string coloured = terminal.screenWithColours();
+    const std::vector<std::string> shown = e2e::rows(terminal.screen());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (!contains(shown[i], "MD \xE2\x94\x82")) continue;
+        for (std::string run : e2e::runsOnBackground(coloured, i, kFrameBackground)) {
+            if (run.find_first_of("0123456789") == std::string::npos) continue;
+            for (const std::string& cut : {std::string("\xE2\x94\x82"), std::string(" ")})
+                for (size_t at = run.find(cut); at != std::string::npos; at = run.find(cut)) run.erase(at, cut.size());
+            return run;
+        }
+    }
+    return {};
+}
+// Waits until the cursor stands on the entry that begins with `entry`.
+bool cursorOn(e2e::Tmux& terminal, const std::string& entry) {
+    return e2e::waitUntil([&] { return cursorEntry(terminal).rfind(entry, 0) == 0; });
+}
+// Right or Left `count` times (each device takes one cursor place a side,
+// the controller one as MD and one as LD), and the cursor on `entry`.
+bool moveRight(e2e::Tmux& terminal, int count, const std::string& entry) {
+    terminal.keys(std::vector<std::string>(static_cast<size_t>(count), "Right"));
+    return cursorOn(terminal, entry);
+}
+bool moveLeft(e2e::Tmux& terminal, int count, const std::string& entry) {
+    terminal.keys(std::vector<std::string>(static_cast<size_t>(count), "Left"));
+    return cursorOn(terminal, entry);
+}
+// Waits until the status line (three rows above the bottom) shows the text.
+bool waitForStatus(e2e::Tmux& terminal, const std::string& text) {
+    return e2e::waitUntil([&] {
+        const std::vector<std::string> shown = e2e::rows(terminal.screen());
+        return shown.size() >= 3 && contains(shown[shown.size() - 3], text);
+    });
+}
+
 TEST(BusOnline, NewUserWorksOnTheBusTheControllerHolds) {
     ProgramKind kind(kFs);  // the controller's blocks carry fail-safe headers
     sim::Simulator controller;  // fail-safe, station 1
@@ -167,17 +213,81 @@ TEST(BusOnline, NewUserWorksOnTheBusTheControllerHolds) {
     ASSERT_TRUE(terminal.waitUntilGone("Error stack of ZLK")) << terminal.screen();
 
     // "Keyralink": the configuration read back from the controller, with
-    // devices the saved configuration does not have.
+    // the devices that only the controller's data hold (42 to 44), the
+    // device on the bus that it does not hold named.
     terminal.keys({"K"});
-    ASSERT_TRUE(terminal.waitForScreen("not configured")) << terminal.screen();
-    std::cerr << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen(kNotConfigured + "50")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Project LD : 33")) << terminal.screen();
+    std::string screen = terminal.screen();
+    const std::string list = rowWith(screen, "33MD");
+    for (const char* entry : {"40:01", "41:01", "44:01", "42:02", "43:02", "34LD"})
+        EXPECT_TRUE(contains(list, entry)) << entry << "\n" << screen;
+
+    // The status line follows the cursor: 40 runs, its group not started;
+    // 42 is missing.
+    ASSERT_TRUE(moveRight(terminal, 2, "40:01")) << terminal.screenWithColours();
+    ASSERT_TRUE(waitForStatus(terminal, kActiveGroupNotStarted)) << terminal.screen();
+    ASSERT_TRUE(moveRight(terminal, 5, "42:02")) << terminal.screenWithColours();
+    ASSERT_TRUE(waitForStatus(terminal, kNotReported)) << terminal.screen();
+    ASSERT_TRUE(moveLeft(terminal, 5, "40:01")) << terminal.screenWithColours();
+    ASSERT_TRUE(waitForStatus(terminal, kActiveGroupNotStarted)) << terminal.screen();
+
+    // Enter on 40: its error stack decoded; Esc back to the list.
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("Keyralink error stack ( Device : 40 )")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen(head("F-10", "01") + "Input discrepancy on inputs 0-3")) << terminal.screen();
+    EXPECT_TRUE(contains(terminal.screen(), head("S-14", "01") + "Supply voltage out of range: 24000 mV, 5 % off"))
+        << terminal.screen();
     terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitForScreen("Project LD : 33")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone("Keyralink error stack")) << terminal.screen();
+
+    // F9, "Read device ID": the identification of 40.
+    terminal.keys({"F9"});
+    ASSERT_TRUE(terminal.waitForScreen(".R,Read device ID")) << terminal.screen();
+    terminal.keys({"r"});
+    ASSERT_TRUE(terminal.waitForScreen("Device ID ( Device : 40 )")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForRowWith("Serial number high", "31415")) << terminal.screen();
+    screen = terminal.screen();
+    for (const auto& [label, value] : std::vector<std::pair<const char*, const char*>>{
+             {"Manufacturer", "7"}, {"Device type", "515"}, {"Serial number low", "27182"},
+             {"Release number", "11"}, {"Version number", "42"}})
+        EXPECT_TRUE(contains(rowWith(screen, label), std::string(": ") + std::string(5 - std::strlen(value), ' ') + value))
+            << label << "\n" << screen;
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Device ID ( Device")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Project LD : 33")) << terminal.screen();
+
+    // F9, "Start group" on 40: 106 with group 1.
+    ASSERT_TRUE(cursorOn(terminal, "40:01")) << terminal.screenWithColours();
+    terminal.keys({"F9"});
+    ASSERT_TRUE(terminal.waitForScreen(".G,Start group")) << terminal.screen();
+    terminal.keys({"g"});
+    ASSERT_TRUE(e2e::waitUntil([&] { return received(controller, 106, {1}); })) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone(".G,Start group")) << terminal.screen();
+
+    // F9, "Set device address": the one missing device, 42, is found and
+    // gets its address; the outcome stays on the screen.
+    ASSERT_TRUE(terminal.waitForScreen("Project LD : 33")) << terminal.screen();
+    terminal.keys({"F9"});
+    ASSERT_TRUE(terminal.waitForScreen(".D,Set device address")) << terminal.screen();
+    terminal.keys({"d"});
+    ASSERT_TRUE(terminal.waitForScreen("Device found, setting address 42")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("The address was set (the controller reports 42).")) << terminal.screen();
+    EXPECT_TRUE(received(controller, 96, {42}));
+    EXPECT_FALSE(controller.addressJobAddress().has_value());  // ended with 91
+
+    // Esc leaves the configurator (online, no question), then the session.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Project LD : 33")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Options")) << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("VG-FS")) << terminal.screen();
     terminal.keys({"e"});
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
 
+    // The read-back configuration was not saved over the project's.
     EXPECT_EQ(readFile(plant + "/KR_LNK.KNF"), savedKnf);
     EXPECT_EQ(readFile(plant + "/KR_LNK.KN0"), savedKn0);
     controller.stop();  // a telegram that broke the protocol fails the test here
