@@ -200,6 +200,12 @@ struct BusDeviceMasks {
     static constexpr int kMissing = 104;
     static constexpr int kBitmapBytes = 8;
     static constexpr int kBytes = 112;
+    // Error bits (byte kErrorBits): the read of that bitmap or status failed.
+    static constexpr uint8_t kRead101Failed = 0x02;
+    static constexpr uint8_t kRead102Failed = 0x04;
+    static constexpr uint8_t kRead103Failed = 0x08;
+    static constexpr uint8_t kRead104Failed = 0x10;
+    static constexpr uint8_t kRead108Failed = 0x20;
     uint8_t bytes[kBytes] = {};
 };
 
