@@ -394,6 +394,7 @@ uint16_t formatBusErrorEntry(BusErrorStack& context);
 // the message files (1 of the bus session's context, 2 of the BusErrorStack
 // given), any other mode decodes the stack of the device the view selects.
 uint16_t ukl_fstack(uint16_t mode, void* sessionOrContext, BusView* view);
+inline constexpr uint16_t kDecodeSelectedDevice = static_cast<uint16_t>(-6);
 
 // The context that ukl_fstack keeps for the bus session: prepared by mode 0
 // over the session's reply, decoded by the other modes.  Its line table

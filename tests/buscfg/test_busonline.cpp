@@ -352,6 +352,80 @@ TEST_F(BusOnline, EnterReadsTheDevicesStackShowsItAndTheIdleCodeReadsItAgain) {
     EXPECT_FALSE(viewOpen(kPropertiesView));
 }
 
+TEST_F(BusOnline, TheDevicesStackShowsItsDecodedLinesAndTheRefreshKeepsTheCursorLine) {
+    // 33's stack: an input discrepancy, a configuration mismatch, and an
+    // entry the device file has no text for.
+    std::vector<sim::Simulator::BusDevice> devices;
+    sim::Simulator::BusDevice d;
+    d.address = 33;
+    d.group = 1;
+    d.stack = {0x00, 0x05, 0, 0, 0, 0, 0, 0, 0, 0,
+               0x01, 0x10, 0x00, 0x01, 0x00, 0x02, 0x0F, 0x00,
+               0x00, 0x15, 0x00, 0x01, 0x00, 0x04, 0x12, 0x34, 0x56, 0x78,
+               0x00, 0x16, 0x00, 0x01, 0x00, 0x00};
+    devices.push_back(d);
+    line.sim.setBusDevices(devices);
+    cursorOn(33);
+    busOnlineStep(kOnlineErrorStack, session());
+
+    std::vector<std::string> shown;
+    int waits = 0;
+    console.onWait([&](int) {
+        shown.push_back(screen());
+        if (++waits == 1) console.scriptEvent(keys::kDown);
+        else if (waits == 2) system.clock += 60'000;  // no key for the idle interval
+    });
+    EXPECT_EQ(busOnlineStep(kOnlineRunFunction, session()), kOnlineSend | kOnlineRefresh);
+    ASSERT_FALSE(shown.empty());
+    const std::string bar = "\xB3";
+    EXPECT_THAT(shown.front(), HasSubstr("F-10 " + bar + " 01 " + bar + " 0 " + bar + " Input discrepancy on inputs 0-3"));
+    EXPECT_THAT(shown.front(), HasSubstr("S-15 " + bar + " 01 " + bar + " 0 " + bar +
+                                        " Configuration mismatch: $1234 expected, $5678 found"));
+    EXPECT_THAT(shown.front(), HasSubstr("S-16 " + bar + " 01 " + bar + " 0 " + bar + "       --------------"));
+    EXPECT_THAT(shown.front(), HasSubstr("No.")) << "the error-stack heading";
+
+    // Read again on the idle code and shown anew: the cursor stays on the
+    // second line.
+    EXPECT_EQ(getViewCursor(nullptr, view(kPropertiesView)), 2);
+    shown.clear();
+    std::vector<int16_t> rows;
+    console.onWait([&](int) {
+        shown.push_back(screen());
+        rows.push_back(getViewCursor(nullptr, view(kPropertiesView)));
+        console.scriptEvent(keys::kEsc);
+    });
+    busOnlineStep(kOnlineRunFunction, session());
+    console.onWait({});
+    ASSERT_FALSE(shown.empty());
+    EXPECT_THAT(shown.front(), HasSubstr("Input discrepancy on inputs 0-3"));
+    EXPECT_EQ(rows.front(), 2);
+    EXPECT_EQ(session().mode, 201);
+}
+
+TEST_F(BusOnline, ALongStackScrollsToItsLastLine) {
+    // Sixty entries without text, one line each, stations 1 to 60.
+    sim::Simulator::BusDevice d;
+    d.address = 33;
+    d.group = 1;
+    d.stack = {0x00, 0x05, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (uint8_t station = 1; station <= 60; ++station)
+        d.stack.insert(d.stack.end(), {0x00, 0x16, 0x00, station, 0x00, 0x00});
+    line.sim.setBusDevices({d});
+    cursorOn(33);
+    busOnlineStep(kOnlineErrorStack, session());
+    std::string last;
+    int waits = 0;
+    console.onWait([&](int) {
+        last = screen();
+        console.scriptEvent(++waits <= 4 ? keys::kPgDn : keys::kEsc);
+    });
+    busOnlineStep(kOnlineRunFunction, session());
+    console.onWait({});
+    EXPECT_THAT(last, HasSubstr("S-16 \xB3 3C \xB3"));
+    EXPECT_THAT(last, testing::Not(HasSubstr("S-16 \xB3 01 \xB3")));
+    EXPECT_EQ(session().mode, 201);
+}
+
 TEST_F(BusOnline, DeviceIdAndDiagnosticsShowTheirTablesUntilF10OrEsc) {
     std::vector<uint8_t> id(32);
     for (size_t i = 0; i < id.size(); ++i) id[i] = static_cast<uint8_t>(0x11 * (i % 15 + 1));
