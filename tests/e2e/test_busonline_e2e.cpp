@@ -10,6 +10,7 @@
 // were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -42,7 +43,7 @@ constexpr int kFrameBackground = 41;
 
 // The generated bus data the controller holds: the controller at 33 (MD
 // and Project LD), an LD at 34, 8-in/8-out devices at 40 and 41, a
-// 16-input device at 42, a generic device at 43 and another at 44; group 1
+// 16-input device at 42, devices of kinds 0x1001 and 0x141 at 43 and 44; group 1
 // {40, 41, 44}, group 2 {41, 42, 43}.
 constexpr const char* kControllerBus = "KN1_CONTROLLER_MD.KN1";
 
@@ -275,7 +276,10 @@ TEST(BusOnline, NewUserWorksOnTheBusTheControllerHolds) {
     ASSERT_TRUE(terminal.waitForScreen("Device found, setting address 42")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("The address was set (the controller reports 42).")) << terminal.screen();
     EXPECT_TRUE(received(controller, 96, {42}));
-    EXPECT_FALSE(controller.addressJobAddress().has_value());  // ended with 91
+    // The job is ended on the controller (91) and the device is there.
+    EXPECT_TRUE(e2e::waitUntil([&] { return !controller.addressJobAddress().has_value(); }));
+    const auto bus = controller.busDevices();
+    EXPECT_TRUE(std::any_of(bus.begin(), bus.end(), [](const auto& d) { return d.address == 42 && d.present; }));
 
     // Esc leaves the configurator (online, no question), then the session.
     terminal.keys({"Escape"});
