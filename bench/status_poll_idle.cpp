@@ -224,9 +224,9 @@ int addressJob(int seconds) {
         step("o", "eyralink") && step("k", "Project LD : 32") && step("\x1b[20~", "evice address")) {
         terminal.type("d");
         terminal.drain(1000);
-        if (!controller.addressJobAddress().has_value()) {
-            std::fprintf(stderr, "status_poll_idle: no address job runs; the terminal got:\n%s\n",
-                         terminal.output().c_str());
+        if (controller.addressJobAddress() != kMissingDevice) {
+            std::fprintf(stderr, "status_poll_idle: no address job runs for device %u; the terminal got:\n%s\n",
+                         kMissingDevice, terminal.output().c_str());
         } else {
             std::printf("address job of the bus configurator, device %u missing, %d s:\n", kMissingDevice, seconds);
             const Span span = measure(terminal, child, controller, seconds, kAddressPoll);
