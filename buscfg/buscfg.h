@@ -200,6 +200,12 @@ struct BusDeviceMasks {
     static constexpr int kMissing = 104;
     static constexpr int kBitmapBytes = 8;
     static constexpr int kBytes = 112;
+    // Error bits (byte kErrorBits): the read of that bitmap or status failed.
+    static constexpr uint8_t kRead101Failed = 0x02;
+    static constexpr uint8_t kRead102Failed = 0x04;
+    static constexpr uint8_t kRead103Failed = 0x08;
+    static constexpr uint8_t kRead104Failed = 0x10;
+    static constexpr uint8_t kRead108Failed = 0x20;
     uint8_t bytes[kBytes] = {};
 };
 
@@ -388,6 +394,7 @@ uint16_t formatBusErrorEntry(BusErrorStack& context);
 // the message files (1 of the bus session's context, 2 of the BusErrorStack
 // given), any other mode decodes the stack of the device the view selects.
 uint16_t ukl_fstack(uint16_t mode, void* sessionOrContext, BusView* view);
+inline constexpr uint16_t kDecodeSelectedDevice = static_cast<uint16_t>(-6);
 
 // The context that ukl_fstack keeps for the bus session: prepared by mode 0
 // over the session's reply, decoded by the other modes.  Its line table

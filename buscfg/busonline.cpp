@@ -149,7 +149,12 @@ uint16_t showDeviceStatus(BusSession& session) {
     const ListEntry entry = currentListEntry(session);
     if (entry.valid) {
         const uint16_t message = deviceStatusMessage(entry.word, entry.state);
-        if (message != 0) showMessage(kMsgStandingPrompt, message);
+        // The status line belongs to the device under the cursor: a device
+        // that none of the states fits takes the last one's text away.
+        if (message != 0)
+            showMessage(kMsgStandingPrompt, message);
+        else
+            showMessage(kMsgRemoveByFlags, 0);
     }
     const BusDeviceMasks* masks = session.deviceMasks;
     BusView* properties = session.views[kPropertiesView];

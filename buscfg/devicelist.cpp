@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "buscfg/fields.h"
 #include "ui/messages.h"
@@ -102,7 +103,7 @@ uint32_t highlightedGroups(BusConfigModel& model, const BusView& view) {
     }
     const uint16_t entry = listedEntry(view, view.cursor & kListCursorEntry);
     for (EntryWord w : {EntryWord::FirstGroup, EntryWord::SecondGroup}) {
-        const uint16_t group = entryWord(entry, w, model);
+        const uint16_t group = entryWord(entry, w, model) & kGroupNumberBits;
         if (entry != 0 && group < kGroupTableEntries) groups |= 1u << group;
     }
     return groups;
@@ -140,8 +141,8 @@ uint16_t renderRow(std::span<char> out, uint16_t entry, uint16_t viewKind, size_
     RowWriter row{out, limit};
     const bool groups = listShowsGroups(viewKind);
     const uint16_t address = entryWord(entry, EntryWord::Address, model);
-    const uint16_t first = entryWord(entry, EntryWord::FirstGroup, model);
-    const uint16_t second = entryWord(entry, EntryWord::SecondGroup, model);
+    const uint16_t first = entryWord(entry, EntryWord::FirstGroup, model) & kGroupNumberBits;
+    const uint16_t second = entryWord(entry, EntryWord::SecondGroup, model) & kGroupNumberBits;
     bool addressDrawn = false;
     std::array<char, 4> text{};
     const auto drawAddress = [&](bool withGroup) {
@@ -594,10 +595,32 @@ uint16_t nextListEntry(uint16_t request, uint16_t lineOrCursor, const BusView& v
 }
 
 uint16_t onlineMarks(uint16_t group, uint16_t address, const BusDeviceMasks* masks) {
-    (void)group;
-    (void)address;
-    (void)masks;
-    return 0;
+    if (masks == nullptr) return 0;
+    const uint8_t failed = masks->bytes[BusDeviceMasks::kErrorBits];
+    uint16_t marks = 0;
+    // The four status bytes of request 108 hold one bit per I/O group.
+    const uint16_t number = group & kGroupNumberBits;
+    if (number < kGroupTableEntries && !(failed & BusDeviceMasks::kRead108Failed) &&
+        (masks->bytes[BusDeviceMasks::kStatus108 + number / 8] & (1u << (number % 8))))
+        marks |= kOnlineGroupRunning;
+    const uint16_t device = address & kAddressBits;
+    if (device < kFirstBusAddress || device > kLastBusAddress) return marks;
+    const int byte = (device - kFirstBusAddress) / 8;
+    const uint8_t bit = static_cast<uint8_t>(1u << ((device - kFirstBusAddress) % 8));
+    struct Bitmap {
+        int at;
+        uint8_t readFailed;
+        uint16_t mark;
+    };
+    static constexpr Bitmap kBitmaps[] = {
+        {BusDeviceMasks::kBitmap104, BusDeviceMasks::kRead104Failed, kOnlineIn104},
+        {BusDeviceMasks::kBitmap103, BusDeviceMasks::kRead103Failed, kOnlineIn103},
+        {BusDeviceMasks::kBitmap101, BusDeviceMasks::kRead101Failed, kOnlineIn101},
+        {BusDeviceMasks::kBitmap102, BusDeviceMasks::kRead102Failed, kOnlineIn102},
+    };
+    for (const Bitmap& b : kBitmaps)
+        if (!(failed & b.readFailed) && (masks->bytes[b.at + byte] & bit)) marks |= b.mark;
+    return marks;
 }
 
 std::string listTitle(uint16_t viewKind, const BusConfigModel& model) {
@@ -686,7 +709,18 @@ uint16_t buildDeviceList(uint16_t request, BusSession& session) {
             if (kind & kListHighlightOnline) {
                 const uint16_t marks =
                     onlineMarks(group, static_cast<uint16_t>(address | kSideOrder[s]), session.deviceMasks);
-                if (!(marks & 0x100) || (marks & 0x200)) highlight |= static_cast<uint16_t>(1u << s);
+                if (!(marks & kOnlineGroupRunning) || (marks & kOnlineIn104))
+                    highlight |= static_cast<uint16_t>(1u << s);
+            }
+        }
+        if (kind & kListHighlightOnline) {
+            // Online, each group word carries the marks of its group and of
+            // the device's address, so that the entry reported under the
+            // cursor tells the bus state of the side.
+            for (const auto& [word, group] : {std::pair{EntryWord::FirstGroup, first},
+                                              std::pair{EntryWord::SecondGroup, second}}) {
+                const uint16_t marks = onlineMarks(group, address, session.deviceMasks);
+                setEntryWord(entry, word, static_cast<uint16_t>(group | (marks & kOnlineMarkBits)), model);
             }
         }
         setEntryWord(entry, EntryWord::Highlight, highlight, model);

@@ -39,8 +39,8 @@ enum class EntryWord : uint16_t {
     Kind = 1,         // bits 8-11 its sides
     BandLine = 2,     // first line of its band
     Column = 3,       // column within the band
-    FirstGroup = 4,   // group of the first side, kNoGroup for none
-    SecondGroup = 5,  // group of the second side
+    FirstGroup = 4,   // group of the first side (kGroupNumberBits), kNoGroup for none; online marks above
+    SecondGroup = 5,  // group of the second side, as FirstGroup
     ErrorMark = 6,    // kEntryErrorMark
     Highlight = 7,    // low nibble: highlighted sides; kEntryLast, kEntryNewBand
     BandWidth = 8,    // on the first and last entry of a band
@@ -51,6 +51,16 @@ enum class EntryWord : uint16_t {
     SideLines = 13,   // 13 .. 16: lines of the four sides
 };
 inline constexpr uint16_t kEntryErrorMark = 0x100;
+
+// A side's group word: the group number in its low bits; in the online
+// display the marks of onlineMarks above it.
+inline constexpr uint16_t kGroupNumberBits = 0x3F;
+inline constexpr uint16_t kOnlineGroupRunning = 0x100;  // the group is marked in the status of request 108
+inline constexpr uint16_t kOnlineIn104 = 0x200;         // the address is in the bitmap of request 104
+inline constexpr uint16_t kOnlineIn103 = 0x400;         // ... of request 103 (active)
+inline constexpr uint16_t kOnlineIn101 = 0x800;         // ... of request 101
+inline constexpr uint16_t kOnlineIn102 = 0x1000;        // ... of request 102
+inline constexpr uint16_t kOnlineMarkBits = 0x1F00;
 inline constexpr uint16_t kEntryLast = 0x20;
 inline constexpr uint16_t kEntryNewBand = 0x40;
 

@@ -212,6 +212,8 @@ uint16_t keyField(const TableContext& table) { return layoutField(table.layout, 
 // The word of line `row` in a table view's content (its line table).
 uint16_t tableLineWord(const TableContext& table, const BusView& view, int row, int word) {
     const int at = 2 * row + word;
+    if (table.outsideLines != nullptr)
+        return row >= 0 && at < table.outsideLineWords ? table.outsideLines[at] : 0;
     if (view.content == nullptr || row < 0 || 2 * at + 1 >= table.contentBytes) return 0;
     return static_cast<uint16_t>(view.content[2 * at] | view.content[2 * at + 1] << 8);
 }

@@ -227,7 +227,8 @@ ViewEntry currentEntry(BusSession& session, uint16_t slot) {
     view->drawTo = 0;
     view->handler(*view, kViewUpdate);
     entry.word = static_cast<uint16_t>(view->drawFrom);
-    entry.second = static_cast<uint16_t>(view->drawTo);
+    // Online, the list's group word carries the bus marks above the number.
+    entry.second = static_cast<uint16_t>(view->drawTo & kGroupNumberBits);
     if (slot != kListView) {
         const TableContext* table = tableOf(session, slot);
         entry.second = table != nullptr ? table->tableNumber : 0;

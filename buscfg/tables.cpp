@@ -270,6 +270,7 @@ constexpr int kScreenColumns = 80;
 constexpr int kTableContentRow = 3;  // frame, heading, rule
 constexpr int kFormContentRow = 1;
 constexpr uint16_t kPlacedBit = 0x4000;
+constexpr uint16_t kErrorStackField = 108;  // the key field of the error-stack view
 constexpr uint16_t kHeadingEnd = 9;   // field code of a heading line without value
 constexpr char kFrame[] = "\xB3";
 constexpr char kCross = '\xC5';
@@ -519,14 +520,21 @@ struct Line {
 };
 
 Line lineAt(const TableContext& table, int line) {
+    if (table.outsideLines != nullptr) {
+        if (line < 0 || 2 * line + 1 >= table.outsideLineWords) return {};
+        return {table.outsideLines[2 * line], table.outsideLines[2 * line + 1]};
+    }
     return {contentWord(table, 2 * line), contentWord(table, 2 * line + 1)};
 }
 
+std::string specialLine(TableContext& table, const Line& l);
+
 std::string composeTableLine(TableContext& table, int line, std::vector<std::pair<int, int>>* cellSpans) {
     const Line l = lineAt(table, line);
+    const uint16_t type = l.descriptor & 0xF000;
+    if (type == kLineSpecial) return specialLine(table, l);
     std::string text = kFrame;
     text += ' ';
-    const uint16_t type = l.descriptor & 0xF000;
     if (type != kLineEntry && type != kLineFirstPiece && type != kLineNextPiece) return text;
     RoomReport noRoom(true);
     const EntryCells cells = formatEntry(table, l.descriptor & 0xFFF, 0, noRoom);
@@ -576,6 +584,12 @@ std::string specialLine(TableContext& table, const Line& l) {
             break;
         }
         case kLineCursorText & 0x7F00: {
+            if (table.outsideText != nullptr) {
+                const size_t at = l.value & 0x7FFF;
+                if (at >= table.outsideTextBytes) break;
+                text.append(table.outsideText + at, std::min<size_t>(l.descriptor & 0xFF, table.outsideTextBytes - at));
+                break;
+            }
             if (table.session == nullptr || table.session->cursor == nullptr) break;
             const auto buffer = table.session->cursor->textBuffer;
             const size_t at = l.value & 0x7FFF;
@@ -688,8 +702,44 @@ void appendHexDump(TableContext& table, int& words, int column, bool reply, Room
     }
 }
 
+// The decoded error stack of the device whose entry the table shows: the
+// stack's own line table becomes the view's, its lines pointing into the
+// decoded text.
+void buildErrorStackLines(TableContext& table) {
+    BusView& view = *table.view;
+    if (table.session != nullptr) {
+        // Always over this session's reply: the context outlives sessions.
+        ukl_fstack(0, table.session, &view);
+        ukl_fstack(kDecodeSelectedDevice, table.session, &view);
+    }
+    const BusErrorStack& stack = busSessionErrorStack();
+    table.outsideLines = stack.lineTable;
+    table.outsideLineWords = stack.lineTable != nullptr ? stack.lineWords : 0;
+    table.outsideText = stack.output;
+    table.outsideTextBytes = stack.output != nullptr && stack.end != nullptr
+                                 ? static_cast<size_t>(static_cast<const uint8_t*>(stack.end) -
+                                                       reinterpret_cast<const uint8_t*>(stack.output))
+                                 : 0;
+    view.contentWidth = static_cast<int16_t>(stack.lineWidth + 2);
+    view.labelWidth = view.valueWidth = 0;
+    view.firstLine = 1;
+    view.endLine = static_cast<int16_t>(std::max<int>(table.outsideLineWords / 2, 1));
+    // The cursor starts on the newest entry, the first line; a refresh
+    // keeps it where it was as far as the lines reach.
+    int16_t column = 0;
+    int row = getViewCursor(&column, view);
+    if (!(table.tableNumber & kPlacedBit)) row = view.firstLine;
+    row = std::clamp(row, static_cast<int>(view.firstLine), std::max<int>(view.firstLine, view.endLine - 1));
+    setViewCursor(static_cast<int16_t>(row), 0, view);
+    table.tableNumber |= kPlacedBit;
+}
+
 void buildLineTable(TableContext& table) {
     BusView& view = *table.view;
+    table.outsideLines = nullptr;
+    table.outsideLineWords = 0;
+    table.outsideText = nullptr;
+    table.outsideTextBytes = 0;
     RoomReport noRoom;
     table.collapsedColumns = 0;
     table.labelWidth = table.valueWidth = 0;
@@ -697,6 +747,10 @@ void buildLineTable(TableContext& table) {
     view.contentRow = static_cast<int16_t>(isForm(table) ? kFormContentRow : kTableContentRow);
     table.cellShown.fill(0);
     table.cellLength.fill(0);
+    if (columnField(table, 0) == kErrorStackField) {
+        buildErrorStackLines(table);
+        return;
+    }
     const int keyWords = keyListWords(table);
     const int count = dataColumns(table);
 

@@ -197,6 +197,13 @@ struct TableContext {
     std::array<uint16_t, kTableMaxColumns + 1> cellShown{};
     std::array<uint16_t, kTableMaxColumns> effectiveWidth{};
     std::array<uint16_t, kTableMaxColumns + 1> cellLength{};
+    // A line table kept outside the view's content (the decoded error
+    // stack): its words, and the text its 0x5C00 lines point into.  None
+    // for every other table.
+    const uint16_t* outsideLines = nullptr;
+    uint16_t outsideLineWords = 0;
+    const char* outsideText = nullptr;
+    size_t outsideTextBytes = 0;
 };
 
 // Fits the columns of a table wider than its window to a cursor on data

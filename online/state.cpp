@@ -357,13 +357,14 @@ void readBusDeviceMasks(BusDeviceMasks& masks, RequestContext& context) {
         uint8_t errorBit;
     };
     constexpr Single kSingles[] = {
-        {101, 0xE5, M::kBitmap101, 0x02},
-        {102, 0xE6, M::kBitmap102, 0x04},
-        {103, 0xE7, M::kBitmap103, 0x08},
-        {104, 0xE8, M::kBitmap104, 0x10},
+        {101, 0xE5, M::kBitmap101, M::kRead101Failed},
+        {102, 0xE6, M::kBitmap102, M::kRead102Failed},
+        {103, 0xE7, M::kBitmap103, M::kRead103Failed},
+        {104, 0xE8, M::kBitmap104, M::kRead104Failed},
     };
-    constexpr uint8_t kStatusError = 0x20;
-    constexpr uint8_t kAllErrors = 0x3E;
+    constexpr uint8_t kStatusError = M::kRead108Failed;
+    constexpr uint8_t kAllErrors = M::kRead101Failed | M::kRead102Failed | M::kRead103Failed |
+                                   M::kRead104Failed | M::kRead108Failed;
     constexpr int kTries = 2;
 
     int tries = 0;

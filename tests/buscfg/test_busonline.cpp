@@ -95,6 +95,43 @@ TEST(DeviceStatus, TheStateWordChoosesTheLineMessage) {
     }
 }
 
+TEST(DeviceStatus, OnlineMarksComeFromTheGroupStatusAndTheFourBitmaps) {
+    using M = BusDeviceMasks;
+    BusDeviceMasks masks;
+    masks.bytes[M::kStatus108 + 0] = 0x02;  // group 1 runs
+    masks.bytes[M::kStatus108 + 3] = 0x80;  // group 31 runs
+    setBit(masks, M::kBitmap104, 40);
+    setBit(masks, M::kBitmap103, 33);
+    setBit(masks, M::kBitmap103, 95);
+    setBit(masks, M::kBitmap101, 33);
+    setBit(masks, M::kBitmap102, 95);
+    struct Case {
+        const char* what;
+        uint16_t group, address;
+        uint8_t failed;  // error bits of the last read
+        uint16_t marks;
+    };
+    const Case cases[] = {
+        {"grouped, running, active, reported", 1, 33 | 0x100, 0, 0x0D00},
+        {"group not running", 2, 33 | 0x200, 0, 0x0C00},
+        {"last group, last address", 31, 95, 0, 0x1500},
+        {"no group", 32, 40, 0, 0x0200},
+        {"the group word's own marks are ignored", 0x0D01, 34, 0, 0x0100},
+        {"the side bits of the address are ignored", 32, 0x800 | 40, 0, 0x0200},
+        {"an address off the bus", 1, 31, 0, 0x0100},
+        {"108 not read", 1, 33, M::kRead108Failed, 0x0C00},
+        {"103 and 101 not read", 1, 33, M::kRead103Failed | M::kRead101Failed, 0x0100},
+        {"104 not read", 32, 40, M::kRead104Failed, 0},
+        {"102 not read", 31, 95, M::kRead102Failed, 0x0500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        masks.bytes[M::kErrorBits] = c.failed;
+        EXPECT_EQ(onlineMarks(c.group, c.address, &masks), c.marks);
+    }
+    EXPECT_EQ(onlineMarks(1, 33, nullptr), 0);
+}
+
 TEST(DeviceStatus, GroupBytes) {
     EXPECT_EQ(busGroupByte(33, 0x0C02), 2);
     EXPECT_EQ(busGroupByte(0x400 | 40, 0x20), 0xFE);
@@ -133,6 +170,71 @@ TEST_F(BusOnline, OpeningReadsTheBitmapsAndFindsTheMissingAndTheUnexpectedDevice
     cursorOn(33);
     busOnlineStep(kOnlineShowStatus, session());
     EXPECT_THAT(screen(), HasSubstr("not configured: 50"));
+}
+
+TEST_F(BusOnline, TheStatusLineTellsTheBusStateOfTheDeviceUnderTheCursor) {
+    // 34 flagged by the controller in 104 (sent inverted: a cleared bit).
+    std::vector<uint8_t> flagged(8, 0xFF);
+    flagged[0] = static_cast<uint8_t>(~(1u << 2));
+    line.sim.setBusBitmap(104, flagged);
+    busOnlineStep(kOnlineReadMasks, session());
+    struct Case {
+        uint16_t device;
+        const char* shown;  // nullptr: no status text at all
+    };
+    const auto step = [&](const Case& c) {
+        SCOPED_TRACE(c.device);
+        // The key that moves the cursor takes the message line away (the
+        // list of unexpected devices); the status line stands.
+        showMessage(kMsgRemoveByFlags, kRemoveMessageLine);
+        cursorOn(c.device);
+        busOnlineStep(kOnlineShowStatus, session());
+        for (const char* text : {"Device active on the bus", "Device flagged", "not reported"}) {
+            if (c.shown != nullptr && std::string(text) == c.shown)
+                EXPECT_THAT(screen(), HasSubstr(text));
+            else
+                EXPECT_THAT(screen(), testing::Not(HasSubstr(text)));
+        }
+    };
+    // A flagged device whose group does not run shows the group's state.
+    for (const Case& c : {Case{33, "Device active on the bus"}, Case{34, "Device active on the bus"},
+                          Case{35, "not reported"}, Case{40, nullptr}})
+        step(c);
+
+    // Group 1 started: its devices are no longer waiting for their group.
+    cursorOn(33);
+    session().mode = 203;
+    busOnlineStep(kOnlineStartFunction, session());
+    EXPECT_EQ(masks.bytes[BusDeviceMasks::kStatus108], 0x02);
+    step({33, nullptr});
+    step({34, "Device flagged"});
+}
+
+TEST_F(BusOnline, TheOnlineListHighlightsSidesWhoseGroupDoesNotRunOrThatAreFlagged) {
+    std::vector<uint8_t> flagged(8, 0xFF);
+    flagged[1] = static_cast<uint8_t>(~(1u << 0));  // 40
+    line.sim.setBusBitmap(104, flagged);
+    busOnlineStep(kOnlineReadMasks, session());
+    const auto highlighted = [&](uint16_t address) {
+        BusView& list = view(kListView);
+        list.style &= static_cast<uint16_t>(~kViewPrepared);
+        list.handler(list, kViewPrepare);
+        for (uint16_t i = 1; i <= displayCount(model()); ++i) {
+            const uint16_t entry = displayEntry(0, i, model());
+            if ((entryWord(entry, EntryWord::Address, model()) & 0x7F) == address)
+                return (entryWord(entry, EntryWord::Highlight, model()) & 0x0F) != 0;
+        }
+        ADD_FAILURE() << "no entry for " << address;
+        return false;
+    };
+    EXPECT_TRUE(highlighted(33));   // group 1 not started
+    EXPECT_TRUE(highlighted(40));   // no group, flagged
+    cursorOn(33);
+    session().mode = 203;
+    busOnlineStep(kOnlineStartFunction, session());
+    EXPECT_FALSE(highlighted(33));
+    EXPECT_FALSE(highlighted(34));
+    EXPECT_TRUE(highlighted(35));   // group 2 still stopped
 }
 
 TEST_F(BusOnline, TheListOfUnexpectedDevicesIsCutAfter24Characters) {
@@ -210,6 +312,80 @@ TEST_F(BusOnline, EnterReadsTheDevicesStackShowsItAndTheIdleCodeReadsItAgain) {
     EXPECT_EQ(session().mode, 201);
     EXPECT_EQ(session().currentView, kListView);
     EXPECT_FALSE(viewOpen(kPropertiesView));
+}
+
+TEST_F(BusOnline, TheDevicesStackShowsItsDecodedLinesAndTheRefreshKeepsTheCursorLine) {
+    // 33's stack: an input discrepancy, a configuration mismatch, and an
+    // entry the device file has no text for.
+    std::vector<sim::Simulator::BusDevice> devices;
+    sim::Simulator::BusDevice d;
+    d.address = 33;
+    d.group = 1;
+    d.stack = {0x00, 0x05, 0, 0, 0, 0, 0, 0, 0, 0,
+               0x01, 0x10, 0x00, 0x01, 0x00, 0x02, 0x0F, 0x00,
+               0x00, 0x15, 0x00, 0x01, 0x00, 0x04, 0x12, 0x34, 0x56, 0x78,
+               0x00, 0x16, 0x00, 0x01, 0x00, 0x00};
+    devices.push_back(d);
+    line.sim.setBusDevices(devices);
+    cursorOn(33);
+    busOnlineStep(kOnlineErrorStack, session());
+
+    std::vector<std::string> shown;
+    int waits = 0;
+    console.onWait([&](int) {
+        shown.push_back(screen());
+        if (++waits == 1) console.scriptEvent(keys::kDown);
+        else if (waits == 2) system.clock += 60'000;  // no key for the idle interval
+    });
+    EXPECT_EQ(busOnlineStep(kOnlineRunFunction, session()), kOnlineSend | kOnlineRefresh);
+    ASSERT_FALSE(shown.empty());
+    const std::string bar = "\xB3";
+    EXPECT_THAT(shown.front(), HasSubstr("F-10 " + bar + " 01 " + bar + " 0 " + bar + " Input discrepancy on inputs 0-3"));
+    EXPECT_THAT(shown.front(), HasSubstr("S-15 " + bar + " 01 " + bar + " 0 " + bar +
+                                        " Configuration mismatch: $1234 expected, $5678 found"));
+    EXPECT_THAT(shown.front(), HasSubstr("S-16 " + bar + " 01 " + bar + " 0 " + bar + "       --------------"));
+    EXPECT_THAT(shown.front(), HasSubstr("No.")) << "the error-stack heading";
+
+    // Read again on the idle code and shown anew: the cursor stays on the
+    // second line.
+    EXPECT_EQ(getViewCursor(nullptr, view(kPropertiesView)), 2);
+    shown.clear();
+    std::vector<int16_t> rows;
+    console.onWait([&](int) {
+        shown.push_back(screen());
+        rows.push_back(getViewCursor(nullptr, view(kPropertiesView)));
+        console.scriptEvent(keys::kEsc);
+    });
+    busOnlineStep(kOnlineRunFunction, session());
+    console.onWait({});
+    ASSERT_FALSE(shown.empty());
+    EXPECT_THAT(shown.front(), HasSubstr("Input discrepancy on inputs 0-3"));
+    EXPECT_EQ(rows.front(), 2);
+    EXPECT_EQ(session().mode, 201);
+}
+
+TEST_F(BusOnline, ALongStackScrollsToItsLastLine) {
+    // Sixty entries without text, one line each, stations 1 to 60.
+    sim::Simulator::BusDevice d;
+    d.address = 33;
+    d.group = 1;
+    d.stack = {0x00, 0x05, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (uint8_t station = 1; station <= 60; ++station)
+        d.stack.insert(d.stack.end(), {0x00, 0x16, 0x00, station, 0x00, 0x00});
+    line.sim.setBusDevices({d});
+    cursorOn(33);
+    busOnlineStep(kOnlineErrorStack, session());
+    std::string last;
+    int waits = 0;
+    console.onWait([&](int) {
+        last = screen();
+        console.scriptEvent(++waits <= 4 ? keys::kPgDn : keys::kEsc);
+    });
+    busOnlineStep(kOnlineRunFunction, session());
+    console.onWait({});
+    EXPECT_THAT(last, HasSubstr("S-16 \xB3 3C \xB3"));
+    EXPECT_THAT(last, testing::Not(HasSubstr("S-16 \xB3 01 \xB3")));
+    EXPECT_EQ(session().mode, 201);
 }
 
 TEST_F(BusOnline, DeviceIdAndDiagnosticsShowTheirTablesUntilF10OrEsc) {

@@ -572,6 +572,14 @@ struct Simulator::Impl {
             for (Simulator::BusDevice& device : devices)
                 if (datum < 32 && device.group == datum)
                     device.active = code == 106;
+            // The status of 108 holds one bit per running group.
+            if (datum < 32) {
+                const uint8_t bit = uint8_t(1u << (datum % 8));
+                if (code == 106)
+                    busStatus[datum / 8] |= bit;
+                else
+                    busStatus[datum / 8] &= uint8_t(~bit);
+            }
             handled(code, code == 106 ? "group started" : "group stopped");
             return {uint8_t(code == 106 ? 0xEA : 0xEB), {}};
         }
