@@ -154,7 +154,8 @@ TEST_F(BusReplies, TheBusDiagnosticsAreShownFieldByField) {
 
 // Enter on each device reads its stack (100) and the session's decoder
 // decodes it with the shipped files: every entry has its line, and every
-// line has its text but that of the one code left without.
+// line has its text but that of the one code left without; view 3 shows
+// the lines.
 TEST_F(BusReplies, EveryStackOfTheBusDecodesWithTheShippedTexts) {
     for (const SampleStackDevice& device : sampleStackDevices()) {
         SCOPED_TRACE(device.what);
@@ -190,11 +191,19 @@ TEST_F(BusReplies, EveryStackOfTheBusDecodesWithTheShippedTexts) {
             EXPECT_EQ(texts[i].find("<****>"), std::string::npos);
         }
 
-        // Esc ends the display.
-        console.onWait([&](int) { console.scriptEvent(keys::kEsc); });
+        // View 3 shows the decoded lines; Esc ends the display.
+        std::string screen;
+        console.onWait([&](int) {
+            if (screen.empty()) screen = console.screenText();
+            console.scriptEvent(keys::kEsc);
+        });
         busOnlineStep(kOnlineRunFunction, session());
         console.onWait({});
         EXPECT_EQ(session().mode, 201);
+        for (int n = 1; n < stack.lineWords / 2; ++n) {
+            const std::string line(stack.output + stack.lineTable[2 * n + 1], stack.lineTable[2 * n] & 0xFF);
+            EXPECT_NE(screen.find(line), std::string::npos) << line << "\n" << screen;
+        }
     }
 }
 
