@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -28,11 +29,13 @@ namespace benchprogram {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+constexpr uint16_t kFailSafeProgram = 2;
 constexpr uint16_t kStandardProgram = 3;
 
 // A program folder of its own: the program, its library and the run-time
-// files, and the standard settings naming an empty project in it.
-inline bool prepareFolder(const fs::path& folder, const fs::path& project) {
+// files, and the settings of the program kind (2 fail-safe, 3 standard)
+// naming an empty project in it.
+inline bool prepareFolder(const fs::path& folder, const fs::path& project, uint16_t kind = kStandardProgram) {
     std::error_code error;
     for (const char* name : {"zlkvg", "libvgcomm.so"})
         fs::copy_file(fs::path(ZLKVG_BIN_DIR) / name, folder / name, error);
@@ -50,9 +53,9 @@ inline bool prepareFolder(const fs::path& folder, const fs::path& project) {
     static char programText[kPathSize];
     std::snprintf(programText, sizeof programText, "%s", folder.c_str());
     setProgramDirectoryText(programText);
-    g_programKind = kStandardProgram;
-    g_headerUnits = 7;
-    g_headerBytes = 4 * 7;
+    g_programKind = kind;
+    g_headerUnits = kind == kFailSafeProgram ? 9 : 7;
+    g_headerBytes = static_cast<uint16_t>(4 * g_headerUnits);
     static char printerFile[kPathSize];
     static char projectPath[kPathSize];
     static char rememberedPath[kPathSize];
@@ -124,19 +127,22 @@ inline double cpuSeconds(pid_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// The program started as `zlkvg ST` in a fresh program folder made from
-// `pattern` (a mkdtemp pattern), on an 80 x 25 pseudo-terminal whose master
-// side comes back in `master`, with COM1 on the simulator's device.  Gives
-// the child's process id, or -1 after a message on the error output.
+// The program started as `zlkvg ST` (`zlkvg FS` for the fail-safe kind) in
+// a fresh program folder made from `pattern` (a mkdtemp pattern), on an
+// 80 x 25 pseudo-terminal whose master side comes back in `master`, with
+// COM1 on the simulator's device; `project`, when given, writes the
+// project's files into its folder first.  Gives the child's process id, or
+// -1 after a message on the error output.
 inline pid_t startProgramOnController(const char* name, char* pattern, const std::string& device,
-                                      fs::path& folder, int& master) {
+                                      fs::path& folder, int& master, uint16_t kind = kStandardProgram,
+                                      const std::function<bool(const fs::path&)>& project = {}) {
     const char* made = ::mkdtemp(pattern);
     if (made == nullptr) {
         std::fprintf(stderr, "%s: cannot make a program folder\n", name);
         return -1;
     }
     folder = made;
-    if (!prepareFolder(folder, folder / "project")) {
+    if (!prepareFolder(folder, folder / "project", kind) || (project && !project(folder / "project"))) {
         std::fprintf(stderr, "%s: cannot prepare %s\n", name, folder.c_str());
         return -1;
     }
@@ -152,7 +158,7 @@ inline pid_t startProgramOnController(const char* name, char* pattern, const std
         if (::chdir(folder.c_str()) != 0) ::_exit(127);
         ::setenv("ZLKVG_COM1", device.c_str(), 1);
         ::setenv("TERM", "xterm-256color", 1);
-        ::execl("./zlkvg", "zlkvg", "ST", static_cast<char*>(nullptr));
+        ::execl("./zlkvg", "zlkvg", kind == kFailSafeProgram ? "FS" : "ST", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     return child;

@@ -10,6 +10,18 @@
 // variables) answered in each span.  Expected: below 2 % of a core and at
 // most 26 value requests in five seconds.
 //
+// Then the address job of the bus configurator: zlkvg FS on a fail-safe
+// project with its bus configuration ("KR_LNK.KNF": the management device
+// 32, which is the Project LD, and the I/O devices 33 to 35) and the
+// linked program the simulator holds as well; the simulator's bus lacks
+// device 35 and its address job never ends.  After the first password,
+// "On-line", "Keyralink", F9 and "Set device address" start the job, and
+// the program polling it (98) is measured for five seconds: below 2 % of a
+// core and at most 26 polls, or the benchmark fails.
+//
+// Every span is held to its bounds: the benchmark ends with status 1 when
+// one passes them (or a step does not come).
+//
 //     status_poll_idle [seconds]
 #include <pty.h>
 #include <signal.h>
@@ -21,6 +33,7 @@
 #include <cstring>
 #include <vector>
 
+#include "busbench.h"
 #include "lang/lang.h"
 #include "lang/statement.h"
 #include "programrun.h"
@@ -89,9 +102,144 @@ Span measure(Terminal& terminal, pid_t child, const sim::Simulator& controller, 
     return span;
 }
 
-void report(const char* what, const Span& span) {
-    std::printf("  %-22s CPU %.3f s (%.1f %% of one core), value requests %d\n", what, span.cpu,
-                100.0 * span.cpu / span.wall, span.polls);
+// The bounds of a span, given for five seconds and scaled to the span's
+// length: a share of one core and a number of requests.
+constexpr double kCoreShareBound = 0.02;
+constexpr int kRequestsIn5Seconds = 26;
+
+// Prints the figures of a span; false, with the bound passed on the error
+// output, when the span passed one of its bounds.
+bool report(const char* what, const Span& span, const char* requests = "value requests") {
+    std::printf("  %-22s CPU %.3f s (%.1f %% of one core), %s %d\n", what, span.cpu, 100.0 * span.cpu / span.wall,
+                requests, span.polls);
+    const int requestBound = static_cast<int>(kRequestsIn5Seconds * span.wall / 5.0 + 0.5);
+    const bool cpuOk = span.cpu < kCoreShareBound * span.wall;
+    const bool requestsOk = span.polls <= requestBound;
+    if (!cpuOk)
+        std::fprintf(stderr, "status_poll_idle: %s: %.1f %% of one core, the bound is %.0f %%\n", what,
+                     100.0 * span.cpu / span.wall, 100.0 * kCoreShareBound);
+    if (!requestsOk)
+        std::fprintf(stderr, "status_poll_idle: %s: %d %s, the bound is %d\n", what, span.polls, requests,
+                     requestBound);
+    return cpuOk && requestsOk;
+}
+
+// The bus of the address job.
+constexpr uint16_t kManagementDevice = 32;
+constexpr uint16_t kMissingDevice = 35;
+constexpr uint16_t kManagementKind = 0x0C20;  // may be management device and Project LD
+constexpr uint16_t kIoKind = 0x0001;
+constexpr uint8_t kAddressPoll = 98;
+
+// The linked program of the project "PROJECT": its 64 header bytes and no
+// block, the link header (bytes 32-63) with the name and a stamp, CRC
+// 0xFFFF.
+std::vector<uint8_t> linkedProgram() {
+    std::vector<uint8_t> file(64, 0);
+    std::memcpy(file.data(), "04A0", 4);
+    std::memcpy(file.data() + 32, "PROJECT         ", 16);
+    file[40] = 0x61, file[41] = 0x3E;  // date
+    file[42] = 0x0C, file[43] = 0x2A;  // time
+    file[62] = 0xFF, file[63] = 0xFF;
+    return file;
+}
+
+// The project's files: the bus configuration as the configurator saves it
+// and the linked program.
+bool writeBusProject(const fs::path& project) {
+    BenchScreen screen(80, 25);
+    static char projectPath[kPathSize];
+    std::snprintf(projectPath, sizeof projectPath, "%s", project.c_str());
+    SessionRecord record{};
+    record.projectPath = projectPath;
+    BusSession session;
+    session.request.session = &record;
+    if (openBusWork(session) != 0) return false;
+    BusConfigModel& model = *session.model;
+    bool inserted = insertDeviceRecord(0, 0xFF, benchDeviceSource(kManagementDevice, kManagementKind, 0x0100), {},
+                                       model) != 0;
+    for (uint16_t address = 33; address <= kMissingDevice; ++address)
+        inserted = inserted && insertDeviceRecord(0, 0xFF, benchDeviceSource(address, kIoKind, 0x0100), {}, model) != 0;
+    model.setHeader(ModelWord::ManagementDevice, kManagementDevice);
+    model.setHeader(ModelWord::ProjectLd, kManagementDevice);
+    std::vector<uint8_t> image(kWorkingImageLimit);
+    const uint16_t length = inserted ? buildBusConfigImage(image, session) : 0;
+    releaseBusWork(session);
+    if (length == 0) return false;
+    const std::vector<uint8_t> linked = linkedProgram();
+    return plat::replaceFile((project / kSavedImageName).string(), std::span<const uint8_t>(image.data(), length)) ==
+               0 &&
+           plat::replaceFile((project / "PROJECT.SPS").string(), linked) == 0;
+}
+
+// The address job polled for `seconds`; 0 when it ran within its bounds.
+int addressJob(int seconds) {
+    sim::Config config;  // fail-safe, station 1
+    config.modelLineTime = true;
+    sim::Simulator controller(config);
+    std::vector<sim::Simulator::BusDevice> devices;
+    for (uint8_t address = kManagementDevice; address <= kMissingDevice; ++address) {
+        sim::Simulator::BusDevice device;
+        device.address = address;
+        device.present = address != kMissingDevice;
+        device.group = 32;  // in no group
+        devices.push_back(device);
+    }
+    controller.setBusDevices(devices);
+    sim::Simulator::AddressJob endless;
+    endless.neverEnds = true;
+    controller.setAddressJob(endless);
+    const std::vector<uint8_t> linked = linkedProgram();
+    controller.setLinkHeader(std::vector<uint8_t>(linked.begin() + 32, linked.end()));
+    if (!controller.start()) {
+        std::fprintf(stderr, "status_poll_idle: no pseudo-terminal for the simulator\n");
+        return 1;
+    }
+    char pattern[] = "/tmp/zlkvg-addressXXXXXX";
+    fs::path folder;
+    int master = -1;
+    const pid_t child = startProgramOnController("status_poll_idle", pattern, controller.devicePath(), folder, master,
+                                                 benchprogram::kFailSafeProgram, writeBusProject);
+    if (child < 0) {
+        std::error_code error;
+        if (!folder.empty()) fs::remove_all(folder, error);
+        controller.stop();
+        return 1;
+    }
+
+    Terminal terminal(master);
+    int status = 1;
+    auto step = [&](const char* keys, const char* expected) {
+        terminal.mark();
+        terminal.type(keys);
+        if (terminal.waitFor(expected, 30)) return true;
+        std::fprintf(stderr, "status_poll_idle: \"%s\" did not come; the terminal got:\n%s\n", expected,
+                     terminal.output().c_str());
+        return false;
+    };
+    // The first password, chosen and confirmed; "On-line", "Keyralink";
+    // F9 (the xterm form) opens " Display ", "D" sets the address of the
+    // one missing device.
+    if (step("", "New password:") && step("RELAY7\r", "Confirm new password:") && step("RELAY7\r", "ocumentation") &&
+        step("o", "eyralink") && step("k", "Project LD : 32") && step("\x1b[20~", "evice address")) {
+        terminal.type("d");
+        terminal.drain(1000);
+        if (controller.addressJobAddress() != kMissingDevice) {
+            std::fprintf(stderr, "status_poll_idle: no address job runs for device %u; the terminal got:\n%s\n",
+                         kMissingDevice, terminal.output().c_str());
+        } else {
+            std::printf("address job of the bus configurator, device %u missing, %d s:\n", kMissingDevice, seconds);
+            const Span span = measure(terminal, child, controller, seconds, kAddressPoll);
+            status = report("address job polled", span, "polls (98)") ? 0 : 1;
+        }
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(master);
+    controller.stop();
+    std::error_code error;
+    fs::remove_all(folder, error);
+    return status;
 }
 
 }  // namespace
@@ -141,19 +289,19 @@ int main(int argc, char** argv) {
         step("l", "Ind.Adr")) {
         std::printf("dynamic program display of OB001, %d s each:\n", seconds);
         terminal.drain(500);
-        report("display idle", measure(terminal, child, controller, seconds));
+        bool within = report("display idle", measure(terminal, child, controller, seconds));
         terminal.type("\r");
         terminal.drain(3000);
-        report("recording running", measure(terminal, child, controller, seconds));
+        within = report("recording running", measure(terminal, child, controller, seconds)) && within;
         if (step("\x1b", "ptions")) {
             terminal.drain(500);
-            report("online menu", measure(terminal, child, controller, seconds));
+            within = report("online menu", measure(terminal, child, controller, seconds)) && within;
             // F4 (the xterm form the terminal sends) starts the status;
             // the first poll shows MW 0.00 = 1 in hexadecimal.
             if (step("v", "Status displ.") && step("\x1bOS", "0001")) {
                 terminal.drain(500);
-                report("variable status", measure(terminal, child, controller, seconds, 42));
-                status = 0;
+                within = report("variable status", measure(terminal, child, controller, seconds, 42)) && within;
+                status = within ? 0 : 1;
             }
         }
     }
@@ -163,5 +311,6 @@ int main(int argc, char** argv) {
     controller.stop();
     std::error_code error;
     fs::remove_all(folder, error);
-    return status;
+    const int jobStatus = addressJob(seconds);
+    return status != 0 ? status : jobStatus;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "busconfigurator.h"
+#include "busonlinefixture.h"
 #include "buscfg/busonline.h"
 #include "buscfg/configurator.h"
 #include "buscfg/devicelist.h"
@@ -16,7 +16,6 @@
 #include "buscfg/messages.h"
 #include "buscfg/session.h"
 #include "buscfg/views.h"
-#include "controllerline.h"
 #include "screenwrites.h"
 #include "online/messages.h"
 #include "platform/calltrace.h"
@@ -142,12 +141,11 @@ TEST(DeviceStatus, GroupBytes) {
 // The online configurator on the example bus (MD 32 made the Project LD),
 // the simulator holding the bus: 32, 33, 34 (group 1), 40 and 41 present
 // and active, 35 (group 2) missing, 50 present and not configured.
-class BusOnline : public BusConfiguratorFixture {
+class BusOnline : public BusOnlineFixture {
 protected:
     void SetUp() override {
-        BusConfiguratorFixture::SetUp();
+        BusOnlineFixture::SetUp();
         exampleBus(bus);
-        writeConfiguration(bus, kSavedImageName);
         std::vector<sim::Simulator::BusDevice> devices;
         for (uint8_t a : {32, 33, 34, 35, 40, 41, 50}) {
             sim::Simulator::BusDevice d;
@@ -157,47 +155,11 @@ protected:
             d.stack = {0x00, 0x05, 0x00, 0x00, 0x00};
             devices.push_back(d);
         }
-        line.sim.setBusDevices(devices);
-        ASSERT_TRUE(line.open(project()));
-        session().request = line.context;
-        session().deviceMasks = &masks;
-        ASSERT_EQ(open(201, kBusOnline), 0);
+        ASSERT_NO_FATAL_FAILURE(openOnline(devices));
         // The address job asks the MD to be the Project LD.
         model().setHeader(ModelWord::ProjectLd, 32);
         g_busRepaint = 1;
     }
-    void TearDown() override {
-        close();
-        line.close();
-        BusConfiguratorFixture::TearDown();
-    }
-
-    // Puts the list cursor on a device.
-    void cursorOn(uint16_t address) {
-        BusView& list = view(kListView);
-        list.handler(list, kViewPrepare);
-        list.drawFrom = static_cast<int16_t>(address);
-        list.handler(list, -7);
-    }
-    // The request codes sent since the last mark, without the connect.
-    std::vector<int> requestsSinceMark() const {
-        std::vector<int> codes = line.requestCodes();
-        codes.erase(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(std::min(mark_, codes.size())));
-        return codes;
-    }
-    void mark() { mark_ = line.requestCodes().size(); }
-    // The data of the last frame of a request.
-    std::vector<uint8_t> lastData(uint8_t code) const {
-        std::vector<uint8_t> data;
-        for (const sim::Frame& f : line.sim.receivedFrames())
-            if (f.code() == code && f.kind() != 3 && f.kind() != 4) data = f.data;
-        return data;
-    }
-
-    BusModelBuilder bus;
-    BusDeviceMasks masks;
-    ControllerLine line;
-    size_t mark_ = 0;
 };
 
 TEST_F(BusOnline, OpeningReadsTheBitmapsAndFindsTheMissingAndTheUnexpectedDevice) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/memory_console.h"
 
@@ -21,6 +22,21 @@ inline bool written(const plat::MemoryConsole& console, const std::string& text)
         }
     }
     return false;
+}
+
+// The rows of every text written to the console since its logs were
+// cleared, in the order written.
+inline std::vector<std::string> writtenRows(const plat::MemoryConsole& console) {
+    std::vector<std::string> rows;
+    for (const auto& rect : console.rectWrites()) {
+        for (int16_t y = 0; y < rect.h; ++y) {
+            std::string line;
+            for (int16_t x = 0; x < rect.w; ++x)
+                line += static_cast<char>(rect.cells[static_cast<size_t>(y * rect.w + x)].ch);
+            rows.push_back(std::move(line));
+        }
+    }
+    return rows;
 }
 
 }  // namespace testing_support
