@@ -18,6 +18,7 @@
 
 #include "busdata.h"
 #include "busimage.h"
+#include "busstacks.h"
 #include "configdb.h"
 #include "controllerinfo.h"
 #include "link/link.h"
@@ -50,29 +51,6 @@ constexpr const char* kControllerBus = "KN1_CONTROLLER_MD.KN1";
 // The head of a decoded stack line: "F-10 │ 01 │ 0 │ ".
 std::string head(const char* kind, const char* station) {
     return std::string(kind) + " " + kBar + " " + station + " " + kBar + " 0 " + kBar + " ";
-}
-
-// A device's error stack as request 100 returns it: a header of five
-// big-endian words (word 0 their number), then entries of code, station and
-// parameter count, big-endian, and the parameter bytes.
-struct StackEntry {
-    uint16_t code;
-    uint16_t station;
-    std::vector<uint8_t> parameters;
-};
-std::vector<uint8_t> deviceStack(const std::vector<StackEntry>& entries) {
-    std::vector<uint8_t> bytes = {0, 5, 0, 0, 0, 0, 0, 0, 0, 0};
-    auto word = [&bytes](uint16_t value) {
-        bytes.push_back(static_cast<uint8_t>(value >> 8));
-        bytes.push_back(static_cast<uint8_t>(value & 0xFF));
-    };
-    for (const StackEntry& e : entries) {
-        word(e.code);
-        word(e.station);
-        word(static_cast<uint16_t>(e.parameters.size()));
-        bytes.insert(bytes.end(), e.parameters.begin(), e.parameters.end());
-    }
-    return bytes;
 }
 
 // The identification request 99 returns, big-endian words: their number,
@@ -165,7 +143,7 @@ TEST(BusOnline, NewUserWorksOnTheBusTheControllerHolds) {
     std::vector<sim::Simulator::BusDevice> devices;
     for (uint8_t address : {33, 34}) devices.push_back({address, true, true, kNoGroup, 0xE4, {}});
     devices.push_back({40, true, true, 1, 0xE4,
-                       deviceStack({{0x0110, 0x0001, {0x0F}}, {0x0014, 0x0001, {0x5D, 0xC0, 0x05}}})});
+                       busStackBytes({{0x0110, 0x0001, {0x0F}}, {0x0014, 0x0001, {0x5D, 0xC0, 0x05}}})});
     devices.push_back({41, true, true, 1, 0xE4, {}});
     devices.push_back({42, false, false, 2, 0xE4, {}});
     devices.push_back({43, true, true, 2, 0xE4, {}});
