@@ -284,6 +284,7 @@ struct DescriptionCatalogue {
     uint16_t allowedActivations = 0;
     uint16_t jobAddress = 0;      // the address job of the online functions
     uint16_t jobRetries = 0;
+    bool jobReported = false;     // the job's outcome stands on the message lines
     uint16_t* formResult = nullptr;  // the form view's result record
     uint16_t changedWord = 0;
     uint16_t pageValues[8] = {};

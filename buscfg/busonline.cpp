@@ -143,9 +143,21 @@ void readMasks(BusSession& session) {
     showMessage(kMsgRemove, 0);
 }
 
+// The outcome of setting an address (or why it was refused) stays on the
+// message lines until the next key: the repaint that follows the function
+// would otherwise put the state of the device under the cursor over it at
+// once, and the user would never learn whether the address was set.
+void keepAddressReport(BusSession& session) {
+    if (session.catalogue != nullptr) session.catalogue->jobReported = true;
+}
+
 // Step 1: the bus state of the device under the list cursor, and the
 // devices on the bus that are not configured.
 uint16_t showDeviceStatus(BusSession& session) {
+    if (session.catalogue != nullptr && session.catalogue->jobReported) {
+        session.catalogue->jobReported = false;
+        return 0;
+    }
     const ListEntry entry = currentListEntry(session);
     if (entry.valid) {
         const uint16_t message = deviceStatusMessage(entry.word, entry.state);
@@ -241,6 +253,11 @@ uint16_t showReply(BusSession& session) {
             view->lastKey = kViewNoKey;
             ukl_fstack(1, &session, view);
             restartWaitProgress();
+            // The request is sent again for the device the view shows:
+            // reading the bitmaps meanwhile (the session's idle refresh)
+            // clears the send datum.
+            if (const TableContext* table = replyTable(session))
+                setSendDatum(session, static_cast<uint8_t>(table->tableNumber));
             return finishStep(kOnlineSend | kOnlineRefresh, session);
         }
         // A step that reads no key (no window, display only, a hotkey)
@@ -254,6 +271,7 @@ uint16_t showReply(BusSession& session) {
 uint16_t addressJobBroken(BusSession& session) {
     closeWaitProgress();
     showMessage(kMsgLine, msg::kAddressJobAbnormal);
+    keepAddressReport(session);
     return finishStep(kOnlineFunctionEnds, session);
 }
 
@@ -294,6 +312,7 @@ uint16_t pollAddressJob(BusSession& session) {
                     showMessage(kMsgLine, addressJobStatusMessage(status));
                 }
                 closeWaitProgress();
+                keepAddressReport(session);
                 return finishStep(kOnlineFunctionEnds, session);
             }
             break;
@@ -347,11 +366,13 @@ uint16_t startAddressJob(BusSession& session) {
     BusDeviceMasks& masks = *session.deviceMasks;
     if ((model.header(ModelWord::ManagementDevice) & 0x7F) != (model.header(ModelWord::ProjectLd) & 0x7F)) {
         showMessage(kMsgLine, msg::kProjectLdNotManagement);
+        keepAddressReport(session);
         return finishStep(kOnlineToIdle, session);
     }
     const uint8_t missing = masks.bytes[BusDeviceMasks::kMissingCount];
     if (missing == 0) {
         showMessage(kMsgLine, msg::kNoMissingDevice);
+        keepAddressReport(session);
         return finishStep(kOnlineToIdle, session);
     }
     auto isMissing = [&](uint16_t address) {
@@ -368,6 +389,7 @@ uint16_t startAddressJob(BusSession& session) {
     }
     if (!isMissing(address)) {
         showMessage(kMsgLine, msg::kNotMissingDevice);
+        keepAddressReport(session);
         return finishStep(kOnlineToIdle, session);
     }
     if (session.catalogue == nullptr || !prepareReply(session, kShortReplyCapacity))

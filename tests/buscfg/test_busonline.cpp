@@ -314,6 +314,23 @@ TEST_F(BusOnline, EnterReadsTheDevicesStackShowsItAndTheIdleCodeReadsItAgain) {
     EXPECT_FALSE(viewOpen(kPropertiesView));
 }
 
+// The session's idle refresh reads the bitmaps while the stack is shown,
+// which clears the send datum: the stack read again on the view's idle
+// code is still the shown device's.
+TEST_F(BusOnline, TheStackReadAgainAfterTheBitmapsIsTheShownDevices) {
+    cursorOn(33);
+    busOnlineStep(kOnlineErrorStack, session());
+    busOnlineStep(kOnlineReadMasks, session());
+    console.onWait([&](int timeoutMs) { system.clock += static_cast<uint64_t>(timeoutMs > 0 ? timeoutMs : 100); });
+    mark();
+    EXPECT_EQ(busOnlineStep(kOnlineRunFunction, session()), kOnlineSend | kOnlineRefresh);
+    console.onWait({});
+    EXPECT_EQ(requestsSinceMark(), std::vector<int>{100});
+    EXPECT_EQ(lastData(100), std::vector<uint8_t>{33});
+    EXPECT_EQ(g_busLastReplyCode, 0xE4);
+    EXPECT_EQ(session().mode, 208);
+}
+
 TEST_F(BusOnline, TheDevicesStackShowsItsDecodedLinesAndTheRefreshKeepsTheCursorLine) {
     // 33's stack: an input discrepancy, a configuration mismatch, and an
     // entry the device file has no text for.
@@ -618,6 +635,29 @@ TEST_F(AddressJob, RefusalsBeforeAnyRequest) {
         EXPECT_FALSE(session().flags & kBusJobPending);
         EXPECT_EQ(session().mode, 201);
         EXPECT_THAT(requestsSinceMark(), testing::Not(testing::Contains(96)));
+    }
+}
+
+// The outcome of setting an address, or why it was refused, stays through
+// the repaint that follows the function: its status step leaves the
+// message lines alone once, the next one shows the bus again.
+TEST_F(AddressJob, TheOutcomeStaysThroughTheRepaintThatFollows) {
+    struct Case {
+        const char* what;
+        uint16_t projectLd;
+    };
+    const Case cases[] = {{"the address set", 32}, {"refused: the Project LD is not the MD", 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        line.sim.setAddressJob({});
+        model().setHeader(ModelWord::ProjectLd, c.projectLd);
+        runJob(33);
+        ASSERT_EQ(session().mode, 201);
+        console.clearLogs();
+        busOnlineStep(kOnlineShowStatus, session());
+        EXPECT_FALSE(written(console, "not configured")) << screen();
+        busOnlineStep(kOnlineShowStatus, session());
+        EXPECT_TRUE(written(console, "Devices on the bus that are not configured: 50")) << screen();
     }
 }
 

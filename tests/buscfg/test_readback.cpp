@@ -86,9 +86,7 @@ protected:
     }
     // DB002 naming the fieldbus data block, and that block.
     void putConfiguration(const std::vector<uint8_t>& data, uint8_t db = kFieldbusDb) {
-        std::vector<uint8_t> config(40, 0);
-        config[15] = db;
-        line.sim.putBlock(0x08, 2, controllerDataBlock(2, config));
+        line.sim.putBlock(0x08, 2, controllerDataBlock(2, testing_support::configurationDbData(db)));
         line.sim.putBlock(0x08, db, controllerDataBlock(db, data));
     }
     uint16_t readBack() { return readBusConfigFromController(bus.session()); }
@@ -104,12 +102,7 @@ private:
 
 // The data region of a committed generated file.
 std::vector<uint8_t> goldenData(const std::string& name, uint16_t& mainDb) {
-    testing_support::BusDataFile file;
-    std::string problem;
-    const std::string bytes = testing_support::readFile(std::string(testpaths::kSourceDir) + "/tests/buscfg/golden/" + name);
-    EXPECT_TRUE(testing_support::readBusDataFile(bytes, file, problem)) << problem;
-    mainDb = file.mainDb;
-    return file.data;
+    return testing_support::generatedBusData(name, mainDb);
 }
 
 // The generated files of the shipped-description models (the controller at
@@ -372,9 +365,8 @@ TEST_F(ReadBackSession, TheControllersConfigurationOrTheSavedOneWhenItIsDamaged)
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> block = data;
         if (c.damaged) block[54] = 0xFF;  // the section far behind the data
-        std::vector<uint8_t> config(40, 0);
-        config[15] = static_cast<uint8_t>(mainDb);
-        line.sim.putBlock(0x08, 2, controllerDataBlock(2, config));
+        line.sim.putBlock(0x08, 2,
+                          controllerDataBlock(2, testing_support::configurationDbData(static_cast<uint8_t>(mainDb))));
         line.sim.putBlock(0x08, static_cast<uint8_t>(mainDb), controllerDataBlock(static_cast<uint8_t>(mainDb), block));
         clearMessageLines();
         ASSERT_EQ(open(201, kBusOnline | kBusFromController), 0);

@@ -194,6 +194,61 @@ std::string rowWith(const std::string& screen, const std::string& text) {
     return {};
 }
 
+std::vector<std::string> runsOnBackground(const std::string& coloured, size_t index, int background) {
+    std::vector<std::string> runs;
+    int current = 49;  // the default background
+    size_t rowIndex = 0;
+    bool inRun = false;
+    for (size_t i = 0; i < coloured.size(); ++i) {
+        const char c = coloured[i];
+        if (c == '\x1b' && i + 1 < coloured.size() && coloured[i + 1] == '[') {
+            const size_t end = coloured.find_first_of("ABCDEFGHJKSTfmnsu", i + 2);
+            if (end == std::string::npos) break;
+            if (coloured[end] == 'm') {
+                // Each parameter may set or reset the background; 38 and 48
+                // take further parameters (a colour of 256 or 24 bits).
+                std::vector<int> codes;
+                std::string number;
+                for (size_t k = i + 2; k <= end; ++k) {
+                    if (coloured[k] == ';' || k == end) {
+                        codes.push_back(number.empty() ? 0 : std::stoi(number));
+                        number.clear();
+                    } else {
+                        number += coloured[k];
+                    }
+                }
+                for (size_t k = 0; k < codes.size(); ++k) {
+                    const int code = codes[k];
+                    if (code == 38 || code == 48) {
+                        if (code == 48) current = -1;
+                        k += k + 1 < codes.size() && codes[k + 1] == 5 ? 2 : 4;
+                    } else if (code == 0 || code == 49) {
+                        current = 49;
+                    } else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107)) {
+                        current = code;
+                    }
+                }
+            }
+            i = end;
+            continue;
+        }
+        if (c == '\n') {
+            ++rowIndex;
+            inRun = false;
+            continue;
+        }
+        if (rowIndex != index) continue;
+        if (current == background) {
+            if (!inRun) runs.emplace_back();
+            runs.back() += c;
+            inRun = true;
+        } else {
+            inRun = false;
+        }
+    }
+    return runs;
+}
+
 bool Tmux::waitUntilGone(const std::string& text) {
     return waitUntil([&] { return !contains(screen(), text); });
 }

@@ -29,6 +29,10 @@ inline constexpr const char* kWorkFiles[] = {"LT.TMP", "K31KOM.TMP", "K31KOM.IND
 std::vector<std::string> rows(const std::string& screen);
 std::string row(const std::string& screen, size_t index);
 std::string rowWith(const std::string& screen, const std::string& text);
+// The runs of text that a row of a screen captured with its colours shows
+// on the background colour `background` (its SGR code, 40-47 or 100-107),
+// the colours set on the rows above carried over.
+std::vector<std::string> runsOnBackground(const std::string& coloured, size_t index, int background);
 
 // A copy of the built program folder: the program, its library and its
 // run-time files.

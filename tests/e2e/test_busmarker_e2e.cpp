@@ -28,16 +28,6 @@ using namespace testing_support;
 const std::string kFrameSide = "\xE2\x95\x91";
 const std::string kMark = " **untested output**";
 
-// The saved configuration of the committed image: device 40 with output 3
-// of channel A untested.
-std::string savedConfiguration() {
-    BusModelBuilder builder;
-    buildImageModel(builder);
-    std::vector<uint8_t> image(30000);
-    image.resize(buildBusConfigImage(image, builder.session()));
-    return std::string(image.begin(), image.end());
-}
-
 // A fail-safe project with the fieldbus on and OB101 "= A 40.3", "= A 40.0".
 void writeProject(const e2e::ProgramFolder& folder, const std::string& plant, bool withBus) {
     std::filesystem::create_directories(plant);
@@ -53,7 +43,7 @@ void writeProject(const e2e::ProgramFolder& folder, const std::string& plant, bo
     }
     folder.write("projects/plant/OB101.BIN", programBlockFile("OB101", body({units})));
     projectSettingsFile(kFs).write(plant + "/PPROJEKT.SET");
-    if (withBus) folder.write("projects/plant/KR_LNK.KNF", savedConfiguration());
+    if (withBus) folder.write("projects/plant/KR_LNK.KNF", imageModelFile());
 }
 
 // Opens OB101 from "Load block" > "Select OB" and gives the screen with

@@ -2,8 +2,11 @@
 #include "busdata.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "shell/records.h"
+#include "testpaths.h"
+#include "testsupport.h"
 
 #include <cstdio>
 
@@ -104,6 +107,21 @@ std::vector<uint8_t> controllerDataBlock(uint8_t number, const std::vector<uint8
     image.insert(image.end(), data.begin(), data.end());
     image.resize(4 * units, 0);
     return image;
+}
+
+std::vector<uint8_t> generatedBusData(const std::string& name, uint16_t& mainDb) {
+    BusDataFile file;
+    std::string problem;
+    const std::string bytes = readFile(std::string(testpaths::kSourceDir) + "/tests/buscfg/golden/" + name);
+    if (!readBusDataFile(bytes, file, problem)) throw std::runtime_error(name + ": " + problem);
+    mainDb = file.mainDb;
+    return file.data;
+}
+
+std::vector<uint8_t> configurationDbData(uint8_t fieldbusDb) {
+    std::vector<uint8_t> data(40, 0);
+    data[15] = fieldbusDb;
+    return data;
 }
 
 }  // namespace testing_support

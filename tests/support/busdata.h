@@ -54,4 +54,12 @@ namespace testing_support {
 // padded with zeros to R bytes, a multiple of 8.
 std::vector<uint8_t> controllerDataBlock(uint8_t number, const std::vector<uint8_t>& data);
 
+// The data region of a committed generated file in tests/buscfg/golden
+// and the main fieldbus DB number its header names; throws when the file
+// is missing or damaged.
+std::vector<uint8_t> generatedBusData(const std::string& name, uint16_t& mainDb);
+// The data of the configuration DB (DB002) as far as the read-back of the
+// bus configuration looks at it: byte 15 names the fieldbus data block.
+std::vector<uint8_t> configurationDbData(uint8_t fieldbusDb);
+
 }  // namespace testing_support

@@ -143,4 +143,12 @@ void buildImageModel(BusModelBuilder& builder) {
     model.setWord(entry + 2 * 11, 0x0008);
 }
 
+std::string imageModelFile() {
+    BusModelBuilder builder;
+    buildImageModel(builder);
+    std::vector<uint8_t> image(kWorkingImageLimit);
+    image.resize(buildBusConfigImage(image, builder.session()));
+    return std::string(image.begin(), image.end());
+}
+
 }  // namespace testing_support

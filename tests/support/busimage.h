@@ -85,5 +85,7 @@ void setControllerSection(BusConfigModel& model, const std::vector<BusEntry>& en
 // of channel A untested, a second device of the same name at 41, groups 1
 // and 2, LD records of 33 and 34, alarm word 5 set.
 void buildImageModel(BusModelBuilder& builder);
+// That model as the bytes of a saved configuration file ("KR_LNK.KNF").
+std::string imageModelFile();
 
 }  // namespace testing_support
