@@ -109,6 +109,17 @@ constexpr int kRequestsIn5Seconds = 26;
 
 // Prints the figures of a span; false, with the bound passed on the error
 // output, when the span passed one of its bounds.
+// Types the keys and waits for the text they bring; says what came
+// instead when it does not come.
+bool typeAndWait(Terminal& terminal, const char* keys, const char* expected) {
+    terminal.mark();
+    terminal.type(keys);
+    if (terminal.waitFor(expected, 30)) return true;
+    std::fprintf(stderr, "status_poll_idle: \"%s\" did not come; the terminal got:\n%s\n", expected,
+                 terminal.output().c_str());
+    return false;
+}
+
 bool report(const char* what, const Span& span, const char* requests = "value requests") {
     std::printf("  %-22s CPU %.3f s (%.1f %% of one core), %s %d\n", what, span.cpu, 100.0 * span.cpu / span.wall,
                 requests, span.polls);
@@ -209,14 +220,7 @@ int addressJob(int seconds) {
 
     Terminal terminal(master);
     int status = 1;
-    auto step = [&](const char* keys, const char* expected) {
-        terminal.mark();
-        terminal.type(keys);
-        if (terminal.waitFor(expected, 30)) return true;
-        std::fprintf(stderr, "status_poll_idle: \"%s\" did not come; the terminal got:\n%s\n", expected,
-                     terminal.output().c_str());
-        return false;
-    };
+    auto step = [&](const char* keys, const char* expected) { return typeAndWait(terminal, keys, expected); };
     // The first password, chosen and confirmed; "On-line", "Keyralink";
     // F9 (the xterm form) opens " Display ", "D" sets the address of the
     // one missing device.
@@ -277,14 +281,7 @@ int main(int argc, char** argv) {
 
     Terminal terminal(master);
     int status = 1;
-    auto step = [&](const char* keys, const char* expected) {
-        terminal.mark();
-        terminal.type(keys);
-        if (terminal.waitFor(expected, 30)) return true;
-        std::fprintf(stderr, "status_poll_idle: \"%s\" did not come; the terminal got:\n%s\n", expected,
-                     terminal.output().c_str());
-        return false;
-    };
+    auto step = [&](const char* keys, const char* expected) { return typeAndWait(terminal, keys, expected); };
     if (terminal.waitFor("ocumentation", 30) && step("o", "ptions") && step("n", "ast displayed block") &&
         step("l", "Ind.Adr")) {
         std::printf("dynamic program display of OB001, %d s each:\n", seconds);
