@@ -14,6 +14,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "configdb.h"
+#include "linkproject.h"
+#include "programkind.h"
+#include "settingsfiles.h"
+
 namespace fs = std::filesystem;
 
 namespace e2e {
@@ -334,6 +339,17 @@ bool startInNewStandardProject(Tmux& terminal, const ProgramFolder& folder, cons
 bool startInNewStandardProject(Tmux& terminal, const ProgramFolder& folder, const std::string& path,
                                const std::string& devicePath) {
     return makeStandardProject(terminal, folder, path, programWithController(devicePath, "ST"));
+}
+
+void writeLinkableFailSafeProject(const ProgramFolder& folder, const std::string& relative) {
+    using namespace testing_support;
+    fs::create_directories(folder.file(relative));
+    ConfigDb db;
+    db.controllerType = 10;
+    folder.write(relative + "/DB002.BIN", configDbFile(db));
+    for (const char* ob : {"OB101", "OB120", "OB125", "OB127", "OB128"})
+        folder.write(relative + "/" + ob + ".BIN", programBlockFile(ob, body({})));
+    projectSettingsFile(kFs).write(folder.file(relative + "/PPROJEKT.SET"));
 }
 
 bool openFailSafeProject(Tmux& terminal, const ProgramFolder& folder, const std::string& path,

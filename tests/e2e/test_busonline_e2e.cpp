@@ -74,14 +74,8 @@ bool received(const sim::Simulator& controller, uint8_t code, const std::vector<
 
 // A fail-safe project with the fieldbus on, five organisation blocks and
 // the saved bus configuration (working and online file alike).
-void writeProject(const e2e::ProgramFolder& folder, const std::string& plant) {
-    std::filesystem::create_directories(plant);
-    ConfigDb db;
-    db.controllerType = 10;
-    folder.write("projects/plant/DB002.BIN", configDbFile(db));
-    for (const char* ob : {"OB101", "OB120", "OB125", "OB127", "OB128"})
-        folder.write(std::string("projects/plant/") + ob + ".BIN", programBlockFile(ob, body({})));
-    projectSettingsFile(kFs).write(plant + "/PPROJEKT.SET");
+void writeProject(const e2e::ProgramFolder& folder) {
+    e2e::writeLinkableFailSafeProject(folder, "projects/plant");
     folder.write("projects/plant/KR_LNK.KNF", imageModelFile());
     folder.write("projects/plant/KR_LNK.KN0", imageModelFile());
 }
@@ -160,7 +154,7 @@ TEST(BusOnline, NewUserWorksOnTheBusTheControllerHolds) {
 
     e2e::ProgramFolder folder;
     const std::string plant = folder.file("projects/plant");
-    writeProject(folder, plant);
+    writeProject(folder);
     const std::string savedKnf = readFile(plant + "/KR_LNK.KNF");
     const std::string savedKn0 = readFile(plant + "/KR_LNK.KN0");
 

@@ -41,14 +41,8 @@ TEST(ControllerProgramE2e, NewUserTransfersDeletesAndLoadsTheLinkedProgram) {
     ASSERT_TRUE(controller.start());
     e2e::ProgramFolder folder;
     const std::string plant = folder.file("projects/plant");
-    std::filesystem::create_directories(plant);
-    ConfigDb db;
-    db.controllerType = 10;
     // Six blocks, linked in the order in which the controller lists them.
-    folder.write("projects/plant/DB002.BIN", configDbFile(db));
-    for (const char* ob : {"OB101", "OB120", "OB125", "OB127", "OB128"})
-        folder.write(std::string("projects/plant/") + ob + ".BIN", programBlockFile(ob, body({})));
-    projectSettingsFile(kFs).write(plant + "/PPROJEKT.SET");
+    e2e::writeLinkableFailSafeProject(folder, "projects/plant");
 
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programWithController(controller.devicePath(), "FS"));
