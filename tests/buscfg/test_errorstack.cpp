@@ -14,6 +14,7 @@
 #include "ui/messages.h"
 #include "ui/ui.h"
 #include "busmodel.h"
+#include "busstacks.h"
 #include "controllerinfo.h"
 #include "screenfixture.h"
 #include "testsupport.h"
@@ -24,11 +25,7 @@ constexpr char kBar = '\xB3';
 constexpr uint16_t kController = 0x0C00;
 
 // An entry of a stack: code word, station word, parameter bytes.
-struct Entry {
-    uint16_t code;
-    uint16_t station;
-    std::vector<uint8_t> params;
-};
+using Entry = testing_support::BusStackEntry;
 
 void putWord(std::vector<uint8_t>& out, uint16_t value) {
     out.push_back(static_cast<uint8_t>(value >> 8));
@@ -39,17 +36,7 @@ void putWord(std::vector<uint8_t>& out, uint16_t value) {
 // entries; `garbage` stands between the header and the entries.
 std::vector<uint8_t> stackOf(const std::vector<Entry>& entries, uint16_t mark = 0, uint16_t headerWords = 5,
                              const std::vector<uint8_t>& garbage = {}) {
-    std::vector<uint8_t> bytes;
-    putWord(bytes, headerWords);
-    for (uint16_t w = 1; w < std::max<uint16_t>(headerWords, 3); ++w) putWord(bytes, w == 2 ? mark : 0);
-    bytes.insert(bytes.end(), garbage.begin(), garbage.end());
-    for (const Entry& e : entries) {
-        putWord(bytes, e.code);
-        putWord(bytes, e.station);
-        putWord(bytes, static_cast<uint16_t>(e.params.size()));
-        bytes.insert(bytes.end(), e.params.begin(), e.params.end());
-    }
-    return bytes;
+    return testing_support::busStackBytes(entries, mark, headerWords, garbage);
 }
 
 // The head of an entry line: "F-23 │ 45 │ 0 │ ".

@@ -22,10 +22,12 @@ const std::vector<uint8_t> kParams = {0x00, 0x2A, 0x00, 0x0C, 0x00, 0x05, 0x00, 
 
 }  // namespace
 
-std::vector<uint8_t> busStackBytes(const std::vector<BusStackEntry>& entries, uint16_t mark, uint16_t headerWords) {
+std::vector<uint8_t> busStackBytes(const std::vector<BusStackEntry>& entries, uint16_t mark, uint16_t headerWords,
+                                   const std::vector<uint8_t>& garbage) {
     std::vector<uint8_t> bytes;
     putWord(bytes, headerWords);
     for (uint16_t w = 1; w < std::max<uint16_t>(headerWords, 3); ++w) putWord(bytes, w == 2 ? mark : 0);
+    bytes.insert(bytes.end(), garbage.begin(), garbage.end());
     for (const BusStackEntry& e : entries) {
         putWord(bytes, e.code);
         putWord(bytes, e.station);

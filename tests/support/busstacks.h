@@ -21,9 +21,10 @@ struct BusStackEntry {
 };
 
 // The stack bytes: a header of `headerWords` words whose word 2 is `mark`,
-// then the entries.
+// then `garbage` (bytes a decoder cannot read as an entry), then the
+// entries.
 std::vector<uint8_t> busStackBytes(const std::vector<BusStackEntry>& entries, uint16_t mark = 0,
-                                   uint16_t headerWords = 5);
+                                   uint16_t headerWords = 5, const std::vector<uint8_t>& garbage = {});
 
 // The word of a generic device's stack header (word 2).
 inline constexpr uint16_t kGenericStackMark = 0x1000;
