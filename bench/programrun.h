@@ -142,18 +142,21 @@ inline pid_t startProgramOnController(const char* name, char* pattern, const std
         return -1;
     }
     folder = made;
-    if (!prepareFolder(folder, folder / "project", kind) || (project && !project(folder / "project"))) {
-        std::fprintf(stderr, "%s: cannot prepare %s\n", name, folder.c_str());
-        return -1;
-    }
+    // A start that fails leaves no folder behind.
+    const auto failed = [&](const char* what) {
+        std::fprintf(stderr, "%s: %s %s\n", name, what, folder.c_str());
+        std::error_code error;
+        fs::remove_all(folder, error);
+        folder.clear();
+        return pid_t{-1};
+    };
+    if (!prepareFolder(folder, folder / "project", kind) || (project && !project(folder / "project")))
+        return failed("cannot prepare");
     winsize size{};
     size.ws_col = 80;
     size.ws_row = 25;
     const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-    if (child < 0) {
-        std::fprintf(stderr, "%s: forkpty failed\n", name);
-        return -1;
-    }
+    if (child < 0) return failed("forkpty failed for");
     if (child == 0) {
         if (::chdir(folder.c_str()) != 0) ::_exit(127);
         ::setenv("ZLKVG_COM1", device.c_str(), 1);

@@ -212,8 +212,6 @@ int addressJob(int seconds) {
     const pid_t child = startProgramOnController("status_poll_idle", pattern, controller.devicePath(), folder, master,
                                                  benchprogram::kFailSafeProgram, writeBusProject);
     if (child < 0) {
-        std::error_code error;
-        if (!folder.empty()) fs::remove_all(folder, error);
         controller.stop();
         return 1;
     }
@@ -273,11 +271,7 @@ int main(int argc, char** argv) {
     fs::path folder;
     int master = -1;
     const pid_t child = startProgramOnController("status_poll_idle", pattern, controller.devicePath(), folder, master);
-    if (child < 0) {
-        std::error_code error;
-        if (!folder.empty()) fs::remove_all(folder, error);
-        return 1;
-    }
+    if (child < 0) return 1;
 
     Terminal terminal(master);
     int status = 1;

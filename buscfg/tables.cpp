@@ -734,12 +734,17 @@ void buildErrorStackLines(TableContext& table) {
     table.tableNumber |= kPlacedBit;
 }
 
-void buildLineTable(TableContext& table) {
-    BusView& view = *table.view;
+// The table's lines are its view's content again.
+void forgetOutsideLines(TableContext& table) {
     table.outsideLines = nullptr;
     table.outsideLineWords = 0;
     table.outsideText = nullptr;
     table.outsideTextBytes = 0;
+}
+
+void buildLineTable(TableContext& table) {
+    BusView& view = *table.view;
+    forgetOutsideLines(table);
     RoomReport noRoom;
     table.collapsedColumns = 0;
     table.labelWidth = table.valueWidth = 0;
@@ -1088,6 +1093,7 @@ uint16_t prepareTableView(TableContext& table) {
     if (table.view == nullptr || table.model == nullptr || table.view->content == nullptr) return 1;
     BusView& view = *table.view;
     BusConfigModel& model = *table.model;
+    forgetOutsideLines(table);
     BusList keys({table.view->content, table.contentBytes});
     const uint16_t kind = table.tableKind;
     const bool form = (view.style & kViewFormLayout) != 0;

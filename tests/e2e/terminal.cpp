@@ -341,6 +341,12 @@ bool startInNewStandardProject(Tmux& terminal, const ProgramFolder& folder, cons
     return makeStandardProject(terminal, folder, path, programWithController(devicePath, "ST"));
 }
 
+bool startInNewFailSafeProject(Tmux& terminal, const ProgramFolder& folder, const std::string& path,
+                               const std::string& password) {
+    return choosePassword(terminal, password) && createProject(terminal, folder.path(), path) &&
+           terminal.waitForScreen("FS-Project");
+}
+
 void writeLinkableFailSafeProject(const ProgramFolder& folder, const std::string& relative) {
     using namespace testing_support;
     fs::create_directories(folder.file(relative));

@@ -129,6 +129,11 @@ bool startInNewStandardProject(Tmux& terminal, const ProgramFolder& folder, cons
 // The same with the program's COM1 on the controller at `devicePath`.
 bool startInNewStandardProject(Tmux& terminal, const ProgramFolder& folder, const std::string& path,
                                const std::string& devicePath);
+// A first fail-safe start, the program already started in the program
+// folder: the program password chosen, the project at `path` made in the
+// project selection, the main menu shown.
+bool startInNewFailSafeProject(Tmux& terminal, const ProgramFolder& folder, const std::string& path,
+                               const std::string& password);
 // A fail-safe project that links, in the program folder's directory
 // `relative` (made when missing): DB002 of a fail-safe controller, the five
 // organisation blocks without statements and the project settings.

@@ -34,9 +34,7 @@ TEST(BusConfigurator, NewUserBuildsABusSavesItAndFindsItAgain) {
     {
         e2e::Tmux terminal(80, 25, folder.path());
         terminal.start(e2e::programLine("./zlkvg FS"));
-        ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
-        ASSERT_TRUE(e2e::createProject(terminal, folder.path(), plant)) << terminal.screen();
-        ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
+        ASSERT_TRUE(e2e::startInNewFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
 
         // No configuration yet: the message and the menu show.
         ASSERT_TRUE(e2e::openBusConfigurator(terminal)) << terminal.screen();

@@ -56,9 +56,7 @@ TEST(BusDocumentation, NewUserWritesTheDocumentationOfTheBus) {
     const std::string plant = folder.file("projects/plant");
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
-    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), plant)) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
+    ASSERT_TRUE(e2e::startInNewFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
 
     ASSERT_TRUE(e2e::openBusConfigurator(terminal)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("There is no Keyralink configuration yet.")) << terminal.screen();
