@@ -267,6 +267,10 @@ uint16_t showReply(BusSession& session) {
     return 0;
 }
 
+// The last byte of the job's report that tells its end (byte 4, the value);
+// a shorter report of an ended job tells nothing and ends it abnormally.
+constexpr uint16_t kJobReportLastByte = 4;
+
 // The end of an address job that did not end by the controller's report.
 uint16_t addressJobBroken(BusSession& session) {
     closeWaitProgress();
@@ -300,7 +304,7 @@ uint16_t pollAddressJob(BusSession& session) {
                 next = kModeAddressBroken;
             } else if (state == 2) {
                 next = kModeAddressFound;
-            } else if (state == 3) {
+            } else if (state == 3 && session.replyLength > kJobReportLastByte) {
                 showMessage(kMsgRemove, 0);
                 const auto status = static_cast<uint16_t>(replyByte(session, 2) << 8 | replyByte(session, 3));
                 if (status == 0) {

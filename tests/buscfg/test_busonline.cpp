@@ -510,6 +510,31 @@ protected:
     }
 };
 
+// The controller's report that the job ended, cut short: without its
+// status and value it says nothing of the outcome, and the job ends
+// abnormally instead of counting as set.
+TEST_F(AddressJob, AnEndReportCutShortEndsTheJobAbnormally) {
+    std::vector<uint8_t> report = {3, 0, 0, 0, 35};
+    uint8_t* const replyArea = session().replyBuffer;
+    for (uint16_t length = 1; length <= report.size(); ++length) {
+        SCOPED_TRACE(length);
+        clearMessageLines();
+        session().catalogue->jobAddress = 35;
+        session().mode = kModeAddressFound;
+        session().replyBuffer = report.data();
+        session().replyLength = length;
+        busOnlineStep(kOnlineRunFunction, session());
+        EXPECT_EQ(session().mode, 201);
+        if (length < report.size()) {
+            EXPECT_THAT(screen(), HasSubstr("Setting the address ended abnormally."));
+            EXPECT_THAT(screen(), testing::Not(HasSubstr("The address was set")));
+        } else {
+            EXPECT_THAT(screen(), HasSubstr("The address was set (the controller reports 35)."));
+        }
+    }
+    session().replyBuffer = replyArea;
+}
+
 TEST_F(AddressJob, TheJobsEndsAndTheirMessages) {
     struct Case {
         const char* what;
