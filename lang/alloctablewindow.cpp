@@ -817,7 +817,13 @@ uint16_t AllocationWindow::runEditor(uint16_t first) {
     win_getScreenInfo(&screen);
     columns_ = static_cast<int16_t>(screen.columns);
     lines_ = static_cast<int16_t>(screen.rows);
-    swapToAllocationList(context_);
+    // The tags are in the work area only when the comments there could be
+    // saved first; otherwise the window would show and change the comments
+    // as tags.
+    if (!swapToAllocationList(context_)) {
+        showMessage(kMsgLine, msg::kWorkFileFailed);
+        return 1;
+    }
     if (oneEntry()) {
         rows_ = 3;
         top_ = 5;
@@ -1032,7 +1038,11 @@ void printRange(const BlockContext& context, uint16_t last, uint16_t selector, i
 
 uint16_t printAllocationTable(EditorTables&, BlockContext& context, SessionRecord& session, uint16_t,
                               uint16_t last, uint16_t selector) {
-    swapToAllocationList(context);
+    // Without the tags in the work area there is nothing right to print.
+    if (!swapToAllocationList(context)) {
+        showMessage(kMsgLine, msg::kWorkFileFailed);
+        return 1;
+    }
     uint16_t pageWidth = 0;
     uint16_t pageLength = 0;
     printPageSize(pageWidth, pageLength);

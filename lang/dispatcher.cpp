@@ -15,6 +15,7 @@
 #include "lang/messages.h"
 #include "lang/stleditor.h"
 #include "online/online.h"
+#include "shell/messages.h"
 #include "shell/shell.h"
 #include "ui/messages.h"
 #include "ui/popupmenu.h"
@@ -109,8 +110,13 @@ public:
 private:
     std::optional<uint16_t> dataBlockEditor() {
         if (auto refused = refuseEditing()) return refused;
-        // The data block editor keeps the word comments in the work area.
-        swapToComments(context_);
+        // The data block editor keeps the word comments in the work area;
+        // when the tags there cannot be saved first, it would show and
+        // change the tags as comments, so it does not open.
+        if (!swapToComments(context_)) {
+            showMessage(kMsgLine, msg::kWorkFileFailed);
+            return kLeaveAtOnce;
+        }
         g_currentHelpNumber = help::kDataBlockEditor;
         uint16_t result = dbedit(tables_, context_, session_, from_, to_);
         g_currentHelpNumber = savedHelp_;
@@ -142,6 +148,13 @@ private:
                 return kLeftNormally;
         }
         if (auto refused = refuseEditing()) return refused;
+        // The editors show and take the tags from the work area: with a
+        // data block's comments still there (they could not be saved), the
+        // block is not opened.
+        if (!swapToAllocationList(context_)) {
+            showMessage(kMsgLine, msg::kWorkFileFailed);
+            return kLeaveAtOnce;
+        }
         g_currentHelpNumber = help;
         uint16_t result = editor(tables_, context_, session_, from_, to_);
         g_currentHelpNumber = savedHelp_;
@@ -293,11 +306,16 @@ uint16_t dispatchBlock(EditorTables& tables, RequestContext* request, BlockConte
         return kLeftNormally;
     }
 
+    // A program block is shown with the tags of the work area; a data
+    // block's editor switches the work area to its comments itself.
+    if (!swapToAllocationList(context) && !isDataBlockName(session.lastBlockName)) {
+        showMessage(kMsgLine, msg::kWorkFileFailed);
+        return kLeaveAtOnce;
+    }
     const uint16_t tablesOnline = online ? 1 : 0;
     if (!allocEditorTables(tables, tablesOnline)) return kLeaveAtOnce;
     resetEditorTables(tables);
     session.chosenPresentation = session.presentation;
-    swapToAllocationList(context);
     if (context.currentStatement == 0)
         context.currentStatement = static_cast<int16_t>(blockCodeStart(context));
 

@@ -79,11 +79,15 @@ uint16_t checkDeletionAbort() {
     }
 }
 
-// Deletes one block: 0 go on, 1 its block file could not be renamed, or
-// the result of the stop question.
+// Deletes one block: 0 go on, 1 its block file could not be renamed (the
+// user is told which block stopped the deletion), or the result of the
+// stop question.
 uint16_t deleteOneBlock(DeleteContext& dc, uint16_t identity) {
     setDeletedMark(dc, identity, 2);
-    if (renameBlockFiles(dc, kRenameToDeleted) != 0) return kDeletionFailed;
+    if (renameBlockFiles(dc, kRenameToDeleted) != 0) {
+        showMessage(kMsgLine, msg::kBlockNotDeleted, dc.blockName);
+        return kDeletionFailed;
+    }
     ++dc.deletedCount;
     *dc.lastEntry = 1;
     return checkDeletionAbort();

@@ -84,6 +84,9 @@ inline constexpr uint16_t kDefaultPasswordDamaged = 943;
 inline constexpr uint16_t kSettingsInfoTexts = 1041;
 // Block lists: no block of the type was found (to choose, delete or import).
 inline constexpr uint16_t kNoBlockFound = 702;
+// A block's file cannot be renamed to its deleted form: the deletion stops
+// there (~ the block name).
+inline constexpr uint16_t kBlockNotDeleted = 997;
 // Block commands: a block that may not be saved (marked, approved,
 // locked), a block without a name, and the question before an existing
 // block file is replaced (~ block name, default yes).
@@ -145,7 +148,7 @@ inline constexpr uint16_t kShellMessages[] = {
     kRecomputeCheckWordsQuestion, kNameAndNumberDisagree,
     kLongTimeoutQuestion, kTimeoutTooShort, kWrongPassword, kPasswordTooShort, kSettingsInfoTexts,
     kSettingsDamagedKept, kSettingsDamagedNotCopied, kSettingsNotSaved, kDefaultPasswordDamaged,
-    kNoBlockFound,
+    kNoBlockFound, kBlockNotDeleted,
     kMarkedNotSaved, kApprovedNotSaved, kLockedNotSaved, kNoBlockName, kOverwriteBlockQuestion,
     kBlockNamePrompt, kBlockTitlePrompt, kReplaceBlockQuestion, kWrongBlockType, kNumberOutOfRange,
     kBlockNumberOutOfRange, kDataBlockTypeFixed, kParametersNeedFbOrSb, kWrongParameterType,

@@ -175,15 +175,18 @@ bool entryNumberEndsAt(plat::OpenFile& text, uint16_t number, uint32_t offset) {
 }
 
 // Reads the text from the offset up to the next '@', the end of the file
-// or kMaxHelpText characters, line feeds dropped, and terminates it; a
-// Ctrl+Z that is the file's last byte is not part of it.  The length read
-// (0: none, or the file could not be read).  When the buffer cannot grow,
+// or kMaxHelpText characters, and terminates it; a Ctrl+Z that is the
+// file's last byte is not part of it.  A line ends at CR: the line feed of
+// a CR LF pair is dropped, and a line feed alone (a file with Linux line
+// ends) becomes a CR, so that the text keeps its lines either way.  The
+// length read (0: none, or the file could not be read).  When the buffer cannot grow,
 // error becomes message 274 and the text read so far is kept.
 size_t readHelpText(plat::OpenFile& text, uint32_t offset, HelpBuffer& buffer, uint16_t& error) {
     if (plat::fileSeek(text.handle(), offset, 0) != static_cast<int64_t>(offset)) return 0;
     char* out = buffer.data();
     size_t length = 0;
     uint8_t lastByte = 0;
+    uint8_t lastByteBefore = 0;  // the byte in front of the one being read
     bool atEnd = false;
     bool ended = false;
     uint8_t chunk[512];
@@ -199,7 +202,7 @@ size_t readHelpText(plat::OpenFile& text, uint32_t offset, HelpBuffer& buffer, u
             lastByte = c;
             if (c == '@' || length >= kMaxHelpText) {
                 ended = true;
-            } else if (c != '\n') {
+            } else if (c != '\n' || lastByteBefore != '\r') {
                 if (!buffer.hasRoomFor(length)) {
                     if (!buffer.grow()) {
                         error = msg::kHelpTextTooLong;
@@ -208,8 +211,9 @@ size_t readHelpText(plat::OpenFile& text, uint32_t offset, HelpBuffer& buffer, u
                     }
                     out = buffer.data();
                 }
-                out[length++] = static_cast<char>(c);
+                out[length++] = static_cast<char>(c == '\n' ? '\r' : c);
             }
+            lastByteBefore = c;
         }
     }
     if (atEnd && lastByte == kCtrlZ && length > 0 && out[length - 1] == static_cast<char>(kCtrlZ))

@@ -3,6 +3,7 @@
 // typed into the entry line, and what the table holds afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -20,9 +21,11 @@
 #include "lang/messages.h"
 #include "printcapture.h"
 #include "printout.h"
+#include "platform/files.h"
 #include "programkind.h"
 #include "shell/alloclist.h"
 #include "shell/mainloop.h"
+#include "shell/messages.h"
 #include "shell/shell.h"
 #include "shell/sharedstate.h"
 #include "stlblock.h"
@@ -89,6 +92,30 @@ TEST_F(AllocationWindow, AnEmptyTableShowsOnlyTheNewEntryLineAndDoesNotMove) {
     EXPECT_NE(row(0).find("Operand"), std::string::npos);
     for (size_t w = 1; w < waitScreens.size(); ++w) EXPECT_EQ(waitScreens[w], waitScreens[0]) << w;
     EXPECT_EQ(count(), 0);
+}
+
+// The window shows and edits the tags of the work area: when the comments
+// there cannot be saved to their swap file first, neither the editor nor
+// the printout opens; message 325 says why and the comments stay as they
+// were.
+TEST_F(AllocationWindow, CommentsThatCannotBeSwappedOutKeepTheWindowClosed) {
+    for (uint16_t mode : {uint16_t{36}, uint16_t{0}, uint16_t{170}}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(swapToComments(context()), 1);
+        std::memcpy(context().workArea[0], "Belt speed set p", 16);
+        markCommentsChanged();
+        const std::vector<char> before(context().workArea[0], context().workArea[0] + kWorkAreaBytes);
+        plat::failReplaceFileAt(plat::ReplaceStep::Create);
+        feedKeys({});
+        EXPECT_EQ(browseAllocationTable(tables(), context(), session(), 0, mode == 170 ? 5 : 0, mode), 1);
+        plat::failReplaceFileAt(plat::ReplaceStep::None);
+        EXPECT_EQ(lastMessageNumber(), msg::kWorkFileFailed);
+        EXPECT_EQ(getWorkAreaContent(), kWorkAreaComments);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), context().workArea[0]));
+        EXPECT_EQ(console.rowText(2).find("Belt speed"), std::string::npos);
+        clearMessageLines();
+        clearCommentsChanged();
+    }
 }
 
 TEST_F(AllocationWindow, EntriesAreTypedOneAfterAnotherInInsertMode) {

@@ -17,9 +17,12 @@
 #include "lang/lang.h"
 #include "online/online.h"
 #include "platform/calltrace.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "programkind.h"
 #include "projectblocks.h"
+#include "shell/messages.h"
+#include "shell/sharedstate.h"
 #include "shell/shell.h"
 #include "stlblock.h"
 #include "ui/ui.h"
@@ -324,6 +327,42 @@ TEST_F(Dispatcher, DataBlockEditorResults) {
         g_dbedit.results = c.results;
         EXPECT_EQ(offline(), c.expected);
         EXPECT_EQ(plat::callTrace(), c.trace);
+    }
+}
+
+// An editor works on the content of the work area that it needs: when the
+// other content there cannot be saved to its swap file first, the editor
+// is not opened and message 325 says why: no editor shows or changes the
+// tags as comments or the other way round.
+TEST_F(Dispatcher, AWorkAreaThatCannotBeSwitchedKeepsTheEditorClosed) {
+    ProgramKind kind(kSt);
+    g_editorStandIns.aedit = scriptedAedit;
+    g_editorStandIns.dbedit = scriptedDbedit;
+    for (bool dataBlock : {false, true}) {
+        SCOPED_TRACE(dataBlock ? "data block, tags changed" : "program block, comments changed");
+        if (dataBlock) {
+            writeProjectFile("DB001.BIN", testing_support::validBlockFile("DB001"));
+            nameBlock("DB001");
+            ASSERT_EQ(transferBlockFile(kTransferBlock, context(), session(), "DB001"), 1);
+            ASSERT_EQ(swapToAllocationList(context()), 1);
+            markAllocListChanged();
+        } else {
+            goodBlock();
+            ASSERT_EQ(swapToComments(context()), 1);
+            markCommentsChanged();
+        }
+        g_aedit = g_dbedit = Script{};
+        g_aedit.results = g_dbedit.results = {1};
+        plat::clearCallTrace();
+        plat::failReplaceFileAt(plat::ReplaceStep::Create);
+        EXPECT_EQ(edit(tables, nullptr, context(), session(), 0, 0, 0), 0);
+        plat::failReplaceFileAt(plat::ReplaceStep::None);
+        EXPECT_EQ(plat::callTrace(), Trace{});
+        EXPECT_EQ(lastMessageNumber(), msg::kWorkFileFailed);
+        EXPECT_EQ(tables.lineTable, nullptr);
+        clearMessageLines();
+        clearAllocListChanged();
+        clearCommentsChanged();
     }
 }
 

@@ -120,6 +120,21 @@ TEST_F(BlockDeletion, NothingToDeleteSaysSo) {
     EXPECT_EQ(blockFiles(), (Names{"PB001.BIN", "PB001.IND", "PB001.KOM"}));
 }
 
+// A block whose file cannot be renamed (a directory holds its deleted
+// name) stops the deletion with a message that names it; the block stays,
+// the one deleted before it keeps its deleted form.
+TEST_F(BlockDeletion, ABlockThatCannotBeRenamedStopsTheDeletionWithAMessage) {
+    const ProgramKind kind(kSt);
+    writeBlock("OB001");
+    writeBlock("OB002", false);
+    ASSERT_TRUE(plat::makeDirectory(projectFile("OB002._BI")));
+    EXPECT_EQ(runDeletion(246, {}), 0);
+    EXPECT_EQ(lastMessageNumber(), msg::kBlockNotDeleted);
+    EXPECT_NE(screen().find("Block OB002 cannot be deleted"), std::string::npos);
+    EXPECT_EQ(projectFiles("?B???.BIN"), (Names{"OB002.BIN"}));
+    EXPECT_TRUE(projectFileExists("OB001._BI"));
+}
+
 TEST_F(BlockDeletion, TheListShowsTheDeletedBlocksAndF3RestoresOne) {
     const ProgramKind kind(kSt);
     const struct {

@@ -169,6 +169,30 @@ TEST_F(HelpViewer, ThreeLinesGiveAFiveRowWindowWithoutHint) {
     EXPECT_TRUE(console.cursorVisible());
 }
 
+// The lines of an entry stay lines whether the file ends them with CR LF
+// or with a line feed alone; no line runs into the next.
+TEST_F(HelpViewer, LinesEndedByLineFeedsAloneStayLines) {
+    struct Case {
+        const char* name;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"CR LF", " Short\r\nsecond\r\nthird line\r\n"},
+        {"LF", " Short\nsecond\nthird line\n"},
+        {"LF, no end of line at the end", " Short\nsecond\nthird line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeHelp(makeHelpFile({{kCurrentHelp, c.body}}));
+        g_currentHelpNumber = kCurrentHelp;
+        const Snapshot s = showHelpOnce();
+        EXPECT_EQ(s.row(2).substr(33, 12), "\xBA Short    \xBA");
+        EXPECT_EQ(s.row(3).substr(33, 12), "\xBAsecond    \xBA");
+        EXPECT_EQ(s.row(4).substr(33, 12), "\xBAthird line\xBA");
+        EXPECT_EQ(s.row(5).substr(33, 12), "\xC8" + std::string(10, '\xCD') + "\xBC");
+    }
+}
+
 TEST_F(HelpViewer, WideTextHasItsTitle) {
     const std::string line = "A line of thirty characters!!";
     writeHelp(makeHelpFile({{kCurrentHelp, " Title\r\n" + line + "\r\n"}}));
