@@ -16,6 +16,7 @@
 #include "online/messages.h"
 #include "shell/messages.h"
 #include "shell/shell.h"
+#include "ui/message.h"
 #include "ui/messages.h"
 #include "ui/ui.h"
 #include "programfixture.h"
@@ -152,6 +153,38 @@ TEST_F(ShippedTexts, StartScreenTextHasItsThirteenLines) {
     EXPECT_STREQ(getMessageLine(0, lines.record), "ZLK Programmer");
     EXPECT_STREQ(getMessageLine(8, lines.record), "");
     EXPECT_EQ(getMessageLineLength(6, lines.record), 8);
+}
+
+// A message of one line is shown on the message line, which is as wide as
+// the screen: a longer text is cut, and a question's answer letter then
+// lands inside the text.  Texts laid out in lines (a backslash) and the
+// untested-output note, which the configurator's message window wraps, are
+// not held to it.
+TEST_F(ShippedTexts, OneLineMessagesFitTheMessageLine) {
+    const std::string file = testing_support::readFile(dir.file("JEMKX.TXT"));
+    const std::string text = file.substr(file.find("*/") + 2);
+    std::vector<std::string> entries;
+    for (size_t at = text.find("\n@"); at != std::string::npos;) {
+        const size_t next = text.find("\n@", at + 1);
+        entries.push_back(text.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2));
+        at = next;
+    }
+    ASSERT_GT(entries.size(), 100U);
+    for (std::string entry : entries) {
+        while (!entry.empty() && (entry.back() == '\n' || entry.back() == '\r')) entry.pop_back();
+        const int number = std::atoi(entry.c_str());
+        const size_t start = entry.find(' ');
+        if (entry.find('\\') != std::string::npos || entry.find('\n') != std::string::npos ||
+            number == msg::kUntestedOutputInfo || start == std::string::npos)
+            continue;
+        std::string shown;
+        for (size_t i = start + 1; i < entry.size(); ++i) {
+            if (entry[i] == '%') ++i;  // a control pair, not shown
+            else if (entry[i] != '~') shown += entry[i];
+        }
+        EXPECT_LE(shown.size(), static_cast<size_t>(kMessageTextMax))
+            << "message " << number << " is cut on the message line: " << shown;
+    }
 }
 
 }  // namespace
