@@ -853,6 +853,8 @@ uint16_t runSingleComparison(Run& run) {
     ComparisonRecord& r = run.record;
     SessionRecord& session = *run.session;
     if (r.navigation == 0) {
+        // A fresh comparison: its grid cursor starts on the first entry.
+        r.gridCursor = 0;
         const uint16_t chosen = takeMenuCode(run, menuAt(kMenuPresentation, 31, 6));
         if (chosen != kFirstDifference && chosen != kAllDifferences) return 0;
         run.presentation = chosen;

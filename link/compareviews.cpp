@@ -32,6 +32,11 @@ constexpr int kPairListWidth = 51;
 constexpr int kSingleWidth = 53;
 constexpr int16_t kTitleRow = 1;
 constexpr int16_t kFirstRow = 2;
+// The cursor keys' other codes, as the lists take them.
+constexpr uint16_t kKeyUpAlt = kKeyUp + 256;
+constexpr uint16_t kKeyLeftAlt = kKeyLeft + 256;
+constexpr uint16_t kKeyRightAlt = kKeyRight + 256;
+constexpr uint16_t kKeyDownAlt = kKeyDown + 256;
 
 // A row of the window's width written inside its frame.
 void writeInside(int16_t window, int16_t row, uint16_t attribute, const std::string& text) {
@@ -226,6 +231,7 @@ uint16_t showPairList(ComparisonRecord& record, SessionRecord& session) {
             record.blockId = pair.idA;
             record.kind = static_cast<uint16_t>(record.kind + 1);
             record.navigation = 0x22;
+            record.gridCursor = 0;
             result = 1;
             break;
         }
@@ -246,6 +252,60 @@ uint16_t showPairList(ComparisonRecord& record, SessionRecord& session) {
     win_close(window);
     return result;
 }
+
+// The difference grid of the single view: ten entries a row from `firstRow`
+// of the window on, `rows` rows of them shown at a time.  The entry under
+// the cursor is drawn in the active colour.
+struct DifferenceGrid {
+    int16_t window;
+    int16_t firstRow;
+    int rows;
+    int entries;
+
+    // Draws the rows from the one that keeps the cursor in sight.
+    void draw(const ComparisonRecord& record, int cursor, int& top) const {
+        const int cursorRow = cursor / 10;
+        if (cursorRow < top) top = cursorRow;
+        if (cursorRow >= top + rows) top = cursorRow - rows + 1;
+        for (int r = 0; r < rows; ++r) {
+            const auto y = static_cast<int16_t>(firstRow + r);
+            win_writeText(window, 1, y, kAttrWindow, std::string(kSingleWidth - 2, ' ').c_str());
+            for (int c = 0; c < 10; ++c) {
+                const int i = (top + r) * 10 + c;
+                if (i >= entries) return;
+                const uint16_t entry = record.differences[i];
+                char cell[8] = {};
+                if (entry < 8)
+                    std::strcpy(cell, "----");
+                else
+                    std::snprintf(cell, sizeof cell, "%04u", static_cast<unsigned>(entry - 8));
+                win_writeText(window, static_cast<int16_t>(c * 5 + 2), y,
+                              i == cursor ? g_colorEditorActive : static_cast<uint16_t>(kAttrWindow), cell);
+            }
+        }
+    }
+    // The cursor after a key: by one entry sideways, by a row up and down,
+    // by the rows shown with PgUp and PgDn, to either end with Home and End;
+    // unchanged for any other key.
+    int move(uint16_t key, int cursor) const {
+        if (entries == 0) return cursor;
+        int to = cursor;
+        switch (key) {
+            case kKeyLeft: case kKeyLeftAlt: to = cursor - 1; break;
+            case kKeyRight: case kKeyRightAlt: to = cursor + 1; break;
+            case kKeyUp: case kKeyUpAlt: to = cursor - 10; break;
+            case kKeyDown: case kKeyDownAlt: to = cursor + 10; break;
+            case kKeyPgUp: to = cursor - 10 * rows; break;
+            case kKeyPgDn: to = cursor + 10 * rows; break;
+            case kKeyHome: to = 0; break;
+            case kKeyEnd: to = entries - 1; break;
+            default: return cursor;
+        }
+        // A row up or down that has no entry in this column stops at the
+        // nearest entry.
+        return std::clamp(to, 0, entries - 1);
+    }
+};
 
 uint16_t showSingleView(ComparisonRecord& record, SessionRecord& session) {
     int entries = 0;
@@ -283,16 +343,12 @@ uint16_t showSingleView(ComparisonRecord& record, SessionRecord& session) {
         win_writeText(window, 2, row++, kAttrWindow, text);
     }
     rule(row++, " SEG/DW difference ");
-    for (int i = 0; i < entries && row < height - 1; ++i) {
-        const uint16_t entry = record.differences[i];
-        char cell[8] = {};
-        if (entry < 8)
-            std::strcpy(cell, "----");
-        else
-            std::snprintf(cell, sizeof cell, "%04u", static_cast<unsigned>(entry - 8));
-        win_writeText(window, static_cast<int16_t>((i % 10) * 5 + 2), row, kAttrWindow, cell);
-        if (i % 10 == 9) ++row;
-    }
+    // The grid below the rule, as many rows as the window holds; it scrolls
+    // with its cursor, whose entry is where the details view starts.
+    DifferenceGrid grid{window, row, std::max(1, height - 1 - row), entries};
+    int cursor = std::clamp<int>(record.gridCursor, 0, std::max(entries - 1, 0));
+    int top = 0;
+    grid.draw(record, cursor, top);
     const bool fromList = (record.navigation & 0x20) != 0;
     const bool details = record.outcome != 0 && (record.outcome & kOutcomeNoDetails) == 0;
     uint16_t mask = kBarF1 | kBarF8;
@@ -306,6 +362,12 @@ uint16_t showSingleView(ComparisonRecord& record, SessionRecord& session) {
             result = command;
             record.navigation = 0;
             break;
+        }
+        if (const int moved = grid.move(key, cursor); moved != cursor) {
+            cursor = moved;
+            record.gridCursor = static_cast<uint16_t>(cursor);
+            grid.draw(record, cursor, top);
+            continue;
         }
         if (key == kKeyEnter || key == kKeyEsc) {
             record.navigation = 0;

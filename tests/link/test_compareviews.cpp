@@ -410,6 +410,59 @@ TEST_F(CompareDetails, KeysLeaveTheDetailsWhereTheySay) {
     }
 }
 
+TEST_F(CompareProjects, TheGridCursorReachesEveryDifferenceAndPicksWhereTheDetailsStart) {
+    // 300 differing data words: more grid rows than the window holds.
+    const std::vector<uint8_t> types(300, 0xC0);
+    std::vector<uint16_t> a(300), b(300);
+    for (uint16_t i = 0; i < 300; ++i) {
+        a[i] = i;
+        b[i] = static_cast<uint16_t>(i + 0x1000);
+    }
+    writeProjectFile("DB006.BIN", dataBlockWith("DB006", types, a));
+    writeSourceFile("DB006.BIN", dataBlockWith("DB006", types, b));
+    struct Case {
+        const char* name;
+        std::vector<plat::InputEvent> keys;
+        const char* gridShows;  // an entry the grid shows before F6
+        const char* left;       // the details' first data row on side A
+        const char* right;      // ... and on side B
+    } cases[] = {
+        {"no key: the first entry", {}, "0000", "0000 \xB3 H \xB3 0000", "0000 \xB3 H \xB3 1000"},
+        {"End: the last entry, scrolled into sight", {kEnd}, "0299", "0299 \xB3 H \xB3 012B",
+         "0299 \xB3 H \xB3 112B"},
+        {"Right, Right, Down", {kRight, kRight, kDown}, "0012", "0012 \xB3 H \xB3 000C", "0012 \xB3 H \xB3 100C"},
+        {"Left and Up stop at the first entry", {kLeft, kUp, kRight}, "0001", "0001 \xB3 H \xB3 0001",
+         "0001 \xB3 H \xB3 1001"},
+        {"PgDn, then Home", {kPgDn, kHome}, "0000", "0000 \xB3 H \xB3 0000", "0000 \xB3 H \xB3 1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        waitScreens.clear();
+        const auto keys = std::vector<plat::InputEvent>{kChooseSecond} + kAllBlocks + std::vector{kF5} + c.keys +
+                          std::vector{kF6, kEsc};
+        // The attribute of side A's row of the entry at the last wait.
+        uint8_t entryAttribute = 0;
+        EXPECT_EQ(run(0, keys,
+                      [&](int) {
+                          for (int16_t r = 0; r < 25; ++r)
+                              if (console.rowText(r).find(c.left) == 1) entryAttribute = console.cellAt(3, r).attr;
+                      }),
+                  1u);
+        ASSERT_GE(waitScreens.size(), 2u);
+        const std::string grid = waitScreens[waitScreens.size() - 2];
+        EXPECT_TRUE(contains(grid, " SEG/DW difference ")) << grid;
+        EXPECT_TRUE(contains(grid, c.gridShows)) << grid;
+        const std::string details = waitScreens.back();
+        int row = -1;
+        for (int r = 0; r < 25 && row < 0; ++r)
+            if (screenRow(details, r).find(c.left) == 1) row = r;
+        ASSERT_GT(row, 0) << details;
+        EXPECT_EQ(screenRow(details, row).find(c.right), 41u) << details;
+        // The list's cursor is on that row.
+        EXPECT_EQ(entryAttribute, static_cast<uint8_t>(g_colorEditorActive));
+    }
+}
+
 TEST_F(CompareProjects, DataBlockDetailsShowTheRowsFromTheDifferingWord) {
     const std::vector<uint8_t> types = {0xC0, 0xE0, 0xA0, 0xC0, 0xC0};
     writeProjectFile("DB005.BIN", dataBlockWith("DB005", types, {0x1111, 0x0005, 0x0102, 0x0AB0, 0x0001}));
