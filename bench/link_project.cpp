@@ -113,7 +113,7 @@ public:
         write("OB101", programBlock(0x8065, root));
         for (int p = 1; p <= kProgramBlocks; ++p) {
             const auto db = static_cast<uint16_t>(kFirstDataBlock + (p - 1) % kDataBlocks);
-            write(name("PB", p), programBlock(static_cast<uint16_t>(0x2000 | p), {{0xE0F0, db}}));
+            write(name("PB", p), programBlock(static_cast<uint16_t>(0x2000 | p), {{0xE010, db}}));
         }
         for (int d = 0; d < kDataBlocks; ++d) {
             std::vector<uint16_t> data(4 * kFormatUnits);

@@ -108,9 +108,12 @@ TEST(DocumentationPrinting, NewUserPrintsTheDemoAndMakesAPrinterFile) {
     terminal.keys({"w"});
     ASSERT_TRUE(terminal.waitForScreen("Replace it?")) << terminal.screen();
     terminal.keys({"y", "Enter"});
-    const std::string table = waitForFileWith(printFile, "Guard door closed");
+    // The OBs' printout holds the tag's text too: the table is there once
+    // the file no longer starts with the OBs.
+    const std::string table = waitForFile(printFile, [](const std::string& bytes) {
+        return contains(bytes, "Guard door closed") && !contains(bytes, "Block: OB101");
+    });
     ASSERT_FALSE(table.empty()) << terminal.screen();
-    EXPECT_FALSE(contains(table, "Block: OB101"));
 
     // "Select printer" > "Printer" > "Standard printer", then "Print all
     // OBs": a PDF in the folder.

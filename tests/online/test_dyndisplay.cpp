@@ -1342,7 +1342,7 @@ TEST_F(FailSafeEditLinked, ABlockEqualToItsFileInAMatchingProgramIsReloadedForTh
 }
 
 TEST_F(FailSafeEditLinked, AProjectChangedSinceTheLinkKeepsTheDisplay) {
-    writeBlock("PB001", testing_support::programBlockFile("PB001", testing_support::body({{{0xE0F0, 2}}})));
+    writeBlock("PB001", testing_support::programBlockFile("PB001", testing_support::body({{testing_support::openDb(2)}})));
     const std::vector<Statement> before(context().image, context().image + context().statementCount);
     EXPECT_EQ(chooseEdit(true), 1) << screen();
     ASSERT_FALSE(waitScreens.empty());

@@ -28,7 +28,7 @@ inline constexpr Unit kBlockEndUnit{0xF400, 0};
 inline constexpr Unit kOpenBracket{0x1200, 0};   // "U("
 inline constexpr Unit kCloseBracket{0x4C00, 0};  // ")"
 // "A DB n": opens data block n.
-inline Unit openDb(uint16_t number) { return {0xE0F0, number}; }
+inline Unit openDb(uint16_t number) { return {0xE010, number}; }
 // A call of a PB, FB or SB (by the name's letter) without parameters: the
 // call and its count statement.
 std::vector<Unit> call(const std::string& name);
