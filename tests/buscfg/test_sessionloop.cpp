@@ -293,7 +293,8 @@ TEST_F(ConfiguratorSession, AnEmptyConfigurationLeavesWithResult10AndIsSavedEmpt
 
 // Every adding of a device past the fourth first compacts the model, which
 // places its records anew; the list, prepared again after each, keeps the
-// model whole up to a full bus, and all 64 devices are saved.
+// model whole up to a full bus and still shows the devices behind the
+// add-device views, and all 64 devices are saved.
 TEST_F(ConfiguratorSession, TheWholeBusIsFilledDeviceByDeviceAndSaved) {
     using namespace keys;
     std::vector<plat::InputEvent> script;
@@ -310,11 +311,16 @@ TEST_F(ConfiguratorSession, TheWholeBusIsFilledDeviceByDeviceAndSaved) {
     }
     script = script + std::vector{kEsc, kYes, kEnter};
     std::vector<std::string> inconsistencies;
+    std::vector<std::string> listsBehindTheViews;
     run(script, [&](int) {
         if (lastMessageNumber() == msg::kBusDataInconsistent) inconsistencies.push_back(messageLine());
+        if (displayCount(model()) > 4 && screen().find("Manufacturer") != std::string::npos)
+            listsBehindTheViews.push_back(screenRow(screen(), 1));
     });
     EXPECT_TRUE(allKeysTaken());
     EXPECT_THAT(inconsistencies, testing::IsEmpty());
+    EXPECT_FALSE(listsBehindTheViews.empty());
+    for (const std::string& row : listsBehindTheViews) EXPECT_THAT(row, HasSubstr("32:")) << row;
     EXPECT_EQ(savedDevices(project()), addresses);
 }
 
