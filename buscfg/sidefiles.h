@@ -15,10 +15,9 @@
 // message 318 names the file, and the table keeps what was read of it in
 // whole records (comments, blocks, entries, channels) and takes the
 // defaults for the rest, so that saving loses nothing that could be read.
-// A write goes
-// through a temporary file that replaces the old one only when it is
-// complete; when it fails, or the file is write-protected, message 319
-// names the file and the old file and the table stay.
+// A write goes through a temporary file that replaces the old one only when
+// it is complete; when it fails, or the file is write-protected, message
+// 319 names the file and the old file and the table stay.
 #pragma once
 
 #include <cstdint>
