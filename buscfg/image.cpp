@@ -88,7 +88,7 @@ bool skipDeviceRecords(std::span<const uint8_t> image, ImageReader& reader) {
         auto recordWord = [&](size_t index) -> uint16_t {
             return 2 * index + 2 <= base ? wordAt(image, start + 2 * index) : 0;
         };
-        if (!keepsNoExtension(recordWord(1), recordWord(3)) && recordWord(7) != 0) {
+        if (!keepsNoExtension(recordWord(1) & 0x7F, recordWord(3)) && recordWord(7) != 0) {
             uint16_t length = 0;
             if (!reader.word(length) || length < 2 || !reader.skip(length - 2u)) return false;
         }

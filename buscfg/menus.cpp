@@ -285,6 +285,14 @@ void compactModel(BusSession& session) {
     parseBusConfigImage(std::span<const uint8_t>(image.data(), length), model, &session);
     for (uint16_t w = 0; w < kept.size(); ++w)
         model.setHeader(static_cast<ModelWord>(static_cast<uint16_t>(ModelWord::ManagementDevice) + w), kept[w]);
+    // The list's entries named display entries of the model as it was; the
+    // parse placed them anew, so the list drops them, nothing is written
+    // through an old one, and it is prepared again from the model before it
+    // is drawn next (its cursor stays).
+    if (BusView* list = viewAt(session, kListView); list != nullptr && list->content != nullptr) {
+        list->content[0] = list->content[1] = 0;
+        list->style &= static_cast<uint16_t>(~kViewPrepared);
+    }
 }
 
 // Starts the add-device views for a device group (1 MD, 2 LD, 3 I/O

@@ -96,6 +96,15 @@ uint8_t* mfpArea(size_t index) {
 }
 uint8_t validMode(uint8_t mode) { return mode >= 1 && mode <= 3 ? mode : 3; }
 
+// Of the first `bytes` bytes of an MFP file, those that make whole units:
+// every mode byte, whole blocks, whole device-object entries.
+size_t wholeMfpUnits(size_t bytes) {
+    constexpr size_t blocksEnd = kMfpModeBytes + 64 * kMfpBlockBytes;
+    if (bytes <= kMfpModeBytes) return bytes;
+    if (bytes <= blocksEnd) return bytes - (bytes - kMfpModeBytes) % kMfpBlockBytes;
+    return std::min<size_t>(bytes - (bytes - blocksEnd) % kMfpEntryBytes, kMfpFileBytes);
+}
+
 // --- ADD ---
 
 std::array<uint8_t, kAddDataBytes> g_add;
@@ -139,6 +148,8 @@ uint16_t readAdd(const std::string& path) {
         return 1;
     }
     if (content.size() < kAddFileBytes) {
+        // The channels read are kept.
+        std::copy(content.begin() + 6, content.end(), g_add.begin());
         reportDamaged(path);
         return 1;
     }
@@ -191,7 +202,11 @@ const char* deviceCommentFile(uint16_t operation, BusSession* session, uint16_t 
             defaultComments();
             break;
         case ReadResult::Damaged:
+            // The records read whole are kept, the others get their
+            // defaults, so that saving writes back what could be read.
             defaultComments();
+            std::copy_n(content.begin(), content.size() / kCommentRecordBytes * kCommentRecordBytes,
+                        g_comments.begin());
             reportDamaged(path);
             return nullptr;
         }
@@ -248,6 +263,7 @@ uint16_t mfpFile(uint16_t operation, BusSession* session, uint16_t address, uint
             return 0;
         case ReadResult::Damaged:
             defaultMfp();
+            std::copy_n(content.begin(), wholeMfpUnits(content.size()), table.begin());
             reportDamaged(path);
             return 1;
         }

@@ -11,11 +11,13 @@
 // without a session only the get and set operations work.
 //
 // A file that is missing gives the defaults (never another project's
-// table).  A file that cannot be read whole stays on the disk as it is, the
-// table takes its defaults and message 318 names the file.  A write goes
-// through a temporary file that replaces the old one only when it is
-// complete; when it fails, or the file is write-protected, message 319
-// names the file and the old file and the table stay.
+// table).  A file that cannot be read whole stays on the disk as it is,
+// message 318 names the file, and the table keeps what was read of it in
+// whole records (comments, blocks, entries, channels) and takes the
+// defaults for the rest, so that saving loses nothing that could be read.
+// A write goes through a temporary file that replaces the old one only when
+// it is complete; when it fails, or the file is write-protected, message
+// 319 names the file and the old file and the table stay.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +58,7 @@ inline constexpr uint16_t kMfpClearBlock = 10;
 // write, get line (into the line buffer, 18 characters padded with blanks)
 // or set line (the text, at most 18 characters; without a text the line
 // buffer's contents).  The line buffer (19 bytes, the last a zero), or null
-// when the file was found damaged and the table was reset.
+// when the file was found damaged (only its whole records were kept).
 const char* deviceCommentFile(uint16_t operation, BusSession* session, uint16_t address, uint16_t line,
                               const char* text);
 // The MFP entries (6 bytes), mode byte (1, 2 or 3) and 130-byte block of a

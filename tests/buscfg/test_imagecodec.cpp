@@ -332,6 +332,35 @@ TEST_F(BusImageCodec, ExtensionTravelsWithItsDevice) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(deviceText(0x2000 | 41, read.model()).data())), "Plain");
 }
 
+// A device whose kind word carries role and side bits above its kind (two
+// items, two channels) keeps its extension too: the file the configurator
+// writes passes the check that reading it again makes, and the extension
+// comes back.
+TEST_F(BusImageCodec, ExtensionOfADeviceWithRoleBitsPassesTheCheck) {
+    struct Case {
+        uint16_t kind;
+        uint16_t type;
+    } cases[] = {
+        {buskind::kIo, 5}, {buskind::kIoTwoItems, 5}, {buskind::kIoTwoItems, 0x1001}, {buskind::kIoTwoChannel, 0x103},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.kind << " type " << c.type);
+        BusModelBuilder builder;
+        addBusDevice(builder, 40, buskind::kManagement, {{2, "Controller"}});
+        addBusDevice(builder, 50, c.kind, {{2, "Drive"}}, c.type, 6);
+        addBusDevice(builder, 51, buskind::kIo, {{2, "Plain"}}, 1);
+        const std::string image = writeImage(builder);
+        ImageLayout layout;
+        EXPECT_EQ(checkBusImage(bytesOf(image), layout), ImageCheck::Valid);
+        BusModelBuilder read;
+        parseBusConfigImage(bytesOf(image), read.model(), nullptr);
+        EXPECT_EQ(displayAddresses(read.model()), (std::vector<uint16_t>{40, 50, 51}));
+        const auto drive = deviceRecord(0, 50, read.model());
+        ASSERT_FALSE(drive.empty());
+        EXPECT_NE(drive[14] | drive[15] << 8, 0);
+    }
+}
+
 TEST_F(BusImageCodec, ImageOverItsLimitIsNotWritten) {
     // 64 devices of four items, each with ten texts of 40 characters: more
     // than 30000 bytes.

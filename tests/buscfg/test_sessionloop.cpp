@@ -291,6 +291,39 @@ TEST_F(ConfiguratorSession, AnEmptyConfigurationLeavesWithResult10AndIsSavedEmpt
     EXPECT_TRUE(allKeysTaken());
 }
 
+// Every adding of a device past the fourth first compacts the model, which
+// places its records anew; the list, prepared again after each, keeps the
+// model whole up to a full bus and still shows the devices behind the
+// add-device views, and all 64 devices are saved.
+TEST_F(ConfiguratorSession, TheWholeBusIsFilledDeviceByDeviceAndSaved) {
+    using namespace keys;
+    std::vector<plat::InputEvent> script;
+    std::vector<uint16_t> addresses;
+    for (uint16_t address = 32; address <= 95; ++address) {
+        // The menu shows by itself on the empty list; F7 opens it later.
+        // The address form, "IO 8/8 R" in the views, its separation page
+        // answered N.
+        if (address != 32) script.push_back(buskeys::function(7));
+        script = script + typed("s") + typed(std::to_string(address)) +
+                 std::vector{buskeys::function(10), kTab, kUp, kUp, kUp, kUp, kDown, kDown, buskeys::function(10),
+                             keyEvent('n', 49), buskeys::function(10), buskeys::function(10)};
+        addresses.push_back(address);
+    }
+    script = script + std::vector{kEsc, kYes, kEnter};
+    std::vector<std::string> inconsistencies;
+    std::vector<std::string> listsBehindTheViews;
+    run(script, [&](int) {
+        if (lastMessageNumber() == msg::kBusDataInconsistent) inconsistencies.push_back(messageLine());
+        if (displayCount(model()) > 4 && screen().find("Manufacturer") != std::string::npos)
+            listsBehindTheViews.push_back(screenRow(screen(), 1));
+    });
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_THAT(inconsistencies, testing::IsEmpty());
+    EXPECT_FALSE(listsBehindTheViews.empty());
+    for (const std::string& row : listsBehindTheViews) EXPECT_THAT(row, HasSubstr("32:")) << row;
+    EXPECT_EQ(savedDevices(project()), addresses);
+}
+
 TEST_F(ConfiguratorSession, AnEmptyListWaitsForEachKeyAndTakesItOnce) {
     // The empty list reads no key itself: a key that does nothing there is
     // taken once, and the next one is waited for.

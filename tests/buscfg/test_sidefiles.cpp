@@ -169,11 +169,12 @@ TEST_F(SideFiles, AddFileKindsVersionsAndLengths) {
         std::string file;
         const char* message;  // empty: none
         bool kept;            // a save leaves the file as it is
+        size_t dataRead = 0;  // data bytes the table keeps (channels "fast")
     } cases[] = {
         {"kind 2", addImage(0, 2, 128, 128, 1), "", false},
         {"version 1", addImage(1, 1, 128, 128, 1), "version", true},
         {"length 127", addImage(0, 1, 127, 127, 1), "length", false},
-        {"short data", addImage(0, 1, 128, 100, 1), "damaged", false},
+        {"short data", addImage(0, 1, 128, 100, 1), "damaged", false, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,33 +188,43 @@ TEST_F(SideFiles, AddFileKindsVersionsAndLengths) {
         for (uint16_t address : {32, 40, 40 | 0x200, 95}) {
             uint8_t value = 7;
             addFile(kSideGet, nullptr, address, &value);
-            EXPECT_EQ(value, 0) << address;
+            const size_t slot = 2u * ((address & 0xFF) - 32) + (address >> 9);
+            EXPECT_EQ(value, slot < c.dataRead ? 1 : 0) << address;
         }
         addFile(kSideWrite, session(), 32, nullptr);
         if (c.kept)
             EXPECT_EQ(readFile(file("ADD.KN0")), c.file);
         else
-            EXPECT_EQ(readFile(file("ADD.KN0")), addImage(0, 1, 128, 128, 0));
+            EXPECT_EQ(readFile(file("ADD.KN0")),
+                      addImage(0, 1, 128, c.dataRead, 1) + std::string(128 - c.dataRead, '\0'));
         EXPECT_EQ(messageLine(), "");
     }
     addFile(9, session(), 32, nullptr);
     EXPECT_THAT(messageLine(), HasSubstr("unknown operation"));
 }
 
-TEST_F(SideFiles, ShortFilesStayOnDiskAndGiveTheDefaults) {
+// A file one byte short stays on the disk as it is until it is saved; its
+// table keeps the records read whole and gives the cut one its default, and
+// saving writes back what was read.
+TEST_F(SideFiles, ShortFilesStayOnDiskAndKeepTheirWholeRecords) {
     deviceCommentFile(kSideSet, nullptr, 33, 1, "Left over");
     struct Case {
         const char* name;
         size_t bytes;
+        char fill;
         std::function<bool()> read;
+        std::function<uint16_t()> write;
     } cases[] = {
-        {"KOMMENT.AN0", 3647, [&] { return deviceCommentFile(kSideRead, session(), 32, 0, nullptr) == nullptr; }},
-        {"MFP.KN0", 85183, [&] { return mfpFile(kSideRead, session(), 32, 0, nullptr) == 1; }},
-        {"ADD.KN0", 133, [&] { return addFile(kSideRead, session(), 32, nullptr) == 1; }},
+        {"KOMMENT.AN0", 3647, 'x', [&] { return deviceCommentFile(kSideRead, session(), 32, 0, nullptr) == nullptr; },
+         [&] { return deviceCommentFile(kSideWrite, session(), 32, 0, nullptr) == nullptr ? 1 : 0; }},
+        {"MFP.KN0", 85183, '\x01', [&] { return mfpFile(kSideRead, session(), 32, 0, nullptr) == 1; },
+         [&] { return mfpFile(kSideWrite, session(), 32, 0, nullptr); }},
+        {"ADD.KN0", 133, '\x01', [&] { return addFile(kSideRead, session(), 32, nullptr) == 1; },
+         [&] { return addFile(kSideWrite, session(), 32, nullptr); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string content(c.bytes, '\x01');
+        std::string content(c.bytes, c.fill);
         if (c.bytes == 133) content.replace(0, 6, std::string("\x00\x00\x01\x00\x80\x00", 6));
         dir.write(std::string("A/") + c.name, content);
         EXPECT_TRUE(c.read());
@@ -222,13 +233,38 @@ TEST_F(SideFiles, ShortFilesStayOnDiskAndGiveTheDefaults) {
         EXPECT_THAT(messageLine(), HasSubstr(c.name));
         clearMessageLines();
     }
-    EXPECT_EQ(line(33, 1), "Device 33         ");
+    // Comments: records 32 to 94 whole, the cut record of 95 its default.
+    EXPECT_EQ(line(33, 1), std::string(18, 'x'));
+    EXPECT_EQ(line(94, 3), std::string(18, 'x'));
+    EXPECT_EQ(line(95, 1), "Device 95         ");
+    // MFP: the last entry of device 95 was cut.
     uint8_t mode = 0;
     mfpFile(kMfpGetMode, nullptr, 33, 0, &mode);
-    EXPECT_EQ(mode, 3);
+    EXPECT_EQ(mode, 1);
+    uint8_t entry[kMfpEntryBytes] = {};
+    mfpFile(kSideGet, nullptr, 95, kMfpEntries - 2, entry);
+    EXPECT_EQ(entry[0], 1);
+    mfpFile(kSideGet, nullptr, 95, kMfpEntries - 1, entry);
+    EXPECT_EQ(entry[0], 0);
+    // ADD: the second channel of 95 was cut.
     uint8_t value = 7;
     addFile(kSideGet, nullptr, 33, &value);
+    EXPECT_EQ(value, 1);
+    addFile(kSideGet, nullptr, 95 | 0x200, &value);
     EXPECT_EQ(value, 0);
+
+    // Saving writes the whole files with what was read: all but the cut
+    // comment record, all but the cut entry, all but the cut channel.
+    const size_t kept[] = {63 * kCommentRecordBytes, kMfpFileBytes - kMfpEntryBytes, kAddDataBytes - 1};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(cases[i].write(), 0);
+        const std::string saved = readFile(file(cases[i].name));
+        ASSERT_EQ(saved.size(), cases[i].bytes + 1);
+        const size_t from = i == 2 ? 6 : 0;
+        EXPECT_EQ(saved.substr(from, kept[i]), std::string(kept[i], cases[i].fill));
+        EXPECT_NE(saved[from + kept[i]], cases[i].fill);
+    }
 }
 
 TEST_F(SideFiles, FailedWritesKeepTheOldFile) {
