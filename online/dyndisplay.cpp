@@ -39,6 +39,10 @@ constexpr uint16_t kSendBlock = kStatusOptions | 10;      // 1546
 constexpr uint16_t kReadTrigger = 27;
 constexpr uint8_t kReplyTrigger = 0x95;
 constexpr uint8_t kReplyValues = 0x97;
+// Progress window states (ui/ui.h): below the limit the window is open;
+// 0x7777 enabled and closed.
+constexpr int16_t kWaitBarOpenLimit = 256;
+constexpr int16_t kWaitBarClosed = 0x7777;
 constexpr int kShortReply = 5;
 constexpr uint32_t kPollPauseMs = 200;
 
@@ -315,7 +319,14 @@ uint16_t pollStatusValues(EditorTables& tables, StatusDisplayRecord& record, con
     plat::system().sleepMs(kPollPauseMs);
     tables.statusCounter = 0;
     std::vector<uint8_t> reply(kStatusReplyBytes, 0);
+    // The values come in reply fragments, and every fragment fetched would
+    // step the progress window, which then stands over the values that the
+    // display shows for as long as the recording runs: the poll shows no
+    // progress, and the window is as it was for what comes after.
+    const int16_t progress = g_waitBarState;
+    endWaitProgress();
     const uint16_t result = onlineRequest(kFetchValues, 0, kStatusReplyBytes, nullptr, reply.data(), *request);
+    g_waitBarState = progress < kWaitBarOpenLimit ? kWaitBarClosed : progress;
     RequestRecord& r = *request->request;
     const int received = std::clamp<int>(r.replyLength, 0, kStatusReplyBytes);
     const bool take = result != 0 && result != 7 && g_escapeSeen != 1 && (r.replyCode & 0xFF) == kReplyValues;

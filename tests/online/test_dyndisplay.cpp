@@ -923,6 +923,39 @@ TEST_F(StlStatusOnline, EscDuringTheRecordingStopsItAndNoValuesShowPrompt720Once
     EXPECT_TRUE(line.sim.takeVerdicts().empty());
 }
 
+// In the online session a function runs interactively with the progress
+// window enabled, and the recorded values come in reply fragments: while
+// the recording runs, no " Please wait : " window may stand over them.
+TEST_F(StlStatusOnline, NoProgressWindowStandsOverTheValuesOfARunningRecording) {
+    struct AsInTheSession {
+        ConnectionRecord& connection;
+        int16_t state = g_waitBarState;
+        explicit AsInTheSession(ConnectionRecord& c) : connection(c) {
+            setConnectionBusy(connection);
+            g_waitBarState = 0x7777;
+        }
+        ~AsInTheSession() {
+            closeWaitProgress();
+            clearConnectionBusy(connection);
+            g_waitBarState = state;
+        }
+    } session(line.connection);
+    std::vector<std::string> running;
+    recording.aroundSleep = [&](bool after) {
+        if (!after && recording.sleeps.size() >= 3) running.push_back(console.screenText());
+        if (after && recording.sleeps.size() == 4) console.scriptEvent(online_test::kEscKey);
+    };
+    feedKeys({kEnter});
+    EXPECT_EQ(runDisplay(), 1);
+    ASSERT_EQ(running.size(), 2u);
+    for (const std::string& shown : running) {
+        EXPECT_EQ(shown.find("Please wait"), std::string::npos) << shown;
+        // L KF 5, the fourth statement: its accumulator, index x 100 + scan 1.
+        EXPECT_EQ(testing_support::screenRow(shown, 3 + 3).substr(67, 6), "   301") << shown;
+    }
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
 }  // namespace
 
 namespace {
