@@ -462,6 +462,43 @@ TEST_F(ImportingConfiguration, AFailedWriteLeavesTheConfigurationAsItWas) {
     EXPECT_FALSE(projectHas("MFP.KN0"));
 }
 
+TEST_F(ImportingConfiguration, TheAlarmsAreTheImportedConfigurationsOwn) {
+    // The project's model has alarms for OB 10 and OB 11; the imported
+    // configuration has none, then alarms for OB 12 only.
+    const auto alarmWords = [&] {
+        std::vector<uint16_t> words;
+        const uint16_t table = model().header(ModelWord::BusParameterTableOffset);
+        for (uint16_t i = 0; i < kAlarmTableWords; ++i) words.push_back(model().word(table + 2u * i));
+        return words;
+    };
+    std::array<uint16_t, 64> ob12{};
+    ob12.fill(0xFFFF);
+    ob12[2] = 0x0101;
+    const struct {
+        const char* what;
+        std::optional<std::array<uint16_t, 64>> alarms;
+    } cases[] = {{"none", std::nullopt}, {"OB 12", ob12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        controllerAndIo();
+        const uint16_t table = model().header(ModelWord::BusParameterTableOffset);
+        ASSERT_NE(table, 0);
+        model().setWord(table, 0x0001);
+        model().setWord(table + 2u, 0x0002);
+        BusImageParts parts;
+        parts.devices = imageDevice(40, 0x0001, 2) + imageDevice(50, 0x0001, 2);
+        parts.alarms = c.alarms;
+        write(source + "/kr_lnk.knf", busImage(parts));
+        EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("i") + chooseSaved()), 0);
+        EXPECT_EQ(displayAddresses(model()), (std::vector<uint16_t>{40, 50}));
+        std::vector<uint16_t> expected(kAlarmTableWords, 0xFFFF);
+        if (c.alarms) expected.assign(c.alarms->begin(), c.alarms->end());
+        EXPECT_EQ(alarmWords(), expected);
+    }
+}
+
 TableContext& tableOf(BusView& view) { return *static_cast<TableContext*>(view.context); }
 
 TEST_F(BusMenus, CommandsShowTheirViews) {
