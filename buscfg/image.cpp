@@ -841,6 +841,11 @@ private:
 }  // namespace
 
 void parseBusConfigImage(std::span<const uint8_t> image, BusConfigModel& model, BusSession* session) {
+    // The alarms are the image's own: a model parsed again (an imported
+    // configuration) keeps none of the alarms it held before.
+    const uint16_t alarms = model.header(ModelWord::BusParameterTableOffset);
+    if (alarms != 0 && alarms + 2u * kAlarmWords <= model.capacity())
+        for (uint16_t i = 0; i < kAlarmWords; ++i) model.setWord(alarms + 2u * i, 0xFFFF);
     if (image.size() < 10 || wordAt(image, 0) == kImageEnd) {
         buildFreshModel(model);
         return;

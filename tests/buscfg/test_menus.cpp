@@ -462,6 +462,43 @@ TEST_F(ImportingConfiguration, AFailedWriteLeavesTheConfigurationAsItWas) {
     EXPECT_FALSE(projectHas("MFP.KN0"));
 }
 
+TEST_F(ImportingConfiguration, TheAlarmsAreTheImportedConfigurationsOwn) {
+    // The project's model has alarms for OB 10 and OB 11; the imported
+    // configuration has none, then alarms for OB 12 only.
+    const auto alarmWords = [&] {
+        std::vector<uint16_t> words;
+        const uint16_t table = model().header(ModelWord::BusParameterTableOffset);
+        for (uint16_t i = 0; i < kAlarmTableWords; ++i) words.push_back(model().word(table + 2u * i));
+        return words;
+    };
+    std::array<uint16_t, 64> ob12{};
+    ob12.fill(0xFFFF);
+    ob12[2] = 0x0101;
+    const struct {
+        const char* what;
+        std::optional<std::array<uint16_t, 64>> alarms;
+    } cases[] = {{"none", std::nullopt}, {"OB 12", ob12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        controllerAndIo();
+        const uint16_t table = model().header(ModelWord::BusParameterTableOffset);
+        ASSERT_NE(table, 0);
+        model().setWord(table, 0x0001);
+        model().setWord(table + 2u, 0x0002);
+        BusImageParts parts;
+        parts.devices = imageDevice(40, 0x0001, 2) + imageDevice(50, 0x0001, 2);
+        parts.alarms = c.alarms;
+        write(source + "/kr_lnk.knf", busImage(parts));
+        EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("i") + chooseSaved()), 0);
+        EXPECT_EQ(displayAddresses(model()), (std::vector<uint16_t>{40, 50}));
+        std::vector<uint16_t> expected(kAlarmTableWords, 0xFFFF);
+        if (c.alarms) expected.assign(c.alarms->begin(), c.alarms->end());
+        EXPECT_EQ(alarmWords(), expected);
+    }
+}
+
 TableContext& tableOf(BusView& view) { return *static_cast<TableContext*>(view.context); }
 
 TEST_F(BusMenus, CommandsShowTheirViews) {
@@ -611,6 +648,87 @@ TEST_F(AllocationForms, AnUnchangedFormAsksBeforeItCloses) {
         EXPECT_EQ(session().currentView, kListView);
         EXPECT_EQ(session().formView, 0x7FFF);
         EXPECT_EQ(modelBytes(model()), before);
+    }
+}
+
+// Each edit of a saved and reopened configuration, saved, opens to the
+// same model, and the reopened model saved unchanged writes the same bytes
+// again.
+TEST_F(BusMenus, EditsOfASavedConfigurationAreSavedAndOpenAgainAsTheyWere) {
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"I/O device replaced", [this] { ioDevice(40); }},
+        {"MD and LD replaced by an I/O device", [this] { ioDevice(33); }},
+        {"I/O device deleted",
+         [this] {
+             pointListAt(40);
+             menu(static_cast<int16_t>(kKeyF7), typed("d"));
+         }},
+        {"MD and LD deleted",
+         [this] {
+             pointListAt(33);
+             menu(static_cast<int16_t>(kKeyF7), typed("d"));
+         }},
+        {"another Project LD",
+         [this] {
+             addDevice("C_LD", 2, 1, 34);
+             pointListAt(34);
+             menu(static_cast<int16_t>(kKeyF7), typed("j"));
+         }},
+        {"group left",
+         [this] {
+             WordList none(0, {});
+             storeGroup(none.list(), model());
+         }},
+        {"group moved to another LD",
+         [this] {
+             addDevice("C_LD", 2, 1, 34);
+             WordList none(33, {});
+             storeLdRecord(none.list(), model());
+             WordList groups(34, {0});
+             storeLdRecord(groups.list(), model());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        controllerAndIo();
+        ioDevice(41);
+        WordList members(0, {40 | kFirstSide, 41 | kFirstSide});
+        storeGroup(members.list(), model());
+        WordList scratch;
+        assignGroupToSingleLd(0, scratch.list(), session());
+        // Saved and opened again, as the next entry into the configurator
+        // finds it.
+        ASSERT_TRUE(saveBusConfig(session()));
+        close();
+        ASSERT_EQ(open(), 0);
+        c.edit();
+        ASSERT_TRUE(saveBusConfig(session()));
+        const std::string saved = readFile(projectFile(kWorkingImageName));
+
+        BusModelBuilder reopened;
+        reopened.session().request.session = &project();
+        ASSERT_TRUE(loadBusConfig(reopened.session()));
+        // The devices are saved in the order of their roles, and open in
+        // that order.
+        std::vector<uint16_t> devices = displayAddresses(model());
+        std::vector<uint16_t> reopenedDevices = displayAddresses(reopened.model());
+        std::sort(devices.begin(), devices.end());
+        std::sort(reopenedDevices.begin(), reopenedDevices.end());
+        EXPECT_EQ(reopenedDevices, devices);
+        for (uint16_t group = 0; group < 4; ++group)
+            EXPECT_EQ(groupMembers(group, reopened.model()), groupMembers(group, model())) << group;
+        for (uint16_t ld : {33, 34}) EXPECT_EQ(ldGroupWords(ld, reopened.model()), ldGroupWords(ld, model())) << ld;
+        for (uint16_t w = 7; w <= 17; ++w) EXPECT_EQ(reopened.model().word(2u * w), model().word(2u * w)) << w;
+        for (uint16_t role : {1, 2, 4})
+            EXPECT_EQ(countDevicesWithRole(role, reopened.model()), countDevicesWithRole(role, model())) << role;
+        ASSERT_TRUE(saveBusConfig(reopened.session()));
+        EXPECT_EQ(readFile(projectFile(kWorkingImageName)), saved);
     }
 }
 

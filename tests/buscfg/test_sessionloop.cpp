@@ -723,3 +723,15 @@ TEST_F(ConfiguratorSession, Modes4And5RunWithoutAWindow) {
 }
 
 }  // namespace
+
+TEST_F(ConfiguratorOnExampleBus, LeavingAgainWithoutChangesRewritesTheSameBytes) {
+    ASSERT_EQ(run({kEsc, kEnter}), kLeaveBack);
+    const char* names[] = {kWorkingImageName, kCommentFileName, kMfpFileName, kAddFileName};
+    std::vector<std::string> first;
+    for (const char* name : names) first.push_back(readFile(projectFile(name)));
+    ASSERT_EQ(run({kEsc, kEnter}), kLeaveBack);
+    for (size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(readFile(projectFile(names[i])), first[i]);
+    }
+}
