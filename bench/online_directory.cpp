@@ -53,7 +53,7 @@ sim::Config controller() {
 
 void BM_DirectoryWithEveryOption(benchmark::State& state) {
     BenchScreen screen(80, 25);
-    g_waitBarState = 0x7776;
+    g_waitBarState = kWaitBarNotEnabled;
     sim::Simulator sim(controller());
     for (uint8_t type : kTypes)
         for (int n = 1; n <= kBlocksPerType; ++n)

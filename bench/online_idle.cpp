@@ -31,7 +31,7 @@ namespace {
 
 using benchprogram::Clock;
 using benchprogram::cpuSeconds;
-using benchprogram::startProgramOnController;
+using benchprogram::startProgramOnSimulator;
 using benchprogram::Terminal;
 namespace fs = std::filesystem;
 
@@ -45,14 +45,10 @@ int main(int argc, char** argv) {
     config.station = 0;
     config.modelLineTime = true;
     sim::Simulator controller(config);
-    if (!controller.start()) {
-        std::fprintf(stderr, "online_idle: no pseudo-terminal for the simulator\n");
-        return 1;
-    }
     char pattern[] = "/tmp/zlkvg-idleXXXXXX";
     fs::path folder;
     int master = -1;
-    const pid_t child = startProgramOnController("online_idle", pattern, controller.devicePath(), folder, master);
+    const pid_t child = startProgramOnSimulator("online_idle", controller, pattern, folder, master);
     if (child < 0) return 1;
 
     Terminal terminal(master);

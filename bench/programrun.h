@@ -167,4 +167,21 @@ inline pid_t startProgramOnController(const char* name, char* pattern, const std
     return child;
 }
 
+// The simulator `controller` (anything with start, stop and devicePath)
+// started on its pseudo-terminal, then the program on it as
+// startProgramOnController starts it.  Gives the child's process id, or -1
+// after a message on the error output, with the simulator stopped again.
+template <class Controller>
+pid_t startProgramOnSimulator(const char* name, Controller& controller, char* pattern, fs::path& folder,
+                              int& master, uint16_t kind = kStandardProgram,
+                              const std::function<bool(const fs::path&)>& project = {}) {
+    if (!controller.start()) {
+        std::fprintf(stderr, "%s: no pseudo-terminal for the simulator\n", name);
+        return -1;
+    }
+    const pid_t child = startProgramOnController(name, pattern, controller.devicePath(), folder, master, kind, project);
+    if (child < 0) controller.stop();
+    return child;
+}
+
 }  // namespace benchprogram

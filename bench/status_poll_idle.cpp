@@ -45,7 +45,7 @@ namespace {
 
 using benchprogram::Clock;
 using benchprogram::cpuSeconds;
-using benchprogram::startProgramOnController;
+using benchprogram::startProgramOnSimulator;
 using benchprogram::Terminal;
 namespace fs = std::filesystem;
 
@@ -202,19 +202,12 @@ int addressJob(int seconds) {
     controller.setAddressJob(endless);
     const std::vector<uint8_t> linked = linkedProgram();
     controller.setLinkHeader(std::vector<uint8_t>(linked.begin() + 32, linked.end()));
-    if (!controller.start()) {
-        std::fprintf(stderr, "status_poll_idle: no pseudo-terminal for the simulator\n");
-        return 1;
-    }
     char pattern[] = "/tmp/zlkvg-addressXXXXXX";
     fs::path folder;
     int master = -1;
-    const pid_t child = startProgramOnController("status_poll_idle", pattern, controller.devicePath(), folder, master,
-                                                 benchprogram::kFailSafeProgram, writeBusProject);
-    if (child < 0) {
-        controller.stop();
-        return 1;
-    }
+    const pid_t child = startProgramOnSimulator("status_poll_idle", controller, pattern, folder, master,
+                                                benchprogram::kFailSafeProgram, writeBusProject);
+    if (child < 0) return 1;
 
     Terminal terminal(master);
     int status = 1;
@@ -263,14 +256,10 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> variables(64, 0xFF);
     variables.insert(variables.end(), {0xC0, 0x48, 0x00, 0x00});
     controller.setVariableList(variables);
-    if (!controller.start()) {
-        std::fprintf(stderr, "status_poll_idle: no pseudo-terminal for the simulator\n");
-        return 1;
-    }
     char pattern[] = "/tmp/zlkvg-statusXXXXXX";
     fs::path folder;
     int master = -1;
-    const pid_t child = startProgramOnController("status_poll_idle", pattern, controller.devicePath(), folder, master);
+    const pid_t child = startProgramOnSimulator("status_poll_idle", controller, pattern, folder, master);
     if (child < 0) return 1;
 
     Terminal terminal(master);

@@ -302,19 +302,19 @@ uint16_t moveCursor(BusView& view) {
     const int pageLines = std::max(view.rows - 1, 1);
     switch (static_cast<uint16_t>(view.lastKey)) {
         case kKeyUp:
-        case kKeyAltCodeUp:
+        case kKeyUpAlt:
             if (band > 0) toLine(band - 1);
             break;
         case kKeyDown:
-        case kKeyAltCodeDown:
+        case kKeyDownAlt:
             if (band + entryLines(entry, *model) < view.endLine) toLine(band + entryLines(entry, *model));
             break;
         case kKeyPgUp: toLine(band - pageLines); break;
         case kKeyPgDn: toLine(band + pageLines); break;
         case kKeyLeft:
-        case kKeyAltCodeLeft: cursor = nextListEntry(kListPreviousSide, cursor, view); break;
+        case kKeyLeftAlt: cursor = nextListEntry(kListPreviousSide, cursor, view); break;
         case kKeyRight:
-        case kKeyAltCodeRight: cursor = nextListEntry(kListNextSide, cursor, view); break;
+        case kKeyRightAlt: cursor = nextListEntry(kListNextSide, cursor, view); break;
         case kKeyEnd: {
             const uint16_t last = static_cast<uint16_t>(count - 1);
             cursor = cursorFor(last, firstSideOf(listedEntry(view, last), *model));

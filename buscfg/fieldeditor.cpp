@@ -71,8 +71,8 @@ uint16_t isTextFieldKey(uint16_t key) {
         case kKeyRight:
         case kKeyEnd:
         case kKeyDel:
-        case kKeyAltCodeLeft:
-        case kKeyAltCodeRight: return 1;
+        case kKeyLeftAlt:
+        case kKeyRightAlt: return 1;
         default: return 0;
     }
 }
@@ -442,8 +442,8 @@ std::string twoDigits(uint16_t value) {
 }
 
 bool isSidewaysKey(int16_t key) {
-    return key == kKeyLeft || key == kKeyRight || key == static_cast<int16_t>(kKeyAltCodeLeft) ||
-           key == static_cast<int16_t>(kKeyAltCodeRight);
+    return key == kKeyLeft || key == kKeyRight || key == static_cast<int16_t>(kKeyLeftAlt) ||
+           key == static_cast<int16_t>(kKeyRightAlt);
 }
 
 // ---- the form view by its content kind ----

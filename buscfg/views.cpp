@@ -82,12 +82,12 @@ uint16_t readIdleKey(BusView& view) {
 
 bool isVerticalKey(uint16_t key) {
     return key == kKeyUp || key == kKeyDown || key == kKeyPgUp || key == kKeyPgDn ||
-           key == kKeyAltCodeUp || key == kKeyAltCodeDown;
+           key == kKeyUpAlt || key == kKeyDownAlt;
 }
 
 bool isNavigationKey(uint16_t key) {
-    return isVerticalKey(key) || key == kKeyLeft || key == kKeyRight || key == kKeyAltCodeLeft ||
-           key == kKeyAltCodeRight || key == kKeyHome || key == kKeyEnd ||
+    return isVerticalKey(key) || key == kKeyLeft || key == kKeyRight || key == kKeyLeftAlt ||
+           key == kKeyRightAlt || key == kKeyHome || key == kKeyEnd ||
            key == static_cast<uint16_t>(kViewNoKey);
 }
 
@@ -153,13 +153,13 @@ void setViewCursor(int16_t row, int16_t column, BusView& view) {
 int16_t navigationClass(const BusView& view) {
     switch (static_cast<uint16_t>(view.lastKey)) {
         case kKeyLeft:
-        case kKeyAltCodeLeft: return kKeyClassLeft;
+        case kKeyLeftAlt: return kKeyClassLeft;
         case kKeyRight:
-        case kKeyAltCodeRight: return kKeyClassRight;
+        case kKeyRightAlt: return kKeyClassRight;
         case kKeyUp:
-        case kKeyAltCodeUp: return kKeyClassUp;
+        case kKeyUpAlt: return kKeyClassUp;
         case kKeyDown:
-        case kKeyAltCodeDown: return kKeyClassDown;
+        case kKeyDownAlt: return kKeyClassDown;
         case kKeyPgUp:
         case kKeyPgDn: return kKeyClassPage;
         case kKeyHome:
@@ -276,13 +276,13 @@ int16_t stepViewCursor(BusView& view) {
             const bool again = attempts > 0;
             if (isVerticalKey(key) && vertical) {
                 movedVertically = true;
-                if (key == kKeyUp || key == kKeyAltCodeUp) {
+                if (key == kKeyUp || key == kKeyUpAlt) {
                     if (row > 0) {
                         --row;
                     } else if (again) {
                         key = kKeyDown;
                     }
-                } else if (key == kKeyDown || key == kKeyAltCodeDown) {
+                } else if (key == kKeyDown || key == kKeyDownAlt) {
                     // The last line is that of the contents, so that a step
                     // down past it turns back.
                     if (row + 1 < view.endLine) {
@@ -297,10 +297,10 @@ int16_t stepViewCursor(BusView& view) {
                     row += view.rows - 1;
                     key = kKeyUp;
                 }
-            } else if ((key == kKeyLeft || key == kKeyAltCodeLeft) && horizontal) {
+            } else if ((key == kKeyLeft || key == kKeyLeftAlt) && horizontal) {
                 movedHorizontally = true;
                 if (column > 0) --column;
-            } else if ((key == kKeyRight || key == kKeyAltCodeRight) && horizontal) {
+            } else if ((key == kKeyRight || key == kKeyRightAlt) && horizontal) {
                 movedHorizontally = true;
                 ++column;
             } else if (key == static_cast<uint16_t>(kViewNoKey)) {

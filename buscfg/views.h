@@ -60,12 +60,6 @@ inline constexpr uint16_t kViewNoWindow = 0x7FFF;
 inline constexpr uint16_t kViewNoCursor = 0x7FFF;
 inline constexpr int16_t kViewNoKey = 0x7FFF;
 inline constexpr int16_t kViewIdleKey = 0x7FFE;
-inline constexpr uint16_t kKeyShiftTab = 783;
-// Alternative arrow key codes that the views take like the arrows.
-inline constexpr uint16_t kKeyAltCodeUp = 1096;
-inline constexpr uint16_t kKeyAltCodeLeft = 1099;
-inline constexpr uint16_t kKeyAltCodeRight = 1101;
-inline constexpr uint16_t kKeyAltCodeDown = 1104;
 
 // Pass results of runViewStep besides a hotkey's command.
 inline constexpr uint16_t kViewStepDone = 0;

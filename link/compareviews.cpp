@@ -32,11 +32,6 @@ constexpr int kPairListWidth = 51;
 constexpr int kSingleWidth = 53;
 constexpr int16_t kTitleRow = 1;
 constexpr int16_t kFirstRow = 2;
-// The cursor keys' other codes, as the lists take them.
-constexpr uint16_t kKeyUpAlt = kKeyUp + 256;
-constexpr uint16_t kKeyLeftAlt = kKeyLeft + 256;
-constexpr uint16_t kKeyRightAlt = kKeyRight + 256;
-constexpr uint16_t kKeyDownAlt = kKeyDown + 256;
 
 // A row of the window's width written inside its frame.
 void writeInside(int16_t window, int16_t row, uint16_t attribute, const std::string& text) {

@@ -867,12 +867,12 @@ uint16_t Editor::run() {
         switch (key) {
         case kKeyTab:
         case kKeyRight:
-        case 1101:
+        case kKeyRightAlt:
             s_.column = std::min(2, s_.column + 1);
             continue;
-        case 783:
+        case kKeyShiftTab:
         case kKeyLeft:
-        case 1099:
+        case kKeyLeftAlt:
             s_.column = std::max(0, s_.column - 1);
             continue;
         case kKeyEnter:

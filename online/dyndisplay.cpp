@@ -39,10 +39,6 @@ constexpr uint16_t kSendBlock = kStatusOptions | 10;      // 1546
 constexpr uint16_t kReadTrigger = 27;
 constexpr uint8_t kReplyTrigger = 0x95;
 constexpr uint8_t kReplyValues = 0x97;
-// Progress window states (ui/ui.h): below the limit the window is open;
-// 0x7777 enabled and closed.
-constexpr int16_t kWaitBarOpenLimit = 256;
-constexpr int16_t kWaitBarClosed = 0x7777;
 constexpr int kShortReply = 5;
 constexpr uint32_t kPollPauseMs = 200;
 

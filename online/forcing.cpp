@@ -41,9 +41,6 @@ constexpr uint16_t kSoftKeys = 554;
 constexpr uint16_t kKeysAlways = 0x3C0;    // F1-F4
 constexpr uint16_t kKeysStandard = 0x034;  // F5, F6, F8
 constexpr uint16_t kKeyF1Only = 0x200;
-constexpr uint16_t kKeyShiftTab = 783;
-constexpr uint16_t kKeyPageUpAlt = 1096;
-constexpr uint16_t kKeyPageDownAlt = 1104;
 
 // The operand field: Left and Backspace stay at its start, Right and Tab
 // at its end; mode 1 edits.
@@ -318,8 +315,8 @@ private:
             case kKeyEnd: moveCursor(kStepLast); return;
             case kKeyPgUp: moveCursor(static_cast<int16_t>(-page())); return;
             case kKeyPgDn: moveCursor(page()); return;
-            case kKeyPageUpAlt: moveCursor(-1); return;
-            case kKeyPageDownAlt: moveCursor(1); return;
+            case kKeyUpAlt: moveCursor(-1); return;
+            case kKeyDownAlt: moveCursor(1); return;
             case kKeyF7:
             case kKeyF9:
             case kKeyF10: return;

@@ -108,11 +108,6 @@ constexpr uint16_t kCompareStandard = 2;
 // Options of the project's controller parameters.
 constexpr uint16_t kParamsNoShutdown = 0x0001;
 
-// The state of the progress window: a value above this one is not an open
-// window; the session then enables it, closed.
-constexpr int16_t kWaitBarOpenLimit = 256;
-constexpr int16_t kWaitBarClosed = 0x7777;
-
 // The bus configuration summary: word 4 (bytes 8-9, low byte first) keeps
 // the online state in its top four bits.
 constexpr int kSummaryWord4 = 8;

@@ -37,8 +37,6 @@ constexpr int16_t kOnOffColumn = 26;
 constexpr int16_t kNoReplyData = kShortReplyBytes;
 
 // Keys of the cursor movement that keep the status display running.
-constexpr uint16_t kKeyPageUpAlt = 1096;
-constexpr uint16_t kKeyPageDownAlt = 1104;
 
 // Code page 850 frame characters.
 constexpr char kBar = '\xB3';
@@ -515,8 +513,8 @@ uint16_t runVariableStatus(int16_t& column, int16_t& line, int16_t* rowMap, int1
             case kKeyEnd: step = kStepLast; break;
             case kKeyPgUp: step = static_cast<int16_t>(-page); break;
             case kKeyPgDn: step = page; break;
-            case kKeyPageUpAlt: step = -1; break;
-            case kKeyPageDownAlt: step = 1; break;
+            case kKeyUpAlt: step = -1; break;
+            case kKeyDownAlt: step = 1; break;
             case kKeyInsert: continue;
             default: {
                 const uint16_t hotkey = mainMenuHotkey(static_cast<int16_t>(key));

@@ -37,9 +37,6 @@ constexpr int16_t kListColumn = 10;
 constexpr int16_t kListRow = 2;
 constexpr int16_t kListWidth = 10;
 constexpr uint16_t kSingleFrame = 1;
-// The other codes of the cursor keys that the lists take.
-constexpr uint16_t kKeyUpAlt = 1096;
-constexpr uint16_t kKeyDownAlt = 1104;
 
 // The decimal value of a number field: blanks, then digits up to the
 // field's end or the first other character; 0 without digits.

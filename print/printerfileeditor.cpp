@@ -26,11 +26,6 @@
 #include "ui/ui.h"
 
 namespace {
-// The other codes of the arrow keys.
-constexpr uint16_t kKeyUpAlt = 1096;
-constexpr uint16_t kKeyLeftAlt = 1099;
-constexpr uint16_t kKeyRightAlt = 1101;
-constexpr uint16_t kKeyDownAlt = 1104;
 
 // The soft-key bar of the editor, with all ten keys, and without F3 while
 // the table screen runs.

@@ -115,7 +115,6 @@ constexpr uint16_t kFieldMark = 15;   // how a field cell is shown
 constexpr uint16_t kEditorBar = 13;
 constexpr uint16_t kAllKeys = 0x3FF;
 constexpr uint16_t kLineDrawingKeys = 0x23C;  // F1, F5, F6, F7, F8
-constexpr uint16_t kKeyUpAlt = 1096, kKeyLeftAlt = 1099, kKeyRightAlt = 1101, kKeyDownAlt = 1104;
 constexpr uint16_t kSingleFrame = 1;
 // The "Standard fields" menu and its items.
 constexpr uint16_t kFieldsMenu = 4;

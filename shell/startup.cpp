@@ -255,7 +255,7 @@ uint16_t initProgram() {
     g_breakFlag = -1;
     g_telegramSequence = 0;
     g_stationAddress = 0xFFF;
-    g_waitBarState = 0x7776;
+    g_waitBarState = kWaitBarNotEnabled;
     g_waitBarWindow = 0x7777;
     g_mainInfoWindowOpen = 0;
     sb.editorTables.lineTable = nullptr;

@@ -5,34 +5,30 @@
 #include "ui/ui.h"
 #include "ui/ui_private.h"
 
-int16_t g_waitBarState = 0x7776;
-int16_t g_waitBarWindow = 0x7777;
-
 namespace {
 
-constexpr int16_t kStateEnabled = 0x7777;
-constexpr int16_t kStateFailed = 0x7778;
-constexpr int16_t kStateEnded = 0x7779;
 constexpr int16_t kNoWindow = 0x7777;
-constexpr int16_t kOpenLimit = 0x100;  // states below it: the window is open
 constexpr int16_t kFirstColumn = 3;
 constexpr int16_t kLastColumn = 30;
 constexpr uint8_t kShadedBlock = 177;
 
 }  // namespace
 
+int16_t g_waitBarState = kWaitBarNotEnabled;
+int16_t g_waitBarWindow = kNoWindow;
+
 void showWaitProgress(uint8_t character) {
-    if (g_waitBarState == kStateEnabled) {
+    if (g_waitBarState == kWaitBarClosed) {
         uint16_t window = kWinOnTop;
         if (!setwindow(&window, g_colorPulldownPassive, 2, g_colorPulldownPassive, 40, 18, 35, 4)) {
-            g_waitBarState = kStateFailed;
+            g_waitBarState = kWaitBarFailed;
             return;
         }
         g_waitBarWindow = static_cast<int16_t>(window);
         win_show(g_waitBarWindow);
         g_waitBarState = 40;  // past the last column: the next action writes the text
     }
-    if (g_waitBarState >= kOpenLimit) return;
+    if (g_waitBarState >= kWaitBarOpenLimit) return;
     if (g_waitBarState <= kLastColumn) {
         const char text[2] = {static_cast<char>(character ? character : kShadedBlock), '\0'};
         win_writeText(g_waitBarWindow, g_waitBarState, 2, kAttrWindow, text);
@@ -48,13 +44,13 @@ void showWaitProgress(uint8_t character) {
 }
 
 void restartWaitProgress() {
-    if (g_waitBarState > kOpenLimit) g_waitBarState = kStateEnabled;
+    if (g_waitBarState > kWaitBarOpenLimit) g_waitBarState = kWaitBarClosed;
     showWaitProgress(0);
 }
 
 void closeWaitProgress() {
-    if (g_waitBarState >= kOpenLimit) return;
-    g_waitBarState = kStateEnabled;
+    if (g_waitBarState >= kWaitBarOpenLimit) return;
+    g_waitBarState = kWaitBarClosed;
     win_close(g_waitBarWindow);
     g_waitBarWindow = kNoWindow;
 }
@@ -64,5 +60,5 @@ void endWaitProgress() {
         win_close(g_waitBarWindow);
         g_waitBarWindow = kNoWindow;
     }
-    g_waitBarState = kStateEnded;
+    g_waitBarState = kWaitBarEnded;
 }

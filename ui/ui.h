@@ -221,6 +221,13 @@ enum KeyCode : uint16_t {
     kKeyAltI = 791,
     kKeyAltO = 792,
     kKeyAltP = 793,
+    kKeyShiftTab = 783,
+    // The arrow keys' second codes, which lists and views take like the
+    // arrows.
+    kKeyUpAlt = kKeyUp + 256,
+    kKeyLeftAlt = kKeyLeft + 256,
+    kKeyRightAlt = kKeyRight + 256,
+    kKeyDownAlt = kKeyDown + 256,
 };
 
 struct KeyNameEntry {
@@ -257,8 +264,13 @@ const char* keyCodeToName(uint16_t code);
 // Progress window
 // ---------------------------------------------------------------------------
 
-// 0x7776 not yet enabled, 0x7777 enabled and closed, 0x7778 could not be
-// made, 0x7779 ended; below 0x100 open (the column of the next character).
+// The state: below kWaitBarOpenLimit the window is open (the column of the
+// next character); else one of the states below.
+inline constexpr int16_t kWaitBarOpenLimit = 0x100;
+inline constexpr int16_t kWaitBarNotEnabled = 0x7776;
+inline constexpr int16_t kWaitBarClosed = 0x7777;  // enabled and closed
+inline constexpr int16_t kWaitBarFailed = 0x7778;  // could not be made
+inline constexpr int16_t kWaitBarEnded = 0x7779;
 extern int16_t g_waitBarState;
 extern int16_t g_waitBarWindow;
 void showWaitProgress(uint8_t character);

@@ -596,7 +596,7 @@ TEST_F(AddressJob, EscAsksToStopNoPollsOnYesEndsTheJobAndTheBarAdvancesEverySixP
     endless.neverEnds = true;
     line.sim.setAddressJob(endless);
     const int16_t savedBar = g_waitBarState;
-    g_waitBarState = 0x7777;  // the bar enabled and closed
+    g_waitBarState = kWaitBarClosed;  // the bar enabled and closed
     std::vector<int16_t> bar;
     int polls = 0;
     bool asked = false;

@@ -236,10 +236,10 @@ TEST_F(DeviceList, LeftAndRightGoThroughSidesAndPassOneSidedDevices) {
     EXPECT_EQ(view().cursor, 0x100);
     EXPECT_EQ(press(kKeyRight), 1 | 0x100);  // 32 has one side
     EXPECT_EQ(press(kKeyRight), 1 | 0x200);  // 33's second side
-    EXPECT_EQ(press(kKeyAltCodeRight), 2 | 0x100);
+    EXPECT_EQ(press(kKeyRightAlt), 2 | 0x100);
     EXPECT_EQ(press(kKeyLeft), 1 | 0x200);
     EXPECT_EQ(press(kKeyLeft), 1 | 0x100);
-    EXPECT_EQ(press(kKeyAltCodeLeft), 0 | 0x100);
+    EXPECT_EQ(press(kKeyLeftAlt), 0 | 0x100);
     EXPECT_EQ(press(kKeyLeft), 0 | 0x100);  // the first entry stays
     EXPECT_EQ(press(kKeyEnd), 11 | 0x100);
     EXPECT_EQ(press(kKeyRight), 11 | 0x100);  // the last entry stays

@@ -75,8 +75,8 @@ TEST(FieldKeys, TwoDigitColumnsAndActionLetters) {
 TEST(FieldKeys, ATextFieldTakesCharactersUmlautsAndItsEditingKeys) {
     const uint16_t taken[] = {' ', 'a', 'Z', '0', '~', '.', kKeyBackspace, kKeyEnter, kKeyEsc,
                               129, 132, 142, 148, 153, 154, 225, kKeyHome, kKeyLeft, kKeyRight,
-                              kKeyEnd, kKeyDel, kKeyAltCodeLeft, kKeyAltCodeRight};
-    const uint16_t refused[] = {0, 9, 31, 127, 128, 130, 200, 255, kKeyUp, kKeyDown, kKeyF1, kKeyAltCodeUp};
+                              kKeyEnd, kKeyDel, kKeyLeftAlt, kKeyRightAlt};
+    const uint16_t refused[] = {0, 9, 31, 127, 128, 130, 200, 255, kKeyUp, kKeyDown, kKeyF1, kKeyUpAlt};
     for (uint16_t key : taken) {
         SCOPED_TRACE(key);
         EXPECT_EQ(isTextFieldKey(key), 1);

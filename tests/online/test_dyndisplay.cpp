@@ -932,7 +932,7 @@ TEST_F(StlStatusOnline, NoProgressWindowStandsOverTheValuesOfARunningRecording) 
         int16_t state = g_waitBarState;
         explicit AsInTheSession(ConnectionRecord& c) : connection(c) {
             setConnectionBusy(connection);
-            g_waitBarState = 0x7777;
+            g_waitBarState = kWaitBarClosed;
         }
         ~AsInTheSession() {
             closeWaitProgress();
