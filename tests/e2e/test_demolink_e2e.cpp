@@ -50,7 +50,7 @@ void choose(e2e::Tmux& terminal, const std::string& letter) {
     terminal.text(letter);
 }
 
-TEST(DemoLink, NewUserLinksTheDemoSendsItAndLoadsItBack) {
+TEST(DemoLinkE2e, NewUserLinksTheDemoSendsItAndLoadsItBack) {
     sim::Simulator controller;  // fail-safe, station 1, no program
     ASSERT_TRUE(controller.start());
     e2e::ProgramFolder folder;

@@ -204,7 +204,8 @@ TEST_F(DemoLink, LinksWithoutAFindingAndHoldsEveryBlockItUses) {
     const std::string report = readProjectFile("BINDER.PRO");
     std::string lines;
     for (const auto& line : testing_support::linkReportLines(report))
-        lines += line.text + " (" + std::to_string(line.message) + " " + std::to_string(line.block) + " " + std::to_string(line.position) + ")\n";
+        lines += line.text + " (message " + std::to_string(line.message) + ", block " +
+                 std::to_string(line.block) + ", position " + std::to_string(line.position) + ")\n";
     EXPECT_TRUE(report == testing_support::linkReportFile({{"End of link.", 0, 0, 605}}, 0, 1)) << lines;
 
     // DB002 and OB101 first, then the blocks in the order the program

@@ -296,7 +296,9 @@ std::vector<Step> demoScript(const std::string& startDirectory, const std::strin
         {":BE", "{F9}"},
         {"COMMANDS", "S"},
         {"Saved.", "{Esc}"},
-        // DB020: the settings of the machine, one word of each type.
+        // DB020: the settings of the machine, one word of each type.  (The
+        // data blocks 0-5 and 9 are the system's; an opened one is never
+        // linked.)
         {"Last block : OB101", "h"},
         {"Edit Block Header", "{F5}D20{Enter}"},
         {"block's name", "SETTINGS{Enter}"},
