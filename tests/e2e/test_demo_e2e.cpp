@@ -55,8 +55,9 @@ TEST(DemoProject, FirstRunOpensTheDemoAndAChangeSurvivesTheNextRun) {
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
 
-    // "Load block" lists the organisation block and the data block; OB101
-    // opens in the statement list editor with its call of FB010.
+    // "Load block" lists the organisation block and the data blocks, the
+    // configuration DB002 and DB020; OB101 opens in the statement list
+    // editor with its call of FB010.
     ASSERT_NO_FATAL_FAILURE(openOfflinePulldown(terminal));
     terminal.keys({"l"});
     ASSERT_TRUE(terminal.waitForScreen("Select OB")) << terminal.screen();
@@ -74,7 +75,7 @@ TEST(DemoProject, FirstRunOpensTheDemoAndAChangeSurvivesTheNextRun) {
     ASSERT_TRUE(terminal.waitForScreen("Select DB")) << terminal.screen();
     terminal.keys({"Down", "Down", "Down", "Down", "Enter"});
     ASSERT_TRUE(terminal.waitForScreen("D-BLOCKs")) << terminal.screen();
-    EXPECT_TRUE(terminal.waitForScreen(kFrameSide + " 003")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForScreen(kFrameSide + " 002 020")) << terminal.screen();
     // Esc in the block list closes the "Select xB" popup with it; the
     // Off-line pull-down stays open.
     terminal.keys({"Escape"});

@@ -1,9 +1,10 @@
 // The shipped demo project data/demo, read by the program's own readers as
 // a fail-safe program opens it: every block with its check word and the
 // structure check, the allocation list with its tags and long texts, and
-// OB101's call of FB010 with its parameters; and the project is what its
-// generator, tools/demogen, makes.  demosettings, which prepares a program
-// folder for `make run`, copies it once and names it in new settings.
+// OB101's call of FB010 with its parameters; linked as "Link project"
+// links it, without a finding; and the project is what its generator,
+// tools/demogen, makes.  demosettings, which prepares a program folder for
+// `make run`, copies it once and names it in new settings.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -18,7 +19,10 @@
 #include <vector>
 
 #include "blockfiles.h"
+#include "ctrlcfg/ctrlcfg.h"
+#include "keyfeeder.h"
 #include "lang/lang.h"
+#include "linkproject.h"
 #include "platform/files.h"
 #include "programkind.h"
 #include "settingsfiles.h"
@@ -26,6 +30,7 @@
 #include "shell/blockfile.h"
 #include "shell/checkwords.h"
 #include "shell/messages.h"
+#include "shell/settings.h"
 #include "shell/shell.h"
 #include "stlblock.h"
 #include "testsupport.h"
@@ -94,14 +99,14 @@ TEST_F(DemoProject, EveryBlockPassesItsCheckWordAndTheStructureCheck) {
         EXPECT_EQ(checkBlock(context(), blockcheck::kQuiet), 1) << g_blockCheckError;
         EXPECT_EQ(checkBlockStructure(std::span<const Statement>(context().image, context().statementCount)), 1);
     }
-    EXPECT_EQ(blocks, (std::vector<std::string>{"DB003", "FB010", "OB101", "PB001"}));
+    EXPECT_EQ(blocks, (std::vector<std::string>{"DB002", "DB020", "FB010", "OB101", "PB001"}));
 }
 
-// DB003's data words by the layout of a fail-safe data block file: the
+// DB020's data words by the layout of a fail-safe data block file: the
 // header of 9 units, the type table (T units), the data (n units), 2n
 // comments of 45 characters padded with blanks, then the block comment.
 TEST_F(DemoProject, TheDataWordCommentsArePaddedWithBlanks) {
-    const std::string bytes = readFile(kDemo + "/DB003.BIN");
+    const std::string bytes = readFile(kDemo + "/DB020.BIN");
     ASSERT_GE(bytes.size(), 32u + 36u);
     const size_t typeUnits = testing_support::wordAt(bytes, 32 + 4) >> 8;
     const size_t length = testing_support::wordAt(bytes, 32 + 18);
@@ -169,6 +174,51 @@ TEST_F(DemoProject, OB101CallsFB010WithItsParameters) {
         SCOPED_TRACE(operands[p]);
         EXPECT_EQ(context().image[call + 2 + p].operand, stl(operands[p]).operand);
     }
+}
+
+// The demo copied into the linker's project, opened as the program opens
+// a fail-safe project: the project settings read, the controller
+// parameters taken from DB002.
+class DemoLink : public testing_support::LinkProjectFixture {
+protected:
+    void SetUp() override {
+        LinkProjectFixture::SetUp();
+        for (const auto& [name, bytes] : filesOf(kDemo)) writeProjectFile(name, bytes);
+        clearControllerParameterArea();
+        g_projectState = kProjectSettingsOfKind;
+        ASSERT_EQ(readProjectSettings(0x06, session(), context(), nullptr), 1);
+        ASSERT_EQ(loadAllocationList(projectFile("DEMO.ZWL").c_str(), context(), session()), 1);
+    }
+};
+
+TEST_F(DemoLink, LinksWithoutAFindingAndHoldsEveryBlockItUses) {
+    // The controller of DB002: ZLK-M300 without selective shutdown and
+    // fieldbus.
+    EXPECT_EQ(g_controllerParams.controllerType, 10);
+    EXPECT_EQ(g_controllerParams.optionBits & (kParamsNoShutdownDb | kParamsNoBusConfig),
+              kParamsNoShutdownDb | kParamsNoBusConfig);
+
+    // Enter leaves the report on its only line and keeps it.
+    feedKeys({testing_support::keys::kEnter});
+    EXPECT_EQ(link(100), 1);
+    const std::string report = readProjectFile("BINDER.PRO");
+    std::string lines;
+    for (const auto& line : testing_support::linkReportLines(report))
+        lines += line.text + " (message " + std::to_string(line.message) + ", block " +
+                 std::to_string(line.block) + ", position " + std::to_string(line.position) + ")\n";
+    EXPECT_TRUE(report == testing_support::linkReportFile({{"End of link.", 0, 0, 605}}, 0, 1)) << lines;
+
+    // DB002 and OB101 first, then the blocks in the order the program
+    // reaches them: OB101 calls FB010 and PB001, PB001 opens DB020.  Each
+    // image as its file holds it.
+    const std::string linked = linkedFile();
+    std::string images;
+    for (const char* name : {"DB002", "OB101", "FB010", "PB001", "DB020"}) {
+        const std::string file = readFile(kDemo + "/" + name + ".BIN");
+        images += file.substr(32, 4u * testing_support::wordAt(file, 32 + 18));
+    }
+    ASSERT_GT(linked.size(), 64u);
+    EXPECT_TRUE(linked.substr(64) == images) << "the images of the linked program";
 }
 
 TEST(DemoGenerator, ShippedDemoIsWhatTheGeneratorMakes) {

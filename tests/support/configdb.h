@@ -1,51 +1,25 @@
 // The configuration data block DB002 of a fail-safe project, written from
-// its layout apart from the program: the block header (name "SYS-DB2",
-// 218 or 222 format units), one format byte per data word, and the data
-// words with the values of a new configuration, of which the tests set the
-// option bits (word 6), the bytes 14-29 (shutdownDb, busDb and 14 more),
-// the controller type (word 18), the layout generation (word 19), the nine
-// module identification pairs (words 20-37) and, in the 888-word form, the
-// nine slot module words (words 872-880).  Write it into a project with
+// its layout apart from the program (tools/configdb, which the demo
+// generator shares): the block header (name "SYS-DB2", 218 or 222 format
+// units), one format byte per data word, and the data words with the
+// values of a new configuration, of which the tests set the option bits
+// (word 6), the bytes 14-29 (shutdownDb, busDb and 14 more), the controller
+// type (word 18), the layout generation (word 19), the nine module
+// identification pairs (words 20-37) and, in the 888-word form, the nine
+// slot module words (words 872-880).  Write it into a project with
 // BlockFileFixture::writeProjectFile(kConfigDbFileName, configDbFile(...)).
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <string>
-#include <utility>
-#include <vector>
+#include "tools/configdb/configdb.h"
 
 namespace testing_support {
 
-inline constexpr const char* kConfigDbFileName = "DB002.BIN";
-inline constexpr uint16_t kConfigDbShortWords = 872;
-inline constexpr uint16_t kConfigDbLongWords = 888;
-
-struct ConfigDb {
-    uint16_t words = kConfigDbShortWords;  // 872 or 888
-    uint16_t optionBits = 0xFFFF;
-    // Data bytes 14-29: shutdownDb, busDb, then 14 bytes carried.
-    std::array<uint8_t, 16> parameterBytes = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    uint16_t controllerType = 0xFFFF;
-    uint16_t configFormat = 0x20;
-    // {first, second} identification word of the module of each slot; {0, 0}
-    // an empty slot.
-    std::array<std::array<uint16_t, 2>, 9> identPairs{};
-    // The 888-word form only: the module number of each slot, 0 for none.
-    std::array<uint16_t, 9> slotList{};
-    // Any further data words {word, value}, set last (basic data 0-5, test
-    // pulses 544-838, interrupts 840-871, the 2-pole lists from word 100 and
-    // 400, ...).
-    std::vector<std::pair<uint16_t, uint16_t>> setWords;
-};
-
-// The data words, low byte first as they lie in the file.
-std::string configDbData(const ConfigDb& db);
-// The format bytes of the form: one per data word.
-std::string configDbFormats(uint16_t words);
-// The whole block file: file header, block header (sealed with its length
-// and check word), format bytes and data.
-std::string configDbFile(const ConfigDb& db);
+using configdb::ConfigDb;
+using configdb::configDbData;
+using configdb::configDbFile;
+using configdb::configDbFormats;
+using configdb::kConfigDbFileName;
+using configdb::kConfigDbLongWords;
+using configdb::kConfigDbShortWords;
 
 }  // namespace testing_support

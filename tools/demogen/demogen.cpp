@@ -5,9 +5,16 @@
 // program password, a new project "demo", each block made in the header
 // editor, filled in its block editor and saved from its command menu, the
 // tags and long texts of the operands, the allocation table saved, and
-// Exit.  Every file of the project is therefore written by the program's
-// own writers, with real check words.  The clock stands at a fixed time,
-// so that the same program writes the same files.
+// Exit.  Every file of the project but one is therefore written by the
+// program's own writers, with real check words.  The clock stands at a
+// fixed time, so that the same program writes the same files.
+//
+// The one other file is the configuration data block DB002, which no page
+// of the program makes yet: when the script has run, the tool writes it
+// into the project with the layout writer of tools/configdb (see
+// demoConfiguration for the hardware it describes).  The program reads the
+// controller parameters from it whenever it opens the project, so the
+// project settings written at Exit need not name them.
 //
 //     demogen <data folder> <project folder>
 //
@@ -26,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +44,7 @@
 #include "platform/system.h"
 #include "shell/records.h"
 #include "shell/shell.h"
+#include "tools/configdb/configdb.h"
 
 namespace {
 
@@ -176,13 +185,16 @@ private:
     bool trace_;
 };
 
+// The demo's date: the time of every block and file the script makes.
+constexpr plat::LocalTime kDemoTime{2026, 12, 1, 8, 0, 0};
+
 // The program folder is the temporary one, and the clock stands still at
 // the demo's date; waits do not wait.
 class DemoSystem : public plat::System {
 public:
     explicit DemoSystem(std::string executable) : executable_(std::move(executable)) {}
     std::string executablePath() override { return executable_; }
-    plat::LocalTime localTime() override { return plat::LocalTime{2026, 12, 1, 8, 0, 0}; }
+    plat::LocalTime localTime() override { return kDemoTime; }
     void sleepMs(uint32_t) override {}
 
 private:
@@ -247,7 +259,7 @@ std::vector<Step> demoScript(const std::string& startDirectory, const std::strin
         {"Last block : PB001", "b"},
         {"9Command", "UNE1.2{Enter}"},
         {"GUARD", "=A4.1{Enter}"},
-        {"LAMP", "ADB3{Enter}"},
+        {"LAMP", "ADB20{Enter}"},
         {"DB", "BE{Enter}"},
         {":BE", "{F9}"},
         {"COMMANDS", "S"},
@@ -284,12 +296,14 @@ std::vector<Step> demoScript(const std::string& startDirectory, const std::strin
         {":BE", "{F9}"},
         {"COMMANDS", "S"},
         {"Saved.", "{Esc}"},
-        // DB003: the settings of the machine, one word of each type.
+        // DB020: the settings of the machine, one word of each type.  (The
+        // data blocks 0-5 and 9 are the system's; an opened one is never
+        // linked.)
         {"Last block : OB101", "h"},
-        {"Edit Block Header", "{F5}D3{Enter}"},
+        {"Edit Block Header", "{F5}D20{Enter}"},
         {"block's name", "SETTINGS{Enter}"},
         {"SETTINGS", "{Esc}"},
-        {"Last block : DB003", "b"},
+        {"Last block : DB020", "b"},
         {"Typ", "f000250{Tab}Belt speed set point, mm/s{Ins}{Enter}"},
         {"0001", toType + "y005020{Tab}Lamp flash on and off time, 0.1 s{Enter}"},
         {"0002", toType + "h0F00{Tab}Inputs in use{Enter}"},
@@ -302,10 +316,66 @@ std::vector<Step> demoScript(const std::string& startDirectory, const std::strin
         {"Save block", "s"},
         {"Status text", "{Esc}"},
         // The end: Exit saves the settings.
-        {"Last block : DB003", "{Esc}"},
+        {"Last block : DB020", "{Esc}"},
         {"FS-Project", "e"},
     };
     return steps;
+}
+
+// The configured hardware of the demo, as DB002 holds it: a modular
+// fail-safe controller ZLK-M300 (type 10 of the controller-type catalogue)
+// without selective shutdown and without fieldbus, layout generation 0x20
+// (872 data words), and three modules of the module catalogue in its nine
+// module slots (an operand "E s.p" is point p of the module in slot s):
+//
+//   slot 0  TP 8     <8001-0008>  test pulse outputs A 0.0-0.7
+//   slot 1  DI 16 P  <0113-0001>  inputs E 1.0-1.15: the start button
+//                                 E 1.0, the stop button E 1.1 and the
+//                                 guard door switch E 1.2
+//   slot 4  DO 16    <0210-0001>  outputs A 4.0-4.15: the motor contactor
+//                                 A 4.0 and the warning lamp A 4.1
+//
+// Slots 2, 3 and 5-8 are free.  Two test pulses, T0 and T1, come from the
+// module in slot 0; T0 tests the stop button's input and T1 the guard
+// door's, so that a cross circuit between the two neighbouring inputs is
+// found.  Basic data: 50 ms for the fail-safe and 50 ms for the standard
+// program blocks, a scan time of at least 30 ms, two read attempts of the
+// input registers, an input test time of 1 ms and an alarm reaction time
+// of at most 5 ms.  No XW channels, no alarms, no start-up password.
+configdb::ConfigDb demoConfiguration() {
+    configdb::ConfigDb db;
+    db.controllerType = 10;
+    db.optionBits = 0xFFFF;
+    db.identPairs[0] = {0x8001, 0x0008};
+    db.identPairs[1] = {0x0113, 0x0001};
+    db.identPairs[4] = {0x0210, 0x0001};
+    // The configuration counts 18 half slots of 16 points, two a module
+    // slot (points 0-15 and 16-31).  Word 550: the half slot of the test
+    // pulse outputs (0) in the high byte, the highest pulse (1) in the low
+    // byte.  The inputs that pulse j tests: word 551 + 16 x half slot + j,
+    // a bit a point; E 1.1 and E 1.2 are points 1 and 2 of half slot 2.
+    constexpr uint16_t kInputTestTime = 4, kPulseAssignment = 550, kPulseMasks = 551;
+    constexpr uint16_t kInputHalfSlot = 2;
+    db.setWords = {{0, 50},
+                   {1, 50},
+                   {2, 30},
+                   {3, 2},
+                   {kInputTestTime, 1},
+                   {5, 5},
+                   {kPulseAssignment, 0x0001},
+                   {kPulseMasks + 16 * kInputHalfSlot + 0, 1u << 1},
+                   {kPulseMasks + 16 * kInputHalfSlot + 1, 1u << 2}};
+    db.stamp = {static_cast<uint16_t>(kDemoTime.year << 5 | kDemoTime.month),
+                static_cast<uint16_t>(kDemoTime.day << 11 | kDemoTime.hour << 6 | kDemoTime.minute)};
+    return db;
+}
+
+bool writeConfigurationBlock(const fs::path& project) {
+    const std::string bytes = configdb::configDbFile(demoConfiguration());
+    std::ofstream out(project / configdb::kConfigDbFileName, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
 }
 
 bool copyFlatFolder(const fs::path& from, const fs::path& to, std::error_code& error) {
@@ -374,6 +444,10 @@ int main(int argc, char** argv) {
     }
 
     int status = 2;
+    if (ran && !writeConfigurationBlock(project)) {
+        std::fprintf(stderr, "demogen: cannot write the configuration data block\n");
+        ran = false;
+    }
     if (ran) {
         fs::create_directories(output, error);
         if (!error && copyFlatFolder(project, output, error)) status = 0;

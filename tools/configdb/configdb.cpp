@@ -1,11 +1,8 @@
 #include "configdb.h"
 
-#include <gtest/gtest.h>
+#include "shell/checkwords.h"
 
-#include "blockfiles.h"
-#include "programkind.h"
-
-namespace testing_support {
+namespace configdb {
 
 namespace {
 
@@ -28,10 +25,30 @@ constexpr Run kDefaults[] = {
     {16, 0},                                               // slot modules, 872-887
 };
 
+// The fail-safe block header: flags 0x97 (a fail-safe data block), the
+// format units in the high byte of word 2, block number 2, and the name.
+constexpr uint16_t kDataBlockFlags = 0x97;
+constexpr uint16_t kBlockNumber = 2;
+constexpr size_t kHeaderWords = 18;
+constexpr char kName[] = "SYS-DB2";
+
+void appendWord(std::string& out, uint16_t word) {
+    out += static_cast<char>(word & 0xFF);
+    out += static_cast<char>(word >> 8);
+}
+
 void setWord(std::string& data, size_t word, uint16_t value) {
     data[2 * word] = static_cast<char>(value & 0xFF);
     data[2 * word + 1] = static_cast<char>(value >> 8);
 }
+
+uint16_t wordAt(const std::string& bytes, size_t offset) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[offset]) |
+                                 static_cast<uint8_t>(bytes[offset + 1]) << 8);
+}
+
+// The 32-byte file header of a fail-safe block file without stamp.
+std::string fileHeader() { return "04A0    FS " + std::string(21, ' '); }
 
 }  // namespace
 
@@ -68,17 +85,27 @@ std::string configDbFormats(uint16_t words) {
 }
 
 std::string configDbFile(const ConfigDb& db) {
-    ProgramKind kind(kFs);
     const std::string formats = configDbFormats(db.words);
-    EXPECT_EQ(formats.size(), db.words) << "format bytes of DB002";
     const std::string data = configDbData(db);
-    std::vector<uint16_t> image =
-        blockHeader(0x97, static_cast<uint8_t>(db.words / 4), 0x0002, 0, "SYS-DB2");
-    image[13] &= 0xFF00;  // the name of 7 characters ends with a zero byte
+    std::vector<uint16_t> image(kHeaderWords, 0);
+    image[0] = 0x5A5A;
+    image[1] = 0xA5A5;
+    image[2] = static_cast<uint16_t>(kDataBlockFlags | (db.words / 4) << 8);
+    image[3] = kBlockNumber;
+    image[6] = db.stamp[0];
+    image[7] = db.stamp[1];
+    // Two characters a word, the first in the high byte; the name of 7
+    // characters ends with a zero byte.
+    for (size_t i = 0; i < 4; ++i)
+        image[10 + i] = static_cast<uint16_t>(static_cast<uint8_t>(kName[2 * i]) << 8 |
+                                              static_cast<uint8_t>(kName[2 * i + 1]));
     for (const std::string* part : {&formats, &data})
         for (size_t i = 0; i + 1 < part->size(); i += 2) image.push_back(wordAt(*part, i));
-    sealImage(image, true);
-    return blockFile(kFs, image);
+    image[9] = static_cast<uint16_t>(image.size() / 2);
+    updateRecordCheckWord(image.data(), image.size());
+    std::string file = fileHeader();
+    for (uint16_t w : image) appendWord(file, w);
+    return file;
 }
 
-}  // namespace testing_support
+}  // namespace configdb
