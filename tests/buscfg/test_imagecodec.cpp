@@ -442,6 +442,11 @@ TEST_F(BusImageCodec, ParserOnSoundAndDamagedImages) {
              p.devices = imageDevice(40, buskind::kIo, 2, {{2, "IO"}}) + d;
              return image(p);
          }(), true, {40}, nullptr},
+        {"a record that does not fit the record of its kind", [&] {
+             BusImageParts p;
+             p.devices = imageDevice(40, buskind::kIo, 2, {{2, "IO"}}) + imageDevice(41, 0x5F44, 2);
+             return image(p);
+         }(), true, {40}, nullptr},
         {"a text item without its end", [&] {
              BusImageParts p;
              std::string d = imageDevice(41, buskind::kIo, 2, {{2, "X"}});
