@@ -106,7 +106,7 @@ bool walkTextItems(std::span<const uint8_t> image, size_t start, size_t bytes, u
 
 // Device records (0x3000) until 0x7FFF: each its compact header, the base
 // part and the items, the extension when the record has one, then the text
-// area, whose items are a field code (0..63) and a text with its NUL.
+// area, whose items are a field code and a text with its NUL.
 bool skipDeviceRecords(std::span<const uint8_t> image, ImageReader& reader) {
     for (;;) {
         uint16_t header = 0;
