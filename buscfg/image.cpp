@@ -73,9 +73,40 @@ bool keepsNoExtension(uint16_t kind, uint16_t type) {
     return kind >= 32 || type == 0 || type == 1 || type == 17 || type == 257 || type == 258;
 }
 
+// An image record is decoded into the model record of its kind word: its
+// base part and each item into the slots of the kind's family (16 bytes of
+// base and 26-byte items below kind 32, 60 and 18 bytes from 32 on), the
+// rest of the kind's record cleared.  A record that does not fit there
+// cannot be kept: a kind word with bits that no kind word has, a base part
+// or an item longer than the family's, or more items than the kind has.
+// The writer lays every record out by its kind word, so such a record
+// would be written back as another one; it is damage.
+constexpr uint16_t kKindWordBits = 0x0F7F;  // the kind number and the capability bits
+
+bool recordFitsItsKind(uint16_t header, uint16_t kindWord) {
+    if ((kindWord & ~kKindWordBits) != 0) return false;
+    const uint16_t own = compactRecordHeader(kindWord);
+    return (header & 0x7F) <= (own & 0x7F) && ((header >> 7) & 0x3F) <= ((own >> 7) & 0x3F) &&
+           (header >> 13) <= (own >> 13);
+}
+
+// The items of a text area: a field code and a text with its NUL each.  A
+// code above 63 names no field; such an item is passed over like any other
+// code without a text slot.  False when a text has no end.
+bool walkTextItems(std::span<const uint8_t> image, size_t start, size_t bytes, uint16_t* items) {
+    for (size_t at = start; at < start + bytes;) {
+        const auto* end =
+            static_cast<const uint8_t*>(std::memchr(image.data() + at + 1, 0, start + bytes - (at + 1)));
+        if (end == nullptr) return false;
+        at = static_cast<size_t>(end - image.data()) + 1;
+        if (items != nullptr) ++*items;
+    }
+    return true;
+}
+
 // Device records (0x3000) until 0x7FFF: each its compact header, the base
 // part and the items, the extension when the record has one, then the text
-// area, whose items are a field code (0..63) and a text with its NUL.
+// area, whose items are a field code and a text with its NUL.
 bool skipDeviceRecords(std::span<const uint8_t> image, ImageReader& reader) {
     for (;;) {
         uint16_t header = 0;
@@ -88,6 +119,7 @@ bool skipDeviceRecords(std::span<const uint8_t> image, ImageReader& reader) {
         auto recordWord = [&](size_t index) -> uint16_t {
             return 2 * index + 2 <= base ? wordAt(image, start + 2 * index) : 0;
         };
+        if (!recordFitsItsKind(header, recordWord(1))) return false;
         if (!keepsNoExtension(recordWord(1) & 0x7F, recordWord(3)) && recordWord(7) != 0) {
             uint16_t length = 0;
             if (!reader.word(length) || length < 2 || !reader.skip(length - 2u)) return false;
@@ -95,14 +127,7 @@ bool skipDeviceRecords(std::span<const uint8_t> image, ImageReader& reader) {
         uint16_t textBytes = 0;
         if (!reader.word(textBytes)) return false;
         const size_t textStart = reader.offset();
-        if (!reader.skip(textBytes)) return false;
-        for (size_t at = textStart; at < textStart + textBytes;) {
-            if (image[at] > 63) return false;
-            const auto* end = static_cast<const uint8_t*>(
-                std::memchr(image.data() + at + 1, 0, textStart + textBytes - (at + 1)));
-            if (end == nullptr) return false;
-            at = static_cast<size_t>(end - image.data()) + 1;
-        }
+        if (!reader.skip(textBytes) || !walkTextItems(image, textStart, textBytes, nullptr)) return false;
     }
 }
 
@@ -412,7 +437,8 @@ uint16_t convertDeviceRecord(uint16_t format, uint16_t compactHeader, std::span<
     const bool logic = !isIoKind(kindWord);
     const size_t slotBytes = logic ? 18 : 26;
     const size_t firstSlot = logic ? 60 : 16;
-    const size_t modelBytes = firstSlot + count * slotBytes;
+    // The record of the kind whole, also when the image gave fewer items.
+    const size_t modelBytes = std::max<size_t>(firstSlot + count * slotBytes, deviceRecordSize(kindWord));
     const uint16_t type = base >= 8 ? wordIn(record, 6) : 0;
     const uint16_t offset = base >= 16 ? wordIn(record, 14) : 0;
     uint16_t extensionBytes = 0;
@@ -647,8 +673,7 @@ public:
             case 0x1000: {
                 uint16_t value = 0;
                 ok = reader.word(value);
-                if (tag == 0x1001) heldManagement_ = value;
-                else if (tag >= 0x1002 && tag <= 0x100B)
+                if (tag >= 0x1002 && tag <= 0x100B)
                     model_.setWord(2u * (static_cast<uint16_t>(ModelWord::ProjectLd) + tag - 0x1002), value);
                 break;
             }
@@ -703,11 +728,14 @@ public:
             model_.setHeader(ModelWord::ProjectLd, 0);
         uint16_t candidate = candidate_;
         if (candidate != 0 && (deviceRoleBits(0x4000, candidate & kAddressBits, model_) & 4) == 0) candidate = 0;
-        // The altered flags belong to the management device the image named:
-        // they stay only when that is the device found now.
-        if (candidate == 0 || (candidate & kAddressBits) != (heldManagement_ & kAddressBits))
+        // The management device is the first device that may be one; the
+        // image's tag 0x1001 is not read.  Coming after none (the header
+        // was cleared), it clears the altered flags; without one they stay
+        // as the image gave them.
+        if (candidate != model_.header(ModelWord::ManagementDevice)) {
+            model_.setHeader(ModelWord::ManagementDevice, candidate);
             model_.setHeader(ModelWord::AlteredFlags, 0);
-        model_.setHeader(ModelWord::ManagementDevice, candidate);
+        }
     }
 
 private:
@@ -792,6 +820,7 @@ private:
                 return 2 * index + 2 <= base ? wordAt(image_, record + 2 * index) : 0;
             };
             const uint16_t kindWord = imageWord(kRecordKindWord);
+            if (!recordFitsItsKind(header, kindWord)) return false;
             uint16_t extensionBytes = 0;
             if (!keepsNoExtension(kindWord & 0x7F, imageWord(kRecordTypeWord)) && imageWord(kRecordExtensionWord) != 0) {
                 if (!reader.word(extensionBytes) || extensionBytes < 2 || !reader.skip(extensionBytes - 2u)) return false;
@@ -799,7 +828,7 @@ private:
             const size_t textArea = reader.offset();
             uint16_t textBytes = 0;
             if (!reader.word(textBytes) || !reader.skip(textBytes)) return false;
-            if (!countTextItems(textArea + 2, textBytes)) return false;
+            if (!walkTextItems(image_, textArea + 2, textBytes, &textItems_)) return false;
             const uint16_t address = imageWord(kRecordAddressWord) & 0xFF;
             if (!isBusAddress(address) || deviceTableEntry(address, model_) != 0) continue;
 
@@ -819,21 +848,9 @@ private:
         }
     }
 
-    bool countTextItems(size_t start, size_t bytes) {
-        for (size_t at = start; at < start + bytes;) {
-            if (image_[at] > 63) return false;
-            const auto* end = static_cast<const uint8_t*>(std::memchr(image_.data() + at + 1, 0, start + bytes - (at + 1)));
-            if (end == nullptr) return false;
-            at = static_cast<size_t>(end - image_.data()) + 1;
-            ++textItems_;
-        }
-        return true;
-    }
-
     std::span<const uint8_t> image_;
     BusConfigModel& model_;
     std::vector<TakenRecord> records_;
-    uint16_t heldManagement_ = 0;
     uint16_t candidate_ = 0;
     uint16_t textItems_ = 0;
 };

@@ -42,7 +42,10 @@ struct ImageLayout {
 // Checks an image before it is used: at least the 8 bytes of its head and
 // at most 32000, the magic word, the checksum (bytes 8 to the end, at most
 // to byte 30000) and every section, count and length within the bytes, up
-// to the controller-data section or the end tag.
+// to the controller-data section or the end tag.  A device record that does
+// not fit the record of its kind word (a kind word with other bits than the
+// kind number and the capability bits, a base part or item longer than
+// its kind's, more items than its kind has) is damage.
 ImageCheck checkBusImage(std::span<const uint8_t> image, ImageLayout& layout);
 
 class BusConfigModel;
@@ -62,13 +65,16 @@ uint16_t buildBusConfigImage(std::span<uint8_t> output, BusSession& session);
 // Rebuilds the model from an image of `bytesRead` bytes: fewer than 10
 // bytes, or an image that begins with the end tag, give a fresh model.
 // Groups and LDs without members, repeated LDs and records at addresses
-// outside 32..95 are left out; the texts are pooled again; the management
-// device is the first device that may be one (its altered flags kept only
-// when the image named the same device); members and group words whose
-// device or group is gone are dropped; the session's usage table is
-// rebuilt when a session is given.  An unknown section, or a count or
-// length that runs past the bytes read, ends the reading with message 885
-// and leaves a usable model of what was read.
+// outside 32..95 are left out; each record is read into the whole record
+// of its kind (what the image does not give is 0); the texts are pooled
+// again, text items whose code names no field passed over; the management
+// device is the first device that may be one (tag 0x1001 is not read), and
+// when there is one the altered flags are cleared; members and group words
+// whose device or group is gone are dropped; the session's usage table is
+// rebuilt when a session is given.  An unknown section, a count or length
+// that runs past the bytes read, or a record that does not fit its kind
+// ends the reading with message 885 and leaves a usable model of what was
+// read.
 void parseBusConfigImage(std::span<const uint8_t> image, BusConfigModel& model, BusSession* session);
 
 // The device record at the address encoded for the image into `out`: the

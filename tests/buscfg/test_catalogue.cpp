@@ -552,6 +552,48 @@ TEST_F(ShippedCatalogue, AddressesAndObjectFilesThatAreRefused) {
     EXPECT_EQ(own.model().word(at + 68u), 6);
 }
 
+// A SERVER block's VERSION_DISPLAY and TYPE go to DIO bytes 10 and 12 of
+// the part.  The 8-input/8-output device reads them there later (byte 12
+// its variant, bytes 10 to 13 the version and type words of its bus data):
+// adding it keeps them.  A generic object type (0x0141 here; also 0x0501,
+// 0x1001, 0x7FC1) keeps its input and output masks in those two words and
+// reads them back from there, its bus data its own block: adding it
+// leaves the masks there.
+TEST_F(ShippedCatalogue, ServerVersionAndTypeStayWhereReadAndObjectTypesKeepTheirMasksThere) {
+    writeDescription(dir.path(), "OBJ141.KLD",
+                     "// object type\nDEVICE\nMANUFACTURER = 3, \"M\"\nNAME = 0x0141, \"O\"\n"
+                     "VERSION_DISPLAY = 1, \"1\"\nSERVER\nNAME = \"S\"\nVERSION_DISPLAY = 0x10\nTYPE = 2\n"
+                     "I_BIT = 0-3\nO_BIT = 8\nEND_SERVER\nEND_DEVICE\n");
+    loaded = loadCatalogue(catalogue());
+    const uint16_t objectType = static_cast<uint16_t>(
+        (findDescription(6, catalogue(), 3, 0, 0) - catalogueEntryBase(catalogue())) / kCatalogueEntryBytes + 1);
+    DeviceCursor& cursor = *builder.session().cursor;
+    struct Case {
+        const char* what;
+        uint16_t description;
+        uint16_t address;
+        uint16_t word10, word12;  // DIO words 10 and 12 after adding
+        uint16_t inputs, outputs;  // the masks that selecting the device loads
+    } cases[] = {
+        {"8 inputs, 8 outputs: version 0x10, type 2, byte 13 cleared", numberOf("IO8_1A"), 41, 0x0010, 0x0002, 0x00FF,
+         0x00FF},
+        {"type 0x0141: input mask, output mask", objectType, 42, 0x000F, 0x0100, 0x000F, 0x0100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(add(c.description, 3, 1, c.address), 1);
+        const auto r = recordAt(c.address);
+        ASSERT_GE(r.size(), 42u);
+        EXPECT_EQ(r[16 + 10] | r[16 + 11] << 8, c.word10);
+        EXPECT_EQ(r[16 + 12] | r[16 + 13] << 8, c.word12);
+        selectDevice(1, static_cast<uint16_t>(c.address | kFirstSide), cursor, model());
+        EXPECT_EQ(cursor.scratch[kScratchInputMask], c.inputs);
+        EXPECT_EQ(cursor.scratch[kScratchOutputMask], c.outputs);
+        flushCursorDevice(0, cursor, model());
+        EXPECT_EQ(messageLine(), "");
+    }
+}
+
 TEST_F(ShippedCatalogue, TheChosenEntryComesFromTheVersionView) {
     // The row under the cursor of the "Device version" view names the entry
     // in its second word.

@@ -355,6 +355,31 @@ TEST_F(DeviceObjectEditor, DownStopsAtTheLastEntry) {
     EXPECT_TRUE(shown);
 }
 
+// A device's table holds the entries 0 to 199: entry 200 is none, neither
+// the next device's first entry nor bytes behind the last device's table.
+TEST_F(DeviceObjectEditor, EntriesEndAt199) {
+    constexpr uint16_t kNext = kAddress + 1;
+    const Entry next = {0x41, 0, 0x34, 0x12, 7, 1};
+    mfpFile(kSideSet, nullptr, kNext, 0, const_cast<uint8_t*>(next.data()));
+    Entry last = {0x41, 0, 0x78, 0x56, 9, 0};
+    mfpFile(kSideSet, nullptr, kLastBusAddress, kMfpEntries - 1, last.data());
+    for (uint16_t address : {kAddress, kLastBusAddress}) {
+        SCOPED_TRACE(address);
+        Entry got;
+        got.fill(0xAA);
+        mfpFile(kSideGet, nullptr, address, kMfpEntries, got.data());
+        EXPECT_EQ(got, (Entry{0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}));
+        Entry set = {0x41, 0, 1, 0, 1, 1};
+        mfpFile(kSideSet, nullptr, address, kMfpEntries, set.data());
+    }
+    Entry got{};
+    mfpFile(kSideGet, nullptr, kNext, 0, got.data());
+    EXPECT_EQ(got, next);
+    mfpFile(kSideGet, nullptr, kLastBusAddress, kMfpEntries - 1, got.data());
+    EXPECT_EQ(got, last);
+    for (uint16_t address : {kNext, kLastBusAddress}) mfpFile(kMfpClearEntries, nullptr, address, 0, nullptr);
+}
+
 TEST_F(DeviceObjectEditor, DownOnAnEmptyEntryStays) {
     setEntry(0, {0x41, 0, 1, 0, 0, 0});
     edit({kDown, kDown, kDown, kEsc});

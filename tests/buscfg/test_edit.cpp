@@ -131,6 +131,18 @@ TEST_F(BusEdit, EqualTextsArePooledOnceAndCounted) {
     EXPECT_EQ(model.freePointer(), free);  // "beyond" has no slot in 42 bytes
 }
 
+// A text's reference count is one byte: past 255 references it stays at
+// 255 and does not start again from 0.
+TEST_F(BusEdit, AReferenceCountStaysAt255) {
+    BusModelBuilder bus;
+    BusConfigModel& model = bus.model();
+    const auto source = deviceSource(40, buskind::kIo, {{2, "PUMP"}});
+    for (int i = 0; i < 300; ++i) ASSERT_NE(insertDeviceRecord(0, 0, source, {}, model), 0) << i;
+    const auto text = poolText(0, nameIndex(40, model), model);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(*(text.data() - 1), 255);
+}
+
 TEST_F(BusEdit, DeletingDevicesClearsTheirRoles) {
     BusModelBuilder bus;
     BusConfigModel& model = bus.model();

@@ -295,13 +295,6 @@ TEST(BusImageCheck, CountsPastTheEndAreDamage) {
              parts.devices = device;
              return busImage(parts);
          }},
-        {"text item field code", [] {
-             BusImageParts parts;
-             std::string device = imageDevice(40, 1, 2, {{2, "IO"}});
-             device[20] = 64;
-             parts.devices = device;
-             return busImage(parts);
-         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -318,7 +311,8 @@ TEST(BusImageCheck, CountsPastTheEndAreDamage) {
     std::string extended = imageDevice(41, 1, 5, {{1, "A"}}, 8);
     extended[2 + 14] = 16;
     extended.insert(2 + 16, std::string("\x04\x00\x11\x22", 4));
-    parts.devices = imageDevice(40, 1, 2, {{2, "IO"}, {16, "x"}}) + extended;
+    // A text item's code byte above 63 names no field: it is passed over.
+    parts.devices = imageDevice(40, 1, 2, {{2, "IO"}, {16, "x"}, {64, "y"}, {0x82, "z"}}) + extended;
     const std::string image = busImage(parts);
     std::vector<uint8_t> bytes(image.begin(), image.end());
     ImageLayout layout;

@@ -35,52 +35,237 @@ uint16_t wordOf(const std::string& image, size_t offset) {
 
 class BusImageCodec : public BusScreenFixture {};
 
-TEST_F(BusImageCodec, CommittedImageWrittenAndReadBack) {
-    BusModelBuilder builder;
-    buildImageModel(builder);
-    const std::string image = writeImage(builder);
-    expectGoldenIn("buscfg", "KR_LNK.KN0", image);
-    ImageLayout layout;
-    EXPECT_EQ(checkBusImage(bytesOf(image), layout), ImageCheck::Valid);
-    EXPECT_EQ(messageLine(), "");
+// A device of the model and of the expected image, field by field.
+struct LaidOutDevice {
+    uint16_t address;
+    uint16_t kind;
+    uint16_t type;
+    std::vector<std::pair<uint8_t, std::string>> texts;  // in field-code order
+    uint16_t extensionBytes = 0;                         // 0: none
+};
 
-    BusModelBuilder read;
-    parseBusConfigImage(bytesOf(image), read.model(), nullptr);
+// The words of a record: address, kind, manufacturer, type and version,
+// then each word a value of its own (the address in the high byte, the
+// word's index in the low byte), except the words of the text slots (5 and
+// 6, words 1 and 2 of each I/O item; a logic device's words 5 to 11 and
+// words 1 and 2 of its two items), which are 0 in the image; word 7 the
+// extension's offset.
+std::vector<uint16_t> layoutWords(const LaidOutDevice& d, size_t words, uint16_t extensionAt) {
+    std::vector<uint16_t> w(words);
+    for (size_t i = 0; i < words; ++i) w[i] = static_cast<uint16_t>(d.address << 8 | i);
+    w[0] = d.address;
+    w[1] = d.kind;
+    w[2] = 0x0001;
+    w[3] = d.type;
+    w[4] = 0x0123;
+    std::vector<size_t> slots;
+    if ((d.kind & 0x7F) < 32) {
+        slots = {5, 6};
+        for (size_t item = 8; item + 13 <= words; item += 13) slots.insert(slots.end(), {item + 1, item + 2});
+    } else {
+        slots = {5, 6, 7, 8, 9, 10, 11, 31, 32, 40, 41};
+    }
+    for (size_t slot : slots) w[slot] = 0;
+    w[7] = extensionAt;
+    return w;
+}
+
+std::string extensionOf(const LaidOutDevice& d) {
+    if (d.extensionBytes == 0) return {};
+    std::string bytes;
+    appendImageWord(bytes, d.extensionBytes);
+    for (uint16_t i = 2; i < d.extensionBytes; ++i) bytes.push_back(static_cast<char>(0xE0 + i));
+    return bytes;
+}
+
+// The device entered into the model: its words, its extension behind the
+// record when it has one, and its texts as items.
+void enterLaidOut(BusModelBuilder& builder, const LaidOutDevice& d) {
+    const uint16_t size = deviceRecordSize(d.kind);
+    std::string source;
+    for (uint16_t w : layoutWords(d, size / 2u, d.extensionBytes != 0 ? size : 0)) appendImageWord(source, w);
+    source += extensionOf(d);
+    std::string area;
+    for (const auto& [code, text] : d.texts) area += std::string(1, static_cast<char>(code)) + text + '\0';
+    appendImageWord(source, static_cast<uint16_t>(area.size()));
+    source += area;
+    const std::vector<uint8_t> bytes(source.begin(), source.end());
+    ASSERT_NE(insertDeviceRecord(0, 0xFF, bytes, {}, builder.model()), 0);
+}
+
+// The index of the first byte where two images differ, for the message.
+std::string firstDifference(const std::string& a, const std::string& b) {
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at byte " +
+           std::to_string(i);
+}
+
+// The writer's image of a model that has each kind of record, against the
+// image laid out here from the format: header words, alarm table, groups
+// and LDs with what may stay, device records in their order with their
+// compact headers, cleared text slots, extensions and text items, the
+// controller-data section in address order, the checksum.
+TEST_F(BusImageCodec, WrittenImageIsTheFormatFieldByField) {
+    const LaidOutDevice md{33, 0x0C20, 2, {{2, "Controller"}, {5, "MD part"}, {7, "LD part"}}};
+    const LaidOutDevice ld{34, buskind::kLogic, 2, {{2, "Logic"}}, 4};  // a logic device's extension is dropped
+    const LaidOutDevice gateway{36, buskind::kLogicWithIo, 7, {{2, "Gateway"}, {12, "Side A"}, {14, "Side B"}}};
+    const LaidOutDevice plain{41, buskind::kIo, 1, {{2, "Inputs"}, {17, "Lamp"}}, 6};  // type 1: no extension
+    const LaidOutDevice objects{50, buskind::kIoTwoItems, 0x1001, {{2, "Drive"}, {4, "Hall 2"}, {16, "A"}, {18, "B"}}, 8};
+    const LaidOutDevice inputs{40, buskind::kIoTwoChannel, 5, {{2, "Inputs"}, {16, "Chan"}}, 6};
+
+    BusModelBuilder builder;
+    BusConfigModel& model = builder.model();
+    // Display order: the I/O devices first, then the logic devices.
+    for (const LaidOutDevice* d : {&plain, &objects, &inputs, &gateway, &ld, &md}) enterLaidOut(builder, *d);
+    builder.group(1, {40, 50 | kFirstSide});
+    builder.group(2, {50 | kSecondSide, 36 | kMemberWithIo});
+    builder.group(3, {34});  // no member that may be one: not written
+    builder.ld(33, {1, 3});
+    builder.ld(34, {2 | kSlaveAccess});
+    builder.ld(36, {3});  // no group left: not written
+    model.setHeader(ModelWord::ManagementDevice, 33);
+    model.setHeader(ModelWord::ProjectLd, 34);
+    model.setHeader(ModelWord::BusParameter3, 0x0800);
+    for (uint16_t i = 0; i < 8; ++i)
+        model.setHeader(static_cast<ModelWord>(static_cast<uint16_t>(ModelWord::AlteredFlags) + i),
+                        static_cast<uint16_t>(0x1100 + i));
+    model.setWord(model.header(ModelWord::BusParameterTableOffset) + 2 * 5, 0x0003);
+    // The controller-data section with its entries in the model in falling
+    // address order.
+    const BusEntry entry40 = plainBusEntry(40, 0x00FF, 0x000F, 0x0001);
+    const BusEntry entry50 = interleavedBusEntry(50, {0x0003, 0x000C}, {0x0001, 0x0002});
+    {
+        const std::string ordered = busSection(busData({entry40, entry50}));
+        std::string reversed = ordered.substr(0, 128) + ordered.substr(128 + 26, 26) + ordered.substr(128, 26);
+        reversed[2 * (40 - 32)] = static_cast<char>(128 + 26);
+        reversed[2 * (50 - 32)] = static_cast<char>(128);
+        const uint16_t place = model.allocate(static_cast<uint16_t>(reversed.size()));
+        for (size_t i = 0; i < reversed.size(); ++i) model.setByte(static_cast<uint32_t>(place + i), static_cast<uint8_t>(reversed[i]));
+        model.setHeader(ModelWord::ControllerDataOffset, place);
+    }
+
+    BusImageParts parts;
+    parts.managementDevice = 33;
+    parts.projectLd = 34;
+    parts.testBits = 0x0800;
+    parts.filler = true;  // a device of type 5
+    for (uint16_t i = 0; i < 8; ++i) parts.busWords[i] = static_cast<uint16_t>(0x1100 + i);
+    std::array<uint16_t, 64> alarms{};
+    alarms.fill(0xFFFF);
+    alarms[5] = 0x0003;
+    parts.alarms = alarms;
+    for (uint16_t w : {1, 2, 40, 50 | kFirstSide, 2, 2, 50 | kSecondSide, 36 | kMemberWithIo}) appendImageWord(parts.groups, w);
+    for (uint16_t w : {33, 1, 1, 34, 1, 2 | kSlaveAccess}) appendImageWord(parts.lds, w);
+    parts.ldCount = 2;
+    // Management device, then those that may be Project LD, then the rest,
+    // each in display order.  Compact headers: a 60-byte base and two
+    // 18-byte items; a 16-byte base and one or two 26-byte items.
+    const auto laidOut = [](const LaidOutDevice& d, uint16_t header, size_t words, bool extension) {
+        return imageRecord(header, layoutWords(d, words, extension ? static_cast<uint16_t>(2 * words) : 0),
+                           extension ? extensionOf(d) : std::string(), d.texts);
+    };
+    parts.devices = laidOut(md, 0x493C, 48, false) + laidOut(gateway, 0x493C, 48, false) +
+                    laidOut(ld, 0x493C, 48, false) + laidOut(plain, 0x2D10, 21, false) +
+                    laidOut(objects, 0x4D10, 34, true) + laidOut(inputs, 0x2D10, 21, true);
+    parts.section = busData({entry40, entry50});
+    const std::string expected = busImage(parts);
+
+    const std::string image = writeImage(builder);
+    EXPECT_EQ(image, expected) << firstDifference(image, expected);
     EXPECT_EQ(messageLine(), "");
-    BusConfigModel& model = read.model();
-    EXPECT_EQ(displayAddresses(model), (std::vector<uint16_t>{33, 34, 40, 41}));
-    EXPECT_EQ(groupMembers(1, model), (std::vector<uint16_t>{40, 41}));
-    EXPECT_EQ(ldGroupWords(34, model), (std::vector<uint16_t>{2 | kSlaveAccess}));
-    EXPECT_EQ(model.header(ModelWord::ManagementDevice), 33);
-    EXPECT_EQ(model.header(ModelWord::ProjectLd), 33);
-    EXPECT_EQ(model.header(ModelWord::AlteredFlags), 0x0001);
-    EXPECT_EQ(model.header(ModelWord::BusParameter3), 0x0800);
-    EXPECT_EQ(model.header(ModelWord::ControllerDataOffset), 0) << "the section is not loaded";
-    EXPECT_EQ(model.word(model.header(ModelWord::BusParameterTableOffset) + 10), 0x0003);
-    // The two devices of one name share one pooled text.
-    const auto name40 = deviceText(0x2000 | 40, model);
-    const auto name41 = deviceText(0x2000 | 41, model);
+    ImageLayout layout;
+    EXPECT_EQ(checkBusImage(bytesOf(expected), layout), ImageCheck::Valid);
+
+    // Read back: the same devices, groups, LDs, texts and roles; with a
+    // management device the altered flags are cleared.
+    BusModelBuilder read;
+    parseBusConfigImage(bytesOf(expected), read.model(), nullptr);
+    EXPECT_EQ(messageLine(), "");
+    BusConfigModel& back = read.model();
+    EXPECT_EQ(displayAddresses(back), (std::vector<uint16_t>{33, 36, 34, 41, 50, 40}));
+    EXPECT_EQ(groupMembers(2, back), (std::vector<uint16_t>{50 | kSecondSide, 36 | kMemberWithIo}));
+    EXPECT_EQ(ldGroupWords(34, back), (std::vector<uint16_t>{2 | kSlaveAccess}));
+    EXPECT_EQ(back.header(ModelWord::ManagementDevice), 33);
+    EXPECT_EQ(back.header(ModelWord::ProjectLd), 34);
+    EXPECT_EQ(back.header(ModelWord::AlteredFlags), 0);
+    EXPECT_EQ(back.header(ModelWord::BusParameter5), 0x1101);
+    EXPECT_EQ(back.header(ModelWord::ControllerDataOffset), 0) << "the section is not loaded";
+    const auto name40 = deviceText(0x2000 | 40, back);
+    const auto name41 = deviceText(0x2000 | 41, back);
     ASSERT_FALSE(name40.empty());
     EXPECT_EQ(name40.data(), name41.data());
     EXPECT_EQ(name40.data()[-1], 2) << "reference count";
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(deviceText(0x6000 | 4 << 8 | 40, model).data())), "Pump hall");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(deviceText(0x6000 | 14 << 8 | 36, back).data())), "Side B");
+    // With the section and the altered flags as they were, the model read
+    // writes the same bytes again.
+    setControllerSection(back, {entry40, entry50});
+    for (uint16_t i = 0; i < 8; ++i)
+        back.setHeader(static_cast<ModelWord>(static_cast<uint16_t>(ModelWord::AlteredFlags) + i),
+                       static_cast<uint16_t>(0x1100 + i));
+    const std::string again = writeImage(read);
+    EXPECT_EQ(again, expected) << firstDifference(again, expected);
+}
 
-    // With the section rebuilt (as the session does before it writes), the
-    // model writes the same bytes again.
-    setControllerSection(model, {plainBusEntry(40, 0x00FF, 0x00FF, 0)});
-    const uint16_t entry = static_cast<uint16_t>(model.header(ModelWord::ControllerDataOffset) + 128);
-    model.setWord(entry + 2 * 6, 0x0008);
-    model.setWord(entry + 2 * 11, 0x0008);
-    EXPECT_EQ(writeImage(read), image);
+// Reading a configuration: the management device is the first device that
+// may be one, whatever tag 0x1001 says; finding one clears the altered
+// flags, finding none leaves them as the image gave them.
+TEST_F(BusImageCodec, ReadingSettlesTheManagementDeviceAndItsAlteredFlags) {
+    const auto written = [](uint16_t kind, uint16_t managementDevice, uint16_t flags) {
+        BusModelBuilder builder;
+        addBusDevice(builder, 40, kind, {{2, "Device"}});
+        builder.model().setHeader(ModelWord::ManagementDevice, managementDevice);
+        builder.model().setHeader(ModelWord::AlteredFlags, flags);
+        return writeImage(builder);
+    };
+    const auto byHand = [](uint16_t kind, uint16_t tag1001, uint16_t flags) {
+        BusImageParts parts;
+        parts.devices = imageDevice(40, kind, 2);
+        parts.managementDevice = tag1001;
+        parts.busWords[0] = flags;
+        return busImage(parts);
+    };
+    struct Case {
+        const char* what;
+        std::string image;
+        uint16_t managementDevice;
+        uint16_t flags;
+    } cases[] = {
+        {"a management device saved as such", written(buskind::kManagement, 40, 1), 40, 0},
+        {"no device that may be management device", written(buskind::kIo, 0, 2), 0, 2},
+        {"tag 0x1001 names none", byHand(buskind::kManagement, 0, 5), 40, 0},
+        {"tag 0x1001 names a device that may not be one", byHand(buskind::kIo, 40, 3), 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BusModelBuilder read;
+        parseBusConfigImage(bytesOf(c.image), read.model(), nullptr);
+        EXPECT_EQ(messageLine(), "");
+        EXPECT_EQ(read.model().header(ModelWord::ManagementDevice), c.managementDevice);
+        EXPECT_EQ(read.model().header(ModelWord::AlteredFlags), c.flags);
+    }
+}
 
-    // Tag 0x1001 naming another device: the altered flags are cleared.
-    std::string other = image;
-    other[10] = 34;
-    sealImage(other);
-    BusModelBuilder again;
-    parseBusConfigImage(bytesOf(other), again.model(), nullptr);
-    EXPECT_EQ(again.model().header(ModelWord::ManagementDevice), 33);
-    EXPECT_EQ(again.model().header(ModelWord::AlteredFlags), 0);
+// A text item whose code byte names no field (above 63) is passed over:
+// its device and the devices behind it are read.
+TEST_F(BusImageCodec, TextItemWithACodeAbove63IsPassedOver) {
+    BusModelBuilder builder;
+    addBusDevice(builder, 40, buskind::kIo, {{2, "A"}});
+    addBusDevice(builder, 41, buskind::kIo, {{2, "B"}});
+    std::string image = writeImage(builder);
+    const size_t item = image.find(std::string("\x02" "A\0", 3));
+    ASSERT_NE(item, std::string::npos);
+    image[item] = static_cast<char>(0x82);
+    sealImage(image);
+
+    ImageLayout layout;
+    EXPECT_EQ(checkBusImage(bytesOf(image), layout), ImageCheck::Valid);
+    BusModelBuilder read;
+    parseBusConfigImage(bytesOf(image), read.model(), &read.session());
+    EXPECT_EQ(messageLine(), "");
+    EXPECT_EQ(displayAddresses(read.model()), (std::vector<uint16_t>{40, 41}));
+    EXPECT_TRUE(deviceText(0x2000 | 40, read.model()).empty());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(deviceText(0x2000 | 41, read.model()).data())), "B");
 }
 
 TEST_F(BusImageCodec, WriterRules) {
@@ -255,6 +440,11 @@ TEST_F(BusImageCodec, ParserOnSoundAndDamagedImages) {
              std::string d = imageDevice(41, buskind::kIo, 2, {{2, "X"}});
              d[18] = 0x40;
              p.devices = imageDevice(40, buskind::kIo, 2, {{2, "IO"}}) + d;
+             return image(p);
+         }(), true, {40}, nullptr},
+        {"a record that does not fit the record of its kind", [&] {
+             BusImageParts p;
+             p.devices = imageDevice(40, buskind::kIo, 2, {{2, "IO"}}) + imageDevice(41, 0x5F44, 2);
              return image(p);
          }(), true, {40}, nullptr},
         {"a text item without its end", [&] {

@@ -29,6 +29,22 @@ std::string imageDevice(uint8_t address, uint16_t kind, uint16_t type,
     return record + area;
 }
 
+std::string imageRecord(uint16_t compactHeader, const std::vector<uint16_t>& words, const std::string& extension,
+                        const std::vector<std::pair<uint8_t, std::string>>& texts) {
+    std::string record;
+    appendImageWord(record, compactHeader);
+    for (uint16_t w : words) appendImageWord(record, w);
+    record += extension;
+    std::string area;
+    for (const auto& [code, text] : texts) {
+        area.push_back(static_cast<char>(code));
+        area += text;
+        area.push_back('\0');
+    }
+    appendImageWord(record, static_cast<uint16_t>(area.size()));
+    return record + area;
+}
+
 std::string withBadChecksum(std::string image) {
     image.at(kImageHeaderBytes + 2) ^= 0x01;
     return image;
@@ -41,13 +57,17 @@ std::string overTheImageLimit(std::string image) {
 
 std::string busImage(const BusImageParts& parts) {
     std::string image;
-    for (uint16_t w : {0x7070, 0x7002, 0x1070, 0, 0x1001, 0, 0x1002, 0, 0x1003}) appendImageWord(image, w);
+    for (uint16_t w : {0x7070, 0x7002, 0x1070, 0, 0x1001}) appendImageWord(image, w);
+    appendImageWord(image, parts.managementDevice);
+    appendImageWord(image, 0x1002);
+    appendImageWord(image, parts.projectLd);
+    appendImageWord(image, 0x1003);
     appendImageWord(image, parts.testBits);
-    appendImageWord(image, 0x1030);
-    appendImageWord(image, 0x7EEE);
+    appendImageWord(image, parts.filler ? 0x6000 : 0x1030);
+    appendImageWord(image, parts.filler ? 0x6000 : 0x7EEE);
     for (uint16_t tag = 0x1004; tag <= 0x100B; ++tag) {
         appendImageWord(image, tag);
-        appendImageWord(image, 0);
+        appendImageWord(image, parts.busWords[tag - 0x1004]);
     }
     if (parts.alarms) {
         appendImageWord(image, 0x6001);
@@ -75,6 +95,46 @@ std::string busImage(const BusImageParts& parts) {
     }
     sealImage(image);
     return image;
+}
+
+std::vector<size_t> imageDeviceRecords(const std::string& image) {
+    const auto word = [&](size_t at) -> uint16_t {
+        if (at + 2 > image.size()) throw std::runtime_error("the image ends inside a word");
+        return static_cast<uint16_t>(static_cast<uint8_t>(image[at]) | static_cast<uint8_t>(image[at + 1]) << 8);
+    };
+    std::vector<size_t> records;
+    size_t at = 4;
+    for (;;) {
+        const uint16_t tag = word(at);
+        at += 2;
+        if (tag == 0x7FFF) return records;
+        switch (tag & 0x7000) {
+        case 0x1000: at += 2; break;
+        case 0x6000: at += tag == 0x6001 ? 128 : 0; break;
+        case 0x4000:
+        case 0x5000:
+            while (word(at) != 0x7FFF) at += 4 + 2u * word(at + 2);
+            at += 2;
+            break;
+        case 0x3000:
+            while (word(at) != 0x7FFF) {
+                records.push_back(at);
+                const uint16_t header = word(at);
+                const size_t record = at + 2;
+                at = record + (header & 0x7F) + (header >> 13) * ((header >> 7) & 0x3F);
+                // Word 7, the extension's offset, of an I/O device whose type
+                // keeps one.
+                const uint16_t kind = word(record + 2) & 0x7F;
+                const uint16_t type = word(record + 6);
+                if (kind < 32 && type > 1 && type != 17 && type != 257 && type != 258 && word(record + 14) != 0)
+                    at += word(at);
+                at += 2 + word(at);
+            }
+            at += 2;
+            break;
+        default: return records;  // the controller-data section: no records behind it
+        }
+    }
 }
 
 void sealImage(std::string& image) {
@@ -133,7 +193,6 @@ void buildImageModel(BusModelBuilder& builder) {
     builder.ld(34, {2 | kSlaveAccess});
     model.setHeader(ModelWord::ManagementDevice, 33);
     model.setHeader(ModelWord::ProjectLd, 33);
-    model.setHeader(ModelWord::AlteredFlags, 0x0001);
     model.setHeader(ModelWord::BusParameter3, 0x0800);
     model.setWord(model.header(ModelWord::BusParameterTableOffset) + 2 * 5, 0x0003);
     setControllerSection(model, {plainBusEntry(40, 0x00FF, 0x00FF, 0)});
