@@ -30,6 +30,7 @@
 #include "shell/messages.h"
 #include "shell/paths.h"
 #include "shell/records.h"
+#include "shell/shell.h"
 #include "ui/ui.h"
 
 namespace {
@@ -430,6 +431,9 @@ uint16_t openBusConfig(BusSession& session) {
     }
     if (mode == 5) return 5;
 
+    // The configurator's views take the screen: the main menu's information
+    // window, which hiding the menu bar shows again beside it, goes.
+    showSettingsInfo(0);
     if (session.flags & kBusOnline) {
         busOnlineStep(kOnlineReadMasks, session);
         markConfiguredDevices(session);
