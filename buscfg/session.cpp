@@ -35,6 +35,9 @@
 
 namespace {
 
+// The image reader takes fewer bytes than this for no configuration.
+constexpr size_t kSmallestImageBytes = 10;
+
 // Soft-key bars and masks (F1 = 0x200 ... F10 = 0x001).
 constexpr uint16_t kBarContextBus = 92;
 constexpr uint16_t kBarContextProperties = 7;  // F8 "Del.all"
@@ -84,10 +87,19 @@ BusFileRead readBusConfigFile(const BusSession& session, const char* name, std::
         return BusFileRead::Refused;
     }
     if (!plat::fileExists(path)) return BusFileRead::Missing;
+    // A file that cannot be opened reads as empty.
+    if (plat::OpenFile file(plat::fileOpen(path, plat::kOpenRead)); !file.isOpen()) return BusFileRead::Missing;
     // One byte more than the limit shows a file that is too long.
+    const bool read = readFileStart(path, kWorkingImageLimit + 1, image);
+    // Fewer bytes than a configuration's smallest image hold nothing to
+    // lose: such a file (empty, or cut before its first section) gives a
+    // fresh model, as no file does.
+    if (read && image.size() < kSmallestImageBytes) {
+        image.clear();
+        return BusFileRead::Missing;
+    }
     ImageLayout layout;
-    if (!readFileStart(path, kWorkingImageLimit + 1, image) || image.size() > kWorkingImageLimit ||
-        checkBusImage(image, layout) != ImageCheck::Valid) {
+    if (!read || image.size() > kWorkingImageLimit || checkBusImage(image, layout) != ImageCheck::Valid) {
         image.clear();
         showMessage(kMsgLine, msg::kFileDamaged, path.c_str());
         return BusFileRead::Refused;
@@ -100,7 +112,7 @@ bool loadBusConfig(BusSession& session) {
     const char* name = (session.flags & kBusOnline) != 0 ? kSavedImageName : kWorkingImageName;
     std::vector<uint8_t> image;
     if (readBusConfigFile(session, name, image) == BusFileRead::Refused) return false;
-    // An empty image (no file yet) builds a fresh model.
+    // No configuration yet (an empty image) builds a fresh model.
     parseBusConfigImage(image, *session.model, &session);
     return true;
 }

@@ -15,19 +15,22 @@ class BusConfigModel;
 // What reading a configuration file found.
 enum class BusFileRead {
     Read,     // read whole, at most 30000 bytes, and valid
-    Missing,  // no such file: the project has no configuration yet
+    Missing,  // no configuration yet: no such file, one that cannot be
+              // opened, or one of fewer than 10 bytes (`image` empty)
     Refused,  // cannot be read whole, too long or damaged (message 318 shown)
 };
 
 // Reads the named configuration file of the session's project whole into
-// `image` and checks it.  Only a missing file counts as no configuration;
-// anything else that cannot be used is refused with message 318 and its
-// name, so that it is never replaced by an empty or cut configuration.
+// `image` and checks it.  No file, a file that cannot be opened and a file
+// of fewer than 10 bytes count as no configuration; a file that was opened
+// but cannot be read whole, or of 10 bytes or more that fails the image
+// check, is refused with message 318 and its name, so that it is never
+// replaced by an empty or cut configuration.
 BusFileRead readBusConfigFile(const BusSession& session, const char* name, std::vector<uint8_t>& image);
 
 // Loads the project's working configuration ("KR_LNK.KN0", or the saved
-// "KR_LNK.KNF" when the session is online) into the session's model: a
-// missing file gives a fresh model.  False when the file was refused; the
+// "KR_LNK.KNF" when the session is online) into the session's model: no
+// configuration yet (readBusConfigFile) gives a fresh model.  False when the file was refused; the
 // model is then not to be used and nothing is to be written.
 bool loadBusConfig(BusSession& session);
 

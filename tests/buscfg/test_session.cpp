@@ -1,5 +1,6 @@
-// The bus configurator session's files: which configuration files open (only
-// a missing one gives a fresh model), and saving the model with its side
+// The bus configurator session's files: which configuration files open (no
+// file, or one of fewer than 10 bytes, gives a fresh model), and saving the
+// model with its side
 // files, where a failed or refused write keeps the old file byte for byte.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ protected:
     ControllerParameters savedParams_{};
 };
 
-TEST_F(BusSessionFiles, OnlyAMissingFileOpensAsAFreshModel) {
+TEST_F(BusSessionFiles, AMissingOrNearlyEmptyFileOpensAsAFreshModelAndADamagedOneIsRefused) {
     const std::string good = twoDeviceImage();
     const std::string badChecksum = withBadChecksum(good);
     const std::string tooLong = overTheImageLimit(good);
@@ -94,8 +95,10 @@ TEST_F(BusSessionFiles, OnlyAMissingFileOpensAsAFreshModel) {
         {"valid", good, false, true, {40, 50}},
         {"bad checksum", badChecksum, false, false, {}},
         {"30001 bytes", tooLong, false, false, {}},
-        {"empty file", std::string(), false, false, {}},
-        {"cut short", good.substr(0, 6), false, false, {}},
+        // Fewer than 10 bytes hold nothing of a configuration.
+        {"empty file", std::string(), false, true, {}},
+        {"9 bytes", good.substr(0, 9), false, true, {}},
+        {"cut after 10 bytes", good.substr(0, 10), false, false, {}},
         {"unreadable", std::nullopt, true, false, {}},
     };
     for (const Case& c : cases) {
