@@ -729,6 +729,9 @@ void SessionLoop::actOnKey() {
             }
             return;
         case kKeyEsc: {
+            // Off the alarm page an incomplete alarm is asked about, as by
+            // every other way off it; a kept one keeps the page.
+            if (!leaveAlarmPageByEsc(s_)) return;
             // Only a choice in the add-device views or a form can be lost:
             // the activation word keeps its bits after an adding or a form
             // has ended (and gets 0x100 below), so the tables and the
