@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -117,28 +118,102 @@ bool loadBusConfig(BusSession& session) {
     return true;
 }
 
+void (*g_busSaveFileHook)(const std::string& path) = nullptr;
+
+namespace {
+
+void reportNotWritten(const std::string& path) { showMessage(kMsgLine, msg::kFileNotWritten, path.c_str()); }
+
+// One file of a saved configuration: its path and its new contents.
+struct SavedFile {
+    std::string path;
+    std::vector<uint8_t> data;
+};
+
+// The whole of an existing file into `content`; false when it cannot be
+// read to its end.
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& content) {
+    plat::OpenFile file(plat::fileOpen(path, plat::kOpenRead));
+    if (!file.isOpen()) return false;
+    const int64_t size = plat::fileSize(file.handle());
+    if (size < 0) return false;
+    content.resize(static_cast<size_t>(size));
+    return plat::readExactly(file.handle(), content.data(), content.size());
+}
+
+// Replaces the files as one set: every new file is written whole beside
+// its old one first, and only when all of them are written do they take
+// the old ones' places.  Should one of them fail to take its place, those
+// that took theirs get their old contents back (or go, where there was no
+// file), so that the old set stays as it was.  A file that is
+// write-protected, or whose old contents cannot be kept, refuses the save
+// before anything is written.  False (message 319 with the failing file's
+// path) when the old set stays.
+bool replaceFileSet(const std::vector<SavedFile>& files) {
+    for (const SavedFile& f : files) {
+        if (isWriteProtected(f.path.c_str())) {
+            reportNotWritten(f.path);
+            return false;
+        }
+    }
+    std::vector<std::optional<std::vector<uint8_t>>> old(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!plat::fileExists(files[i].path)) continue;
+        old[i].emplace();
+        if (!readWholeFile(files[i].path, *old[i])) {
+            reportNotWritten(files[i].path);
+            return false;
+        }
+    }
+    const auto replacements = std::make_unique<plat::ReplacementFile[]>(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (g_busSaveFileHook != nullptr) g_busSaveFileHook(files[i].path);
+        if (replacements[i].create(files[i].path) != 0 ||
+            replacements[i].write(files[i].data.data(), files[i].data.size()) != 0) {
+            reportNotWritten(files[i].path);
+            return false;  // the temporary files go with their replacements
+        }
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (replacements[i].commit() == 0) continue;
+        reportNotWritten(files[i].path);
+        for (size_t j = 0; j < i; ++j) {
+            if (old[j])
+                plat::replaceFile(files[j].path, *old[j]);
+            else
+                plat::fileDelete(files[j].path);
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool saveBusConfig(BusSession& session) {
     if (session.model == nullptr) return false;
     refreshDerivedData(session);
-    // The side files first: each holds edits of its own (comments, device
-    // objects, signal change behaviour), is written whatever becomes of the
-    // image, and reports its own failure.
-    bool written = true;
-    deviceCommentFile(kSideWrite, &session, 0, 0, nullptr);
-    if (mfpFile(kSideWrite, &session, 0, 0, nullptr) != 0) written = false;
-    if (addFile(kSideWrite, &session, 0, nullptr) != 0) written = false;
     std::vector<uint8_t> image(kWorkingImageLimit);
     // The writer shows message 900 for an image it refuses, and 0 leaves
-    // the old file alone.
+    // every file as it was.
     const uint16_t length = buildBusConfigImage(image, session);
     if (length == 0) return false;
+    image.resize(length);
     const std::string path = projectFile(session, kWorkingImageName);
-    if (path.empty() || isWriteProtected(path.c_str()) ||
-        plat::replaceFile(path, std::span<const uint8_t>(image.data(), length)) != 0) {
-        showMessage(kMsgLine, msg::kFileNotWritten, path.empty() ? kWorkingImageName : path.c_str());
+    if (path.empty()) {
+        reportNotWritten(kWorkingImageName);
         return false;
     }
-    return written;
+    // The side files hold the comments, device objects and signal change
+    // behaviour of the devices that the image holds: they are saved with
+    // it, all or none.
+    std::vector<SavedFile> files;
+    for (const char* name : {kCommentFileName, kMfpFileName, kAddFileName}) {
+        std::vector<uint8_t> content = sideFileContent(name);
+        if (!content.empty()) files.push_back({projectFile(session, name), std::move(content)});
+    }
+    files.push_back({path, std::move(image)});
+    return replaceFileSet(files);
 }
 
 namespace {

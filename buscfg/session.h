@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 struct BusSession;
@@ -34,12 +35,21 @@ BusFileRead readBusConfigFile(const BusSession& session, const char* name, std::
 // model is then not to be used and nothing is to be written.
 bool loadBusConfig(BusSession& session);
 
-// Saves the session's model: first the three side files, then the image
-// as "KR_LNK.KN0" of the project.  Each file is replaced whole, so that a
-// failed write leaves the old one as it was (message 319 with its name);
-// an image the writer refuses (message 900) writes no "KR_LNK.KN0".  True
-// when everything was written.
+// Saves the session's model: the three side files and the image as
+// "KR_LNK.KN0" of the project, as one set.  Every file is first written
+// whole beside the old one; the old files are replaced only when all are
+// written, and a replacement that fails puts the files replaced before it
+// back, so that a failed save leaves the old set as it was (message 319
+// with the failing file's name).  A write-protected file refuses the save;
+// an image the writer refuses (message 900) writes nothing; "ADD.KN0" of a
+// version this program does not know is left as it is.  True when
+// everything was written.
 bool saveBusConfig(BusSession& session);
+
+// For tests: when set, called with the path of each file of a save just
+// before its replacement begins, so that a test can make the replacement
+// of one file fail (plat::failReplaceFileAt).
+extern void (*g_busSaveFileHook)(const std::string& path);
 
 // The session's records, each allocated apart: the model's area, the
 // device cursor and its text buffer, the description catalogue and its
