@@ -50,6 +50,10 @@ uint16_t openFormForEntry(uint16_t fromTo, uint16_t action, BusSession& session)
 // F10: completes the form or the choice of the current view; the leave
 // code (0 stay, 1 back, 2 a device was added).
 uint16_t finishBusForm(BusSession& session);
+// Esc on the current view: when it shows the alarm page, an incomplete
+// current alarm asks question 510 as finishing the page does, and Yes
+// deletes it.  False when the user keeps the alarm and the page stays.
+bool leaveAlarmPageByEsc(BusSession& session);
 // 1 parks the LD panel, 2 the I/O group panel (each closed when open, and
 // remembered), 3 reopens the remembered panels.
 void parkSidePanels(uint16_t operation, BusSession& session);

@@ -498,10 +498,15 @@ uint16_t loadDeviceDescriptions(DescriptionCatalogue& catalogue) {
         const std::string descriptionPath = std::string(folder) + "/" + name;
         const std::string imagePath = std::string(folder) + "/" + imageNameFor(name);
 
+        // The image is current when it took the description's time of last
+        // writing to the part of a second: an edit within the second of the
+        // last compile counts as a change.
         std::vector<uint8_t> image;
-        FileStatus imageStatus;
-        const bool current = getFileStatus(imagePath.c_str(), imageStatus) == 0 && imageStatus.size != 0 &&
-                             imageStatus.writeTime == search.found.writeTime &&
+        plat::FileEntry described;
+        plat::FileEntry compiled;
+        const bool current = plat::fileStatus(descriptionPath, described) && plat::fileStatus(imagePath, compiled) &&
+                             compiled.size != 0 && compiled.writeTime == described.writeTime &&
+                             compiled.writeTimeNanoseconds == described.writeTimeNanoseconds &&
                              readWholeFile(imagePath, 0xFFFF, image) && imageUsable(image);
         if (!current) {
             std::vector<uint8_t> text;
@@ -522,14 +527,15 @@ uint16_t loadDeviceDescriptions(DescriptionCatalogue& catalogue) {
                 continue;
             }
             // The image replaces the old one only when written whole, and
-            // takes the description's times so that it counts as current.
+            // takes the times the description had before it was read, so
+            // that it counts as current until the description changes.
             plat::ReplacementFile file;
             if (file.create(imagePath) != 0) {
                 result = 6;
             } else if (file.write(image.data(), image.size()) != 0 || file.commit() != 0) {
                 result = 3;
             } else {
-                setFileTime(imagePath.c_str(), search.found.writeTime, search.found.accessTime);
+                plat::setFileTimes(imagePath, described);
             }
         }
         if (pass == 0) {

@@ -396,7 +396,7 @@ void drawLines(BusView& view) {
     for (uint16_t i = 0; i < listedCount(view); ++i) {
         const uint16_t entry = listedEntry(view, i);
         const uint16_t colour = view.shownCursor != kViewNoCursor && i == (view.cursor & kListCursorEntry)
-                                    ? g_colorEditorActive
+                                    ? listCursorColour()
                                     : entryColour(entry, *model);
         drawEntry(view, entry, first, last, colour);
     }
@@ -408,7 +408,7 @@ void drawCursorEntry(BusView& view, uint16_t cursor, bool highlighted) {
     const uint16_t entry = listedEntry(view, cursor & kListCursorEntry);
     if (entry == 0) return;
     drawEntry(view, entry, view.topLine, view.bottomLine,
-              highlighted ? g_colorEditorActive : entryColour(entry, *model));
+              highlighted ? listCursorColour() : entryColour(entry, *model));
 }
 
 void clearWindow(BusView& view) {
@@ -425,6 +425,23 @@ void clearWindow(BusView& view) {
 }
 
 }  // namespace
+
+uint16_t listCursorColour() {
+    // The marks: an error, then a highlighted side.
+    const uint16_t marks[] = {static_cast<uint16_t>(g_colorErrorMessage & 0xFF),
+                              static_cast<uint16_t>(g_colorStatusLineActive & 0xFF)};
+    const auto isMark = [&](uint16_t colour) { return colour == marks[0] || colour == marks[1]; };
+    const auto active = static_cast<uint16_t>(g_colorEditorActive & 0xFF);
+    const auto swapped = static_cast<uint16_t>((active & 0x0F) << 4 | (active >> 4));
+    // "Editors active"; when a mark has it, the same colours the other way
+    // round; then with the foreground's or the background's brightness
+    // changed.  At least three of these always differ, so two marks never
+    // take them all.
+    for (const uint16_t colour : {active, swapped, static_cast<uint16_t>(active ^ 0x08),
+                                  static_cast<uint16_t>(active ^ 0x80)})
+        if (!isMark(colour)) return colour;
+    return active;
+}
 
 // ---------------------------------------------------------------------------
 

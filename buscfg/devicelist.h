@@ -52,6 +52,12 @@ enum class EntryWord : uint16_t {
 };
 inline constexpr uint16_t kEntryErrorMark = 0x100;
 
+// The colour of the entry under the list's cursor: "Editors active", or
+// another when a mark of the list (an error in "Error messages", a
+// highlighted side in "Status lines active") has that colour, so that the
+// cursor is never taken for a mark.
+uint16_t listCursorColour();
+
 // A side's group word: the group number in its low bits; in the online
 // display the marks of onlineMarks above it.
 inline constexpr uint16_t kGroupNumberBits = 0x3F;

@@ -1013,6 +1013,13 @@ uint16_t finishBusForm(BusSession& session) {
     return kLeaveBack;
 }
 
+bool leaveAlarmPageByEsc(BusSession& session) {
+    const uint16_t slot = session.currentView;
+    const BusView* view = viewAt(session, slot);
+    if (view == nullptr || !isTableSlot(slot) || !isAlarmPage(*view) || session.cursor == nullptr) return true;
+    return editBusAlarms(kDeviceFinishForm, *session.cursor) != kDeviceFormStays;
+}
+
 void parkSidePanels(uint16_t operation, BusSession& session) {
     plat::noteCall("parkSidePanels " + std::to_string(operation));
     switch (operation) {

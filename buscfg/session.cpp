@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -30,9 +31,13 @@
 #include "shell/messages.h"
 #include "shell/paths.h"
 #include "shell/records.h"
+#include "shell/shell.h"
 #include "ui/ui.h"
 
 namespace {
+
+// The image reader takes fewer bytes than this for no configuration.
+constexpr size_t kSmallestImageBytes = 10;
 
 // Soft-key bars and masks (F1 = 0x200 ... F10 = 0x001).
 constexpr uint16_t kBarContextBus = 92;
@@ -83,10 +88,19 @@ BusFileRead readBusConfigFile(const BusSession& session, const char* name, std::
         return BusFileRead::Refused;
     }
     if (!plat::fileExists(path)) return BusFileRead::Missing;
+    // A file that cannot be opened reads as empty.
+    if (plat::OpenFile file(plat::fileOpen(path, plat::kOpenRead)); !file.isOpen()) return BusFileRead::Missing;
     // One byte more than the limit shows a file that is too long.
+    const bool read = readFileStart(path, kWorkingImageLimit + 1, image);
+    // Fewer bytes than a configuration's smallest image hold nothing to
+    // lose: such a file (empty, or cut before its first section) gives a
+    // fresh model, as no file does.
+    if (read && image.size() < kSmallestImageBytes) {
+        image.clear();
+        return BusFileRead::Missing;
+    }
     ImageLayout layout;
-    if (!readFileStart(path, kWorkingImageLimit + 1, image) || image.size() > kWorkingImageLimit ||
-        checkBusImage(image, layout) != ImageCheck::Valid) {
+    if (!read || image.size() > kWorkingImageLimit || checkBusImage(image, layout) != ImageCheck::Valid) {
         image.clear();
         showMessage(kMsgLine, msg::kFileDamaged, path.c_str());
         return BusFileRead::Refused;
@@ -99,33 +113,107 @@ bool loadBusConfig(BusSession& session) {
     const char* name = (session.flags & kBusOnline) != 0 ? kSavedImageName : kWorkingImageName;
     std::vector<uint8_t> image;
     if (readBusConfigFile(session, name, image) == BusFileRead::Refused) return false;
-    // An empty image (no file yet) builds a fresh model.
+    // No configuration yet (an empty image) builds a fresh model.
     parseBusConfigImage(image, *session.model, &session);
     return true;
 }
 
+void (*g_busSaveFileHook)(const std::string& path) = nullptr;
+
+namespace {
+
+void reportNotWritten(const std::string& path) { showMessage(kMsgLine, msg::kFileNotWritten, path.c_str()); }
+
+// One file of a saved configuration: its path and its new contents.
+struct SavedFile {
+    std::string path;
+    std::vector<uint8_t> data;
+};
+
+// The whole of an existing file into `content`; false when it cannot be
+// read to its end.
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& content) {
+    plat::OpenFile file(plat::fileOpen(path, plat::kOpenRead));
+    if (!file.isOpen()) return false;
+    const int64_t size = plat::fileSize(file.handle());
+    if (size < 0) return false;
+    content.resize(static_cast<size_t>(size));
+    return plat::readExactly(file.handle(), content.data(), content.size());
+}
+
+// Replaces the files as one set: every new file is written whole beside
+// its old one first, and only when all of them are written do they take
+// the old ones' places.  Should one of them fail to take its place, those
+// that took theirs get their old contents back (or go, where there was no
+// file), so that the old set stays as it was.  A file that is
+// write-protected, or whose old contents cannot be kept, refuses the save
+// before anything is written.  False (message 319 with the failing file's
+// path) when the old set stays.
+bool replaceFileSet(const std::vector<SavedFile>& files) {
+    for (const SavedFile& f : files) {
+        if (isWriteProtected(f.path.c_str())) {
+            reportNotWritten(f.path);
+            return false;
+        }
+    }
+    std::vector<std::optional<std::vector<uint8_t>>> old(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!plat::fileExists(files[i].path)) continue;
+        old[i].emplace();
+        if (!readWholeFile(files[i].path, *old[i])) {
+            reportNotWritten(files[i].path);
+            return false;
+        }
+    }
+    const auto replacements = std::make_unique<plat::ReplacementFile[]>(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (g_busSaveFileHook != nullptr) g_busSaveFileHook(files[i].path);
+        if (replacements[i].create(files[i].path) != 0 ||
+            replacements[i].write(files[i].data.data(), files[i].data.size()) != 0) {
+            reportNotWritten(files[i].path);
+            return false;  // the temporary files go with their replacements
+        }
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (replacements[i].commit() == 0) continue;
+        reportNotWritten(files[i].path);
+        for (size_t j = 0; j < i; ++j) {
+            if (old[j])
+                plat::replaceFile(files[j].path, *old[j]);
+            else
+                plat::fileDelete(files[j].path);
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool saveBusConfig(BusSession& session) {
     if (session.model == nullptr) return false;
     refreshDerivedData(session);
-    // The side files first: each holds edits of its own (comments, device
-    // objects, signal change behaviour), is written whatever becomes of the
-    // image, and reports its own failure.
-    bool written = true;
-    deviceCommentFile(kSideWrite, &session, 0, 0, nullptr);
-    if (mfpFile(kSideWrite, &session, 0, 0, nullptr) != 0) written = false;
-    if (addFile(kSideWrite, &session, 0, nullptr) != 0) written = false;
     std::vector<uint8_t> image(kWorkingImageLimit);
     // The writer shows message 900 for an image it refuses, and 0 leaves
-    // the old file alone.
+    // every file as it was.
     const uint16_t length = buildBusConfigImage(image, session);
     if (length == 0) return false;
+    image.resize(length);
     const std::string path = projectFile(session, kWorkingImageName);
-    if (path.empty() || isWriteProtected(path.c_str()) ||
-        plat::replaceFile(path, std::span<const uint8_t>(image.data(), length)) != 0) {
-        showMessage(kMsgLine, msg::kFileNotWritten, path.empty() ? kWorkingImageName : path.c_str());
+    if (path.empty()) {
+        reportNotWritten(kWorkingImageName);
         return false;
     }
-    return written;
+    // The side files hold the comments, device objects and signal change
+    // behaviour of the devices that the image holds: they are saved with
+    // it, all or none.
+    std::vector<SavedFile> files;
+    for (const char* name : {kCommentFileName, kMfpFileName, kAddFileName}) {
+        std::vector<uint8_t> content = sideFileContent(name);
+        if (!content.empty()) files.push_back({projectFile(session, name), std::move(content)});
+    }
+    files.push_back({path, std::move(image)});
+    return replaceFileSet(files);
 }
 
 namespace {
@@ -430,6 +518,9 @@ uint16_t openBusConfig(BusSession& session) {
     }
     if (mode == 5) return 5;
 
+    // The configurator's views take the screen: the main menu's information
+    // window, which hiding the menu bar shows again beside it, goes.
+    showSettingsInfo(0);
     if (session.flags & kBusOnline) {
         busOnlineStep(kOnlineReadMasks, session);
         markConfiguredDevices(session);
@@ -713,6 +804,9 @@ void SessionLoop::actOnKey() {
             }
             return;
         case kKeyEsc: {
+            // Off the alarm page an incomplete alarm is asked about, as by
+            // every other way off it; a kept one keeps the page.
+            if (!leaveAlarmPageByEsc(s_)) return;
             // Only a choice in the add-device views or a form can be lost:
             // the activation word keeps its bits after an adding or a form
             // has ended (and gets 0x100 below), so the tables and the

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 struct BusSession;
@@ -15,28 +16,40 @@ class BusConfigModel;
 // What reading a configuration file found.
 enum class BusFileRead {
     Read,     // read whole, at most 30000 bytes, and valid
-    Missing,  // no such file: the project has no configuration yet
+    Missing,  // no configuration yet: no such file, one that cannot be
+              // opened, or one of fewer than 10 bytes (`image` empty)
     Refused,  // cannot be read whole, too long or damaged (message 318 shown)
 };
 
 // Reads the named configuration file of the session's project whole into
-// `image` and checks it.  Only a missing file counts as no configuration;
-// anything else that cannot be used is refused with message 318 and its
-// name, so that it is never replaced by an empty or cut configuration.
+// `image` and checks it.  No file, a file that cannot be opened and a file
+// of fewer than 10 bytes count as no configuration; a file that was opened
+// but cannot be read whole, or of 10 bytes or more that fails the image
+// check, is refused with message 318 and its name, so that it is never
+// replaced by an empty or cut configuration.
 BusFileRead readBusConfigFile(const BusSession& session, const char* name, std::vector<uint8_t>& image);
 
 // Loads the project's working configuration ("KR_LNK.KN0", or the saved
-// "KR_LNK.KNF" when the session is online) into the session's model: a
-// missing file gives a fresh model.  False when the file was refused; the
+// "KR_LNK.KNF" when the session is online) into the session's model: no
+// configuration yet (readBusConfigFile) gives a fresh model.  False when the file was refused; the
 // model is then not to be used and nothing is to be written.
 bool loadBusConfig(BusSession& session);
 
-// Saves the session's model: first the three side files, then the image
-// as "KR_LNK.KN0" of the project.  Each file is replaced whole, so that a
-// failed write leaves the old one as it was (message 319 with its name);
-// an image the writer refuses (message 900) writes no "KR_LNK.KN0".  True
-// when everything was written.
+// Saves the session's model: the three side files and the image as
+// "KR_LNK.KN0" of the project, as one set.  Every file is first written
+// whole beside the old one; the old files are replaced only when all are
+// written, and a replacement that fails puts the files replaced before it
+// back, so that a failed save leaves the old set as it was (message 319
+// with the failing file's name).  A write-protected file refuses the save;
+// an image the writer refuses (message 900) writes nothing; "ADD.KN0" of a
+// version this program does not know is left as it is.  True when
+// everything was written.
 bool saveBusConfig(BusSession& session);
+
+// For tests: when set, called with the path of each file of a save just
+// before its replacement begins, so that a test can make the replacement
+// of one file fail (plat::failReplaceFileAt).
+extern void (*g_busSaveFileHook)(const std::string& path);
 
 // The session's records, each allocated apart: the model's area, the
 // device cursor and its text buffer, the description catalogue and its

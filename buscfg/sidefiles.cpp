@@ -166,6 +166,17 @@ std::array<uint8_t, kAddFileBytes> addFileBytes(const std::array<uint8_t, kAddDa
 
 }  // namespace
 
+std::vector<uint8_t> sideFileContent(const char* name) {
+    const std::string_view n(name);
+    if (n == kCommentFileName) return {g_comments.begin(), g_comments.end()};
+    if (n == kMfpFileName) return mfpTable();
+    if (n == kAddFileName && g_addVersion == 0) {
+        const auto file = addFileBytes(g_add);
+        return {file.begin(), file.end()};
+    }
+    return {};
+}
+
 std::vector<uint8_t> sideFileDefaults(const char* name) {
     const std::string_view n(name);
     if (n == kCommentFileName) {

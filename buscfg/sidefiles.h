@@ -69,6 +69,12 @@ uint16_t mfpFile(uint16_t operation, BusSession* session, uint16_t address, uint
 // or write failed or the operation is unknown (message 984).
 uint16_t addFile(uint16_t operation, BusSession* session, uint16_t address, uint8_t* value);
 
+// What saving writes into the side file of this name (kCommentFileName,
+// kMfpFileName, kAddFileName): the file form of its table.  Empty for
+// another name, and for "ADD.KN0" read with a version this program does
+// not know, which saving leaves as it is.
+std::vector<uint8_t> sideFileContent(const char* name);
+
 // The contents a side file of this name (kCommentFileName, kMfpFileName,
 // kAddFileName) has when nothing was entered: what its table holds when
 // the file is missing.  Empty for another name.

@@ -119,6 +119,8 @@ void fillEntry(const struct stat& st, FileEntry& entry) {
     entry.creationTime = static_cast<int64_t>(st.st_ctim.tv_sec);
     entry.accessTime = static_cast<int64_t>(st.st_atim.tv_sec);
     entry.writeTime = static_cast<int64_t>(st.st_mtim.tv_sec);
+    entry.accessTimeNanoseconds = static_cast<int32_t>(st.st_atim.tv_nsec);
+    entry.writeTimeNanoseconds = static_cast<int32_t>(st.st_mtim.tv_nsec);
 }
 
 // The last component of a path, without trailing slashes.
@@ -361,6 +363,19 @@ bool setFileTimes(const std::string& path, int64_t accessTime, int64_t writeTime
     struct timespec times[2] = {};
     times[0].tv_sec = static_cast<time_t>(accessTime);
     times[1].tv_sec = static_cast<time_t>(writeTime);
+    if (::utimensat(AT_FDCWD, systemPath(path).c_str(), times, 0) != 0) {
+        noteErrno();
+        return false;
+    }
+    return true;
+}
+
+bool setFileTimes(const std::string& path, const FileEntry& entry) {
+    struct timespec times[2] = {};
+    times[0].tv_sec = static_cast<time_t>(entry.accessTime);
+    times[0].tv_nsec = entry.accessTimeNanoseconds;
+    times[1].tv_sec = static_cast<time_t>(entry.writeTime);
+    times[1].tv_nsec = entry.writeTimeNanoseconds;
     if (::utimensat(AT_FDCWD, systemPath(path).c_str(), times, 0) != 0) {
         noteErrno();
         return false;

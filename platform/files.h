@@ -119,12 +119,19 @@ struct FileEntry {
     int64_t creationTime = 0;
     int64_t accessTime = 0;
     int64_t writeTime = 0;
+    // The parts of a second of accessTime and writeTime, in nanoseconds (0
+    // where the file system keeps whole seconds only).
+    int32_t accessTimeNanoseconds = 0;
+    int32_t writeTimeNanoseconds = 0;
 };
 
 // Status of one file; false when it does not exist.
 bool fileStatus(const std::string& path, FileEntry& entry);
 // Sets a file's access and modification times.
 bool setFileTimes(const std::string& path, int64_t accessTime, int64_t writeTime);
+// The same at full resolution: the access and write times of the entry,
+// with their parts of a second.
+bool setFileTimes(const std::string& path, const FileEntry& times);
 
 // DOS wildcard match of a name, without regard to the case of a..z and
 // A..Z; other bytes of code page 850 must be equal.

@@ -1,7 +1,7 @@
 // The alarm page of the properties view: alarm words and their texts, the
 // page's lines, placing the cursor, typing edges, addresses and inputs,
 // F8, and question 510 on an incomplete alarm when the cursor moves on and
-// when the page is left.
+// when the page is left (F10 or Esc).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "buscfg/fieldeditor.h"
 #include "buscfg/messages.h"
 #include "buscfg/model.h"
+#include "buscfg/session.h"
 #include "buscfg/views.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "support/keyfeeder.h"
@@ -368,15 +369,60 @@ TEST_F(AlarmsInTheConfigurator, F10OnAnIncompleteAlarmAsks510) {
     EXPECT_THAT(screens, testing::Not(testing::Contains(testing::HasSubstr("R......"))));
 }
 
+TEST_F(AlarmsInTheConfigurator, EscOnAnIncompleteAlarmAsks510AndSavesNothingOfIt) {
+    const struct {
+        const char* what;
+        std::vector<plat::InputEvent> typed;
+    } cases[] = {
+        {"an edge without a device", {keyEvent('r')}},
+        {"a device without an edge", {kDown, keyEvent('3'), keyEvent('4')}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> lines;
+        std::vector<uint16_t> views;
+        const auto note = [&](int) {
+            lines.push_back(messageLine());
+            views.push_back(session().currentView);
+        };
+        // F7 "Alarms", the alarm of OB 10 typed; Esc and N stay on the
+        // page; Esc and Y delete the alarm and go back to the list; Esc and
+        // Y leave.
+        std::vector<plat::InputEvent> keys = {function(7), keyEvent('a')};
+        keys.insert(keys.end(), c.typed.begin(), c.typed.end());
+        keys.insert(keys.end(), {kEsc, kNo, kEnter, kEsc, kYes, kEnter, kEsc, kEnter});
+        run(keys, note);
+        EXPECT_TRUE(allKeysTaken());
+        std::vector<size_t> asked;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find("incomplete") != std::string::npos) asked.push_back(i);
+        // Two questions, each seen at two waits: the answer and Enter.
+        ASSERT_EQ(asked.size(), 4u);
+        // After N the next wait is on the page again, after Y on the list.
+        ASSERT_LT(asked.back() + 1, views.size());
+        EXPECT_EQ(views[asked.front() + 2], kPropertiesView);
+        EXPECT_EQ(views[asked.back() + 1], kListView);
+
+        BusModelBuilder saved;
+        saved.session().request.session = &project();
+        ASSERT_TRUE(loadBusConfig(saved.session()));
+        EXPECT_EQ(alarmWord(saved.model(), 0), kNoAlarm);
+    }
+}
+
 TEST_F(AlarmsInTheConfigurator, F8AndYTo974EmptyThePage) {
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "Y" : "N");
         std::vector<std::string> screens;
         // A on OB 10, kept when the cursor moves on (N to 510), F on OB 11,
         // then F8 answered; Esc, Esc and Y leave.
-        run({function(7), keyEvent('a'), keyEvent('a'), kRight, kNo, kEnter, keyEvent('f'), function(8),
-             yes ? kYes : kNo, kEnter, kEsc, kEsc, kEnter},
-            [&](int) { screens.push_back(screen()); });
+        // Esc on F alone asks 510 (unless F8 emptied the page): Y deletes it.
+        std::vector<plat::InputEvent> keys = {function(7), keyEvent('a'), keyEvent('a'), kRight, kNo,
+                                              kEnter,      keyEvent('f'), function(8),  yes ? kYes : kNo,
+                                              kEnter,      kEsc};
+        if (!yes) keys.insert(keys.end(), {kYes, kEnter});
+        keys.insert(keys.end(), {kEsc, kEnter});
+        run(keys, [&](int) { screens.push_back(screen()); });
         EXPECT_TRUE(allKeysTaken());
         ASSERT_GE(screens.size(), 11u);
         const std::string& afterF8 = screens[10];

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "busdescriptions.h"
 #include "busmodel.h"
@@ -28,6 +29,13 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
 int64_t writeTime(const std::string& path) {
     plat::FileEntry entry;
     return plat::fileStatus(path, entry) ? entry.writeTime : -1;
+}
+
+// The time of last writing to the part of a second.
+std::pair<int64_t, int32_t> fullWriteTime(const std::string& path) {
+    plat::FileEntry entry;
+    if (!plat::fileStatus(path, entry)) return {-1, 0};
+    return {entry.writeTime, entry.writeTimeNanoseconds};
 }
 
 constexpr const char* kAbc = R"(// A small test device
@@ -221,7 +229,7 @@ TEST_F(DescriptionFiles, ImageBesideTheDescriptionMatchesItsGolden) {
     ASSERT_GT(image.size(), 32u);
     EXPECT_EQ(std::string(image.begin() + 16 + 8 * image[2], image.begin() + 16 + 8 * image[2] + image[3]),
               "SYS_KL\\ABC");
-    EXPECT_EQ(writeTime(inFolder("ABC.KLC")), writeTime(inFolder("ABC.KLD")));
+    EXPECT_EQ(fullWriteTime(inFolder("ABC.KLC")), fullWriteTime(inFolder("ABC.KLD")));
     EXPECT_EQ(catalogue.descriptionCount, 1);
     EXPECT_EQ(catalogue.dataCapacity, image.size() + 2 + 24);
 }
@@ -234,10 +242,11 @@ TEST_F(DescriptionFiles, OnlyChangedDescriptionsAreCompiledAgain) {
     const auto stamp = [this](const std::string& name) {
         auto bytes = fileBytes(inFolder(name));
         bytes[4] = 0x99;  // one of the filler words, which no check reads
-        const int64_t time = writeTime(inFolder(name));
+        plat::FileEntry times;
+        ASSERT_TRUE(plat::fileStatus(inFolder(name), times));
         std::ofstream(inFolder(name), std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        plat::setFileTimes(inFolder(name), time, time);
+        plat::setFileTimes(inFolder(name), times);
     };
     stamp("ABC.KLC");
     stamp("DEF.KLC");
@@ -248,6 +257,36 @@ TEST_F(DescriptionFiles, OnlyChangedDescriptionsAreCompiledAgain) {
     EXPECT_EQ(fileBytes(inFolder("ABC.KLC"))[4], 0x99);
     EXPECT_EQ(fileBytes(inFolder("DEF.KLC"))[4], 0x12);
     EXPECT_EQ(writeTime(inFolder("DEF.KLC")), touched);
+}
+
+TEST_F(DescriptionFiles, ADescriptionEditedWithinTheSecondOfItsCompileIsCompiledAgain) {
+    writeDescription(dir.path(), "ABC.KLD", kAbc);
+    ASSERT_EQ(measure(), 0);
+    const auto before = fileBytes(inFolder("ABC.KLC"));
+    plat::FileEntry compiled;
+    ASSERT_TRUE(plat::fileStatus(inFolder("ABC.KLD"), compiled));
+
+    // Edited within the same second: another device name, its time of
+    // last writing the compile's second with another part of it.
+    std::string edited = kAbc;
+    edited.replace(edited.find("\"IO\""), 4, "\"OI\"");
+    writeDescription(dir.path(), "ABC.KLD", edited);
+    plat::FileEntry edit = compiled;
+    edit.writeTimeNanoseconds = compiled.writeTimeNanoseconds < 500000000 ? compiled.writeTimeNanoseconds + 1000
+                                                                            : compiled.writeTimeNanoseconds - 1000;
+    ASSERT_TRUE(plat::setFileTimes(inFolder("ABC.KLD"), edit));
+    if (fullWriteTime(inFolder("ABC.KLD")) != std::make_pair(edit.writeTime, edit.writeTimeNanoseconds))
+        GTEST_SKIP() << "the file system keeps whole seconds only";
+
+    ASSERT_EQ(measure(), 0);
+    const auto after = fileBytes(inFolder("ABC.KLC"));
+    EXPECT_NE(after, before);
+    EXPECT_NE(std::string(after.begin(), after.end()).find("OI"), std::string::npos);
+    EXPECT_EQ(fullWriteTime(inFolder("ABC.KLC")), fullWriteTime(inFolder("ABC.KLD")));
+    // Now current: the next opening reads it and writes nothing.
+    const auto stamp = fullWriteTime(inFolder("ABC.KLC"));
+    ASSERT_EQ(measure(), 0);
+    EXPECT_EQ(fullWriteTime(inFolder("ABC.KLC")), stamp);
 }
 
 TEST_F(DescriptionFiles, DamagedOrForeignImagesAreCompiledAgain) {

@@ -295,14 +295,67 @@ TEST_F(DeviceList, AKeyThroughTheViewEngineMovesTheHighlight) {
     view().viewKind = kListByDevice | kListHighlightGroups;
     show();
     const auto attribute = [&](int column) { return console.cellAt(static_cast<int16_t>(column), 2).attr; };
-    EXPECT_EQ(attribute(1), g_colorEditorActive);  // 32 under the cursor
+    EXPECT_EQ(attribute(1), listCursorColour());  // 32 under the cursor
     EXPECT_EQ(attribute(5), g_colorStatusLineActive);  // 33 lies in the Project LD's group
     feedKeys({keys::kRight, keys::kRight});
     runViewStep(view());
     runViewStep(view());
     EXPECT_EQ(view().cursor, 1 | 0x200);
     EXPECT_EQ(attribute(1), g_colorStatusLineActive);  // 32 lies in group 5 too
-    EXPECT_EQ(attribute(5), g_colorEditorActive);
+    EXPECT_EQ(attribute(5), listCursorColour());
+}
+
+TEST_F(DeviceList, TheCursorIsToldApartFromEveryMark) {
+    twelveDevices();
+    // Device 41 a 16-input device whose X3 and X4 terminal blocks both
+    // hold T0 at 24 V: its check marks it as an error.
+    const uint32_t at = deviceTableEntry(41, model());
+    model().setWord(at + 2u * kRecordTypeWord, 5);
+    constexpr uint32_t kDio = 16;
+    model().setByte(at + kDio + 9, 0x11);
+    model().setWord(at + kDio + 10, 0xFFFF);
+    model().setWord(at + kDio + 12, 0x0000);
+    model().setWord(at + kDio + 14, 0x4321);
+    model().setWord(at + kDio + 16, 0x0001);
+    view().viewKind = kListByDevice | kListHighlightGroups;
+    view().cursor = view().formMark = 8;  // device 40
+    const uint16_t saved[] = {g_colorEditorActive, g_colorErrorMessage, g_colorStatusLineActive};
+    // The delivered colours, where the cursor and an error share theirs,
+    // and colour settings that give the cursor's colour to both marks.
+    const struct {
+        const char* what;
+        uint16_t editorActive, error, highlight;
+    } cases[] = {
+        {"delivered", g_colorEditorActive, g_colorErrorMessage, g_colorStatusLineActive},
+        {"highlight in the cursor's colour", 0x4E, 0x1C, 0x4E},
+        {"both marks in the cursor's colours", 0x4E, 0x4E, 0xE4},
+        {"one colour on both halves", 0x44, 0x44, 0x4C},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_colorEditorActive = c.editorActive;
+        g_colorErrorMessage = c.error;
+        g_colorStatusLineActive = c.highlight;
+        show();
+        ASSERT_EQ(word(9, EntryWord::ErrorMark), kEntryErrorMark);
+        const auto attributeOf = [&](const std::string& text) -> uint16_t {
+            for (int16_t y = 0; y < console.rows(); ++y)
+                if (const size_t x = console.rowText(y).find(text); x != std::string::npos)
+                    return console.cellAt(static_cast<int16_t>(x), y).attr;
+            ADD_FAILURE() << text << " is not on the screen";
+            return 0;
+        };
+        const uint16_t cursor = attributeOf("40LD");
+        const uint16_t error = attributeOf("41 ");
+        const uint16_t highlight = attributeOf("32 ");
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(highlight, c.highlight);
+        EXPECT_NE(cursor, error);
+        EXPECT_NE(cursor, highlight);
+    }
+    g_colorEditorActive = saved[0];
+    g_colorErrorMessage = saved[1];
+    g_colorStatusLineActive = saved[2];
 }
 
 TEST_F(DeviceList, TitleByModeAndOptions) {

@@ -1,14 +1,18 @@
-// The bus configurator session's files: which configuration files open (only
-// a missing one gives a fresh model), and saving the model with its side
+// The bus configurator session's files: which configuration files open (no
+// file, or one of fewer than 10 bytes, gives a fresh model), and saving the
+// model with its side
 // files, where a failed or refused write keeps the old file byte for byte.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +51,7 @@ protected:
     }
     void TearDown() override {
         plat::failReplaceFileAt(plat::ReplaceStep::None);
+        g_busSaveFileHook = nullptr;
         g_controllerParams = savedParams_;
         g_configDbHeader = savedHeader_;
         // The side tables are the run's: back to their defaults.
@@ -78,7 +83,7 @@ protected:
     ControllerParameters savedParams_{};
 };
 
-TEST_F(BusSessionFiles, OnlyAMissingFileOpensAsAFreshModel) {
+TEST_F(BusSessionFiles, AMissingOrNearlyEmptyFileOpensAsAFreshModelAndADamagedOneIsRefused) {
     const std::string good = twoDeviceImage();
     const std::string badChecksum = withBadChecksum(good);
     const std::string tooLong = overTheImageLimit(good);
@@ -94,8 +99,10 @@ TEST_F(BusSessionFiles, OnlyAMissingFileOpensAsAFreshModel) {
         {"valid", good, false, true, {40, 50}},
         {"bad checksum", badChecksum, false, false, {}},
         {"30001 bytes", tooLong, false, false, {}},
-        {"empty file", std::string(), false, false, {}},
-        {"cut short", good.substr(0, 6), false, false, {}},
+        // Fewer than 10 bytes hold nothing of a configuration.
+        {"empty file", std::string(), false, true, {}},
+        {"9 bytes", good.substr(0, 9), false, true, {}},
+        {"cut after 10 bytes", good.substr(0, 10), false, false, {}},
         {"unreadable", std::nullopt, true, false, {}},
     };
     for (const Case& c : cases) {
@@ -161,63 +168,69 @@ TEST_F(BusSessionFiles, SavingWritesAnImageThatOpensToTheSameModelAndTheSideFile
     EXPECT_EQ(readFile(file(kWorkingImageName)), saved);
 }
 
-TEST_F(BusSessionFiles, AFailedOrRefusedWriteKeepsTheOldConfiguration) {
-    const std::string old = twoDeviceImage();
-    struct Case {
-        const char* what;
-        plat::ReplaceStep step;
-        bool writeProtected;
-    };
-    const Case cases[] = {
-        {"write fails", plat::ReplaceStep::Write, false},
-        {"flush fails", plat::ReplaceStep::Flush, false},
-        {"rename fails", plat::ReplaceStep::Rename, false},
-        {"write-protected", plat::ReplaceStep::None, true},
-    };
-    buildImageModel(*model_);
-    // The side files are written first: kept write-protected here, they are
-    // left as they are, and the failure reaches the configuration's own
-    // replacement.
-    const char* sideFiles[] = {kCommentFileName, kMfpFileName, kAddFileName};
-    for (const char* name : sideFiles) {
-        dir.write("P/" + std::string(name), "old side file");
-        ::chmod(file(name).c_str(), 0444);
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string path = file(kWorkingImageName);
-        dir.write("P/" + std::string(kWorkingImageName), old);
-        if (c.writeProtected) ::chmod(path.c_str(), 0444);
-        plat::failReplaceFileAt(c.step);
-        clearMessageLines();
-        // Each side file reports itself (319) before the next message.
-        questionsDuring(3, [&] { EXPECT_FALSE(saveBusConfig(model_->session())); });
-        plat::failReplaceFileAt(plat::ReplaceStep::None);
-        EXPECT_THAT(messageLine(), HasSubstr(kWorkingImageName));
-        EXPECT_EQ(readFile(path), old);
-        ::chmod(path.c_str(), 0644);
-    }
-    for (const char* name : sideFiles) {
-        EXPECT_EQ(readFile(file(name)), "old side file") << name;
-        ::chmod(file(name).c_str(), 0644);
-    }
+// The file whose replacement a save is to fail, and at which step.
+std::string g_failingFile;
+plat::ReplaceStep g_failingStep = plat::ReplaceStep::None;
+
+void failTheChosenFile(const std::string& path) {
+    if (!g_failingFile.empty() && path.ends_with("/" + g_failingFile)) plat::failReplaceFileAt(g_failingStep);
 }
 
-TEST_F(BusSessionFiles, TheSideFilesAreWrittenBeforeTheConfiguration) {
+TEST_F(BusSessionFiles, AFailedOrRefusedSaveLeavesTheOldSetWhole) {
     buildImageModel(*model_);
-    dir.write("P/" + std::string(kCommentFileName), "old comments");
-    dir.write("P/" + std::string(kWorkingImageName), twoDeviceImage());
-    // The first file replaced fails: the comments keep their old bytes, and
-    // the configuration behind them is still written.
-    plat::failReplaceFileAt(plat::ReplaceStep::Write);
-    clearMessageLines();
-    saveBusConfig(model_->session());
-    plat::failReplaceFileAt(plat::ReplaceStep::None);
-    EXPECT_EQ(readFile(file(kCommentFileName)), "old comments");
-    EXPECT_THAT(messageLine(), HasSubstr(kCommentFileName));
-    auto reopened = freshBuilder();
-    ASSERT_TRUE(loadBusConfig(reopened->session()));
-    EXPECT_EQ(displayAddresses(reopened->model()), displayAddresses(model_->model()));
+    const char* const set[] = {kCommentFileName, kMfpFileName, kAddFileName, kWorkingImageName};
+    // A configuration saved before with its side files, and one saved
+    // before the side files came: a side file that was not there goes again.
+    const std::vector<std::pair<const char*, std::vector<std::string>>> oldSets = {
+        {"all four files", {kCommentFileName, kMfpFileName, kAddFileName, kWorkingImageName}},
+        {"the configuration alone", {kWorkingImageName}},
+    };
+    const auto filesInProject = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.file("P")))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    g_busSaveFileHook = failTheChosenFile;
+    for (const auto& [what, oldSet] : oldSets) {
+        for (const char* failing : set) {
+            for (const plat::ReplaceStep step : {plat::ReplaceStep::None, plat::ReplaceStep::Create,
+                                                 plat::ReplaceStep::Write, plat::ReplaceStep::Flush,
+                                                 plat::ReplaceStep::Rename}) {
+                const bool writeProtected = step == plat::ReplaceStep::None;
+                if (writeProtected && std::find(oldSet.begin(), oldSet.end(), failing) == oldSet.end()) continue;
+                SCOPED_TRACE(std::string(what) + ", " + failing + ", step " +
+                             std::to_string(static_cast<int>(step)));
+                std::filesystem::remove_all(dir.file("P"));
+                std::filesystem::create_directory(dir.file("P"));
+                std::map<std::string, std::string> old;
+                for (const std::string& name : oldSet) {
+                    old[name] = name == kWorkingImageName ? twoDeviceImage() : "old " + name;
+                    dir.write("P/" + name, old[name]);
+                }
+                if (writeProtected) ::chmod(file(failing).c_str(), 0444);
+                g_failingFile = failing;
+                g_failingStep = step;
+                clearMessageLines();
+
+                EXPECT_FALSE(saveBusConfig(model_->session()));
+
+                EXPECT_THAT(messageLine(), HasSubstr(failing));
+                std::set<std::string> names;
+                for (const auto& [name, content] : old) {
+                    EXPECT_EQ(readFile(file(name)), content) << name;
+                    names.insert(name);
+                }
+                EXPECT_EQ(filesInProject(), names) << "no other file, no temporary file left";
+                ::chmod(file(failing).c_str(), 0644);
+            }
+        }
+    }
+    g_busSaveFileHook = nullptr;
+    g_failingFile.clear();
+    // With nothing failing the set is written.
+    ASSERT_TRUE(saveBusConfig(model_->session()));
+    for (const char* name : set) EXPECT_NE(readFile(file(name)).rfind("old ", 0), 0u) << name;
 }
 
 TEST_F(BusSessionFiles, Mode5LeavesALoadedModelToTheCallerOrNoneForADamagedFile) {

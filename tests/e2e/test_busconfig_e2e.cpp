@@ -40,10 +40,19 @@ TEST(BusConfigurator, NewUserBuildsABusSavesItAndFindsItAgain) {
         ASSERT_TRUE(e2e::openBusConfigurator(terminal)) << terminal.screen();
         ASSERT_TRUE(terminal.waitForScreen("There is no Keyralink configuration yet.")) << terminal.screen();
         ASSERT_TRUE(terminal.waitForScreen(" Configuration ")) << terminal.screen();
+        // Nothing of the main menu stays: its information window went
+        // before the configurator drew, under its menu and under its list.
+        const auto nothingOfTheMainMenu = [&] {
+            const std::string screen = terminal.screen();
+            for (const char* mainMenu : {"FS-Project", "Fail-safe programming", "Linked program", "Controller"})
+                EXPECT_FALSE(contains(screen, mainMenu)) << mainMenu << "\n" << screen;
+        };
+        nothingOfTheMainMenu();
 
         // The management device at 40, the logic device at 41, the I/O
         // device at 50, each through address form and description views.
         ASSERT_TRUE(e2e::addBusDevice(terminal, "M", "40", " 40MD ", false)) << terminal.screen();
+        nothingOfTheMainMenu();
         ASSERT_TRUE(e2e::addBusDevice(terminal, "L", "41", "41LD")) << terminal.screen();
         ASSERT_TRUE(e2e::addBusDevice(terminal, "S", "50", "50:--", true, "N")) << terminal.screen();
         EXPECT_TRUE(contains(terminal.screen(), "Device:group & name")) << terminal.screen();

@@ -38,9 +38,10 @@ using e2e::rowWith;
 using namespace testing_support;
 
 const std::string kBar = "\xE2\x94\x82";  // │
-// The background of the configurator's frame, in which the list shows the
-// entry under the cursor: red.
-constexpr int kFrameBackground = 41;
+// The background in which the list shows the entry under the cursor: the
+// frame's colours (yellow on red) turned round, as the error marks have
+// them: bright yellow.
+constexpr int kCursorBackground = 103;
 
 // The generated bus data the controller holds: the controller at 33 (MD
 // and Project LD), an LD at 34, 8-in/8-out devices at 40 and 41, a
@@ -85,13 +86,13 @@ const std::string kActiveGroupNotStarted = "Device active on the bus (101, 103),
 const std::string kNotReported = "Device not reported on the bus by the controller.";
 
 // The list entry under the cursor: the text of the list row (the one that
-// shows the MD) that stands in the frame's colours and holds a digit.
+// shows the MD) that stands in the cursor's colours and holds a digit.
 std::string cursorEntry(e2e::Tmux& terminal) {
     const std::string coloured = terminal.screenWithColours();
     const std::vector<std::string> shown = e2e::rows(terminal.screen());
     for (size_t i = 0; i < shown.size(); ++i) {
         if (!contains(shown[i], "MD \xE2\x94\x82")) continue;
-        for (std::string run : e2e::runsOnBackground(coloured, i, kFrameBackground)) {
+        for (std::string run : e2e::runsOnBackground(coloured, i, kCursorBackground)) {
             if (run.find_first_of("0123456789") == std::string::npos) continue;
             for (const std::string& cut : {std::string("\xE2\x94\x82"), std::string(" ")})
                 for (size_t at = run.find(cut); at != std::string::npos; at = run.find(cut)) run.erase(at, cut.size());
