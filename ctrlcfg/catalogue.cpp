@@ -511,8 +511,8 @@ uint16_t readConfigSection(uint16_t code, void* output, const void* argument, si
         const std::string path =
             locatedProgramFile((code & kTypeCatalogueBit) ? kTypeCatalogue : kModuleCatalogue);
         if (!readFileStart(path, n, file) || file.size() < n) return kUnreadable;
-        // Nothing read leaves the output as it is (the file's data are
-        // then no buffer at all).
+        // No bytes asked for: nothing is copied, the output stays as it
+        // was.
         if (n > 0) std::memcpy(out, file.data(), n);
         return kRead;
     }

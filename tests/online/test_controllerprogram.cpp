@@ -206,7 +206,8 @@ TEST_F(ControllerProgram, ReadBackIsComparedWithTheBlockSent) {
 
 // A transfer that fails is abandoned (request 91) only after the link
 // header was accepted.  "Transfer failed" (804) follows a failure of the
-// line; a refusal of the controller is told by its own message alone.
+// line, or a reply code that is not accepted and has no message of its
+// own; a refusal of the controller is told by its own message alone.
 TEST_F(ControllerProgram, FailedTransferIsAbandonedOnlyAfterTheHeaderWasAccepted) {
     linkFiveBlocks();
     const uint16_t refusalMessage = 822;  // error class 28, detail 2
@@ -216,6 +217,8 @@ TEST_F(ControllerProgram, FailedTransferIsAbandonedOnlyAfterTheHeaderWasAccepted
         uint16_t message;  // shown last
         bool abandoned;
         int blocksTaken;   // blocks the controller carried out (-1: not counted)
+        uint8_t headerAnswer;  // the reply code to the link header when it is carried out
+        bool lineMessageFirst;  // the line's own message, acknowledged before the last
     };
     // No reply to the fifth block, however often it is sent.
     Fault lost = fault(Fault::Type::LoseReply, 20, 20);
@@ -229,20 +232,21 @@ TEST_F(ControllerProgram, FailedTransferIsAbandonedOnlyAfterTheHeaderWasAccepted
     refusedBlock.requestCode = 20;
     refusedBlock.kind = 2;
     const Case cases[] = {
-        {"the fifth block without a reply", lost, msg::kProgramTransferFailed, true, -1},
-        {"the link header refused", refused, refusalMessage, false, 0},
-        {"the first block refused", refusedBlock, refusalMessage, true, 0},
+        {"the fifth block without a reply", lost, msg::kProgramTransferFailed, true, -1, 0x8F, true},
+        {"the link header refused", refused, refusalMessage, false, 0, 0x8F, false},
+        {"the first block refused", refusedBlock, refusalMessage, true, 0, 0x8F, false},
+        {"the link header answered 0x93", Fault{}, msg::kProgramTransferFailed, false, 0, 0x93, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sim().clearFaults();
-        sim().inject(c.fault);
+        if (c.fault.count > 0 && c.fault.requestCode >= 0) sim().inject(c.fault);
+        sim().setLinkHeaderAnswer(c.headerAnswer);
         const int abandoned = count(91);
         const int taken = sim().handledCount(20);
         const int ended = sim().handledCount(23);
-        // A line's message is acknowledged before the next one is shown.
-        const bool lineFailed = c.message == msg::kProgramTransferFailed;
-        EXPECT_EQ(run(47, lineFailed ? std::vector<plat::InputEvent>{kEsc} : std::vector<plat::InputEvent>{}), 0);
+        EXPECT_EQ(run(47, c.lineMessageFirst ? std::vector<plat::InputEvent>{kEsc} : std::vector<plat::InputEvent>{}),
+                  0);
         EXPECT_EQ(shownMessage(), c.message);
         EXPECT_EQ(count(91) - abandoned, c.abandoned ? 1 : 0);
         if (c.abandoned) {
