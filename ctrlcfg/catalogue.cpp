@@ -511,7 +511,9 @@ uint16_t readConfigSection(uint16_t code, void* output, const void* argument, si
         const std::string path =
             locatedProgramFile((code & kTypeCatalogueBit) ? kTypeCatalogue : kModuleCatalogue);
         if (!readFileStart(path, n, file) || file.size() < n) return kUnreadable;
-        std::memcpy(out, file.data(), n);
+        // No bytes asked for: nothing is copied, the output stays as it
+        // was.
+        if (n > 0) std::memcpy(out, file.data(), n);
         return kRead;
     }
     if (code == 22) {

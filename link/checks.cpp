@@ -941,8 +941,10 @@ uint16_t checkStatementOperand(int unit, int16_t cls, uint16_t flag) {
     char mnemonic[kMnemonicTextSize] = {};
     char area[kAreaTextSize] = {};
     int16_t indirect = 0;
-    decodeInstruction(st, mnemonic, area, indirect, 0);
-    int16_t kind = operandKindFromText(area, classifyMnemonic(mnemonic));
+    // A parameter line names its area as a declaration does.
+    const bool parameterLine = cls == iclass::kParameterLine1 || cls == iclass::kParameterLine2;
+    decodeInstruction(st, mnemonic, area, indirect, parameterLine ? 1 : 0);
+    int16_t kind = operandKindFromText(area, parameterLine ? context.statementKinds[unit][1] : classifyMnemonic(mnemonic));
     if (indirect != 0) kind = 37;
     std::string operand;
     formatOperand(&operand, st, kind, 9, &context);

@@ -142,9 +142,18 @@ uint16_t deleteProgram(uint16_t mode, RequestContext& context) {
 // ---------------------------------------------------------------------------
 
 // Why a transfer ended early.  Only a failure of the line, the controller
-// or the file is reported with "transfer failed"; the others have said
+// or the file is reported with "transfer failed"; the others (the user's
+// refusal to stop the controller, the controller's refusal of a request,
+// no file, a question cancelled, a block read back differently) have said
 // why already.
 enum class Failure { None, Refused, NoFile, Cancelled, Differs, Failed };
+
+// A request that did not succeed: the controller's refusal, whose reply
+// has shown its own message, or a failure.
+Failure failureOf(uint16_t result, const RequestContext& context) {
+    return result == kRequestRejected && evaluateReplyCode(context).message != 0 ? Failure::Refused
+                                                                                 : Failure::Failed;
+}
 
 uint16_t transferProgram(RequestContext& context, LinkedProgramReader& reader) {
     SessionRecord& session = *context.session;
@@ -168,11 +177,12 @@ uint16_t transferProgram(RequestContext& context, LinkedProgramReader& reader) {
         showMessage(kMsgQuestionYesEsc, msg::kTransferNotCurrentQuestion) != kAnswerYes)
         failure = Failure::Cancelled;
     if (failure == Failure::None) {
-        if (onlineRequest(kRequestLinkHeader, kLinkHeaderBytes, kShortReplyBytes, header, g_shortReply,
-                          context) == kRequestDone)
+        const uint16_t sent =
+            onlineRequest(kRequestLinkHeader, kLinkHeaderBytes, kShortReplyBytes, header, g_shortReply, context);
+        if (sent == kRequestDone)
             headerAccepted = true;
         else
-            failure = Failure::Failed;
+            failure = failureOf(sent, context);
     }
 
     const bool whole = headerAccepted && replyCode(context) == kReplyWholeBlocks;
@@ -189,9 +199,10 @@ uint16_t transferProgram(RequestContext& context, LinkedProgramReader& reader) {
         if (!whole) {
             uint8_t announce[kBlockHeaderBytes];
             copySwapWords(announce, reader.window + 2 * reader.position, kBlockHeaderBytes);
-            if (onlineRequest(kRequestAnnounce, kBlockHeaderBytes, kShortReplyBytes, announce, g_shortReply,
-                              context) != kRequestDone) {
-                failure = Failure::Failed;
+            const uint16_t announced = onlineRequest(kRequestAnnounce, kBlockHeaderBytes, kShortReplyBytes,
+                                                     announce, g_shortReply, context);
+            if (announced != kRequestDone) {
+                failure = failureOf(announced, context);
                 break;
             }
             send = replyCode(context) == kReplySendBlock;
@@ -203,17 +214,22 @@ uint16_t transferProgram(RequestContext& context, LinkedProgramReader& reader) {
             }
             std::memcpy(image.data(), reader.blockImage, kReaderImageBytes);
             const uint32_t bytes = swapBlockToController(image.data(), image.size());
-            if (bytes == 0 ||
-                onlineRequest(kRequestBlock, static_cast<int16_t>(bytes), kShortReplyBytes, image.data(),
-                              g_shortReply, context) != kRequestDone) {
+            if (bytes == 0) {
                 failure = Failure::Failed;
+                break;
+            }
+            const uint16_t sent = onlineRequest(kRequestBlock, static_cast<int16_t>(bytes), kShortReplyBytes,
+                                                image.data(), g_shortReply, context);
+            if (sent != kRequestDone) {
+                failure = failureOf(sent, context);
                 break;
             }
             if (replyCode(context) == kReplyReadBack) {
                 std::fill(readBack.begin(), readBack.end(), 0);
-                if (onlineRequest(kRequestReadBack, 0, static_cast<int16_t>(bytes), nullptr, readBack.data(),
-                                  context) != kRequestDone) {
-                    failure = Failure::Failed;
+                const uint16_t read = onlineRequest(kRequestReadBack, 0, static_cast<int16_t>(bytes), nullptr,
+                                                    readBack.data(), context);
+                if (read != kRequestDone) {
+                    failure = failureOf(read, context);
                     break;
                 }
                 // A shorter block read back differs too.
@@ -227,10 +243,11 @@ uint16_t transferProgram(RequestContext& context, LinkedProgramReader& reader) {
         }
         if (readLinkedProgramFile(4, session, reader) != 1) failure = Failure::Failed;
     }
-    if (failure == Failure::None &&
-        onlineRequest(kRequestEndTransfer, 2, kShortReplyBytes, header + kLinkCrcOffset, g_shortReply,
-                      context) != kRequestDone)
-        failure = Failure::Failed;
+    if (failure == Failure::None) {
+        const uint16_t ended =
+            onlineRequest(kRequestEndTransfer, 2, kShortReplyBytes, header + kLinkCrcOffset, g_shortReply, context);
+        if (ended != kRequestDone) failure = failureOf(ended, context);
+    }
 
     if (failure == Failure::None) {
         showMessage(kMsgStandingPrompt, msg::kProgramTransferred);
@@ -248,7 +265,8 @@ uint16_t transferProgram(RequestContext& context, LinkedProgramReader& reader) {
 
 // The file's name without its extension, at most 8 characters, against
 // the project name of the controller's link header (blank-padded), without
-// regard to case.
+// regard to case.  The file name has "_" where the project name has a
+// blank as its eighth character.
 bool sameProject(const char* fileName, const uint8_t* controllerHeader) {
     std::string name = fileName != nullptr ? fileName : "";
     name = name.substr(0, name.find('.'));
@@ -256,6 +274,7 @@ bool sameProject(const char* fileName, const uint8_t* controllerHeader) {
     for (size_t i = 0; i < kProjectNameBytes; ++i) {
         const int held = controllerHeader[i];
         if (i < name.size()) {
+            if (i == kProjectNameBytes - 1 && name[i] == '_' && held == ' ') continue;
             if (std::toupper(static_cast<unsigned char>(name[i])) != std::toupper(held)) return false;
         } else if (held != ' ') {
             return false;

@@ -37,7 +37,8 @@ extern uint8_t g_linkCrc[4];
 // LinkHeader (bytes 0-15 blanks, 16-31 zero unless set):
 //
 //   bytes  field
-//    0-7   the project's name (projectBareName), blank-padded
+//    0-7   the project directory's last component, at most 8 characters
+//          in capitals, blank-padded (a blank stays a blank)
 //    8-9   link date: (year << 5) | month
 //   10-11  link time: (day << 11) | (hour << 6) | minute
 //    12    "Link project": the catalogue index check (checkTextIndexStamps)

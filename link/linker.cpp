@@ -99,6 +99,7 @@ constexpr int16_t kOpenBracketLast = 27;
 constexpr int16_t kCloseBracket = 28;
 constexpr int16_t kOpenDataBlock = 71;
 constexpr int16_t kInlineData = 132;
+constexpr uint8_t kRightParameterLine = 2;  // statement kind of a right-side parameter line
 constexpr uint16_t kCalledHeaderLimit = 2084;
 constexpr uint16_t kSb255 = 0x10FF;
 constexpr uint16_t kFunctionName[2] = {0x4655, 0x4E4B};   // "FUNK"
@@ -161,6 +162,16 @@ std::string directoryName(const char* path) {
     while (p.size() > 1 && p.back() == '/') p.pop_back();
     const size_t slash = p.find_last_of('/');
     return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+// The project's name in the link header: the last component of the
+// project path, at most 8 characters, in capitals as the linked program's
+// file name has them.  A blank stays a blank: only the file name turns a
+// blank eighth character into "_".
+std::string headerProjectName(const char* path) {
+    std::string name = directoryName(path).substr(0, kProjectNameLength);
+    for (char& c : name) c = static_cast<char>(toUpperAscii(static_cast<unsigned char>(c)));
+    return name;
 }
 
 // Frees the work area and closes the report's windows on every way out;
@@ -507,15 +518,14 @@ uint16_t Linker::reference(uint16_t identity, int unit, uint16_t referenced, uin
     return 1;
 }
 
-// The interface number or the function number an SB255 call passes in its
-// first parameter.
+// The first parameter of a called block: the function number of an SB255
+// call (FUNK), the interface number of any call (SSNR).
 void Linker::checkInterface(uint16_t identity, uint16_t called, const uint8_t* header, int unit) {
-    if (getWord(header + 6) != kSb255) return;
     const uint16_t name[2] = {getWord(header + 40), getWord(header + 42)};
     const uint16_t value = context_.image[unit + 2].operand;
     const auto position = static_cast<uint16_t>(unit);
     const std::string caller = blockName(identity);
-    if (name[0] == kFunctionName[0] && name[1] == kFunctionName[1]) {
+    if (getWord(header + 6) == kSb255 && name[0] == kFunctionName[0] && name[1] == kFunctionName[1]) {
         if (checkFunctionNumber(value) != 0)
             linkReportList(msg::kFunctionNumberNotAllowed, identity, position, nullptr);
         return;
@@ -633,10 +643,24 @@ uint16_t Linker::walkStatements(uint16_t identity, uint16_t flag, bool& ok) {
             }
             const uint16_t result = reference(identity, unit, called, flag, false, ok);
             if (!ok) return result;
-            // The count statement and the parameter lines belong to the
-            // call: the interface check compared them with the called
-            // block, and they take no operand check.
-            if (unit + 1 < length) unit += 1 + std::min<int>(context_.image[unit + 1].operand, length - unit - 2);
+            // The count statement belongs to the call and takes no operand
+            // check.  Each parameter line is checked as a parameter line,
+            // also in a block whose lists are not marked: an actual data
+            // block is linked with the caller, an actual operand must exist
+            // in the hardware as in any other statement.
+            if (unit + 1 >= length) continue;
+            const int lines = std::min<int>(context_.image[unit + 1].operand, length - unit - 2);
+            for (int line = unit + 2; line < unit + 2 + lines; ++line) {
+                const int16_t lineClass = context_.statementKinds[line][0] == kRightParameterLine
+                                              ? iclass::kParameterLine2
+                                              : iclass::kParameterLine1;
+                const uint16_t checked = checkStatementOperand(line, lineClass, flag);
+                if (checked != 1) {
+                    ok = false;
+                    return checked;
+                }
+            }
+            unit += 1 + lines;
             continue;
         }
         if (cls == kInlineData || cls == 50 || cls == 51 || cls == 56 || cls == 77 ||
@@ -756,9 +780,8 @@ uint16_t Linker::run() {
 
     // Step 13: the link header, its CRC and bus word filled in at the end.
     std::memset(header_.bytes, ' ', 16);
-    char name[kProjectNameSize] = {};
-    if (session_.projectPath != nullptr) projectBareName(session_.projectPath, name);
-    std::memcpy(header_.bytes, name, std::strlen(name));
+    const std::string name = headerProjectName(session_.projectPath);
+    std::memcpy(header_.bytes, name.data(), name.size());
     uint16_t stamp[2] = {};
     getBlockTimeStamp(stamp);
     putWord(header_.bytes + kLinkStampOffset, stamp[0]);

@@ -22,9 +22,9 @@
 //                                with T = 0 nothing more follows
 //    then        4 x n           data, n = L - H - T units (0 when negative,
 //                                at most 512)
-//    then        45 x 2n         the data word comments, 45 characters each,
-//                                padded with blanks (an older writer padded
-//                                them with zeros; both read the same)
+//    then        45 x 2n         the data word comments, 45 bytes each (a
+//                                typed comment padded with blanks, an
+//                                empty slot zeros), written as read
 //    then        to the end      the block comment, without its terminator
 //                                (at most 18399 characters)
 //
@@ -261,14 +261,12 @@ bool buildBlockFile(const BlockContext& context, const SessionRecord& session, b
         if (n == 0) return true;
         appendUnits(out, context.image + g_headerUnits, static_cast<size_t>(n));
         const auto* area = reinterpret_cast<const uint8_t*>(context.workArea);
+        // Each slot's 45 bytes as they stand: a comment typed in the editor
+        // is padded with blanks there, a slot read from a file keeps its
+        // zeros, so that a block read and saved unchanged stays the same.
         for (int i = 0; i < 2 * n; ++i) {
-            // A comment is padded with blanks to its 45 characters; a slot
-            // that ends in zeros (an empty comment, or one read from a file
-            // padded with zeros) is written that way too.
             const auto* slot = area + i * kDataCommentSlot;
-            const size_t length = strnlen(reinterpret_cast<const char*>(slot), kDataCommentChars);
-            out.insert(out.end(), slot, slot + length);
-            out.insert(out.end(), kDataCommentChars - length, static_cast<uint8_t>(' '));
+            out.insert(out.end(), slot, slot + kDataCommentChars);
         }
         const auto* comment = area + kBlockCommentOffset;
         const size_t length =

@@ -347,6 +347,12 @@ TEST_F(Catalogues, FirstBytesOfEitherFile) {
         Guarded past(whole + 1);
         EXPECT_EQ(readConfigSection(code, past.data(), &n, whole + 1), 2);
         EXPECT_TRUE(past.guardIntact());
+        // No bytes asked for (a size from a first read that failed): done,
+        // and the buffer as it was.
+        n = 0;
+        Guarded none(40);
+        EXPECT_EQ(readConfigSection(code, none.data(), &n, 40), 0);
+        EXPECT_TRUE(none.untouched());
     }
 }
 

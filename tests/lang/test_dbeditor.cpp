@@ -602,9 +602,10 @@ TEST_F(DataBlockEditor, SaveBlockWritesTheGoldenBlockFileInBothKinds) {
 
         // The golden file by the layout of a data block file: the header
         // (two type-table units, time stamp 0), the type table, the eight
-        // data words of four units, the eight comments of 45 characters
-        // padded with blanks (the eighth that of the unused second word of
-        // the last unit), and the block comment without its terminator.
+        // data words of four units, the eight comments of 45 bytes as the
+        // work area holds them (put there as a file read leaves them: padded
+        // with zeros; the eighth that of the unused second word of the last
+        // unit), and the block comment without its terminator.
         std::vector<uint16_t> words = testing_support::blockHeader(
             testing_support::dataBlockFlags(k), 2, static_cast<uint16_t>((k == kFs ? 0 : 0x0800) | 10));
         words.insert(words.end(), {0xB0A0, 0xD0C0, 0x00E0, 0x00E0});
@@ -612,7 +613,7 @@ TEST_F(DataBlockEditor, SaveBlockWritesTheGoldenBlockFileInBothKinds) {
         testing_support::sealImage(words, true);
         std::string tail;
         for (const char* c : {"bytes", "characters", "", "bits", "minus five", "", "last", ""})
-            tail += (std::string(c) + std::string(kDataCommentLength, ' ')).substr(0, kDataCommentLength);
+            tail += (std::string(c) + std::string(kDataCommentLength, '\0')).substr(0, kDataCommentLength);
         tail += "Recipe data\rof line 2";
         EXPECT_TRUE(testing_support::golden(golden) == testing_support::blockFile(k, words, tail))
             << golden << " is not a data block file of its layout";

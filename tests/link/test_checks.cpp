@@ -12,9 +12,9 @@
 
 #include "buscfg/buscfg.h"
 #include "bussummary.h"
+#include "catalogues.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "lang/alloctable.h"
-#include "lang/operandcheck.h"
 #include "link/checks.h"
 #include "link/link.h"
 #include "link/linker.h"
@@ -735,21 +735,33 @@ TEST_F(ConfigChecks, StatementOperandCodes) {
 }
 
 TEST_F(ConfigChecks, FunctionNumbersOverBothLists) {
-    // Type 10: first list 1-40, 50-59; second list 60-69.
-    const std::vector<std::vector<uint16_t>> funk = {parameterDeclaration(1, 1, "FUNK")};
-    unsigned area = 0;
-    while (area < 16 && (parameterLineAreaMask(0) & (1u << area)) == 0) ++area;
+    // Type 10: first list 1-40, 50-59; second list 60-69.  The same type
+    // without its first list: the second list alone decides.
+    const std::vector<std::vector<uint16_t>> funk = {parameterDeclaration(4, 1, "FUNK")};
+    std::string withoutFirstList = readFile(std::string(ZLKVG_SOURCE_DIR) + "/data/JEVKF.TXT");
+    const std::string firstList = " ;C:1-40,50-59\r\n";
+    ASSERT_NE(withoutFirstList.find(firstList), std::string::npos);
+    withoutFirstList.erase(withoutFirstList.find(firstList), firstList.size());
+    const std::string shipped = readFile(programFile("JEVKF.IND"));
+    const std::string changed = compiledCatalogue("JEVKF.TXT", withoutFirstList);
+    ASSERT_FALSE(changed.empty());
     struct Case {
         uint16_t value;
         uint16_t options;
+        bool firstListKept;
         bool allowed;
     } cases[] = {
-        {5, kParamsNoShutdownDb, true},   {55, kParamsNoShutdownDb, true}, {45, kParamsNoShutdownDb, false},
-        {65, kParamsNoShutdownDb, false}, {65, 0, true},                   {70, 0, false},
+        {5, kParamsNoShutdownDb, true, true},   {55, kParamsNoShutdownDb, true, true},
+        {45, kParamsNoShutdownDb, true, false}, {65, kParamsNoShutdownDb, true, false},
+        {65, 0, true, true},                    {70, 0, true, false},
+        {65, kParamsNoShutdownDb, false, true}, {5, kParamsNoShutdownDb, false, false},
+        {70, kParamsNoShutdownDb, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.value) + " options " + std::to_string(c.options));
+        SCOPED_TRACE(std::to_string(c.value) + " options " + std::to_string(c.options) +
+                     (c.firstListKept ? "" : ", without the first list"));
         clearProject();
+        dir.write("JEVKF.IND", c.firstListKept ? shipped : changed);
         setParameters(static_cast<uint16_t>(c.options | kParamsNoBusConfig), c.options == 0 ? 20 : 0xFF);
         ConfigDb db = defaultConfigDb();
         db.optionBits = static_cast<uint16_t>(c.options | kParamsNoBusConfig);
@@ -761,11 +773,12 @@ TEST_F(ConfigChecks, FunctionNumbersOverBothLists) {
             writeBlock("DB020", shutdownDbFile(20, reactions));
         }
         writeBlock("SB255", programBlockFile("SB255", body({}), funk));
-        ASSERT_EQ(linkWith(db, body({callWith("SB255", parameterSum(funk),
-                                              {{static_cast<uint16_t>(0x0100 | area << 4), c.value}})})),
-                  1);
+        ASSERT_EQ(linkWith(db, body({callWith("SB255", parameterSum(funk), {parameterLine(actual::kKF, c.value)})})),
+                  1)
+            << report().back().text;
         EXPECT_EQ(lineOf(msg::kFunctionNumberNotAllowed).has_value(), !c.allowed);
     }
+    dir.write("JEVKF.IND", shipped);
 }
 
 // ---------------------------------------------------------------------------

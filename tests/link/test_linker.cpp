@@ -15,6 +15,7 @@
 #include "link/messages.h"
 #include "catalogues.h"
 #include "linkproject.h"
+#include "stlblock.h"
 #include "platform/files.h"
 #include "shell/filewords.h"
 #include "shell/sharedstate.h"
@@ -450,15 +451,9 @@ TEST_F(Linking, ErrorLinesEndTheLink) {
 }
 
 TEST_F(Linking, InterfaceNumberWarningsLetTheLinkGoOn) {
-    const std::vector<std::vector<uint16_t>> ssnr = {parameterDeclaration(1, 1, "SSNR")};
+    const std::vector<std::vector<uint16_t>> ssnr = {parameterDeclaration(4, 1, "SSNR")};
     const uint16_t sum = parameterSum(ssnr);
-    // A bit parameter: the first area the parameter table allows for it.
-    unsigned area = 0;
-    while (area < 16 && (parameterLineAreaMask(0) & (1u << area)) == 0) ++area;
-    ASSERT_LT(area, 16u);
-    auto ssnrCall = [&](uint16_t v) {
-        return callWith("SB255", sum, {{static_cast<uint16_t>(0x0100 | area << 4), v}});
-    };
+    auto ssnrCall = [&](uint16_t v) { return callWith("SB255", sum, {parameterLine(actual::kKF, v)}); };
     writeRootBlocks(body({ssnrCall(5), ssnrCall(5), ssnrCall(0), ssnrCall(300)}));
     writeBlock("SB255", programBlockFile("SB255", body({}), ssnr));
     ASSERT_EQ(linkAndLeave(), 1) << lastLine().text;
@@ -475,6 +470,91 @@ TEST_F(Linking, InterfaceNumberWarningsLetTheLinkGoOn) {
     EXPECT_EQ(warnings[1].first, msg::kInterfaceNumberOutOfRange);
     EXPECT_NE(warnings[1].second.find("0 in OB101"), std::string::npos) << warnings[1].second;
     EXPECT_EQ(warnings[2].first, msg::kInterfaceNumberAbove255);
+}
+
+// ---------------------------------------------------------------------------
+// Small projects
+// ---------------------------------------------------------------------------
+
+// Small projects, each linked once: what a call passes in its parameter
+// lines is linked and checked as in any other statement, the interface
+// number is checked for any called block, and the link header names the
+// project by its folder.
+TEST_F(Linking, SmallProjectsLinkWhatTheirCallsPassAndNameTheirFolder) {
+    const auto dbParameter = std::vector<std::vector<uint16_t>>{parameterDeclaration(16, 1, "DBX")};
+    const auto bitParameter = std::vector<std::vector<uint16_t>>{parameterDeclaration(1, 1, "EIN")};
+    const auto ssnr = std::vector<std::vector<uint16_t>>{parameterDeclaration(4, 1, "SSNR")};
+    // FB010 called with one actual parameter.
+    auto callFb010 = [](const std::vector<std::vector<uint16_t>>& declarations, Unit actual) {
+        return callWith("FB010", parameterSum(declarations), {actual});
+    };
+    const Unit db20 = parameterLine(actual::kDB, 20);
+    const Unit kf7 = parameterLine(actual::kKF, 7);
+    struct Case {
+        const char* what;
+        std::vector<std::vector<uint16_t>> fb010;  // FB010's declarations
+        std::vector<Unit> ob101;
+        bool db020;  // the project has DB020
+        std::string folder;
+        // Linked: the images in order; else empty, the link ended by the line.
+        std::vector<std::string> linked;
+        uint16_t message;        // the report line besides 605 and 650 (0: none)
+        std::string text;        // a part of that line's text
+        std::string headerName;  // the link header's bytes 0-7
+    };
+    const Case cases[] = {
+        {"a data block passed as a parameter is linked", dbParameter, body({callFb010(dbParameter, db20)}), true,
+         "PROJ", {"DB002", "OB101", "FB010", "DB020"}, 0, "", "PROJ    "},
+        {"a data block passed that the project lacks", dbParameter, body({callFb010(dbParameter, db20)}), false,
+         "PROJ", {}, msg::kDataBlockMissing, "DB020", ""},
+        {"an input passed that the hardware lacks", bitParameter,
+         body({callFb010(bitParameter, parameterLine(actual::kE, stl("U E 0.0").operand))}), false, "PROJ", {},
+         msg::kOperandNotConfigured, "E 0.0", ""},
+        {"M 116 passed without a fieldbus", bitParameter,
+         body({callFb010(bitParameter, parameterLine(actual::kM, stl("U M 116.0").operand))}), false, "PROJ", {},
+         msg::kOperandNotAllowed, "M 116.0", ""},
+        {"the interface number of an FB used twice", ssnr, body({callFb010(ssnr, kf7), callFb010(ssnr, kf7)}),
+         false, "PROJ", {"DB002", "OB101", "FB010"}, msg::kInterfaceNumberTwice, "7 in OB101,FB010", "PROJ    "},
+        {"a folder whose eighth character is a blank", {}, body({}), false, "ABCDEFG HI", {"DB002", "OB101"}, 0,
+         "", "ABCDEFG "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : std::filesystem::directory_iterator(projectFile("")))
+            std::filesystem::remove(entry.path());
+        renameProjectFolder(c.folder);
+        setLinkedProgramState(0);
+        writeRootBlocks(c.ob101);
+        writeBlock("FB010", programBlockFile("FB010", body({}), c.fb010));
+        if (c.db020) writeBlock("DB020", dataBlockFile(20, 1, {0x1234, 0x5678}));
+
+        EXPECT_EQ(linkAndLeave(), c.linked.empty() ? 0 : 1);
+        // The report's lines with their continuation lines joined.
+        std::vector<std::pair<uint16_t, std::string>> lines;
+        for (const auto& line : report()) {
+            if (line.text.rfind("  ", 0) == 0 && !lines.empty()) lines.back().second += line.text.substr(1);
+            else lines.emplace_back(line.message, line.text);
+        }
+        const auto found = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == c.message; });
+        if (c.message != 0) {
+            EXPECT_NE(found, lines.end());
+            if (found != lines.end()) {
+                EXPECT_NE(found->second.find(c.text), std::string::npos) << found->second;
+            }
+        }
+        for (const auto& [message, text] : lines)
+            EXPECT_TRUE(message == c.message || message == msg::kEndOfLink || message == msg::kNotLinked) << text;
+        if (c.linked.empty()) {
+            EXPECT_EQ(lastLine().message, c.message);
+            EXPECT_EQ(linkedFile(), "");
+        } else {
+            const std::string file = linkedFile();
+            EXPECT_EQ(namesOf(imagesOf(file)), c.linked);
+            EXPECT_EQ(file.substr(32, 8), c.headerName);
+            EXPECT_FALSE(hasLine(msg::kNotLinked) && c.db020) << "DB020 is linked";
+        }
+        renameProjectFolder("PROJ");
+    }
 }
 
 // ---------------------------------------------------------------------------

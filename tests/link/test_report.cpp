@@ -9,7 +9,6 @@
 #include "link/messages.h"
 #include "linkproject.h"
 #include "platform/files.h"
-#include "lang/operandcheck.h"
 #include "print/print.h"
 #include "print/printchannel.h"
 #include "shell/settings.h"
@@ -328,12 +327,10 @@ TEST_F(ReportList, DamagedReportFilesAreRefused) {
 
 TEST_F(ReportList, FullReportDropsFurtherLines) {
     // 300 warnings of one line each: records stop at 295 (count + 10 < 305).
-    const std::vector<std::vector<uint16_t>> ssnr = {parameterDeclaration(1, 1, "SSNR")};
-    unsigned area = 0;
-    while (area < 16 && (parameterLineAreaMask(0) & (1u << area)) == 0) ++area;
+    const std::vector<std::vector<uint16_t>> ssnr = {parameterDeclaration(4, 1, "SSNR")};
     std::vector<Unit> statements;
     for (int i = 0; i < 100; ++i) {
-        const auto part = callWith("SB255", parameterSum(ssnr), {{static_cast<uint16_t>(0x0100 | area << 4), 0}});
+        const auto part = callWith("SB255", parameterSum(ssnr), {parameterLine(actual::kKF, 0)});
         statements.insert(statements.end(), part.begin(), part.end());
     }
     statements.push_back(kBlockEndUnit);

@@ -204,33 +204,60 @@ TEST_F(ControllerProgram, ReadBackIsComparedWithTheBlockSent) {
     EXPECT_NE(console.screenText().find("Block DB002 read back"), std::string::npos) << console.screenText();
 }
 
+// A transfer that fails is abandoned (request 91) only after the link
+// header was accepted.  "Transfer failed" (804) follows a failure of the
+// line, or a reply code that is not accepted and has no message of its
+// own; a refusal of the controller is told by its own message alone.
 TEST_F(ControllerProgram, FailedTransferIsAbandonedOnlyAfterTheHeaderWasAccepted) {
     linkFiveBlocks();
+    const uint16_t refusalMessage = 822;  // error class 28, detail 2
+    struct Case {
+        const char* what;
+        Fault fault;
+        uint16_t message;  // shown last
+        bool abandoned;
+        int blocksTaken;   // blocks the controller carried out (-1: not counted)
+        uint8_t headerAnswer;  // the reply code to the link header when it is carried out
+        bool lineMessageFirst;  // the line's own message, acknowledged before the last
+    };
     // No reply to the fifth block, however often it is sent.
     Fault lost = fault(Fault::Type::LoseReply, 20, 20);
     lost.after = 4;
-    sim().inject(lost);
-    // The line's message is acknowledged before the transfer's own.
-    EXPECT_EQ(run(47, {kEsc}), 0);
-    EXPECT_EQ(shownMessage(), msg::kProgramTransferFailed);
-    auto all = codes();
-    ASSERT_GE(all.size(), 3u);
-    EXPECT_EQ(all.back(), 91);
-    EXPECT_EQ(all[all.size() - 2], 0) << "a connect telegram first";
-    EXPECT_EQ(sim().handledCount(23), 0);
-    EXPECT_EQ(sim().blockCount(), 0u) << "nothing taken over";
-
-    // A refused link header: nothing to abandon.
-    sim().clearFaults();
     Fault refused = fault(Fault::Type::Refuse, 1, 19);
     refused.errorClass = 28;
     refused.detail = 2;
-    sim().inject(refused);
-    const int abandoned = count(91);
-    const int blocks = count(20);
-    EXPECT_EQ(run(47, {kEsc}), 0);
-    EXPECT_EQ(count(91), abandoned);
-    EXPECT_EQ(count(20), blocks) << "no block after the refusal";
+    // DB002, the first block, comes in several fragments: the refusal is
+    // the reply to its last.
+    Fault refusedBlock = refused;
+    refusedBlock.requestCode = 20;
+    refusedBlock.kind = 2;
+    const Case cases[] = {
+        {"the fifth block without a reply", lost, msg::kProgramTransferFailed, true, -1, 0x8F, true},
+        {"the link header refused", refused, refusalMessage, false, 0, 0x8F, false},
+        {"the first block refused", refusedBlock, refusalMessage, true, 0, 0x8F, false},
+        {"the link header answered 0x93", Fault{}, msg::kProgramTransferFailed, false, 0, 0x93, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim().clearFaults();
+        if (c.fault.count > 0 && c.fault.requestCode >= 0) sim().inject(c.fault);
+        sim().setLinkHeaderAnswer(c.headerAnswer);
+        const int abandoned = count(91);
+        const int taken = sim().handledCount(20);
+        const int ended = sim().handledCount(23);
+        EXPECT_EQ(run(47, c.lineMessageFirst ? std::vector<plat::InputEvent>{kEsc} : std::vector<plat::InputEvent>{}),
+                  0);
+        EXPECT_EQ(shownMessage(), c.message);
+        EXPECT_EQ(count(91) - abandoned, c.abandoned ? 1 : 0);
+        if (c.abandoned) {
+            EXPECT_EQ(codes().back(), 91);
+        }
+        if (c.blocksTaken >= 0) {
+            EXPECT_EQ(sim().handledCount(20) - taken, c.blocksTaken);
+        }
+        EXPECT_EQ(sim().handledCount(23), ended);
+        EXPECT_EQ(sim().blockCount(), 0u) << "nothing taken over";
+    }
 }
 
 TEST_F(ControllerProgram, TransferNeedsALinkedProgramAndAsksWhenItIsNotCurrent) {
@@ -356,6 +383,17 @@ TEST_F(ControllerProgram, FileNameIsComparedWithoutRegardToCase) {
     sim().setLinkHeader(linkHeader());
     EXPECT_EQ(run(53), 0x100);
     EXPECT_STREQ(area.reader.fileName, "proj.sps");
+}
+
+// A folder whose eighth character is a blank: the link header keeps the
+// blank, the file's name has "_" there; the two name the same project.
+TEST_F(ControllerProgram, FileNameWithUnderscoreForABlankNamesTheSameProject) {
+    renameProjectFolder("ABCDEFG HI");
+    linkFiveBlocks();
+    ASSERT_EQ(linked.substr(32, 8), "ABCDEFG ");
+    sim().setLinkHeader(linkHeader());
+    EXPECT_EQ(run(53), 0x100);
+    EXPECT_STREQ(area.reader.fileName, "ABCDEFG_.SPS");
 }
 
 TEST_F(ControllerProgram, RelinkedComparisonLeavesTheProjectAsItWas) {

@@ -184,12 +184,12 @@ TEST_F(BlockFiles, DataBlocksHeaderAloneAndWithTableDataAndComments) {
             return tail + "Tank levels\rsecond line";
         };
         // The type table bytes as they lie in the file, before the data.
-        const std::string file = blockFile(kSt, words, comments(' '));
-        // A file whose comments are padded with zeros reads alike and is
-        // saved with blanks.
+        // Comments padded with zeros (an older writer, an empty slot) read
+        // alike and are saved as they were, as are those padded with blanks.
         for (const char padding : {'\0', ' '}) {
             SCOPED_TRACE(padding == ' ' ? "padded with blanks" : "padded with zeros");
-            writeProjectFile("DB004.BIN", blockFile(kSt, words, comments(padding)));
+            const std::string file = blockFile(kSt, words, comments(padding));
+            writeProjectFile("DB004.BIN", file);
             ASSERT_EQ(transfer(2, "DB004"), 1);
             EXPECT_EQ(getWorkAreaContent(), kWorkAreaComments);
             const char* area = reinterpret_cast<char*>(context().workArea);
@@ -218,6 +218,77 @@ TEST_F(BlockFiles, DataBlocksHeaderAloneAndWithTableDataAndComments) {
         EXPECT_EQ(saved.substr(72 + 45, 8), "Pressure");
         EXPECT_EQ(saved.substr(72 + 90, 45), std::string(45, ' '));
         EXPECT_EQ(saved.substr(72 + 180), "Tank levels\rsecond line");
+    }
+}
+
+// A data block read and saved unchanged is written back as it was read:
+// each comment slot's 45 bytes as they stand, so that the zeros of an empty
+// slot (the padding word's comment behind an odd number of data words)
+// stay zeros.  The same for every data block file that the tests and the
+// demo keep.
+TEST_F(BlockFiles, DataBlocksReadAndSavedUnchangedStayByteForByte) {
+    struct Case {
+        std::string what;
+        std::string file;
+    };
+    std::vector<Case> cases;
+    // One KH data word with the comment "abc" (padded with blanks, as the
+    // editor's field leaves it) and its padding word without a comment: the
+    // second slot is 45 zeros, at bytes 113-157 (ST) or 121-165 (FS).
+    for (const uint16_t k : {kSt, kFs}) {
+        ProgramKind kind(k);
+        std::vector<uint16_t> words = blockHeader(dataBlockFlags(k), 1, 0x0805);
+        words.insert(words.end(), {0x00C0, 0x0000, 0x1234, 0x0000});
+        sealImage(words, true);
+        const std::string file =
+            blockFile(k, words, "abc" + std::string(42, ' ') + std::string(45, '\0'));
+        EXPECT_EQ(file.size(), k == kSt ? 158u : 166u);
+        cases.push_back({k == kSt ? "one KH word, ST" : "one KH word, FS", file});
+    }
+    // The data block files among the goldens and the demo: named DBnnn
+    // somewhere in their names.
+    const std::string source = ZLKVG_SOURCE_DIR;
+    std::vector<std::filesystem::path> folders = {source + "/data/demo"};
+    for (const auto& folder : std::filesystem::directory_iterator(source + "/tests"))
+        if (std::filesystem::is_directory(folder.path() / "golden")) folders.push_back(folder.path() / "golden");
+    for (const auto& folder : folders) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            const size_t db = name.find("DB");
+            const bool dataBlock = db != std::string::npos && db + 5 <= name.size() &&
+                                   std::all_of(name.begin() + static_cast<long>(db) + 2,
+                                               name.begin() + static_cast<long>(db) + 5, ::isdigit);
+            if (dataBlock && entry.path().extension() == ".BIN")
+                cases.push_back({entry.path().lexically_relative(source).string(), readFile(entry.path().string())});
+        }
+    }
+    EXPECT_GE(cases.size(), 9u) << "the goldens and the demo's DB003 were found";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GE(c.file.size(), 32u + 36u);
+        const uint16_t k = c.file.substr(8, 2) == "FS" ? kFs : kSt;
+        ProgramKind kind(k);
+        char name[8];
+        std::snprintf(name, sizeof name, "DB%03u", static_cast<unsigned>(wordAt(c.file, 32 + 6) & 0xFF));
+        writeProjectFile(std::string(name) + ".BIN", c.file);
+        ASSERT_EQ(transfer(2, name), 1);
+        EXPECT_EQ(isBlockModified(), 0);
+        ASSERT_EQ(transfer(3, name), 1);
+        EXPECT_EQ(lastMessageNumber(), 0);
+        // Every save writes the program file header anew (its stamp blank);
+        // the block behind it is the one read, byte for byte.  A block
+        // loaded from the controller has no comments in its file (it ends
+        // with its image): it gains its 2n empty comment slots, zeros.
+        const std::string saved = readProjectFile(std::string(name) + ".BIN");
+        EXPECT_EQ(saved.substr(0, 32), fileHeader(k));
+        std::string expected = c.file.substr(32);
+        const size_t units = wordAt(c.file, 32 + 18);
+        if (c.file.size() == 32 + 4 * units) {
+            const size_t dataUnits = units - g_headerUnits - static_cast<uint8_t>(c.file[32 + 5]);
+            expected += std::string(2 * dataUnits * 45, '\0');
+        }
+        EXPECT_EQ(saved.substr(32), expected);
+        std::filesystem::remove(projectFile(std::string(name) + ".BIN"));
     }
 }
 

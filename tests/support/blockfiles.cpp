@@ -272,7 +272,14 @@ void BlockFileFixture::SetUp() {
 }
 
 void BlockFileFixture::writeProjectFile(const std::string& name, const std::string& bytes) const {
-    dir.write("PROJ/" + name, bytes);
+    writeWholeFile(projectFile(name), bytes);
+}
+
+void BlockFileFixture::renameProjectFolder(const std::string& folder) {
+    const std::string moved = dir.file(folder);
+    std::filesystem::rename(project_, moved);
+    project_ = moved;
+    std::strcpy(frame.startBlock.sessionRecord.projectPath, project_.c_str());
 }
 
 std::string BlockFileFixture::readProjectFile(const std::string& name) const {

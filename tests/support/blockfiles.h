@@ -126,6 +126,9 @@ protected:
     bool projectFileExists(const std::string& name) const;
     // Every file of the project and program directories with its bytes.
     std::vector<std::pair<std::string, std::string>> allFiles() const;
+    // The project directory renamed to this folder in the program
+    // directory, its files with it; the session's project path follows.
+    void renameProjectFolder(const std::string& folder);
     // The block of this name is the session's block.
     void nameBlock(const char* name);
     // A program block of the statements, of the kind in force, put into the

@@ -11,6 +11,7 @@
 #include "ui/ui.h"
 #include "link/link.h"
 #include "platform/files.h"
+#include "shell/paths.h"
 #include "shell/sharedstate.h"
 
 namespace testing_support {
@@ -232,6 +233,12 @@ void LinkProjectFixture::setParameters(uint16_t optionBits, uint8_t shutdownDb, 
 uint16_t LinkProjectFixture::link(uint16_t command) {
     words.word[0] = command;
     return linkProject(frame.startBlock.editorTables, context(), session(), words);
+}
+
+std::string LinkProjectFixture::linkedFile() {
+    char path[kPathBufferSize] = {};
+    if (projectNamedFilePath(session(), path, "SPS") == kNoProjectName) return {};
+    return readFile(path);
 }
 
 uint16_t controllerCrc(const std::string& bytes, uint16_t crc) {

@@ -29,6 +29,17 @@ inline constexpr Unit kOpenBracket{0x1200, 0};   // "U("
 inline constexpr Unit kCloseBracket{0x4C00, 0};  // ")"
 // "A DB n": opens data block n.
 inline Unit openDb(uint16_t number) { return {0xE010, number}; }
+// A parameter line of a call: the actual operand with the area/size byte
+// of a parameter line (below), a left-side line unless said.
+inline Unit parameterLine(uint8_t areaSize, uint16_t operand, bool right = false) {
+    return {static_cast<uint16_t>(0xC000 | (right ? 0x200 : 0x100) | areaSize), operand};
+}
+namespace actual {
+inline constexpr uint8_t kE = 0x20;   // an input bit
+inline constexpr uint8_t kM = 0x40;   // a marker bit
+inline constexpr uint8_t kKF = 0xE8;  // KF, a signed word
+inline constexpr uint8_t kDB = 0xF0;  // DB, the block number
+}  // namespace actual
 // A call of a PB, FB or SB (by the name's letter) without parameters: the
 // call and its count statement.
 std::vector<Unit> call(const std::string& name);
@@ -126,7 +137,9 @@ protected:
     void setParameters(uint16_t optionBits, uint8_t shutdownDb = 0xFF, uint8_t busDb = 0xFF);
     // linkProject with the command in word 0 (the other words as they are).
     uint16_t link(uint16_t command);
-    std::string linkedFile() { return readProjectFile("PROJ.SPS"); }
+    // The project's linked program file (PROJ.SPS unless the folder was
+    // renamed).
+    std::string linkedFile();
 
     ProgramKind kind_{kFs};
     CommandWords words;
