@@ -262,7 +262,7 @@ TEST_F(BlockFiles, DataBlocksReadAndSavedUnchangedStayByteForByte) {
                 cases.push_back({entry.path().lexically_relative(source).string(), readFile(entry.path().string())});
         }
     }
-    EXPECT_GE(cases.size(), 9u) << "the goldens and the demo's DB003 were found";
+    EXPECT_GE(cases.size(), 9u) << "the data blocks of the goldens and the demo were found";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_GE(c.file.size(), 32u + 36u);
