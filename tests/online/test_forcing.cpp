@@ -667,6 +667,23 @@ TEST_F(StandardForcing, AnAltHotkeyEndsTheStatusAndTheScreen) {
     EXPECT_EQ(requestsAfterOpening(), (std::vector<int>{37, 39, 42, 40}));
 }
 
+// Ctrl+C while the status runs aborts the one poll it meets; the status
+// ends with its end request, and the next F4 runs again.
+TEST_F(StandardForcing, ACtrlCDuringTheStatusAbortsOnePollOnly) {
+    holdInController({kByte});
+    int waits = 0;
+    feedKeys({kF4, kTimeOut, kTimeOut, kF4, kTimeOut, key('x'), kEscKey}, [&](int) {
+        if (++waits == 3) g_breakFlag = 1;
+    });
+
+    EXPECT_EQ(runScreen(), 1);
+
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(requestsAfterOpening(), (std::vector<int>{37, 39, 42, 40, 37, 39, 42, 40}));
+    EXPECT_EQ(g_breakFlag, 0);
+    g_breakFlag = -1;
+}
+
 TEST_F(FailSafeForcing, OnlyDisplays) {
     holdInController({kByte, kWord});
     // F5, F6, F8, Tab and Shift-Tab leave the cursor in the operand column
