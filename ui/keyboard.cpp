@@ -282,6 +282,9 @@ uint16_t rkeyin() {
     const bool polling = g_keyPollMode != 0;
     const bool interactive = polling && g_uiHooks.suspendInteractive();
     closeWaitProgress();
+    // A message or prompt stands until this key is read: no window opened
+    // after it may cover it meanwhile.
+    showMessage(kMsgToFront, 0);
 
     uint16_t key = 0;
     for (;;) {

@@ -458,6 +458,23 @@ TEST_F(FailSafeSession, TheBusConfiguratorRunsOnlyOnTheExpectedController) {
     }
 }
 
+// The standing prompt that reports the deleted program stays whole over
+// the menu that opens after it: the menu's bottom frame stands on its row.
+TEST_F(FailSafeSession, TheDeletedProgramsPromptIsNotOverdrawnByTheMenu) {
+    std::string screen;
+    int waits = 0;
+    feedKeys({letter('g'), kYes, kEnter, kEsc}, [&](int) {
+        if (++waits == 4) screen = console.screenText();
+    });
+
+    EXPECT_EQ(runSession(), 1);
+
+    EXPECT_EQ(sim.handledCount(24), 1);
+    const std::string text = "The controller's program has been deleted.";
+    EXPECT_EQ(at(screen, 22, 0, text.size()), text) << screen;
+    EXPECT_NE(at(screen, 21, 37, 30).find("Keyralink"), std::string::npos) << screen;
+}
+
 // Ctrl+C while the start-up password is asked: the start that follows is
 // the next request, refused with nothing sent; the session goes on.
 TEST_F(FailSafeSession, ACtrlCWhileThePasswordIsAskedRefusesTheStart) {
