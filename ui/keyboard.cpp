@@ -9,6 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/system.h"
+#include "ui/message.h"
 #include "ui/messages.h"
 #include "ui/ui.h"
 
@@ -284,7 +285,7 @@ uint16_t rkeyin() {
     closeWaitProgress();
     // A message or prompt stands until this key is read: no window opened
     // after it may cover it meanwhile.
-    showMessage(kMsgToFront, 0);
+    keepMessagesOnTop();
 
     uint16_t key = 0;
     for (;;) {

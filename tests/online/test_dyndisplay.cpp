@@ -385,7 +385,7 @@ TEST_F(StlStatusOnline, StartMoveStartAndOneScanSendTheirRequestsAndSleepBetween
     EXPECT_FALSE(window.active);
     EXPECT_EQ(window.offset, 0);
     EXPECT_EQ(window.scans, 1);
-    EXPECT_EQ(window.statements, 5);
+    EXPECT_EQ(window.statements, 6);  // every statement shown, BE on the bottom line too
     // One scan's values at the wait for a key: L KF 5 is the fourth
     // statement, its accumulator index x 100 + scan 1.
     ASSERT_EQ(waitScreens.size(), 4u);
