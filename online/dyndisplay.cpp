@@ -679,7 +679,7 @@ uint16_t transferEditedBlock(EditorTables& tables, BlockContext& context, Reques
 }  // namespace
 
 // The functions behind the dispatcher's and the session's calls (see
-// online/pending.cpp for their seams).
+// online/seams.cpp for their seams).
 uint16_t runStatusCycleNow(EditorTables& tables, RequestContext& request, BlockContext& context,
                            SessionRecord& session, int16_t flag) {
     return statusCycle(tables, request, context, session, flag);

@@ -173,6 +173,9 @@ uint16_t runExchange(RequestContext& context, RequestRecord* record) {
     const int32_t sendLength = std::max<int32_t>(record->sendLength, 0);
     const int32_t capacity = std::max<int32_t>(record->replyLength, 0);
     const bool interactive = (connection.flagsB & kConnInteractive) != 0;
+    // The background state request is nobody's to abort: a Ctrl+C that
+    // comes meanwhile stays for the request the user makes next.
+    const bool background = (connection.flagsA & kConnStatePoll) != 0;
     record->replyLength = 0;
 
     // Out of step after an earlier exchange: a connect telegram first, as
@@ -185,6 +188,10 @@ uint16_t runExchange(RequestContext& context, RequestRecord* record) {
     int32_t offset = 0;
     int32_t received = 0;
     int level = 0;  // resynchronisation: 0 none yet, 1 resynchronised, 2 ending
+    // Whether a telegram of this request went out since the last connect
+    // telegram: only then has the controller an exchange that an end
+    // telegram could end.
+    bool opened = false;
     // Set when the telegram last sent is to go again with its number (its
     // send failed, or its reply asked for it or failed its checks).  It
     // belongs to that telegram alone: moving on to another one (an end
@@ -207,6 +214,7 @@ uint16_t runExchange(RequestContext& context, RequestRecord* record) {
     auto send = [&](uint8_t kind, uint8_t number, const uint8_t* data, uint16_t length) -> int {
         if (repeat) repeat = false;
         else advanceSequence(sequence);
+        opened = true;
         sent.station = station;
         sent.sequence = static_cast<uint8_t>(sequence);
         sent.length = length;
@@ -244,10 +252,15 @@ uint16_t runExchange(RequestContext& context, RequestRecord* record) {
 
     for (;;) {
         // --- before every step ---
-        applyBreakToConnection(connection);
-        if (connection.flagsB & kConnAbortRunning) {
-            step = kExchangeAborted;
-            takeBreak();
+        // A Ctrl+C aborts this one exchange and is used up by it: the
+        // requests after it run again.
+        if (!background) {
+            applyBreakToConnection(connection);
+            if (connection.flagsB & kConnAbortRunning) {
+                step = kExchangeAborted;
+                takeBreak();
+                connection.flagsB &= static_cast<uint8_t>(~kConnAbortRunning);
+            }
         }
         if (consecutive > kLimitConsecutive || total > kLimitTotal) step = kExchangeErrorLimit;
         if (step != 0) {
@@ -255,7 +268,9 @@ uint16_t runExchange(RequestContext& context, RequestRecord* record) {
             if (low == kExchangeErrorLimit || low == kExchangeAborted ||
                 low == kExchangeReplyTooLong) {
                 finalResult = step;
-                if (level == 2 || (!multi && capacity <= kFragmentBytes)) {
+                // Before its first telegram the controller knows nothing of
+                // the request: there is nothing to end.
+                if (level == 2 || !opened || (!multi && capacity <= kFragmentBytes)) {
                     state = State::ErrorExit;
                 } else {
                     if (consecutive > kConsecutiveCutForEnd) {
@@ -406,6 +421,7 @@ uint16_t runExchange(RequestContext& context, RequestRecord* record) {
             record->replyCode = 0;
             const uint16_t result = connectController(connection, record->station, context);
             repeat = false;
+            opened = false;
             if (result != 0) return static_cast<uint16_t>(result << 8 | kExchangeReconnectFailed);
             state = State::Start;
             break;

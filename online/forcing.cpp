@@ -322,7 +322,7 @@ private:
             case kKeyF10: return;
             default:
                 pushKey(key);
-                if (column_ == kColumnOperand) editOperand();
+                if (column_ == kColumnOperand || !standard_) editOperand();
                 else editValue();
                 return;
         }
@@ -381,9 +381,12 @@ private:
     }
 
     void chooseTrigger() {
+        uint8_t before[kStatusTriggerBytes];
+        std::memcpy(before, record_.requestBuffer, kStatusTriggerBytes);
         const uint16_t choice = showProgramStructure(0, record_.requestBuffer, record_.blockName,
                                                      static_cast<uint16_t>(window_), tables_, context_, request_);
-        listChanged_ = true;
+        // Only a trigger that the chooser changed is a change to send.
+        if (std::memcmp(before, record_.requestBuffer, kStatusTriggerBytes) != 0) listChanged_ = true;
         redrawAll();
         if (mainMenuHotkey(static_cast<int16_t>(choice)) != 0) pushKey(choice);
     }
@@ -543,7 +546,9 @@ private:
         } else {
             redrawRow(currentRow_);
         }
-        if (operandMode_) {
+        // A fail-safe program has no value columns to go to: the cursor
+        // stays in the operand column, as in operand-column mode.
+        if (operandMode_ || !standard_) {
             moveCursor(result == kFieldUp ? -1 : 1);
         } else if (blockRow) {
             moveCursor(1);

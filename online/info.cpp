@@ -870,10 +870,13 @@ uint16_t showControllerDirectory(uint16_t options, const DirectoryEntry* entries
     drawFunctionKeyBar(g_onlineStatusWindow, kSoftKeysOnline, kSoftKeyF1);
 
     win_writeText(w, 1, 1, kAttrWindow, failSafe ? "Directory of FS program memory" : "Directory of ST program memory");
-    win_writeText(w, 40, 1, kAttrWindow, failSafe ? "free memory :    %" : "Memory free:    %");
+    // The percentage stands in the blanks before "%".
+    const char* memoryHead = failSafe ? "free memory :    %" : "Memory free:    %";
+    win_writeText(w, 40, 1, kAttrWindow, memoryHead);
     char percent[4];
     writeDigits3(percent, freePercent);
-    win_writeText(w, 57, 1, kAttrWindow, percent);
+    const auto percentColumn = static_cast<int16_t>(40 + std::strlen(memoryHead) - 1 - 3);
+    win_writeText(w, percentColumn, 1, kAttrWindow, percent);
     if (failSafe) {
         char line[80];
         if (linkedProgram == nullptr) {

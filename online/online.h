@@ -115,7 +115,9 @@ inline constexpr uint16_t kInvalidCall = 87;
 // connect result << 8 | 0x45 when a reconnect failed, or the last library
 // result of a failed exchange.  Any result but 0 leaves the connection out
 // of step (kConnOutOfStep), and the next exchange then begins with a
-// connect telegram.
+// connect telegram.  A Ctrl+C outside interactive mode aborts this one
+// exchange and is used up by it; the background state request (flag A
+// kConnStatePoll) leaves it for the next request.
 uint16_t exchangeTelegrams(RequestContext& context);
 // Sets the port up and sends the connect telegram: 0 connected, 5 the port
 // could not be set up, 9 refused, 0x25 accepted by another station or with
@@ -153,7 +155,9 @@ extern uint8_t g_shortReply[kShortReplyBytes];
 uint16_t onlineRequest(uint16_t codeWord, int16_t sendLength, int16_t replyCapacity,
                        const void* sendData, void* replyBuffer, RequestContext& context);
 // The request that the context's record describes, with the busy handling,
-// the messages and the evaluation.
+// the messages and the evaluation.  In interactive mode a Ctrl+C, come
+// before the request or during the exchange before it, refuses it with 7
+// and nothing sent, and is used up by it.
 uint16_t runRequest(RequestContext& context);
 // Shows the message of the record's reply code: 1 accepted, 0 rejected.
 uint16_t reportReplyCode(RequestContext& context);
@@ -263,7 +267,8 @@ void clearConnectionBusy(ConnectionRecord& connection);
 // The state line is drawn again at the next key wait.
 void requestStateRefresh(ConnectionRecord& connection);
 // Ends interactive mode and takes a pending abort: 2 when one was pending
-// (a Ctrl+C during a function), else 0.
+// (a Ctrl+C during a function's last exchange, which aborted nothing),
+// else 0.
 uint16_t takeConnectionAbort(ConnectionRecord& connection);
 // Ends a job the bus configurator left pending on the controller (online,
 // open, job pending): with ask 1 only after question 355 is answered yes.

@@ -210,7 +210,13 @@ uint16_t runRequest(RequestContext& context) {
     RequestRecord& record = *context.request;
     ConnectionRecord& connection = *record.connection;
     const uint16_t options = context.codeWord;
-    if (connection.flagsB & kConnAbortNext) return kRequestAborted;
+    // A Ctrl+C of the user in interactive mode refuses the next request,
+    // also when it came before this request began, and is used up by it.
+    if (connection.flagsB & kConnInteractive) applyBreakToConnection(connection);
+    if (connection.flagsB & kConnAbortNext) {
+        connection.flagsB &= static_cast<uint8_t>(~kConnAbortNext);
+        return kRequestAborted;
+    }
 
     // The exchange replaces the capacity by the length received; the busy
     // poll needs the caller's capacity again.

@@ -232,9 +232,15 @@ void showControllerState(ConnectionRecord& connection) {
     context.session = connection.session;
 
     const int16_t window = connection.connectionWindow;
+    // The exchange runs as the background state request, which a Ctrl+C
+    // does not abort.
+    const uint8_t polling = connection.flagsA & kConnStatePoll;
+    connection.flagsA |= kConnStatePoll;
+    const uint16_t result = exchangeTelegrams(context);
+    connection.flagsA = static_cast<uint8_t>((connection.flagsA & ~kConnStatePoll) | polling);
     // Repainting the window clears it: a lost connection shows its text
     // alone, and the next state drawn has the window to itself again.
-    if (exchangeTelegrams(context) != kExchangeDone) {
+    if (result != kExchangeDone) {
         win_refresh(window);
         const char* lost =
             connection.connectionLostText[0] != '\0' ? connection.connectionLostText : kBuiltInLostText;

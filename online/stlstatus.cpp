@@ -685,7 +685,9 @@ StatusWindow statusWindowRange(const EditorTables& tables, const BlockContext& c
         }
     }
     window.first = static_cast<int16_t>(first);
-    window.statements = static_cast<uint16_t>(std::clamp(std::min(last, end) - first, 0, kStatusMaxStatements));
+    // Every statement shown is recorded, the last one on the screen too,
+    // up to the next segment.
+    window.statements = static_cast<uint16_t>(std::clamp(std::min(last + 1, end) - first, 0, kStatusMaxStatements));
     return window;
 }
 

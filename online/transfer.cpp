@@ -408,8 +408,10 @@ void formatErrorLine(const TransmissionError& entry, char* line, size_t size) {
     char name[6];
     makeBlockName(entry.type, entry.number, name);
     char text[kMessageTextMax + 1] = {};
-    const char* const none[2] = {nullptr, nullptr};
-    formatMessage(entry.message, none, text);
+    // A text that names something names the block, as the same message
+    // does on the message line; the controller's error detail is not kept.
+    const char* const arguments[2] = {entry.message == msg::kControllerError ? nullptr : name, nullptr};
+    formatMessage(entry.message, arguments, text);
     std::snprintf(line, size, "%s: %s", name, text);
 }
 

@@ -61,7 +61,8 @@ struct TransmissionErrorList {
 void recordTransmissionError(TransmissionErrorList& list, const char* blockName, uint16_t message);
 // The window's order: OB, FB, PB, SB, DB, each by number.
 bool compareErrorEntries(const TransmissionError& a, const TransmissionError& b);
-// "OB003:" and from the 8th character the message text without arguments.
+// "OB003:" and from the 8th character the message text, which names the
+// block where it names something.
 void formatErrorLine(const TransmissionError& entry, char* line, size_t size);
 // Sorts the list and shows it in its window until a key other than the
 // moving keys: 1, or 0 when the window could not be made.

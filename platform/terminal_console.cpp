@@ -313,6 +313,12 @@ struct TerminalConsole::Impl {
             setFlag(t.c_lflag, ECHO, m & kEchoInput);
             setFlag(t.c_lflag, ISIG, m & kProcessedInput);
             if (!(m & kLineInput)) {
+                // A Ctrl+C leaves the queues alone: without this the
+                // terminal driver throws away what the screen has sent and
+                // the terminal has not read yet, which can cut a character
+                // of several bytes in two and leaves the screen unlike the
+                // one the program drew.
+                if (m & kProcessedInput) t.c_lflag |= NOFLSH;
                 t.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP);
                 t.c_lflag &= ~IEXTEN;  // Ctrl+V and Ctrl+O arrive as bytes
                 t.c_cc[VMIN] = 1;

@@ -9,6 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/system.h"
+#include "ui/message.h"
 #include "ui/messages.h"
 #include "ui/ui.h"
 
@@ -282,6 +283,9 @@ uint16_t rkeyin() {
     const bool polling = g_keyPollMode != 0;
     const bool interactive = polling && g_uiHooks.suspendInteractive();
     closeWaitProgress();
+    // A message or prompt stands until this key is read: no window opened
+    // after it may cover it meanwhile.
+    keepMessagesOnTop();
 
     uint16_t key = 0;
     for (;;) {

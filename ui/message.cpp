@@ -10,6 +10,7 @@
 
 #include "ui/ui.h"
 #include "ui/ui_private.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -271,6 +272,27 @@ void waitMessageAcknowledge() {
     // The key read has usually removed the old message already; whatever
     // stands on the message line now goes.
     removeMessageLine();
+}
+
+namespace {
+
+// Whether a window stands over part of the service's visible window.
+bool covered(int16_t window) {
+    WindowInfo info{};
+    if (window <= 0 || !win_getInfo(window, &info) || !info.visible) return false;
+    for (uint16_t row = 0; row < info.height; ++row)
+        for (uint16_t column = 0; column < info.width; ++column)
+            if (windowOwnerAt(static_cast<int16_t>(info.x + column), static_cast<int16_t>(info.y + row)) !=
+                window)
+                return true;
+    return false;
+}
+
+}  // namespace
+
+void keepMessagesOnTop() {
+    for (const int16_t window : {g_message.lineWindow, g_message.standingWindow})
+        if (covered(window)) win_toFront(window);
 }
 
 uint16_t showMessage(uint16_t kind, uint16_t number, const char* argument1,

@@ -18,3 +18,8 @@ void formatMessage(uint16_t number, const char* const arguments[2], char* output
 // made the pending key again, so that the caller sees it); the message line
 // is empty afterwards.
 void waitMessageAcknowledge();
+
+// Before a key is read: the message line and the standing prompt, which
+// stand until that key, come back over any window opened after them that
+// covers part of them.
+void keepMessagesOnTop();

@@ -100,6 +100,52 @@ TEST(OnlineStandard, NewUserGoesOnlineStartsStopsLoadsABlockAndLeaves) {
     controller.stop();  // a telegram that broke the protocol fails the test here
 }
 
+// Ctrl+C at the idle online menu: the state line goes on, the directory
+// chosen next is refused once with nothing sent, and the next one is read
+// and shown in the same session.
+TEST(OnlineStandard, CtrlCAtTheIdleMenuAbortsTheNextDirectoryOnly) {
+    sim::Config config;
+    config.failSafe = false;
+    config.station = 0;
+    sim::Simulator controller(config);
+    ASSERT_TRUE(controller.start());
+    e2e::ProgramFolder folder;
+    e2e::Tmux terminal(80, 25, folder.path());
+    ASSERT_TRUE(e2e::startInNewStandardProject(terminal, folder, folder.file("projects/line"), controller.devicePath()))
+        << terminal.screen();
+    terminal.keys({"o"});
+    ASSERT_TRUE(terminal.waitForScreen("Options")) << terminal.screen();
+    ASSERT_TRUE(waitForRow(terminal, 1, "ST  STOP")) << terminal.screen();
+
+    // Ctrl+C, then "Display ZLK directory": the menu comes back at once and
+    // waits for a key again, polling the state as before.
+    terminal.keys({"C-c"});
+    terminal.keys({"d"});
+    const int polls = controller.handledCount(83);
+    ASSERT_TRUE(e2e::waitUntil([&] { return controller.handledCount(83) >= polls + 3; })) << terminal.screen();
+    EXPECT_EQ(controller.handledCount(85), 0);
+    std::string screen = terminal.screen();
+    EXPECT_FALSE(contains(screen, "Directory of ST program memory")) << screen;
+    EXPECT_FALSE(contains(screen, "No connection")) << screen;
+    EXPECT_TRUE(contains(row(screen, 1), "ST  STOP")) << screen;
+
+    // The next one is read and shown.
+    terminal.keys({"d"});
+    ASSERT_TRUE(terminal.waitForScreen("Directory of ST program memory")) << terminal.screen();
+    EXPECT_EQ(controller.handledCount(85), 1);
+    EXPECT_FALSE(contains(terminal.screen(), "No connection")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Directory of ST program memory")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Options")) << terminal.screen();
+
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("ON-LINE")) << terminal.screen();
+    terminal.keys({"e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+    controller.stop();  // a telegram that broke the protocol fails the test here
+}
+
 TEST(OnlineFailSafe, AnFsProjectOffersTheFailSafeItems) {
     sim::Simulator controller;  // a fail-safe controller, station 1
     ASSERT_TRUE(controller.start());

@@ -141,4 +141,54 @@ TEST(DisplayVariables, NewUserWatchesAndForcesOperandsAndFindsThemAgain) {
     controller.stop();
 }
 
+// A fail-safe program only displays: after an operand the cursor stays in
+// the operand column, so that F5, Tab and Shift+Tab leave it there and the
+// next operand goes in under it; F4 shows their values; after the status
+// Esc leaves without a question.
+TEST(DisplayVariables, AFailSafeProgramOnlyDisplays) {
+    sim::Simulator controller;  // a fail-safe controller, station 1
+    ASSERT_TRUE(controller.start());
+    e2e::ProgramFolder folder;
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programWithController(controller.devicePath(), "FS"));
+    ASSERT_TRUE(e2e::startInNewFailSafeProject(terminal, folder, folder.file("projects/press"), "relay7"))
+        << terminal.screen();
+
+    terminal.keys({"o"});
+    ASSERT_TRUE(terminal.waitForScreen("Display variables")) << terminal.screen();
+    terminal.keys({"v"});
+    ASSERT_TRUE(terminal.waitForScreen("Status displ.")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "Control - Nominal")) << terminal.screen();
+
+    terminal.text("EW 2.0");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("EW 2.00")) << terminal.screen();
+    terminal.keys({"F5", "Tab", "BTab"});
+    terminal.text("AW 3.0");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("AW 3.00")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "500000")) << terminal.screen();
+
+    terminal.keys({"F4"});
+    ASSERT_TRUE(terminal.waitForRowWith("Status displ.", "ON ")) << terminal.screen();
+    ASSERT_TRUE(e2e::waitUntil([&] {
+        const std::string value = statusDecimal(terminal.screen(), "EW 2.00");
+        return value.find_first_not_of(' ') != std::string::npos;
+    })) << terminal.screen();
+    terminal.keys({"x"});
+    ASSERT_TRUE(terminal.waitForRowWith("Status displ.", "OFF")) << terminal.screen();
+
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Status displ.")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Display variables")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "Leave anyway")) << terminal.screen();
+    EXPECT_TRUE(controlRequests(controller).empty());
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("ON-LINE")) << terminal.screen();
+    terminal.keys({"e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+    controller.stop();
+}
+
 }  // namespace

@@ -385,7 +385,7 @@ TEST_F(StlStatusOnline, StartMoveStartAndOneScanSendTheirRequestsAndSleepBetween
     EXPECT_FALSE(window.active);
     EXPECT_EQ(window.offset, 0);
     EXPECT_EQ(window.scans, 1);
-    EXPECT_EQ(window.statements, 5);
+    EXPECT_EQ(window.statements, 6);  // every statement shown, BE on the bottom line too
     // One scan's values at the wait for a key: L KF 5 is the fourth
     // statement, its accumulator index x 100 + scan 1.
     ASSERT_EQ(waitScreens.size(), 4u);
@@ -1013,8 +1013,9 @@ TEST_F(FailSafeEdit, ABlockOtherThanItsFileOrAnUnmatchedProgramKeepsTheDisplay) 
 namespace {
 
 // The recording window over line tables written for each case: line codes
-// with the statements of words 16 and 17.
-TEST_F(StatusRecords, TheRecordingWindowFollowsTheLinesShown) {
+// with the statements of words 16 and 17.  Every statement shown is
+// recorded, the one on the bottom line too, up to the next segment.
+TEST_F(StatusRecords, TheRecordingWindowTakesEveryStatementShown) {
     struct Line {
         uint16_t code;
         int first;   // statement from the code start, -1 none
@@ -1028,21 +1029,26 @@ TEST_F(StatusRecords, TheRecordingWindowFollowsTheLinesShown) {
         int rows;
         int first;         // from the code start, -1 none
         int statements;
+        int nextSegment = -1;  // a segment statement behind the first, from the code start
     };
+    const std::vector<Line> fourStatements = {{100, 0, -1}, {100, 1, -1}, {100, 2, -1}, {100, 3, -1}, {200, -1, -1}};
+    const std::vector<Line> box = {{101, -1, -1}, {102, 4, -1}, {103, 4, 5}, {108, 6, 7},
+                                   {109, -1, -1}, {100, 8, -1}, {200, -1, -1}};
     const Case cases[] = {
-        {"statement lines", {{100, 0, -1}, {100, 1, -1}, {100, 2, -1}, {100, 3, -1}, {200, -1, -1}}, 0, -1, 21, 0, 3},
-        {"from a later top line", {{100, 0, -1}, {100, 1, -1}, {100, 2, -1}, {100, 3, -1}, {200, -1, -1}}, 1, -1, 21, 1, 2},
-        {"a box's top takes the call of the next line",
-         {{101, -1, -1}, {102, 4, -1}, {103, 4, 5}, {108, 6, 7}, {109, -1, -1}, {100, 8, -1}, {200, -1, -1}}, 0, -1, 21, 4, 4},
-        {"inside a box: back to its call",
-         {{101, -1, -1}, {102, 4, -1}, {103, 4, 5}, {108, 6, 7}, {109, -1, -1}, {100, 8, -1}, {200, -1, -1}}, 3, -1, 21, 4, 4},
+        {"statement lines", fourStatements, 0, -1, 21, 0, 4},
+        {"from a later top line", fourStatements, 1, -1, 21, 1, 3},
+        {"a box's top takes the call of the next line", box, 0, -1, 21, 4, 5},
+        {"inside a box: back to its call", box, 3, -1, 21, 4, 5},
         {"a segment line is passed over; never before the segment start + 1",
-         {{116, 2, -1}, {100, 2, -1}, {100, 3, -1}, {100, 4, -1}, {200, -1, -1}}, 0, 2, 21, 3, 1},
-        {"only the rows shown count", {{100, 0, -1}, {100, 1, -1}, {100, 2, -1}, {100, 3, -1}, {200, -1, -1}}, 0, -1, 2, 0, 1},
+         {{116, 2, -1}, {100, 2, -1}, {100, 3, -1}, {100, 4, -1}, {200, -1, -1}}, 0, 2, 21, 3, 2},
+        {"only the rows shown count, the bottom one too", fourStatements, 0, -1, 2, 0, 2},
+        {"the bottom statement of a parameter line", box, 0, -1, 4, 4, 4},
+        {"the next segment ends the window", fourStatements, 0, -1, 21, 0, 2, 2},
         {"the end line: none", {{200, -1, -1}}, 0, -1, 21, -1, 0},
     };
     block(120);
     const int start = blockCodeStart(context());
+    const Statement plain = context().image[start];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::memset(tables().lineTable, 0, sizeof(uint16_t) * kLineTableRows * kLineTableWords);
@@ -1051,6 +1057,8 @@ TEST_F(StatusRecords, TheRecordingWindowFollowsTheLinesShown) {
             tables().lineTable[l][16] = c.lines[l].first < 0 ? 0 : static_cast<uint16_t>(start + c.lines[l].first);
             tables().lineTable[l][17] = c.lines[l].second < 0 ? 0 : static_cast<uint16_t>(start + c.lines[l].second);
         }
+        for (int s = 0; s < 10; ++s) context().image[start + s] = plain;
+        if (c.nextSegment >= 0) context().image[start + c.nextSegment].code = 0xFA02;
         tables().firstLine = static_cast<uint16_t>(c.top);
         const StatusWindow window = statusWindowRange(tables(), context(), static_cast<int16_t>(start + c.segmentStart),
                                                       static_cast<int16_t>(c.rows));

@@ -472,13 +472,37 @@ protected:
     }
 };
 
-TEST_F(CtrlC, AbortsARunningExchangeOutsideInteractiveMode) {
+// The abort is used up by the exchange it ends: the next one runs.
+TEST_F(CtrlC, AbortsOneRunningExchangeOutsideInteractiveMode) {
     connect();
     EXPECT_EQ(exchangeWithCtrlC(), kExchangeAborted);
     EXPECT_EQ(g_breakFlag, 0);
-    EXPECT_TRUE(connection.flagsB & kConnAbortRunning);
+    EXPECT_FALSE(connection.flagsB & kConnAbortRunning);
+    ASSERT_TRUE(sim.waitQuiet(100, 2000));
+    EXPECT_EQ(exchange(83, {}, 32), kExchangeDone);
+    EXPECT_EQ(record.replyCode, 0x8A);
 }
 
+// A Ctrl+C before an exchange's first telegram: nothing of the request
+// goes out, no end telegram either (the controller's exchange is the
+// state request before it), and the same request then runs.
+TEST_F(CtrlC, ABreakBeforeTheFirstTelegramSendsNothing) {
+    connect();
+    ASSERT_EQ(exchange(83, {}, 32), kExchangeDone);
+    for (const int16_t capacity : {32, 1028}) {
+        SCOPED_TRACE(capacity);
+        g_breakFlag = 1;
+        markFrames();
+        EXPECT_EQ(exchange(85, {}, capacity), kExchangeAborted);
+        EXPECT_TRUE(framesSinceMark().empty());
+        EXPECT_EQ(g_breakFlag, 0);
+        EXPECT_EQ(exchange(85, {}, 1028), kExchangeDone);
+        EXPECT_EQ(record.replyCode, 0x8A);
+    }
+}
+
+// In interactive mode a Ctrl+C refuses the next request, whether it came
+// during an exchange or before the request; the request after that runs.
 TEST_F(CtrlC, InInteractiveModeAbortsTheNextRequestOnly) {
     connect();
     setInteractive(true);
@@ -486,10 +510,18 @@ TEST_F(CtrlC, InInteractiveModeAbortsTheNextRequestOnly) {
     EXPECT_EQ(g_breakFlag, 0);  // taken: it aborts once
     EXPECT_TRUE(connection.flagsB & kConnAbortNext);
     ASSERT_TRUE(sim.waitQuiet(100, 2000));
-    markFrames();
-    EXPECT_EQ(onlineRequest(83, 0, 32, nullptr, reply.data(), context), kRequestAborted);
-    EXPECT_TRUE(framesSinceMark().empty());
-    EXPECT_EQ(lastMessageNumber(), 0);
+    for (const bool beforeTheRequest : {false, true}) {
+        SCOPED_TRACE(beforeTheRequest ? "Ctrl+C before the request" : "Ctrl+C during the exchange before it");
+        if (beforeTheRequest) g_breakFlag = 1;
+        markFrames();
+        EXPECT_EQ(onlineRequest(85, 0, 1028, nullptr, reply.data(), context), kRequestAborted);
+        EXPECT_TRUE(framesSinceMark().empty());
+        EXPECT_EQ(lastMessageNumber(), 0);
+        EXPECT_FALSE(connection.flagsB & kConnAbortNext);
+        EXPECT_EQ(g_breakFlag, 0);
+        EXPECT_EQ(onlineRequest(85, 0, 1028, nullptr, reply.data(), context), kRequestDone);
+        EXPECT_EQ(sim.handledCount(85), beforeTheRequest ? 2 : 1);
+    }
 }
 
 TEST(Break, OnlyAPendingCtrlCIsApplied) {

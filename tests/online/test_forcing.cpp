@@ -641,12 +641,17 @@ TEST_F(StandardForcing, ASizeWithoutValueIsAnInternalError) {
     EXPECT_EQ(requestsAfterOpening(), std::vector<int>{});
 }
 
+// The chooser that sets no trigger leaves the table unchanged: Esc leaves
+// without question 139.
 TEST_F(StandardForcing, TriggerChooserAndStatusInformation) {
     holdInController({kByte});
-    feedKeys({kF2, kF8, kEsc, kYes, kEnter});
+    std::vector<uint16_t> messages;
+    feedKeys({kF2, kF8, kEsc}, [&](int) { messages.push_back(lastMessageNumber()); });
 
     EXPECT_EQ(runScreen(), 1);
 
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(std::find(messages.begin(), messages.end(), msg::kVarLeaveUnsent), messages.end());
     EXPECT_EQ(requestsAfterOpening(), std::vector<int>{53});
     bool chooser = false;
     for (const std::string& call : trace()) chooser = chooser || call.rfind("showProgramStructure 0", 0) == 0;
@@ -660,6 +665,23 @@ TEST_F(StandardForcing, AnAltHotkeyEndsTheStatusAndTheScreen) {
     EXPECT_EQ(runScreen(), mainMenuHotkey(kKeyAltP));
 
     EXPECT_EQ(requestsAfterOpening(), (std::vector<int>{37, 39, 42, 40}));
+}
+
+// Ctrl+C while the status runs aborts the one poll it meets; the status
+// ends with its end request, and the next F4 runs again.
+TEST_F(StandardForcing, ACtrlCDuringTheStatusAbortsOnePollOnly) {
+    holdInController({kByte});
+    int waits = 0;
+    feedKeys({kF4, kTimeOut, kTimeOut, kF4, kTimeOut, key('x'), kEscKey}, [&](int) {
+        if (++waits == 3) g_breakFlag = 1;
+    });
+
+    EXPECT_EQ(runScreen(), 1);
+
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(requestsAfterOpening(), (std::vector<int>{37, 39, 42, 40, 37, 39, 42, 40}));
+    EXPECT_EQ(g_breakFlag, 0);
+    g_breakFlag = -1;
 }
 
 TEST_F(FailSafeForcing, OnlyDisplays) {
@@ -680,6 +702,37 @@ TEST_F(FailSafeForcing, OnlyDisplays) {
     EXPECT_EQ(bar.find("Control"), std::string::npos) << bar;
     EXPECT_EQ(bar.find("CtrlOff"), std::string::npos) << bar;
     EXPECT_EQ(shownLine(0, 0).find("Control"), std::string::npos);
+}
+
+// An operand typed into a fail-safe table leaves the cursor in the operand
+// column, on the next row: a digit typed then opens the operand field, no
+// value field, and no key of the value columns moves the cursor there.
+TEST_F(FailSafeForcing, NoKeyReachesAValueColumn) {
+    holdInController({});
+    std::vector<int16_t> columns;
+    std::vector<int16_t> rows;
+    const Keys keys = typed("EW 2.0") + Keys{kEnter, kUp, kF5, kTab, kShiftTab} + typed("5") +
+                      Keys{kEscKey, kEscKey, kYes, kEnter};
+    feedKeys(keys, [&](int) {
+        columns.push_back(console.cursorX());
+        rows.push_back(console.cursorY());
+    });
+
+    EXPECT_EQ(runScreen(), 1);
+
+    // The waits before Up, F5, Tab, Shift-Tab and "5": after Enter on
+    // row 1, then on row 0, always in the operand column.
+    ASSERT_GE(columns.size(), 12u);
+    EXPECT_EQ(rows.at(7), 2 + 4 + 1);
+    for (size_t i = 7; i < 12; ++i) EXPECT_EQ(columns.at(i), 1) << "wait " << i;
+    EXPECT_EQ(row(0)[0], 0xC0) << "EW 2.0 in row 0";
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_EQ(record.controlFlags[i], 0) << i;
+        EXPECT_EQ(nominal(i), 0u) << i;
+    }
+    for (const std::string& screen : waitScreens)
+        EXPECT_EQ(screen.find("500000"), std::string::npos) << screen;
+    EXPECT_EQ(requestsAfterOpening(), std::vector<int>{});
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST_F(InfoScreen, DirectoryCompactAsGolden) {
     // No options: no header is read.
     EXPECT_EQ(sim.handledCount(11), 0);
     EXPECT_NE(row(0, 3).find("Directory of ST program memory"), std::string::npos);
-    EXPECT_EQ(row(0, 3).substr(40, 20), "Memory free:    % 96");
+    EXPECT_EQ(row(0, 3).substr(40, 20), "Memory free:  96%   ");
 }
 
 TEST_F(InfoScreen, DirectoryWithMarksOnlyKeepsTheCompactLayout) {
@@ -268,7 +268,7 @@ TEST_F(FailSafeInfo, DirectoryShowsTheLinkedProgram) {
     sim.setLinkHeader(header);
     EXPECT_EQ(show(108, {kEnter}), 1);
     EXPECT_EQ(row(0, 4).substr(1, 53), "Linked progr : PROG1234      04.07.25       CRC: BEEF");
-    EXPECT_EQ(row(0, 3).substr(40, 20), "free memory :     96");
+    EXPECT_EQ(row(0, 3).substr(40, 20), "free memory :  96%  ");
 }
 
 TEST_F(InfoScreen, WithoutMemoryTheDirectoryIsNotShown) {

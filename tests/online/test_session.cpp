@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -456,19 +458,97 @@ TEST_F(FailSafeSession, TheBusConfiguratorRunsOnlyOnTheExpectedController) {
     }
 }
 
-TEST_F(FailSafeSession, ABreakDuringAFunctionEndsTheSessionAfterIt) {
+// The standing prompt that reports the deleted program stays whole over
+// the menu that opens after it: the menu's bottom frame stands on its row.
+TEST_F(FailSafeSession, TheDeletedProgramsPromptIsNotOverdrawnByTheMenu) {
+    std::string screen;
+    int waits = 0;
+    feedKeys({letter('g'), kYes, kEnter, kEsc}, [&](int) {
+        if (++waits == 4) screen = console.screenText();
+    });
+
+    EXPECT_EQ(runSession(), 1);
+
+    EXPECT_EQ(sim.handledCount(24), 1);
+    const std::string text = "The controller's program has been deleted.";
+    EXPECT_EQ(at(screen, 22, 0, text.size()), text) << screen;
+    EXPECT_NE(at(screen, 21, 37, 30).find("Keyralink"), std::string::npos) << screen;
+}
+
+// Ctrl+C while the start-up password is asked: the start that follows is
+// the next request, refused with nothing sent; the session goes on.
+TEST_F(FailSafeSession, ACtrlCWhileThePasswordIsAskedRefusesTheStart) {
     g_configStandIns.startupPasswordDialog = [](uint16_t& entered, uint16_t& value, uint16_t) -> uint16_t {
-        g_breakFlag = 1;  // Ctrl+C while the password is asked
+        g_breakFlag = 1;
         entered = 1;
         value = 0;
         return 0;
     };
-    feedKeys({letter('r')});  // "Start ZLK"; no key after it
+    feedKeys({letter('r'), kEsc});  // "Start ZLK", then leave
 
     EXPECT_EQ(runSession(), 1);
 
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(sim.handledCount(4), 0);
+    EXPECT_EQ(g_breakFlag, 0);
+    g_breakFlag = -1;
+}
+
+// A Ctrl+C that a function's last exchange met aborted nothing: it ends
+// the session after that function.
+TEST_F(FailSafeSession, ABreakDuringAFunctionsLastExchangeEndsTheSessionAfterIt) {
+    g_configStandIns.startupPasswordDialog = [](uint16_t& entered, uint16_t& value, uint16_t) -> uint16_t {
+        entered = 1;
+        value = 0;
+        return 0;
+    };
+    // Ctrl+C once the controller has the start and holds its reply.
+    Fault late = fault(Fault::Type::LateReply, 1, 4);
+    late.delayMs = 600;
+    sim.inject(late);
+    std::thread breaker([this] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (sim.handledCount(4) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        g_breakFlag = 1;
+    });
+    feedKeys({letter('r')});  // "Start ZLK"; no key after it
+
+    EXPECT_EQ(runSession(), 1);
+    breaker.join();
+
     EXPECT_EQ(sim.handledCount(4), 1);  // the start went out whole
     EXPECT_TRUE(portClosed());
+    g_breakFlag = -1;
+}
+
+// Ctrl+C at the idle menu: the background state request goes on and the
+// state line stays; the directory chosen next is refused once, with
+// nothing sent; the next directory is read and shown, in the same session.
+TEST_F(StandardSession, ACtrlCAtTheIdleMenuAbortsTheNextDirectoryOnly) {
+    int waits = 0;
+    feedKeys({letter('d'), letter('d'), kEsc, kEsc}, [&](int) {
+        if (++waits != 1) return;
+        g_breakFlag = 1;
+        requestStateRefresh(g_onlineConnection);
+        onlinePollTick(g_onlineConnection);
+    });
+
+    EXPECT_EQ(runSession(), 1);
+
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(sim.handledCount(85), 1);
+    ASSERT_EQ(waitScreens.size(), 4u);
+    EXPECT_EQ(waitScreens[1].find("Directory of ST program memory"), std::string::npos) << waitScreens[1];
+    EXPECT_NE(waitScreens[2].find("Directory of ST program memory"), std::string::npos) << waitScreens[2];
+    for (const std::string& screen : waitScreens) {
+        EXPECT_EQ(at(screen, 1, 64, 4), "STOP") << screen;
+        EXPECT_EQ(screen.find("NO CONTROLLER CONNECTED"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("No connection"), std::string::npos) << screen;
+    }
+    // The poll after the Ctrl+C asked for the state.
+    const std::vector<int> codes = requestCodes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 83), 3) << testing::PrintToString(codes);
     g_breakFlag = -1;
 }
 

@@ -157,6 +157,25 @@ TEST_F(StateLine, AFailedRequestShowsTheLostTextUntilOneSucceeds) {
     }
 }
 
+// The background state request is nobody's to abort: a Ctrl+C that comes
+// meanwhile leaves the state line as it is and stays for the user's next
+// request.
+TEST_F(StateLine, ACtrlCStaysForTheNextRequestAndTheStateLineGoesOn) {
+    sim.setState(0x02);
+    g_breakFlag = 1;
+    for (int poll = 0; poll < 2; ++poll) {
+        show(kFailSafe);
+        EXPECT_EQ(text(44, 1, 6), " RUN  ") << poll;
+        EXPECT_EQ(connection.flagsB & (kConnLostTextShown | kConnAbortRunning | kConnAbortNext), 0);
+        EXPECT_EQ(g_breakFlag, 1);
+    }
+    EXPECT_EQ(sim.handledCount(83), 2);
+    connection.flagsB |= kConnInteractive;
+    EXPECT_EQ(onlineRequest(85, 0, 1028, nullptr, reply.data(), context), kRequestAborted);
+    EXPECT_EQ(g_breakFlag, 0);
+    g_breakFlag = -1;
+}
+
 // --- start, stop and the checks ---
 
 class Control : public LineFixture {

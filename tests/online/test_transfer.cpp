@@ -257,8 +257,8 @@ TEST_F(Transfer, EveryBlockFileOfTheProject) {
         "OB003: The controller refused the block (error 10/1).",
         "OB012: The controller refused the block (error 10/81).",
         "FB004: Controller error ",
-        "PB005: The file cannot be read or is damaged. ",
-        "SB006:  is not a valid block.",
+        "PB005: The file cannot be read or is damaged. PB005",
+        "SB006: SB006 is not a valid block.",
     };
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string row = testing_support::screenRow(window, static_cast<int>(3 + i));

@@ -9,7 +9,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -371,6 +374,53 @@ INSTANTIATE_TEST_SUITE_P(Ways, TerminalConsoleExit,
 // A question box answers the key that names a button and ignores others;
 // it works with the program's screen open or closed, and the cells under
 // it are drawn again afterwards.
+// A Ctrl+C typed while output is still on its way to the terminal takes
+// none of it away: every line the program wrote arrives, in order.
+TEST(TerminalConsole, CtrlCLosesNoOutputOnItsWayToTheTerminal) {
+    constexpr int kLines = 20000;
+    const ptytest::Run run = runOnPty(
+        80, 25, "xterm",
+        [](int) {
+            TerminalConsole console;
+            if (!console.setInputMode(plat::kProcessedInput)) return 2;
+            struct sigaction ignore {};
+            ignore.sa_handler = [](int) {};
+            ::sigaction(SIGINT, &ignore, nullptr);
+            std::string text;
+            for (int i = 0; i < kLines; ++i) {
+                char line[16];
+                std::snprintf(line, sizeof line, "L%06d\n", i);
+                text += line;
+            }
+            console.printText(text);  // no screen: straight onto the terminal
+            mark("end");
+            return 0;
+        },
+        // Ctrl+C once the terminal holds output it has not read.
+        {{"L000000",
+          [](int master) {
+              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+              int queued = 0;
+              while ((::ioctl(master, FIONREAD, &queued) != 0 || queued < 2048) &&
+                     std::chrono::steady_clock::now() < deadline)
+                  ::poll(nullptr, 0, 1);
+              ptytest::type(master, "\x03");
+          },
+          true}},
+        30000);
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    ASSERT_EQ(run.stepsDone, 1u);
+    ASSERT_NE(run.output.find("{end}"), std::string::npos);
+    size_t at = 0;
+    for (int i = 0; i < kLines; ++i) {
+        char line[16];
+        std::snprintf(line, sizeof line, "L%06d\r\n", i);
+        const size_t found = run.output.find(line, at);
+        ASSERT_EQ(found, at) << "line " << i << " missing";
+        at = found + std::strlen(line);
+    }
+}
+
 TEST(TerminalConsole, MessageBoxAnswersItsKeys) {
     const std::vector<ptytest::Step> steps = {
         {"Overwrite", [](int m) { ptytest::type(m, "x\ry"); }, true},
