@@ -470,7 +470,9 @@ constexpr uint16_t kMenuLinked = 17;
 constexpr uint16_t kLinkedProgramsCode = 50;
 // The navigation state of the printed comparison's printing walk.
 constexpr uint16_t kPrintingPass = 81;
-constexpr uint16_t kChooserProjectComparison = 0xD1;
+// The chooser of the second project: subdirectories, the root entry, "."
+// and a typed path (Tab), as in a project change, but no new directory.
+constexpr uint16_t kChooserProjectComparison = 0x91;
 // Requests of the block comparison with the controller.
 constexpr uint16_t kFetchFirstFragment = 0x420B;
 constexpr uint16_t kFetchWhole = 0x200B;

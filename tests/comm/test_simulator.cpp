@@ -778,7 +778,12 @@ TEST_F(SimulatorTest, DirectoryListsBlocksAndFreeMemory) {
     sim().putBlock(0x80, 1, Bytes(4));
     sim().putBlock(0x40, 7, Bytes(4));
     auto dir = exchange(85);
-    EXPECT_EQ(dir.data, (Bytes{90, 0, 0x08, 2, 0x40, 7, 0x80, 1}));
+    // In the order the blocks came; a block stored again keeps its place,
+    // a deleted one leaves the list.
+    EXPECT_EQ(dir.data, (Bytes{90, 0, 0x08, 2, 0x80, 1, 0x40, 7}));
+    sim().putBlock(0x80, 1, Bytes(4));
+    EXPECT_EQ(exchange(12, {0x08, 2}).code(), 0x8A);
+    EXPECT_EQ(exchange(85).data, (Bytes{100, 0, 0x80, 1, 0x40, 7}));
 
     // At most 512 entries (1026 bytes), fetched in three fragments.
     for (int i = 0; i < 600; ++i)
@@ -811,6 +816,8 @@ TEST_F(SimulatorTest, LinkedProgramTransfer) {
     EXPECT_EQ(sim().blockCount(), 2u);
     EXPECT_EQ(sim().block(0x80, 1), ob);
     EXPECT_EQ(sim().block(0x08, 2), db);
+    // The directory lists the program as it was sent.
+    EXPECT_EQ(exchange(85).data, (Bytes{100, 0, 0x80, 1, 0x08, 2}));
     auto stored = exchange(25);
     EXPECT_EQ(stored.code(), 0x8A);
     EXPECT_EQ(stored.data, header);

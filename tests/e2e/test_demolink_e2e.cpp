@@ -96,12 +96,12 @@ TEST(DemoLinkE2e, NewUserLinksTheDemoSendsItAndLoadsItBack) {
 
     // "FS program : ZLK => harddisk" over another file: the help, Y to load
     // and Y to replace; the file is the one the link wrote.  The load takes
-    // the blocks in the order of the controller's directory; the controller
-    // lists its program as it stored it, in the order it was sent (left to
-    // itself the simulator lists its blocks sorted by type and number).
+    // the blocks in the order of the controller's directory, which lists
+    // the program as it was sent (DB002, OB101, FB010, PB001, DB020: not in
+    // the order of type and number).
     const auto sent = blocksInFileOrder(linked);
     ASSERT_EQ(sent.size(), 5u);
-    controller.setDirectoryEntries(sent);
+    EXPECT_FALSE(std::is_sorted(sent.begin(), sent.end()));
     folder.write(kLinkedProgram, "an older linked program");
     choose(terminal, "a");
     ASSERT_TRUE(terminal.waitForScreen("Load the controller's program into the project")) << terminal.screen();

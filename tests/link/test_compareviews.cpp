@@ -143,6 +143,22 @@ TEST_F(CompareProjects, PairListShowsOnlyTheDifferingPairs) {
     EXPECT_EQ(helpShowing(" DIFFERENCE TABLE "), help::kComparePairList);
 }
 
+TEST_F(CompareProjects, TheSecondProjectsPathCanBeTyped) {
+    writeProjectFile("PB002.BIN", programBlockOfKind(kSt, "PB002"));
+    // The chooser starts in the open project; Tab puts the shown path into
+    // the line below the grid, where it is erased and the other project's
+    // path typed as in a project change.
+    std::snprintf(session().rememberedProjectPath, kPathSize, "%s", session().projectPath);
+    const std::vector<plat::InputEvent> erase(std::strlen(session().projectPath) + 1, keyEvent(8, 14));
+    const auto keys = std::vector<plat::InputEvent>{kTab} + erase + entered(sourceDirectory()) + kAllBlocks +
+                      std::vector{kEsc};
+    EXPECT_EQ(run(0, keys), 1u);
+    const std::string list = waitShowing(" DIFFERENCE TABLE ");
+    ASSERT_FALSE(list.empty()) << (waitScreens.empty() ? "" : waitScreens.back());
+    EXPECT_TRUE(contains(list, "../SRC")) << list;
+    EXPECT_TRUE(contains(list, "PB002  00.00.00 00:00  \xB3 -----")) << list;
+}
+
 TEST_F(CompareProjects, EscapeBetweenPairsAsksWhetherToStop) {
     bothSides("OB001", programBlockOfKind(kSt, "OB001"));
     writeProjectFile("PB002.BIN", programBlockOfKind(kSt, "PB002"));

@@ -105,7 +105,7 @@ TEST_F(DemoProject, EveryBlockPassesItsCheckWordAndTheStructureCheck) {
 // DB020's data words by the layout of a fail-safe data block file: the
 // header of 9 units, the type table (T units), the data (n units), 2n
 // comments of 45 characters padded with blanks, then the block comment.
-TEST_F(DemoProject, TheDataWordCommentsArePaddedWithBlanks) {
+TEST_F(DemoProject, TypedDataWordCommentsArePaddedWithBlanksAndThePaddingSlotKeepsItsZeros) {
     const std::string bytes = readFile(kDemo + "/DB020.BIN");
     ASSERT_GE(bytes.size(), 32u + 36u);
     const size_t typeUnits = testing_support::wordAt(bytes, 32 + 4) >> 8;
@@ -115,12 +115,15 @@ TEST_F(DemoProject, TheDataWordCommentsArePaddedWithBlanks) {
     const size_t commentsAt = 32 + 4 * length;
     ASSERT_GE(bytes.size(), commentsAt + 90 * dataUnits);
     const char* expected[] = {"Belt speed set point, mm/s", "Lamp flash on and off time, 0.1 s", "Inputs in use",
-                              "Guard door test pattern", "Status text", ""};
-    ASSERT_EQ(2 * dataUnits, std::size(expected));
-    for (size_t n = 0; n < 2 * dataUnits; ++n) {
+                              "Guard door test pattern", "Status text"};
+    ASSERT_EQ(2 * dataUnits, std::size(expected) + 1);
+    for (size_t n = 0; n < std::size(expected); ++n) {
         SCOPED_TRACE(n);
         EXPECT_EQ(bytes.substr(commentsAt + 45 * n, 45), (std::string(expected[n]) + std::string(45, ' ')).substr(0, 45));
     }
+    // The word that pads the data to whole units was never typed: its slot
+    // is saved as the zeros it holds.
+    EXPECT_EQ(bytes.substr(commentsAt + 45 * std::size(expected), 45), std::string(45, '\0'));
     EXPECT_EQ(bytes.substr(commentsAt + 90 * dataUnits), "Settings of the conveyor, read by PB001.");
 }
 

@@ -250,6 +250,26 @@ struct Simulator::Impl {
 
     // Controller memory and state.
     std::map<BlockKey, std::vector<uint8_t>> blocks;
+    // The blocks in the order they came into the memory: the directory's
+    // order, so that a linked program is listed as it was sent (its CRC
+    // runs over the blocks in that order).
+    std::vector<BlockKey> blockOrder;
+
+    void putStored(const BlockKey& key, std::vector<uint8_t> image) {
+        if (blocks.find(key) == blocks.end())
+            blockOrder.push_back(key);
+        blocks[key] = std::move(image);
+    }
+    bool eraseStored(const BlockKey& key) {
+        if (blocks.erase(key) == 0)
+            return false;
+        blockOrder.erase(std::find(blockOrder.begin(), blockOrder.end(), key));
+        return true;
+    }
+    void clearStored() {
+        blocks.clear();
+        blockOrder.clear();
+    }
     uint8_t stateBits = 0;
     uint16_t faultWord1 = 0;
     uint16_t faultWord2 = 0;
@@ -322,6 +342,12 @@ struct Simulator::Impl {
         std::vector<uint8_t> lastBlock;
         std::map<BlockKey, std::vector<uint8_t>> received;
         std::vector<BlockKey> kept;
+        // Every block of the program, kept or received, in the order sent.
+        std::vector<BlockKey> sequence;
+        void sent(const BlockKey& key) {
+            if (std::find(sequence.begin(), sequence.end(), key) == sequence.end())
+                sequence.push_back(key);
+        }
     } transfer;
 
     // The workstation's telegrams as the rules of the protocol have them,
@@ -599,8 +625,7 @@ struct Simulator::Impl {
         if (directoryEntries)
             keys = *directoryEntries;
         else
-            for (const auto& [key, image] : blocks)
-                keys.push_back(key);
+            keys = blockOrder;
         for (const BlockKey& key : keys) {
             if (d.size() + 2 > kMaxDirectory)
                 break;
@@ -747,7 +772,7 @@ struct Simulator::Impl {
         auto refused = refusedBlocks.find(key);
         if (refused != refusedBlocks.end())
             return errorReply(refused->second.first, refused->second.second);
-        blocks[key] = image;
+        putStored(key, image);
         handled(10, "block stored");
         return {storeAnswer, {}};
     }
@@ -899,13 +924,13 @@ struct Simulator::Impl {
             return {kAccepted, it->second};
         }
         case 12: {
-            if (data.size() < 2 || blocks.erase({data[0], data[1]}) == 0)
+            if (data.size() < 2 || !eraseStored({data[0], data[1]}))
                 return {kMissing, {}};
             handled(code, "block deleted");
             return {kAccepted, {}};
         }
         case 14:
-            blocks.clear();
+            clearStored();
             handled(code, "all blocks deleted");
             return {kAccepted, {}};
         case 19:
@@ -922,6 +947,7 @@ struct Simulator::Impl {
                 if (it != blocks.end()) {
                     transfer.crc = programCrc(transfer.crc, it->second.data(), it->second.size());
                     transfer.kept.push_back(key);
+                    transfer.sent(key);
                 }
             }
             handled(code, "block announced");
@@ -930,8 +956,10 @@ struct Simulator::Impl {
         case 20:
             transfer.crc = programCrc(transfer.crc, data.data(), data.size());
             transfer.lastBlock = data;
-            if (data.size() >= 8)
+            if (data.size() >= 8) {
                 transfer.received[blockKey(data, config.failSafe)] = data;
+                transfer.sent(blockKey(data, config.failSafe));
+            }
             handled(code, "program block received");
             return {uint8_t(readBackFails ? kDone : kAccepted), {}};
         case 22:
@@ -959,13 +987,18 @@ struct Simulator::Impl {
             }
             for (auto& [key, image] : done.received)
                 program[key] = std::move(image);
-            blocks = std::move(program);
+            clearStored();
+            for (const BlockKey& key : done.sequence) {
+                auto it = program.find(key);
+                if (it != program.end())
+                    putStored(key, std::move(it->second));
+            }
             handled(code, "program transfer ended");
             return {kAccepted, {}};
         }
         case 24:
             linkHeader.clear();
-            blocks.clear();
+            clearStored();
             transfer = Transfer{};
             handled(code, "program deleted");
             return {kAccepted, {}};
@@ -1864,7 +1897,7 @@ void Simulator::refuseBlock(uint8_t type, uint8_t number, uint8_t errorClass, ui
 
 void Simulator::putBlock(uint8_t type, uint8_t number, const std::vector<uint8_t>& image) {
     std::lock_guard<std::mutex> lock(impl_->mu);
-    impl_->blocks[{type, number}] = image;
+    impl_->putStored({type, number}, image);
 }
 
 std::optional<std::vector<uint8_t>> Simulator::block(uint8_t type, uint8_t number) const {
