@@ -43,8 +43,21 @@ protected:
         return {reply.begin(), reply.begin() + std::max<int16_t>(record.replyLength, 0)};
     }
 
+    // A directory with its entries in the order of their numbers (the
+    // controller lists its blocks in the order they came).
+    static std::vector<uint8_t> byNumber(std::vector<uint8_t> d) {
+        std::vector<std::pair<uint8_t, uint8_t>> entries;
+        for (size_t at = 2; at + 1 < d.size(); at += 2) entries.emplace_back(d[at], d[at + 1]);
+        std::sort(entries.begin(), entries.end());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            d[2 + 2 * i] = entries[i].first;
+            d[3 + 2 * i] = entries[i].second;
+        }
+        return d;
+    }
+
     // The directory the controller holds: the free share of its 64 KiB,
-    // a spare byte, the blocks in order.
+    // a spare byte, the blocks in the order of their numbers.
     std::vector<uint8_t> directory() const {
         size_t used = 0;
         std::vector<uint8_t> entries;
@@ -101,7 +114,7 @@ TEST_P(NoisyLine, EveryRequestGetsWhatTheControllerHoldsOrFails) {
         case 3:
             name = "directory";
             result = request(85, {});
-            if (result == 0 && (record.replyCode != 0x8A || received() != directory()))
+            if (result == 0 && (record.replyCode != 0x8A || byNumber(received()) != directory()))
                 fault = "not the directory held";
             break;
         case 4:
