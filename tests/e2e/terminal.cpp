@@ -384,6 +384,18 @@ bool linkProjectAndCloseReport(Tmux& terminal) {
     return terminal.waitUntilGone("Project link report");
 }
 
+bool confirmLoadOfControllerProgram(Tmux& terminal) {
+    if (!terminal.waitForScreen("Load the controller's program into the project")) return false;
+    terminal.keys({"Escape"});
+    if (!terminal.waitForScreen("Load the controller's program into the project? (Y/N)")) return false;
+    terminal.text("Y");
+    terminal.keys({"Enter"});
+    if (!terminal.waitForScreen("Replace the project's linked program file?")) return false;
+    terminal.text("Y");
+    terminal.keys({"Enter"});
+    return terminal.waitUntilGone("Replace the project's linked program file?");
+}
+
 bool openHeaderEditor(Tmux& terminal) {
     terminal.keys({"M-p"});
     if (!terminal.waitForScreen("Project directory")) return false;

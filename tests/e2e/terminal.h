@@ -146,6 +146,10 @@ bool openFailSafeProject(Tmux& terminal, const ProgramFolder& folder, const std:
 // From the main menu: "FS-Project" > "Link project", a link that ends with
 // "End of link.", and the report closed with Enter.
 bool linkProjectAndCloseReport(Tmux& terminal);
+// On-line, after "FS program : ZLK => harddisk" was chosen: the help closed
+// with Esc, Y to load and Y to replace the project's linked program file,
+// until the question is gone.
+bool confirmLoadOfControllerProgram(Tmux& terminal);
 // Documentation > "Select printer" > "Redirect to Project-DIR" with the
 // offered file name "druck_PJ.tmp", taken with Enter.
 bool redirectPrintingToProject(Tmux& terminal);

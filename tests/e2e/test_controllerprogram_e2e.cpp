@@ -81,14 +81,7 @@ TEST(ControllerProgramE2e, NewUserTransfersDeletesAndLoadsTheLinkedProgram) {
     std::filesystem::remove(plant + "/PLANT.SPS");
     folder.write("projects/plant/PLANT.SPS", "an older linked program");
     choose(terminal, "a");
-    ASSERT_TRUE(terminal.waitForScreen("Load the controller's program into the project")) << terminal.screen();
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitForScreen("Load the controller's program into the project? (Y/N)")) << terminal.screen();
-    terminal.text("Y");
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("Replace the project's linked program file?")) << terminal.screen();
-    terminal.text("Y");
-    terminal.keys({"Enter"});
+    ASSERT_TRUE(e2e::confirmLoadOfControllerProgram(terminal)) << terminal.screen();
     ASSERT_TRUE(e2e::waitUntil([&] { return readFile(plant + "/PLANT.SPS") == golden; }))
         << terminal.screen();
     ASSERT_TRUE(terminal.waitUntilGone("Replace the project's linked program file?")) << terminal.screen();

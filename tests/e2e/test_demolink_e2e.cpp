@@ -104,15 +104,7 @@ TEST(DemoLinkE2e, NewUserLinksTheDemoSendsItAndLoadsItBack) {
     EXPECT_FALSE(std::is_sorted(sent.begin(), sent.end()));
     folder.write(kLinkedProgram, "an older linked program");
     choose(terminal, "a");
-    ASSERT_TRUE(terminal.waitForScreen("Load the controller's program into the project")) << terminal.screen();
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitForScreen("Load the controller's program into the project? (Y/N)")) << terminal.screen();
-    terminal.text("Y");
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("Replace the project's linked program file?")) << terminal.screen();
-    terminal.text("Y");
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitUntilGone("Replace the project's linked program file?")) << terminal.screen();
+    ASSERT_TRUE(e2e::confirmLoadOfControllerProgram(terminal)) << terminal.screen();
     EXPECT_TRUE(e2e::waitUntil([&] { return readFile(folder.file(kLinkedProgram)) == linked; }))
         << "the loaded linked program differs from the one the link wrote";
 

@@ -13,20 +13,31 @@ void appendImageWord(std::string& bytes, uint16_t value) {
     bytes.push_back(static_cast<char>(value >> 8));
 }
 
-std::string imageDevice(uint8_t address, uint16_t kind, uint16_t type,
-                        std::vector<std::pair<uint8_t, std::string>> texts, uint16_t baseWords) {
-    std::string record;
-    appendImageWord(record, static_cast<uint16_t>(2 * baseWords));
-    const uint16_t head[4] = {address, kind, 0x0001, type};
-    for (uint16_t i = 0; i < baseWords; ++i) appendImageWord(record, i < 4 ? head[i] : 0);
+namespace {
+
+// A record's text area behind its length word: each item its code byte,
+// the text and a zero byte.
+std::string textArea(const std::vector<std::pair<uint8_t, std::string>>& texts) {
     std::string area;
     for (const auto& [code, text] : texts) {
         area.push_back(static_cast<char>(code));
         area += text;
         area.push_back('\0');
     }
-    appendImageWord(record, static_cast<uint16_t>(area.size()));
-    return record + area;
+    std::string bytes;
+    appendImageWord(bytes, static_cast<uint16_t>(area.size()));
+    return bytes + area;
+}
+
+}  // namespace
+
+std::string imageDevice(uint8_t address, uint16_t kind, uint16_t type,
+                        std::vector<std::pair<uint8_t, std::string>> texts, uint16_t baseWords) {
+    std::string record;
+    appendImageWord(record, static_cast<uint16_t>(2 * baseWords));
+    const uint16_t head[4] = {address, kind, 0x0001, type};
+    for (uint16_t i = 0; i < baseWords; ++i) appendImageWord(record, i < 4 ? head[i] : 0);
+    return record + textArea(texts);
 }
 
 std::string imageRecord(uint16_t compactHeader, const std::vector<uint16_t>& words, const std::string& extension,
@@ -35,14 +46,7 @@ std::string imageRecord(uint16_t compactHeader, const std::vector<uint16_t>& wor
     appendImageWord(record, compactHeader);
     for (uint16_t w : words) appendImageWord(record, w);
     record += extension;
-    std::string area;
-    for (const auto& [code, text] : texts) {
-        area.push_back(static_cast<char>(code));
-        area += text;
-        area.push_back('\0');
-    }
-    appendImageWord(record, static_cast<uint16_t>(area.size()));
-    return record + area;
+    return record + textArea(texts);
 }
 
 std::string withBadChecksum(std::string image) {
