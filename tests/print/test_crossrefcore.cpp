@@ -193,6 +193,8 @@ TEST(CrossRefSelection, WhichUsesEachSelectionLists) {
         // Ranges up to the top of the value range, KF signed.
         {"KH up to FFFF", 23, 0, 0x10000, kL | KH, 0xFFFF, KH, 0, true},
         {"KH from 0", 23, 0, 0x10000, kL | KH, 0, KH, 0, true},
+        {"KH 1 .. FFFF: FFFF", 23, 1, 0xFFFF, kL | KH, 0xFFFF, KH, 0, true},
+        {"KH 1 .. FFFF: not 0", 23, 1, 0xFFFF, kL | KH, 0, KH, 0, false},
         {"flag word ending at FFFF", 9, 0xFFF0, 16, kL | MW, 0xFFF0, MW, 0, true},
         {"KF -5 .. 5: -5", 26, 0xFFFB, 11, kL | KF, 0xFFFB, KF, 0, true},
         {"KF -5 .. 5: 0", 26, 0xFFFB, 11, kL | KF, 0, KF, 0, true},
