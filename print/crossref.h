@@ -50,6 +50,12 @@ inline constexpr uint16_t kCrossRefFinished = 0x7FFF;
 // The rewiring's work file in the program directory.
 inline constexpr const char* kRewiringWorkFile = "QULI.TMP";
 
+// `count` of a request: exactly the value `firstOperand`, or every value of
+// the area.  A range of values counts at least one step and at most 0x10000
+// plus a word's 16 bits, so it meets neither.
+inline constexpr uint32_t kCrossRefOneValue = 0;
+inline constexpr uint32_t kCrossRefWholeArea = 0xFFFFFFFFu;
+
 // The working record of one cross-reference run.  The rewiring keeps one
 // for its whole run.
 struct CrossRefRequest {
@@ -59,7 +65,7 @@ struct CrossRefRequest {
     uint16_t requestFlags = 0;      // kCrossRef... flags above
     uint16_t window = 0;            // window of the list
     uint16_t stateFlags = 0;        // 0x2000: assembler modules were skipped
-    uint16_t count = 0;             // 0 one value; 0xFFFF the whole area
+    uint32_t count = 0;             // values of the range; kCrossRefOneValue, kCrossRefWholeArea
     uint16_t firstOperand = 0;      // operand word where the range starts
     uint16_t operandKind = 0;       // 0..37, or kCrossRefOpenOnly / kCrossRefFinished
     uint16_t selection = 0;         // area index 1..33 or a mode 233..238
@@ -98,3 +104,66 @@ uint16_t showCrossReferenceForRewiring(CrossRefRequest& request);
 // function, which tests replace by one that serves their own items.  The
 // default answers 0 as a service that finds nothing.
 extern uint16_t (*g_crossRefStandIn)(CrossRefRequest& request);
+
+// Selections of a run besides the area indexes 1..33: every operand, every
+// block statement, indirect uses only, every constant, instructions by class.
+inline constexpr uint16_t kXrefAllOperands = 233;
+inline constexpr uint16_t kXrefAllBlocks = 234;
+inline constexpr uint16_t kXrefIndirect = 235;
+inline constexpr uint16_t kXrefAllConstants = 237;
+inline constexpr uint16_t kXrefInstructions = 238;
+// Area indexes with a rule of their own: the SSNR entries, and the block
+// types DB, PB, FB, SB (30..33).
+inline constexpr uint16_t kXrefSsnr = 27;
+inline constexpr uint16_t kXrefFirstBlockArea = 30;
+inline constexpr uint16_t kXrefLastBlockArea = 33;
+// The area of a KF constant, whose operand word is signed.
+inline constexpr uint16_t kXrefKfArea = 232;
+
+// One area index: the area code it selects (the code word AND 0xFC; for the
+// block indexes the area nibble of the block statements), the name above
+// its table and the operand kind that the range dialogs map to it (-1 none).
+struct CrossRefArea {
+    uint16_t code;
+    const char* name;
+    int16_t operandKind;
+};
+// The area of index 1..33, nullptr for 0, 28, 29 and beyond 33.
+const CrossRefArea* crossRefArea(uint16_t index);
+// The area index of an operand kind, 0 when no index has it.
+uint16_t crossRefAreaOfKind(uint16_t operandKind);
+
+// The instruction class table: per class 0..131 the group of the
+// "Instructions groups" menu (1..10) and the usage byte: 0x10 S, 0x20 L,
+// 0x40 T, the value 0x01 alone A, and a kind in the low four bits (0 operand,
+// 1 query, 2 set or reset with the time base in the high byte, 3 segment
+// statement, 4 "A", 5 "CAL", 6 "CALC", 8 parameter statement).
+struct InstructionClassEntry {
+    uint8_t group;
+    uint8_t usage;
+};
+inline constexpr int kXrefClassCount = 132;
+// The entry of a class; classes outside 0..131 give {10, 0}.
+InstructionClassEntry instructionClassEntry(int cls);
+inline constexpr uint8_t kClassUsageS = 0x10;
+inline constexpr uint8_t kClassUsageL = 0x20;
+inline constexpr uint8_t kClassUsageT = 0x40;
+inline constexpr uint8_t kClassUsageA = 0x01;  // the whole byte, not a bit
+
+// The value of an operand word in the order of its area: signed for KF
+// constants, unsigned for every other area.
+int32_t crossRefValue(uint16_t area, uint16_t operand);
+// The one order of items: area, operand value, block word, statement index;
+// negative, 0 or positive.  Sorts, range tests and the dialog use it.
+int compareCrossRefItems(const CrossRefItem& a, const CrossRefItem& b);
+inline bool crossRefItemLess(const CrossRefItem& a, const CrossRefItem& b) {
+    return compareCrossRefItems(a, b) < 0;
+}
+
+// Whether the statement with code word `codeWord`, operand word `operand`
+// and statement kind `statementKind` (0 ordinary, else a parameter
+// statement) is listed for the request's selection, range and class mask.
+// `area` is the use's area: the code word AND 0xFC, 72 for an indirect
+// operand.  SSNR entries are chosen by the scan itself: never here.
+bool selectReference(const CrossRefRequest& request, uint16_t codeWord, uint16_t operand, uint16_t area,
+                     uint16_t statementKind);

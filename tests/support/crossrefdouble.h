@@ -31,7 +31,7 @@ public:
         uint16_t flags;
         uint16_t kind;
         uint16_t first;
-        uint16_t count;
+        uint32_t count;
         int32_t rangeStart;
         int32_t rangeEnd;
     };

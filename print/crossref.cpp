@@ -1,0 +1,194 @@
+// The cross-reference service's core: the area indexes, the instruction
+// class table, the order of items and the choice of the uses a run lists.
+#include "print/crossref.h"
+
+#include <array>
+#include <cstddef>
+
+#include "lang/classes.h"
+
+namespace {
+
+// Area indexes 1..33; 28 and 29 are given to no area (code 0).
+constexpr std::array<CrossRefArea, 34> kAreas = {{
+    {0, nullptr, -1},
+    {32, "Input", 7},
+    {36, "Input byte", 8},
+    {40, "Input Word", 9},
+    {48, "Output", 0},
+    {52, "Output byte", 1},
+    {56, "Output Word", 2},
+    {64, "Flag", 17},
+    {68, "Flag byte", 18},
+    {72, "Flag Word", 19},
+    {112, "Timer", 24},
+    {120, "Timer Word", 26},
+    {128, "Counter", 28},
+    {136, "Counter Word", 29},
+    {100, "Periphery byte", 36},
+    {104, "Periphery Word", 22},
+    {24, "Free address space", 27},
+    {88, "Data Word", 6},
+    {84, "Data Right", 5},
+    {148, "Data Left", 4},
+    {112, "Timer", 25},
+    {168, "KY constants", 16},
+    {184, "KC constants", 12},
+    {200, "KH constants", 14},
+    {216, "KM constants", 15},
+    {228, "KB constants", 11},
+    {232, "KF constants", 13},
+    {27, "SSNR", -1},
+    {0, nullptr, -1},
+    {0, nullptr, -1},
+    {16, "D-Block", 3},
+    {48, "P-Block", 35},
+    {64, "F-Block", 10},
+    {80, "S-Block", 23},
+}};
+
+// Group and usage byte of the classes 0..131.
+constexpr std::array<InstructionClassEntry, kXrefClassCount> kClassTable = {{
+    {10, 0x00}, {1, 0x01}, {1, 0x00}, {1, 0x01}, {1, 0x01}, {1, 0x01},  // 0-5
+    {1, 0x01}, {1, 0x01}, {1, 0x00}, {1, 0x00}, {1, 0x10}, {3, 0x00},  // 6-11
+    {1, 0x10}, {2, 0x12}, {2, 0x12}, {2, 0x12}, {2, 0x12}, {2, 0x12},  // 12-17
+    {2, 0x10}, {2, 0x10}, {1, 0x10}, {1, 0x10}, {10, 0x00}, {10, 0x00},  // 18-23
+    {10, 0x00}, {1, 0x00}, {1, 0x00}, {1, 0x00}, {1, 0x00}, {10, 0x00},  // 24-29
+    {5, 0x20}, {5, 0x20}, {5, 0x20}, {5, 0x20}, {10, 0x00}, {10, 0x00},  // 30-35
+    {10, 0x00}, {10, 0x00}, {10, 0x00}, {10, 0x00}, {4, 0x20}, {4, 0x20},  // 36-41
+    {4, 0x20}, {4, 0x20}, {4, 0x20}, {4, 0x20}, {10, 0x00}, {10, 0x00},  // 42-47
+    {10, 0x00}, {10, 0x00}, {7, 0x00}, {7, 0x00}, {7, 0x00}, {7, 0x00},  // 48-53
+    {7, 0x00}, {7, 0x00}, {7, 0x00}, {5, 0x40}, {5, 0x40}, {7, 0x00},  // 54-59
+    {7, 0x00}, {7, 0x00}, {7, 0x00}, {7, 0x00}, {7, 0x00}, {10, 0x20},  // 60-65
+    {10, 0x20}, {10, 0x00}, {10, 0x00}, {5, 0x00}, {5, 0x00}, {9, 0x44},  // 66-71
+    {9, 0x15}, {9, 0x26}, {9, 0x00}, {9, 0x00}, {9, 0x00}, {9, 0x00},  // 72-77
+    {10, 0x00}, {10, 0x00}, {8, 0x00}, {8, 0x00}, {8, 0x00}, {8, 0x00},  // 78-83
+    {8, 0x00}, {8, 0x00}, {3, 0x20}, {6, 0x20}, {6, 0x20}, {6, 0x20},  // 84-89
+    {3, 0x40}, {9, 0x00}, {9, 0x00}, {9, 0x00}, {9, 0x00}, {9, 0x00},  // 90-95
+    {10, 0x00}, {10, 0x00}, {10, 0x00}, {10, 0x00}, {9, 0x00}, {3, 0x00},  // 96-101
+    {10, 0x00}, {10, 0x00}, {10, 0x00}, {10, 0x00}, {10, 0x00}, {10, 0x00},  // 102-107
+    {10, 0x00}, {10, 0x00}, {10, 0x00}, {10, 0x00}, {10, 0x00}, {10, 0x00},  // 108-113
+    {10, 0x00}, {10, 0x00}, {10, 0x00}, {10, 0x00}, {10, 0x00}, {10, 0x00},  // 114-119
+    {10, 0x03}, {10, 0x00}, {10, 0x00}, {10, 0x00}, {10, 0x00}, {10, 0x00},  // 120-125
+    {10, 0x00}, {10, 0x00}, {10, 0x00}, {10, 0x00}, {10, 0x08}, {10, 0x08},  // 126-131
+
+}};
+
+// Code words (AND 0xFC00) that never name a use, and those of the block
+// statements ("A" and "CAL"/"CALC").
+bool neverListed(uint16_t code) {
+    const uint16_t op = code & 0xFC00;
+    return op == 0xF800 || op == 0x7C00 || op == 0xD400 || op == 0xD800;
+}
+bool blockStatement(uint16_t code) {
+    const uint16_t op = code & 0xFC00;
+    return op == 0xE000 || op == 0xEC00;
+}
+
+// first <= value < first + count in 32 bits, or the one value or the whole
+// area by the named counts.
+bool inRange(int32_t value, int32_t first, uint32_t count) {
+    if (count == kCrossRefWholeArea) return true;
+    if (count == kCrossRefOneValue) return value == first;
+    return value >= first && static_cast<int64_t>(value) < static_cast<int64_t>(first) + count;
+}
+
+// Rule of an area index 1..27: uses of its own area in the range and, for a
+// range over inputs, outputs or flags, the uses of the other sizes of that
+// area that overlap it.
+bool areaSelects(uint16_t index, uint16_t first, uint32_t count, uint16_t area, uint16_t operand) {
+    const CrossRefArea* own = crossRefArea(index);
+    if (own == nullptr) return false;
+    if (area == own->code) {
+        if ((own->code & 0xF0) == 0x70) return inRange(operand & 0xFF, first & 0xFF, count);
+        return inRange(crossRefValue(area, operand), crossRefValue(area, first), count);
+    }
+    if (index > 9 || count == kCrossRefOneValue || count == kCrossRefWholeArea) return false;
+    const uint16_t base = static_cast<uint16_t>(index - (index - 1) % 3);  // the bit area
+    int32_t from;
+    if (area == kAreas[base].code) {
+        from = first;
+    } else if (area == kAreas[base + 1].code) {
+        from = first & 0xFFF8;
+    } else if (area == kAreas[base + 2].code) {
+        from = first & 0xFFF0;
+        if ((first & 31) >= 16 && (first & 31) <= 23) from -= 8;
+    } else {
+        return false;
+    }
+    return operand >= from && static_cast<int64_t>(operand) < static_cast<int64_t>(first) + count;
+}
+
+}  // namespace
+
+const CrossRefArea* crossRefArea(uint16_t index) {
+    if (index >= kAreas.size() || kAreas[index].name == nullptr) return nullptr;
+    return &kAreas[index];
+}
+
+uint16_t crossRefAreaOfKind(uint16_t operandKind) {
+    for (uint16_t i = 1; i < kAreas.size(); ++i)
+        if (kAreas[i].name != nullptr && kAreas[i].operandKind == static_cast<int16_t>(operandKind)) return i;
+    return 0;
+}
+
+InstructionClassEntry instructionClassEntry(int cls) {
+    if (cls < 0 || cls >= kXrefClassCount) return {10, 0};
+    return kClassTable[static_cast<std::size_t>(cls)];
+}
+
+int32_t crossRefValue(uint16_t area, uint16_t operand) {
+    if (area == kXrefKfArea) return static_cast<int16_t>(operand);
+    return operand;
+}
+
+int compareCrossRefItems(const CrossRefItem& a, const CrossRefItem& b) {
+    if (a.area != b.area) return a.area < b.area ? -1 : 1;
+    const int32_t va = crossRefValue(a.area, a.operand);
+    const int32_t vb = crossRefValue(b.area, b.operand);
+    if (va != vb) return va < vb ? -1 : 1;
+    if (a.block != b.block) return a.block < b.block ? -1 : 1;
+    if (a.statement != b.statement) return a.statement < b.statement ? -1 : 1;
+    return 0;
+}
+
+bool selectReference(const CrossRefRequest& request, uint16_t codeWord, uint16_t operand, uint16_t area,
+                     uint16_t statementKind) {
+    const uint16_t s = request.selection;
+    const bool ordinary = statementKind == 0;
+    if (ordinary && neverListed(codeWord)) return false;
+    const int cls = ordinary ? classifyInstruction(codeWord) : 130;
+
+    if (s == kXrefInstructions) {
+        const int marked = cls > 120 ? 120 : cls;
+        return (request.classMask[marked / 16] >> (marked % 16) & 1) != 0;
+    }
+    if (s == kXrefIndirect) {
+        // An indirect use names its pointer, as the scan marks it: an
+        // operand of a query or change with the indirect bit ("NOP" 1 is
+        // all bits and no operand).
+        const int kind = instructionClassEntry(cls).usage & 0x0F;
+        if (!ordinary || kind > 2 || (codeWord & 0x100) == 0 || codeWord == 0xFFFF) return false;
+    }
+
+    const uint16_t nibble = area & 0xF0;
+    if (ordinary && blockStatement(codeWord)) {
+        const uint16_t number = operand & 0x7FF;
+        if ((nibble != 0x10 && nibble != 0x30 && nibble != 0x40 && nibble != 0x50) || number > 255) return false;
+        if (s == kXrefAllBlocks || s == kXrefIndirect) return true;
+        if (s < kXrefFirstBlockArea || s > kXrefLastBlockArea) return false;
+        return nibble == kAreas[s].code && inRange(number, request.firstOperand & 0x7FF, request.count);
+    }
+    const bool blockSelection = s >= kXrefFirstBlockArea && s <= kXrefLastBlockArea;
+    if (nibble >= 0x10 && nibble <= 0x90) {
+        if (blockSelection || s == kXrefAllBlocks || s == kXrefAllConstants) return false;
+        if (s == kXrefAllOperands || s == kXrefIndirect) return true;
+        return s < kXrefFirstBlockArea && areaSelects(s, request.firstOperand, request.count, area, operand);
+    }
+    if (nibble >= 0xA0 && nibble <= 0xE0) {
+        if (s == kXrefAllConstants) return true;
+        return s < kXrefFirstBlockArea && areaSelects(s, request.firstOperand, request.count, area, operand);
+    }
+    if (nibble == 0xF0) return s == kXrefFirstBlockArea || s == kXrefAllBlocks || s == kXrefIndirect;
+    return false;
+}
