@@ -2,10 +2,16 @@
 // class table, the order of items and the choice of the uses a run lists.
 #include "print/crossref.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string>
 
 #include "lang/classes.h"
+#include "platform/files.h"
+#include "print/messages.h"
+#include "shell/messages.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -191,4 +197,158 @@ bool selectReference(const CrossRefRequest& request, uint16_t codeWord, uint16_t
     }
     if (nibble == 0xF0) return s == kXrefFirstBlockArea || s == kXrefAllBlocks || s == kXrefIndirect;
     return false;
+}
+
+// --- The work files ----------------------------------------------------------
+
+namespace {
+
+// Items coded per read or write of the work file.
+constexpr int32_t kItemsPerPiece = 455;
+
+void putWord(uint8_t* at, uint16_t w) {
+    at[0] = static_cast<uint8_t>(w & 0xFF);
+    at[1] = static_cast<uint8_t>(w >> 8);
+}
+uint16_t getWord(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
+
+bool placeAt(int32_t file, int32_t at) {
+    const int64_t offset = static_cast<int64_t>(at) * kCrossRefItemBytes;
+    return plat::fileSeek(file, offset, 0) == offset;
+}
+
+}  // namespace
+
+void encodeCrossRefItem(const CrossRefItem& item, uint8_t* bytes) {
+    putWord(bytes, item.area);
+    putWord(bytes + 2, item.operand);
+    putWord(bytes + 4, item.block);
+    putWord(bytes + 6, item.classAndSegment);
+    putWord(bytes + 8, item.statement);
+    putWord(bytes + 10, item.usage);
+}
+
+CrossRefItem decodeCrossRefItem(const uint8_t* bytes) {
+    return CrossRefItem{getWord(bytes),     getWord(bytes + 2), getWord(bytes + 4),
+                        getWord(bytes + 6), getWord(bytes + 8), getWord(bytes + 10)};
+}
+
+bool readCrossRefItems(int32_t file, int32_t at, CrossRefItem* items, int32_t n, LargeBufferReader read) {
+    if (n <= 0) return true;
+    if (!placeAt(file, at)) return false;
+    uint8_t bytes[kItemsPerPiece * kCrossRefItemBytes];
+    for (int32_t done = 0; done < n;) {
+        const int32_t piece = std::min(n - done, kItemsPerPiece);
+        const auto count = static_cast<uint16_t>(piece * kCrossRefItemBytes);
+        if (readLargeBuffer(file, bytes, count, read) != count) return false;
+        for (int32_t i = 0; i < piece; ++i) items[done + i] = decodeCrossRefItem(bytes + i * kCrossRefItemBytes);
+        done += piece;
+    }
+    return true;
+}
+
+bool writeCrossRefItems(int32_t file, int32_t at, const CrossRefItem* items, int32_t n, LargeBufferWriter write) {
+    if (n <= 0) return true;
+    if (!placeAt(file, at)) return false;
+    uint8_t bytes[kItemsPerPiece * kCrossRefItemBytes];
+    for (int32_t done = 0; done < n;) {
+        const int32_t piece = std::min(n - done, kItemsPerPiece);
+        for (int32_t i = 0; i < piece; ++i) encodeCrossRefItem(items[done + i], bytes + i * kCrossRefItemBytes);
+        const auto count = static_cast<uint16_t>(piece * kCrossRefItemBytes);
+        if (writeLargeBuffer(file, bytes, count, write) != count) return false;
+        done += piece;
+    }
+    return true;
+}
+
+namespace {
+
+// How a sort ended: done, or by a short read or write of the work file.
+enum class SortEnd { Done, ReadFailed, WriteFailed };
+
+// Sorts the file's `total` items with the window proper (storage + 1, at
+// least two items).  A file that does not fit is cut into chunks of half
+// the window; chunk i meets every later chunk j once in the two halves,
+// keeps the smaller part and gives the larger back to j, so that after its
+// last j chunk i holds the smallest items left, in order.  Message 559
+// counts those n(n-1)/2 steps down.
+SortEnd sortWholeFile(CrossRefRequest& r, int32_t total, LargeBufferReader read, LargeBufferWriter write) {
+    CrossRefItem* window = r.windowStorage + 1;
+    const int32_t capacity = r.capacity;
+    if (total <= capacity) {
+        if (!readCrossRefItems(r.workFile, 0, window, total, read)) return SortEnd::ReadFailed;
+        std::sort(window, window + total, crossRefItemLess);
+        return writeCrossRefItems(r.workFile, 0, window, total, write) ? SortEnd::Done : SortEnd::WriteFailed;
+    }
+    const int32_t half = capacity / 2;
+    const int32_t chunks = (total + half - 1) / half;
+    const auto chunkSize = [&](int32_t c) { return std::min(half, total - c * half); };
+    int64_t stepsLeft = static_cast<int64_t>(chunks) * (chunks - 1) / 2;
+    for (int32_t i = 0; i + 1 < chunks; ++i) {
+        if (!readCrossRefItems(r.workFile, i * half, window, half, read)) return SortEnd::ReadFailed;
+        for (int32_t j = i + 1; j < chunks; ++j) {
+            const std::string left = std::to_string(stepsLeft);
+            showMessage(kMsgTemporaryPrompt, msg::kSortingCrossReferences, left.c_str());
+            const int32_t upper = chunkSize(j);
+            SortEnd end = SortEnd::Done;
+            if (!readCrossRefItems(r.workFile, j * half, window + half, upper, read)) {
+                end = SortEnd::ReadFailed;
+            } else {
+                std::sort(window, window + half + upper, crossRefItemLess);
+                if (!writeCrossRefItems(r.workFile, j * half, window + half, upper, write)) end = SortEnd::WriteFailed;
+            }
+            closeTemporaryPrompt();
+            if (end != SortEnd::Done) return end;
+            --stepsLeft;
+        }
+        if (!writeCrossRefItems(r.workFile, i * half, window, half, write)) return SortEnd::WriteFailed;
+    }
+    return SortEnd::Done;
+}
+
+}  // namespace
+
+bool sortCrossRefFile(CrossRefRequest& r, LargeBufferReader read, LargeBufferWriter write) {
+    const bool rewiring = (r.requestFlags & (kCrossRefShow | kCrossRefReload)) != 0;
+    const char* name = rewiring ? kRewiringWorkFile : kDocumentationWorkFile;
+    if (r.windowStorage == nullptr || r.capacity < 2 || r.workFile < 0) {
+        r.windowItems = 0;
+        return false;
+    }
+    const auto fail = [&](SortEnd how) {
+        // Nothing of a half-sorted file is shown.
+        r.windowItems = 0;
+        r.windowFirst = 0;
+        r.windowEnd = 0;
+        showMessage(kMsgLine, how == SortEnd::ReadFailed ? msg::kFileDamaged : msg::kFileNotWritten, name);
+        return false;
+    };
+
+    if ((r.requestFlags & kCrossRefWindowChanged) != 0) {
+        if (!writeCrossRefItems(r.workFile, r.windowFirst, r.windowStorage + 1, r.windowEnd - r.windowFirst, write))
+            return fail(SortEnd::WriteFailed);
+        r.requestFlags = static_cast<uint16_t>(r.requestFlags & ~kCrossRefWindowChanged);
+    }
+
+    const int64_t size = plat::fileSize(r.workFile);
+    if (size < 0) return fail(SortEnd::ReadFailed);
+    const auto total = static_cast<int32_t>(size / kCrossRefItemBytes);
+    int32_t first = 0;
+    int32_t end = total;
+    if (rewiring) {
+        first = std::clamp(r.rangeStart, 0, total);
+        end = std::clamp(r.rangeEnd, first, total);
+    } else {
+        const SortEnd sorted = sortWholeFile(r, total, read, write);
+        if (sorted != SortEnd::Done) return fail(sorted);
+    }
+
+    const int32_t n = std::min<int32_t>(end - first, r.capacity);
+    if (!readCrossRefItems(r.workFile, first, r.windowStorage + 1, n, read)) return fail(SortEnd::ReadFailed);
+    r.windowFirst = first;
+    r.windowEnd = first + n;
+    r.windowItems = static_cast<uint16_t>(n);
+    r.windowStorage[0] = n > 0 ? r.windowStorage[1] : CrossRefItem{};
+    r.windowStorage[0].area = 0xFFFF;
+    return true;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "shell/sharedstate.h"
+
 struct BlockContext;
 struct SessionRecord;
 
@@ -49,6 +51,8 @@ inline constexpr uint16_t kCrossRefOpenOnly = 0x7FF0;
 inline constexpr uint16_t kCrossRefFinished = 0x7FFF;
 // The rewiring's work file in the program directory.
 inline constexpr const char* kRewiringWorkFile = "QULI.TMP";
+// The documentation's work file in the program directory.
+inline constexpr const char* kDocumentationWorkFile = "QULIK31.TMP";
 
 // `count` of a request: exactly the value `firstOperand`, or every value of
 // the area.  A range of values counts at least one step and at most 0x10000
@@ -167,3 +171,37 @@ inline bool crossRefItemLess(const CrossRefItem& a, const CrossRefItem& b) {
 // operand.  SSNR entries are chosen by the scan itself: never here.
 bool selectReference(const CrossRefRequest& request, uint16_t codeWord, uint16_t operand, uint16_t area,
                      uint16_t statementKind);
+
+// --- The work files ---------------------------------------------------------
+//
+// A work file holds items one after another, no header, each as 12 bytes:
+//   bytes 0-1 area, 2-3 operand, 4-5 block, 6-7 class and segment,
+//   8-9 statement, 10-11 usage; every word little-endian.
+
+void encodeCrossRefItem(const CrossRefItem& item, uint8_t* bytes);
+CrossRefItem decodeCrossRefItem(const uint8_t* bytes);
+
+// Reads `n` items from the item index `at` of the file: false when the file
+// cannot be placed there or gives fewer bytes.  `read` replaces
+// plat::fileRead (nullptr: that).
+bool readCrossRefItems(int32_t file, int32_t at, CrossRefItem* items, int32_t n,
+                       LargeBufferReader read = nullptr);
+// Writes `n` items at the item index `at`: false when any byte is missing.
+bool writeCrossRefItems(int32_t file, int32_t at, const CrossRefItem* items, int32_t n,
+                        LargeBufferWriter write = nullptr);
+
+// Sorts the work file and reads its first window.  A changed window
+// (kCrossRefWindowChanged) goes back to its place in the file first.  For
+// the documentation (neither kCrossRefShow nor kCrossRefReload) the whole
+// file is put in the order of compareCrossRefItems: in the window when it
+// fits, else in chunks of half the window, each pair of chunks once, with
+// the steps left shown as message 559; then the window is read from the
+// start.  For the rewiring nothing is sorted and the window is read from
+// `rangeStart`, up to `rangeEnd`.  The previous-item slot holds the first
+// item with area 0xFFFF.  The window must hold at least two items.
+// A short read ends with message 318, a short write with 319, each with
+// the work file's name; the window then holds no item and the result is
+// false, so that nothing of a half-sorted file is shown.  `read` and
+// `write` replace plat::fileRead and plat::fileWrite (nullptr: those).
+bool sortCrossRefFile(CrossRefRequest& request, LargeBufferReader read = nullptr,
+                      LargeBufferWriter write = nullptr);

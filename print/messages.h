@@ -75,6 +75,10 @@ inline constexpr uint16_t kDigitsHere = 394;
 // A character that a printer file name does not take.
 inline constexpr uint16_t kPrinterNameCharacters = 395;
 
+// The cross-reference list.
+// Temporary prompt while the work file is sorted: the steps left.
+inline constexpr uint16_t kSortingCrossReferences = 559;
+
 inline constexpr uint16_t kDocMessages[] = {
     kPrinting,
     kPrintFileExists,
@@ -115,6 +119,7 @@ inline constexpr uint16_t kDocMessages[] = {
     kPrinterFileNotSaved,
     kDigitsHere,
     kPrinterNameCharacters,
+    kSortingCrossReferences,
 };
 
 }  // namespace msg
