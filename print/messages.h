@@ -75,6 +75,11 @@ inline constexpr uint16_t kDigitsHere = 394;
 // A character that a printer file name does not take.
 inline constexpr uint16_t kPrinterNameCharacters = 395;
 
+// The cross-reference list.
+// The last value of a range is of another kind than the first or below it
+// (the text is the argument).
+inline constexpr uint16_t kXrefRangeRefused = 55;
+
 inline constexpr uint16_t kDocMessages[] = {
     kPrinting,
     kPrintFileExists,
@@ -115,6 +120,7 @@ inline constexpr uint16_t kDocMessages[] = {
     kPrinterFileNotSaved,
     kDigitsHere,
     kPrinterNameCharacters,
+    kXrefRangeRefused,
 };
 
 }  // namespace msg
