@@ -78,6 +78,9 @@ inline constexpr uint16_t kPrinterNameCharacters = 395;
 // The cross-reference list.
 // Temporary prompt while the work file is sorted: the steps left.
 inline constexpr uint16_t kSortingCrossReferences = 559;
+// The last value of a range is of another kind than the first or below it
+// (the text is the argument).
+inline constexpr uint16_t kXrefRangeRefused = 55;
 
 inline constexpr uint16_t kDocMessages[] = {
     kPrinting,
@@ -120,6 +123,7 @@ inline constexpr uint16_t kDocMessages[] = {
     kDigitsHere,
     kPrinterNameCharacters,
     kSortingCrossReferences,
+    kXrefRangeRefused,
 };
 
 }  // namespace msg
