@@ -130,16 +130,7 @@ struct SavedFile {
     std::vector<uint8_t> data;
 };
 
-// The whole of an existing file into `content`; false when it cannot be
-// read to its end.
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& content) {
-    plat::OpenFile file(plat::fileOpen(path, plat::kOpenRead));
-    if (!file.isOpen()) return false;
-    const int64_t size = plat::fileSize(file.handle());
-    if (size < 0) return false;
-    content.resize(static_cast<size_t>(size));
-    return plat::readExactly(file.handle(), content.data(), content.size());
-}
+using plat::readWholeFile;
 
 // Replaces the files as one set: every new file is written whole beside
 // its old one first, and only when all of them are written do they take

@@ -264,6 +264,21 @@ bool readExactly(int handle, void* buffer, std::size_t count) {
     return true;
 }
 
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& content) {
+    content.clear();
+    if (path.empty()) return false;
+    const int handle = fileOpen(path, kOpenRead);
+    if (handle < 0) return false;
+    const int64_t size = fileSize(handle);
+    bool whole = size >= 0;
+    if (whole && size > 0) {
+        content.resize(static_cast<std::size_t>(size));
+        whole = readExactly(handle, content.data(), content.size());
+    }
+    fileClose(handle);
+    return whole;
+}
+
 bool fileClose(int handle) {
     // Linux releases the descriptor even when close() reports an error, so
     // it is never retried.

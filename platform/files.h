@@ -76,6 +76,9 @@ bool fileClose(int handle);
 // Reads count bytes, going on after short reads: false when the file ends
 // first or a read fails.
 bool readExactly(int handle, void* buffer, std::size_t count);
+// The whole of a file into `content`: false when it cannot be opened or
+// read to its end (content then holds no reliable bytes).
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& content);
 
 // A file handle that is closed when it goes out of scope (or before, by
 // close()).  An invalid handle (-1) is held as well: isOpen() tells.

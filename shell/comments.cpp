@@ -110,21 +110,7 @@ void readCommentText(int handle, uint32_t at, char*& text, uint32_t& size) {
     }
 }
 
-// Reads a whole file; false when it cannot be opened or read.
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& content) {
-    plat::OpenFile file(plat::fileOpen(path, plat::kOpenRead));
-    if (!file.isOpen()) return false;
-    const int64_t size = plat::fileSize(file.handle());
-    if (size < 0) return false;
-    content.resize(static_cast<size_t>(size));
-    size_t done = 0;
-    while (done < content.size()) {
-        const int n = plat::fileRead(file.handle(), content.data() + done, content.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
+using plat::readWholeFile;
 
 void putDigits(char* out, uint16_t value) {
     char text[8];

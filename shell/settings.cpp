@@ -579,21 +579,7 @@ bool programSettingsDamaged(const uint8_t* file, std::size_t size, uint16_t kind
 
 namespace {
 
-// The whole file: false when it cannot be opened or read to its end.
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& content) {
-    content.clear();
-    if (path.empty()) return false;
-    const int handle = plat::fileOpen(path, plat::kOpenRead);
-    if (handle < 0) return false;
-    const int64_t size = plat::fileSize(handle);
-    bool whole = size >= 0;
-    if (whole && size > 0) {
-        content.resize(static_cast<std::size_t>(size));
-        whole = plat::readExactly(handle, content.data(), content.size());
-    }
-    plat::fileClose(handle);
-    return whole;
-}
+using plat::readWholeFile;
 
 std::string fileNameOf(const std::string& path) {
     const size_t cut = path.rfind('/');
