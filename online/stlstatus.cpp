@@ -18,6 +18,7 @@
 #include "link/link.h"
 #include "online/messages.h"
 #include "online/online.h"
+#include "shell/ownedcontext.h"
 #include "shell/shell.h"
 #include "ui/messages.h"
 #include "ui/popupmenu.h"
@@ -575,34 +576,10 @@ bool equalsItsFile(const BlockContext& context, const SessionRecord& session) {
 // lines stay as they are.
 struct RelinkBuffers {
     std::vector<uint32_t> area = std::vector<uint32_t>((kLinkedProgramAreaBytes + 3) / 4, 0);
-    std::vector<uint8_t> workArea = std::vector<uint8_t>(kWorkAreaBytes, 0);
-    std::vector<Statement> image = std::vector<Statement>(kImageUnits);
-    std::vector<char> texts = std::vector<char>(std::size_t{kStatementSlots} * 16, 0);
-    std::vector<char> labelNames = std::vector<char>(std::size_t{kLabelSlots} * 16, 0);
-    std::vector<uint16_t> labelNumbers = std::vector<uint16_t>(kLabelSlots, 0);
-    std::vector<uint16_t> operandWords = std::vector<uint16_t>(kAllocationSlots, 0);
-    std::vector<int16_t> longTextIndex = std::vector<int16_t>(kAllocationSlots, -1);
-    std::vector<uint16_t> sectionTable = std::vector<uint16_t>(kSectionTableWords, 0);
-    std::vector<char> fields = std::vector<char>(std::size_t{kStatementSlots} * 5, 0);
-    std::vector<uint8_t> kinds = std::vector<uint8_t>(std::size_t{kStatementSlots} * 4, 0);
-    BlockContext context;
-    EditorTables tables;
+    OwnedBlockContext side;
     LinkedProgramReader reader;
 
     RelinkBuffers() {
-        context.workArea = reinterpret_cast<char(*)[16]>(workArea.data());
-        context.image = image.data();
-        context.statementTexts = reinterpret_cast<char(*)[16]>(texts.data());
-        context.labelNames = reinterpret_cast<char(*)[16]>(labelNames.data());
-        context.labelNumbers = labelNumbers.data();
-        context.labelNumbers[0] = kLabelEndMark;
-        context.operandWords = operandWords.data();
-        context.longTextIndex = longTextIndex.data();
-        context.longTextFile = -1;
-        context.markedSegment = -1;
-        context.sectionTable = sectionTable.data();
-        context.statementFields = reinterpret_cast<char(*)[5]>(fields.data());
-        context.statementKinds = reinterpret_cast<uint8_t(*)[4]>(kinds.data());
         auto* bytes = reinterpret_cast<uint8_t*>(area.data());
         reader.window = bytes;
         reader.blockIndex = area.data() + kReaderWindowBytes / 4;
@@ -610,8 +587,8 @@ struct RelinkBuffers {
         reader.path = reinterpret_cast<char*>(reader.blockImage + kReaderImageBytes);
         reader.fileName = reader.path + kReaderPathBytes;
         reader.blockName = reader.fileName + kReaderNameBytes;
-        reader.linkContext = &context;
-        reader.linkTables = &tables;
+        reader.linkContext = &side.context;
+        reader.linkTables = &side.tables;
     }
 };
 

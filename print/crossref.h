@@ -95,6 +95,9 @@ struct CrossRefRequest {
     int16_t printLine = 0;
     uint16_t capacity = 0;          // items the window can hold
     uint16_t capacityWords = 0;     // 11 per item
+    // The window storage was allocated by allocCrossRefWindow (and is freed
+    // by freeCrossRefWindow); a window the caller gives stays the caller's.
+    bool ownsWindow = false;
 };
 
 // The rewiring's entry: opens the work file (kind kCrossRefOpenOnly),
@@ -104,9 +107,8 @@ struct CrossRefRequest {
 // when done, 0 on failure.  Runs the function of g_crossRefStandIn.
 uint16_t showCrossReferenceForRewiring(CrossRefRequest& request);
 
-// Until the cross-reference list is built, the rewiring's entry runs this
-// function, which tests replace by one that serves their own items.  The
-// default answers 0 as a service that finds nothing.
+// The rewiring's entry runs this function: the real service by default;
+// tests replace it by one that serves their own items.
 extern uint16_t (*g_crossRefStandIn)(CrossRefRequest& request);
 
 // Selections of a run besides the area indexes 1..33: every operand, every
@@ -205,3 +207,38 @@ bool writeCrossRefItems(int32_t file, int32_t at, const CrossRefItem* items, int
 // `write` replace plat::fileRead and plat::fileWrite (nullptr: those).
 bool sortCrossRefFile(CrossRefRequest& request, LargeBufferReader read = nullptr,
                       LargeBufferWriter write = nullptr);
+
+// --- Collecting ---------------------------------------------------------------
+
+// Allocates the item window of a run: 5460 items (65520 bytes), halved up
+// to 8 times when memory is short; the first slot holds the item before
+// the window.  Without memory message 900 and false.
+bool allocCrossRefWindow(CrossRefRequest& request);
+// Frees a window that allocCrossRefWindow allocated; leaves a given one.
+void freeCrossRefWindow(CrossRefRequest& request);
+
+// Scans the block in `block` (read alone, with its statement kinds) for the
+// request's selection and puts one item per kept use into `items` (room for
+// 521).  The block word of the items is left 0.  Result: the number of items
+// plus 0x4000, or 0 when the scan fails (a segment number above 66).
+uint16_t scanBlockReferences(CrossRefRequest& request, const BlockContext& block, CrossRefItem* items);
+
+// Collects the uses of the request's selection in the project's code
+// blocks (OB, FB, PB, SB, each type in ascending numbers) and appends them
+// to the work file, each block's items in the order of
+// compareCrossRefItems.  Blocks are read into a context of the collection's
+// own: the request's block context is not touched.  An assembler module is
+// skipped (state flag 0x2000); a block that cannot be read, or has more
+// than 66 segments, is reported and skipped.  False when the items could
+// not be written (message 319) or no memory was had (900).  `write`
+// replaces plat::fileWrite (nullptr: that).
+bool collectCrossReferences(CrossRefRequest& request, LargeBufferWriter write = nullptr);
+
+// --- Showing and printing -----------------------------------------------------
+
+// Shows the work file's items (the documentation: sorted first) in the list
+// window `window`; the rewiring: the items of its range, without sorting.
+// Result: 0 or 1 when left, or the main-menu command of an Alt hotkey.
+uint16_t displayCrossReference(uint16_t window, CrossRefRequest& request);
+// Prints the sorted work file through the printer-page window `window`.
+uint16_t printCrossReference(uint16_t window, CrossRefRequest& request);

@@ -3,11 +3,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "lang/codec.h"
 #include "lang/operand.h"
 #include "lang/operandfield.h"
+#include "platform/calltrace.h"
 #include "print/crossref.h"
+#include "print/print.h"
 #include "print/messages.h"
 #include "shell/mainloop.h"
 #include "ui/menubar.h"
@@ -202,3 +205,12 @@ uint16_t askCrossRefRange(CrossRefRequest& request, BlockContext& context, uint1
             return 1;
     }
 }
+
+// Nothing is collected, printed or shown yet.
+uint16_t showCrossReferenceList(BlockContext&, SessionRecord&, uint16_t code) {
+    plat::noteCall("showCrossReferenceList " + std::to_string(code));
+    return 0;
+}
+
+uint16_t displayCrossReference(uint16_t, CrossRefRequest&) { return 0; }
+uint16_t printCrossReference(uint16_t, CrossRefRequest&) { return 0; }

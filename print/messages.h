@@ -81,6 +81,12 @@ inline constexpr uint16_t kSortingCrossReferences = 559;
 // The last value of a range is of another kind than the first or below it
 // (the text is the argument).
 inline constexpr uint16_t kXrefRangeRefused = 55;
+// The work file of a cross-reference run cannot be created or written.
+inline constexpr uint16_t kWorkFileNotCreated = 313;
+// No use was found for the selection.
+inline constexpr uint16_t kNoCrossReferences = 378;
+// Assembler modules were skipped: what they hold is not listed.
+inline constexpr uint16_t kAssemblerModulesSkipped = 432;
 
 inline constexpr uint16_t kDocMessages[] = {
     kPrinting,
@@ -124,6 +130,9 @@ inline constexpr uint16_t kDocMessages[] = {
     kPrinterNameCharacters,
     kSortingCrossReferences,
     kXrefRangeRefused,
+    kWorkFileNotCreated,
+    kNoCrossReferences,
+    kAssemblerModulesSkipped,
 };
 
 }  // namespace msg

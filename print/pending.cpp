@@ -1,9 +1,8 @@
 // Placeholders of the documentation subsystem that is not built yet: the
-// program structure tree, the cross-reference list and the configuration
-// printout.  Each notes its call for tests and shows nothing.
+// program structure tree and the configuration printout.  Each notes its
+// call for tests and shows nothing.
 #include <string>
 
-#include "print/crossref.h"
 #include "print/print.h"
 #include "platform/calltrace.h"
 #include "ui/ui.h"
@@ -27,12 +26,6 @@ uint16_t showProgramStructure(uint16_t mode, uint8_t*, char*, uint16_t window, E
     return 0;
 }
 
-// Nothing is collected, printed or shown.
-uint16_t showCrossReferenceList(BlockContext&, SessionRecord&, uint16_t code) {
-    plat::noteCall("showCrossReferenceList " + std::to_string(code));
-    return 0;
-}
-
 // Nothing is printed; the job the menu started ends here, as the printout
 // ends it.
 uint16_t printConfigurationDocument(BlockContext&, SessionRecord&) {
@@ -40,21 +33,4 @@ uint16_t printConfigurationDocument(BlockContext&, SessionRecord&) {
     closeTemporaryPrompt();
     printEndOfJob();
     return 1;
-}
-
-// The cross-reference service for the rewiring of operands, with the seam
-// through which tests serve their own items.  Nothing is collected or
-// shown: 0, as for an operand that no block uses.
-namespace {
-uint16_t noCrossReferences(CrossRefRequest& request) {
-    plat::noteCall("showCrossReferenceForRewiring " + std::to_string(request.requestFlags) + " " +
-                   std::to_string(request.operandKind));
-    return 0;
-}
-}  // namespace
-
-uint16_t (*g_crossRefStandIn)(CrossRefRequest& request) = noCrossReferences;
-
-uint16_t showCrossReferenceForRewiring(CrossRefRequest& request) {
-    return g_crossRefStandIn(request);
 }
