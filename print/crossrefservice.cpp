@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/calltrace.h"
 #include "platform/files.h"
 #include "print/crossref.h"
 #include "print/messages.h"
@@ -130,6 +131,8 @@ bool showRange(CrossRefRequest& r) {
 // (kCrossRefReload) and show (kCrossRefShow) as the rewiring sends them;
 // kind kCrossRefFinished ends the run, the work file staying the caller's.
 uint16_t rewiringService(CrossRefRequest& r) {
+    plat::noteCall("showCrossReferenceForRewiring " + std::to_string(r.requestFlags) + " " +
+                   std::to_string(r.operandKind));
     const bool showOrReload = (r.requestFlags & (kCrossRefShow | kCrossRefReload)) != 0;
     if (r.workFile < 0) {
         if (showOrReload) return 0;
