@@ -496,7 +496,14 @@ uint16_t rewiringExecute(RewiringState& state) {
         char name[6] = {};
         formatBlockName(state.blockId, name);
         std::snprintf(session.lastBlockName, kLastBlockNameSize, "%s", name);
-        if (transferBlockFile(kTransferBlock | kTransferQuiet, context, session, name) != 1) {
+        // The tags move after the blocks: a block read must not empty the
+        // table in memory, as it does while the option "allocation table"
+        // is closed.
+        const uint16_t tableOpen = session.allocationTableOpen;
+        session.allocationTableOpen = 1;
+        const uint16_t read = transferBlockFile(kTransferBlock | kTransferQuiet, context, session, name);
+        session.allocationTableOpen = tableOpen;
+        if (read != 1) {
             failed = true;
             break;
         }

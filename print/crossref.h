@@ -230,8 +230,9 @@ uint16_t scanBlockReferences(CrossRefRequest& request, const BlockContext& block
 // own: the request's block context is not touched.  An assembler module is
 // skipped (state flag 0x2000); a block that cannot be read, or has more
 // than 66 segments, is reported and skipped.  False when the items could
-// not be written (message 319) or no memory was had (900).  `write`
-// replaces plat::fileWrite (nullptr: that).
+// not be written (message 319 with the work file's name: the rewiring's
+// when the request carries one of its flags) or no memory was had (900).
+// `write` replaces plat::fileWrite (nullptr: that).
 bool collectCrossReferences(CrossRefRequest& request, LargeBufferWriter write = nullptr);
 
 // --- Showing and printing -----------------------------------------------------

@@ -1,0 +1,188 @@
+// The cross-reference list of a whole project, "3, All operands ": the
+// uses of 255 generated blocks of 521 statements (and of a project with
+// all 1024 code block numbers) collected into the work file, then the work
+// file sorted through the item window in its chunks.  Reports the items,
+// the work file's bytes and the process's peak memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "benchsupport.h"
+#include "platform/files.h"
+#include "print/crossref.h"
+#include "shell/checkwords.h"
+#include "shell/records.h"
+#include "ui/runstate.h"
+
+namespace {
+
+constexpr uint16_t kFailSafeFlags = 0x94;
+constexpr int kHeaderUnits = 9;
+constexpr int kBlockUnits = 521;
+constexpr uint16_t kBlockEnd = 0xF400;
+
+// The statements of the generated blocks: the uses of inputs, outputs,
+// flag words, timers, constants and data blocks, each with an operand
+// that changes from statement to statement and block to block.
+void addStatement(std::vector<uint16_t>& words, int block, int n) {
+    const auto byte = static_cast<uint16_t>((block * 7 + n) % 128);
+    const auto bitNo = static_cast<uint16_t>(n % 8);
+    switch (n % 6) {
+    case 0: words.insert(words.end(), {0x1020, static_cast<uint16_t>(byte * 32 + bitNo)}); break;  // U E
+    case 1: words.insert(words.end(), {0x0830, static_cast<uint16_t>(byte * 32 + bitNo)}); break;  // = A
+    case 2: words.insert(words.end(), {0x0448, static_cast<uint16_t>(byte * 32)}); break;          // L MW
+    case 3: words.insert(words.end(), {0x04E8, static_cast<uint16_t>(n - 250)}); break;            // L KF
+    case 4: words.insert(words.end(), {0x1070, static_cast<uint16_t>(byte)}); break;               // U T
+    default: words.insert(words.end(), {0xE010, static_cast<uint16_t>(byte % 64)}); break;         // A DB
+    }
+}
+
+std::vector<uint8_t> blockFileBytes(uint16_t identity, int units) {
+    std::vector<uint16_t> words(2 * kHeaderUnits, 0);
+    words[0] = 0x5A5A;
+    words[1] = 0xA5A5;
+    words[2] = kFailSafeFlags;
+    words[3] = identity;
+    for (int n = 0; n < units - kHeaderUnits - 1; ++n) addStatement(words, identity & 0xFF, n);
+    words.insert(words.end(), {kBlockEnd, 0});
+    words[9] = static_cast<uint16_t>(words.size() / 2);
+    words[5] = 0;
+    words[5] = crcBlock(words.data(), words.size());
+    const char* header = "04A0    FS                      ";
+    std::vector<uint8_t> bytes(header, header + 32);
+    for (uint16_t w : words) {
+        bytes.push_back(static_cast<uint8_t>(w & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(w >> 8));
+    }
+    bytes.resize(bytes.size() + 16 * (words.size() / 2 - 2), 0);
+    return bytes;
+}
+
+int64_t peakKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The generated project: `blocks` program blocks of `units` units each,
+// OB, FB, PB and SB from number 0 on (PB 1 to 255 for the 255 blocks).
+class XrefProject {
+public:
+    XrefProject(int blocks, int units) {
+        setProgramDirectoryText(directory_.path().c_str());
+        project_ = directory_.openProject(session);
+        session.lastBlockName = blockName_;
+        session.versionWord = 0x04A0;
+        session.allocationTableOpen = 1;
+        g_programKind = 2;
+        g_headerUnits = 9;
+        g_headerBytes = 36;
+        buffers_.attach(context);
+        const char letters[] = {'P', 'O', 'F', 'S'};
+        const uint16_t types[] = {0x2000, 0x8000, 0x4000, 0x1000};
+        for (int b = 0; b < blocks; ++b) {
+            const int type = blocks <= 255 ? 0 : b / 256;
+            const int number = blocks <= 255 ? b + 1 : b % 256;
+            char name[32];
+            std::snprintf(name, sizeof name, "/%cB%03d.BIN", letters[type], number);
+            const std::vector<uint8_t> bytes = blockFileBytes(static_cast<uint16_t>(types[type] | number), units);
+            plat::replaceFile(project_ + name, std::span<const uint8_t>(bytes));
+        }
+        workFile_ = directory_.path() + "/" + kDocumentationWorkFile;
+    }
+
+    // A documentation run's request on a fresh work file.
+    bool open(CrossRefRequest& r) {
+        r = CrossRefRequest{};
+        r.context = &context;
+        r.session = &session;
+        r.selection = kXrefAllOperands;
+        r.count = kCrossRefWholeArea;
+        r.workFile = plat::fileOpen(workFile_, plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenTruncate);
+        return r.workFile >= 0;
+    }
+    static void close(CrossRefRequest& r) {
+        freeCrossRefWindow(r);
+        if (r.workFile >= 0) plat::fileClose(r.workFile);
+        r.workFile = -1;
+    }
+
+    BlockContext context;
+    SessionRecord session;
+
+private:
+    BenchScreen screen_{80, 25};
+    BenchDirectory directory_;
+    std::string project_;
+    std::string workFile_;
+    char blockName_[kLastBlockNameSize] = {};
+    BenchBlockBuffers buffers_;
+};
+
+void reportFile(benchmark::State& state, int64_t bytes) {
+    state.counters["items"] = static_cast<double>(bytes / kCrossRefItemBytes);
+    state.counters["work_file_bytes"] = static_cast<double>(bytes);
+    state.counters["peak_KiB"] = static_cast<double>(peakKiB());
+}
+
+void Collect(benchmark::State& state) {
+    XrefProject project(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        CrossRefRequest r;
+        state.PauseTiming();
+        const bool opened = project.open(r);
+        state.ResumeTiming();
+        if (!opened || !collectCrossReferences(r)) {
+            state.SkipWithError("the uses were not collected");
+            break;
+        }
+        state.PauseTiming();
+        bytes = plat::fileSize(r.workFile);
+        XrefProject::close(r);
+        state.ResumeTiming();
+    }
+    reportFile(state, bytes);
+}
+
+void Sort(benchmark::State& state) {
+    XrefProject project(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    CrossRefRequest collected;
+    if (!project.open(collected) || !collectCrossReferences(collected)) {
+        state.SkipWithError("the uses were not collected");
+        return;
+    }
+    const int64_t bytes = plat::fileSize(collected.workFile);
+    std::vector<uint8_t> unsorted(static_cast<size_t>(bytes));
+    plat::fileSeek(collected.workFile, 0, 0);
+    plat::readExactly(collected.workFile, unsorted.data(), unsorted.size());
+    XrefProject::close(collected);
+    for (auto _ : state) {
+        CrossRefRequest r;
+        state.PauseTiming();
+        bool ready = project.open(r) && plat::fileWrite(r.workFile, unsorted.data(), unsorted.size()) ==
+                                            static_cast<int>(unsorted.size());
+        state.ResumeTiming();
+        if (!ready || !allocCrossRefWindow(r) || !sortCrossRefFile(r)) {
+            state.SkipWithError("the work file was not sorted");
+            break;
+        }
+        state.PauseTiming();
+        XrefProject::close(r);
+        state.ResumeTiming();
+    }
+    reportFile(state, bytes);
+}
+
+// 255 blocks of 521 units, and every code block number with blocks of 40.
+BENCHMARK(Collect)->Args({255, kBlockUnits})->Args({1024, 40})->Unit(benchmark::kMillisecond);
+BENCHMARK(Sort)->Args({255, kBlockUnits})->Args({1024, 40})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
