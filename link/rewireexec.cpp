@@ -193,14 +193,18 @@ bool stepRewrite(RewiringState& state, Entry& e) {
             return false;
         }
         Statement& st = context.image[item.statement];
-        if ((st.code & 0xFC) != (item.area & 0xFC) || st.operand != item.operand) {
+        const bool indirect = (st.code & 0x0100) != 0 && context.statementKinds != nullptr &&
+                              context.statementKinds[item.statement][0] == 0;
+        // An indirect use is listed under the flag word that holds the
+        // pointer: the statement keeps its own area.
+        const bool areaMatches = (item.usage & kUsageIndirect) != 0 ? indirect
+                                                                    : (st.code & 0xFC) == (item.area & 0xFC);
+        if (!areaMatches || st.operand != item.operand) {
             // The block changed since its uses were collected.
             state.testFailed = true;
             return false;
         }
         if (!targetValid(e)) return true;
-        const bool indirect = (st.code & 0x0100) != 0 && context.statementKinds != nullptr &&
-                              context.statementKinds[item.statement][0] == 0;
         if (!indirect)
             st.code = static_cast<uint16_t>((st.code & 0xFF03) | (e.slot[1].word & 0xFC));
         st.operand = e.slot[1].operand;

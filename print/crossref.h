@@ -36,6 +36,7 @@ inline constexpr int kCrossRefItemBytes = 12;
 
 // Usage bits of an item.
 inline constexpr uint16_t kUsageBits = 0x003F;
+inline constexpr uint16_t kUsageIndirect = 0x0020;  // I: the operand is an address pointer
 inline constexpr uint16_t kUsageBlockMarks = 0x0300;
 
 // Request flags of a rewiring request.

@@ -438,6 +438,26 @@ TEST_F(RewiringOnService, AllBlocksRewritesEveryUseAndMovesTheTag) {
     }
 }
 
+// A statement that takes its operand address from a flag word is a use of
+// that word: rewiring the bits under it moves the pointer word and keeps
+// the statement's own area.
+TEST_F(RewiringOnService, AnIndirectUseMovesItsPointerWord) {
+    std::vector<Statement> body{stl("U M 10.3"), indirect("U E 0.0", bit(10, 0)), stl("BE")};
+    writeProjectFile("OB001.BIN", codeBlockFile({"OB001", body}));
+    ASSERT_NE(openCrossReferences(state), 0);
+    ASSERT_EQ(typeOperand(1, kM, bit(10, 3)), 1);
+    typeTarget(1, kM, bit(20, 3));
+    ASSERT_EQ(rewiringTest(state), 1) << state.lastMessage;
+    state.mode = 'A';
+    ASSERT_EQ(rewiringExecute(state), 1) << state.lastMessage;
+    EXPECT_EQ(state.lastMessage, "Rewiring carried out. Please check all modified blocks.");
+    closeCrossReferences(state);
+
+    const Statement moved = indirect("U E 0.0", bit(20, 0));
+    EXPECT_EQ(statements("OB001", 2),
+              (std::vector<std::pair<uint16_t, uint16_t>>{st("U M 20.3"), {moved.code, moved.operand}}));
+}
+
 // The editor on the screen: E 1.0 typed with its target E 3.0, tested, all
 // blocks chosen and carried out, Esc and Yes.
 TEST_F(RewiringOnService, TheEditorTypesTestsAndCarriesOutATable) {
