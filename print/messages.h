@@ -88,6 +88,25 @@ inline constexpr uint16_t kNoCrossReferences = 378;
 // Assembler modules were skipped: what they hold is not listed.
 inline constexpr uint16_t kAssemblerModulesSkipped = 432;
 
+// The program structure tree.
+// Question, default Y: the saved program structure is offered again.
+inline constexpr uint16_t kSavedTreeQuestion = 114;
+// The saved tree (ZLBAUM.KT) or its block names (ZLBAUM.NT) cannot be opened.
+inline constexpr uint16_t kTreeFileNotOpened = 358;
+inline constexpr uint16_t kTreeNamesNotOpened = 359;
+// ZLBAUM.KT is empty or longer than the reader takes.
+inline constexpr uint16_t kTreeFileEmpty = 360;
+inline constexpr uint16_t kTreeFileTooLong = 361;
+// More calls or rows than the tree holds.
+inline constexpr uint16_t kTreeTooLarge = 362;
+// The controller's block directory cannot be read for the tree.
+inline constexpr uint16_t kTreeDirectoryNotRead = 363;
+// Approved or marked blocks: assembler modules' internal blocks are not shown.
+inline constexpr uint16_t kTreeApprovedBlocks = 433;
+inline constexpr uint16_t kTreeMarkedBlocks = 486;
+// The program has no organisation block to start the tree from.
+inline constexpr uint16_t kNoOrganisationBlock = 813;
+
 inline constexpr uint16_t kDocMessages[] = {
     kPrinting,
     kPrintFileExists,
@@ -133,6 +152,16 @@ inline constexpr uint16_t kDocMessages[] = {
     kWorkFileNotCreated,
     kNoCrossReferences,
     kAssemblerModulesSkipped,
+    kSavedTreeQuestion,
+    kTreeFileNotOpened,
+    kTreeNamesNotOpened,
+    kTreeFileEmpty,
+    kTreeFileTooLong,
+    kTreeTooLarge,
+    kTreeDirectoryNotRead,
+    kTreeApprovedBlocks,
+    kTreeMarkedBlocks,
+    kNoOrganisationBlock,
 };
 
 }  // namespace msg

@@ -322,7 +322,7 @@ TEST_F(StlPrint, EscAnsweredNoChangesNothingAndYesStops) {
     const std::string plain = print(0, 9999);
     EXPECT_EQ(print(0, 9999, kKeyEsc, {kNo, kEnter}), plain);
     ASSERT_FALSE(waitScreens.empty());
-    EXPECT_NE(waitScreens.front().find("Stop printing? (Y/N) [N]"), std::string::npos);
+    EXPECT_NE(waitScreens.front().find("Stop printing or building? (Y/N) [N]"), std::string::npos);
     // Yes stops at once: no footer on the page begun.
     const std::string stopped = print(0, 9999, kKeyEsc, {kYes, kEnter}, 0);
     EXPECT_LT(stopped.size(), plain.size());

@@ -654,7 +654,7 @@ TEST_F(CompareReport, EscapeAndYesStopTheReport) {
         EXPECT_NE(bytes.find("DIFFERENCE TABLE"), std::string::npos) << bytes;
         EXPECT_EQ(bytes.find("FB004") == std::string::npos, c.stopped) << bytes;
         bool asked = false;
-        for (const std::string& screenText : waitScreens) asked = asked || contains(screenText, "Stop printing?");
+        for (const std::string& screenText : waitScreens) asked = asked || contains(screenText, "Stop printing or building?");
         EXPECT_TRUE(asked);
     }
 }
