@@ -236,7 +236,9 @@ TEST_F(DocumentationProject, EveryCodeReachesItsPrintoutInsideOneJob) {
         };
         for (uint16_t item : {0, 1, 2, 6, 8}) xref(static_cast<uint16_t>(print + item), {kEsc}, 0, 0);
         xref(static_cast<uint16_t>(print + 3), job ? std::vector<plat::InputEvent>{} : std::vector{kEsc}, 1, 0);
-        for (uint16_t item : {4, 5, 7}) xref(static_cast<uint16_t>(print + item), {}, 1, msg::kNoCrossReferences);
+        // Printing says so as a standing prompt, not on the message line.
+        for (uint16_t item : {4, 5, 7})
+            xref(static_cast<uint16_t>(print + item), {}, 1, job ? 0 : msg::kNoCrossReferences);
         xref(static_cast<uint16_t>(print + 9), {}, 0, msg::kNotAvailable);
     }
     // The main loop passes codes that name no printout.
