@@ -46,9 +46,9 @@ constexpr int kLegendLines = 9;
 // A new area within a group needs its separator, title line, separator and
 // one item on the page.
 constexpr int kAreaChangeLines = 4;
-// The smallest page body: a legend, the heading, the table's head, one item
-// and the bottom frame.
-constexpr int kShortestBody = kLegendLines + 1 + 3 + 1 + 1;
+// The smallest page body that lets the printout go on: a table's head, one
+// item and the bottom frame (the legend and the heading wait for room).
+constexpr int kShortestBody = 3 + 1 + 1;
 
 
 constexpr uint16_t kSkippedAssemblerModules = 0x2000;

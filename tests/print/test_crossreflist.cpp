@@ -17,6 +17,7 @@
 #include "lang/alloctable.h"
 #include "lang/dispatcher.h"
 #include "lang/lang.h"
+#include "lang/messages.h"
 #include "link/messages.h"
 #include "platform/files.h"
 #include "print/crossref.h"
@@ -458,4 +459,55 @@ TEST_F(CrossRefListTest, ThePrintoutFramesItsPagesGroupsAndAreas) {
     pages.end(session());
     expectPrintGolden("xref_pages.PRN", readProjectFile("XREF.PRN"));
 }
+}  // namespace
+
+namespace {
+
+TEST_F(CrossRefListTest, SkippedAssemblerModulesAreSaidBeforeTheList) {
+    write("SB009", {stl("U E 9.0"), stl("BE")}, 0x96);
+    EXPECT_EQ(run(273, {kEsc}), 1);
+    ASSERT_EQ(waitScreens.size(), 1u);
+    EXPECT_NE(waitScreens[0].find("Assembler modules were disregarded"), std::string::npos);
+    EXPECT_EQ(waitScreens[0].find("E  09.00"), std::string::npos);
+    expectCallerUntouched();
+}
+
+}  // namespace
+
+namespace {
+
+// The caller's block changed and not saved stays as it is in memory: the
+// list reads the blocks into a context of its own.
+TEST_F(CrossRefListTest, AChangedBlockOfTheCallerStaysChanged) {
+    context().image[8] = stl("U E 7.7");
+    markBlockModified();
+    EXPECT_EQ(run(273, {kEsc}), 1);
+    EXPECT_NE(isBlockModified(), 0);
+    EXPECT_EQ(context().image[8].operand, stl("U E 7.7").operand);
+    EXPECT_STREQ(session().lastBlockName, "PB001");
+    clearBlockModified();
+}
+
+// A page without room for a table's head, one item and its bottom frame
+// is refused: the printout could never get on from one page to the next.
+TEST_F(CrossRefListTest, APageTooShortForTheTableIsRefused) {
+    const std::string printed = [&] {
+        ProjectFilePages pages;
+        pages.begin(session(), 80, 5);
+        session().hardcopyHeader = session().hardcopyFooter = 0;
+        g_printOutputKind = kPrintToProjectFile;
+        std::strcpy(g_printDeviceName, "XREF.PRN");
+        std::filesystem::remove(projectFile("XREF.PRN"));
+        EXPECT_EQ(startPrintJob(session()), 1);
+        EXPECT_EQ(run(233, {}), 1);
+        closeTemporaryPrompt();
+        printEndOfJob();
+        pages.end(session());
+        return readProjectFile("XREF.PRN");
+    }();
+    EXPECT_EQ(lastMessageNumber(), msg::kPageTooShortForTable);
+    EXPECT_EQ(printed.find('\xB3'), std::string::npos);
+    expectCallerUntouched();
+}
+
 }  // namespace
