@@ -511,3 +511,26 @@ TEST_F(CrossRefListTest, APageTooShortForTheTableIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// F1 in the list: the operand list's help, the block list's after "4, All
+// blocks "; the help before it afterwards.
+TEST_F(CrossRefListTest, TheListsHelpIsThatOfItsKind) {
+    const struct {
+        uint16_t code, before, during;
+    } cases[] = {{273, 1075, help::kXrefOperandList}, {274, help::kXrefAllBlocksItem, help::kXrefBlockList}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        g_currentHelpNumber = c.before;
+        uint16_t seen = 0;
+        feedKeys({kEsc}, [&](int) { seen = g_currentHelpNumber; });
+        EXPECT_EQ(showCrossReferenceList(context(), session(), c.code), 1);
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_EQ(seen, c.during);
+        EXPECT_EQ(g_currentHelpNumber, c.before);
+    }
+    g_currentHelpNumber = 0;
+}
+
+}  // namespace
