@@ -1,13 +1,16 @@
 // The cross-reference list of a whole project, "3, All operands ": the
 // uses of 255 generated blocks of 521 statements (and of a project with
-// all 1024 code block numbers) collected into the work file, then the work
-// file sorted through the item window in its chunks.  Reports the items,
-// the work file's bytes and the process's peak memory.
+// all 1024 code block numbers) collected into the work file, the work file
+// sorted through the item window in its chunks, the sorted list printed
+// into a file of the project (output kind 4), and the list's first window
+// on the screen.  Reports the items, the work file's and the printout's
+// bytes and the process's peak memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,9 +18,13 @@
 #include "benchsupport.h"
 #include "platform/files.h"
 #include "print/crossref.h"
+#include "print/print.h"
+#include "shell/settings.h"
+#include "shell/shell.h"
 #include "shell/checkwords.h"
 #include "shell/records.h"
 #include "ui/runstate.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -112,6 +119,8 @@ public:
         r.workFile = -1;
     }
 
+    const std::string& projectPath() const { return project_; }
+
     BlockContext context;
     SessionRecord session;
 
@@ -150,25 +159,40 @@ void Collect(benchmark::State& state) {
     reportFile(state, bytes);
 }
 
-void Sort(benchmark::State& state) {
-    XrefProject project(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+// The work file as the collection leaves it, before it is sorted; empty
+// after an error.
+std::vector<uint8_t> collectedItems(XrefProject& project, benchmark::State& state) {
     CrossRefRequest collected;
     if (!project.open(collected) || !collectCrossReferences(collected)) {
+        XrefProject::close(collected);
         state.SkipWithError("the uses were not collected");
-        return;
+        return {};
     }
     const int64_t bytes = plat::fileSize(collected.workFile);
     std::vector<uint8_t> unsorted(static_cast<size_t>(bytes));
     plat::fileSeek(collected.workFile, 0, 0);
     plat::readExactly(collected.workFile, unsorted.data(), unsorted.size());
     XrefProject::close(collected);
+    return unsorted;
+}
+
+// A fresh work file holding the collected items, with its item window.
+bool prepare(XrefProject& project, CrossRefRequest& r, const std::vector<uint8_t>& unsorted) {
+    return project.open(r) &&
+           plat::fileWrite(r.workFile, unsorted.data(), unsorted.size()) == static_cast<int>(unsorted.size()) &&
+           allocCrossRefWindow(r);
+}
+
+void Sort(benchmark::State& state) {
+    XrefProject project(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const std::vector<uint8_t> unsorted = collectedItems(project, state);
+    if (unsorted.empty()) return;
     for (auto _ : state) {
         CrossRefRequest r;
         state.PauseTiming();
-        bool ready = project.open(r) && plat::fileWrite(r.workFile, unsorted.data(), unsorted.size()) ==
-                                            static_cast<int>(unsorted.size());
+        const bool ready = prepare(project, r, unsorted);
         state.ResumeTiming();
-        if (!ready || !allocCrossRefWindow(r) || !sortCrossRefFile(r)) {
+        if (!ready || !sortCrossRefFile(r)) {
             state.SkipWithError("the work file was not sorted");
             break;
         }
@@ -176,12 +200,101 @@ void Sort(benchmark::State& state) {
         XrefProject::close(r);
         state.ResumeTiming();
     }
-    reportFile(state, bytes);
+    reportFile(state, static_cast<int64_t>(unsorted.size()));
+}
+
+// "3, All operands " printed as the documentation menu prints it: the job
+// started, the work file sorted and printed on pages of 80 x 72 without
+// page frames into a file of the project, the job ended.
+void Print(benchmark::State& state) {
+    XrefProject project(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const std::vector<uint8_t> unsorted = collectedItems(project, state);
+    if (unsorted.empty()) return;
+    // The print channel under the printer pages, as the program has it.
+    installUiHooks();
+    SessionRecord& session = project.session;
+    session.pageWidth = 80;
+    session.pageLength = 72;
+    session.hardcopyHeader = session.hardcopyFooter = 0;
+    g_printOutputKind = 4;
+    std::snprintf(g_printDeviceName, kPathSize, "%s", "XREF.PRN");
+    const std::string printFile = project.projectPath() + "/XREF.PRN";
+    uint64_t printed = 0;
+    for (auto _ : state) {
+        CrossRefRequest r;
+        state.PauseTiming();
+        std::remove(printFile.c_str());
+        const bool ready = prepare(project, r, unsorted);
+        state.ResumeTiming();
+        uint16_t handle = kWinPrinterPage;
+        if (!ready || startPrintJob(session) != 1 ||
+            setwindow(&handle, 0, 0, 0, 0, 0, 80, static_cast<int16_t>(session.pageLength - 1)) != 1) {
+            state.SkipWithError("the printout could not be started");
+            break;
+        }
+        const uint16_t result = printCrossReference(handle, r);
+        win_close(static_cast<int16_t>(handle));
+        closeTemporaryPrompt();
+        printEndOfJob();
+        openPrintOutput(5, session);
+        if (result != 1) {
+            state.SkipWithError("the list was not printed");
+            break;
+        }
+        state.PauseTiming();
+        printed = std::filesystem::exists(printFile) ? std::filesystem::file_size(printFile) : 0;
+        XrefProject::close(r);
+        state.ResumeTiming();
+    }
+    g_printOutputKind = 0;
+    g_printDeviceName[0] = '\0';
+    g_uiHooks = defaultUiHooks();
+    reportFile(state, static_cast<int64_t>(unsorted.size()));
+    state.counters["print_bytes"] = static_cast<double>(printed);
+}
+
+// The list on the screen up to its first window: the work file sorted, the
+// first window read and its page drawn, then left with Esc.  A list that
+// does not fit the window with its margin ends with message 379 instead
+// ("shown" 0).
+void Display(benchmark::State& state) {
+    XrefProject project(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const std::vector<uint8_t> unsorted = collectedItems(project, state);
+    if (unsorted.empty()) return;
+    bool shown = false;
+    for (auto _ : state) {
+        CrossRefRequest r;
+        state.PauseTiming();
+        const bool ready = prepare(project, r, unsorted);
+        uint16_t handle = kWinOnTop;
+        const bool opened = setwindow(&handle, 7, 0, 7, 0, 1, 80, 23) == 1;
+        clearMessageLines();
+        pushKey(kKeyEsc);
+        state.ResumeTiming();
+        if (!ready || !opened) {
+            state.SkipWithError("the list could not be opened");
+            break;
+        }
+        shown = displayCrossReference(handle, r) == 1;
+        state.PauseTiming();
+        win_close(static_cast<int16_t>(handle));
+        // A list that was not shown left its key.
+        while (pollKey() != 0) {
+        }
+        XrefProject::close(r);
+        state.ResumeTiming();
+    }
+    reportFile(state, static_cast<int64_t>(unsorted.size()));
+    state.counters["shown"] = shown ? 1 : 0;
 }
 
 // 255 blocks of 521 units, and every code block number with blocks of 40.
 BENCHMARK(Collect)->Args({255, kBlockUnits})->Args({1024, 40})->Unit(benchmark::kMillisecond);
 BENCHMARK(Sort)->Args({255, kBlockUnits})->Args({1024, 40})->Unit(benchmark::kMillisecond);
+BENCHMARK(Print)->Args({255, kBlockUnits})->Args({1024, 40})->Unit(benchmark::kMillisecond);
+// The display takes what fits its window: the two projects end with 379;
+// 15 blocks of 521 units fit and show their first page.
+BENCHMARK(Display)->Args({255, kBlockUnits})->Args({1024, 40})->Args({15, kBlockUnits})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The cross-reference list of the documentation menu: the selection dialog.
 #include "print/crossreflist.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,10 +10,16 @@
 #include "lang/operand.h"
 #include "lang/operandfield.h"
 #include "platform/calltrace.h"
+#include "platform/files.h"
 #include "print/crossref.h"
 #include "print/print.h"
 #include "print/messages.h"
+#include "shell/blockfile.h"
 #include "shell/mainloop.h"
+#include "shell/messages.h"
+#include "shell/paths.h"
+#include "shell/records.h"
+#include "shell/sharedstate.h"
 #include "ui/menubar.h"
 #include "ui/messages.h"
 #include "ui/popupmenu.h"
@@ -206,11 +213,119 @@ uint16_t askCrossRefRange(CrossRefRequest& request, BlockContext& context, uint1
     }
 }
 
-// Nothing is collected, printed or shown yet.
-uint16_t showCrossReferenceList(BlockContext&, SessionRecord&, uint16_t code) {
-    plat::noteCall("showCrossReferenceList " + std::to_string(code));
-    return 0;
-}
+namespace {
 
-uint16_t displayCrossReference(uint16_t, CrossRefRequest&) { return 0; }
-uint16_t printCrossReference(uint16_t, CrossRefRequest&) { return 0; }
+// Codes of the display menu are those of the print menu and 40.
+constexpr uint16_t kFirstPrintCode = 230;
+constexpr uint16_t kFirstDisplayCode = 270;
+constexpr uint16_t kDisplayOffset = 40;
+constexpr uint16_t kFirstModeWithoutList = 239;
+// A block name longer than this is no block of the editor.
+constexpr size_t kLongestBlockName = 5;
+
+// What one run owns until it ends: its list window, its work file and
+// item window; the caller's block name, and the caller's block when F7
+// replaced it, are put back.
+class CrossRefRun {
+public:
+    CrossRefRun(BlockContext& block, SessionRecord& session) : block_(block), session_(session) {
+        request.context = &block;
+        request.session = &session;
+        if (std::strlen(session.lastBlockName) <= kLongestBlockName)
+            std::snprintf(remembered_, sizeof remembered_, "%s", session.lastBlockName);
+    }
+    ~CrossRefRun() {
+        freeCrossRefWindow(request);
+        if (request.workFile >= 0) {
+            plat::fileClose(request.workFile);
+            request.workFile = -1;
+        }
+        if (created_) plat::fileDelete(path_);
+        if (window_ >= 0) win_close(window_);
+        if ((request.stateFlags & kXrefBlockOpened) != 0) {
+            // F7 loaded blocks into the caller's context: the remembered
+            // one takes its place again.
+            std::snprintf(session_.lastBlockName, kLastBlockNameSize, "%s", remembered_);
+            if (remembered_[0] == '\0' ||
+                transferBlockFile(kTransferBlock, block_, session_, session_.lastBlockName) != 1) {
+                clearBlockContext(block_);
+                session_.lastBlockName[0] = '\0';
+            }
+            clearBlockModified();
+        } else if (remembered_[0] != '\0') {
+            std::snprintf(session_.lastBlockName, kLastBlockNameSize, "%s", remembered_);
+        }
+    }
+    CrossRefRun(const CrossRefRun&) = delete;
+    CrossRefRun& operator=(const CrossRefRun&) = delete;
+
+    // The list window: over the screen less its first and last row for the
+    // display, a printer page of the session's size for the print.
+    bool openWindow(bool display) {
+        ScreenInfo screen{};
+        win_getScreenInfo(&screen);
+        uint16_t handle = display ? kWinOnTop : kWinPrinterPage;
+        const int16_t ok =
+            display ? setwindow(&handle, g_colorEditorPassive, 0, g_colorEditorPassive, 0, 1,
+                                static_cast<int16_t>(screen.columns), static_cast<int16_t>(screen.rows - 2))
+                    : setwindow(&handle, 0, 0, 0, 0, 0, static_cast<int16_t>(session_.pageWidth),
+                                static_cast<int16_t>(std::max<int>(1, session_.pageLength - 1)));
+        if (ok != 1) {
+            showMessage(kMsgLine, msg::kNoMoreWindows);
+            return false;
+        }
+        window_ = static_cast<int16_t>(handle);
+        return true;
+    }
+
+    // The work file, created empty in the program directory.
+    bool createWorkFile() {
+        char path[kPathBufferSize] = {};
+        if (programFilePath(path, kDocumentationWorkFile) != 0) {
+            path_ = path;
+            request.workFile =
+                plat::fileOpen(path_, plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenTruncate);
+        }
+        if (request.workFile < 0) {
+            request.workFile = -1;
+            showMessage(kMsgLine, msg::kWorkFileNotCreated, kDocumentationWorkFile);
+            return false;
+        }
+        created_ = true;
+        return true;
+    }
+
+    uint16_t window() const { return static_cast<uint16_t>(window_); }
+
+    CrossRefRequest request;
+
+private:
+    BlockContext& block_;
+    SessionRecord& session_;
+    char remembered_[kLastBlockNameSize] = {};
+    int16_t window_ = -1;
+    std::string path_;
+    bool created_ = false;
+};
+
+}  // namespace
+
+uint16_t showCrossReferenceList(BlockContext& block, SessionRecord& session, uint16_t code) {
+    plat::noteCall("showCrossReferenceList " + std::to_string(code));
+    const bool display = code >= kFirstDisplayCode;
+    const uint16_t mode = display ? static_cast<uint16_t>(code - kDisplayOffset) : code;
+    if (mode < kFirstPrintCode || mode >= kFirstModeWithoutList) {
+        showMessage(kMsgLine, msg::kNotAvailable);
+        return 0;
+    }
+    CrossRefRun run(block, session);
+    if (!run.openWindow(display)) return 0;
+    CrossRefRequest& r = run.request;
+    if (const uint16_t asked = askCrossRefRange(r, block, mode); asked != 1) return asked;
+    if (!run.createWorkFile() || !allocCrossRefWindow(r)) return 0;
+    const bool collected = collectCrossReferences(r);
+    closeTemporaryPrompt();
+    if (!collected) return 0;
+    const uint16_t result = display ? displayCrossReference(run.window(), r) : printCrossReference(run.window(), r);
+    return mainMenuHotkey(static_cast<int16_t>(result)) != 0 ? result : 1;
+}

@@ -175,8 +175,14 @@ inline constexpr uint16_t kPrintQueueForm = 3333;
 inline constexpr uint16_t kProgramFileForm = 3334;
 inline constexpr uint16_t kProjectFileForm = 3335;
 
+// The cross-reference list on the screen: of operands, constants and
+// instructions, and of blocks (the help of "4, All blocks " names it).
+inline constexpr uint16_t kXrefOperandList = 1071;
+inline constexpr uint16_t kXrefAllBlocksItem = 1076;
+inline constexpr uint16_t kXrefBlockList = 1078;
+
 // The help numbers that the documentation subsystem sets.
-inline constexpr std::array<uint16_t, 3> kDocHelp{kPrintQueueForm, kProgramFileForm,
-                                                  kProjectFileForm};
+inline constexpr std::array<uint16_t, 5> kDocHelp{kPrintQueueForm, kProgramFileForm, kProjectFileForm,
+                                                  kXrefOperandList, kXrefBlockList};
 
 }  // namespace help

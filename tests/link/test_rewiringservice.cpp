@@ -251,6 +251,76 @@ TEST_F(RewiringService, AChangedWindowGoesBackKeepingTheRewiringsMarks) {
     EXPECT_EQ(items[6].usage & 0x3040, 0) << "a new collection carries no marks";
 }
 
+// F5 of the rewiring: a window at column 60, row 2, 16 wide, with the
+// characters 26 to 41 of the table's lines and the caller's title in its
+// top line; the uses of a marked block (0x0010) and those the rewiring
+// marked in error (0x0020) stand in the highlight colour.
+TEST_F(RewiringService, ShowListsTheUsesOfTheRangeInANarrowWindow) {
+    write("OB001", {"U E 1.0", "U E 1.0"});
+    write("FB002", {"U E 1.0"});
+    write("PB001", {"U E 1.0"});
+    ASSERT_NE(openCrossReferences(state), 0);
+    ASSERT_EQ(collect(kE, bit(1, 0)), 1);
+    ASSERT_EQ(range(), std::make_pair(0, 4));
+    CrossRefRequest& r = state.request;
+    CrossRefItem* window = r.windowStorage + 1;
+    ASSERT_EQ(window[2].block, FB2);
+    ASSERT_EQ(window[3].block, PB1);
+    window[3].usage |= kItemError;
+    r.requestFlags = kCrossRefWindowChanged;
+    // OB001 approved: its uses carry the mark '+'.
+    window[0].usage |= 0x0200;
+    window[1].usage |= 0x0200;
+
+    std::string title = "E  1.00";
+    title.resize(16, ' ');
+    r.lineBuffer = title.data();
+    r.requestFlags |= kCrossRefShow | kCrossRefHighlightMarked | kCrossRefHighlightError;
+    r.rangeStart = 0;
+    r.rangeEnd = 4;
+    waitScreens.clear();
+    // The colours of the window's rows while it waits.
+    std::vector<uint8_t> colours;
+    feedKeys({testing_support::keys::kEsc}, [&](int) {
+        for (int16_t row = 2; row < 10; ++row) colours.push_back(console.cellAt(61, row).attr);
+    });
+    EXPECT_EQ(showCrossReferenceForRewiring(r), 1);
+    EXPECT_TRUE(allKeysTaken());
+    r.lineBuffer = nullptr;
+    r.requestFlags = 0;
+    ASSERT_EQ(waitScreens.size(), 1u);
+
+    const auto cp850 = [](std::string text) {
+        const std::pair<const char*, char> box[] = {{"\u250C", '\xDA'}, {"\u2510", '\xBF'}, {"\u2514", '\xC0'},
+                                                    {"\u2518", '\xD9'}, {"\u2500", '\xC4'}, {"\u2502", '\xB3'},
+                                                    {"\u252C", '\xC2'}, {"\u2534", '\xC1'}, {"\u251C", '\xC3'},
+                                                    {"\u2524", '\xB4'}, {"\u253C", '\xC5'}};
+        for (const auto& [utf8, byte] : box)
+            for (size_t at = text.find(utf8); at != std::string::npos; at = text.find(utf8))
+                text.replace(at, std::strlen(utf8), 1, byte);
+        return text;
+    };
+    const std::vector<std::string> expected = {
+        cp850("┌───E  1.00────┐"), cp850("│ Block │ SEG  │"), cp850("├───────┼──────┤"),
+        cp850("│ OB001+│    - │"), cp850("│       │    - │"), cp850("│ FB002 │    - │"),
+        cp850("│ PB001 │    - │"), cp850("└───────┴──────┘"),
+    };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int row = 2 + static_cast<int>(i);
+        EXPECT_EQ(testing_support::screenRow(waitScreens[0], row).substr(60, 16), expected[i]);
+        EXPECT_EQ(testing_support::screenRow(waitScreens[0], row).substr(76).find_first_not_of(' '),
+                  std::string::npos);
+    }
+    // The highlight: the uses in the marked block and the use in error.
+    ASSERT_EQ(colours.size(), 8u);
+    const uint8_t plain = colours[1];  // the title line
+    EXPECT_EQ(colours[3], colours[4]);
+    EXPECT_NE(colours[3], plain);
+    EXPECT_EQ(colours[5], plain);
+    EXPECT_EQ(colours[6], colours[3]);
+}
+
 // The rewiring's block, its name and its allocation table stay as they
 // are while its uses are collected, also with the option "allocation
 // table" closed.

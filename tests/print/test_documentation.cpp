@@ -225,10 +225,22 @@ TEST_F(DocumentationProject, EveryCodeReachesItsPrintoutInsideOneJob) {
             cases.push_back({static_cast<uint16_t>(r.first + i), r.keys, static_cast<int16_t>(r.presentation == 1),
                              r.presentation == 3 ? Trace{lad} : Trace{}, true, r.presentation, names[i]});
     for (uint16_t code = 170; code <= 174; ++code) cases.push_back({code, {}, 1, {}, true, 0, ""});
-    for (uint16_t code = 230; code <= 239; ++code)
-        cases.push_back({code, {}, 0, {"showCrossReferenceList " + std::to_string(code)}, true, 0, "OB001"});
-    for (uint16_t code = 270; code <= 279; ++code)
-        cases.push_back({code, {}, 0, {"showCrossReferenceList " + std::to_string(code)}, false, 0, "OB001"});
+    // The cross-reference list: the dialogs left with Esc; "All operands"
+    // printed and its list left with Esc; no block statement, indirect use
+    // or constant in the project; 239 and 279 are no list.
+    for (uint16_t print : {230, 270}) {
+        const bool job = print == 230;
+        const auto xref = [&](uint16_t code, std::vector<plat::InputEvent> keys, int16_t result, uint16_t message) {
+            cases.push_back({code, std::move(keys), result, {"showCrossReferenceList " + std::to_string(code)}, job,
+                             0, "OB001", message});
+        };
+        for (uint16_t item : {0, 1, 2, 6, 8}) xref(static_cast<uint16_t>(print + item), {kEsc}, 0, 0);
+        xref(static_cast<uint16_t>(print + 3), job ? std::vector<plat::InputEvent>{} : std::vector{kEsc}, 1, 0);
+        // Printing says so as a standing prompt, not on the message line.
+        for (uint16_t item : {4, 5, 7})
+            xref(static_cast<uint16_t>(print + item), {}, 1, job ? 0 : msg::kNoCrossReferences);
+        xref(static_cast<uint16_t>(print + 9), {}, 0, msg::kNotAvailable);
+    }
     // The main loop passes codes that name no printout.
     for (uint16_t code : {211, 218, 223, 225})
         cases.push_back({code, {}, 0, {}, false, 0, "OB001", msg::kNotAvailable});

@@ -17,6 +17,7 @@
 #include "settingsfiles.h"
 #include "startedprogram.h"
 #include "ctrlcfg/ctrlcfg.h"
+#include "print/messages.h"
 #include "print/print.h"
 #include "link/link.h"
 #include "link/messages.h"
@@ -351,7 +352,16 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         // The documentation items that need no key (each of them is
         // checked with its own printout in the documentation tests).
         {{{59, 59}}, {"showProgramStructure 4 0,1 80x23"}, nullptr, true, {}, [] { clearBlockModified(); }},
-        {{{270, 279}}, {"showCrossReferenceList #"}, nullptr, true, {}, [] { clearBlockModified(); }},
+        // The cross-reference lists: the dialogs left with Esc; the
+        // project's code blocks give no use to list, and 279 is no list.
+        {{{270, 272}, {276, 276}, {278, 278}}, {"showCrossReferenceList #"}, nullptr, true, {kEsc},
+         [] { clearBlockModified(); }},
+        {{{273, 275}, {277, 277}, {279, 279}}, {"showCrossReferenceList #"}, nullptr, true, {},
+         [] { clearBlockModified(); },
+         [](int16_t code) {
+             EXPECT_EQ(lastMessageNumber(), code == 279 ? msg::kNotAvailable : msg::kNoCrossReferences) << code;
+             clearMessageLines();
+         }},
         // The page footer (61) and header (65) editors on the project's
         // templates, left at once: nothing changed, nothing asked.
         {{{61, 61}}, {}, "Footer", false, {}, projectTemplates},
