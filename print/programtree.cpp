@@ -235,6 +235,19 @@ void freeProgramTree(ProgramTree& tree) {
     tree.flags = 0;
 }
 
+int firstCallOfParent(const ProgramTree& tree, int row, int column) {
+    if (column <= 0 || column >= kLevels) return -1;
+    int r = std::min<int>(row, tree.rows - 1);
+    while (r >= 1 && tree.word(r - 1, column - 1) == 0) {
+        // The calls of a parent follow each other in the column, each
+        // after the rows of the calls below the one before.
+        int previous = r - 1;
+        while (previous >= 0 && !isTreeCallCode(tree.word(previous, column))) --previous;
+        r = previous;
+    }
+    return r;
+}
+
 bool isCalledByAncestor(const ProgramTree& tree, int row, int column) {
     if (row < 0 || row + 1 >= tree.rows || column <= 0 || column >= kLevels) return false;
     const uint16_t code = tree.word(row, column) & kCallIdentityMask;
@@ -244,7 +257,7 @@ bool isCalledByAncestor(const ProgramTree& tree, int row, int column) {
     // The parent stands diagonally above the first call of its calls; the
     // roots in column 0 are never compared.
     while (c > 1) {
-        while (r >= 1 && tree.word(r - 1, c - 1) == 0) r -= 3;
+        r = firstCallOfParent(tree, r, c);
         if (r < 1) return false;
         --r;
         --c;

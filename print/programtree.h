@@ -114,6 +114,10 @@ bool cacheBlockCalls(CallCache& cache, uint16_t identity, BlockContext& block);
 // array would reach 64 KB.
 bool growProgramTree(ProgramTree& tree, int capacity);
 void freeProgramTree(ProgramTree& tree);
+// The head row of the first call of the parent of the entry whose head row
+// is at (row, column > 0): its parent's head row is the one diagonally
+// above it.  -1 when there is none.
+int firstCallOfParent(const ProgramTree& tree, int row, int column);
 // 1 when the block of the entry whose head row is at (row, column) is one
 // of its ancestors from column 1 on.
 bool isCalledByAncestor(const ProgramTree& tree, int row, int column);

@@ -415,7 +415,7 @@ void collectTreeSelection(uint8_t* selection, const ProgramTree& tree, int curso
     group(head, c, selection, true);
     // Each parent's group goes in front of those stored.
     while (c > 0 && groups < kSelectionGroups) {
-        while (head >= 1 && wordAt(tree, head - 1, c - 1) == 0) head -= 3;
+        head = firstCallOfParent(tree, head, c);
         if (head < 1 || !isHead(tree, head - 1, c - 1)) break;
         --head;
         --c;

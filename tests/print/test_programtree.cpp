@@ -118,6 +118,19 @@ TEST_F(ProgramTreeBuild, RecursionIsMarkedAndNotExpanded) {
          3},
         {"FB10 calls itself", {{"OB001", {"CAL FB 10"}}, {"FB010", {"CAL FB 10"}}}, {{0, 1}, {1, 10}, {2, 10}}, 2},
     };
+    // The parent of a later call is found past the rows of the calls below
+    // the call before it: FB12 calls FB10 after FB11, which calls SB1.
+    write({{"OB001", {"CAL FB 10"}}, {"FB010", {"CAL FB 11", "CAL FB 12"}}, {"FB011", {"CAL SB 1"}},
+           {"FB012", {"CAL FB 10"}}, {"SB001", {}}});
+    ProgramTree siblings;
+    ASSERT_EQ(build(siblings), 1);
+    const auto third = column(siblings, 3);
+    ASSERT_EQ(third.size(), 2u);
+    EXPECT_EQ(third[0].operand, 1);
+    EXPECT_EQ(third[1].operand, 10);
+    EXPECT_EQ(siblings.word(third[0].row, kRecursionWord), 0);
+    EXPECT_EQ(siblings.word(third[1].row, kRecursionWord), 1);
+    EXPECT_TRUE(column(siblings, 4).empty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto& b : c.blocks) std::filesystem::remove(projectFile(b.name + ".BIN"));
@@ -267,12 +280,15 @@ TEST_F(ProgramTreeBuild, EscDuringTheBuildAsksWhetherToStop) {
     feedKeys({keys::kYes, keys::kEnter});
     pushKey(kKeyEsc);
     EXPECT_EQ(build(tree), 0);
-    EXPECT_EQ(lastMessageNumber(), msg::kStopPrintingQuestion);
+    EXPECT_TRUE(allKeysTaken());
+    ASSERT_FALSE(waitScreens.empty());
+    EXPECT_NE(waitScreens[0].find("Stop printing or building?"), std::string::npos);
 
     feedKeys({keys::kNo, keys::kEnter});
     pushKey(kKeyEsc);
     EXPECT_EQ(build(tree), 1);
-    EXPECT_EQ(tree.rows, 7);
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(tree.rows, 8);
 }
 
 TEST_F(ProgramTreeBuild, AssemblerModulesAndProgramFlags) {

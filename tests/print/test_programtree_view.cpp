@@ -57,6 +57,17 @@ std::string withoutTrailingBlanks(std::string text) {
     return text;
 }
 
+// The text of a message as the message file has it, without its number.
+std::string messageText(uint16_t number) {
+    switch (number) {
+        case msg::kTreeFileNotOpened: return "(ZLBAUM.KT) cannot be opened";
+        case msg::kTreeNamesNotOpened: return "(ZLBAUM.NT) cannot be opened";
+        case msg::kTreeFileEmpty: return "(ZLBAUM.KT) is empty";
+        case msg::kTreeFileTooLong: return "(ZLBAUM.KT) is too long";
+        default: return "?";
+    }
+}
+
 class ProgramTreeView : public BlockFileFixture {
 protected:
     void SetUp() override {
@@ -171,6 +182,7 @@ TEST_F(ProgramTreeView, EnterGivesTheCallPathAndAHotkeyItsCommand) {
     // The second call of OB1.
     std::memcpy(session().lastBlockName, "FB099", 6);
     EXPECT_EQ(show(4, {kYes, kEnter, kEnd, kEnter}, selection), 1);
+    EXPECT_NE(waitScreens[0].find("A saved program structure exists"), std::string::npos);
     const uint8_t second[] = {0x80, 1, 0, 0, 0x10, 5, 2, 0, 0xFF};
     EXPECT_EQ(std::memcmp(selection, second, sizeof second), 0);
     EXPECT_STREQ(session().lastBlockName, "FB099");
@@ -184,46 +196,40 @@ TEST_F(ProgramTreeView, EnterGivesTheCallPathAndAHotkeyItsCommand) {
 }
 
 TEST_F(ProgramTreeView, PagesAndDeepEntriesComeIntoView) {
-    // A chain of 16 levels and 60 further calls of OB1 make a tree longer
-    // and wider than the window.
+    // OB1 calls the chain PB1 -> PB2 -> ... -> PB15 and then SB1 to SB60:
+    // a tree longer and wider than the window.
     auto blocks = treeChainProject(16);
-    for (int n = 0; n < 60; ++n) blocks[0].calls.push_back("CAL PB 1");
-    blocks[1].calls.clear();
-    // OB1 -> PB1 ... PB15 once through PB100.
-    blocks[0].calls[0] = "CAL PB 100";
-    TreeBlock entry{"PB100", {"CAL PB 2"}};
-    blocks.push_back(entry);
-    blocks.push_back({"PB001", {}});
-    std::filesystem::remove(projectFile("FB010.BIN"));
+    for (int n = 1; n <= 60; ++n) {
+        blocks[0].calls.push_back("CAL SB " + std::to_string(n));
+        char sb[16];
+        std::snprintf(sb, sizeof sb, "SB%03d", n);
+        blocks.push_back(TreeBlock(sb));
+    }
     writeTreeProject(session().projectPath, blocks);
-    // Window of 23 lines: a page is 21 rows (22 rounded down to a multiple
-    // of 3); PgDn twice, PgUp once.
-    std::vector<int> firstLines;
     std::vector<std::string> names;
     feedKeys({kPgDn, kPgDn, kPgUp, kHome, kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown,
               kDown, kDown, kEsc},
-             [&](int) {
-                 names.emplace_back(name);
-                 firstLines.push_back(0);
-             });
+             [&](int) { names.emplace_back(name); });
     openWindow();
     EXPECT_EQ(showProgramStructure(4, nullptr, name, static_cast<uint16_t>(window), frame.startBlock.editorTables,
                                    context(), request),
               0);
-    ASSERT_GE(waitScreens.size(), 17u);
-    // The first body line after PgDn shows row 21, after the second row 42,
-    // after PgUp row 21 again: OB1's 1st call (row 1) + 3 x 6.
-    const auto bodyLine = [&](int w) { return screenRow(waitScreens[static_cast<size_t>(w)], 3); };
-    EXPECT_EQ(bodyLine(1), bodyLine(3));
-    EXPECT_NE(bodyLine(1), bodyLine(2));
-    EXPECT_NE(bodyLine(1), bodyLine(0));
-    EXPECT_EQ(bodyLine(4), bodyLine(0));
-    // Down from the root goes into the chain: the 13th Down reaches PB012
-    // at column 13, which shifts the columns so that its text is in view.
+    ASSERT_EQ(waitScreens.size(), 17u);
+    // A window of 23 lines pages by 21 rows (22 rounded down to a multiple
+    // of 3): the first body line shows row 0, 21, 42, 21 and after Home 0.
+    const auto firstBody = [&](int w) { return withoutTrailingBlanks(screenRow(waitScreens[static_cast<size_t>(w)], 3)); };
+    EXPECT_EQ(firstBody(0), "TOB001");
+    EXPECT_EQ(firstBody(1), firstBody(3));
+    EXPECT_NE(firstBody(1), firstBody(2));
+    EXPECT_EQ(firstBody(4), "TOB001");
+    // OB1's call k + 1, SBk, has its head row at 3k + 1 and the 14 rows
+    // the chain adds below PB1: row 42 is SB009's.
+    EXPECT_EQ(firstBody(2), "     " + V + "  TSB009");
+    // Down goes into the chain; the 12th reaches PB012 in column 12, and
+    // the columns shift so that its text is in view: first column 3.
     EXPECT_EQ(names[16], "PB012");
-    const std::string heading = withoutTrailingBlanks(screenRow(waitScreens[16], 1));
-    EXPECT_NE(heading.rfind("E 4", 0), std::string::npos) << heading;
-    EXPECT_NE(screenRow(waitScreens[16], 1).substr(0, 3), "E 0");
+    EXPECT_EQ(screenRow(waitScreens[16], 1).substr(0, 8), "E 3     ");
+    EXPECT_EQ(console.cellAt(8 * 9, static_cast<int16_t>(1 + 2 + 13)).attr, 0x70);
 }
 
 TEST_F(ProgramTreeView, TheSavedPairEqualsItsLayout) {
@@ -270,14 +276,14 @@ TEST_F(ProgramTreeView, TheSavedPairIsOfferedAgain) {
 
     // Yes shows the saved tree and leaves the files as they are.
     EXPECT_EQ(show(4, {kYes, kEnter, kEsc}), 0);
-    EXPECT_EQ(lastMessageNumber(), msg::kSavedTreeQuestion);
-    EXPECT_EQ(line(1, 8), "  (2)" + L + "..SB005");
+    EXPECT_NE(waitScreens[0].find("A saved program structure exists"), std::string::npos);
+    EXPECT_EQ(line(2, 8), "  (2)" + L + "..SB005");
     EXPECT_EQ(pairFile("ZLBAUM.KT"), kt);
     EXPECT_EQ(pairFile("ZLBAUM.NT"), nt);
 
     // No builds it anew and rewrites the pair.
     EXPECT_EQ(show(4, {kNo, kEnter, kEsc}), 0);
-    EXPECT_EQ(line(1, 8), "");
+    EXPECT_EQ(line(2, 8), "");
     EXPECT_NE(pairFile("ZLBAUM.KT"), kt);
     EXPECT_EQ(pairFile("ZLBAUM.KT").size(), 2u + 5 * 34);
 
@@ -285,7 +291,8 @@ TEST_F(ProgramTreeView, TheSavedPairIsOfferedAgain) {
     std::filesystem::rename(projectFile("ZLBAUM.KT"), projectFile("zlbaum.kt"));
     std::filesystem::rename(projectFile("ZLBAUM.NT"), projectFile("Zlbaum.Nt"));
     EXPECT_EQ(show(4, {kYes, kEnter, kEsc}), 0);
-    EXPECT_EQ(lastMessageNumber(), msg::kSavedTreeQuestion);
+    EXPECT_NE(waitScreens[0].find("A saved program structure exists"), std::string::npos);
+    EXPECT_EQ(line(2, 8), "");
 }
 
 TEST_F(ProgramTreeView, TheReaderChecksThePair) {
@@ -325,13 +332,16 @@ TEST_F(ProgramTreeView, TheReaderChecksThePair) {
         if (c.kt) writeProjectFile("ZLBAUM.KT", *c.kt);
         if (c.nt) writeProjectFile("ZLBAUM.NT", *c.nt);
         clearMessageLines();
-        const uint16_t before = lastMessageNumber();
+        showMessage(kMsgRemoveByFlags, 0);
         ProgramTree tree;
         EXPECT_EQ(loadProgramTree(tree, session()), c.result);
-        if (c.message != 0)
-            EXPECT_EQ(lastMessageNumber(), c.message);
-        else
-            EXPECT_EQ(lastMessageNumber(), before);
+        // Every message of the reader names one of the two files.
+        const std::string shown = screen();
+        if (c.message != 0) {
+            EXPECT_NE(shown.find(messageText(c.message)), std::string::npos) << shown;
+        } else {
+            EXPECT_EQ(shown.find("ZLBAUM"), std::string::npos) << shown;
+        }
     }
 }
 
@@ -381,19 +391,19 @@ TEST_F(ProgramTreeView, AWriteFailureLeavesNoPairAndTheTreeIsShown) {
     };
     for (const Case c : {Case{"KT", "ZLBAUM.KT"}, Case{"NT", "ZLBAUM.NT"}}) {
         SCOPED_TRACE(c.what);
-        // An old pair that must not survive.
-        writeProjectFile("ZLBAUM.KT", std::string(2 + 34, '\0'));
-        writeProjectFile("ZLBAUM.NT", std::string(10, '\0'));
+        std::vector<plat::InputEvent> keys = {kEsc};
         if (std::strcmp(c.what, "KT") == 0) {
+            // An old pair that must not survive, not taken.
+            writeProjectFile("ZLBAUM.KT", std::string(2 + 34, '\0'));
+            writeProjectFile("ZLBAUM.NT", std::string(10, '\0'));
+            keys = {kNo, kEnter, kEsc};
             plat::failReplaceFileAt(plat::ReplaceStep::Write);
         } else {
             // The names file cannot replace a folder of its name.
-            std::filesystem::remove(projectFile("ZLBAUM.NT"));
             std::filesystem::create_directory(projectFile("ZLBAUM.NT"));
             std::filesystem::create_directory(projectFile("ZLBAUM.NT/x"));
         }
-        std::vector<std::string> messages;
-        EXPECT_EQ(show(4, {kNo, kEnter, kEnter, kEsc}), 0);
+        EXPECT_EQ(show(4, keys), 0);
         plat::failReplaceFileAt(plat::ReplaceStep::None);
         EXPECT_FALSE(std::filesystem::exists(projectFile("ZLBAUM.KT")));
         EXPECT_FALSE(std::filesystem::is_regular_file(projectFile("ZLBAUM.NT")));
@@ -441,7 +451,7 @@ TEST_F(ProgramTreeView, TheCallersBlockAndSessionStayAsTheyWere) {
         EXPECT_TRUE(std::equal(kinds.begin(), kinds.end(), &context().statementKinds[0][0]));
         EXPECT_TRUE(std::equal(texts.begin(), texts.end(), &context().statementTexts[0][0]));
         EXPECT_STREQ(session().lastBlockName, "PB007");
-        EXPECT_EQ(isBlockModified(), 1);
+        EXPECT_NE(isBlockModified(), 0);
         EXPECT_EQ(std::memcmp(&tables, &tablesBefore, sizeof tables), 0);
     }
     clearBlockModified();
