@@ -350,7 +350,9 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{46, 46}}, {}, "Old password:"},
         // The documentation items that need no key (each of them is
         // checked with its own printout in the documentation tests).
-        {{{59, 59}}, {"showProgramStructure 4 0,1 80x23"}, nullptr, true, {}, [] { clearBlockModified(); }},
+        // The program structure is built and shown: the keys typed ahead
+        // meet the stop question of the build first (No), then the tree.
+        {{{59, 59}}, {}, nullptr, true, {kEsc, 'n', kEnter, kEsc}, [] { clearBlockModified(); }},
         {{{270, 279}}, {"showCrossReferenceList #"}, nullptr, true, {}, [] { clearBlockModified(); }},
         // The page footer (61) and header (65) editors on the project's
         // templates, left at once: nothing changed, nothing asked.
