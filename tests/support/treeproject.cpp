@@ -26,7 +26,7 @@ std::vector<Statement> treeStatements(const TreeBlock& block) {
 
 std::string treeTitle(const TreeBlock& block) { return block.title.empty() ? "T" + block.name : block.title; }
 
-std::string treeBlockFile(const TreeBlock& block) {
+std::vector<uint16_t> treeBlockImage(const TreeBlock& block) {
     std::vector<Unit> units;
     for (const Statement& st : treeStatements(block)) units.push_back({st.code, st.operand});
     const std::string title = treeTitle(block);
@@ -35,6 +35,11 @@ std::string treeBlockFile(const TreeBlock& block) {
         words[1] = block.word1;
         sealImage(words, false);
     }
+    return words;
+}
+
+std::string treeBlockFile(const TreeBlock& block) {
+    const std::vector<uint16_t> words = treeBlockImage(block);
     // Every unit of the image has its statement text, empty.
     const size_t count = words.size() / 2;
     return blockFile(g_programKind, words, statementTexts(count, count - 1, {}));

@@ -32,7 +32,9 @@ struct TreeBlock {
 // The statements of the block: each call with its count statement (and an
 // FB or SB call's parameter lines), then the extra statements and "BE".
 std::vector<Statement> treeStatements(const TreeBlock& block);
-// The whole block file.
+// The block image's words in the workstation's order (header and
+// statements), and the whole block file.
+std::vector<uint16_t> treeBlockImage(const TreeBlock& block);
 std::string treeBlockFile(const TreeBlock& block);
 // The header's name of the block as the tree shows it.
 std::string treeTitle(const TreeBlock& block);
