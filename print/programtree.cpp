@@ -70,8 +70,8 @@ void removePairFile(const SessionRecord& session, const char* name) {
         if (!plat::fileDelete(found)) break;
 }
 
-// One grid row moved down by `by` rows from `from` on, the rows between
-// cleared.
+// Inserts `count` empty rows at row `after`: the rows from there to the
+// last row in use and their names move down.  The capacity holds them.
 void insertRows(ProgramTree& tree, int after, int count) {
     const auto words = static_cast<size_t>(kRowWords);
     const auto from = static_cast<size_t>(after);
