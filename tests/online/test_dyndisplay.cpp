@@ -1153,12 +1153,15 @@ TEST_F(StartOnline, BlockSelectionWithoutAChoiceKeepsOrReadsTheShownBlockAgain) 
     {
         SCOPED_TRACE("nothing shown before, nothing chosen");
         status.flags = 0;
+        // Esc in the chooser's menu.
+        feedKeys({testing_support::keys::kEsc});
         EXPECT_EQ(cycle(), 0);
         EXPECT_EQ(line.sim.handledCount(11), 0);
     }
     {
         SCOPED_TRACE("the block shown before is read again");
         status.flags = 0x04;
+        feedKeys({testing_support::keys::kEsc});
         EXPECT_EQ(cycle(), 1);
         EXPECT_EQ(line.sim.handledCount(11), 1);
         EXPECT_EQ(status.flags & 0x04, 0x04);

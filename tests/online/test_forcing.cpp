@@ -646,16 +646,17 @@ TEST_F(StandardForcing, ASizeWithoutValueIsAnInternalError) {
 TEST_F(StandardForcing, TriggerChooserAndStatusInformation) {
     holdInController({kByte});
     std::vector<uint16_t> messages;
-    feedKeys({kF2, kF8, kEsc}, [&](int) { messages.push_back(lastMessageNumber()); });
+    // F2 opens the chooser's "Trigger point" menu; Esc there chooses
+    // nothing, which leaves nothing to send.
+    feedKeys({kF2, kEscKey, kF8, kEsc}, [&](int) { messages.push_back(lastMessageNumber()); });
 
     EXPECT_EQ(runScreen(), 1);
 
     EXPECT_TRUE(allKeysTaken());
     EXPECT_EQ(std::find(messages.begin(), messages.end(), msg::kVarLeaveUnsent), messages.end());
     EXPECT_EQ(requestsAfterOpening(), std::vector<int>{53});
-    bool chooser = false;
-    for (const std::string& call : trace()) chooser = chooser || call.rfind("showProgramStructure 0", 0) == 0;
-    EXPECT_TRUE(chooser) << testing::PrintToString(trace());
+    ASSERT_GE(waitScreens.size(), 2u);
+    EXPECT_NE(waitScreens[1].find("Trigger point"), std::string::npos) << waitScreens[1];
 }
 
 TEST_F(StandardForcing, AnAltHotkeyEndsTheStatusAndTheScreen) {

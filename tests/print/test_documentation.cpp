@@ -206,8 +206,9 @@ TEST_F(DocumentationProject, EveryCodeReachesItsPrintoutInsideOneJob) {
     };
     std::vector<Case> cases = {
         {57, {}, 1, {"printConfigurationDocument"}, true, 0, "OB001"},
-        {58, {}, 0, {"showProgramStructure 2 0,0 80x40"}, true, 0, ""},
-        {59, {}, 0, {"showProgramStructure 4 0,1 80x23"}, false, 0, ""},
+        // The program structure printed, and shown until Esc.
+        {58, {}, 1, {}, true, 0, ""},
+        {59, {kEsc}, 0, {}, false, 0, ""},
         // Select: the first block, then "All" of the "Print" menu.
         {224, {kEnter}, 1, {}, true, 1, "DB005"},
         {226, {}, 1, {}, true, 1, "DB005"},

@@ -351,7 +351,9 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{46, 46}}, {}, "Old password:"},
         // The documentation items that need no key (each of them is
         // checked with its own printout in the documentation tests).
-        {{{59, 59}}, {"showProgramStructure 4 0,1 80x23"}, nullptr, true, {}, [] { clearBlockModified(); }},
+        // The program structure is built and shown: the keys typed ahead
+        // meet the stop question of the build first (No), then the tree.
+        {{{59, 59}}, {}, nullptr, true, {kEsc, 'n', kEnter, kEsc}, [] { clearBlockModified(); }},
         // The cross-reference lists: the dialogs left with Esc; the
         // project's code blocks give no use to list, and 279 is no list.
         {{{270, 272}, {276, 276}, {278, 278}}, {"showCrossReferenceList #"}, nullptr, true, {kEsc},
