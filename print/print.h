@@ -105,9 +105,10 @@ int16_t segmentStart(const BlockContext& context, uint16_t segment);
 int16_t printProgramStructure(EditorTables& tables, BlockContext& block, SessionRecord& session);
 int16_t displayProgramStructure(EditorTables& tables, BlockContext& block, SessionRecord& session,
                                 const ScreenInfo& screen);
-// The program structure tree in the window: mode 2 prints it, 4 shows it
-// (0 and 1 choose a block for the online displays).  The request record
-// carries the session.
+// The program structure tree: mode 4 shows it in the window, 2 prints it
+// into a printer page of its own below the page header (the window passed
+// is not used then); 0 and 1 choose a block for the online displays.  The
+// request record carries the session.
 uint16_t showProgramStructure(uint16_t mode, uint8_t* selection, char* name, uint16_t window,
                               EditorTables& tables, BlockContext& block, RequestContext& request);
 // The cross-reference list of a documentation code: printed (230-238) or
