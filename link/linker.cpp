@@ -939,6 +939,8 @@ void reportLinkBlockError(uint16_t kind, uint16_t message, const char* text) {
 
 uint16_t linkProject(EditorTables& tables, BlockContext& context, SessionRecord& session,
                      CommandWords& words) {
+    // The project's folders are read once for the whole link.
+    plat::FolderListingScope listing;
     uint16_t* w = words.word;
     const uint16_t requested = w[kWordCommand];
     settleCommandWords(w);
@@ -954,8 +956,6 @@ uint16_t linkProject(EditorTables& tables, BlockContext& context, SessionRecord&
     uint16_t result = 0;
     bool contextUsed = false;
     {
-        // The project's folders are read once for the whole link.
-        plat::FolderListingScope listing;
         RunScope scope(run);
         Linker linker(run);
         result = linker.run();
