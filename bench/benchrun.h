@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -97,6 +98,8 @@ inline void initialize(int& argc, char** argv) {
 // The console's report, noting whether a run ended with an error.
 class NotingReporter : public benchmark::ConsoleReporter {
 public:
+    // In colour on a terminal only.
+    NotingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.error_occurred) failed = true;
