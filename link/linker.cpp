@@ -905,10 +905,8 @@ uint16_t programCrcOfImage(uint16_t crc, const uint8_t* image, size_t bytes, siz
                            bool dataBlock) {
     const size_t swapped = dataBlock ? std::min(headerBytes, bytes) : bytes;
     size_t i = 0;
-    for (; i + 1 < swapped; i += 2) {
-        crc = crctable::step(crctable::k8005, crc, image[i + 1]);
-        crc = crctable::step(crctable::k8005, crc, image[i]);
-    }
+    for (; i + 1 < swapped; i += 2) crc = crctable::step2(crctable::k8005, crc, image[i + 1], image[i]);
+    for (; i + 1 < bytes; i += 2) crc = crctable::step2(crctable::k8005, crc, image[i], image[i + 1]);
     for (; i < bytes; ++i) crc = crctable::step(crctable::k8005, crc, image[i]);
     return crc;
 }

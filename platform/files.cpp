@@ -518,6 +518,7 @@ int readFolder(const std::string& directory, FolderListing& listing) {
     DIR* dir = ::opendir(directory.c_str());
     if (dir == nullptr) return errno;
     ++g_folderReads;
+    std::vector<ListedName> names;
     for (;;) {
         errno = 0;
         struct dirent* d = ::readdir(dir);
@@ -525,16 +526,28 @@ int readFolder(const std::string& directory, FolderListing& listing) {
         const std::string_view diskName(d->d_name);
         if (diskName == "." || diskName == "..") continue;
         ListedName n;
-        n.name = programPath(diskName);
-        n.key = caseBlindKey(n.name);
         n.diskName = std::string(diskName);
+        // An ASCII name is the same in both code pages.
+        const bool ascii = std::all_of(diskName.begin(), diskName.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii)
+            n.name = n.diskName;
+        else
+            n.name = programPath(diskName);
+        n.key = caseBlindKey(n.name);
         n.type = d->d_type;
-        listing.names.push_back(std::move(n));
+        names.push_back(std::move(n));
     }
     const int readError = errno;
     ::closedir(dir);
     if (readError != 0) return readError;
-    std::sort(listing.names.begin(), listing.names.end(), listedBefore);
+    // The names are put in order by their places, each moved once.
+    std::vector<uint32_t> order(names.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&names](uint32_t a, uint32_t b) { return listedBefore(names[a], names[b]); });
+    listing.names.reserve(names.size());
+    for (const uint32_t i : order) listing.names.push_back(std::move(names[i]));
     return 0;
 }
 

@@ -19,10 +19,6 @@ constexpr size_t kContextWords = 2 * static_cast<size_t>(kImageUnits);
 // in statementTexts, apart from the image.
 constexpr size_t kTypeTableBytes = sizeof(char[16]) * static_cast<size_t>(kStatementSlots);
 
-// The 0x1201 step of the block check words (the same as crcByte1201),
-// here so that the word loops need no call per byte.
-inline uint16_t crc1201(uint16_t crc, uint8_t byte) { return crctable::step(crctable::k1201, crc, byte); }
-
 // The number of words of the image that its length word 9 claims, or 0
 // when that length is below the header or beyond the buffer.
 size_t fittingWords(const uint16_t* image, size_t words) {
@@ -50,8 +46,8 @@ uint16_t crcByte8005(uint16_t crc, uint8_t byte) { return crctable::step(crctabl
 uint16_t crcOfBuffer(const uint16_t* words, int16_t count, uint16_t start) {
     uint16_t crc = start;
     for (int16_t i = 0; i < count; ++i) {
-        crc = crc1201(crc, static_cast<uint8_t>(words[i] >> 8));
-        crc = crc1201(crc, static_cast<uint8_t>(words[i] & 0xFF));
+        crc = crctable::step2(crctable::k1201, crc, static_cast<uint8_t>(words[i] >> 8),
+                              static_cast<uint8_t>(words[i] & 0xFF));
     }
     return crc;
 }
@@ -62,9 +58,9 @@ void crcWords(int16_t count, CrcState& state) {
         const auto high = static_cast<uint8_t>(word >> 8);
         const auto low = static_cast<uint8_t>(word & 0xFF);
         if (state.mode & 1) {
-            state.crc = crc1201(crc1201(state.crc, high), low);
+            state.crc = crctable::step2(crctable::k1201, state.crc, high, low);
         } else {
-            state.crc = crc1201(crc1201(state.crc, low), high);
+            state.crc = crctable::step2(crctable::k1201, state.crc, low, high);
         }
     }
 }
@@ -191,6 +187,8 @@ uint16_t crc16(uint16_t start, const uint8_t* image, size_t bytes) {
     const size_t length = 4 * static_cast<size_t>((image[18] << 8) | image[19]);
     if (length > bytes) return 0;
     uint16_t crc = start;
-    for (size_t i = 0; i < length; ++i) crc = crctable::step(crctable::k8005, crc, image[i]);
+    size_t i = 0;
+    for (; i + 1 < length; i += 2) crc = crctable::step2(crctable::k8005, crc, image[i], image[i + 1]);
+    if (i < length) crc = crctable::step(crctable::k8005, crc, image[i]);
     return crc;
 }
