@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kBlocks = 60;
+constexpr int kAllBlocks = 60;
 constexpr uint16_t kUnits = 512;  // 2048 bytes, header included
 constexpr double kLineBytesPerSecond = 19200.0 / 11.0;
 constexpr uint16_t kStandardProgram = 3;
@@ -51,15 +51,20 @@ std::string blockFile(const SessionRecord& session, uint8_t number) {
     return file;
 }
 
+// A smoke run (ZLKVG_BENCH_SMOKE set, as the test suite's run sets it)
+// sends two blocks only.
+bool smokeRun() { return std::getenv("ZLKVG_BENCH_SMOKE") != nullptr; }
+
 void BM_SendAllProjectBlocks(benchmark::State& state) {
+    const int blocks = smokeRun() ? 2 : kAllBlocks;
     ProgramKindScope kind(kStandardProgram);
     BenchScreen screen(80, 25);
     BenchDirectory directory;
     SessionRecord session;
     const std::string project = directory.openProject(session);
     size_t payload = 0;
-    for (int n = 0; n < kBlocks; ++n) {
-        char name[16];
+    for (int n = 0; n < blocks; ++n) {
+        char name[24];
         std::snprintf(name, sizeof name, "/PB%03d.BIN", n);
         const std::string file = blockFile(session, static_cast<uint8_t>(n));
         payload += file.size() - 32;
@@ -109,7 +114,7 @@ void BM_SendAllProjectBlocks(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
     ifuCloseCommDevice();
-    if (simulator.blockCount() != static_cast<size_t>(kBlocks)) {
+    if (simulator.blockCount() != static_cast<size_t>(blocks)) {
         state.SkipWithError("a block was not stored");
         return;
     }
@@ -121,7 +126,7 @@ void BM_SendAllProjectBlocks(benchmark::State& state) {
     state.counters["payload_bytes_per_s"] = rate;
     state.counters["line_share_pct"] = 100.0 * rate / kLineBytesPerSecond;
     state.counters["telegrams"] = static_cast<double>(telegrams);
-    state.counters["blocks"] = kBlocks;
+    state.counters["blocks"] = blocks;
 }
 
 // 120 KiB at about 1.7 KB/s: one iteration is enough.

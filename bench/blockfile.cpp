@@ -1,7 +1,8 @@
 // A full fail-safe program block, 521 units with 50 calls of ten function
 // blocks (four parameters each) and ten segments, read through
 // transferBlockFile (block file, comment files, the call lists filled from
-// the called blocks, the labels) and saved through it (the segment labels
+// the called blocks, the labels) against its floor, a plain read of the 11
+// block files in the same run, and saved through it (the segment labels
 // stored, the block file and its comment files replaced whole).
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "benchrun.h"
 #include "benchsupport.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -115,6 +117,16 @@ public:
         words.insert(words.end(), {0xF400, 0});
         write(project + "/PB001.BIN", blockFileBytes(words));
     }
+    // The block file and the ten called ones read once, plainly.
+    void plainRead() const {
+        std::vector<uint8_t> buffer(64 * 1024);
+        for (const std::string& path : files_) {
+            plat::OpenFile file(plat::fileOpen(path, plat::kOpenRead));
+            const int64_t size = plat::fileSize(file.handle());
+            plat::readExactly(file.handle(), buffer.data(), static_cast<size_t>(size));
+        }
+    }
+
     BlockContext context;
     SessionRecord session;
 
@@ -124,14 +136,16 @@ private:
         std::snprintf(digits, sizeof digits, "%03d", n);
         return digits;
     }
-    static void write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    void write(const std::string& path, const std::vector<uint8_t>& bytes) {
         plat::replaceFile(path, std::span<const uint8_t>(bytes));
+        files_.push_back(path);
     }
 
     BenchScreen screen_{80, 25};
     BenchDirectory directory_;
     char blockName_[kLastBlockNameSize] = {};
     BenchBlockBuffers buffers_;
+    std::vector<std::string> files_;
 };
 
 // The read is whole when every call's count statement was filled.
@@ -144,15 +158,14 @@ bool callListsFilled(const BlockContext& context) {
 
 void ReadBlockWithCalls(benchmark::State& state) {
     ProgramWithBlock program;
-    for (auto _ : state) {
-        if (transferBlockFile(0x802, program.context, program.session, "PB001") != 1 ||
-            program.context.statementCount != kMaxStatements || !callListsFilled(program.context)) {
-            state.SkipWithError("the block was not read");
-            break;
-        }
-    }
+    benchrun::runAgainstFloor(
+        state,
+        [&] {
+            return transferBlockFile(0x802, program.context, program.session, "PB001") == 1 &&
+                   program.context.statementCount == kMaxStatements && callListsFilled(program.context);
+        },
+        [&] { program.plainRead(); }, "the block was not read");
 }
-BENCHMARK(ReadBlockWithCalls)->Unit(benchmark::kMillisecond);
 
 void SaveBlockWithCalls(benchmark::State& state) {
     ProgramWithBlock program;
@@ -168,8 +181,14 @@ void SaveBlockWithCalls(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(SaveBlockWithCalls)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return benchrun::main(argc, argv, [] {
+        benchrun::sized(benchmark::RegisterBenchmark("ReadBlockWithCalls", ReadBlockWithCalls))
+            ->Unit(benchmark::kMillisecond);
+        benchrun::sized(benchmark::RegisterBenchmark("SaveBlockWithCalls", SaveBlockWithCalls))
+            ->Unit(benchmark::kMillisecond);
+    });
+}

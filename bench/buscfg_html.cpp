@@ -1,7 +1,8 @@
 // The HTML documentation of a full bus of 64 devices (8 logic devices, 56
-// I/O devices): building the document in memory from the loaded model, and
-// the whole run that loads "KR_LNK.KN0", builds the document and replaces
-// the HTML file of the project.
+// I/O devices): building the document in memory from the loaded model,
+// against its floor, the same bytes written into a file in the same run;
+// and the whole run that loads "KR_LNK.KN0", builds the document and
+// replaces the HTML file of the project.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "benchrun.h"
 #include "benchsupport.h"
 #include "busbench.h"
 #include "buscfg/buscfg.h"
@@ -29,16 +31,21 @@ void BM_BuildDocument(benchmark::State& state) {
         state.SkipWithError("the configuration was not loaded");
         return;
     }
-    size_t bytes = 0;
-    for (auto _ : state) {
+    const std::string document = busDocumentationText(project.session, project.record.projectPath, false);
+    const std::string plainFile = project.project + "/PLAIN.HTM";
+    auto build = [&] {
         const std::string text = busDocumentationText(project.session, project.record.projectPath, false);
-        bytes = text.size();
         benchmark::DoNotOptimize(text.data());
-    }
-    state.counters["bytes"] = static_cast<double>(bytes);
+        return !text.empty();
+    };
+    auto writeBytes = [&] {
+        plat::OpenFile file(plat::fileOpen(plainFile, plat::kOpenWrite | plat::kOpenCreate | plat::kOpenTruncate));
+        plat::fileWrite(file.handle(), document.data(), document.size());
+    };
+    benchrun::runAgainstFloor(state, build, writeBytes, "the document was not built");
+    state.counters["bytes"] = static_cast<double>(document.size());
     releaseBusWork(project.session);
 }
-BENCHMARK(BM_BuildDocument);
 
 void BM_WriteDocumentationFile(benchmark::State& state) {
     FullBusProject project;
@@ -55,8 +62,12 @@ void BM_WriteDocumentationFile(benchmark::State& state) {
     }
     g_configProject = saved;
 }
-BENCHMARK(BM_WriteDocumentationFile);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return benchrun::main(argc, argv, [] {
+        benchrun::sized(benchmark::RegisterBenchmark("BM_BuildDocument", BM_BuildDocument));
+        benchrun::sized(benchmark::RegisterBenchmark("BM_WriteDocumentationFile", BM_WriteDocumentationFile));
+    });
+}

@@ -25,7 +25,13 @@ namespace {
 
 constexpr size_t kTotalBytes = 64 * 1024;
 constexpr size_t kBlockBytes = 4096;
-constexpr size_t kBlocks = kTotalBytes / kBlockBytes;
+constexpr size_t kAllBlocks = kTotalBytes / kBlockBytes;
+
+// A smoke run (ZLKVG_BENCH_SMOKE set, as the test suite's run sets it)
+// moves one block only.
+bool smokeRun() { return std::getenv("ZLKVG_BENCH_SMOKE") != nullptr; }
+
+size_t blocks() { return smokeRun() ? 1 : kAllBlocks; }
 constexpr double kLineBytesPerSecond = 19200.0 / 11.0;
 // Of every 530 bytes on the line 512 are payload: a telegram of 512 data
 // bytes is a 521-byte frame, and the frame going the other way (the reply
@@ -108,7 +114,7 @@ void BM_WriteBlocks(benchmark::State& state) {
         return;
     }
     std::vector<std::vector<uint8_t>> images;
-    for (size_t n = 0; n < kBlocks; ++n) images.push_back(blockImage(static_cast<uint8_t>(n)));
+    for (size_t n = 0; n < blocks(); ++n) images.push_back(blockImage(static_cast<uint8_t>(n)));
     uint8_t reply[1028];
     double seconds = 0;
     size_t telegrams = 0;
@@ -141,7 +147,7 @@ void BM_ReadBlocks(benchmark::State& state) {
         return;
     }
     std::vector<std::vector<uint8_t>> images;
-    for (size_t n = 0; n < kBlocks; ++n) {
+    for (size_t n = 0; n < blocks(); ++n) {
         images.push_back(blockImage(static_cast<uint8_t>(n)));
         line.simulator().putBlock(kProgramBlock, static_cast<uint8_t>(n), images.back());
     }
@@ -151,7 +157,7 @@ void BM_ReadBlocks(benchmark::State& state) {
     for (auto _ : state) {
         const size_t before = line.simulator().receivedFrames().size();
         const auto start = std::chrono::steady_clock::now();
-        for (size_t n = 0; n < kBlocks; ++n) {
+        for (size_t n = 0; n < blocks(); ++n) {
             const uint8_t name[2] = {kProgramBlock, static_cast<uint8_t>(n)};
             if (onlineRequest(kReadQuiet, sizeof name, static_cast<int16_t>(reply.size()), name,
                               reply.data(), line.context()) != 0 ||

@@ -1,7 +1,9 @@
-// The comparison of two projects, all blocks: two projects of 255 program
-// blocks each, every tenth block changed in the second, listed, read,
-// classified and compared pair by pair as the all-blocks pass does; and the
-// printed comparison of the same pairs into a file of the project.
+// The comparison of two projects, all blocks: two projects of 1, 10, 100
+// and 255 program blocks each, every tenth block changed in the second,
+// listed, read, classified and compared pair by pair as the all-blocks pass
+// does, against its floor, a plain read of both projects' block files in
+// the same run; and the printed comparison of the pairs of two projects of
+// 255 blocks into a file of the project.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "benchrun.h"
 #include "benchsupport.h"
 #include "link/compare.h"
 #include "link/link.h"
 #include "online/records.h"
 #include "platform/files.h"
+#include "platform/folderlisting.h"
 #include "print/print.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
@@ -24,7 +28,7 @@
 
 namespace {
 
-constexpr int kBlocks = 255;
+constexpr int kMostBlocks = 255;
 constexpr int kStatements = 60;
 
 void appendWord(std::vector<uint8_t>& out, uint16_t word) {
@@ -54,7 +58,7 @@ std::vector<uint8_t> blockFileBytes(int number, uint16_t variant) {
 
 class TwoProjects {
 public:
-    TwoProjects() {
+    explicit TwoProjects(int blocks) {
         g_programKind = 3;
         g_headerUnits = 7;
         const std::string first = directory_.openProject(sessionA);
@@ -63,11 +67,23 @@ public:
         std::snprintf(secondPath_, sizeof secondPath_, "%s", second_.c_str());
         sessionB = sessionA;
         sessionB.projectPath = secondPath_;
-        for (int n = 0; n < kBlocks; ++n) {
-            char file[16];
+        for (int n = 0; n < blocks; ++n) {
+            char file[24];
             std::snprintf(file, sizeof file, "/PB%03d.BIN", n);
             write(first + file, blockFileBytes(n, 0));
             write(second_ + file, blockFileBytes(n, n % 10 == 0 ? 1 : 0));
+            files_.push_back(first + file);
+            files_.push_back(second_ + file);
+        }
+    }
+
+    // Both projects' block files read once, plainly.
+    void plainRead() const {
+        std::vector<uint8_t> buffer(64 * 1024);
+        for (const std::string& path : files_) {
+            plat::OpenFile file(plat::fileOpen(path, plat::kOpenRead));
+            const int64_t size = plat::fileSize(file.handle());
+            plat::readExactly(file.handle(), buffer.data(), static_cast<size_t>(size));
         }
     }
 
@@ -83,18 +99,23 @@ private:
         plat::fileClose(handle);
     }
     BenchDirectory directory_;
+    std::vector<std::string> files_;
     std::string second_;
     char secondPath_[kPathSize] = {};
 };
 
 void BM_CompareAllBlocks(benchmark::State& state) {
     BenchScreen screen(80, 25);
-    TwoProjects projects;
+    const int blocks = static_cast<int>(state.range(0));
+    TwoProjects projects(blocks);
     std::vector<uint16_t> imageA(kCompareImageWords), imageB(kCompareImageWords);
     std::vector<uint16_t> listA(kCompareListIds + 1), listB(kCompareListIds + 1);
     std::vector<BlockPair> pairs(kMaxBlockPairs + 1);
     uint16_t differing = 0;
-    for (auto _ : state) {
+    auto pass = [&] {
+        // The pass keeps the folders' listings for its run, as the
+        // comparison's own walk does.
+        plat::FolderListingScope listing;
         ComparisonRecord record;
         record.imageA = imageA.data();
         record.imageB = imageB.data();
@@ -112,11 +133,12 @@ void BM_CompareAllBlocks(benchmark::State& state) {
         }
         differing = static_cast<uint16_t>(record.pairCount - record.pairsEqual);
         benchmark::DoNotOptimize(differing);
-    }
-    state.counters["pairs"] = kBlocks;
+        return record.pairCount == blocks;
+    };
+    benchrun::runAgainstFloor(state, pass, [&] { projects.plainRead(); }, "the pairs were not all listed");
+    state.counters["pairs"] = blocks;
     state.counters["differing"] = differing;
 }
-BENCHMARK(BM_CompareAllBlocks)->Unit(benchmark::kMillisecond);
 
 // The printing walk of the printed comparison: the heading and the
 // difference table, then for each differing pair its comparison, its
@@ -126,7 +148,7 @@ void BM_PrintedComparison(benchmark::State& state) {
     BenchScreen screen(80, 25);
     // The print channel under the printer pages, as the program has it.
     installUiHooks();
-    TwoProjects projects;
+    TwoProjects projects(kMostBlocks);
     SessionRecord& session = projects.sessionA;
     session.pageWidth = 80;
     session.pageLength = 72;
@@ -198,8 +220,14 @@ void BM_PrintedComparison(benchmark::State& state) {
     state.counters["differing"] = record.pairCount - record.pairsEqual;
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_PrintedComparison)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return benchrun::main(argc, argv, [] {
+        benchrun::sized(benchmark::RegisterBenchmark("BM_CompareAllBlocks", BM_CompareAllBlocks), {1, 10, 100, 255})
+            ->Unit(benchmark::kMillisecond);
+        benchrun::sized(benchmark::RegisterBenchmark("BM_PrintedComparison", BM_PrintedComparison))
+            ->Unit(benchmark::kMillisecond);
+    });
+}

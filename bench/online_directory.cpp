@@ -21,9 +21,8 @@
 
 namespace {
 
-constexpr int kBlocksPerType = 51;
+constexpr int kAllBlocksPerType = 51;
 constexpr uint8_t kTypes[] = {0x80, 0x40, 0x20, 0x10, 0x08};
-constexpr int kBlocks = kBlocksPerType * 5;
 constexpr size_t kImageBytes = 100;
 constexpr uint16_t kEveryOption = 0xF0;
 
@@ -51,12 +50,18 @@ sim::Config controller() {
     return config;
 }
 
+// A smoke run (ZLKVG_BENCH_SMOKE set, as the test suite's run sets it)
+// reads two blocks of each type only.
+bool smokeRun() { return std::getenv("ZLKVG_BENCH_SMOKE") != nullptr; }
+
 void BM_DirectoryWithEveryOption(benchmark::State& state) {
+    const int blocksPerType = smokeRun() ? 2 : kAllBlocksPerType;
+    const int blocks = blocksPerType * 5;
     BenchScreen screen(80, 25);
     g_waitBarState = kWaitBarNotEnabled;
     sim::Simulator sim(controller());
     for (uint8_t type : kTypes)
-        for (int n = 1; n <= kBlocksPerType; ++n)
+        for (int n = 1; n <= blocksPerType; ++n)
             sim.putBlock(type, static_cast<uint8_t>(n), blockImage(type, static_cast<uint8_t>(n)));
     if (!sim.start()) {
         state.SkipWithError("no simulator");
@@ -103,7 +108,7 @@ void BM_DirectoryWithEveryOption(benchmark::State& state) {
     }
     ifuCloseCommDevice();
     sim.stop();
-    if (sim.handledCount(11) < kBlocks) {
+    if (sim.handledCount(11) < blocks) {
         state.SkipWithError("not every header was read");
         return;
     }
@@ -111,10 +116,10 @@ void BM_DirectoryWithEveryOption(benchmark::State& state) {
         state.SkipWithError(sim::describe(sim.verdicts().front()).c_str());
         return;
     }
-    state.counters["blocks"] = kBlocks;
+    state.counters["blocks"] = blocks;
     state.counters["requests"] = static_cast<double>(requests);
     state.counters["line_bytes"] = static_cast<double>(lineBytes);
-    state.counters["ms_per_block"] = 1000.0 * seconds / kBlocks;
+    state.counters["ms_per_block"] = 1000.0 * seconds / blocks;
 }
 
 // One run reads 255 headers at line speed: one iteration is enough.

@@ -2,8 +2,10 @@
 // file: 256 of each of the five types, 1280 in all, as the display scans
 // them (all five types, one after the other) with the options that open no
 // file, that read each file's marks, and that read names and dates and sort
-// by name.
+// by name; each against its floor, the folder read with readdir in the same
+// run.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "benchrun.h"
 #include "benchsupport.h"
 #include "platform/files.h"
+#include "platform/folderlisting.h"
 #include "shell/paths.h"
 #include "shell/projectdir.h"
 #include "shell/records.h"
@@ -51,6 +55,7 @@ class FullProject {
 public:
     FullProject() {
         const std::string project = directory_.openProject(session);
+        project_ = project;
         g_programKind = 2;
         g_headerUnits = 9;
         for (int t = 0; t < kDirectoryTypes; ++t) {
@@ -62,37 +67,52 @@ public:
             }
         }
     }
+    // The folder's names read plainly.
+    void plainReaddir() const {
+        DIR* dir = ::opendir(project_.c_str());
+        if (dir == nullptr) return;
+        size_t names = 0;
+        while (::readdir(dir) != nullptr) ++names;
+        ::closedir(dir);
+        benchmark::DoNotOptimize(names);
+    }
+
     SessionRecord session;
 
 private:
     BenchDirectory directory_;
+    std::string project_;
 };
 
 void ScanAllTypes(benchmark::State& state) {
     FullProject project;
     const auto options = static_cast<uint16_t>(state.range(0));
     std::vector<DirectoryLine> lines(static_cast<size_t>(kDirectoryTypes) * kDirectoryLinesPerType);
-    for (auto _ : state) {
+    auto scan = [&] {
+        // The display keeps the folder's listing for the scan of all types.
+        plat::FolderListingScope listing;
         for (int t = 0; t < kDirectoryTypes; ++t) {
             DirectoryLine* run = lines.data() + t * kDirectoryLinesPerType;
             if (scanBlockFiles(options, project.session, run, kTypeCodes[t]) != 1 ||
-                run[kMaxDirectoryBlocks - 1].number == kDirectoryLineEnd) {
-                state.SkipWithError("a type's block files were not all found");
-                return;
-            }
+                run[kMaxDirectoryBlocks - 1].number == kDirectoryLineEnd)
+                return false;
         }
         benchmark::DoNotOptimize(lines.data());
-    }
+        return true;
+    };
+    benchrun::runAgainstFloor(state, scan, [&] { project.plainReaddir(); },
+                              "a type's block files were not all found");
     state.SetItemsProcessed(state.iterations() * kDirectoryTypes * kMaxDirectoryBlocks);
 }
-// 0: numbers only, no file opened; 0x01: the marks, each file read;
-// 0x0F: marks, names and dates, sorted by name.
-BENCHMARK(ScanAllTypes)
-    ->Arg(0)
-    ->Arg(kDirectoryMarks)
-    ->Arg(kDirectoryOptionBits)
-    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// 0: numbers only, no file opened; 0x01: the marks, each file read;
+// 0x0F: marks, names and dates, sorted by name.
+int main(int argc, char** argv) {
+    return benchrun::main(argc, argv, [] {
+        benchrun::sized(benchmark::RegisterBenchmark("ScanAllTypes", ScanAllTypes),
+                        {0, kDirectoryMarks, kDirectoryOptionBits})
+            ->Unit(benchmark::kMillisecond);
+    });
+}

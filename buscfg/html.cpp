@@ -85,8 +85,12 @@ const char* entityOf(uint8_t byte) {
 
 }  // namespace
 
-std::string htmlEscapeUmlauts(const HtmlPiece& piece) {
-    std::string out;
+namespace {
+
+// Appends the document's text of a piece to `out` (which may hold text
+// already); the number of bytes it added.
+size_t appendEscaped(std::string& out, const HtmlPiece& piece) {
+    const size_t start = out.size();
     for (const HtmlPiece::Segment& s : piece.segments()) {
         if (!s.data) {
             out += s.text;
@@ -94,13 +98,22 @@ std::string htmlEscapeUmlauts(const HtmlPiece& piece) {
         }
         for (const char c : s.text) {
             const auto byte = static_cast<uint8_t>(c);
-            if (const char* entity = entityOf(byte))
+            if (byte >= 0x20 && byte < 0x7F && byte != '&' && byte != '<' && byte != '>' && byte != '"')
+                out += c;
+            else if (const char* entity = entityOf(byte))
                 out += entity;
             else
                 plat::appendUtf8(out, plat::cp850ToUnicode(byte));
         }
     }
-    if (out.size() > kHtmlPieceLimit) return kHtmlPieceTooLong;
+    return out.size() - start;
+}
+
+}  // namespace
+
+std::string htmlEscapeUmlauts(const HtmlPiece& piece) {
+    std::string out;
+    if (appendEscaped(out, piece) > kHtmlPieceLimit) return kHtmlPieceTooLong;
     return out;
 }
 
@@ -133,10 +146,17 @@ bool htmlAppend(HtmlBuffer& buffer, const HtmlPiece* piece) {
         return true;
     }
     if (buffer.text == nullptr) return false;
-    const std::string text = htmlEscapeUmlauts(*piece);
-    // One byte stays free behind the text for its closing zero.
-    if (buffer.used + text.size() + 1 > buffer.capacity) {
-        const size_t capacity = buffer.capacity + std::max(kBufferStep, text.size() + 1);
+    // The piece's text is made in one scratch string that keeps its memory
+    // from piece to piece.
+    static thread_local std::string scratch;
+    scratch.clear();
+    if (appendEscaped(scratch, *piece) > kHtmlPieceLimit) scratch = kHtmlPieceTooLong;
+    // One byte stays free behind the text for its closing zero.  The buffer
+    // at least doubles when it grows, so that a document of n bytes is
+    // copied a few times over, not once per kilobyte.
+    if (buffer.used + scratch.size() + 1 > buffer.capacity) {
+        const size_t capacity = std::max({buffer.capacity + kBufferStep, 2 * buffer.capacity,
+                                          buffer.used + scratch.size() + 1});
         auto* grown = static_cast<char*>(plat::allocateZeroed(capacity));
         if (grown == nullptr) {
             freeBuffer(buffer);
@@ -147,8 +167,8 @@ bool htmlAppend(HtmlBuffer& buffer, const HtmlPiece* piece) {
         buffer.text = grown;
         buffer.capacity = capacity;
     }
-    std::memcpy(buffer.text + buffer.used, text.data(), text.size());
-    buffer.used += text.size();
+    std::memcpy(buffer.text + buffer.used, scratch.data(), scratch.size());
+    buffer.used += scratch.size();
     buffer.text[buffer.used] = '\0';
     return true;
 }

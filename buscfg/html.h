@@ -57,8 +57,9 @@ inline constexpr const char* kHtmlPieceTooLong = "<h2><strong>Interner Fehler1</
 // byte its character in UTF-8, as the screen shows it.
 std::string htmlEscapeUmlauts(const HtmlPiece& piece);
 
-// The document text in memory: allocated with 1025 bytes, grown by 1024
-// bytes (or by a longer piece's length) so that each piece fits.
+// The document text in memory: allocated with 1025 bytes, grown to at
+// least twice its size (or more where a long piece needs it) so that each
+// piece fits.
 struct HtmlBuffer {
     char* text = nullptr;
     size_t used = 0;

@@ -25,6 +25,7 @@
 #include "link/messages.h"
 #include "platform/calltrace.h"
 #include "platform/files.h"
+#include "platform/folderlisting.h"
 #include "shell/blocklist.h"
 #include "shell/fileaccess.h"
 #include "shell/shell.h"
@@ -682,6 +683,8 @@ bool buildPairList(Run& run, bool& aborted) {
     SessionRecord& session = *run.session;
     std::vector<uint16_t> listA(kCompareListIds + 1, 0);
     std::vector<uint16_t> listB(kCompareListIds + 1, 0);
+    // Each project's folder is read once for its lists and blocks.
+    plat::FolderListingScope listing;
     restartWaitProgress();
     collectProjectBlockWords(session, run.menuCode, listA.data());
     SecondSession second(session, r.secondPath);

@@ -35,6 +35,8 @@
 #include "link/linker.h"
 #include "link/messages.h"
 #include "platform/files.h"
+#include "platform/folderlisting.h"
+#include "shell/crctable.h"
 #include "platform/memory.h"
 #include "shell/messages.h"
 #include "shell/filewords.h"
@@ -847,18 +849,17 @@ uint16_t collectLinkBlockList(const SessionRecord& session, uint16_t* list) {
     if (session.projectPath == nullptr || session.projectPath[0] == '\0' ||
         projectFilePath(session, pattern, "?B???.BIN") == 0)
         return 0;
-    plat::DirectorySearch search;
-    plat::FileEntry entry;
+    std::vector<plat::FolderName> names;
+    plat::listFolder(pattern, names);
     std::vector<uint16_t> found;
-    for (bool more = search.first(pattern, entry); more; more = search.next(entry)) {
-        if ((entry.attributes & plat::kAttrDirectory) != 0 || entry.name.size() != 9) continue;
+    for (const plat::FolderName& entry : names) {
+        if (entry.directory || entry.name.size() != 9) continue;
         const std::string stem = entry.name.substr(0, 5);
         if (stem.find_first_not_of("0123456789", 2) != std::string::npos) continue;
         // 0 for a name that names no block.
         const uint16_t identity = parseBlockName(stem.c_str());
         if (identity != 0) found.push_back(identity);
     }
-    search.close();
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     if (found.size() > static_cast<size_t>(kBlockListCapacity)) found.resize(kBlockListCapacity);
@@ -904,11 +905,9 @@ uint16_t programCrcOfImage(uint16_t crc, const uint8_t* image, size_t bytes, siz
                            bool dataBlock) {
     const size_t swapped = dataBlock ? std::min(headerBytes, bytes) : bytes;
     size_t i = 0;
-    for (; i + 1 < swapped; i += 2) {
-        crc = crcByte8005(crc, image[i + 1]);
-        crc = crcByte8005(crc, image[i]);
-    }
-    for (; i < bytes; ++i) crc = crcByte8005(crc, image[i]);
+    for (; i + 1 < swapped; i += 2) crc = crctable::step2(crctable::k8005, crc, image[i + 1], image[i]);
+    for (; i + 1 < bytes; i += 2) crc = crctable::step2(crctable::k8005, crc, image[i], image[i + 1]);
+    for (; i < bytes; ++i) crc = crctable::step(crctable::k8005, crc, image[i]);
     return crc;
 }
 
@@ -938,6 +937,8 @@ void reportLinkBlockError(uint16_t kind, uint16_t message, const char* text) {
 
 uint16_t linkProject(EditorTables& tables, BlockContext& context, SessionRecord& session,
                      CommandWords& words) {
+    // The project's folders are read once for the whole link.
+    plat::FolderListingScope listing;
     uint16_t* w = words.word;
     const uint16_t requested = w[kWordCommand];
     settleCommandWords(w);

@@ -11,6 +11,7 @@
 // code page 850), so the rest of the program sees code page 850 only.
 
 #include "platform/files.h"
+#include "platform/folderlisting.h"
 
 #include "platform/codepage.h"
 
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -143,6 +145,11 @@ std::vector<ReplaceTraceEntry>* g_replaceTrace = nullptr;
 int g_failWriteIn = 0;
 unsigned g_tempCounter = 0;
 
+// Names the program adds to a folder or removes from it (system paths),
+// entered in the folder's listing while a FolderListingScope keeps one.
+void noteAdded(const std::string& path, unsigned char type = DT_UNKNOWN);
+void noteRemoved(const std::string& path);
+
 }  // namespace
 
 // --- Names at the boundary ---
@@ -191,11 +198,13 @@ int fileOpen(const std::string& path, int flags, int mode) {
     // Without write permission a created file is read-only; the umask
     // narrows either further.
     const mode_t perms = (mode & kModeWrite) ? 0644 : 0444;
+    const std::string file = systemPath(path);
     int fd;
     do {
-        fd = ::open(systemPath(path).c_str(), oflags, perms);
+        fd = ::open(file.c_str(), oflags, perms);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) noteErrno();
+    else if (oflags & O_CREAT) noteAdded(file);
     return fd;
 }
 
@@ -311,10 +320,12 @@ bool fileExists(const std::string& path) {
 }
 
 bool fileDelete(const std::string& path) {
-    if (::unlink(systemPath(path).c_str()) != 0) {
+    const std::string file = systemPath(path);
+    if (::unlink(file.c_str()) != 0) {
         noteErrno();
         return false;
     }
+    noteRemoved(file);
     return true;
 }
 
@@ -324,8 +335,11 @@ bool fileRename(const std::string& fromPath, const std::string& toPath) {
     // A rename never replaces an existing file: the callers delete the
     // target first when they mean to, and an accidental overwrite would
     // lose that file.
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        noteRemoved(from);
+        noteAdded(to);
         return true;
+    }
     if (errno != EINVAL && errno != ENOSYS) {
         noteErrno();
         return false;
@@ -340,14 +354,20 @@ bool fileRename(const std::string& fromPath, const std::string& toPath) {
         noteErrno();
         return false;
     }
+    noteRemoved(from);
+    noteAdded(to);
     return true;
 }
 
 bool fileRenameReplacing(const std::string& fromPath, const std::string& toPath) {
-    if (::rename(systemPath(fromPath).c_str(), systemPath(toPath).c_str()) != 0) {
+    const std::string from = systemPath(fromPath);
+    const std::string to = systemPath(toPath);
+    if (::rename(from.c_str(), to.c_str()) != 0) {
         noteErrno();
         return false;
     }
+    noteRemoved(from);
+    noteAdded(to);
     return true;
 }
 
@@ -437,23 +457,264 @@ DirectorySearch::~DirectorySearch() {
     close();
 }
 
+// --- Folder listings ---
+
+namespace {
+
+// One name of a folder as read from the disk.
+struct ListedName {
+    std::string key;       // the program's name with A..Z as a..z
+    std::string name;      // the program's name (code page 850)
+    std::string diskName;  // the name on the disk
+    unsigned char type = DT_UNKNOWN;
+};
+
+// Orders names by their case-blind key, and the forms of one key in the
+// name order of a directory search.
+bool listedBefore(const ListedName& a, const ListedName& b) {
+    if (a.key != b.key) return a.key < b.key;
+    if (a.name != b.name) return a.name < b.name;
+    return a.diskName < b.diskName;
+}
+
+bool nameOrderBefore(const ListedName& a, const ListedName& b) {
+    if (a.name != b.name) return a.name < b.name;
+    return a.diskName < b.diskName;
+}
+
+std::string caseBlindKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) c = lowerAscii(c);
+    return key;
+}
+
+struct FolderListing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string directory;          // system path
+    std::vector<ListedName> names;  // ordered by listedBefore
+};
+
+// The listings of the folders read while a FolderListingScope is alive.
+struct ListingCache {
+    int depth = 0;
+    std::vector<std::unique_ptr<FolderListing>> folders;
+};
+
+thread_local ListingCache t_listings;
+std::atomic<unsigned long> g_folderReads{0};
+
+// The folder part of a path ("." for none, "/" for the root).
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Reads the names of a folder (system path); 0 or the errno.
+int readFolder(const std::string& directory, FolderListing& listing) {
+    listing.directory = directory;
+    listing.names.clear();
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) return errno;
+    ++g_folderReads;
+    std::vector<ListedName> names;
+    for (;;) {
+        errno = 0;
+        struct dirent* d = ::readdir(dir);
+        if (d == nullptr) break;
+        const std::string_view diskName(d->d_name);
+        if (diskName == "." || diskName == "..") continue;
+        ListedName n;
+        n.diskName = std::string(diskName);
+        // An ASCII name is the same in both code pages.
+        const bool ascii = std::all_of(diskName.begin(), diskName.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii)
+            n.name = n.diskName;
+        else
+            n.name = programPath(diskName);
+        n.key = caseBlindKey(n.name);
+        n.type = d->d_type;
+        names.push_back(std::move(n));
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    if (readError != 0) return readError;
+    // The names are put in order by their places, each moved once.
+    std::vector<uint32_t> order(names.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&names](uint32_t a, uint32_t b) { return listedBefore(names[a], names[b]); });
+    listing.names.reserve(names.size());
+    for (const uint32_t i : order) listing.names.push_back(std::move(names[i]));
+    return 0;
+}
+
+// The listing of a folder (system path): within a scope the one read there
+// first, read now if none is; outside a scope read now into `own`.
+// nullptr when the folder cannot be read (the last file error tells).
+const FolderListing* listingOf(const std::string& directory, FolderListing& own) {
+    if (t_listings.depth > 0) {
+        struct stat st;
+        if (::stat(directory.c_str(), &st) != 0) {
+            noteErrno();
+            return nullptr;
+        }
+        for (const auto& folder : t_listings.folders)
+            if (folder->device == st.st_dev && folder->inode == st.st_ino) return folder.get();
+        auto folder = std::make_unique<FolderListing>();
+        if (const int err = readFolder(directory, *folder)) {
+            noteError(err);
+            return nullptr;
+        }
+        folder->device = st.st_dev;
+        folder->inode = st.st_ino;
+        t_listings.folders.push_back(std::move(folder));
+        return t_listings.folders.back().get();
+    }
+    if (const int err = readFolder(directory, own)) {
+        noteError(err);
+        return nullptr;
+    }
+    return &own;
+}
+
+// The status of a listed name, following a symbolic link where it leads
+// somewhere; false when the name is gone since it was listed.
+bool listedStatus(const FolderListing& listing, const ListedName& n, struct stat& st) {
+    const std::string path = listing.directory == "/" ? "/" + n.diskName : listing.directory + "/" + n.diskName;
+    return ::stat(path.c_str(), &st) == 0 || ::lstat(path.c_str(), &st) == 0;
+}
+
+// Whether a listed name is a directory: from the folder's own record where
+// it tells, else from the status.  False in `present` when it is gone.
+bool listedDirectory(const FolderListing& listing, const ListedName& n, bool& present) {
+    present = true;
+    if (n.type == DT_DIR) return true;
+    if (n.type == DT_REG) return false;
+    struct stat st;
+    if (!listedStatus(listing, n, st)) {
+        present = false;
+        return false;
+    }
+    return S_ISDIR(st.st_mode);
+}
+
+// The listing of the folder of a system path within the scope, if read.
+FolderListing* cachedListingOf(const std::string& path) {
+    if (t_listings.depth == 0 || t_listings.folders.empty()) return nullptr;
+    struct stat st;
+    if (::stat(folderOf(path).c_str(), &st) != 0) return nullptr;
+    for (const auto& folder : t_listings.folders)
+        if (folder->device == st.st_dev && folder->inode == st.st_ino) return folder.get();
+    return nullptr;
+}
+
+std::string lastPart(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name the program made (system path) entered in a listing of the scope.
+void noteAdded(const std::string& path, unsigned char type) {
+    FolderListing* listing = cachedListingOf(path);
+    if (listing == nullptr) return;
+    ListedName n;
+    n.diskName = lastPart(path);
+    n.name = programPath(n.diskName);
+    n.key = caseBlindKey(n.name);
+    n.type = type;
+    auto at = std::lower_bound(listing->names.begin(), listing->names.end(), n, listedBefore);
+    if (at != listing->names.end() && at->diskName == n.diskName) {
+        at->type = type;
+        return;
+    }
+    listing->names.insert(at, std::move(n));
+}
+
+// A name the program removed (system path) taken out of a listing.
+void noteRemoved(const std::string& path) {
+    FolderListing* listing = cachedListingOf(path);
+    if (listing == nullptr) return;
+    const std::string diskName = lastPart(path);
+    auto& names = listing->names;
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [&](const ListedName& n) { return n.diskName == diskName; }),
+                names.end());
+}
+
+}  // namespace
+
+FolderListingScope::FolderListingScope() { ++t_listings.depth; }
+
+FolderListingScope::~FolderListingScope() {
+    if (--t_listings.depth == 0) t_listings.folders.clear();
+}
+
+unsigned long folderReads() { return g_folderReads.load(); }
+
+void noteFileMade(const std::string& systemPath) { noteAdded(systemPath); }
+
 bool locateFile(const std::string& path, std::string& found) {
     found = path;
     const std::size_t slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     // A name with wildcards names no single file.
     if (name.empty() || name.find_first_of("*?") != std::string::npos) return false;
-    DirectorySearch search;
-    FileEntry entry;
-    if (!search.first(path, entry)) return false;
-    // Directories are passed over: only a file is found.
+
+    // The program writes its own files by their exact names, so the name as
+    // written is tried first.  It stands for itself only where the disk's
+    // name converts back to it.
+    if (programPath(systemPath(name)) == name) {
+        const std::string exact = systemPath(path);
+        struct stat st;
+        if (::stat(exact.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode)
+                                             : ::lstat(exact.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            return true;
+    }
+
+    FolderListing own;
+    const FolderListing* listing = listingOf(systemPath(folderOf(path)), own);
+    if (listing == nullptr) return false;
+    ListedName wanted;
+    wanted.key = caseBlindKey(name);
+    const auto first = std::lower_bound(listing->names.begin(), listing->names.end(), wanted,
+                                        [](const ListedName& a, const ListedName& b) { return a.key < b.key; });
+    // Directories are passed over: only a file is found.  Of the forms of
+    // the name the one written exactly is taken, else the first.
     std::string chosen;
-    do {
-        if ((entry.attributes & kAttrDirectory) != 0) continue;
-        if (chosen.empty() || entry.name == name) chosen = entry.name;
-    } while (chosen != name && search.next(entry));
-    if (chosen.empty()) return false;
+    for (auto it = first; it != listing->names.end() && it->key == wanted.key; ++it) {
+        bool present = true;
+        if (listedDirectory(*listing, *it, present) || !present) continue;
+        if (chosen.empty() || it->name == name) chosen = it->name;
+        if (chosen == name) break;
+    }
+    if (chosen.empty()) {
+        noteError(ENOENT);
+        return false;
+    }
     found = slash == std::string::npos ? chosen : path.substr(0, slash + 1) + chosen;
+    return true;
+}
+
+bool listFolder(const std::string& pathPattern, std::vector<FolderName>& names) {
+    names.clear();
+    const std::string pattern = lastPart(pathPattern);
+    FolderListing own;
+    const FolderListing* listing = listingOf(systemPath(folderOf(pathPattern)), own);
+    if (listing == nullptr) return false;
+    std::vector<const ListedName*> matches;
+    for (const ListedName& n : listing->names)
+        if (!pattern.empty() && wildcardMatch(pattern, n.name)) matches.push_back(&n);
+    std::sort(matches.begin(), matches.end(),
+              [](const ListedName* a, const ListedName* b) { return nameOrderBefore(*a, *b); });
+    names.reserve(matches.size());
+    for (const ListedName* n : matches) {
+        bool present = true;
+        const bool directory = listedDirectory(*listing, *n, present);
+        if (present) names.push_back({n->name, directory});
+    }
     return true;
 }
 
@@ -472,55 +733,31 @@ bool DirectorySearch::first(const std::string& pathPattern, FileEntry& entry) {
         return false;
     }
 
-    DIR* dir = ::opendir(systemPath(directory_).c_str());
-    if (dir == nullptr) {
-        noteErrno();
-        return false;
-    }
+    FolderListing own;
+    const FolderListing* listing = listingOf(systemPath(directory_), own);
+    if (listing == nullptr) return false;
     // The pattern is matched against the names in code page 850, as the
     // program sees them; the disk's own name only serves to read the
     // status and to order names that convert alike.
-    struct Found {
-        FileEntry entry;
-        std::string diskName;
-    };
-    std::vector<Found> found;
-    const int dirFd = ::dirfd(dir);
-    for (;;) {
-        errno = 0;
-        struct dirent* d = ::readdir(dir);
-        if (d == nullptr) break;
-        const std::string_view diskName(d->d_name);
-        if (diskName == "." || diskName == "..") continue;
-        std::string name = programPath(diskName);
-        if (!wildcardMatch(pattern_, name)) continue;
+    std::vector<const ListedName*> matches;
+    for (const ListedName& n : listing->names)
+        if (wildcardMatch(pattern_, n.name)) matches.push_back(&n);
+    std::sort(matches.begin(), matches.end(),
+              [](const ListedName* a, const ListedName* b) { return nameOrderBefore(*a, *b); });
+    auto state = std::make_unique<State>();
+    state->entries.reserve(matches.size());
+    for (const ListedName* n : matches) {
         struct stat st;
-        if (::fstatat(dirFd, d->d_name, &st, 0) != 0 &&
-            ::fstatat(dirFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;  // gone since it was listed
-        Found f;
-        f.entry.name = std::move(name);
-        f.diskName = std::string(diskName);
-        fillEntry(st, f.entry);
-        found.push_back(std::move(f));
+        if (!listedStatus(*listing, *n, st)) continue;  // gone since it was listed
+        FileEntry e;
+        e.name = n->name;
+        fillEntry(st, e);
+        state->entries.push_back(std::move(e));
     }
-    const int readError = errno;
-    ::closedir(dir);
-    if (readError != 0) {
-        noteError(readError);
-        return false;
-    }
-    if (found.empty()) {
+    if (state->entries.empty()) {
         noteError(ENOENT);
         return false;
     }
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-        if (a.entry.name != b.entry.name) return a.entry.name < b.entry.name;
-        return a.diskName < b.diskName;
-    });
-    auto state = std::make_unique<State>();
-    state->entries.reserve(found.size());
-    for (Found& f : found) state->entries.push_back(std::move(f.entry));
     state_ = state.release();
     open_ = true;
     entry = state_->entries[state_->next++];
@@ -569,7 +806,7 @@ ReplacementFile::~ReplacementFile() { discard(); }
 void ReplacementFile::discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temp_.empty()) ::unlink(temp_.c_str());
+    if (!temp_.empty() && ::unlink(temp_.c_str()) == 0) noteRemoved(temp_);
     temp_.clear();
 }
 
@@ -613,6 +850,7 @@ int ReplacementFile::create(const std::string& programFile) {
         if (fd < 0 && errno != EEXIST && errno != EINTR) break;
     }
     if (fd < 0) return noteErrno();
+    noteAdded(temp);
     fd_ = fd;
     temp_ = temp;
     note(ReplaceStep::Create, 0, 0);
@@ -650,6 +888,8 @@ int ReplacementFile::commit() {
 
     if (failsAt(ReplaceStep::Rename)) return fail(EACCES);
     if (::rename(temp_.c_str(), target_.c_str()) != 0) return fail(errno);
+    noteRemoved(temp_);
+    noteAdded(target_);
     temp_.clear();
     note(ReplaceStep::Rename, offset_, 0);
 
@@ -690,18 +930,22 @@ bool changeDirectory(const std::string& path) {
 }
 
 bool makeDirectory(const std::string& path) {
-    if (::mkdir(systemPath(path).c_str(), 0777) != 0) {
+    const std::string directory = systemPath(path);
+    if (::mkdir(directory.c_str(), 0777) != 0) {
         noteErrno();
         return false;
     }
+    noteAdded(directory, DT_DIR);
     return true;
 }
 
 bool removeDirectory(const std::string& path) {
-    if (::rmdir(systemPath(path).c_str()) != 0) {
+    const std::string directory = systemPath(path);
+    if (::rmdir(directory.c_str()) != 0) {
         noteErrno();
         return false;
     }
+    noteRemoved(directory);
     return true;
 }
 
@@ -741,6 +985,7 @@ bool DirectoryLock::acquire(const std::string& directory, std::string& reason) {
         reason = "cannot create the lock file: " + std::generic_category().message(err);
         return false;
     }
+    noteAdded(path);
 
     // flock() locks belong to the open file description: a second open of
     // the file, in this process or another, is refused while this one holds

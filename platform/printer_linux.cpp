@@ -30,6 +30,7 @@
 
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/folderlisting.h"
 #include "platform/serial.h"
 
 extern char** environ;
@@ -432,6 +433,7 @@ bool openPrintFile(const std::string& path, bool replace, std::unique_ptr<PrintS
         fd = ::open(systemPath(path).c_str(), flags, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
+    noteFileMade(systemPath(path));
     if (!replace && ::lseek(fd, 0, SEEK_END) < 0) {
         ::close(fd);
         return false;

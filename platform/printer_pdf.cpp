@@ -137,17 +137,64 @@ struct PdfDocument::Drawing {
 namespace {
 
 
-// A line from (x0, y0) to (x1, y1), added to the path.
-void segment(cairo_t* cr, double x0, double y0, double x1, double y1) {
-    cairo_move_to(cr, x0, y0);
-    cairo_line_to(cr, x1, y1);
+// A straight line of a sheet's line drawing: horizontal at `at` = y from
+// `from` to `to` (x, from <= to), or vertical at x from y to y.
+struct LineSegment {
+    bool vertical;
+    double at, from, to;
+};
+
+// A line from (x0, y0) to (x1, y1), noted for the sheet's path.  The arms
+// are always horizontal or vertical.
+void segment(std::vector<LineSegment>& out, double x0, double y0, double x1, double y1) {
+    if (x0 == x1)
+        out.push_back({true, x0, std::min(y0, y1), std::max(y0, y1)});
+    else
+        out.push_back({false, y0, std::min(x0, x1), std::max(x0, x1)});
 }
 
 // The arm from the edge to the inner end `along` (which may lie beyond the
 // centre), at the offset `across`.
-void arm(cairo_t* cr, const ArmFrame& f, double edge, double along, double across) {
-    segment(cr, f.point(edge, across, true), f.point(edge, across, false),
+void arm(std::vector<LineSegment>& out, const ArmFrame& f, double edge, double along, double across) {
+    segment(out, f.point(edge, across, true), f.point(edge, across, false),
             f.point(along, across, true), f.point(along, across, false));
+}
+
+// The lines of a sheet's line-drawing characters stroked as one path: the
+// pieces of one straight line that meet or overlap (a run of characters
+// side by side, or one above the other) joined into one, so that a box is
+// a few long lines rather than two or four short ones per character.  All
+// lines have the same width and flat ends, so the ink is the same.
+void strokeLines(cairo_t* cr, std::vector<LineSegment>& lines, double width) {
+    if (lines.empty()) return;
+    std::sort(lines.begin(), lines.end(), [](const LineSegment& a, const LineSegment& b) {
+        if (a.vertical != b.vertical) return a.vertical < b.vertical;
+        if (a.at != b.at) return a.at < b.at;
+        return a.from < b.from;
+    });
+    // Neighbouring characters' ends are computed from their own cells and
+    // may differ in the last bits.
+    constexpr double kJoin = 1e-6;
+    std::size_t i = 0;
+    while (i < lines.size()) {
+        LineSegment joined = lines[i++];
+        while (i < lines.size() && lines[i].vertical == joined.vertical && lines[i].at == joined.at &&
+               lines[i].from <= joined.to + kJoin) {
+            joined.to = std::max(joined.to, lines[i].to);
+            ++i;
+        }
+        if (joined.vertical) {
+            cairo_move_to(cr, joined.at, joined.from);
+            cairo_line_to(cr, joined.at, joined.to);
+        } else {
+            cairo_move_to(cr, joined.from, joined.at);
+            cairo_line_to(cr, joined.to, joined.at);
+        }
+    }
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_stroke(cr);
+    lines.clear();
 }
 
 // The arms of a line-drawing cell.  A single arm runs through the centre
@@ -155,8 +202,8 @@ void arm(cairo_t* cr, const ArmFrame& f, double edge, double along, double acros
 // line that crosses it, and at a corner of a double line on the far one.
 // The two lines of a double arm stop where the arms beside them meet them,
 // run on into the opposite double arm, or turn the outer corner.
-void drawArms(cairo_t* cr, const LineDrawingShape& s, double x, double y, double w, double h,
-              double t, double d) {
+void drawArms(std::vector<LineSegment>& out, const LineDrawingShape& s, double x, double y, double w,
+              double h, double t, double d) {
     const double cx = x + w / 2, cy = y + h / 2;
     struct Arm {
         uint8_t style, opposite, sideLow, sideHigh;  // sides: across < 0, across > 0
@@ -176,7 +223,7 @@ void drawArms(cairo_t* cr, const LineDrawingShape& s, double x, double y, double
             double end = 0;
             if (a.opposite == 0 && (a.sideLow == 2 || a.sideHigh == 2))
                 end = a.sideLow != 0 && a.sideHigh != 0 ? d : -d;
-            arm(cr, a.frame, a.edge, end == d ? end : end - overlap, 0);
+            arm(out, a.frame, a.edge, end == d ? end : end - overlap, 0);
             continue;
         }
         for (int side : {-1, 1}) {
@@ -187,16 +234,15 @@ void drawArms(cairo_t* cr, const LineDrawingShape& s, double x, double y, double
                 end = d;
             else if (beside == 0 && a.opposite != 2 && other == 2)
                 end = -d;
-            arm(cr, a.frame, a.edge, end - overlap, side * d);
+            arm(out, a.frame, a.edge, end - overlap, side * d);
         }
     }
-    cairo_set_line_width(cr, t);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    cairo_stroke(cr);
 }
 
-void drawLineDrawing(cairo_t* cr, const LineDrawingShape& s, double x, double y, double w,
-                     double h, double t, double d) {
+// A line-drawing character: shades and block halves filled at once, the
+// arms of box-drawing characters noted in `lines` for strokeLines.
+void drawLineDrawing(cairo_t* cr, std::vector<LineSegment>& lines, const LineDrawingShape& s, double x,
+                     double y, double w, double h, double t, double d) {
     if (s.shade != 0) {
         const double ink = s.shade / 4.0;
         cairo_set_source_rgb(cr, 1 - ink, 1 - ink, 1 - ink);
@@ -214,7 +260,7 @@ void drawLineDrawing(cairo_t* cr, const LineDrawingShape& s, double x, double y,
         cairo_fill(cr);
         return;
     }
-    drawArms(cr, s, x, y, w, h, t, d);
+    drawArms(lines, s, x, y, w, h, t, d);
 }
 
 }  // namespace
@@ -285,6 +331,7 @@ int PdfDocument::printPage(const uint8_t* text, std::size_t length) {
 
     const std::size_t rows = static_cast<std::size_t>(sheet_.rowsPerSheet());
     const double cw = sheet_.cellWidth, ch = sheet_.cellHeight;
+    std::vector<LineSegment> drawnLines;
     std::size_t line = 0;
     do {
         cairo_save(cr);
@@ -301,7 +348,7 @@ int PdfDocument::printPage(const uint8_t* text, std::size_t length) {
             while (i < to) {
                 const uint8_t byte = text[i];
                 if (const LineDrawingShape* shape = lineDrawingShape(byte)) {
-                    drawLineDrawing(cr, *shape, sheet_.left + column * cw, top, cw, ch,
+                    drawLineDrawing(cr, drawnLines, *shape, sheet_.left + column * cw, top, cw, ch,
                                     dw.lineWidth, dw.gap);
                     ++i;
                     ++column;
@@ -349,6 +396,7 @@ int PdfDocument::printPage(const uint8_t* text, std::size_t length) {
                 i = runEnd;
             }
         }
+        strokeLines(cr, drawnLines, dw.lineWidth);
         cairo_restore(cr);
         cairo_show_page(cr);
         ++sheets_;

@@ -26,6 +26,7 @@
 
 #include "online/online.h"
 #include "platform/files.h"
+#include "platform/folderlisting.h"
 #include "shell/byteorder.h"
 #include "shell/fileaccess.h"
 #include "shell/messages.h"
@@ -214,6 +215,8 @@ int16_t projectBlockFileExists(const SessionRecord& session, const char* blockNa
 }
 
 int16_t collectBlockList(const SessionRecord& session, uint16_t* list, uint16_t typeWord) {
+    // The folder is read once for the list and the names of its blocks.
+    plat::FolderListingScope listing;
     std::fill(list, list + kBlockListSlots, kBlockListEnd);
     BlockListEntry entries[kBlockListSlots];
     std::memset(entries, 0xFF, sizeof entries);

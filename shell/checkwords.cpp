@@ -7,6 +7,7 @@
 
 #include "shell/blockimage.h"
 #include "shell/byteorder.h"
+#include "shell/crctable.h"
 #include "shell/shell.h"
 #include "ui/ui.h"
 
@@ -17,14 +18,6 @@ constexpr size_t kContextWords = 2 * static_cast<size_t>(kImageUnits);
 // The context keeps a data block's type table (one byte per data word)
 // in statementTexts, apart from the image.
 constexpr size_t kTypeTableBytes = sizeof(char[16]) * static_cast<size_t>(kStatementSlots);
-
-uint16_t crcByte(uint16_t crc, uint8_t byte, uint16_t polynomial) {
-    crc = static_cast<uint16_t>(crc ^ (byte << 8));
-    for (int bit = 0; bit < 8; ++bit)
-        crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ polynomial)
-                             : static_cast<uint16_t>(crc << 1);
-    return crc;
-}
 
 // The number of words of the image that its length word 9 claims, or 0
 // when that length is below the header or beyond the buffer.
@@ -48,13 +41,13 @@ void copyImage(const BlockContext& context, ContextWords& words) {
 
 }  // namespace
 
-uint16_t crcByte8005(uint16_t crc, uint8_t byte) { return crcByte(crc, byte, 0x8005); }
+uint16_t crcByte8005(uint16_t crc, uint8_t byte) { return crctable::step(crctable::k8005, crc, byte); }
 
 uint16_t crcOfBuffer(const uint16_t* words, int16_t count, uint16_t start) {
     uint16_t crc = start;
     for (int16_t i = 0; i < count; ++i) {
-        crc = crcByte1201(crc, static_cast<uint8_t>(words[i] >> 8));
-        crc = crcByte1201(crc, static_cast<uint8_t>(words[i] & 0xFF));
+        crc = crctable::step2(crctable::k1201, crc, static_cast<uint8_t>(words[i] >> 8),
+                              static_cast<uint8_t>(words[i] & 0xFF));
     }
     return crc;
 }
@@ -65,9 +58,9 @@ void crcWords(int16_t count, CrcState& state) {
         const auto high = static_cast<uint8_t>(word >> 8);
         const auto low = static_cast<uint8_t>(word & 0xFF);
         if (state.mode & 1) {
-            state.crc = crcByte1201(crcByte1201(state.crc, high), low);
+            state.crc = crctable::step2(crctable::k1201, state.crc, high, low);
         } else {
-            state.crc = crcByte1201(crcByte1201(state.crc, low), high);
+            state.crc = crctable::step2(crctable::k1201, state.crc, low, high);
         }
     }
 }
@@ -194,6 +187,8 @@ uint16_t crc16(uint16_t start, const uint8_t* image, size_t bytes) {
     const size_t length = 4 * static_cast<size_t>((image[18] << 8) | image[19]);
     if (length > bytes) return 0;
     uint16_t crc = start;
-    for (size_t i = 0; i < length; ++i) crc = crcByte8005(crc, image[i]);
+    size_t i = 0;
+    for (; i + 1 < length; i += 2) crc = crctable::step2(crctable::k8005, crc, image[i], image[i + 1]);
+    if (i < length) crc = crctable::step(crctable::k8005, crc, image[i]);
     return crc;
 }

@@ -18,6 +18,7 @@
 
 #include "lang/lang.h"
 #include "platform/files.h"
+#include "platform/folderlisting.h"
 #include "platform/memory.h"
 #include "shell/chooser.h"
 #include "shell/fileaccess.h"
@@ -487,18 +488,22 @@ uint16_t runImport(EditorTables& tables, ImportContext& ic, uint16_t code) {
     session.projectPath = ic.sourcePath;
 
     int16_t result = 0;
-    switch (mode) {
-        case ImportMode::AllBlocks:
-            for (uint16_t type : kAllTypesOrder)
-                if (result == 0) result = importBlocksOfList(ic, type);
-            break;
-        case ImportMode::OneType: result = importBlocksOfList(ic, typeWord); break;
-        case ImportMode::Chosen: result = importChosen(ic, typeWord); break;
-        case ImportMode::WithCalled: result = importWithCalled(ic, typeWord); break;
-        case ImportMode::AllocationTable: result = mergeAllocationTable(tables, ic); break;
-        case ImportMode::Header: result = importHeaderFooter(ic, "KPF"); break;
-        case ImportMode::Footer: result = importHeaderFooter(ic, "FUS"); break;
-        case ImportMode::None: break;
+    {
+        // The source's and the target's folders are read once for the copy.
+        plat::FolderListingScope listing;
+        switch (mode) {
+            case ImportMode::AllBlocks:
+                for (uint16_t type : kAllTypesOrder)
+                    if (result == 0) result = importBlocksOfList(ic, type);
+                break;
+            case ImportMode::OneType: result = importBlocksOfList(ic, typeWord); break;
+            case ImportMode::Chosen: result = importChosen(ic, typeWord); break;
+            case ImportMode::WithCalled: result = importWithCalled(ic, typeWord); break;
+            case ImportMode::AllocationTable: result = mergeAllocationTable(tables, ic); break;
+            case ImportMode::Header: result = importHeaderFooter(ic, "KPF"); break;
+            case ImportMode::Footer: result = importHeaderFooter(ic, "FUS"); break;
+            case ImportMode::None: break;
+        }
     }
     if (isHotkey(static_cast<uint16_t>(result))) {
         ic.pendingHotkey = static_cast<uint16_t>(result);

@@ -34,6 +34,7 @@
 #include "link/link.h"
 #include "online/online.h"
 #include "platform/files.h"
+#include "platform/folderlisting.h"
 #include "platform/memory.h"
 #include "shell/filewords.h"
 #include "shell/mainloop.h"
@@ -370,17 +371,17 @@ std::vector<BlockFileFound> findBlockFiles(const SessionRecord& session, uint16_
     // order.  Of the case forms of one name the first in that order is the
     // one plat::locateFile picks (the form written exactly, else the first),
     // so the first found is taken and the others pass over.
+    // Only the names are needed here: no file's status is read.
     std::bitset<kMaxDirectoryBlocks> seen;
-    plat::DirectorySearch search;
-    plat::FileEntry entry;
-    for (bool found = search.first(patternPath, entry); found; found = search.next(entry)) {
-        if (entry.attributes & plat::kAttrDirectory) continue;
+    std::vector<plat::FolderName> names;
+    plat::listFolder(patternPath, names);
+    for (const plat::FolderName& entry : names) {
+        if (entry.directory) continue;
         const int number = blockNumberOfFileName(entry.name);
         if (number < 0 || seen.test(static_cast<size_t>(number))) continue;
         seen.set(static_cast<size_t>(number));
         files.push_back({static_cast<uint16_t>(number), directory + entry.name});
     }
-    search.close();
     return files;
 }
 
@@ -486,8 +487,12 @@ uint16_t showProjectDirectory(SessionRecord& session) {
     const bool linkedFound = failSafe && readLinkedProgramFile(1, session, linked) == 1;
 
     const auto options = static_cast<uint16_t>(session.directoryOptions & kDirectoryOptionBits);
-    for (int t = 0; t < kDirectoryTypes; ++t)
-        scanBlockFiles(options, session, lines.get() + t * kDirectoryLinesPerType, kTypeCodes[t]);
+    {
+        // The project's folder is read once for all the types.
+        plat::FolderListingScope listing;
+        for (int t = 0; t < kDirectoryTypes; ++t)
+            scanBlockFiles(options, session, lines.get() + t * kDirectoryLinesPerType, kTypeCodes[t]);
+    }
 
     uint16_t handle = kWinOnTop;  // the next free level, above every window
     if (!setwindow(&handle, g_colorPulldownPassive, 2, g_colorPulldownPassive, 0, 1, kWindowWidth,

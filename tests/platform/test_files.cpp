@@ -4,6 +4,7 @@
 // test works in a fresh folder under /tmp.
 
 #include "platform/files.h"
+#include "platform/folderlisting.h"
 
 #include <gtest/gtest.h>
 
@@ -436,6 +437,106 @@ TEST_F(DirectorySearch, NamesAreConvertedBetweenCodePage850AndUtf8) {
         EXPECT_TRUE(plat::locateFile(folder + "/" + c.located, found));
         EXPECT_EQ(found, listedPath);
     }
+}
+
+// The name as written is found without reading the folder; another case
+// reads it, once per lookup outside a listing scope.
+TEST_F(DirectorySearch, LocateTriesTheExactNameBeforeTheFolder) {
+    std::string found;
+    unsigned long reads = plat::folderReads();
+    EXPECT_TRUE(plat::locateFile(path("OB001.BIN"), found));
+    EXPECT_TRUE(plat::locateFile(path("ob002.bin"), found));
+    EXPECT_EQ(plat::folderReads(), reads);
+
+    EXPECT_TRUE(plat::locateFile(path("ob001.bin"), found));
+    EXPECT_EQ(found, path("OB001.BIN"));
+    EXPECT_FALSE(plat::locateFile(path("OB004.BIN"), found));
+    EXPECT_FALSE(plat::locateFile(path("OB999.BIN"), found)) << "a directory of the exact name";
+    EXPECT_EQ(plat::folderReads(), reads + 3);
+}
+
+// Within a scope the folder is read once for every lookup, list and search
+// of it, whatever the case asked for; the results are the ones without a
+// scope.  When the scope ends, what others changed on the disk is seen.
+TEST_F(DirectorySearch, AListingScopeReadsEachFolderOnce) {
+    ASSERT_TRUE(plat::makeDirectory(path("SUB")));
+    writeWhole(path("SUB/Pb001.bin"), bytesOf("x"));
+    const std::vector<std::string> lookups = {"ob001.bin", "OB002.BIN", "OB004.BIN", "OB999.BIN",
+                                              "noext", "SUB/pb001.BIN", "SUB/PB002.BIN"};
+    std::vector<std::pair<bool, std::string>> unscoped;
+    for (const std::string& name : lookups) {
+        std::string found;
+        const bool located = plat::locateFile(path(name), found);
+        unscoped.emplace_back(located, found);
+    }
+    const std::vector<std::string> searched = namesOf(searchAll(path("OB???.BIN")));
+
+    const unsigned long reads = plat::folderReads();
+    {
+        plat::FolderListingScope scope;
+        for (int round = 0; round < 2; ++round) {
+            for (std::size_t i = 0; i < lookups.size(); ++i) {
+                SCOPED_TRACE(lookups[i]);
+                std::string found;
+                const bool located = plat::locateFile(path(lookups[i]), found);
+                EXPECT_EQ(std::make_pair(located, found), unscoped[i]);
+            }
+            EXPECT_EQ(namesOf(searchAll(path("OB???.BIN"))), searched);
+            std::vector<plat::FolderName> listed;
+            ASSERT_TRUE(plat::listFolder(path("OB???.BIN"), listed));
+            ASSERT_EQ(listed.size(), 3u);
+            EXPECT_EQ(listed[0].name, "OB001.BIN");
+            EXPECT_FALSE(listed[0].directory);
+            EXPECT_EQ(listed[1].name, "OB999.BIN");
+            EXPECT_TRUE(listed[1].directory);
+            EXPECT_EQ(listed[2].name, "ob002.bin");
+            {
+                plat::FolderListingScope inner;  // nested: the listing stays
+                std::string found;
+                EXPECT_TRUE(plat::locateFile(path("noExt"), found));
+            }
+        }
+        EXPECT_EQ(plat::folderReads(), reads + 2) << "the project folder and SUB, once each";
+    }
+
+    writeWhole(path("ob004.BIN"), bytesOf("made by another"));
+    std::string found;
+    EXPECT_TRUE(plat::locateFile(path("OB004.BIN"), found));
+    EXPECT_EQ(found, path("ob004.BIN"));
+    EXPECT_EQ(plat::folderReads(), reads + 3);
+}
+
+// What the program itself makes, renames or deletes while a scope keeps
+// the folder's listing is found, or no longer found, at once.
+TEST_F(DirectorySearch, AListingScopeSeesTheProgramsOwnChanges) {
+    plat::FolderListingScope scope;
+    std::string found;
+    ASSERT_FALSE(plat::locateFile(path("new1.bin"), found));  // the folder is listed now
+    const unsigned long reads = plat::folderReads();
+
+    const int h = plat::fileOpen(path("NEW1.BIN"), plat::kOpenWrite | plat::kOpenCreate);
+    ASSERT_GE(h, 0);
+    plat::fileClose(h);
+    ASSERT_EQ(plat::replaceFile(path("NEW2.BIN"), bytesOf("2")), 0);
+    ASSERT_TRUE(plat::fileRename(path("OB01.BIN"), path("MOVED.BIN")));
+    ASSERT_TRUE(plat::fileDelete(path("OB003.BAK")));
+    ASSERT_TRUE(plat::makeDirectory(path("NEWDIR")));
+
+    const struct {
+        const char* name;
+        const char* found;  // nullptr: none
+    } cases[] = {
+        {"new1.bin", "NEW1.BIN"}, {"new2.bin", "NEW2.BIN"}, {"moved.bin", "MOVED.BIN"},
+        {"ob01.bin", nullptr},    {"ob003.bak", nullptr},   {"newdir", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(plat::locateFile(path(c.name), found), c.found != nullptr);
+        EXPECT_EQ(found, path(c.found ? c.found : c.name));
+    }
+    EXPECT_EQ(namesOf(searchAll(path("NEW*"))), (std::vector<std::string>{"NEW1.BIN", "NEW2.BIN", "NEWDIR"}))
+        << "no temporary file of the replacement is left in the listing";
+    EXPECT_EQ(plat::folderReads(), reads);
 }
 
 TEST_F(DirectorySearch, EntriesCarrySizeAttributesAndTimes) {

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "catalogues.h"
+#include "testsupport.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "ui/ui.h"
 #include "link/link.h"
@@ -202,7 +205,9 @@ void LinkProjectFixture::TearDown() {
     BlockFileFixture::TearDown();
 }
 
-ConfigDb LinkProjectFixture::defaultConfigDb() {
+ConfigDb LinkProjectFixture::defaultConfigDb() { return linkableConfigDb(); }
+
+ConfigDb linkableConfigDb() {
     ConfigDb db;
     db.controllerType = 10;
     db.optionBits = kParamsNoShutdownDb | kParamsNoBusConfig;
@@ -215,19 +220,67 @@ ConfigDb LinkProjectFixture::defaultConfigDb() {
     return db;
 }
 
-void LinkProjectFixture::writeRootBlocks(const std::vector<Unit>& ob101, const ConfigDb& db) {
-    writeBlock("OB101", programBlockFile("OB101", ob101));
-    writeBlock("DB002", configDbFile(db));
-}
-
-void LinkProjectFixture::setParameters(uint16_t optionBits, uint8_t shutdownDb, uint8_t busDb) {
+int16_t putControllerParameters(uint16_t optionBits, uint8_t shutdownDb, uint8_t busDb) {
     ControllerParameters record;
     record.controllerType = 10;
     record.optionBits = optionBits;
     record.shutdownDb = shutdownDb;
     record.busDb = busDb;
     record.configFormat = 0x20;
-    ASSERT_EQ(manageControllerParameters(2, record, nullptr), 0);
+    return manageControllerParameters(2, record, nullptr);
+}
+
+std::vector<std::string> writeLinkableProject(const std::string& folder, int blocks) {
+    constexpr int kProgramUnits = 521;
+    constexpr uint16_t kFormatUnits = 256;
+    constexpr int kFirstDataBlock = 10;
+    constexpr int kFailSafeHeaderUnits = 9;
+    const int rest = std::max(blocks, 2) - 2;
+    const int programs = (rest + 1) / 2;
+    const int datas = rest - programs;
+    auto name = [](const char* type, int number) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%s%03d", type, number);
+        return std::string(text);
+    };
+    std::vector<std::string> names;
+    auto write = [&](const std::string& block, const std::string& bytes) {
+        names.push_back(block);
+        writeWholeFile(folder + "/" + block + ".BIN", bytes);
+    };
+    std::vector<Unit> root;
+    for (int p = 1; p <= programs; ++p) {
+        const std::vector<Unit> called = call(name("PB", p));
+        root.insert(root.end(), called.begin(), called.end());
+    }
+    root.push_back(kBlockEndUnit);
+    write("OB101", programBlockFile("OB101", root));
+    write("DB002", configDbFile(linkableConfigDb()));
+    for (int p = 1; p <= programs; ++p) {
+        std::vector<Unit> statements;
+        if (datas > 0) statements.push_back(openDb(static_cast<uint16_t>(kFirstDataBlock + (p - 1) % datas)));
+        // Plain statements up to the largest block, the block end last.
+        const auto units = static_cast<size_t>(kProgramUnits - kFailSafeHeaderUnits - 1);
+        while (statements.size() < units) statements.push_back({0x0000, 0});
+        statements.push_back(kBlockEndUnit);
+        write(name("PB", p), programBlockFile(name("PB", p), statements));
+    }
+    for (int d = 0; d < datas; ++d) {
+        std::vector<uint16_t> data(4u * kFormatUnits);
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint16_t>(i * 31 + d);
+        const auto number = static_cast<uint16_t>(kFirstDataBlock + d);
+        write(name("DB", number), dataBlockFile(number, kFormatUnits, data));
+    }
+    return names;
+}
+
+void LinkProjectFixture::writeRootBlocks(const std::vector<Unit>& ob101, const ConfigDb& db) {
+    writeBlock("OB101", programBlockFile("OB101", ob101));
+    writeBlock("DB002", configDbFile(db));
+}
+
+void LinkProjectFixture::setParameters(uint16_t optionBits, uint8_t shutdownDb, uint8_t busDb) {
+    ASSERT_EQ(putControllerParameters(optionBits, shutdownDb, busDb), 0);
 }
 
 uint16_t LinkProjectFixture::link(uint16_t command) {

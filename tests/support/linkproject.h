@@ -146,6 +146,27 @@ protected:
     BusStandIns savedBusStandIns_{};
 };
 
+// ---------------------------------------------------------------------------
+// Whole projects, for the benchmarks as for the tests
+// ---------------------------------------------------------------------------
+
+// The configuration DB002 of a project that gives no finding (the
+// fixture's default, see LinkProjectFixture::writeRootBlocks).
+ConfigDb linkableConfigDb();
+// The controller parameters of a fail-safe project of controller type 10
+// put into force: the option bits and the two DB numbers (0xFF none); 0 or
+// the error of manageControllerParameters.
+int16_t putControllerParameters(uint16_t optionBits, uint8_t shutdownDb = 0xFF, uint8_t busDb = 0xFF);
+// A linkable fail-safe project of `blocks` block files (at least 2) of the
+// largest sizes, written into a project folder: OB101, which calls the
+// program blocks from PB001 on, the configuration DB002 of
+// linkableConfigDb, and program blocks and data blocks (from DB010 on) in
+// turn, each program block of 521 units opening one data block of 256
+// format units and 1024 data words.  Without shutdown and fieldbus DBs
+// (the parameters of putControllerParameters(kParamsNoShutdownDb |
+// kParamsNoBusConfig)).  The names of the blocks written, OB101 first.
+std::vector<std::string> writeLinkableProject(const std::string& folder, int blocks);
+
 // The program CRC as the controller computes it (polynomial 0x8005, start
 // 0xFFFF, most significant bit first), bit by bit, over bytes in the
 // controller's order.
