@@ -57,7 +57,9 @@ constexpr RangeDialog kBlockRange{0x1F, "Quli-BS", "First block  : ", "Last bloc
 constexpr RangeDialog kConstantRange{0x1B, "Quli-Ko", "First constant : ", "Last constant  : "};
 constexpr int16_t kDialogColumn = 2;
 constexpr int16_t kDialogRowsFromBottom = 11;
-constexpr int16_t kDialogWidth = 32;
+// Room for the widest field, a KM constant of 20 columns, behind the
+// longest label.
+constexpr int16_t kDialogWidth = 40;
 constexpr int16_t kDialogHeight = 4;
 
 // The step of a range of the operand kind: a bit, the 8 bits of a byte or
@@ -149,7 +151,9 @@ private:
         for (;;) {
             int16_t caret = 0;
             win_setCursor(window_, column, row);
-            const uint16_t r = editOperandField(window_, 0, 1, caret, text, context_, dialog_.group, dialog_.name);
+            // The dialog has no tag columns behind its fields to blank.
+            const uint16_t r = editOperandField(window_, operandfield::kKeepTagColumns, 1, caret, text, context_,
+                                                dialog_.group, dialog_.name);
             if (r == kFieldEsc || r >= kHotkeyCommandBase) return r;
             if (text[0] != '\0' && readValue(context_, dialog_.group, text, value)) return 1;
         }

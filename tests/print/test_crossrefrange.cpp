@@ -112,6 +112,38 @@ TEST_F(CrossRefRange, WholeKhRangeListsEveryKhConstant) {
     }
 }
 
+// The widest field (a KM constant) behind the longest label stays inside
+// the dialog: both rows keep their frame on either side at every key.
+TEST_F(CrossRefRange, FieldsStayInsideTheDialogsFrame) {
+    const struct {
+        uint16_t mode;
+        Keys keys;
+    } cases[] = {
+        {230, range("E1.0", "E1.7")},
+        {236, range("KM0000000000000000", "KM1111111111111111")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CrossRefRequest request;
+        ASSERT_EQ(ask(c.mode, c.keys, request), 1);
+        for (const std::string& screen : waitScreens) {
+            std::size_t rowStart = 0;
+            int fieldRows = 0;
+            while (rowStart < screen.size()) {
+                const std::size_t end = std::min(screen.find('\n', rowStart), screen.size());
+                const std::string row = screen.substr(rowStart, end - rowStart);
+                if (row.find("First ") != std::string::npos || row.find("Number ") != std::string::npos ||
+                    row.find("Last ") != std::string::npos) {
+                    ++fieldRows;
+                    EXPECT_EQ(std::count(row.begin(), row.end(), '\xBA'), 2) << row;
+                }
+                rowStart = end + 1;
+            }
+            EXPECT_EQ(fieldRows, 2) << screen;
+        }
+    }
+}
+
 TEST_F(CrossRefRange, EscOrAHotkeyInEitherFieldEndsWithoutSelection) {
     const std::vector<std::pair<Keys, bool>> cases = {
         {Keys{kEsc}, false},
