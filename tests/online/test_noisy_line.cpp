@@ -29,25 +29,9 @@ sim::Config noisy(sim::RepeatBy mode) {
     return config;
 }
 
-// The program's system without its pauses: the line's rest of 500 ms before
-// the first telegram after each set-up is not what this run is about, and
-// over its many reconnections it would be a third of the run.  The
-// simulator answers a telegram whenever it comes.
-class UnpausedSystem : public testing_support::TestSystem {
-public:
-    void sleepMs(uint32_t) override {}
-};
-
 class NoisyLine : public LineFixture, public ::testing::WithParamInterface<sim::RepeatBy> {
 protected:
     NoisyLine() : LineFixture(noisy(GetParam())) {}
-
-    void SetUp() override {
-        LineFixture::SetUp();
-        plat::setSystem(&unpaused);
-    }
-
-    UnpausedSystem unpaused;
 
     // One request outside interactive mode, quiet, with the exchange result.
     uint16_t request(uint8_t code, const std::vector<uint8_t>& data) {
