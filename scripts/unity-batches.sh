@@ -3,7 +3,7 @@
 # compiled as one translation unit) so that no two sources of a batch
 # declare the same name at file scope:
 #
-#     unity-batches.sh [--open] <largest batch> <source>...
+#     unity-batches.sh [--open] [--in-order] <largest batch> <source>...
 #
 # prints one line "<batch number> <source>" a source, in the order given.
 # A source's own names are read from its lines that begin in the first
@@ -16,17 +16,27 @@
 # operator at file scope is a batch of its own.  A source with a file-scope `using namespace` of its own
 # ends its batch, so that the directive reaches no source after it, unless
 # --open is given (test code, whose sources share their directives).
+# With --in-order a batch is a run of sources next to each other in the
+# order given, so that the batches in their order keep the sources' order
+# (a test program's cases stay in the order of its sources).
 #
 # The reading is a heuristic: a clash it misses makes the batch fail to
 # compile, and scripts/unity-compile.sh then compiles the batch's sources
 # one by one.
 set -euo pipefail
 open=0
-if [ "${1:-}" = --open ]; then open=1; shift; fi
+inorder=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --open) open=1; shift ;;
+    --in-order) inorder=1; shift ;;
+    *) break ;;
+  esac
+done
 largest="$1"
 shift
 [ $# -gt 0 ] || exit 0
-awk -v largest="$largest" -v open="$open" '
+awk -v largest="$largest" -v open="$open" -v inorder="$inorder" '
 # The name a first-column line declares, or "".
 function declared(line,    head, word, name) {
   if (line ~ /^#[ \t]*define[ \t]+[A-Za-z_]/) {
@@ -107,7 +117,7 @@ FNR == 1 {
 END {
   for (f = 1; f <= count; f++) {
     chosen = 0
-    for (b = 1; b <= batches && !chosen && !(f in alone); b++) {
+    for (b = (inorder ? batches : 1); b >= 1 && b <= batches && !chosen && !(f in alone); b++) {
       if (closed[b] || size[b] >= largest) continue
       clash = 0
       # A name of its own that a source of the batch spells, or a name of

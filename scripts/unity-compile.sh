@@ -5,14 +5,14 @@
 #
 # Runs the compile command as it stands (the compiler, or another launcher
 # such as scripts/ccache-compile.sh, and its arguments).  When it fails on
-# a unity batch (a source CMake writes under a target's Unity/ folder that
-# includes the batch's sources), two sources of the batch may clash: a
-# helper of the same name in each, which a compile of their own keeps
-# apart.  The batch's sources are then compiled one by one with the same
-# command, and their objects are joined into the batch's object
-# (`ld -r`), and their dependency files into its dependency file.  Only
-# when a source fails on its own does the build fail, with that source's
-# messages.
+# a unity batch (a source that scripts/unity-batches.cmake writes under
+# unity/<target>/ of the build folder, which includes the batch's
+# sources), two sources of the batch may clash: a helper of the same name
+# in each, which a compile of their own keeps apart.  The batch's sources
+# are then compiled one by one with the same command, their objects are
+# joined into the batch's object (`ld -r`), and their dependency files
+# into its dependency file.  Only when a source fails on its own does the
+# build fail, with that source's messages.
 set -u
 
 output=""
@@ -28,7 +28,7 @@ for argument in "$@"; do
   previous="$argument"
 done
 
-if [[ "$source" != */Unity/unity_*.cxx ]] || [ -z "$output" ]; then
+if [[ "$source" != */unity/*/batch_*.cpp ]] || [ -z "$output" ]; then
   exec "$@"
 fi
 
@@ -45,7 +45,7 @@ if [ ${#members[@]} -eq 0 ]; then
   cat "$messages" >&2
   exit 1
 fi
-echo "note: ${source#*CMakeFiles/} does not compile as one unit; its ${#members[@]} sources are compiled apart" >&2
+echo "note: unity/${source#*/unity/} does not compile as one unit; its ${#members[@]} sources are compiled apart" >&2
 
 pieces="$(mktemp -d "${output}.pieces.XXXXXX")"
 trap 'rm -f "$messages"; rm -rf "$pieces"' EXIT

@@ -89,7 +89,7 @@ if ! grep -q "does not compile as one unit" "$work/build.log"; then
   cat "$work/build.log"
   exit 1
 fi
-batches="$(ls "$work/build/CMakeFiles/unitycheck.dir/Unity/"*.cxx 2>/dev/null | wc -l)"
+batches="$(ls "$work/build/unity/unitycheck/"batch_*.cpp 2>/dev/null | wc -l)"
 if [ "$batches" -lt 1 ]; then
   echo "no unity batch was made"
   exit 1
