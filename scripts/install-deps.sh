@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
           libncurses-dev libcrypt-dev tmux libbenchmark-dev
           libcairo2-dev fonts-dejavu-core cups-client poppler-utils ccache
-          chromium)
+          chromium lld)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
