@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/memory_console.h"
 #include "shell/records.h"
+#include "ui/runstate.h"
 #include "ui/ui.h"
 
 // A program directory of a benchmark's own under /tmp, removed with all it
@@ -47,10 +48,34 @@ public:
         return project;
     }
 
+    // Makes this the program directory of a fail-safe program and opens
+    // PLANT in the session, whose last block name is `blockName`: the
+    // project's path.
+    std::string openFailSafeProject(SessionRecord& session, char* blockName) {
+        setProgramDirectoryText(path_.c_str());
+        const std::string project = openProject(session);
+        session.lastBlockName = blockName;
+        session.versionWord = 0x04A0;
+        g_programKind = 2;
+        g_headerUnits = 9;
+        g_headerBytes = 36;
+        return project;
+    }
+
 private:
     std::string path_;
     char projectPath_[kPathSize] = {};
 };
+
+// The floor of the file benchmarks: each file read once, whole, plainly.
+inline void readFilesPlainly(const std::vector<std::string>& paths) {
+    std::vector<uint8_t> buffer(64 * 1024);
+    for (const std::string& path : paths) {
+        plat::OpenFile file(plat::fileOpen(path, plat::kOpenRead));
+        const int64_t size = plat::fileSize(file.handle());
+        plat::readExactly(file.handle(), buffer.data(), static_cast<size_t>(size));
+    }
+}
 
 // The arrays of a BlockContext owned by a benchmark, and the context wired
 // to them: no long-text file, no marked segment, an empty label table.

@@ -79,15 +79,9 @@ uint16_t checkSumOf(int block) { return static_cast<uint16_t>(0x1100 + block); }
 class ProgramWithBlock {
 public:
     ProgramWithBlock() {
-        setProgramDirectoryText(directory_.path().c_str());
-        const std::string project = directory_.openProject(session);
         std::snprintf(blockName_, sizeof blockName_, "PB001");
-        session.lastBlockName = blockName_;
-        session.versionWord = 0x04A0;
+        const std::string project = directory_.openFailSafeProject(session, blockName_);
         session.allocationTableOpen = 1;
-        g_programKind = 2;
-        g_headerUnits = 9;
-        g_headerBytes = 36;
 
         buffers_.attach(context);
 
@@ -119,12 +113,7 @@ public:
     }
     // The block file and the ten called ones read once, plainly.
     void plainRead() const {
-        std::vector<uint8_t> buffer(64 * 1024);
-        for (const std::string& path : files_) {
-            plat::OpenFile file(plat::fileOpen(path, plat::kOpenRead));
-            const int64_t size = plat::fileSize(file.handle());
-            plat::readExactly(file.handle(), buffer.data(), static_cast<size_t>(size));
-        }
+        readFilesPlainly(files_);
     }
 
     BlockContext context;

@@ -79,12 +79,7 @@ public:
 
     // Both projects' block files read once, plainly.
     void plainRead() const {
-        std::vector<uint8_t> buffer(64 * 1024);
-        for (const std::string& path : files_) {
-            plat::OpenFile file(plat::fileOpen(path, plat::kOpenRead));
-            const int64_t size = plat::fileSize(file.handle());
-            plat::readExactly(file.handle(), buffer.data(), static_cast<size_t>(size));
-        }
+        readFilesPlainly(files_);
     }
 
     SessionRecord sessionA;

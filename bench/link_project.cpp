@@ -40,13 +40,7 @@ namespace {
 class LinkBench {
 public:
     explicit LinkBench(int blocks) {
-        setProgramDirectoryText(directory_.path().c_str());
-        project_ = directory_.openProject(session);
-        session.lastBlockName = blockName_;
-        session.versionWord = 0x04A0;
-        g_programKind = 2;
-        g_headerUnits = 9;
-        g_headerBytes = 36;
+        project_ = directory_.openFailSafeProject(session, blockName_);
         buffers_.attach(context);
         testing_support::writeShippedCatalogues(directory_.path());
         names_ = testing_support::writeLinkableProject(project_, blocks);

@@ -72,14 +72,8 @@ std::vector<uint8_t> blockFileBytes(std::vector<uint16_t> words) {
 class RewiringProject {
 public:
     RewiringProject() {
-        setProgramDirectoryText(directory_.path().c_str());
-        project_ = directory_.openProject(session);
-        session.lastBlockName = blockName_;
-        session.versionWord = 0x04A0;
+        project_ = directory_.openFailSafeProject(session, blockName_);
         session.allocationTableOpen = 1;
-        g_programKind = 2;
-        g_headerUnits = 9;
-        g_headerBytes = 36;
         buffers_.attach(context);
         g_uses.clear();
         for (int b = 1; b <= kBlocks; ++b) {

@@ -173,17 +173,11 @@ public:
 class EditorSetup {
 public:
     EditorSetup() {
-        setProgramDirectoryText(directory_.path().c_str());
-        directory_.openProject(session);
         std::snprintf(blockName_, sizeof blockName_, "PB001");
-        session.lastBlockName = blockName_;
-        session.versionWord = 0x04A0;
+        directory_.openFailSafeProject(session, blockName_);
         session.allocationTableOpen = 0;
         session.presentation = 1;
         session.chosenPresentation = 1;
-        g_programKind = 2;
-        g_headerUnits = 9;
-        g_headerBytes = 36;
         applyOperandTables(2);
 
         buffers_.attach(context);

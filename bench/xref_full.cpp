@@ -81,14 +81,8 @@ int64_t peakKiB() {
 class XrefProject {
 public:
     XrefProject(int blocks, int units) {
-        setProgramDirectoryText(directory_.path().c_str());
-        project_ = directory_.openProject(session);
-        session.lastBlockName = blockName_;
-        session.versionWord = 0x04A0;
+        project_ = directory_.openFailSafeProject(session, blockName_);
         session.allocationTableOpen = 1;
-        g_programKind = 2;
-        g_headerUnits = 9;
-        g_headerBytes = 36;
         buffers_.attach(context);
         const char letters[] = {'P', 'O', 'F', 'S'};
         const uint16_t types[] = {0x2000, 0x8000, 0x4000, 0x1000};
