@@ -28,6 +28,9 @@ void ScreenFixture::SetUp() {
     g_waitBarState = 0x7776;
     g_waitBarWindow = 0x7777;
     g_currentHelpNumber = 0;
+    // The cursor shown, as the new console shows it: a test that ended with
+    // the cursor hidden would otherwise leave the library believing it is.
+    win_cursorOn();
     restoreMainMenu();
     restorePopupMenus();
     switch (texts_) {
