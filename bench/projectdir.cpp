@@ -91,9 +91,10 @@ void ScanAllTypes(benchmark::State& state) {
     auto scan = [&] {
         // The display keeps the folder's listing for the scan of all types.
         plat::FolderListingScope listing;
+        scanAllBlockFiles(options, project.session, lines.data());
         for (int t = 0; t < kDirectoryTypes; ++t) {
-            DirectoryLine* run = lines.data() + t * kDirectoryLinesPerType;
-            if (scanBlockFiles(options, project.session, run, kTypeCodes[t]) != 1 ||
+            const DirectoryLine* run = lines.data() + t * kDirectoryLinesPerType;
+            if (run[0].number == kDirectoryLineEnd ||
                 run[kMaxDirectoryBlocks - 1].number == kDirectoryLineEnd)
                 return false;
         }

@@ -518,7 +518,11 @@ int readFolder(const std::string& directory, FolderListing& listing) {
     DIR* dir = ::opendir(directory.c_str());
     if (dir == nullptr) return errno;
     ++g_folderReads;
-    std::vector<ListedName> names;
+    // The names are gathered in a buffer kept between reads, so that a
+    // large folder does not grow it anew each time.
+    thread_local std::vector<ListedName> gathered;
+    std::vector<ListedName>& names = gathered;
+    names.clear();
     for (;;) {
         errno = 0;
         struct dirent* d = ::readdir(dir);
@@ -707,8 +711,10 @@ bool listFolder(const std::string& pathPattern, std::vector<FolderName>& names) 
     std::vector<const ListedName*> matches;
     for (const ListedName& n : listing->names)
         if (!pattern.empty() && wildcardMatch(pattern, n.name)) matches.push_back(&n);
-    std::sort(matches.begin(), matches.end(),
-              [](const ListedName* a, const ListedName* b) { return nameOrderBefore(*a, *b); });
+    // Names of one case stand in the listing's order already.
+    const auto before = [](const ListedName* a, const ListedName* b) { return nameOrderBefore(*a, *b); };
+    if (!std::is_sorted(matches.begin(), matches.end(), before))
+        std::sort(matches.begin(), matches.end(), before);
     names.reserve(matches.size());
     for (const ListedName* n : matches) {
         bool present = true;

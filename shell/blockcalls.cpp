@@ -185,8 +185,19 @@ uint16_t readCalledBlock(const std::string& path, const char* name, uint16_t fla
     };
 
     const size_t headerWords = 2 * static_cast<size_t>(g_headerUnits);
-    std::vector<uint8_t> bytes(kFileHeaderSize + kUnitBytes * static_cast<size_t>(g_headerUnits), 0);
-    const bool whole = readWhole(handle, bytes.data(), bytes.size());
+    const size_t headerBytes = kFileHeaderSize + kUnitBytes * static_cast<size_t>(g_headerUnits);
+    // The header and the most declarations a block can have (their number
+    // is a byte), read at once; what the file does not hold stays zero.
+    std::vector<uint8_t> bytes(headerBytes + 255 * static_cast<size_t>(kDeclarationBytes), 0);
+    bool failed = false;
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const int n = plat::fileRead(handle, bytes.data() + got, bytes.size() - got);
+        if (n < 0) failed = true;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    const bool whole = got >= headerBytes;
     called.header.resize(headerWords);
     for (size_t w = 0; w < headerWords; ++w)
         called.header[w] = getWord(bytes.data() + kFileHeaderSize + 2 * w);
@@ -214,8 +225,10 @@ uint16_t readCalledBlock(const std::string& path, const char* name, uint16_t fla
     }
     // The declarations belong to the block's image: a file that ends
     // inside them is damaged.
-    called.declarations.assign(static_cast<size_t>(p) * kDeclarationBytes, 0);
-    if (!readWhole(handle, called.declarations.data(), called.declarations.size())) return damaged();
+    const size_t declarationBytes = static_cast<size_t>(p) * kDeclarationBytes;
+    if (failed || got < headerBytes + declarationBytes) return damaged();
+    called.declarations.assign(bytes.begin() + static_cast<std::ptrdiff_t>(headerBytes),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(headerBytes + declarationBytes));
     return closeWith(1);
 }
 

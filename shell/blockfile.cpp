@@ -151,6 +151,33 @@ size_t readUpTo(int handle, void* buffer, size_t count, bool& failed) {
     return done;
 }
 
+// A block file read whole into memory, taken from the front: each take
+// copies what is left of the bytes asked for, as a read at the end of the
+// file would.
+class FileBytes {
+public:
+    FileBytes(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    size_t take(void* destination, size_t count) {
+        const size_t n = std::min(count, size_ - at_);
+        if (n > 0) std::memcpy(destination, data_ + at_, n);
+        at_ += n;
+        return n;
+    }
+    // The next `count` bytes in place; nullptr, taking nothing, when fewer
+    // are left.
+    const uint8_t* takeWhole(size_t count) {
+        if (size_ - at_ < count) return nullptr;
+        const uint8_t* bytes = data_ + at_;
+        at_ += count;
+        return bytes;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
 // Image units from little-endian file bytes and back.
 void unitsFromBytes(const uint8_t* bytes, size_t units, Statement* image) {
     for (size_t u = 0; u < units; ++u, bytes += kUnitBytes) {
@@ -181,36 +208,35 @@ DataLayout dataLayoutOf(const BlockContext& context) {
 
 // Reads units into the image from the unit `first` on: false when the
 // file ends first or a read fails.
-bool readUnits(int handle, BlockContext& context, int first, int units, bool& failed) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(units) * kUnitBytes);
-    if (readUpTo(handle, bytes.data(), bytes.size(), failed) != bytes.size()) return false;
-    unitsFromBytes(bytes.data(), static_cast<size_t>(units), context.image + first);
+bool readUnits(FileBytes& file, BlockContext& context, int first, int units) {
+    const uint8_t* bytes = file.takeWhole(static_cast<size_t>(units) * kUnitBytes);
+    if (bytes == nullptr) return false;
+    unitsFromBytes(bytes, static_cast<size_t>(units), context.image + first);
     return true;
 }
 
 // The parts of a data block behind its header.  The work area is made to
 // hold the comments before this.  false for a damaged file.
-bool readDataBlockBody(int handle, BlockContext& context, bool& failed) {
+bool readDataBlockBody(FileBytes& file, BlockContext& context) {
     auto* texts = reinterpret_cast<uint8_t*>(context.statementTexts);
     fillLargeBuffer(texts, 0, kMaxStatements * kStatementTextSize);
     const DataLayout layout = dataLayoutOf(context);
     if (layout.typeUnits == 0) return true;
     if (layout.typeUnits > kMaxTypeTableUnits) return false;
     const size_t typeBytes = static_cast<size_t>(layout.typeUnits) * kUnitBytes;
-    if (readUpTo(handle, texts, typeBytes, failed) != typeBytes) return false;
+    if (file.take(texts, typeBytes) != typeBytes) return false;
     const int n = layout.dataUnits;
     if (n == 0) return true;
     if (n > kMaxDataUnits) return false;
-    if (!readUnits(handle, context, g_headerUnits, n, failed)) return false;
+    if (!readUnits(file, context, g_headerUnits, n)) return false;
     auto* area = reinterpret_cast<uint8_t*>(context.workArea);
-    for (int i = 0; i < 2 * n && !failed; ++i) {
-        if (readUpTo(handle, area + i * kDataCommentSlot, kDataCommentChars, failed) <
+    for (int i = 0; i < 2 * n; ++i) {
+        if (file.take(area + i * kDataCommentSlot, kDataCommentChars) <
             static_cast<size_t>(kDataCommentChars))
-            return !failed;
+            return true;
     }
     // One byte more than fits: a longer comment is a damaged file.
-    const size_t comment =
-        readUpTo(handle, area + kBlockCommentOffset, kBlockCommentMax + 1, failed);
+    const size_t comment = file.take(area + kBlockCommentOffset, kBlockCommentMax + 1);
     if (comment > static_cast<size_t>(kBlockCommentMax)) {
         area[kBlockCommentOffset + kBlockCommentMax] = 0;
         return false;
@@ -220,16 +246,31 @@ bool readDataBlockBody(int handle, BlockContext& context, bool& failed) {
 
 // The parts of a program block behind its header.  false for a damaged
 // file.
-bool readProgramBlockBody(int handle, BlockContext& context, bool& failed) {
+bool readProgramBlockBody(FileBytes& file, BlockContext& context) {
     const int length = lengthWord(context);
     if (length > kMaxStatements) return false;
     if (length == g_headerUnits) return true;
-    if (!readUnits(handle, context, g_headerUnits, length - g_headerUnits, failed)) return false;
+    if (!readUnits(file, context, g_headerUnits, length - g_headerUnits)) return false;
     // The texts of units D to L - 1: those the writer wrote.
     const int first = g_headerUnits - 7;
-    readUpTo(handle, context.statementTexts[first],
-             static_cast<size_t>(length - first) * kStatementTextSize, failed);
+    file.take(context.statementTexts[first], static_cast<size_t>(length - first) * kStatementTextSize);
     return true;
+}
+
+// The most of a block file that is read: a data block with the longest
+// header, type table, data, data word comments and block comment, and one
+// byte more; a program block's file is shorter.
+constexpr size_t kMaxBlockFileRead =
+    kFileHeaderSize +
+    static_cast<size_t>(kUnitBytes) * (kMaxStatements + kMaxTypeTableUnits + kMaxDataUnits) +
+    static_cast<size_t>(2 * kMaxDataUnits) * kDataCommentChars + kBlockCommentMax + 1;
+static_assert(kMaxBlockFileRead >= kFileHeaderSize + static_cast<size_t>(kMaxStatements) *
+                                                         (kUnitBytes + kStatementTextSize));
+
+// The buffer a block file is read into, kept between reads.
+std::vector<uint8_t>& blockFileBuffer() {
+    thread_local std::vector<uint8_t> buffer;
+    return buffer;
 }
 
 // The block's name against its identity word 3: the number with the low
@@ -484,10 +525,18 @@ uint16_t getzwcode(uint16_t flags, const char* blockPath, BlockContext& context)
         markCommentsChanged();
     }
 
+    // The file is read whole at once, as far as a block file can reach:
+    // beyond that a longer comment is damaged whatever follows.
     bool failed = false;
-    char fileHeader[kFileHeaderSize];
-    bool whole = readUpTo(file.handle(), fileHeader, sizeof fileHeader, failed) == sizeof fileHeader &&
-                 readUnits(file.handle(), context, 0, g_headerUnits, failed);
+    const int64_t fileSize = plat::fileSize(file.handle());
+    const size_t readSize = fileSize >= 0 ? std::min(static_cast<size_t>(fileSize), kMaxBlockFileRead)
+                                          : kMaxBlockFileRead;
+    std::vector<uint8_t>& content = blockFileBuffer();
+    content.resize(readSize);
+    content.resize(readUpTo(file.handle(), content.data(), readSize, failed));
+    FileBytes bytes(content.data(), content.size());
+    bool whole = bytes.takeWhole(kFileHeaderSize) != nullptr &&
+                 readUnits(bytes, context, 0, g_headerUnits);
     if (whole) {
         const auto* words = reinterpret_cast<const uint16_t*>(context.image);
         if (checkBlockMagic(words, 2 * static_cast<size_t>(g_headerUnits)) != 0) {
@@ -495,8 +544,7 @@ uint16_t getzwcode(uint16_t flags, const char* blockPath, BlockContext& context)
             return 0;
         }
         whole = lengthWord(context) >= g_headerUnits &&
-                (dataBlock ? readDataBlockBody(file.handle(), context, failed)
-                           : readProgramBlockBody(file.handle(), context, failed));
+                (dataBlock ? readDataBlockBody(bytes, context) : readProgramBlockBody(bytes, context));
     }
     if (!whole || failed) {
         showMessage(kMsgLine, msg::kFileDamaged);

@@ -356,52 +356,162 @@ int16_t directoryHeight(const DirectoryLine* lines, uint16_t options) {
 // The scan
 // ---------------------------------------------------------------------------
 
-std::vector<BlockFileFound> findBlockFiles(const SessionRecord& session, uint16_t typeCode) {
-    std::vector<BlockFileFound> files;
+namespace {
+
+// The index 0-4 (OB, FB, PB, SB, DB) of the type a block file name's first
+// letter stands for, in either case; -1 for another letter.
+int typeIndexOfLetter(char letter) {
+    switch (letter) {
+        case 'O': case 'o': return 0;
+        case 'F': case 'f': return 1;
+        case 'P': case 'p': return 2;
+        case 'S': case 's': return 3;
+        case 'D': case 'd': return 4;
+        default: return -1;
+    }
+}
+
+// The folder part of a pattern's path, with its slash ("" for none).
+std::string folderPartOf(const std::string& patternPath) {
+    const size_t slash = patternPath.find_last_of('/');
+    return slash == std::string::npos ? std::string() : patternPath.substr(0, slash + 1);
+}
+
+// One block file of a type as listed: its number and its name in the
+// folder's listing.
+struct ListedBlock {
+    uint16_t number;
+    const std::string* name;
+};
+
+// The search matches without regard to case and gives the names in name
+// order.  Of the case forms of one name the first in that order is the one
+// plat::locateFile picks (the form written exactly, else the first), so
+// the first found is taken and the others pass over.  Only the names are
+// needed here: no file's status is read.
+void addListedBlock(std::vector<ListedBlock>& blocks, std::bitset<kMaxDirectoryBlocks>& seen,
+                    const std::string& name) {
+    const int number = blockNumberOfFileName(name);
+    if (number < 0 || seen.test(static_cast<size_t>(number))) return;
+    seen.set(static_cast<size_t>(number));
+    blocks.push_back({static_cast<uint16_t>(number), &name});
+}
+
+// Fills a type's lines from its block files, in the order of the options.
+int16_t fillTypeLines(uint16_t options, const std::string& directory,
+                      const std::vector<ListedBlock>& blocks, DirectoryLine* lines) {
+    if (blocks.empty()) return 0;
+    const bool readHeaders = (options & kDirectoryOptionBits) != 0;
+    auto fill = [&](DirectoryLine& line, const ListedBlock& block) {
+        line.number = block.number;
+        if (readHeaders) readLineHeader(directory + *block.name, options, line);
+    };
+    if ((options & kDirectoryNameSort) == 0) {
+        // Each number is there once: in number order the lines are sorted.
+        int16_t at[kMaxDirectoryBlocks];
+        std::fill(std::begin(at), std::end(at), int16_t{-1});
+        for (size_t i = 0; i < blocks.size(); ++i) at[blocks[i].number] = static_cast<int16_t>(i);
+        int count = 0;
+        for (const int16_t i : at)
+            if (i >= 0) fill(lines[count++], blocks[static_cast<size_t>(i)]);
+        return 1;
+    }
+    int count = 0;
+    for (const ListedBlock& block : blocks) fill(lines[count++], block);
+    std::sort(lines, lines + count, [](const DirectoryLine& a, const DirectoryLine& b) {
+        return compareDirectoryLineNames(a, b) < 0;
+    });
+    return 1;
+}
+
+// The path of the pattern of a type's block files ("OB???.BIN" in the
+// project's folder); false when it is refused (message 40 has said why).
+bool typePattern(const SessionRecord& session, uint16_t typeCode, std::string& patternPath) {
     char name[6];
     makeBlockName(typeCode, 0xFFFF, name);
     char pattern[kPathBufferSize] = {};
-    if (!blockFilePath(session, pattern, name)) return files;
-    const std::string patternPath = pattern;
-    const size_t slash = patternPath.find_last_of('/');
-    const std::string directory =
-        slash == std::string::npos ? std::string() : patternPath.substr(0, slash + 1);
+    if (!blockFilePath(session, pattern, name)) return false;
+    patternPath = pattern;
+    return true;
+}
 
-    // The search matches without regard to case and gives the names in name
-    // order.  Of the case forms of one name the first in that order is the
-    // one plat::locateFile picks (the form written exactly, else the first),
-    // so the first found is taken and the others pass over.
-    // Only the names are needed here: no file's status is read.
+}  // namespace
+
+std::vector<BlockFileFound> findBlockFiles(const SessionRecord& session, uint16_t typeCode) {
+    std::vector<BlockFileFound> files;
+    std::string patternPath;
+    if (!typePattern(session, typeCode, patternPath)) return files;
+    const std::string directory = folderPartOf(patternPath);
     std::bitset<kMaxDirectoryBlocks> seen;
     std::vector<plat::FolderName> names;
     plat::listFolder(patternPath, names);
-    for (const plat::FolderName& entry : names) {
-        if (entry.directory) continue;
-        const int number = blockNumberOfFileName(entry.name);
-        if (number < 0 || seen.test(static_cast<size_t>(number))) continue;
-        seen.set(static_cast<size_t>(number));
-        files.push_back({static_cast<uint16_t>(number), directory + entry.name});
-    }
+    std::vector<ListedBlock> blocks;
+    for (const plat::FolderName& entry : names)
+        if (!entry.directory) addListedBlock(blocks, seen, entry.name);
+    files.reserve(blocks.size());
+    for (const ListedBlock& block : blocks) files.push_back({block.number, directory + *block.name});
     return files;
 }
 
 int16_t scanBlockFiles(uint16_t options, SessionRecord& session, DirectoryLine* lines,
                        uint16_t typeCode) {
     std::memset(lines, 0xFF, kDirectoryLinesPerType * sizeof(DirectoryLine));
-    const std::vector<BlockFileFound> files = findBlockFiles(session, typeCode);
-    if (files.empty()) return 0;
-    int count = 0;
-    for (const BlockFileFound& file : files) {
-        DirectoryLine& line = lines[count++];
-        line.number = file.number;
-        if (options & kDirectoryOptionBits) readLineHeader(file.path, options, line);
+    std::string patternPath;
+    if (!typePattern(session, typeCode, patternPath)) return 0;
+    std::bitset<kMaxDirectoryBlocks> seen;
+    std::vector<plat::FolderName> names;
+    plat::listFolder(patternPath, names);
+    std::vector<ListedBlock> blocks;
+    for (const plat::FolderName& entry : names)
+        if (!entry.directory) addListedBlock(blocks, seen, entry.name);
+    return fillTypeLines(options, folderPartOf(patternPath), blocks, lines);
+}
+
+void scanAllBlockFiles(uint16_t options, SessionRecord& session, DirectoryLine* lines) {
+    std::memset(lines, 0xFF, kDirectoryLineWords * sizeof(uint16_t));
+    std::string patterns[kDirectoryTypes];
+    bool valid[kDirectoryTypes] = {};
+    for (int t = 0; t < kDirectoryTypes; ++t)
+        valid[t] = typePattern(session, kTypeCodes[t], patterns[t]);
+    // The types' patterns differ in their first letter alone: the folder's
+    // names are matched once against "?B???.BIN" and each one goes to the
+    // type of its letter.
+    std::string common;
+    bool shared = true;
+    for (int t = 0; t < kDirectoryTypes && shared; ++t) {
+        if (!valid[t]) continue;
+        std::string pattern = patterns[t];
+        const size_t slash = pattern.find_last_of('/');
+        const size_t letter = slash == std::string::npos ? 0 : slash + 1;
+        if (letter >= pattern.size() || typeIndexOfLetter(pattern[letter]) != t) {
+            shared = false;
+            break;
+        }
+        pattern[letter] = '?';
+        if (common.empty())
+            common = pattern;
+        else if (pattern != common)
+            shared = false;
     }
-    const auto compare =
-        (options & kDirectoryNameSort) ? compareDirectoryLineNames : compareDirectoryLineNumbers;
-    std::sort(lines, lines + count, [compare](const DirectoryLine& a, const DirectoryLine& b) {
-        return compare(a, b) < 0;
-    });
-    return 1;
+    if (!shared) {
+        for (int t = 0; t < kDirectoryTypes; ++t)
+            if (valid[t]) scanBlockFiles(options, session, lines + t * kDirectoryLinesPerType, kTypeCodes[t]);
+        return;
+    }
+    if (common.empty()) return;
+    std::vector<plat::FolderName> names;
+    plat::listFolder(common, names);
+    std::bitset<kMaxDirectoryBlocks> seen[kDirectoryTypes];
+    std::vector<ListedBlock> blocks[kDirectoryTypes];
+    for (const plat::FolderName& entry : names) {
+        if (entry.directory || entry.name.empty()) continue;
+        const int t = typeIndexOfLetter(entry.name[0]);
+        if (t < 0 || !valid[t]) continue;
+        addListedBlock(blocks[t], seen[t], entry.name);
+    }
+    const std::string directory = folderPartOf(common);
+    for (int t = 0; t < kDirectoryTypes; ++t)
+        if (valid[t]) fillTypeLines(options, directory, blocks[t], lines + t * kDirectoryLinesPerType);
 }
 
 int compareDirectoryLineNames(const DirectoryLine& a, const DirectoryLine& b) {
@@ -490,8 +600,7 @@ uint16_t showProjectDirectory(SessionRecord& session) {
     {
         // The project's folder is read once for all the types.
         plat::FolderListingScope listing;
-        for (int t = 0; t < kDirectoryTypes; ++t)
-            scanBlockFiles(options, session, lines.get() + t * kDirectoryLinesPerType, kTypeCodes[t]);
+        scanAllBlockFiles(options, session, lines.get());
     }
 
     uint16_t handle = kWinOnTop;  // the next free level, above every window

@@ -79,6 +79,11 @@ std::vector<BlockFileFound> findBlockFiles(const SessionRecord& session, uint16_
 int16_t scanBlockFiles(uint16_t options, SessionRecord& session, DirectoryLine* lines,
                        uint16_t typeCode);
 
+// Fills the lines of all five types, the kDirectoryLineWords words, as
+// scanBlockFiles fills each type's run, from one pass over the project's
+// folder.
+void scanAllBlockFiles(uint16_t options, SessionRecord& session, DirectoryLine* lines);
+
 // Sort orders of the lines, as comparisons (negative, 0, positive): by the
 // 8 name characters as unsigned bytes, equal names by number; by number.
 int compareDirectoryLineNames(const DirectoryLine& a, const DirectoryLine& b);

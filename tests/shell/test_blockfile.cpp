@@ -653,6 +653,9 @@ TEST_F(BlockFiles, DamagedBlockFilesAreRefused) {
                          dataFile(2, comments + std::string(18399, 'b')), 2, 1});
         cases.push_back({"block comment of 18400", kSt, "DB001",
                          dataFile(2, comments + std::string(18400, 'b')), 2, 0});
+        // Far longer than any block file: read only as far as one reaches.
+        cases.push_back({"block comment far beyond", kSt, "DB001",
+                         dataFile(2, comments + std::string(200000, 'b')), 2, 0});
         cases.push_back({"data cut", kSt, "DB001", dataFile(2, "").substr(0, 32 + 28 + 4 + 5), 2, 0});
         cases.push_back({"comments short", kSt, "DB001", dataFile(2, "short"), 2, 1});
     }

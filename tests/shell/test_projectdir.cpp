@@ -373,6 +373,52 @@ TEST_F(ProjectDirectory, AllBlockNumbersOfATypeCountOnceAndNothingElse) {
     EXPECT_EQ(lines[0].number, kDirectoryLineEnd);
 }
 
+TEST_F(ProjectDirectory, OneScanOfAllTypesGivesEachTypesOwnLines) {
+    ProgramKind kind(kSt);
+    writeBlock("OB007.BIN", kBlockOB | 7, {"SEVEN", stampOf(2020, 3, 4), 0x08});
+    writeBlock("ob002.bin", kBlockOB | 2, {"TWO"});
+    writeBlock("Fb010.bin", kBlockFB | 10, {"ZULU", {}, 0, 0x01A6});
+    writeBlock("fB010.BIN", kBlockFB | 10, {"OTHER"});
+    writeBlock("FB003.BIN", kBlockFB | 3, {"ALPHA"});
+    writeBlock("pb255.BIN", kBlockPB | 255, {"LAST"});
+    writeBlock("SB000.BIN", kBlockSB | 0, {"ZERO"});
+    writeBlock("DB100.BIN", kBlockDB | 100, {"DATA"});
+    writeBlock("DB04.BIN", kBlockDB | 4, {"SHORT"});
+    writeBlock("DB256.BIN", kBlockDB | 0, {"BEYOND"});
+    writeBlock("XB001.BIN", kBlockOB | 1, {"NOTYPE"});
+    writeProjectFile("PB001.TXT", "no block");
+    writeProjectFile("SB001.BIN", "cut");  // its header cannot be read
+    std::filesystem::create_directory(projectFile("DB009.BIN"));
+
+    const uint16_t optionSets[] = {0, kDirectoryMarks, kDirectoryNames | kDirectoryDates,
+                                   kDirectoryOptionBits};
+    for (const uint16_t options : optionSets) {
+        SCOPED_TRACE(options);
+        std::vector<DirectoryLine> each(kDirectoryLineWords / 7);
+        std::vector<DirectoryLine> all(kDirectoryLineWords / 7);
+        const uint16_t types[kDirectoryTypes] = {0x80, 0x40, 0x20, 0x10, 0x08};
+        for (int t = 0; t < kDirectoryTypes; ++t)
+            scanBlockFiles(options, session(), each.data() + t * kDirectoryLinesPerType, types[t]);
+        scanAllBlockFiles(options, session(), all.data());
+        ASSERT_EQ(std::memcmp(each.data(), all.data(), kDirectoryLineWords * 2), 0);
+    }
+    // The lines themselves, by number and by name.
+    std::vector<DirectoryLine> lines(kDirectoryLineWords / 7);
+    scanAllBlockFiles(kDirectoryMarks, session(), lines.data());
+    const DirectoryLine* fb = lines.data() + kDirectoryLinesPerType;
+    EXPECT_EQ(fb[0].number, 3);
+    EXPECT_EQ(fb[1].number, 10 | kMarkLevel1);
+    EXPECT_EQ(fb[2].number, kDirectoryLineEnd);
+    scanAllBlockFiles(kDirectoryNameSort, session(), lines.data());
+    char text[15];
+    formatBlockNameLine(fb[0], text);
+    EXPECT_STREQ(text, " 003  ALPHA   ");
+    formatBlockNameLine(fb[1], text);
+    EXPECT_STREQ(text, " 010  ZULU    ");
+    EXPECT_EQ(lines[0].number, 7);  // "SEVEN" before "TWO"
+    EXPECT_EQ(lines[1].number, 2);
+}
+
 // ---------------------------------------------------------------------------
 // Paging
 // ---------------------------------------------------------------------------
