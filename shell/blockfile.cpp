@@ -52,6 +52,7 @@
 
 #include "lang/classes.h"
 #include "platform/files.h"
+#include "platform/folderlisting.h"
 #include "shell/alloclist.h"
 #include "shell/blockcalls.h"
 #include "shell/blockimage.h"
@@ -384,6 +385,9 @@ void copyCommentsToWorkFiles(const std::string& blockPath, const std::string& co
 uint16_t readBlock(uint16_t flags, BlockContext& context, SessionRecord& session,
                    const char* blockPath, const char* commentPath, const char* name) {
     if ((flags & kTransferQuiet) == 0) showMessage(kMsgStandingPrompt, msg::kReadingBlock, name);
+    // The block's file, its comment files and the called blocks lie in one
+    // folder: it is read at most once for the whole read.
+    plat::FolderListingScope listing;
     clearBlockContext(context);
     if (session.allocationTableOpen == 0) clearAllocationTable(context);
     const bool dataBlock = isDataBlockName(name);
