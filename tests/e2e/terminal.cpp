@@ -375,6 +375,14 @@ bool redirectPrintingToProject(Tmux& terminal) {
     return terminal.waitUntilGone("File Name");
 }
 
+bool acceptDefaultPageTemplates(Tmux& terminal) {
+    if (!terminal.waitForScreen("Create the default footer?")) return false;
+    terminal.keys({"Enter"});
+    if (!terminal.waitForScreen("Create the default header?")) return false;
+    terminal.keys({"Enter"});
+    return true;
+}
+
 bool linkProjectAndCloseReport(Tmux& terminal) {
     terminal.keys({"M-p"});
     if (!terminal.waitForScreen("Link project")) return false;

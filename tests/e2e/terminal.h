@@ -153,6 +153,9 @@ bool confirmLoadOfControllerProgram(Tmux& terminal);
 // Documentation > "Select printer" > "Redirect to Project-DIR" with the
 // offered file name "druck_PJ.tmp", taken with Enter.
 bool redirectPrintingToProject(Tmux& terminal);
+// The first printout of a project asks to make its page footer and header
+// from the default: both answered Y.
+bool acceptDefaultPageTemplates(Tmux& terminal);
 // From the main menu: "Off-line" > "Header editor", open.
 bool openHeaderEditor(Tmux& terminal);
 // In the allocation table window: F9, "Save allocation table" until

@@ -60,10 +60,7 @@ TEST(CrossReference, NewUserListsTheDemosInputsAndOpensABlockFromTheList) {
     terminal.keys({"c"});
     ASSERT_TRUE(terminal.waitForScreen("3, All operands")) << terminal.screen();
     terminal.keys({"3"});
-    ASSERT_TRUE(terminal.waitForScreen("Create the default footer?")) << terminal.screen();
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("Create the default header?")) << terminal.screen();
-    terminal.keys({"Enter"});
+    ASSERT_TRUE(e2e::acceptDefaultPageTemplates(terminal)) << terminal.screen();
     std::string printed;
     ASSERT_TRUE(e2e::waitUntil([&] {
         printed = testing_support::readFile(printFile);

@@ -66,10 +66,7 @@ TEST(DocumentationPrinting, NewUserPrintsTheDemoAndMakesAPrinterFile) {
     terminal.keys({"b"});
     ASSERT_TRUE(terminal.waitForScreen("Print all OBs")) << terminal.screen();
     terminal.keys({"a"});
-    ASSERT_TRUE(terminal.waitForScreen("Create the default footer?")) << terminal.screen();
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("Create the default header?")) << terminal.screen();
-    terminal.keys({"Enter"});
+    ASSERT_TRUE(e2e::acceptDefaultPageTemplates(terminal)) << terminal.screen();
     ASSERT_FALSE(waitForFileWith(printFile, ":BE").empty()) << terminal.screen();
 
     // "Select OB", the first OB, "Partially" from segment 1 to 1: the file

@@ -70,10 +70,7 @@ TEST(ProgramStructure, NewUserShowsAndPrintsTheDemosStructure) {
     ASSERT_TRUE(e2e::redirectPrintingToProject(terminal)) << terminal.screen();
     ASSERT_NO_FATAL_FAILURE(openDocumentation(terminal));
     terminal.keys({"p"});
-    ASSERT_TRUE(terminal.waitForScreen("Create the default footer?")) << terminal.screen();
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("Create the default header?")) << terminal.screen();
-    terminal.keys({"Enter"});
+    ASSERT_TRUE(e2e::acceptDefaultPageTemplates(terminal)) << terminal.screen();
     std::string printed;
     ASSERT_TRUE(e2e::waitUntil([&] {
         std::error_code ec;
