@@ -44,6 +44,7 @@ public:
         buffers_.attach(context);
         testing_support::writeShippedCatalogues(directory_.path());
         names_ = testing_support::writeLinkableProject(project_, blocks);
+        for (const std::string& block : names_) files_.push_back(project_ + "/" + block + ".BIN");
         testing_support::putControllerParameters(kParamsNoShutdownDb | kParamsNoBusConfig);
     }
     ~LinkBench() { clearControllerParameterArea(); }
@@ -91,14 +92,7 @@ public:
     }
 
     // All the block files read once, plainly.
-    void plainRead() {
-        std::vector<uint8_t> buffer(64 * 1024);
-        for (const std::string& block : names_) {
-            plat::OpenFile file(plat::fileOpen(project_ + "/" + block + ".BIN", plat::kOpenRead));
-            const int64_t size = plat::fileSize(file.handle());
-            plat::readExactly(file.handle(), buffer.data(), static_cast<size_t>(size));
-        }
-    }
+    void plainRead() const { readFilesPlainly(files_); }
 
     BlockContext context;
     SessionRecord session;
@@ -111,6 +105,7 @@ private:
     BenchBlockBuffers buffers_;
     EditorTables tables_;
     std::vector<std::string> names_;
+    std::vector<std::string> files_;  // the block files' paths
 };
 
 void LinkWithFileWrites(benchmark::State& state) {
