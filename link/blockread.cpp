@@ -78,16 +78,50 @@ bool lengthFits(const uint8_t* header, bool dataBlock) {
            length - units - format <= kMaxDataUnits;
 }
 
-// Reads units from the file into the image from `first` on.
-bool readUnits(int handle, BlockContext& context, int first, int count) {
-    if (count <= 0) return true;
-    std::vector<uint8_t> bytes(static_cast<size_t>(count) * kUnitBytes);
-    if (!plat::readExactly(handle, bytes.data(), bytes.size())) return false;
-    for (int u = 0; u < count; ++u) {
-        context.image[first + u].code = getWord(bytes.data() + kUnitBytes * u);
-        context.image[first + u].operand = getWord(bytes.data() + kUnitBytes * u + 2);
+// The front of a block file, read in one read as far as the largest block
+// reaches; the file's comments behind the block are not read.  More is read
+// only where the file gave less than its header asks for and a further read
+// may still deliver it.
+class FileFront {
+public:
+    FileFront(int handle, size_t capacity) : handle_(handle), bytes_(capacity) {
+        const int n = plat::fileRead(handle_, bytes_.data(), capacity);
+        failed_ = n < 0;
+        have_ = n > 0 ? static_cast<size_t>(n) : 0;
     }
-    return true;
+
+    // Whether the first `count` bytes are there (read now if need be).
+    bool ensure(size_t count) {
+        if (failed_ || count > bytes_.size()) return false;
+        if (count <= have_) return true;
+        if (!plat::readExactly(handle_, bytes_.data() + have_, count - have_)) return false;
+        have_ = count;
+        return true;
+    }
+
+    const uint8_t* at(size_t offset) const { return bytes_.data() + offset; }
+
+private:
+    int handle_;
+    std::vector<uint8_t> bytes_;
+    size_t have_ = 0;
+    bool failed_ = false;
+};
+
+// The units from byte `offset` of the front into the image from `first` on.
+void takeUnits(const FileFront& front, size_t offset, BlockContext& context, int first, int count) {
+    const uint8_t* bytes = front.at(offset);
+    for (int u = 0; u < count; ++u) {
+        context.image[first + u].code = getWord(bytes + kUnitBytes * u);
+        context.image[first + u].operand = getWord(bytes + kUnitBytes * u + 2);
+    }
+}
+
+// The largest block file that a block's units can fill: a data block with
+// all its format and data units, or a program block of the longest length.
+size_t largestBlockFile() {
+    const int body = std::max(kMaxFormatUnits + kMaxDataUnits, kMaxProgramBlockUnits);
+    return kFileHeaderSize + static_cast<size_t>(g_headerUnits + body) * kUnitBytes;
 }
 
 }  // namespace
@@ -98,11 +132,11 @@ uint16_t readBlockFile(const char* blockName, const SessionRecord& session, uint
     plat::OpenFile file(openBlockFile(session, blockName));
     if (!file.isOpen()) return kBlockNotOpened;
     const size_t headerBytes = static_cast<size_t>(g_headerUnits) * kUnitBytes;
-    uint8_t fileHeader[kFileHeaderSize];
-    if (header == nullptr || limit < headerBytes ||
-        !plat::readExactly(file.handle(), fileHeader, sizeof fileHeader) ||
-        !plat::readExactly(file.handle(), header, headerBytes))
+    // The header and at most 255 declarations of two units each.
+    FileFront front(file.handle(), kFileHeaderSize + headerBytes + 255 * 2 * kUnitBytes);
+    if (header == nullptr || limit < headerBytes || !front.ensure(kFileHeaderSize + headerBytes))
         return kBlockDamaged;
+    std::memcpy(header, front.at(kFileHeaderSize), headerBytes);
     const bool dataBlock = isDataBlockName(blockName);
     if (!lengthFits(header, dataBlock)) return kBlockDamaged;
     // A data block's high byte counts format units, not declarations.
@@ -110,9 +144,9 @@ uint16_t readBlockFile(const char* blockName, const SessionRecord& session, uint
         const size_t declarations = header[5];
         const size_t bytes = 2 * kUnitBytes * declarations;
         if (g_headerUnits + 2 * declarations > headerWord(header, kLengthWord) ||
-            headerBytes + bytes > limit ||
-            !plat::readExactly(file.handle(), header + headerBytes, bytes))
+            headerBytes + bytes > limit || !front.ensure(kFileHeaderSize + headerBytes + bytes))
             return kBlockDamaged;
+        std::memcpy(header + headerBytes, front.at(kFileHeaderSize + headerBytes), bytes);
     }
     if (!file.close()) return kBlockNotClosed;
     return kBlockRead;
@@ -125,10 +159,9 @@ uint16_t readBlockImage(BlockContext& context, const SessionRecord& session, con
     plat::OpenFile file(openBlockFile(session, blockName));
     if (!file.isOpen()) return kBlockNotOpened;
     const int units = g_headerUnits;
-    uint8_t fileHeader[kFileHeaderSize];
-    if (!plat::readExactly(file.handle(), fileHeader, sizeof fileHeader) ||
-        !readUnits(file.handle(), context, 0, units))
-        return kBlockDamaged;
+    FileFront front(file.handle(), largestBlockFile());
+    if (!front.ensure(kFileHeaderSize + static_cast<size_t>(units) * kUnitBytes)) return kBlockDamaged;
+    takeUnits(front, kFileHeaderSize, context, 0, units);
     uint8_t header[kUnitBytes * (kLengthWord / 2 + 1)];
     for (int u = 0; u <= kLengthWord / 2; ++u) {
         putWord(header + kUnitBytes * u, context.image[u].code);
@@ -137,14 +170,17 @@ uint16_t readBlockImage(BlockContext& context, const SessionRecord& session, con
     const bool dataBlock = isDataBlockName(blockName);
     if (!lengthFits(header, dataBlock)) return kBlockDamaged;
     const int length = context.image[kLengthWord / 2].operand;
+    // A data block's format bytes and data, or a program block's units,
+    // fill the file up to the block's length.
+    const size_t bodyStart = kFileHeaderSize + static_cast<size_t>(units) * kUnitBytes;
+    if (!front.ensure(kFileHeaderSize + static_cast<size_t>(length) * kUnitBytes)) return kBlockDamaged;
     if (dataBlock) {
         const int format = dataBlockPrefixUnits(context);
-        auto* formats = reinterpret_cast<uint8_t*>(context.statementTexts);
-        if (!plat::readExactly(file.handle(), formats, static_cast<size_t>(format) * kUnitBytes) ||
-            !readUnits(file.handle(), context, units, length - units - format))
-            return kBlockDamaged;
-    } else if (!readUnits(file.handle(), context, units, length - units)) {
-        return kBlockDamaged;
+        const size_t formatBytes = static_cast<size_t>(format) * kUnitBytes;
+        std::memcpy(context.statementTexts, front.at(bodyStart), formatBytes);
+        takeUnits(front, bodyStart + formatBytes, context, units, length - units - format);
+    } else {
+        takeUnits(front, bodyStart, context, units, length - units);
     }
     if (!file.close()) return kBlockNotClosed;
     context.statementCount = static_cast<int16_t>(length);

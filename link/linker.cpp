@@ -706,21 +706,20 @@ uint16_t Linker::linkBlock(plat::ReplacementFile& file, uint16_t identity, uint1
 
     const int units = g_headerUnits;
     const int length = context_.image[4].operand;
-    std::array<uint8_t, 4 * kImageUnits> bytes{};
+    std::array<uint8_t, 4 * (kImageUnits + kMaxFormatUnits)> bytes{};
     if ((identity & 0xFF00) == kTypeDB) {
-        imageBytes(context_.image, 0, units, bytes.data());
-        crc = programCrcOfImage(crc, bytes.data(), 4u * units, 4u * units, true);
-        uint16_t written = write(file, bytes.data(), 4u * units, ok);
-        if (!ok) return written;
+        // Header, format bytes and data, written at once as they follow
+        // each other in the file; only the header's words are swapped for
+        // the CRC.
+        const size_t headerBytes = 4u * units;
         const size_t formatBytes = 4u * dataBlockPrefixUnits(context_);
-        const auto* formats = reinterpret_cast<const uint8_t*>(context_.statementTexts);
-        crc = programCrcOfImage(crc, formats, formatBytes, 0, true);
-        written = write(file, formats, formatBytes, ok);
-        if (!ok) return written;
         const int dataUnits = length - units - static_cast<int>(formatBytes / 4);
-        imageBytes(context_.image, units, dataUnits, bytes.data());
-        crc = programCrcOfImage(crc, bytes.data(), 4u * dataUnits, 0, true);
-        return write(file, bytes.data(), 4u * dataUnits, ok);
+        imageBytes(context_.image, 0, units, bytes.data());
+        std::memcpy(bytes.data() + headerBytes, context_.statementTexts, formatBytes);
+        imageBytes(context_.image, units, dataUnits, bytes.data() + headerBytes + formatBytes);
+        const size_t total = headerBytes + formatBytes + 4u * dataUnits;
+        crc = programCrcOfImage(crc, bytes.data(), total, headerBytes, true);
+        return write(file, bytes.data(), total, ok);
     }
     imageBytes(context_.image, 0, length, bytes.data());
     crc = programCrcOfImage(crc, bytes.data(), 4u * length, 4u * units, false);
@@ -905,7 +904,18 @@ uint16_t programCrcOfImage(uint16_t crc, const uint8_t* image, size_t bytes, siz
                            bool dataBlock) {
     const size_t swapped = dataBlock ? std::min(headerBytes, bytes) : bytes;
     size_t i = 0;
+    // Words in the controller's order (swapped), eight bytes a step.
+    for (; i + 8 <= swapped; i += 8) {
+        const uint8_t step[8] = {image[i + 1], image[i],     image[i + 3], image[i + 2],
+                                 image[i + 5], image[i + 4], image[i + 7], image[i + 6]};
+        crc = crctable::step8(crctable::k8005, crc, step);
+    }
     for (; i + 1 < swapped; i += 2) crc = crctable::step2(crctable::k8005, crc, image[i + 1], image[i]);
+    for (; i + 8 <= bytes; i += 8) {
+        const uint8_t step[8] = {image[i],     image[i + 1], image[i + 2], image[i + 3],
+                                 image[i + 4], image[i + 5], image[i + 6], image[i + 7]};
+        crc = crctable::step8(crctable::k8005, crc, step);
+    }
     for (; i + 1 < bytes; i += 2) crc = crctable::step2(crctable::k8005, crc, image[i], image[i + 1]);
     for (; i < bytes; ++i) crc = crctable::step(crctable::k8005, crc, image[i]);
     return crc;

@@ -499,6 +499,11 @@ struct FolderListing {
 struct ListingCache {
     int depth = 0;
     std::vector<std::unique_ptr<FolderListing>> folders;
+    // The folder paths (system paths) already matched to a listing, so that
+    // a lookup by the same path needs no status of the folder.  Forgotten
+    // whenever the program removes or renames a name, which may be a folder
+    // that a path led to.
+    std::vector<std::pair<std::string, FolderListing*>> paths;
 };
 
 thread_local ListingCache t_listings;
@@ -558,15 +563,25 @@ int readFolder(const std::string& directory, FolderListing& listing) {
 // The listing of a folder (system path): within a scope the one read there
 // first, read now if none is; outside a scope read now into `own`.
 // nullptr when the folder cannot be read (the last file error tells).
+FolderListing* listingByPath(const std::string& directory) {
+    for (const auto& [path, folder] : t_listings.paths)
+        if (path == directory) return folder;
+    return nullptr;
+}
+
 const FolderListing* listingOf(const std::string& directory, FolderListing& own) {
     if (t_listings.depth > 0) {
+        if (FolderListing* known = listingByPath(directory)) return known;
         struct stat st;
         if (::stat(directory.c_str(), &st) != 0) {
             noteErrno();
             return nullptr;
         }
         for (const auto& folder : t_listings.folders)
-            if (folder->device == st.st_dev && folder->inode == st.st_ino) return folder.get();
+            if (folder->device == st.st_dev && folder->inode == st.st_ino) {
+                t_listings.paths.emplace_back(directory, folder.get());
+                return folder.get();
+            }
         auto folder = std::make_unique<FolderListing>();
         if (const int err = readFolder(directory, *folder)) {
             noteError(err);
@@ -575,6 +590,7 @@ const FolderListing* listingOf(const std::string& directory, FolderListing& own)
         folder->device = st.st_dev;
         folder->inode = st.st_ino;
         t_listings.folders.push_back(std::move(folder));
+        t_listings.paths.emplace_back(directory, t_listings.folders.back().get());
         return t_listings.folders.back().get();
     }
     if (const int err = readFolder(directory, own)) {
@@ -608,6 +624,7 @@ bool listedDirectory(const FolderListing& listing, const ListedName& n, bool& pr
 // The listing of the folder of a system path within the scope, if read.
 FolderListing* cachedListingOf(const std::string& path) {
     if (t_listings.depth == 0 || t_listings.folders.empty()) return nullptr;
+    if (FolderListing* known = listingByPath(folderOf(path))) return known;
     struct stat st;
     if (::stat(folderOf(path).c_str(), &st) != 0) return nullptr;
     for (const auto& folder : t_listings.folders)
@@ -639,6 +656,7 @@ void noteAdded(const std::string& path, unsigned char type) {
 
 // A name the program removed (system path) taken out of a listing.
 void noteRemoved(const std::string& path) {
+    t_listings.paths.clear();
     FolderListing* listing = cachedListingOf(path);
     if (listing == nullptr) return;
     const std::string diskName = lastPart(path);
@@ -653,7 +671,10 @@ void noteRemoved(const std::string& path) {
 FolderListingScope::FolderListingScope() { ++t_listings.depth; }
 
 FolderListingScope::~FolderListingScope() {
-    if (--t_listings.depth == 0) t_listings.folders.clear();
+    if (--t_listings.depth == 0) {
+        t_listings.paths.clear();
+        t_listings.folders.clear();
+    }
 }
 
 unsigned long folderReads() { return g_folderReads.load(); }
@@ -669,18 +690,22 @@ bool locateFile(const std::string& path, std::string& found) {
 
     // The program writes its own files by their exact names, so the name as
     // written is tried first.  It stands for itself only where the disk's
-    // name converts back to it.
-    if (programPath(systemPath(name)) == name) {
+    // name converts back to it.  Within a listing scope the folder's
+    // listing answers for the exact name too.
+    const bool exactForm = programPath(systemPath(name)) == name;
+    const auto exactIsFile = [&path] {
         const std::string exact = systemPath(path);
         struct stat st;
-        if (::stat(exact.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode)
-                                             : ::lstat(exact.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-            return true;
-    }
+        return ::stat(exact.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode)
+                                                : ::lstat(exact.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    };
+    if (t_listings.depth == 0 && exactForm && exactIsFile()) return true;
 
     FolderListing own;
     const FolderListing* listing = listingOf(systemPath(folderOf(path)), own);
-    if (listing == nullptr) return false;
+    // A folder that may be passed but not read still gives its files by
+    // their exact names.
+    if (listing == nullptr) return t_listings.depth > 0 && exactForm && exactIsFile();
     ListedName wanted;
     wanted.key = caseBlindKey(name);
     const auto first = std::lower_bound(listing->names.begin(), listing->names.end(), wanted,

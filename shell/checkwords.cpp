@@ -53,7 +53,19 @@ uint16_t crcOfBuffer(const uint16_t* words, int16_t count, uint16_t start) {
 }
 
 void crcWords(int16_t count, CrcState& state) {
-    for (int16_t i = 0; i < count; ++i) {
+    // Four words a step, each word's bytes in the order of the mode.
+    const bool highFirst = (state.mode & 1) != 0;
+    int16_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint8_t bytes[8];
+        for (int w = 0; w < 4; ++w) {
+            const uint16_t word = *state.position++;
+            bytes[2 * w] = static_cast<uint8_t>(highFirst ? word >> 8 : word & 0xFF);
+            bytes[2 * w + 1] = static_cast<uint8_t>(highFirst ? word & 0xFF : word >> 8);
+        }
+        state.crc = crctable::step8(crctable::k1201, state.crc, bytes);
+    }
+    for (; i < count; ++i) {
         const uint16_t word = *state.position++;
         const auto high = static_cast<uint8_t>(word >> 8);
         const auto low = static_cast<uint8_t>(word & 0xFF);

@@ -31,14 +31,28 @@ constexpr std::array<uint16_t, 256> makePairs(const std::array<uint16_t, 256>& t
     return pairs;
 }
 
+// The tables for eight bytes at a time: slice k, entry i is what byte i
+// leaves in an empty register when k zero bytes follow it.
+constexpr std::array<std::array<uint16_t, 256>, 8> makeSlices(const std::array<uint16_t, 256>& table) {
+    std::array<std::array<uint16_t, 256>, 8> slices{};
+    slices[0] = table;
+    for (size_t k = 1; k < slices.size(); ++k)
+        for (unsigned i = 0; i < 256; ++i) {
+            const uint16_t before = slices[k - 1][i];
+            slices[k][i] = static_cast<uint16_t>((before << 8) ^ table[before >> 8]);
+        }
+    return slices;
+}
+
 struct Tables {
     std::array<uint16_t, 256> bytes;
     std::array<uint16_t, 256> pairs;
+    std::array<std::array<uint16_t, 256>, 8> slices;
 };
 
 constexpr Tables makeTables(uint16_t polynomial) {
     const std::array<uint16_t, 256> bytes = make(polynomial);
-    return {bytes, makePairs(bytes)};
+    return {bytes, makePairs(bytes), makeSlices(bytes)};
 }
 
 inline constexpr Tables k1201 = makeTables(0x1201);
@@ -52,6 +66,16 @@ inline uint16_t step(const Tables& t, uint16_t crc, uint8_t byte) {
 // Two bytes into the register, `first` first: the same as two steps.
 inline uint16_t step2(const Tables& t, uint16_t crc, uint8_t first, uint8_t second) {
     return static_cast<uint16_t>(t.pairs[((crc >> 8) ^ first) & 0xFF] ^ t.bytes[((crc & 0xFF) ^ second) & 0xFF]);
+}
+
+// Eight bytes into the register, b[0] first: the same as eight steps.  The
+// register meets the first two bytes; the other six go through their
+// slices apart, so that the look-ups do not wait for each other.
+inline uint16_t step8(const Tables& t, uint16_t crc, const uint8_t (&b)[8]) {
+    const auto x = static_cast<uint16_t>(crc ^ ((b[0] << 8) | b[1]));
+    return static_cast<uint16_t>(t.slices[7][x >> 8] ^ t.slices[6][x & 0xFF] ^ t.slices[5][b[2]] ^
+                                 t.slices[4][b[3]] ^ t.slices[3][b[4]] ^ t.slices[2][b[5]] ^
+                                 t.slices[1][b[6]] ^ t.slices[0][b[7]]);
 }
 
 }  // namespace crctable

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <string>
 
 #include "buscfg/buscfg.h"
 #include "ctrlcfg/ctrlcfg.h"
@@ -194,6 +195,19 @@ TEST(ProgramCrc, DataBlocksTakeOnlyTheirHeaderWordsSwapped) {
     EXPECT_EQ(asData, controllerCrc(controllerOrder(image, true)));
     EXPECT_NE(asProgram, asData);
     EXPECT_EQ(controllerCrc("123456789"), 0xAEE7) << "the tests' own CRC";
+
+    // Every length, odd ones too, around the steps of several bytes at once,
+    // from several start values.
+    for (size_t size = 0; size <= 53; ++size)
+        for (uint16_t start : {0xFFFF, 0x0000, 0x1234}) {
+            SCOPED_TRACE(std::to_string(size) + " " + std::to_string(start));
+            const std::string part = image.substr(0, std::min(size, image.size())) + std::string(size > 44 ? size - 44 : 0, '\x5C');
+            const auto* p = reinterpret_cast<const uint8_t*>(part.data());
+            EXPECT_EQ(programCrcOfImage(start, p, part.size(), 36, false),
+                      controllerCrc(controllerOrder(part, false), start));
+            EXPECT_EQ(programCrcOfImage(start, p, part.size(), 36, true),
+                      controllerCrc(controllerOrder(part, true), start));
+        }
 }
 
 // ---------------------------------------------------------------------------

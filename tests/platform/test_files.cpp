@@ -506,6 +506,25 @@ TEST_F(DirectorySearch, AListingScopeReadsEachFolderOnce) {
     EXPECT_EQ(plat::folderReads(), reads + 3);
 }
 
+// A folder the program renames within a scope, and one made afresh under
+// its old name, are each looked up in their own listing: the path that led
+// to the old folder no longer names its listing.
+TEST_F(DirectorySearch, AListingScopeFollowsAFolderMadeAfreshUnderItsPath) {
+    ASSERT_TRUE(plat::makeDirectory(path("WORK")));
+    writeWhole(path("WORK/OLD.BIN"), bytesOf("o"));
+    plat::FolderListingScope scope;
+    std::string found;
+    ASSERT_TRUE(plat::locateFile(path("WORK/old.bin"), found));
+
+    ASSERT_TRUE(plat::fileRename(path("WORK"), path("KEPT")));
+    ASSERT_TRUE(plat::makeDirectory(path("WORK")));
+    writeWhole(path("WORK/NEW.BIN"), bytesOf("n"));
+    EXPECT_TRUE(plat::locateFile(path("WORK/new.bin"), found));
+    EXPECT_EQ(found, path("WORK/NEW.BIN"));
+    EXPECT_FALSE(plat::locateFile(path("WORK/old.bin"), found));
+    EXPECT_TRUE(plat::locateFile(path("KEPT/OLD.BIN"), found));
+}
+
 // What the program itself makes, renames or deletes while a scope keeps
 // the folder's listing is found, or no longer found, at once.
 TEST_F(DirectorySearch, AListingScopeSeesTheProgramsOwnChanges) {

@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "lang/lang.h"
 #include "shell/shell.h"
 
+#include "indexfixture.h"
 #include "programkind.h"
 
 namespace {
@@ -61,6 +63,29 @@ TEST(CrcPrimitives, ReproduceTheKnownValues) {
     uint16_t crc = 0;
     for (char c : std::string("123456789")) crc = crcByte8005(crc, static_cast<uint8_t>(c));
     EXPECT_EQ(crc, 0xFEE8);
+}
+
+// Runs of words of every length up to a few steps of several words, in
+// both byte orders, against the CRC computed bit by bit.
+TEST(CrcPrimitives, WordRunsMatchTheBitwiseCrc) {
+    std::vector<uint16_t> words(23);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint16_t>(0x9E37 * (i + 1) ^ (i << 3));
+    for (int16_t count = 0; count <= static_cast<int16_t>(words.size()); ++count)
+        for (int mode : {0, 1}) {
+            std::string bytes;
+            for (int16_t i = 0; i < count; ++i) {
+                const auto high = static_cast<char>(words[i] >> 8);
+                const auto low = static_cast<char>(words[i] & 0xFF);
+                bytes += mode ? std::string{high, low} : std::string{low, high};
+            }
+            CrcState state;
+            state.position = words.data();
+            state.mode = static_cast<uint16_t>(mode);
+            state.crc = 0x4321;
+            crcWords(count, state);
+            EXPECT_EQ(state.crc, testing_support::crc1201(0x4321, bytes)) << count << " " << mode;
+            EXPECT_EQ(state.position, words.data() + count);
+        }
 }
 
 TEST(FailSafeCheckWord, WorkedExampleAndTheWordsItCovers) {
