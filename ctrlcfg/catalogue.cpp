@@ -21,13 +21,18 @@
 //   "JEVKF.IND"
 //     word 2 (byte 4)   N, entries
 //     word 3 (byte 6)   offset of area A
+//     word 4 (byte 8)   bytes of area A; area B, the text blocks, follows it
+//     word 5 (byte 10)  bytes of area B
 //     byte 16           directory, N + 1 elements {u16 type number (bit 15: a
 //                       variant), u16 offset of its record in area A, u16 offset
-//                       of its text block}; a record ends where the next begins
+//                       of its text block in area B}; a record or text block
+//                       ends where the next begins
 //     record            u16 flags, u8 name length, name, u8 title length, title,
 //                       u16 base type (flag 0x01), then the lists present, each a
 //                       length byte and its bytes: C 0x04, D 0x08, B 0x10,
 //                       S 0x20, G 0x80
+//     text block        u8 width of the widest line, u8 line count, then each
+//                       line as a length byte and its characters
 //
 // Every offset, length and count taken from a file is checked against the
 // bytes read before it is used: a catalogue that does not hold what it
