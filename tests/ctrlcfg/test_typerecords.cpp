@@ -29,33 +29,33 @@ using testing_support::ProgramKind;
 using testing_support::TypeIndex;
 using testing_support::wordAt;
 
-std::string fixtureText(const std::string& name) {
+std::string typeFixtureText(const std::string& name) {
     return testing_support::readFile(std::string(ZLKVG_SOURCE_DIR) + "/tests/ctrlcfg/catalogues/" + name);
 }
-std::string compiledTypes(const std::string& fixture) {
-    const std::string bytes = testing_support::compiledCatalogue("JEVKF.TXT", fixtureText(fixture));
+std::string compiledTypeFixture(const std::string& fixture) {
+    const std::string bytes = testing_support::compiledCatalogue("JEVKF.TXT", typeFixtureText(fixture));
     EXPECT_FALSE(bytes.empty()) << fixture;
     return bytes;
 }
-const std::string& smallTypes() {
-    static const std::string bytes = compiledTypes("JEVKF_SMALL.TXT");
+const std::string& smallTypeCatalogue() {
+    static const std::string bytes = compiledTypeFixture("JEVKF_SMALL.TXT");
     return bytes;
 }
-const std::string& paddedTypes() {
-    static const std::string bytes = compiledTypes("JEVKF_PADDED.TXT");
+const std::string& paddedTypeCatalogue() {
+    static const std::string bytes = compiledTypeFixture("JEVKF_PADDED.TXT");
     return bytes;
 }
-const std::string& shippedTypes() {
+const std::string& shippedTypeCatalogue() {
     static const std::string bytes = testing_support::compiledShippedCatalogue("JEVKF.TXT");
     return bytes;
 }
-TypeIndex typeIndex(const std::string& bytes) {
+TypeIndex indexOfTypes(const std::string& bytes) {
     std::string error;
     const auto index = testing_support::readTypeIndex(bytes, error);
     EXPECT_TRUE(index.has_value()) << error;
     return index.value_or(TypeIndex{});
 }
-void putWordAt(std::string& bytes, size_t at, uint16_t value) {
+void setWordAt(std::string& bytes, size_t at, uint16_t value) {
     bytes[at] = static_cast<char>(value & 0xFF);
     bytes[at + 1] = static_cast<char>(value >> 8);
 }
@@ -69,8 +69,8 @@ size_t textBlockAt(const std::string& bytes, size_t i) {
 
 // An image of exactly the catalogue's bytes on the heap, so that a read
 // past its end is caught by the sanitizer.
-struct Image {
-    explicit Image(const std::string& bytes) : bytes(bytes.begin(), bytes.end()) {}
+struct ExactImage {
+    explicit ExactImage(const std::string& bytes) : bytes(bytes.begin(), bytes.end()) {}
     const uint8_t* data() const { return bytes.data(); }
     size_t size() const { return bytes.size(); }
     std::vector<uint8_t> bytes;
@@ -84,7 +84,7 @@ std::string blankedName(const std::string& name) {
     return name + '\0' + std::string(sizeof(ControllerParameters::typeName) - 1 - name.size(), ' ');
 }
 
-std::vector<std::string> linesOf(const TypeDescription& description) {
+std::vector<std::string> descriptionLines(const TypeDescription& description) {
     std::vector<std::string> lines;
     for (size_t k = 0; k < description.lineCount(); ++k) lines.emplace_back(description.line(k));
     return lines;
@@ -102,8 +102,8 @@ protected:
 // ---------------------------------------------------------------------------
 
 TEST_F(TypeRecords, FillControllerTypeRecordByTypeNumber) {
-    const Image image(smallTypes());
-    const TypeIndex index = typeIndex(smallTypes());
+    const ExactImage image(smallTypeCatalogue());
+    const TypeIndex index = indexOfTypes(smallTypeCatalogue());
     ASSERT_EQ(index.entries.size(), 9u);
     struct Case {
         uint16_t asked;
@@ -158,10 +158,10 @@ TEST_F(TypeRecords, FillControllerTypeRecordByTypeNumber) {
 // from the image; only a type without base type keeps 30 characters of its
 // name where code 23 keeps 24.
 TEST_F(TypeRecords, FilledFieldsMatchTheDerivedParametersOfTheSameType) {
-    for (const std::string* bytes : {&smallTypes(), &paddedTypes(), &shippedTypes()}) {
+    for (const std::string* bytes : {&smallTypeCatalogue(), &paddedTypeCatalogue(), &shippedTypeCatalogue()}) {
         installTypes(*bytes);
-        const Image image(*bytes);
-        const TypeIndex index = typeIndex(*bytes);
+        const ExactImage image(*bytes);
+        const TypeIndex index = indexOfTypes(*bytes);
         ASSERT_FALSE(index.entries.empty());
         for (const auto& e : index.entries) {
             const uint16_t type = e.number & 0x7FFF;
@@ -179,9 +179,9 @@ TEST_F(TypeRecords, FilledFieldsMatchTheDerivedParametersOfTheSameType) {
 }
 
 TEST_F(TypeRecords, TypeZeroWalksEveryEntryInOrderThenGivesZero) {
-    for (const std::string* bytes : {&smallTypes(), &shippedTypes()}) {
-        const Image image(*bytes);
-        const TypeIndex index = typeIndex(*bytes);
+    for (const std::string* bytes : {&smallTypeCatalogue(), &shippedTypeCatalogue()}) {
+        const ExactImage image(*bytes);
+        const TypeIndex index = indexOfTypes(*bytes);
         ControllerParameters record;
         std::strcpy(record.typeName, "kept");
         for (size_t i = 0; i < index.entries.size(); ++i) {
@@ -197,7 +197,7 @@ TEST_F(TypeRecords, TypeZeroWalksEveryEntryInOrderThenGivesZero) {
         EXPECT_EQ(std::memcmp(&record, &last, sizeof record), 0);
     }
     // An entry word below 8 names no entry: the walk starts at the first.
-    const Image image(smallTypes());
+    const ExactImage image(smallTypeCatalogue());
     for (const uint16_t entry : {0, 3, 7}) {
         SCOPED_TRACE(entry);
         ControllerParameters record;
@@ -209,7 +209,7 @@ TEST_F(TypeRecords, TypeZeroWalksEveryEntryInOrderThenGivesZero) {
 }
 
 TEST_F(TypeRecords, DamagedRecordsAreNotFound) {
-    const std::string good = smallTypes();
+    const std::string good = smallTypeCatalogue();
     const size_t areaA = wordAt(good, 6);
     struct Case {
         const char* what;
@@ -220,14 +220,14 @@ TEST_F(TypeRecords, DamagedRecordsAreNotFound) {
     };
     std::vector<Case> cases;
     std::string past = good;
-    putWordAt(past, recordOffsetAt(1), 0xF000);
+    setWordAt(past, recordOffsetAt(1), 0xF000);
     cases.push_back({"a record offset past the image", past, 6, 0, ""});
     std::string backwards = good;
-    putWordAt(backwards, recordOffsetAt(1), static_cast<uint16_t>(wordAt(good, recordOffsetAt(2)) + 1));
+    setWordAt(backwards, recordOffsetAt(1), static_cast<uint16_t>(wordAt(good, recordOffsetAt(2)) + 1));
     cases.push_back({"a record ending before it begins", backwards, 6, 0, ""});
     cases.push_back({"its variant names itself in the base's place", backwards, 7, 7, "Small, Small"});
     std::string count = good;
-    putWordAt(count, 4, 0x7000);
+    setWordAt(count, 4, 0x7000);
     cases.push_back({"a directory past the image", count, 5, 0, ""});
     const std::string cut = good.substr(0, areaA + wordAt(good, recordOffsetAt(7)) + 5);
     cases.push_back({"a record cut by the image's end", cut, 12, 0, ""});
@@ -235,7 +235,7 @@ TEST_F(TypeRecords, DamagedRecordsAreNotFound) {
     cases.push_back({"an empty image", "", 5, 0, ""});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Image image(c.bytes);
+        const ExactImage image(c.bytes);
         ControllerParameters record;
         record.controllerType = 9;
         EXPECT_EQ(fillControllerTypeRecord(c.asked, image.data(), image.size(), record), c.result);
@@ -243,7 +243,7 @@ TEST_F(TypeRecords, DamagedRecordsAreNotFound) {
         EXPECT_EQ(nameField(record), blankedName(c.name));
     }
     // The walk ends at an entry that cannot be read.
-    const Image image(backwards);
+    const ExactImage image(backwards);
     ControllerParameters walk;
     ASSERT_EQ(fillControllerTypeRecord(0, image.data(), image.size(), walk), 1);
     EXPECT_EQ(walk.controllerType, 5);
@@ -266,36 +266,36 @@ TEST_F(TypeRecords, DescriptionBlocksOfTheFixtureTypes) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {&smallTypes(), 8, 0, {}},
-        {&smallTypes(), 9, 33, {"First line.", "The second line, a little longer.", "Third."}},
-        {&smallTypes(), 10, 17, {"A variant's line.", "And its second."}},
-        {&smallTypes(), 11, 38, {"Its base type is not in the catalogue."}},
-        {&smallTypes(), 12, 15, {"Long base name."}},
-        {&smallTypes(), 13, 0, {}},
-        {&smallTypes(), 14, 9, {"Nameless."}},
-        {&smallTypes(), 16, 0, {}},
-        {&paddedTypes(), 52, 46,
+        {&smallTypeCatalogue(), 8, 0, {}},
+        {&smallTypeCatalogue(), 9, 33, {"First line.", "The second line, a little longer.", "Third."}},
+        {&smallTypeCatalogue(), 10, 17, {"A variant's line.", "And its second."}},
+        {&smallTypeCatalogue(), 11, 38, {"Its base type is not in the catalogue."}},
+        {&smallTypeCatalogue(), 12, 15, {"Long base name."}},
+        {&smallTypeCatalogue(), 13, 0, {}},
+        {&smallTypeCatalogue(), 14, 9, {"Nameless."}},
+        {&smallTypeCatalogue(), 16, 0, {}},
+        {&paddedTypeCatalogue(), 52, 46,
          {"The last type of the padded catalogue.", "Its record and its lines lie behind byte 4096."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("entry " + std::to_string(c.entry));
-        const Image image(*c.bytes);
+        const ExactImage image(*c.bytes);
         const TypeDescription description = typeDescriptionText(c.entry, image.data(), image.size());
         const size_t at = textBlockAt(*c.bytes, c.entry - 8u);
         ASSERT_EQ(description.block, image.data() + at);
         EXPECT_EQ(description.width(), c.width);
-        EXPECT_EQ(linesOf(description), c.lines);
+        EXPECT_EQ(descriptionLines(description), c.lines);
         EXPECT_EQ(description.line(c.lines.size()), "");
     }
     // The padded catalogue's last type lies behind byte 4096: its record
     // and its text block.
-    const std::string& padded = paddedTypes();
+    const std::string& padded = paddedTypeCatalogue();
     ASSERT_EQ(wordAt(padded, 4), 45);
     EXPECT_GT(wordAt(padded, 6) + wordAt(padded, recordOffsetAt(44)), 4096);
     EXPECT_GT(textBlockAt(padded, 44), 4096u);
 
     // Codes that name no entry.
-    const Image image(smallTypes());
+    const ExactImage image(smallTypeCatalogue());
     for (const uint16_t entry : {0, 7, 17, 0xFFFF}) {
         SCOPED_TRACE(entry);
         const TypeDescription description = typeDescriptionText(entry, image.data(), image.size());
@@ -305,7 +305,7 @@ TEST_F(TypeRecords, DescriptionBlocksOfTheFixtureTypes) {
 }
 
 TEST_F(TypeRecords, DamagedDescriptionsGiveNoLinesOrTheLinesInsideTheBlock) {
-    const std::string good = smallTypes();
+    const std::string good = smallTypeCatalogue();
     const size_t described = textBlockAt(good, 1);  // entry 9: three lines
     const size_t blockEnd = textBlockAt(good, 2);
     const std::string rest = good.substr(described + 3, blockEnd - described - 3);
@@ -317,10 +317,10 @@ TEST_F(TypeRecords, DamagedDescriptionsGiveNoLinesOrTheLinesInsideTheBlock) {
     };
     std::vector<Case> cases;
     std::string past = good;
-    putWordAt(past, textOffsetAt(1), 0xF000);
+    setWordAt(past, textOffsetAt(1), 0xF000);
     cases.push_back({"a text offset past the image", past, 9, {}});
     std::string backwards = good;
-    putWordAt(backwards, textOffsetAt(1), static_cast<uint16_t>(wordAt(good, textOffsetAt(2)) + 1));
+    setWordAt(backwards, textOffsetAt(1), static_cast<uint16_t>(wordAt(good, textOffsetAt(2)) + 1));
     cases.push_back({"a block ending before it begins", backwards, 9, {}});
     std::string count = good;
     count[described + 1] = static_cast<char>(200);
@@ -337,20 +337,20 @@ TEST_F(TypeRecords, DamagedDescriptionsGiveNoLinesOrTheLinesInsideTheBlock) {
     cases.push_back({"a block cut by the image's end", good.substr(0, described + 20), 9, {}});
     cases.push_back({"a block before the cut", good.substr(0, described + 20), 8, {}});
     std::string directory = good;
-    putWordAt(directory, 4, 0x7000);
+    setWordAt(directory, 4, 0x7000);
     cases.push_back({"a directory past the image", directory, 9, {}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Image image(c.bytes);
+        const ExactImage image(c.bytes);
         const TypeDescription description = typeDescriptionText(c.entry, image.data(), image.size());
-        EXPECT_EQ(linesOf(description), c.lines);
+        EXPECT_EQ(descriptionLines(description), c.lines);
         if (description.block != nullptr) {
             EXPECT_GE(description.block, image.data());
             EXPECT_LE(description.block + description.size, image.data() + image.size());
         }
     }
     // The block before the cut is whole.
-    const Image cut(good.substr(0, described + 20));
+    const ExactImage cut(good.substr(0, described + 20));
     EXPECT_EQ(typeDescriptionText(8, cut.data(), cut.size()).size, 2u);
     EXPECT_EQ(typeDescriptionText(9, nullptr, 100).block, nullptr);
 }
@@ -373,9 +373,9 @@ TEST_F(TypeRecords, ImageSizesAreTheLengthsTheHeadsGive) {
         const std::string* types;
     };
     const Case cases[] = {
-        {"the shipped catalogues", &shippedModules, &shippedTypes()},
-        {"small fixtures", &smallModules, &smallTypes()},
-        {"a type catalogue beyond 4096 bytes", &shippedModules, &paddedTypes()},
+        {"the shipped catalogues", &shippedModules, &shippedTypeCatalogue()},
+        {"small fixtures", &smallModules, &smallTypeCatalogue()},
+        {"a type catalogue beyond 4096 bytes", &shippedModules, &paddedTypeCatalogue()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -386,9 +386,9 @@ TEST_F(TypeRecords, ImageSizesAreTheLengthsTheHeadsGive) {
         ASSERT_TRUE(modules.has_value()) << error;
         const CatalogueImageSizes sizes = catalogueImageSizes();
         EXPECT_EQ(sizes.modules.bytes, modules->headLength);
-        EXPECT_EQ(sizes.types.bytes, typeIndex(*c.types).headLength);
+        EXPECT_EQ(sizes.types.bytes, indexOfTypes(*c.types).headLength);
         EXPECT_EQ(sizes.modules.buffer, roundedTo16(modules->headLength));
-        EXPECT_EQ(sizes.types.buffer, roundedTo16(typeIndex(*c.types).headLength));
+        EXPECT_EQ(sizes.types.buffer, roundedTo16(indexOfTypes(*c.types).headLength));
         // The images load whole into buffers of those sizes.
         for (const auto& [code, size, file] :
              {std::tuple{uint16_t{8}, sizes.modules, c.modules}, {uint16_t{24}, sizes.types, c.types}}) {
@@ -403,12 +403,12 @@ TEST_F(TypeRecords, ImageSizesAreTheLengthsTheHeadsGive) {
 
 TEST_F(TypeRecords, ImageSizesOfCataloguesThatCannotServeAreZero) {
     const std::string modules = testing_support::compiledShippedCatalogue("JEBKF.TXT");
-    const std::string types = shippedTypes();
+    const std::string types = shippedTypeCatalogue();
     // Heads whose words sum to the limit, and one byte beyond it.
     const auto headSumming = [](std::string bytes, size_t lastWord, size_t sum) {
         for (size_t word = 3; word <= lastWord; ++word) {
             const size_t part = std::min<size_t>(sum, 0xFFFF);
-            putWordAt(bytes, 2 * word, static_cast<uint16_t>(part));
+            setWordAt(bytes, 2 * word, static_cast<uint16_t>(part));
             sum -= part;
         }
         return bytes;
