@@ -206,7 +206,8 @@ inline constexpr uint16_t kTypeVariantNamed = 0x0004;  // ", " and the variant's
 // entry after the record's typeEntry (the first when it is below 8) and
 // leaves the name alone, so that callers walk all types.  0 when no entry
 // was found (or its record does not lie inside the image), else
-// kTypeEntryFound with kTypeNameSet and kTypeVariantNamed.
+// kTypeEntryFound, with kTypeNameSet when a name was written and
+// kTypeVariantNamed when it is a variant's.
 uint16_t fillControllerTypeRecord(uint16_t typeId, const uint8_t* catalogue, size_t size,
                                   ControllerParameters& record);
 
