@@ -1,6 +1,7 @@
 // The cross-reference list of a whole project, "3, All operands ": the
 // uses of 255 generated blocks of 521 statements (and of a project with
-// all 1024 code block numbers) collected into the work file, the work file
+// all 1024 code block numbers; one of 16 short blocks for the smoke run of
+// the tests) collected into the work file, the work file
 // sorted through the item window in its chunks, the sorted list printed
 // into a file of the project (output kind 4), and the list's first window
 // on the screen.  Reports the items, the work file's and the printout's
@@ -283,12 +284,12 @@ void Display(benchmark::State& state) {
 }
 
 // 255 blocks of 521 units, and every code block number with blocks of 40.
-BENCHMARK(Collect)->Args({255, kBlockUnits})->Args({1024, 40})->Unit(benchmark::kMillisecond);
-BENCHMARK(Sort)->Args({255, kBlockUnits})->Args({1024, 40})->Unit(benchmark::kMillisecond);
-BENCHMARK(Print)->Args({255, kBlockUnits})->Args({1024, 40})->Unit(benchmark::kMillisecond);
+BENCHMARK(Collect)->Args({255, kBlockUnits})->Args({1024, 40})->Args({16, 40})->Unit(benchmark::kMillisecond);
+BENCHMARK(Sort)->Args({255, kBlockUnits})->Args({1024, 40})->Args({16, 40})->Unit(benchmark::kMillisecond);
+BENCHMARK(Print)->Args({255, kBlockUnits})->Args({1024, 40})->Args({16, 40})->Unit(benchmark::kMillisecond);
 // The display takes what fits its window: the two projects end with 379;
 // 15 blocks of 521 units fit and show their first page.
-BENCHMARK(Display)->Args({255, kBlockUnits})->Args({1024, 40})->Args({15, kBlockUnits})->Unit(benchmark::kMillisecond);
+BENCHMARK(Display)->Args({255, kBlockUnits})->Args({1024, 40})->Args({15, kBlockUnits})->Args({16, 40})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
