@@ -923,7 +923,9 @@ int TerminalConsole::readInput(InputEvent& event, int timeoutMs) {
                 // A terminal that hung up gives no key ever again: the
                 // program ends as when the hang-up is announced to it, so
                 // that a closed terminal window leaves no program behind.
-                if (fds[0].revents & POLLHUP) ::raise(SIGHUP);
+                // (The end of the input, or a terminal's EIO, may come
+                // before the poll reports the hang-up.)
+                if (n == 0 || errno == EIO || (fds[0].revents & POLLHUP)) ::raise(SIGHUP);
                 return -1;
             }
         } else if (fds[0].revents & POLLNVAL) {
