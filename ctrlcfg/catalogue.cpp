@@ -21,13 +21,18 @@
 //   "JEVKF.IND"
 //     word 2 (byte 4)   N, entries
 //     word 3 (byte 6)   offset of area A
+//     word 4 (byte 8)   bytes of area A; area B, the text blocks, follows it
+//     word 5 (byte 10)  bytes of area B
 //     byte 16           directory, N + 1 elements {u16 type number (bit 15: a
 //                       variant), u16 offset of its record in area A, u16 offset
-//                       of its text block}; a record ends where the next begins
+//                       of its text block in area B}; a record or text block
+//                       ends where the next begins
 //     record            u16 flags, u8 name length, name, u8 title length, title,
 //                       u16 base type (flag 0x01), then the lists present, each a
 //                       length byte and its bytes: C 0x04, D 0x08, B 0x10,
 //                       S 0x20, G 0x80
+//     text block        u8 width of the widest line, u8 line count, then each
+//                       line as a length byte and its characters
 //
 // Every offset, length and count taken from a file is checked against the
 // bytes read before it is used: a catalogue that does not hold what it
@@ -169,6 +174,7 @@ private:
 class TypeCatalogue {
 public:
     explicit TypeCatalogue(const std::vector<uint8_t>& file) : file_(file) {}
+    TypeCatalogue(const uint8_t* image, size_t size) : file_(image, image != nullptr ? size : 0) {}
     const Bytes& bytes() const { return file_; }
     size_t count() const { return file_.word(4); }
     bool directoryFits() const { return file_.has(kHeaderBytes, 6 * (count() + 1)); }
@@ -181,6 +187,16 @@ public:
     long recordLength(size_t i) const {
         return static_cast<long>(file_.word(kHeaderBytes + 6 * (i + 1) + 2)) -
                static_cast<long>(file_.word(kHeaderBytes + 6 * i + 2));
+    }
+    // The text block of entry i, from its offset in area B (behind area A)
+    // to the next entry's; false when it does not lie inside the file.
+    bool textBlock(size_t i, Span& out) const {
+        const size_t areaB = static_cast<size_t>(file_.word(6)) + file_.word(8);
+        const size_t from = areaB + file_.word(kHeaderBytes + 6 * i + 4);
+        const size_t to = areaB + file_.word(kHeaderBytes + 6 * (i + 1) + 4);
+        if (from > to || to > file_.size()) return false;
+        out = {from, to - from};
+        return true;
     }
     // The first entry whose number equals the type, bit 15 (the mark of a
     // variant) left out on both sides.
@@ -530,6 +546,120 @@ uint16_t readConfigSection(uint16_t code, void* output, const void* argument, si
     if (!loadCatalogue(code, file)) return kUnreadable;
     if (code == 1) return moduleList(file, out, capacity);
     return moduleLimits(code, file, static_cast<const uint8_t*>(argument), out, capacity);
+}
+
+// ---------------------------------------------------------------------------
+// The sizes of the catalogue images
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kCatalogueHead = 40;
+constexpr size_t kImageRounding = 16;
+
+// The length of a catalogue by the sum of its head words from word 3 up to
+// the last given, from the head that the section code reads.
+CatalogueImageSize imageSize(uint16_t code, size_t lastWord) {
+    // A program that is not fail-safe gets no head: it stays zeroed.
+    std::array<uint8_t, kCatalogueHead> head{};
+    const auto n = static_cast<uint16_t>(kCatalogueHead);
+    if (readConfigSection(code, head.data(), &n, head.size()) != kRead) return {};
+    size_t bytes = 0;
+    for (size_t word = 3; word <= lastWord; ++word) bytes += getWord(head.data() + 2 * word);
+    if (bytes > kCatalogueFileLimit) return {};
+    return {bytes, (bytes + kImageRounding - 1) / kImageRounding * kImageRounding};
+}
+
+}  // namespace
+
+CatalogueImageSizes catalogueImageSizes() {
+    CatalogueImageSizes sizes;
+    sizes.modules = imageSize(8, 6);
+    sizes.types = imageSize(24, 5);
+    return sizes;
+}
+
+// ---------------------------------------------------------------------------
+// Controller types from a loaded catalogue image
+// ---------------------------------------------------------------------------
+
+uint16_t fillControllerTypeRecord(uint16_t typeId, const uint8_t* catalogue, size_t size,
+                                  ControllerParameters& record) {
+    const TypeCatalogue types(catalogue, size);
+    if (typeId != 0) {
+        record.controllerType = 0;
+        blankName(record);
+    }
+    if (!types.directoryFits()) return 0;
+    std::optional<size_t> found;
+    if (typeId != 0) {
+        found = types.find(typeId);
+    } else {
+        // The entry after the record's; below 8 the record has none yet.
+        const size_t next = record.typeEntry < kEntryBase ? 0 : record.typeEntry - kEntryBase + 1u;
+        if (next < types.count()) found = next;
+    }
+    if (!found) return 0;
+    CatalogueCursor cursor;
+    cursor.image = catalogue;
+    cursor.imageSize = static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX));
+    locateRecordField(kFieldNames, static_cast<int16_t>(*found + kEntryBase), cursor);
+    // A record that does not lie inside the image is not there.
+    if (cursor.record == nullptr) return 0;
+
+    record.controllerType = types.number(*found) & 0x7FFF;
+    record.typeEntry = static_cast<uint16_t>(*found + kEntryBase);
+    record.typeFlags = cursor.flags;
+    uint16_t result = kTypeEntryFound;
+    const std::string_view own = recordName(cursor);
+    if (typeId == 0 || own.empty()) return result;
+
+    std::string name;
+    if (cursor.flags & kHasBaseType) {
+        // The base type's name; the variant's own when the base is missing.
+        std::string_view base = own;
+        if (const std::optional<size_t> at = types.find(cursor.baseType & 0x7FFF)) {
+            CatalogueCursor baseCursor = cursor;
+            locateRecordField(kFieldNames, static_cast<int16_t>(*at + kEntryBase), baseCursor);
+            if (baseCursor.record != nullptr) base = recordName(baseCursor);
+        }
+        name = std::string(base.substr(0, kNamePart)) + ", ";
+        name += own.substr(0, std::min(kOwnNamePart, kNameWhole - name.size()));
+        result |= kTypeVariantNamed;
+    } else {
+        name = std::string(own.substr(0, kNameWhole));
+    }
+    std::memcpy(record.typeName, name.data(), name.size());
+    record.typeName[name.size()] = '\0';
+    return static_cast<uint16_t>(result | kTypeNameSet);
+}
+
+uint8_t TypeDescription::width() const { return size > 0 ? block[0] : 0; }
+
+size_t TypeDescription::lineCount() const {
+    const size_t count = size > 1 ? block[1] : 0;
+    size_t lines = 0;
+    for (size_t at = 2; lines < count && at < size; at += 1u + block[at]) ++lines;
+    return lines;
+}
+
+std::string_view TypeDescription::line(size_t k) const {
+    if (k >= lineCount()) return {};
+    size_t at = 2;
+    for (size_t i = 0; i < k; ++i) at += 1u + block[at];
+    const size_t from = at + 1;
+    const size_t length = from <= size ? std::min<size_t>(block[at], size - from) : 0;
+    return {reinterpret_cast<const char*>(block + std::min(from, size)), length};
+}
+
+TypeDescription typeDescriptionText(uint16_t entry, const uint8_t* catalogue, size_t size) {
+    const TypeCatalogue types(catalogue, size);
+    const long index = static_cast<long>(entry) - kEntryBase;
+    Span span;
+    if (index < 0 || static_cast<size_t>(index) >= types.count() || !types.directoryFits() ||
+        !types.textBlock(static_cast<size_t>(index), span) || span.size == 0)
+        return {};
+    return {catalogue + span.at, span.size};
 }
 
 // ---------------------------------------------------------------------------

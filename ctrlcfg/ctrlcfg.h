@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 struct SessionRecord;
 struct CommandWords;
@@ -49,6 +50,10 @@ struct ControllerParameters {
 static_assert(sizeof(ControllerParameters) == 60);
 static_assert(offsetof(ControllerParameters, configFormat) == 20);
 static_assert(offsetof(ControllerParameters, typeName) == 28);
+// The fieldbus configurator reads busDb and typeFlags of the record behind
+// g_configDbHeader at these places.
+static_assert(offsetof(ControllerParameters, busDb) == 5);
+static_assert(offsetof(ControllerParameters, typeFlags) == 24);
 
 // The parameters of the open project, for the whole run.
 extern ControllerParameters g_controllerParams;
@@ -166,6 +171,63 @@ uint16_t findValueInList(uint16_t value, uint16_t start, uint16_t end, const uin
 // upper half) in a loaded module catalogue or a code 2/3 image.  A group
 // property leaves the group's offset in image word 7.
 uint16_t lookupConfigWord(uint16_t code, uint16_t recordOffset, uint8_t* image);
+
+// The sizes of the two catalogue images that the configurator and the
+// configuration printout load, read from the 40-byte heads of the compiled
+// catalogues (codes 8 and 24 with a capacity of 40).  `bytes` is the whole
+// file as its head gives it, the n to read the image with; `buffer` is
+// that rounded up to 16.  Both are 0 for a catalogue that cannot be read,
+// a head shorter than 40 bytes, a length beyond kCatalogueFileLimit, and
+// in a program that is not fail-safe.
+struct CatalogueImageSize {
+    size_t bytes = 0;
+    size_t buffer = 0;
+};
+struct CatalogueImageSizes {
+    CatalogueImageSize modules;  // B: "JEBKF.IND", head words 3 + 4 + 5 + 6
+    CatalogueImageSize types;    // A: "JEVKF.IND", head words 3 + 4 + 5
+};
+CatalogueImageSizes catalogueImageSizes();
+
+// The bits of fillControllerTypeRecord's result.
+inline constexpr uint16_t kTypeEntryFound = 0x0001;
+inline constexpr uint16_t kTypeNameSet = 0x0002;
+inline constexpr uint16_t kTypeVariantNamed = 0x0004;  // ", " and the variant's own name appended
+
+// Fills controllerType (the entry's number without the variant mark, bit
+// 15), typeEntry (its index + 8) and typeFlags (its record's flags) of the
+// record from the controller-type catalogue image of `size` bytes (as code
+// 24 loads it).  A non-zero type is looked up by its number (bit 15 left
+// out on both sides); controllerType is set to 0 and typeName blanked
+// first, then the name is built: a variant's base type name (at most 24
+// characters, the variant's own name in its place when the catalogue lacks
+// the base type), ", " and the own name (at most 14, and the whole at most
+// 30); a type without base its own name, at most 30.  Type 0 takes the
+// entry after the record's typeEntry (the first when it is below 8) and
+// leaves the name alone, so that callers walk all types.  0 when no entry
+// was found (or its record does not lie inside the image), else
+// kTypeEntryFound, with kTypeNameSet when a name was written and
+// kTypeVariantNamed when it is a variant's.
+uint16_t fillControllerTypeRecord(uint16_t typeId, const uint8_t* catalogue, size_t size,
+                                  ControllerParameters& record);
+
+// The description block of a controller type inside a catalogue image: the
+// width of its widest line, its line count, then each line as a length
+// byte and its characters.  A block that does not lie inside the image is
+// empty; a line count or a line that runs past the block's end is cut
+// there.
+struct TypeDescription {
+    const uint8_t* block = nullptr;  // the width byte, in the image; null when empty
+    size_t size = 0;                 // bytes of the block
+    uint8_t width() const;
+    // The lines whose length byte lies inside the block, at most the count.
+    size_t lineCount() const;
+    // Line k (from 0), cut at the block's end; empty past the last.
+    std::string_view line(size_t k) const;
+};
+// The block of the type entry whose code (entry index + 8) is given, in the
+// controller-type catalogue image of `size` bytes.
+TypeDescription typeDescriptionText(uint16_t entry, const uint8_t* catalogue, size_t size);
 
 // ---------------------------------------------------------------------------
 // Block data

@@ -920,6 +920,10 @@ int TerminalConsole::readInput(InputEvent& event, int timeoutMs) {
                 m.keys.feed(buf, static_cast<size_t>(n), clockMs());
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 m.error = kErrInvalidHandle;  // the terminal is gone
+                // A terminal that hung up gives no key ever again: the
+                // program ends as when the hang-up is announced to it, so
+                // that a closed terminal window leaves no program behind.
+                if (fds[0].revents & POLLHUP) ::raise(SIGHUP);
                 return -1;
             }
         } else if (fds[0].revents & POLLNVAL) {

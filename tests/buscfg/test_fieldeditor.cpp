@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "busmodel.h"
+#include "catalogues.h"
 #include "formlines.h"
 #include "buscfg/alarms.h"
 #include "buscfg/busload.h"
@@ -792,6 +793,30 @@ TEST_F(PropertiesEdit, TransmissionRateIsPickedFromItsMenu) {
         // The menu's frame starts at column 46, its title inside it.
         EXPECT_GE(static_cast<uint8_t>(top[46]), 0xB3) << "a frame corner";
         EXPECT_GT(top.find("Transm. rate"), 46u) << top;
+    }
+}
+
+// The fieldbus option as the controller-type catalogue gives it: type 20
+// may take 500 kBit/s, its variant 21 may not.
+TEST_F(PropertiesEdit, TheHighestRateFollowsTheFieldbusOptionOfTheShippedControllerType) {
+    const struct {
+        uint16_t type;
+        uint16_t result, rate, message;
+    } cases[] = {{20, 1u << kPropertiesView, 4, 0}, {21, 0xFFFF, 2, msg::kFieldbusOptionOff}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        TearDown();
+        SetUp();
+        ControllerParameters params = shippedTypeParameters(dir.path(), c.type);
+        ControllerParameters* const saved = g_configDbHeader;
+        g_configDbHeader = &params;
+        exampleBus();
+        openForm(0xB000 | kFirstSide | 32, 5);  // field 24, the rate
+        bus.model().setWord(deviceTableEntry(32, bus.model()) + 2u * kMdRateWord, 2);
+        EXPECT_EQ(editWithKeys(kActionEnter, {kDown, kDown, kEnter}), c.result);
+        EXPECT_EQ(mdWord(kMdRateWord), c.rate);
+        EXPECT_EQ(lastMessageNumber(), c.message);
+        g_configDbHeader = saved;
     }
 }
 

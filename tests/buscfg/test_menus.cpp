@@ -16,6 +16,7 @@
 
 #include "busimage.h"
 #include "busmenus.h"
+#include "catalogues.h"
 #include "buscfg/bustexts.h"
 #include "buscfg/catalogueviews.h"
 #include "buscfg/configurator.h"
@@ -537,6 +538,34 @@ TEST_F(BusMenus, CommandsShowTheirViews) {
             EXPECT_EQ(session().formView, kFormView);
         } else {
             EXPECT_EQ(tableOf(shown).tableKind & 0xF000, 0x2000);
+        }
+    }
+}
+
+// The fieldbus option as the controller-type catalogue gives it: type 20
+// has it, its variant 21 does not.
+TEST_F(BusMenus, AlarmsFollowTheFieldbusOptionOfTheShippedControllerType) {
+    const struct {
+        uint16_t type;
+        uint16_t view;
+        uint16_t message;
+    } cases[] = {{20, kPropertiesView, 0}, {21, kListView, msg::kFieldbusOptionOff}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        TearDown();
+        SetUp();
+        ControllerParameters params = shippedTypeParameters(dir.path(), c.type);
+        g_configDbHeader = &params;
+        controllerAndIo();
+        WordList members(0, {40 | kFirstSide});
+        storeGroup(members.list(), model());
+        view(kListView).handler(view(kListView), kViewPrepare);
+        clearMessageLines();
+        EXPECT_EQ(menu(static_cast<int16_t>(kKeyF7), typed("a")), 0);
+        EXPECT_EQ(lastMessageNumber(), c.message);
+        EXPECT_EQ(session().currentView, c.view);
+        if (c.view == kPropertiesView) {
+            EXPECT_EQ(tableOf(view(kPropertiesView)).tableKind, 0x6120) << "the alarm list";
         }
     }
 }

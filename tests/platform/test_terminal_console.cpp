@@ -371,6 +371,32 @@ INSTANTIATE_TEST_SUITE_P(Ways, TerminalConsoleExit,
                                          ExitCase{"HangUp", Exit::HangUp}),
                          [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
+// When the terminal the keys come from hangs up while the program waits
+// for a key, the program ends as on a hang-up signal, its terminal put
+// back, instead of waiting for ever without a terminal.
+TEST(TerminalConsole, AHungUpTerminalEndsTheProgram) {
+    const ptytest::Run run = runOnPty(80, 25, "xterm", [](int reportFd) {
+        plat::installSignalHandlers();
+        // The keys come from a terminal of their own whose other side is
+        // then closed, as a closed terminal window does.
+        int master = -1, slave = -1;
+        if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return 2;
+        ::dup2(slave, 0);
+        ::close(slave);
+        TerminalConsole console;
+        plat::setConsole(&console);
+        if (!console.setInputMode(0) || !console.createScreen()) return 3;
+        report(reportFd, "open");
+        ::close(master);
+        InputEvent e;
+        console.readInput(e, -1);
+        report(reportFd, "went on");
+        return 4;
+    });
+    EXPECT_TRUE(run.killedBy(SIGHUP)) << run.describe();
+    EXPECT_EQ(run.report, "open\n");
+}
+
 // A question box answers the key that names a button and ignores others;
 // it works with the program's screen open or closed, and the cells under
 // it are drawn again afterwards.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "shell/records.h"
 #include "testsupport.h"
 #include "ui/textindex.h"
 
@@ -99,7 +100,8 @@ std::optional<ModuleIndex> readModuleIndex(const std::string& bytes, std::string
                  p = wordOf(bytes, 10), g = wordOf(bytes, 12);
     if (h != 20 + 4 * n) return fail("H is not 20 + 4 N");
     if (wordOf(bytes, 14) != 0xFCFC) return fail("no 0xFCFC");
-    if (bytes.size() != h + r + p + g) return fail("size is not H + R + P + G");
+    index.headLength = h + r + p + g;
+    if (bytes.size() != index.headLength) return fail("size is not H + R + P + G");
     if (p % 4 != 0 || g % 22 != 0) return fail("pair or group table of a broken size");
     std::vector<uint16_t> offsets;
     for (size_t i = 0; i <= n; ++i) {
@@ -159,7 +161,8 @@ std::optional<TypeIndex> readTypeIndex(const std::string& bytes, std::string& er
                  b = wordOf(bytes, 10);
     if (h != 16 + 6 * (n + 1)) return fail("H is not 16 + 6 (N + 1)");
     if (wordOf(bytes, 12) != 0xFCFC || wordOf(bytes, 14) != 0xFCFC) return fail("no 0xFCFC");
-    if (bytes.size() != h + a + b) return fail("size is not H + A + B");
+    index.headLength = h + a + b;
+    if (bytes.size() != index.headLength) return fail("size is not H + A + B");
     std::vector<std::array<uint16_t, 3>> directory;
     for (size_t i = 0; i <= n; ++i)
         directory.push_back(
@@ -250,6 +253,15 @@ void writeShippedCatalogues(const std::string& folder) {
         std::fwrite(index.data(), 1, index.size(), out);
         std::fclose(out);
     }
+}
+
+ControllerParameters shippedTypeParameters(const std::string& folder, uint16_t type) {
+    writeShippedCatalogues(folder);
+    ProgramKindScope failSafe(2);
+    ControllerParameters record;
+    EXPECT_EQ(readConfigSection(23, &record, &type, sizeof record), 0) << type;
+    EXPECT_EQ(record.controllerType, type);
+    return record;
 }
 
 const ModuleEntry* findModule(const ModuleIndex& index, uint16_t number) {

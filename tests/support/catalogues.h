@@ -4,10 +4,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ctrlcfg/ctrlcfg.h"
 
 namespace testing_support {
 
@@ -23,6 +26,7 @@ struct ModuleEntry {
 
 struct ModuleIndex {
     uint16_t checkWord = 0;
+    size_t headLength = 0;  // H + R + P + G: the file's length by its head
     std::vector<ModuleEntry> entries;
     std::vector<std::array<uint16_t, 2>> pairs;  // {low word, high word} as written
     std::vector<std::array<uint16_t, 11>> groups;
@@ -65,6 +69,7 @@ struct TypeEntry {
 
 struct TypeIndex {
     uint16_t checkWord = 0;
+    size_t headLength = 0;  // H + A + B: the file's length by its head
     std::vector<TypeEntry> entries;
 };
 
@@ -80,6 +85,11 @@ std::string compiledCatalogue(const std::string& name, const std::string& text);
 // Puts the indexes of the shipped catalogues, "JEBKF.IND" and "JEVKF.IND",
 // into a program folder.
 void writeShippedCatalogues(const std::string& folder);
+
+// The parameters that the program's reader (readConfigSection code 23)
+// derives for the type from the shipped catalogues, which are put into the
+// program folder first; read as a fail-safe program reads them.
+ControllerParameters shippedTypeParameters(const std::string& folder, uint16_t type);
 
 // The first entry of the module number that has a record; null when none.
 const ModuleEntry* findModule(const ModuleIndex& index, uint16_t number);

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "blockfiles.h"
 #include "catalogues.h"
+#include "ctrlcfg/ctrlcfg.h"
+#include "programkind.h"
 #include "testsupport.h"
 
 namespace {
@@ -235,7 +238,7 @@ TEST_F(ShippedCatalogues, TypesKeepTheirLimits) {
         SCOPED_TRACE(t.number);
         EXPECT_LE(t.recordBytes, 256u);
         EXPECT_NE(t.flags & 0x0600, 0x0600) << "selective shutdown and fieldbus";
-        EXPECT_EQ(t.flags & 0x6080, 0) << "G lists and the letters 1 and 2 are not shipped";
+        EXPECT_EQ(t.flags & 0x4080, 0) << "G lists and the letter 2 are not shipped";
         EXPECT_LE(t.title.size(), 80u);
         EXPECT_GE(t.lines.size(), 2u);
         EXPECT_LE(t.lines.size(), 5u);
@@ -342,6 +345,99 @@ TEST_F(ShippedCatalogues, EveryKeywordOfTheTextIsTaken) {
     }
     close();
     EXPECT_EQ(entry, types.entries.size());
+}
+
+// The shipped controller types through the program's own reader: code 22
+// on the file, and fillControllerTypeRecord and typeDescriptionText on the
+// image that code 24 loads, as the configurator loads it.
+class ShippedTypesRead : public testing_support::BlockFileFixture {
+protected:
+    void SetUp() override {
+        BlockFileFixture::SetUp();
+        testing_support::writeShippedCatalogues(dir.path());
+        std::string error;
+        const auto t =
+            testing_support::readTypeIndex(testing_support::compiledShippedCatalogue("JEVKF.TXT"), error);
+        ASSERT_TRUE(t.has_value()) << error;
+        types = *t;
+        image.resize(catalogueImageSizes().types.bytes);
+        ASSERT_FALSE(image.empty());
+        const auto n = static_cast<uint16_t>(image.size());
+        ASSERT_EQ(readConfigSection(24, image.data(), &n, image.size()), 0);
+    }
+    const TypeEntry* entryOf(uint16_t number) const {
+        for (const TypeEntry& t : types.entries)
+            if ((t.number & 0x7FFF) == number) return &t;
+        return nullptr;
+    }
+
+    testing_support::ProgramKind kind_{testing_support::kFs};
+    TypeIndex types;
+    std::vector<uint8_t> image;
+};
+
+TEST_F(ShippedTypesRead, EveryTypeAndVariantIsFoundAndNamedByItsBase) {
+    ASSERT_GE(types.entries.size(), 5u);
+    for (size_t i = 0; i < types.entries.size(); ++i) {
+        const TypeEntry& t = types.entries[i];
+        const uint16_t number = t.number & 0x7FFF;
+        SCOPED_TRACE(number);
+        std::vector<uint8_t> copy(sizeof(ControllerTypeRecord));
+        EXPECT_EQ(readConfigSection(22, copy.data(), &number, copy.size()), 1);
+
+        ControllerParameters record;
+        const uint16_t result = fillControllerTypeRecord(number, image.data(), image.size(), record);
+        EXPECT_EQ(result & (kTypeEntryFound | kTypeNameSet), kTypeEntryFound | kTypeNameSet);
+        EXPECT_EQ(record.controllerType, number);
+        EXPECT_EQ(record.typeEntry, i + 8);
+        EXPECT_EQ(record.typeFlags, t.flags);
+        const std::string name = record.typeName;
+        EXPECT_LE(name.size(), 30u);
+        if (t.base) {
+            const TypeEntry* base = entryOf(*t.base);
+            ASSERT_NE(base, nullptr);
+            EXPECT_NE(result & kTypeVariantNamed, 0);
+            EXPECT_EQ(name, base->name + ", " + t.name);
+        } else {
+            EXPECT_EQ(result & kTypeVariantNamed, 0);
+            EXPECT_EQ(name, t.name);
+        }
+    }
+}
+
+TEST_F(ShippedTypesRead, EveryTypeHasTwoToFiveDescriptionLinesWithinItsWidth) {
+    for (size_t i = 0; i < types.entries.size(); ++i) {
+        const TypeEntry& t = types.entries[i];
+        SCOPED_TRACE(t.number & 0x7FFF);
+        const TypeDescription description =
+            typeDescriptionText(static_cast<uint16_t>(i + 8), image.data(), image.size());
+        EXPECT_EQ(description.width(), t.widest);
+        EXPECT_GE(description.lineCount(), 2u);
+        EXPECT_LE(description.lineCount(), 5u);
+        ASSERT_EQ(description.lineCount(), t.lines.size());
+        for (size_t k = 0; k < t.lines.size(); ++k) {
+            EXPECT_EQ(description.line(k), t.lines[k]);
+            EXPECT_LE(description.line(k).size(), description.width());
+        }
+    }
+}
+
+// Bit 0x2000, the letter '1', is the fieldbus option: the bus configurator
+// offers alarms, the highest transmission rate and router correction times
+// only with it.  Type 20 has it; its variant 21 offers the fieldbus
+// without it.
+TEST_F(ShippedTypesRead, TheFieldbusTypeHasTheFieldbusOptionAndItsSmallVariantNot) {
+    const struct {
+        uint16_t type;
+        bool option;
+    } cases[] = {{20, true}, {21, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        ControllerParameters record;
+        ASSERT_NE(fillControllerTypeRecord(c.type, image.data(), image.size(), record), 0);
+        EXPECT_NE(record.typeFlags & 0x0400, 0) << "the fieldbus";
+        EXPECT_EQ((record.typeFlags & 0x2000) != 0, c.option) << "the fieldbus option";
+    }
 }
 
 TEST_F(ShippedCatalogues, EveryOperandLineHasAKnownKey) {
