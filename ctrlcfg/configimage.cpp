@@ -785,4 +785,23 @@ uint16_t prepareConfigData(ConfigWorkArea& area, uint16_t mode) {
 }
 
 ConfigWorkArea* newConfigWorkArea() { return new ConfigWorkArea(); }
+
+uint16_t loadConfigCatalogues(ConfigWorkArea& area) {
+    const CatalogueImageSizes sizes = catalogueImageSizes();
+    constexpr uint16_t kModuleImage = 8;
+    constexpr uint16_t kTypeImage = 24;
+    auto load = [](std::vector<uint8_t>& image, const CatalogueImageSize& size, uint16_t code) {
+        image.assign(size.buffer, 0);
+        const auto n = static_cast<uint16_t>(std::min<size_t>(size.bytes, 0xFFFF));
+        if (size.bytes == 0 || size.bytes > 0xFFFF || readConfigSection(code, image.data(), &n, image.size()) != 0) {
+            image.clear();
+            return false;
+        }
+        return true;
+    };
+    const bool modules = load(area.moduleCatalogue, sizes.modules, kModuleImage);
+    const bool types = load(area.typeCatalogue, sizes.types, kTypeImage);
+    if (g_configWork == &area) pointGlobalsAt(&area);
+    return modules && types ? 1 : 0;
+}
 void deleteConfigWorkArea(ConfigWorkArea* area) { delete area; }

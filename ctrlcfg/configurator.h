@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "ctrlcfg/ctrlcfg.h"
-#include "ctrlcfg/typerecord_interim.h"
 
 // ---------------------------------------------------------------------------
 // The page state

@@ -336,6 +336,10 @@ uint16_t codeForLetter(uint16_t group, uint16_t letter);
 struct ConfigWorkArea;
 ConfigWorkArea* newConfigWorkArea();
 void deleteConfigWorkArea(ConfigWorkArea* area);
+// Loads the module and the controller-type catalogue images into the area
+// (codes 8 and 24, sized by catalogueImageSizes).  1 when both were read,
+// else 0 (an image that cannot be read stays empty).
+uint16_t loadConfigCatalogues(ConfigWorkArea& area);
 // Runs the steps of the mode on the area (see ctrlcfg/configimage.cpp);
 // the printout uses 0x1140.  The 16-bit result of the steps.
 uint16_t prepareConfigData(ConfigWorkArea& area, uint16_t mode);

@@ -69,6 +69,17 @@ protected:
     std::unique_ptr<BoundConfigWorkArea> bind_;
 };
 
+TEST_F(ConfigImage, CataloguesLoadIntoTheArea) {
+    testing_support::writeShippedCatalogues(dir.path());
+    ConfigWorkArea* loaded = newConfigWorkArea();
+    ASSERT_EQ(loadConfigCatalogues(*loaded), 1);
+    EXPECT_EQ(std::string(loaded->moduleCatalogue.begin(), loaded->moduleCatalogue.begin() + shippedModules().size()),
+              shippedModules());
+    EXPECT_EQ(std::string(loaded->typeCatalogue.begin(), loaded->typeCatalogue.begin() + shippedTypes().size()),
+              shippedTypes());
+    deleteConfigWorkArea(loaded);
+}
+
 TEST_F(ConfigImage, NoDb002GivesTheDefaults) {
     std::fill(std::begin(area_.ioPointTable), std::end(area_.ioPointTable), 0x1234);
     const uint16_t result = prepareConfigData(0x187F);
