@@ -19,6 +19,7 @@
 #include "platform/calltrace.h"
 #include "platform/files.h"
 #include "programkind.h"
+#include "shell/checkwords.h"
 #include "shell/paths.h"
 #include "shell/sharedstate.h"
 #include "testsupport.h"
@@ -218,6 +219,61 @@ TEST_F(ConfigDbFiles, BuildWritesEachFormByteForByte) {
                   db002 ? testing_support::configDbData(db) : testing_support::selectiveShutdownDbData(sdb));
         EXPECT_EQ(getLinkedProgramState(), 0);
         setLinkedProgramState(1);
+    }
+}
+
+// The golden files (tests/ctrlcfg/golden, written by configdb_golden.py
+// from the layout) hold stamp and check word 0: sealed here with the block
+// check word, they must equal what the build writes, stamp masked.
+TEST_F(ConfigDbFiles, GoldenFiles) {
+    struct Case {
+        const char* golden;
+        uint16_t number;
+        uint16_t configFormat;
+        uint16_t words;
+    };
+    const Case cases[] = {{"DB002_872.BIN", 2, 0x20, 872}, {"DB002_888.BIN", 2, 0x30, 888},
+                          {"DB011_SHUTDOWN.BIN", 11, 0x20, 1024}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        std::vector<uint16_t> table(1024, 0);
+        if (c.number == 2) {
+            ConfigDb db;
+            db.words = c.words;
+            db.configFormat = c.configFormat;
+            db.controllerType = 10;
+            db.identPairs[0] = {0x0110, 0x0001};
+            db.setWords = {{100, 0x0200}, {101, 0x0300}, {553, 0x0001}, {840, 0x0004}, {841, 0x0005}};
+            const std::vector<uint16_t> data = bytesAsWords(testing_support::configDbData(db));
+            std::copy(data.begin(), data.end(), table.begin());
+        } else {
+            SelectiveShutdownDb db;
+            db.setWords = {{5, 0x0102}};
+            const std::vector<uint16_t> data = bytesAsWords(testing_support::selectiveShutdownDbData(db));
+            std::copy(data.begin(), data.end(), table.begin());
+        }
+        area_.alarmTable[0] = 4;
+        area_.alarmTable[32] = 3 << 3 | 2;
+        area_.alarmTable[1] = 5;
+        area_.alarmTable[33] = 0 << 3 | 2;
+        area_.params.configFormat = c.configFormat;
+        g_configFlags = kFlagWrite;
+        const std::string name = testing_support::dbFileName(static_cast<uint8_t>(c.number));
+        plat::fileDelete(projectFile(name));
+        ASSERT_EQ(buildConfigurationDb(c.number, c.words, table.data()), kDbMissing);
+
+        std::string golden = testing_support::readFile(std::string(ZLKVG_SOURCE_DIR) + "/tests/ctrlcfg/golden/" + c.golden);
+        const size_t imageBytes = 36 + 3 * static_cast<size_t>(c.words);
+        ASSERT_GT(golden.size(), 32 + imageBytes);
+        std::vector<uint16_t> image = bytesAsWords(golden.substr(32, imageBytes));
+        updateRecordCheckWord(image.data(), image.size());
+        golden.replace(32, imageBytes, wordsAsBytes(image.data(), image.size()));
+        const std::string written = testing_support::maskedBlockFile(readProjectFile(name), kFs);
+        ASSERT_EQ(written.size(), golden.size());
+        EXPECT_EQ(written.substr(32, imageBytes), golden.substr(32, imageBytes));
+        for (size_t l = 0; 32 + imageBytes + 45 * l < golden.size(); ++l)
+            EXPECT_EQ(written.substr(32 + imageBytes + 45 * l, 45), golden.substr(32 + imageBytes + 45 * l, 45))
+                << "note line " << l;
     }
 }
 
