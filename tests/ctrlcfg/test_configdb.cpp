@@ -232,8 +232,8 @@ TEST_F(ConfigDbFiles, GoldenFiles) {
         uint16_t configFormat;
         uint16_t words;
     };
-    const Case cases[] = {{"DB002_872.BIN", 2, 0x20, 872}, {"DB002_888.BIN", 2, 0x30, 888},
-                          {"DB011_SHUTDOWN.BIN", 11, 0x20, 1024}};
+    const Case cases[] = {{"DB002_872.golden", 2, 0x20, 872}, {"DB002_888.golden", 2, 0x30, 888},
+                          {"DB011_SHUTDOWN.golden", 11, 0x20, 1024}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
         std::vector<uint16_t> table(1024, 0);

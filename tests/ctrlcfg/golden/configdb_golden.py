@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the golden configuration data blocks from their file layout.
 
-Each file: a blank 32-byte file header, the 36-byte block header with time
+Each file (".golden", not a block file the program loads as it stands): a blank 32-byte file header, the 36-byte block header with time
 stamp 0 and check word 0 (the test seals the golden with the block check
 word before it compares), the format bytes, the data words and the note
 lines.  The data: a new configuration with controllerType 10, configFormat
@@ -162,5 +162,5 @@ def write(path, head, fmts, data, notes):
 
 for n, units, length, fmt in ((872, 218, 663, 0x20), (888, 222, 675, 0x30)):
     d = db002_data(n, fmt)
-    write('DB002_%d.BIN' % n, header(units, 2, length, 'SYS-DB2'), db002_formats(n), d, db002_notes(db002_data(n, fmt)))
-write('DB011_SHUTDOWN.BIN', header(0, 11, 777, 'SYS-DB-1'), shutdown_formats(), shutdown_data(), shutdown_notes())
+    write('DB002_%d.golden' % n, header(units, 2, length, 'SYS-DB2'), db002_formats(n), d, db002_notes(db002_data(n, fmt)))
+write('DB011_SHUTDOWN.golden', header(0, 11, 777, 'SYS-DB-1'), shutdown_formats(), shutdown_data(), shutdown_notes())
