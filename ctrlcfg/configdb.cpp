@@ -328,6 +328,9 @@ constexpr uint16_t kConfigFormatMask = 0xFFF0;
 constexpr uint16_t kShortFormat = 0x20;
 constexpr uint16_t kAttributeSelector = 4;
 constexpr uint16_t kAttributeMarked = 0x08;
+// The bus configurator's mode that generates the bus data; it gives it back
+// when done.
+constexpr uint16_t kGenerateBusData = 4;
 
 struct DbName {
     char name[kNameBytes] = {};
@@ -758,7 +761,7 @@ uint16_t writeConfigDb(uint16_t number, const uint16_t* table, const SessionReco
 
 // Saves the working bus configuration, generates the bus data and builds
 // the fieldbus DBs.
-uint16_t buildBus() {
+uint16_t buildBus(bool& generationFailed) {
     SessionRecord* project = projectOfSession();
     if (project == nullptr) return kDbBusNotSaved;
     for (uint16_t pair : {static_cast<uint16_t>(0), kBusPairAdd, kBusPairComments, static_cast<uint16_t>(0x8000)}) {
@@ -767,11 +770,21 @@ uint16_t buildBus() {
             return kDbBusNotSaved;
         }
     }
+    // The generation gives 4 when it wrote "KR_LNK.KN1", the generator's
+    // result when it failed (its message shown), 0 when the configuration
+    // could not be loaded.
     BusSession bus;
-    bus.mode = 4;
+    bus.mode = kGenerateBusData;
     bus.request.session = project;
     const uint16_t generated = busConfigSession(bus);
-    if (generated != 0) return generated;
+    if (generated == 0) {
+        showMessage(kMsgLine, msg::kBusConfigNotSaved);
+        return kDbBusNotSaved;
+    }
+    if (generated != kGenerateBusData) {
+        generationFailed = true;
+        return generated;
+    }
     const uint16_t built = buildBusDbs();
     if (built != 0) return built;
     checkBusDbStamps(3);
@@ -781,11 +794,13 @@ uint16_t buildBus() {
 }  // namespace
 
 // Results: 13 cancelled (also for a DB number outside its range); 1 the DB
-// file could not be created; 4 a write failed; 100 the bus configuration
-// could not be saved; a non-zero result of the bus data generation or of the
-// fieldbus DB build; otherwise, when the DB was built or skipped, the check
-// result (0 up to date, 12 different, 6 or 7 flagged and not written, 1
-// missing, 3 unreadable, 8 invalid, 11 unexpected size).
+// file could not be created (or stays write-protected); 4 a write failed;
+// 100 the bus configuration could not be saved, or not loaded for the
+// generation; the bus data generator's failure; a result of the fieldbus
+// DB build; otherwise, when the DB was built or skipped, the check result
+// (0 up to date, 12 different, 6 or 7 flagged and not written, 1 missing, 3
+// unreadable, 8 invalid, 11 unexpected size; for the fieldbus DBs the first
+// non-zero comparison).
 uint16_t buildConfigurationDb(uint16_t code, uint16_t count, const uint16_t* table) {
     const bool bus = (code & kBuildBusDbs) != 0;
     const uint16_t number = code & 0xFF;
@@ -810,14 +825,16 @@ uint16_t buildConfigurationDb(uint16_t code, uint16_t count, const uint16_t* tab
     case Decision::Build: break;
     }
     uint16_t result = 0;
+    bool generationFailed = false;
     if (bus) {
-        result = buildBus();
+        result = buildBus(generationFailed);
     } else {
         setLinkedProgramState(0);
         result = writeConfigDb(number, table, *project);
     }
     if (result != 0) {
-        if (result < 20) reportDbFileResult(result, blockId);
+        // The generation has shown its own message.
+        if (result < 20 && !generationFailed) reportDbFileResult(result, blockId);
         return result;
     }
     return c;

@@ -7,11 +7,14 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "blockfiles.h"
+#include "busimage.h"
+#include "buscfg/sidefiles.h"
 #include "configdb.h"
 #include "ctrlcfg/configurator.h"
 #include "ctrlcfg/messages.h"
@@ -701,15 +704,74 @@ TEST_F(ConfigDbBuild, ExistingFileKeepsItsName) {
 // ---------------------------------------------------------------------------
 
 TEST_F(ConfigDbBuild, FieldbusBranchRunsItsStepsInOrder) {
-    plat::enableCallTrace(true);
-    plat::clearCallTrace();
-    // No bus files: the comparison differs; the save of KR_LNK.KN0 has no
-    // working file, which is a failed save.
-    g_configFlags = kFlagWrite;
-    EXPECT_EQ(build(kBuildBusDbs | 30, {}), kDbBusNotSaved);
-    EXPECT_EQ(shown_, msg::kBusConfigNotSaved);
-    for (const std::string& call : plat::callTrace()) EXPECT_NE(call, "buildBusDbs");
-    plat::enableCallTrace(false);
+    const std::vector<std::string> pairs = {"KR_LNK.KN0", "ADD.KN0", "KOMMENT.AN0", "MFP.KN0"};
+    const std::string sound = testing_support::imageModelFile();
+    const std::string empty = testing_support::busImage(testing_support::BusImageParts{});
+    // Sound side files of the defaults, as the bus configurator writes them.
+    BusSession writer;
+    writer.request.session = &session();
+    deviceCommentFile(kSideWrite, &writer, 32, 0, nullptr);
+    mfpFile(kSideWrite, &writer, 32, 0, nullptr);
+    addFile(kSideWrite, &writer, 32, nullptr);
+    std::map<std::string, std::string> sides;
+    for (const char* name : {"KOMMENT.AN0", "MFP.KN0", "ADD.KN0"}) sides[name] = readProjectFile(name);
+    struct Case {
+        const char* what;
+        std::vector<std::string> working;  // the working files present
+        std::string image;                 // KR_LNK.KN0
+        bool saved;                        // the saved forms equal to the working ones
+        uint16_t flags;
+        uint16_t result;
+        std::vector<std::string> calls;  // of the fieldbus DB build
+        bool generated;                  // KR_LNK.KN1 left
+    };
+    const std::vector<std::string> stampsOnly = {"checkBusDbStamps 2"};
+    const std::vector<std::string> built = {"buildBusDbs", "checkBusDbStamps 3"};
+    const Case cases[] = {
+        // Equal pairs and stamps: nothing to do.
+        {"up to date", pairs, sound, true, 0, 0, stampsOnly, false},
+        // A type change counts the fieldbus DBs out of date; a failed save
+        // (a missing working file too) stops before the generation.
+        {"type changed, KR_LNK missing", {}, sound, false, kFlagTypeChanged, kDbBusNotSaved, {}, false},
+        {"a side pair without its working file", {"KR_LNK.KN0", "ADD.KN0", "MFP.KN0"}, sound, false, 0,
+         kDbBusNotSaved, {}, false},
+        // The generator's own failure is passed on.
+        {"no management device", pairs, empty, false, 0, 2, {}, false},
+        // Saved, generated, the fieldbus DBs built and their stamps kept;
+        // the result is the comparison's (no saved configuration yet).
+        {"built", pairs, sound, false, 0, kBusFilesNoTarget, built, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : pairs) plat::fileDelete(projectFile(name));
+        for (const char* saved : {"KR_LNK.KNF", "ADD.KNF", "KOMMENT.ANW", "MFP.KNF", "KR_LNK.KN1"})
+            plat::fileDelete(projectFile(saved));
+        for (const std::string& name : c.working) {
+            const std::string bytes = name == "KR_LNK.KN0" ? c.image : sides[name];
+            writeProjectFile(name, bytes);
+            if (c.saved) {
+                const std::string saved = name == "KOMMENT.AN0" ? "KOMMENT.ANW" : name.substr(0, name.size() - 1) + "F";
+                writeProjectFile(saved, bytes);
+            }
+        }
+        plat::enableCallTrace(true);
+        plat::clearCallTrace();
+        g_configFlags = kFlagWrite | c.flags;
+        EXPECT_EQ(build(kBuildBusDbs | 30, {}), c.result);
+        std::vector<std::string> calls;
+        for (const std::string& call : plat::callTrace())
+            if (call.rfind("buildBusDbs", 0) == 0 || call.rfind("checkBusDbStamps", 0) == 0) calls.push_back(call);
+        plat::enableCallTrace(false);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(projectFileExists("KR_LNK.KN1"), c.generated);
+        if (c.result == kDbBusNotSaved) {
+            EXPECT_EQ(shown_, msg::kBusConfigNotSaved);
+        }
+        if (c.result == 2) {
+            // Saved before the generation.
+            EXPECT_TRUE(projectFileExists("MFP.KNF"));
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
