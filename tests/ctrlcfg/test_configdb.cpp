@@ -14,6 +14,7 @@
 
 #include "blockfiles.h"
 #include "busimage.h"
+#include "catalogues.h"
 #include "buscfg/sidefiles.h"
 #include "configdb.h"
 #include "ctrlcfg/configurator.h"
@@ -293,7 +294,14 @@ TEST_F(ConfigDbFiles, NoteLinesOfDb002) {
                    {583 + 18, 0x0004}, {583 + 19, 0x0004},
                    // Alarms 0, 1 on slot 2; alarm 2 on slot 4.
                    {840, 0x0004}, {841, 0x0005}, {842, 0x0009}};
+    db.identPairs[4] = {0x0110, 0x0001};
     imageFrom(db);
+    // Slot 4 holds module 1 of the shipped catalogue.
+    const std::string modules = testing_support::compiledShippedCatalogue("JEBKF.TXT");
+    area_.moduleCatalogue.assign(modules.begin(), modules.end());
+    bind_.reset();
+    bind_ = std::make_unique<BoundConfigWorkArea>(area_);
+    area_.pageState.word[pagestate::kModuleCodes + 4] = moduleCodeForId(1, 2);
     area_.pageState.word[pagestate::kModuleCodes + 0] = 1;  // a module the catalogue lacks
     // The alarm table: position, then bit x 8 + reaction.
     area_.alarmTable[0] = 4;
@@ -329,6 +337,10 @@ TEST_F(ConfigDbFiles, NoteLinesOfDb002) {
         {21, pad("  ... (16-31)  ")},
         {22, blank},
         {23, blank},
+        // Slot 4: the name from column 3, the separator one column behind
+        // it, the comment four columns behind the name, cut.
+        {28, " 4: Digital input 16 x 24 V \xB3  16 safety inpu"},
+        {29, pad("  ... (16-31)  ")},
         {100, pad(" Slot no., moment ... XWO 19 ")},
         {101, pad(" Start addr., Len. ")},
         {102, pad(" Alignment ")},
