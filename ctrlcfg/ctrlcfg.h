@@ -325,3 +325,21 @@ uint8_t letterForCode(uint16_t group, uint16_t code);
 // (group << 8) | the letter's place as letterForCode gives it; 0 for a
 // letter not in the group or one of 0x100 or more.
 uint16_t codeForLetter(uint16_t group, uint16_t letter);
+
+// ---------------------------------------------------------------------------
+// The configuration image
+// ---------------------------------------------------------------------------
+
+// The records one configurator session, or one configuration printout,
+// works on (the image, the page tables, the catalogue images, a working
+// copy of the parameters).
+struct ConfigWorkArea;
+ConfigWorkArea* newConfigWorkArea();
+void deleteConfigWorkArea(ConfigWorkArea* area);
+// Loads the module and the controller-type catalogue images into the area
+// (codes 8 and 24, sized by catalogueImageSizes).  1 when both were read,
+// else 0 (an image that cannot be read stays empty).
+uint16_t loadConfigCatalogues(ConfigWorkArea& area);
+// Runs the steps of the mode on the area (see ctrlcfg/configimage.cpp);
+// the printout uses 0x1140.  The 16-bit result of the steps.
+uint16_t prepareConfigData(ConfigWorkArea& area, uint16_t mode);

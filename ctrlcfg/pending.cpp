@@ -3,6 +3,7 @@
 #include <string>
 
 #include "buscfg/buscfg.h"
+#include "ctrlcfg/configurator.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "platform/calltrace.h"
 #include "shell/records.h"
@@ -55,3 +56,30 @@ uint16_t startupPasswordDialog(uint16_t& entered, uint16_t& value, uint16_t mode
     note("startupPasswordDialog " + std::to_string(mode));
     return g_configStandIns.startupPasswordDialog(entered, value, mode);
 }
+
+// The configurator's pages, the page tables of the test pulses, XW
+// addresses, alarms, signal groups and output pairs, and the fieldbus DBs
+// are not built yet: their calls are noted and do nothing.
+void showConfigPage(uint16_t pageCode) { note("showConfigPage " + std::to_string(pageCode)); }
+uint16_t readConfigKey(uint16_t context, uint16_t infoPage) {
+    note("readConfigKey " + std::to_string(context) + " " + std::to_string(infoPage));
+    return 0;
+}
+uint16_t buildBusDbs() {
+    note("buildBusDbs");
+    return 0;
+}
+uint16_t checkBusDbStamps(uint16_t mode) {
+    note("checkBusDbStamps " + std::to_string(mode));
+    return 0;
+}
+void loadPulseTable() { note("loadPulseTable"); }
+void storePulseTable() { note("storePulseTable"); }
+void loadXwTable() { note("loadXwTable"); }
+void storeXwTable() { note("storeXwTable"); }
+void loadAlarmTable() { note("loadAlarmTable"); }
+void storeAlarmTable() { note("storeAlarmTable"); }
+void loadSignalGroups() { note("loadSignalGroups"); }
+void storeSignalGroups() { note("storeSignalGroups"); }
+void loadOutputPairs() { note("loadOutputPairs"); }
+void storeOutputPairs() { note("storeOutputPairs"); }

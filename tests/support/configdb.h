@@ -8,7 +8,19 @@
 // identification pairs (words 20-37) and, in the 888-word form, the nine
 // slot module words (words 872-880).  Write it into a project with
 // BlockFileFixture::writeProjectFile(kConfigDbFileName, configDbFile(...)).
+//
+// Beside it the selective-shutdown DB, written from its layout the same
+// way: the block header (name "SYS-DB-1", format units 0 for 256, length
+// 777 units, the DB number), 1024 format bytes (C C H H H, 160 Y, 624 H,
+// 234 Y, H) and 1024 data words: "ZLK ", 0xFFFE, 0, 0, the reactions 0xFFFF,
+// the signal groups 0, the rest 0xFFFF, then the words a test sets.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/configdb/configdb.h"
 
@@ -21,5 +33,20 @@ using configdb::configDbFormats;
 using configdb::kConfigDbFileName;
 using configdb::kConfigDbLongWords;
 using configdb::kConfigDbShortWords;
+
+inline constexpr uint16_t kShutdownDbWords = 1024;
+
+struct SelectiveShutdownDb {
+    uint8_t number = 10;
+    std::vector<std::pair<uint16_t, uint16_t>> setWords;  // {word, value}, set last
+    std::array<uint16_t, 2> stamp{};
+};
+// The data words, low byte first.
+std::string selectiveShutdownDbData(const SelectiveShutdownDb& db);
+std::string selectiveShutdownDbFormats();
+// The whole block file without note lines, sealed with its check word.
+std::string selectiveShutdownDbFile(const SelectiveShutdownDb& db);
+// The block file name of a DB number: "DB010.BIN".
+std::string dbFileName(uint8_t number);
 
 }  // namespace testing_support
