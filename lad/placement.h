@@ -106,6 +106,7 @@ public:
     bool accept() { return true; }
 
 private:
+    bool orGroupBetween(int from) const;
     bool hangBranchBelow(int startStatement, bool placeIt);
     bool emptyBranchDown(bool placeIt);
 

@@ -265,12 +265,22 @@ uint16_t kscan(BlockContext& block, EditorTables& tables, LadderView& view) {
         s.group = getClassAttribute(s.cls);
         if (s.group == kShiftGroup) s.group = shiftGroup(s);
         s.transitionKey = static_cast<uint16_t>(s.previousGroup * 256 + s.group);
+        const bool orTermOpen = s.pendingOrStack[0] != 0;
         if (s.pendingOrStack[0] != 0 && s.group != 0 && s.group != 3 && s.group != 4 &&
             !((s.group == 1 || s.group == 2) && s.previousGroup == 8))
             placement.runUnchecked(&Placement::closeOrGroup);
         if (s.group == 8) s.pendingOrStack[0] = kPendingOr;
 
-        const Rule rule = ruleFor(s.previousGroup, s.group);
+        // Two shapes inside the AND term behind an O alone that no reading
+        // of the rules draws with their logic, refused:
+        // - an O, ON or O( in the term: the rules close the whole OR of AND
+        //   terms on it, and what follows it in the term is drawn behind
+        //   the wrong node;
+        // - a U, UN or U( behind a bracket of the term: the branch search
+        //   lands inside the bracket and the contact joins its rows.
+        const bool orInOrTerm = orTermOpen && (((s.group == 5 || s.group == 6) && s.previousGroup != 8) ||
+                                               ((s.group == 3 || s.group == 4) && s.previousGroup == 17));
+        const Rule rule = orInOrTerm ? nullptr : ruleFor(s.previousGroup, s.group);
         placement.callBoxPlaced = false;
         if (rule == nullptr || placement.run(rule) == 0) {
             if (s.row >= 0 && s.row < kRows) tables.lineTable[s.row][0] = kEnd;

@@ -6,6 +6,12 @@
 // is given it is the statement before the current one.  The walks examine
 // statements down to and including the code start, so that a rung at the
 // code start draws; a walk that runs off the start ends there.
+//
+// All three treat the start of a rung alike, so that no walk runs on into
+// the rung before: a compare opens a term as a load does (group 11 stops
+// where group 1 stops), and an L( stops the walk at depth 0 or 1 (an L(
+// stands only at the start of a rung or directly behind another bracket,
+// which the walk passes over forward again).
 #include "lad/grid.h"
 #include "lang/classes.h"
 #include "shell/blockimage.h"
@@ -38,7 +44,8 @@ uint16_t findTermStart(const BlockContext& block, int from) {
     int i = startOf(block, from);
     for (; i >= start; --i) {
         const int g = groupAt(block, i);
-        if (g == 1 && depth == 0) break;
+        if ((g == 1 || g == 11) && depth == 0) break;
+        if (g == 2 && depth <= 1) break;
         if (opensBracket(g)) {
             if (depth == 0) break;
             --depth;
@@ -59,11 +66,13 @@ uint16_t findOrGroupStart(const BlockContext& block, int from) {
     bool orSeen = false;
     for (; i >= start; --i) {
         const int g = groupAt(block, i);
-        if (g == 1 && depth == 0) {
+        if ((g == 1 || g == 11) && depth == 0) {
             // An L directly behind O alone does not begin the group.
             int earlier = i - 1;
             while (earlier >= start && groupAt(block, earlier) == 0) --earlier;
             if (earlier < start || groupAt(block, earlier) != 8) break;
+        } else if (g == 2 && depth <= 1) {
+            break;
         } else if (opensBracket(g)) {
             if (depth == 0) break;
             --depth;

@@ -49,6 +49,33 @@ std::string withoutComments(const std::string& dump) {
     return out;
 }
 
+void loadLadderGrid(EditorTables& tables, const std::string& dump, int codeStart) {
+    for (int r = 0; r < ladgrid::kRows; ++r)
+        for (int w = 0; w < kLineTableWords; ++w) tables.lineTable[r][w] = 0;
+    std::istringstream in(withoutComments(dump));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("map", 0) == 0) continue;
+        std::istringstream words(line);
+        int row = 0;
+        char colon = 0;
+        words >> row >> colon;
+        ASSERT_TRUE(row >= 0 && row < ladgrid::kRows && colon == ':') << line;
+        std::string token;
+        for (int c = 0; c < ladgrid::kCells && words >> token; ++c)
+            tables.lineTable[row][c] = token == "." ? 0 : static_cast<uint16_t>(std::stoi(token));
+        if (words >> token) {
+            ASSERT_EQ(token, "|") << line;
+            while (words >> token) {
+                const size_t eq = token.find("=s");
+                ASSERT_NE(eq, std::string::npos) << line;
+                tables.lineTable[row][std::stoi(token.substr(0, eq))] =
+                    static_cast<uint16_t>(codeStart + std::stoi(token.substr(eq + 2)));
+            }
+        }
+    }
+}
+
 std::string ladderGolden(const std::string& name) {
     return withoutComments(readFile(std::string(ZLKVG_SOURCE_DIR) + "/tests/lad/golden/" + name));
 }

@@ -30,6 +30,9 @@ namespace testing_support {
 std::string dumpLadderGrid(const EditorTables& tables, int codeStart, int statementCount);
 // A golden dump without its comment lines.
 std::string withoutComments(const std::string& dump);
+// Builds a grid from the rows of a dump ("<row>: <cells> | <word>=s<n>"),
+// comments and map lines passed over; every other row zero.
+void loadLadderGrid(EditorTables& tables, const std::string& dump, int codeStart);
 // The golden dump tests/lad/golden/<name> without its comment lines.
 std::string ladderGolden(const std::string& name);
 
