@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "lang/lang.h"
 #include "laddergrid.h"
 #include "programkind.h"
+#include "shell/blockfile.h"
 #include "shell/shell.h"
 #include "stlblock.h"
 #include "ui/messages.h"
@@ -39,6 +42,7 @@ struct GoldenCase {
     // The call at the first statement reads its parameter lines from this
     // block of the project.
     const char* calledBlock = nullptr;
+    bool operandLists = false;
 };
 
 TEST_F(LadderScan, GridsAreTheHandWrittenDumps) {
@@ -60,14 +64,45 @@ TEST_F(LadderScan, GridsAreTheHandWrittenDumps) {
         {"jump_box_exit.txt", {stl("L MW 10.0"), spz}},
         {"call_box.txt", stlBody({"CAL FB 2", "BE"}), "FB002"},
         {"call_box_conditional.txt", stlBody({"CALC FB 2", "BE"}), "FB002"},
+        {"load_bracket.txt", stlBody({"L(", "L E 1.0", "O E 1.1", ")", "U E 1.2", "= A 1.0"})},
+        {"or_after_or.txt", stlBody({"L E 1.0", "O E 1.1", "O E 1.2", "O E 1.3", "= A 1.0"})},
+        {"compare_output.txt", {Statement{0xA800, 0}, stl("= A 1.0")}},
+        {"shift_coil_and_box.txt", stlBody({"L E 1.0", "SLV", "L MW 10.0", "SLV"})},
+        {"call_after_logic.txt", stlBody({"L E 1.0", "CALC FB 2", "BE"}), "FB002"},
+        {"output_after_call.txt", stlBody({"CALC FB 2", "= A 1.0"}), "FB002"},
+        {"empty_or_branch.txt", stlBody({"L E 1.0", "O(", "", ")", "= A 1.0"})},
+        {"operand_lists.txt", stlBody({"L A 1.0", "U E 1.0", "ON E 1.0", "= A 1.0", "L E 1.0", "= A 1.1"}), nullptr,
+         true},
     };
+    addEntry("U E 1.0", "START");
+    addEntry("= A 1.0", "MOTOR");
     for (const GoldenCase& c : cases) {
         SCOPED_TRACE(c.file);
         put(c.statements);
-        if (c.calledBlock != nullptr) readCall(at(0), c.calledBlock);
+        session().longTextDisplay = c.operandLists ? 1 : 0;
+        if (c.calledBlock != nullptr) {
+            // The call is the first statement behind the logic in front of it.
+            int call = 0;
+            while (rgetlsym(context(), static_cast<int16_t>(at(call))) != 72 &&
+                   rgetlsym(context(), static_cast<int16_t>(at(call))) != 73)
+                ++call;
+            readCall(at(call), c.calledBlock);
+        }
         EXPECT_EQ(scan(), 1);
         EXPECT_EQ(dump(), testing_support::ladderGolden(c.file));
     }
+}
+
+// The demo project's OB101 as it is shipped, read as the editors read it.
+TEST_F(LadderScan, DemoOB101DrawsAsShipped) {
+    const std::string project = programFile("demo");
+    std::filesystem::copy(std::string(ZLKVG_SOURCE_DIR) + "/data/demo", project);
+    std::snprintf(session().projectPath, kPathSize, "%s", project.c_str());
+    nameBlock("OB101");
+    ASSERT_EQ(transferBlockFile(kTransferBlock, context(), session(), "OB101"), 1);
+    context().currentStatement = static_cast<int16_t>(start());
+    EXPECT_EQ(scan(), 1);
+    EXPECT_EQ(dump(), testing_support::ladderGolden("demo_ob101.txt"));
 }
 
 // A refused block: its statements, the kinds of those that are not
