@@ -181,7 +181,7 @@ Rule ruleFor(int previous, int group) {
         case 19:  // BE: only what does nothing may follow
             return group == 0 ? &P::accept : nullptr;
         case 23:  // a segment or label
-        case kStartGroup:
+        case kStartGroup:  // as after a segment: a block that begins with U or UN is refused
             switch (group) {
                 case 0: return &P::accept;
                 case 1:
