@@ -106,7 +106,6 @@ public:
     bool accept() { return true; }
 
 private:
-    bool orGroupBetween(int from) const;
     bool hangBranchBelow(int startStatement, bool placeIt);
     bool emptyBranchDown(bool placeIt);
 

@@ -457,26 +457,8 @@ bool Placement::placeEmptyOrAfterOr() {
     return true;
 }
 
-// Whether an O alone stands between the statement `from` and the current
-// one outside brackets: the term found then holds an OR of AND terms.
-bool Placement::orGroupBetween(int from) const {
-    int depth = 0;
-    for (int i = from; i < current(); ++i) {
-        const int g = group(i);
-        if (g == 2 || g == 4 || g == 6) ++depth;
-        if (g == 17) --depth;
-        if (g == 8 && depth == 0) return true;
-    }
-    return false;
-}
-
-// A U (or U(, or a wire) behind an O or a bracket that follows an O alone
-// belongs to the last AND term only; placed behind the term's start it
-// would take in the whole OR of AND terms.  No placement draws it: such a
-// rung is refused.
 bool Placement::placeAndAfterOr() {
     const uint16_t start = findTermStart(block_);
-    if (orGroupBetween(start)) return false;
     if (!mapEntry(start, s_.column, s_.row)) return false;
     if (!advanceWhileOccupied()) return false;
     putCell(s_.row, s_.column, kJunction);
@@ -486,7 +468,6 @@ bool Placement::placeAndAfterOr() {
 bool Placement::placeAndBracketAfterOr() {
     if (!pushBracket()) return false;
     const uint16_t start = findTermStart(block_);
-    if (orGroupBetween(start)) return false;
     if (!mapEntry(start, s_.column, s_.row)) return false;
     if (!advanceWhileOccupied() || !advanceRight()) return false;
     s_.linkRow = static_cast<int16_t>(s_.row - 2);
@@ -581,7 +562,6 @@ bool Placement::placeBracketAfterOrGroup() {
 
 bool Placement::placeWireAfterBracket() {
     const uint16_t start = findTermStart(block_);
-    if (orGroupBetween(start)) return false;
     if (!mapEntry(start, s_.column, s_.row)) return false;
     if (!advanceWhileOccupied()) return false;
     putCell(s_.row, s_.column, kJunction);
@@ -611,7 +591,6 @@ bool Placement::placeAndAfterBracket() {
 bool Placement::placeAndBracketAfterBracket() {
     if (!pushBracket()) return false;
     const uint16_t start = findTermStart(block_);
-    if (orGroupBetween(start)) return false;
     if (!mapEntry(start, s_.column, s_.row)) return false;
     if (!advanceWhileOccupied()) return false;
     if (cell(s_.row, s_.column - 1) != kJunction) return advanceRight();

@@ -271,15 +271,19 @@ uint16_t kscan(BlockContext& block, EditorTables& tables, LadderView& view) {
             placement.runUnchecked(&Placement::closeOrGroup);
         if (s.group == 8) s.pendingOrStack[0] = kPendingOr;
 
-        // Two shapes inside the AND term behind an O alone that no reading
-        // of the rules draws with their logic, refused:
-        // - an O, ON or O( in the term: the rules close the whole OR of AND
-        //   terms on it, and what follows it in the term is drawn behind
-        //   the wrong node;
-        // - a U, UN or U( behind a bracket of the term: the branch search
-        //   lands inside the bracket and the contact joins its rows.
-        const bool orInOrTerm = orTermOpen && (((s.group == 5 || s.group == 6) && s.previousGroup != 8) ||
-                                               ((s.group == 3 || s.group == 4) && s.previousGroup == 17));
+        // Shapes of OR of AND terms that no reading of the rules draws with
+        // their logic, refused:
+        // - an O, ON or O( inside the AND term behind an O alone: the rules
+        //   close the whole OR of AND terms on it, and what follows it in
+        //   the term is drawn behind the wrong node;
+        // - a U, UN or U( behind a bracket of that term: the branch search
+        //   lands inside the bracket and the contact joins its rows;
+        // - an O alone inside O(: the joins of the bracket and of the group
+        //   climb each other's junction lines.
+        const bool orInOrBracket = s.group == 8 && s.bracketStack[0] != 0 &&
+                                   rgetlsym(block, static_cast<int16_t>(s.bracketStack[0])) == kOrBracketClass;
+        const bool orInOrTerm = orInOrBracket || (orTermOpen && (((s.group == 5 || s.group == 6) && s.previousGroup != 8) ||
+                                               ((s.group == 3 || s.group == 4) && s.previousGroup == 17)));
         const Rule rule = orInOrTerm ? nullptr : ruleFor(s.previousGroup, s.group);
         placement.callBoxPlaced = false;
         if (rule == nullptr || placement.run(rule) == 0) {

@@ -69,6 +69,7 @@ TEST_F(LadderScan, GridsAreTheHandWrittenDumps) {
         {"compare_output.txt", {Statement{0xA800, 0}, stl("= A 1.0")}},
         {"shift_coil_and_box.txt", stlBody({"L E 1.0", "SLV", "L MW 10.0", "SLV"})},
         {"call_after_logic.txt", stlBody({"L E 1.0", "CALC FB 2", "BE"}), "FB002"},
+        {"call_after_call.txt", stlBody({"CALC FB 2", "CALC FB 2"}), "FB002"},
         {"output_after_call.txt", stlBody({"CALC FB 2", "= A 1.0"}), "FB002"},
         {"empty_or_branch.txt", stlBody({"L E 1.0", "O(", "", ")", "= A 1.0"})},
         {"operand_lists.txt", stlBody({"L A 1.0", "U E 1.0", "ON E 1.0", "= A 1.0", "L E 1.0", "= A 1.1"}), nullptr,
@@ -80,13 +81,10 @@ TEST_F(LadderScan, GridsAreTheHandWrittenDumps) {
         SCOPED_TRACE(c.file);
         put(c.statements);
         session().longTextDisplay = c.operandLists ? 1 : 0;
-        if (c.calledBlock != nullptr) {
-            // The call is the first statement behind the logic in front of it.
-            int call = 0;
-            while (rgetlsym(context(), static_cast<int16_t>(at(call))) != 72 &&
-                   rgetlsym(context(), static_cast<int16_t>(at(call))) != 73)
-                ++call;
-            readCall(at(call), c.calledBlock);
+        // Every call reads its parameter lines from the called block.
+        for (int s = at(0); c.calledBlock != nullptr && s < context().statementCount; ++s) {
+            const int cls = rgetlsym(context(), static_cast<int16_t>(s));
+            if (cls == 72 || cls == 73) readCall(s, c.calledBlock);
         }
         EXPECT_EQ(scan(), 1);
         EXPECT_EQ(dump(), testing_support::ladderGolden(c.file));
@@ -159,6 +157,10 @@ TEST_F(LadderScan, RefusedBlocksEndTheGridAtTheRowReachedAndNameTheStatement) {
         {"a bracket open at the block end", bracketAtEnd, {}, 1, false, true},
         {"a contact behind BE", stlBody({"L E 1.0", "= A 1.0", "BE", "L E 1.1"}), {}, 3},
         {"U as the first statement", stlBody({"U E 1.0", "= A 1.0"}), {}, 0},
+        {"O inside the term behind O alone", stlBody({"L E 1.0", "O", "U E 1.1", "O E 1.2", "U E 1.3", "= A 1.0"}), {}, 3},
+        {"U behind a bracket of the term behind O alone",
+         stlBody({"L E 1.0", "O", "U(", "U E 1.1", "O E 1.2", ")", "U E 1.3", "= A 1.0"}), {}, 6},
+        {"O alone inside O(", stlBody({"L E 1.0", "O(", "L E 1.1", "O", "U E 1.2", ")", "= A 1.0"}), {}, 3},
         {"a box below row 1246", repeated(stlBody({"L E 1.0"}), "= A 1.0", 312, {"L MW 10.0"}), {}, 313},
         {"no row left for the end mark", repeated(stlBody({"L E 1.0"}), "= A 1.0", 311, {"L MW 10.0", "T AW 4.0", "T AW 6.0"}),
          {}, 314},
