@@ -651,7 +651,6 @@ bool Placement::pushBracket() {
 bool Placement::closeBracket() {
     if (s_.bracketStack[0] == 0) return false;
     const int opener = s_.bracketStack[0];
-    bool placed = true;
     if (rgetlsym(block_, static_cast<int16_t>(opener)) == 27) {
         int16_t mapColumn = 0;
         int16_t mapRow = 0;
@@ -719,7 +718,7 @@ bool Placement::closeBracket() {
     }
     s_.bracketStack[kStackDepth - 1] = 0;
     s_.pendingOrStack[kStackDepth - 1] = 0;
-    return placed;
+    return true;
 }
 
 bool Placement::joinBranchEnds(int cA, int rA, int cB, int rB) {
