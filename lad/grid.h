@@ -1,0 +1,221 @@
+// The ladder grid of a block and its builder: the records the ladder
+// functions share (LadderScanState, LadderView), the cell codes of the
+// grid, the scan `kscan` that turns a block's statements into the grid and
+// its statement map, and the placement rules it hands each statement to.
+// Private to lad/: the rest of the program reaches the ladder editor
+// through lad/lad.h.
+//
+// The grid is the line table of the EditorTables: up to 1250 rows of 26
+// words.  Words 0-15 of a row are its cells (even cells junctions, odd
+// cells element slots, cell 0 the left rail, outputs in cell 15); words
+// 16-23 are the statement links of the element row two rows below (word
+// 16 + k for pair k, word 23 for the output), or in box, jump, segment and
+// operand-list rows the row's own statement in word 16, and in call-box
+// rows the statements in words 17 and 18.  200 in word 0 ends the grid.
+// The statement map gives each statement's column and row.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "lang/statement.h"
+
+struct BlockContext;
+struct EditorTables;
+struct SessionRecord;
+
+namespace ladgrid {
+
+inline constexpr int kRows = 1250;
+inline constexpr int kLastRow = 1249;        // the last row a rule may advance to
+inline constexpr int kCells = 16;
+inline constexpr int kLastCell = 15;         // outputs
+inline constexpr int kLastElementCell = 14;  // advance right stops here
+inline constexpr int kFirstLinkWord = 16;
+inline constexpr int kOutputLinkWord = 23;
+inline constexpr int kBoxStartLimit = 1246;  // a box needs three rows below its head
+inline constexpr int kStackDepth = 8;
+inline constexpr uint16_t kMaxCallParameters = 64;
+// Statement map entries of statements the scan did not reach.
+inline constexpr uint16_t kNoEntry = 0xFFFF;
+// The pending-OR mark: an OR of AND terms (O alone) is open.
+inline constexpr uint16_t kPendingOr = 82;
+
+// Cell codes.
+inline constexpr uint16_t kCallTop = 101;
+inline constexpr uint16_t kCallInstruction = 102;  // word 17 the call
+inline constexpr uint16_t kCallName = 103;         // word 17 the call, word 18 the header
+inline constexpr uint16_t kCallLine1 = 104;
+inline constexpr uint16_t kCallLine2 = 105;
+inline constexpr uint16_t kCallLine3 = 106;
+inline constexpr uint16_t kCallBlank = 107;
+inline constexpr uint16_t kCallParameter = 108;    // cell 1 left (word 17), cell 2 right (word 18)
+inline constexpr uint16_t kCallBottom = 109;
+inline constexpr uint16_t kSegment = 116;
+inline constexpr uint16_t kJunction = 151;         // also the rail in cell 0
+inline constexpr uint16_t kContactOpen = 152;
+inline constexpr uint16_t kContactClosed = 153;
+inline constexpr uint16_t kCompareGreater = 154;
+inline constexpr uint16_t kCompareGreaterEqual = 155;
+inline constexpr uint16_t kCompareEqual = 156;
+inline constexpr uint16_t kCompareLessEqual = 157;
+inline constexpr uint16_t kCompareLess = 158;
+inline constexpr uint16_t kCompareNotEqual = 159;
+inline constexpr uint16_t kCoil = 160;
+inline constexpr uint16_t kCoilNegated = 161;
+inline constexpr uint16_t kCoilSet = 162;
+inline constexpr uint16_t kCoilReset = 163;
+inline constexpr uint16_t kCallConditionalElement = 172;  // the editor's, never the scan's
+inline constexpr uint16_t kJumpConditional = 173;
+inline constexpr uint16_t kWire = 176;
+inline constexpr uint16_t kRungHead = 177;
+inline constexpr uint16_t kBoxSide = 178;
+inline constexpr uint16_t kBoxTop = 179;
+inline constexpr uint16_t kBoxBottom = 180;
+inline constexpr uint16_t kBoxText = 181;
+inline constexpr uint16_t kCallRow = 182;
+inline constexpr uint16_t kEnableWire = 183;
+inline constexpr uint16_t kJump = 184;
+inline constexpr uint16_t kExitArrow = 185;
+inline constexpr uint16_t kCallOutputWire = 188;
+inline constexpr uint16_t kListRow = 189;
+inline constexpr uint16_t kListTop = 190;
+inline constexpr uint16_t kListOperand = 191;
+inline constexpr uint16_t kListBottom = 192;
+inline constexpr uint16_t kEnd = 200;
+
+// The element code of an instruction class, 0 for a class without one.
+uint16_t elementCodeOf(int16_t instructionClass);
+
+}  // namespace ladgrid
+
+// The state of one scan, which the placement rules work on.
+//
+// rungRow has two meanings.  During a scan it is the first row after the
+// current rung's head row (the rung's first link row).  While the ladder
+// editor works on the grid it is the head row itself.  placeCallBox and
+// setGridElement, which both use, do not read it.
+struct LadderScanState {
+    int16_t column = 0;       // current cell
+    int16_t row = 0;          // current row
+    uint16_t linkWord = 0;    // the word (16-23) that receives the next link
+    int16_t linkRow = 0;      // the row that receives the next link
+    int16_t rungRow = 0;
+    int16_t cls = 0;          // class of the current statement
+    int16_t previousClass = 0;
+    int16_t group = 0;        // attribute group of the current statement; 127 before the first
+    int16_t previousGroup = 0;  // the last non-zero group seen
+    uint16_t transitionKey = 0;  // previous group * 256 + group
+    // Entry 0 the innermost: the statement that opened each open bracket.
+    uint16_t bracketStack[ladgrid::kStackDepth] = {};
+    // Parallel to the bracket stack: kPendingOr while an OR of AND terms
+    // (O alone) is open at that bracket level.
+    uint16_t pendingOrStack[ladgrid::kStackDepth] = {};
+};
+
+// What the ladder editor, the renderer and the printout pass along: the
+// scan state first, then the editor's fields.  The undo pointers stay null
+// until the editor allocates its buffers.
+struct LadderView {
+    LadderScanState scan;
+    uint16_t pendingClass = 0;      // class of the element being inserted
+    uint16_t pendingElement = 0;    // cell code of the element being inserted
+    uint16_t operandPending = 0;    // an inserted element waits for its operand
+    uint16_t tagDisplay = 0;        // 0 operands, 1 tags under the elements
+    Statement* undoStatements = nullptr;       // 521 units
+    char (*undoTexts)[16] = nullptr;           // 521 texts
+    char (*undoFields)[5] = nullptr;           // 521 fields
+    uint8_t (*undoKinds)[4] = nullptr;         // 521 kind entries
+    uint16_t (*undoGrid)[26] = nullptr;        // 1250 rows
+    uint16_t (*undoMap)[2] = nullptr;          // 521 entries
+    uint16_t undoCount = 0;                    // statement count of the copy
+    SessionRecord* session = nullptr;          // its longTextDisplay turns the operand lists on
+    uint16_t infoLine = 0;
+    uint16_t softKeys = 0xFFFF;                // 0xFFFF: no soft-key bar
+};
+
+// The placement rules reach the view (its session) from the scan state it
+// begins with: a scan state handed to them always lies at the head of a
+// LadderView.
+static_assert(std::is_standard_layout_v<LadderScanState> && std::is_standard_layout_v<LadderView>);
+inline LadderView& viewOf(LadderScanState& state) { return reinterpret_cast<LadderView&>(state); }
+
+// Consecutive "O" statements (class 6) seen by the scan's pre-filter.
+extern uint16_t g_consecutiveOrCount;
+
+// Builds the grid and the statement map of the block: 1 when every
+// statement was placed, 0 when the block cannot be drawn in ladder diagram
+// (its current statement then names the statement that could not be
+// placed).  On success the current statement is what it was on entry.
+// Shows nothing.
+uint16_t kscan(BlockContext& block, EditorTables& tables, LadderView& view);
+
+// Writes the call box of the current statement (a CAL or CALC, its
+// parameter header and parameter lines) from the current row on: 1, or 0
+// when the call cannot be drawn (more than 64 parameter lines, lines past
+// the block end, no parameter header, no rows left).  The current
+// statement becomes the box's last statement.
+uint16_t placeCallBox(BlockContext& block, EditorTables& tables, LadderScanState& state);
+// Writes the element code of the current statement's class into cell (row,
+// column) and the statement's index into (link row, link word): 1, or 0
+// when either lies outside the grid.
+uint16_t setGridElement(BlockContext& block, EditorTables& tables, LadderScanState& state);
+
+// The placement rules, each on the current statement: 1 placed, 0 refused.
+using PlacementRule = uint16_t (*)(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t closeRung(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t openContactRung(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t openBracketRung(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t openOutputRung(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t openBoxRung(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t extendBox(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t openJumpRung(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeSegmentRow(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t openCallRung(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeCallAfterCall(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeOutputAfterCall(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeSeriesContact(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeWireAfterContact(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t openAndBracket(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeContactInSlot(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeWireAfterLoadBracket(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeContactAfterAndBracket(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeWireAfterAndBracket(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeParallelContact(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeOrAfterOr(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeEmptyOrAfterOr(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeAndAfterOr(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeAndBracketAfterOr(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeContactAfterOrBracket(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeBracketAfterOrBracket(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeEmptyBranch(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeAndAfterOrGroup(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeBracketAfterOrGroup(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeWireAfterBracket(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeAndAfterBracket(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeAndBracketAfterBracket(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeOrAfterBracket(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t pushBracket(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t closeBracket(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t closeOrGroup(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeOutput(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeOutputAfterBracket(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeOutputAfterCompare(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeNextOutput(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeEmptyOutput(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeCallAfterLogic(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeCallAfterCompare(BlockContext&, EditorTables&, LadderScanState&);
+uint16_t placeCallAfterOutput(BlockContext&, EditorTables&, LadderScanState&);
+
+// Joins the ends of two branches (cell A on row A above, cell B on row B)
+// at a common junction column: 1, 0 when the column would pass cell 14.
+uint16_t joinBranchEnds(EditorTables& tables, LadderScanState& state, int16_t cA, int16_t rA, int16_t cB,
+                        int16_t rB);
+
+// The backward searches for where a parallel branch attaches: a statement
+// index, 0 for none.  Each walk begins at `from` (the statement before the
+// current one when not given) and examines statements down to and
+// including the code start.
+uint16_t findTermStart(const BlockContext& block, int from = -1);
+uint16_t findOrGroupStart(const BlockContext& block, int from = -1);
+uint16_t findBranchStart(const BlockContext& block, int from = -1);

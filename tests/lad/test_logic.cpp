@@ -1,0 +1,228 @@
+// The logic of the ladder grid: the two oracles on shapes whose truth
+// tables are written here by hand, and the property that every rung the
+// scan draws gives each of its outputs the logic of its statements, on
+// random rungs of every family.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lad/grid.h"
+#include "laddergen.h"
+#include "laddergrid.h"
+#include "ladderlogic.h"
+#include "lang/lang.h"
+#include "programkind.h"
+#include "shell/shell.h"
+#include "stlblock.h"
+
+namespace {
+
+using testing_support::kFs;
+using testing_support::LadderAssignment;
+using testing_support::ProgramKind;
+
+class LadderLogic : public testing_support::LadderScanFixture {
+protected:
+    void putTexts(const std::vector<std::string>& texts) {
+        std::vector<Statement> body;
+        for (const std::string& t : texts) body.push_back(testing_support::ladderStatement(t));
+        put(body);
+    }
+    int end() { return context().statementCount; }
+    // The texts scanned: "" when the scan refuses them, else the first
+    // assignment under which grid and statements differ ("" when none).
+    std::string mismatch(const std::vector<std::string>& texts) {
+        putTexts(texts);
+        if (scan() != 1) return "";
+        const auto variables = testing_support::ladderVariables(context(), start(), end());
+        if (variables.size() > 12) return "";
+        for (uint32_t v = 0; v < (1u << variables.size()); ++v) {
+            const LadderAssignment values{variables, v};
+            if (testing_support::gridOutputs(tables(), context(), values) !=
+                testing_support::stlOutputs(context(), start(), end(), values))
+                return "assignment " + std::to_string(v);
+        }
+        return "";
+    }
+    // Statements whose logic both oracles define: no empty bracket, no
+    // output without logic in front of it.
+    static bool meaningful(const std::vector<std::string>& texts) {
+        auto opener = [](const std::string& t) { return t == "L(" || t == "U(" || t == "O("; };
+        auto output = [](const std::string& t) {
+            return t.rfind("= ", 0) == 0 || t.rfind("=N ", 0) == 0 || t.rfind("S ", 0) == 0 || t.rfind("R ", 0) == 0;
+        };
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (opener(texts[i]) && i + 1 < texts.size() && texts[i + 1] == ")") return false;
+            if (output(texts[i]) && (i == 0 || texts[i - 1].rfind("***", 0) == 0)) return false;
+        }
+        return true;
+    }
+    // A failing case cut down statement by statement while it still fails.
+    std::vector<std::string> shrink(std::vector<std::string> texts) {
+        for (bool cut = true; cut;) {
+            cut = false;
+            for (size_t i = 0; i < texts.size(); ++i) {
+                std::vector<std::string> shorter = texts;
+                shorter.erase(shorter.begin() + static_cast<long>(i));
+                if (meaningful(shorter) && !mismatch(shorter).empty()) {
+                    texts = shorter;
+                    cut = true;
+                    break;
+                }
+            }
+        }
+        return texts;
+    }
+
+    ProgramKind kind_{kFs};
+};
+
+// A shape and its output's truth function over the variables in the
+// order they first appear (a = bit 0, b = bit 1, ...).
+struct TruthCase {
+    std::vector<std::string> statements;
+    std::function<bool(bool, bool, bool, bool)> expected;
+};
+
+const std::vector<TruthCase>& truthCases() {
+    static const std::vector<TruthCase> cases = {
+        {{"L E 1.0", "U E 1.1", "= A 1.0"}, [](bool a, bool b, bool, bool) { return a && b; }},
+        {{"L E 1.0", "O E 1.1", "= A 1.0"}, [](bool a, bool b, bool, bool) { return a || b; }},
+        {{"LN E 1.0", "UN E 1.1", "=N A 1.0"}, [](bool a, bool b, bool, bool) { return !(!a && !b); }},
+        {{"L E 1.0", "U E 1.1", "O", "U E 1.2", "U E 1.3", "= A 1.0"},
+         [](bool a, bool b, bool c, bool d) { return (a && b) || (c && d); }},
+        {{"L E 1.0", "U E 1.1", "O E 1.2", "U E 1.3", "= A 1.0"},
+         [](bool a, bool b, bool c, bool d) { return ((a && b) || c) && d; }},
+        {{"L E 1.0", "O(", "L E 1.1", "U E 1.2", ")", "= A 1.0"},
+         [](bool a, bool b, bool c, bool) { return a || (b && c); }},
+        {{"L(", "L E 1.0", "O E 1.1", ")", "U E 1.2", "= A 1.0"},
+         [](bool a, bool b, bool c, bool) { return (a || b) && c; }},
+        {{"L E 1.0", "U(", "L E 1.1", "O(", "L E 1.2", "U(", "L E 1.3", ")", ")", ")", "= A 1.0"},
+         [](bool a, bool b, bool c, bool d) { return a && (b || (c && d)); }},
+        {{"L E 1.0", "O E 1.1", "O E 1.2", "O E 1.3", "= A 1.0"},
+         [](bool a, bool b, bool c, bool d) { return a || b || c || d; }},
+        {{">", "U E 1.0", "= A 1.0"}, [](bool cmp, bool a, bool, bool) { return cmp && a; }},
+    };
+    return cases;
+}
+
+TEST_F(LadderLogic, StatementListGivesTheTruthTablesOfTheShapes) {
+    for (const TruthCase& c : truthCases()) {
+        SCOPED_TRACE(testing_support::joinTexts(c.statements));
+        putTexts(c.statements);
+        const auto variables = testing_support::ladderVariables(context(), start(), end());
+        ASSERT_LE(variables.size(), 4u);
+        const int output = end() - 1;
+        for (uint32_t v = 0; v < 16; ++v) {
+            const auto outputs = testing_support::stlOutputs(context(), start(), end(), LadderAssignment{variables, v});
+            ASSERT_EQ(outputs.count(output), 1u);
+            EXPECT_EQ(outputs.at(output), c.expected(v & 1, v & 2, v & 4, v & 8)) << v;
+        }
+    }
+}
+
+// Grids drawn by hand: "L E 1.0, O E 1.1, U E 1.2, = A 1.0" drawn right,
+// with the O branch joined behind the first contact, and drawn with the
+// branch joined one element too far, behind the series contact: the
+// evaluator must tell them apart.
+TEST_F(LadderLogic, GridGivesTheLogicOfAHandDrawnGridAndTellsAWrongJoin) {
+    putTexts({"L E 1.0", "O E 1.1", "U E 1.2", "= A 1.0"});
+    const std::string right =
+        "1: 151 . . . . . . . . . . . . . . . | 16=s0 17=s2 23=s3\n"
+        "2: 151 . . . . . . . . . . . . . . .\n"
+        "3: 151 152 151 152 151 176 151 176 151 176 151 176 151 176 151 160\n"
+        "4: 151 . 151 . . . . . . . . . . . . .\n"
+        "5: 151 . 151 . . . . . . . . . . . . . | 16=s1\n"
+        "6: 151 . 151 . . . . . . . . . . . . .\n"
+        "7: 151 152 151 . . . . . . . . . . . . .\n"
+        "8: 200 . . . . . . . . . . . . . . .\n";
+    const std::string tooFar =
+        "1: 151 . . . . . . . . . . . . . . . | 16=s0 17=s2 23=s3\n"
+        "2: 151 . . . . . . . . . . . . . . .\n"
+        "3: 151 152 151 152 151 176 151 176 151 176 151 176 151 176 151 160\n"
+        "4: 151 . . . 151 . . . . . . . . . . .\n"
+        "5: 151 . . . 151 . . . . . . . . . . . | 16=s1\n"
+        "6: 151 . . . 151 . . . . . . . . . . .\n"
+        "7: 151 152 151 176 151 . . . . . . . . . . .\n"
+        "8: 200 . . . . . . . . . . . . . . .\n";
+    const auto variables = testing_support::ladderVariables(context(), start(), end());
+    const int output = at(3);
+    bool differs = false;
+    for (uint32_t v = 0; v < 8; ++v) {
+        const bool a = v & 1, b = v & 2, c = v & 4;
+        const LadderAssignment values{variables, v};
+        EXPECT_EQ(testing_support::stlOutputs(context(), start(), end(), values).at(output), (a || b) && c) << v;
+        testing_support::loadLadderGrid(tables(), right, start());
+        EXPECT_EQ(testing_support::gridOutputs(tables(), context(), values).at(output), (a || b) && c) << v;
+        testing_support::loadLadderGrid(tables(), tooFar, start());
+        const bool drawn = testing_support::gridOutputs(tables(), context(), values).at(output);
+        EXPECT_EQ(drawn, (a && c) || b) << v;
+        differs = differs || drawn != ((a || b) && c);
+    }
+    EXPECT_TRUE(differs);
+}
+
+// The shapes of the truth tables, scanned: the grid gives each output the
+// value of its statements.
+TEST_F(LadderLogic, ScannedShapesGiveTheirTruthTables) {
+    for (const TruthCase& c : truthCases()) {
+        SCOPED_TRACE(testing_support::joinTexts(c.statements));
+        putTexts(c.statements);
+        ASSERT_EQ(scan(), 1);
+        const auto variables = testing_support::ladderVariables(context(), start(), end());
+        for (uint32_t v = 0; v < 16; ++v) {
+            const LadderAssignment values{variables, v};
+            EXPECT_EQ(testing_support::gridOutputs(tables(), context(), values),
+                      testing_support::stlOutputs(context(), start(), end(), values))
+                << v << "\n" << dump();
+        }
+    }
+}
+
+// Random drawable rungs of every family: every output of every rung drawn
+// takes, under every assignment of its variables, the value of its
+// statements.  ZLKVG_LAD_SEED repeats a run; ZLKVG_LAD_MIXED adds rungs of
+// any operations in any order.
+TEST_F(LadderLogic, DrawnRungsHaveTheLogicOfTheirStatements) {
+    const char* given = std::getenv("ZLKVG_LAD_SEED");
+    const uint32_t seed = given != nullptr ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+    std::mt19937 random(seed);
+    std::set<testing_support::RungFamily> drawn;
+    int failures = 0;
+    for (int round = 0; round < 400 && failures < 3; ++round) {
+        const testing_support::GeneratedBlock block = testing_support::generateLadderBlock(random, 3, std::getenv("ZLKVG_LAD_MIXED") != nullptr);
+        put(block.statements);
+        if (scan() != 1) continue;
+        for (testing_support::RungFamily f : block.families) drawn.insert(f);
+        const auto variables = testing_support::ladderVariables(context(), start(), end());
+        ASSERT_LE(variables.size(), 10u);
+        for (uint32_t v = 0; v < (1u << variables.size()); ++v) {
+            const LadderAssignment values{variables, v};
+            const auto expected = testing_support::stlOutputs(context(), start(), end(), values);
+            const auto got = testing_support::gridOutputs(tables(), context(), values);
+            if (got != expected) {
+                const std::string full = dump();
+                const std::vector<std::string> small = shrink(block.texts);
+                const std::string why = mismatch(small);
+                ADD_FAILURE() << "seed " << seed << ", round " << round << ", assignment " << v << ":\n"
+                              << testing_support::joinTexts(block.texts) << "\n" << full
+                              << "cut down to (" << why << "): " << testing_support::joinTexts(small) << "\n"
+                              << dump();
+                ++failures;
+                break;
+            }
+        }
+    }
+    for (int f = 0; f < static_cast<int>(testing_support::RungFamily::Count); ++f) {
+        const auto family = static_cast<testing_support::RungFamily>(f);
+        EXPECT_EQ(drawn.count(family), 1u) << "never drawn: " << testing_support::rungFamilyName(family)
+                                           << " (seed " << seed << ")";
+    }
+}
+
+}  // namespace

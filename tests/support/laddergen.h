@@ -1,0 +1,48 @@
+// Random rungs for the ladder tests: blocks of rungs of the shapes the
+// ladder diagram draws (families below), each rung over at most ten
+// variables (the inputs E 1.0 to E 1.7 and two compares), with outputs on
+// A 1.0 to A 1.7, sometimes a segment row between rungs, and BE at the end.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lang/statement.h"
+
+namespace testing_support {
+
+enum class RungFamily {
+    Series,          // L or LN and up to six U or UN: up to 7 in series
+    Parallel,        // contacts with O and ON branches, series behind them
+    OrAfterOr,       // O behind O behind O
+    OrGroups,        // AND terms joined by O alone
+    AndBracket,      // U( brackets, nested up to depth 3
+    OrBracket,       // O( brackets, nested up to depth 3
+    CompareStart,    // a compare opening a rung or a bracket
+    StackedOutputs,  // two or three outputs on one rung
+    Count,
+    // Any of the operations above in any order, brackets to depth 3: for
+    // searching by hand (ZLKVG_LAD_MIXED), not drawn by default.
+    Mixed = Count
+};
+const char* rungFamilyName(RungFamily family);
+
+struct GeneratedBlock {
+    std::vector<std::string> texts;  // the statements as typed
+    std::vector<Statement> statements;
+    std::vector<RungFamily> families;  // one per rung
+};
+
+// A block of 1 to `maxRungs` rungs of random families (with `mixed` the
+// mixed family among them), ended by BE.
+GeneratedBlock generateLadderBlock(std::mt19937& random, int maxRungs, bool mixed = false);
+// A statement as typed ("U E 1.0", "LN E 1.2", ">" ...): the codec's words,
+// with the negated loads and the compares that the codec's typing table
+// does not take written directly.
+Statement ladderStatement(const std::string& text);
+// The statements joined by ", ".
+std::string joinTexts(const std::vector<std::string>& texts);
+
+}  // namespace testing_support
