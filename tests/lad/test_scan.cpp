@@ -152,6 +152,7 @@ TEST_F(LadderScan, RefusedBlocksEndTheGridAtTheRowReachedAndNameTheStatement) {
         {"a parameter line outside a call box", stlBody({"L E 1.0", "= A 1.0", "L E 1.1"}), {0, 0, 1}, 2},
         {"a compare directly behind L", {stl("L E 1.0"), Statement{0xA000, 0}, stl("= A 1.0")}, {}, 1},
         {"O( behind two O", stlBody({"L E 1.0", "O E 1.1", "O E 1.2", "O(", "L E 1.3", ")", "= A 1.0"}), {}, 3, true},
+        {"O( behind ON and O", stlBody({"L E 1.0", "ON E 1.1", "O E 1.2", "O(", "L E 1.3", ")", "= A 1.0"}), {}, 3, true},
         {"CALC directly behind CAL", callsTwice, callsTwiceKinds, 2},
         {"a bracket open at an output", stlBody({"L E 1.0", "U(", "U E 1.1", "= A 1.0"}), {}, 3},
         {"a bracket open at the block end", bracketAtEnd, {}, 1, false, true},
