@@ -65,6 +65,8 @@ TEST_F(LadderScan, GridsAreTheHandWrittenDumps) {
         {"call_box.txt", stlBody({"CAL FB 2", "BE"}), "FB002"},
         {"call_box_conditional.txt", stlBody({"CALC FB 2", "BE"}), "FB002"},
         {"load_bracket.txt", stlBody({"L(", "L E 1.0", "O E 1.1", ")", "U E 1.2", "= A 1.0"})},
+        {"and_bracket_in_or_bracket.txt",
+         stlBody({"L E 1.0", "U(", "L E 1.1", "O(", "L E 1.2", "U(", "L E 1.3", ")", ")", ")", "= A 1.0"})},
         {"or_after_or.txt", stlBody({"L E 1.0", "O E 1.1", "O E 1.2", "O E 1.3", "= A 1.0"})},
         {"compare_output.txt", {Statement{0xA800, 0}, stl("= A 1.0")}},
         {"shift_coil_and_box.txt", stlBody({"L E 1.0", "SLV", "L MW 10.0", "SLV"})},
