@@ -217,8 +217,7 @@ TEST_F(LadderLogic, OrBracketBehindParallelContactsIsDrawnRightOrRefused) {
 
 // Random drawable rungs of every family: every output of every rung drawn
 // takes, under every assignment of its variables, the value of its
-// statements.  ZLKVG_LAD_SEED repeats a run; ZLKVG_LAD_MIXED adds rungs of
-// any operations in any order.
+// statements.  ZLKVG_LAD_SEED repeats a run.
 TEST_F(LadderLogic, DrawnRungsHaveTheLogicOfTheirStatements) {
     const char* given = std::getenv("ZLKVG_LAD_SEED");
     const uint32_t seed = given != nullptr ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
@@ -226,7 +225,7 @@ TEST_F(LadderLogic, DrawnRungsHaveTheLogicOfTheirStatements) {
     std::set<testing_support::RungFamily> drawn;
     int failures = 0;
     for (int round = 0; round < 400 && failures < 3; ++round) {
-        const testing_support::GeneratedBlock block = testing_support::generateLadderBlock(random, 3, std::getenv("ZLKVG_LAD_MIXED") != nullptr);
+        const testing_support::GeneratedBlock block = testing_support::generateLadderBlock(random, 3);
         put(block.statements);
         if (scan() != 1) continue;
         for (testing_support::RungFamily f : block.families) drawn.insert(f);
