@@ -240,7 +240,7 @@ bool screenStatement(BlockContext& block, LadderScanState& s, int count, int& pa
         ++parallels;
         return true;
     }
-    // An O( directly behind two or more O cannot be drawn.
+    // An O( directly behind two or more O, or O and ON, cannot be drawn.
     if (s.cls == kOrBracketClass && (g_consecutiveOrCount >= 2 || parallels >= 2)) return false;
     g_consecutiveOrCount = 0;
     parallels = getClassAttribute(s.cls) == kParallelGroup ? parallels + 1 : 0;
