@@ -22,6 +22,7 @@ constexpr int16_t kStartGroup = 127;
 constexpr int16_t kOrClass = 6;
 constexpr int16_t kOrBracketClass = 27;
 constexpr int16_t kShiftGroup = 24;
+constexpr int16_t kParallelGroup = 5;
 
 using Rule = Placement::Rule;
 
@@ -217,7 +218,15 @@ int16_t shiftGroup(const LadderScanState& s) {
 // block.  Empty statements are passed over, except directly behind O(,
 // where one stands for an empty branch; the first statement behind them
 // is screened as if they were not there.
-bool screenStatement(BlockContext& block, LadderScanState& s, int count) {
+//
+// `parallels` counts the O and ON of any operand (group 5) in a row.  The
+// count of O statements alone lets an O( through behind ON and O, yet ON
+// draws as the same parallel contact as O: behind a series contact, with a
+// bracket inside the O( and a contact behind it, the ")" of the O( climbs
+// the junction line of the two parallel contacts and its branch is joined
+// nowhere.  An O( directly behind two parallel contacts of any kind is
+// refused like one behind two O.
+bool screenStatement(BlockContext& block, LadderScanState& s, int count, int& parallels) {
     if (s.cls == iclass::kEmptyStatement) {
         if (s.group == 6) return true;
         while (block.currentStatement < count && s.cls == iclass::kEmptyStatement) {
@@ -228,11 +237,13 @@ bool screenStatement(BlockContext& block, LadderScanState& s, int count) {
     }
     if (s.cls == kOrClass) {
         ++g_consecutiveOrCount;
+        ++parallels;
         return true;
     }
-    // An O( directly behind two or more O cannot be drawn.
-    if (s.cls == kOrBracketClass && g_consecutiveOrCount >= 2) return false;
+    // An O( directly behind two or more O, or O and ON, cannot be drawn.
+    if (s.cls == kOrBracketClass && (g_consecutiveOrCount >= 2 || parallels >= 2)) return false;
     g_consecutiveOrCount = 0;
+    parallels = getClassAttribute(s.cls) == kParallelGroup ? parallels + 1 : 0;
     return true;
 }
 
@@ -251,6 +262,7 @@ uint16_t kscan(BlockContext& block, EditorTables& tables, LadderView& view) {
     block.currentStatement = static_cast<int16_t>(blockCodeStart(block));
     s.group = kStartGroup;
     g_consecutiveOrCount = 0;
+    int parallels = 0;
 
     for (;;) {
         // The index is tested before the statement is classified: the slot
@@ -258,7 +270,7 @@ uint16_t kscan(BlockContext& block, EditorTables& tables, LadderView& view) {
         if (block.currentStatement >= count) break;
         s.previousClass = s.cls;
         s.cls = rgetlsym(block, block.currentStatement);
-        if (!screenStatement(block, s, count)) return 0;
+        if (!screenStatement(block, s, count, parallels)) return 0;
         if (block.currentStatement >= count) break;
 
         if (s.group != 0) s.previousGroup = s.group;

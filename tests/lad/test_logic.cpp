@@ -66,13 +66,16 @@ protected:
     std::vector<std::string> shrink(std::vector<std::string> texts) {
         for (bool cut = true; cut;) {
             cut = false;
-            for (size_t i = 0; i < texts.size(); ++i) {
-                std::vector<std::string> shorter = texts;
-                shorter.erase(shorter.begin() + static_cast<long>(i));
-                if (meaningful(shorter) && !mismatch(shorter).empty()) {
-                    texts = shorter;
-                    cut = true;
-                    break;
+            // Runs of statements first, so that a bracket goes with its
+            // ")" and its contents.
+            for (size_t n = texts.size() - 1; n >= 1 && !cut; --n) {
+                for (size_t i = 0; i + n <= texts.size() && !cut; ++i) {
+                    std::vector<std::string> shorter = texts;
+                    shorter.erase(shorter.begin() + static_cast<long>(i), shorter.begin() + static_cast<long>(i + n));
+                    if (meaningful(shorter) && !mismatch(shorter).empty()) {
+                        texts = shorter;
+                        cut = true;
+                    }
                 }
             }
         }
@@ -184,10 +187,37 @@ TEST_F(LadderLogic, ScannedShapesGiveTheirTruthTables) {
     }
 }
 
+// Shapes around an O( behind an ON and an O, after a series contact and
+// with a bracket inside the O( with a contact behind it: the ")" of the
+// O( climbs the junction line of the two parallel contacts, its branch
+// joined nowhere.  Each shape is drawn with its logic or refused.
+TEST_F(LadderLogic, OrBracketBehindParallelContactsIsDrawnRightOrRefused) {
+    const struct {
+        std::vector<std::string> statements;
+        bool drawn;
+    } cases[] = {
+        {{"L E 1.0", "U E 1.4", "ON E 1.1", "O E 1.6", "O(", "L E 1.2", "U(", "U E 1.5", ")", "U E 1.5", ")", "R A 1.2"}, false},
+        {{"L E 1.0", "U E 1.4", "O E 1.1", "ON E 1.6", "O(", "L E 1.2", "U(", "U E 1.5", ")", "U E 1.5", ")", "R A 1.2"}, false},
+        {{"L E 1.0", "U E 1.4", "ON E 1.1", "ON E 1.6", "O(", "L E 1.2", "U(", "U E 1.5", ")", "U E 1.5", ")", "R A 1.2"}, false},
+        {{"L E 1.0", "ON E 1.1", "O E 1.6", "O(", "L E 1.2", ")", "= A 1.2"}, false},
+        // The same with one parallel contact, or one between series contacts.
+        {{"L E 1.0", "U E 1.4", "ON E 1.1", "O(", "L E 1.2", "U(", "U E 1.5", ")", "U E 1.5", ")", "R A 1.2"}, true},
+        {{"L E 1.0", "U E 1.4", "ON E 1.1", "U E 1.3", "O E 1.6", "O(", "L E 1.2", "U(", "U E 1.5", ")", "U E 1.5", ")", "R A 1.2"}, true},
+        // The shape the mixed rungs found first, from which the first is cut.
+        {{"L(", "O E 1.0", ")", "O(", "!=", "O(", "O E 1.3", "U E 1.5", ")", ")", "ON E 1.1", "O E 1.6", "O(", "L E 1.2",
+          "U(", "U E 1.5", ")", "U E 1.5", ")", "R A 1.2"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing_support::joinTexts(c.statements));
+        EXPECT_EQ(mismatch(c.statements), "") << dump();
+        putTexts(c.statements);
+        EXPECT_EQ(scan(), c.drawn ? 1 : 0);
+    }
+}
+
 // Random drawable rungs of every family: every output of every rung drawn
 // takes, under every assignment of its variables, the value of its
-// statements.  ZLKVG_LAD_SEED repeats a run; ZLKVG_LAD_MIXED adds rungs of
-// any operations in any order.
+// statements.  ZLKVG_LAD_SEED repeats a run.
 TEST_F(LadderLogic, DrawnRungsHaveTheLogicOfTheirStatements) {
     const char* given = std::getenv("ZLKVG_LAD_SEED");
     const uint32_t seed = given != nullptr ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
@@ -195,7 +225,7 @@ TEST_F(LadderLogic, DrawnRungsHaveTheLogicOfTheirStatements) {
     std::set<testing_support::RungFamily> drawn;
     int failures = 0;
     for (int round = 0; round < 400 && failures < 3; ++round) {
-        const testing_support::GeneratedBlock block = testing_support::generateLadderBlock(random, 3, std::getenv("ZLKVG_LAD_MIXED") != nullptr);
+        const testing_support::GeneratedBlock block = testing_support::generateLadderBlock(random, 3);
         put(block.statements);
         if (scan() != 1) continue;
         for (testing_support::RungFamily f : block.families) drawn.insert(f);

@@ -47,7 +47,7 @@ TEST_F(LadderScanRandom, AnyStatementsEndWithAResultAndKeepTheCurrentStatement) 
         // Half the blocks begin with drawable rungs, so that the scan gets
         // deep before the random words.
         while (round % 2 == 0 && static_cast<int>(body.size()) < statements * 3 / 4) {
-            const testing_support::GeneratedBlock rungs = testing_support::generateLadderBlock(random, 4, true);
+            const testing_support::GeneratedBlock rungs = testing_support::generateLadderBlock(random, 4);
             body.insert(body.end(), rungs.statements.begin(), rungs.statements.end() - 1);
             kinds.resize(body.size(), 0);
         }

@@ -164,6 +164,8 @@ void writeRung(RungWriter& w, RungFamily family) {
             for (int i = w.pick(1, 4); i > 0; --i) w.anyOperation(0);
             for (int i = w.pick(1, 2); i > 0; --i) w.output();
             break;
+        case RungFamily::Count:
+            break;
     }
 }
 
@@ -187,13 +189,13 @@ Statement ladderStatement(const std::string& text) {
     return stl(text);
 }
 
-GeneratedBlock generateLadderBlock(std::mt19937& random, int maxRungs, bool mixed) {
+GeneratedBlock generateLadderBlock(std::mt19937& random, int maxRungs) {
     RungWriter w(random);
     GeneratedBlock block;
     const int rungs = w.pick(1, maxRungs);
     for (int r = 0; r < rungs; ++r) {
         if (r > 0 && w.chance(30)) w.add("*** " + std::to_string(r));
-        const auto family = static_cast<RungFamily>(w.pick(0, static_cast<int>(RungFamily::Count) - (mixed ? 0 : 1)));
+        const auto family = static_cast<RungFamily>(w.pick(0, static_cast<int>(RungFamily::Count) - 1));
         block.families.push_back(family);
         writeRung(w, family);
     }

@@ -22,10 +22,8 @@ enum class RungFamily {
     OrBracket,       // O( brackets, nested up to depth 3
     CompareStart,    // a compare opening a rung or a bracket
     StackedOutputs,  // two or three outputs on one rung
-    Count,
-    // Any of the operations above in any order, brackets to depth 3: for
-    // searching by hand (ZLKVG_LAD_MIXED), not drawn by default.
-    Mixed = Count
+    Mixed,           // any of the operations above in any order, brackets to depth 3
+    Count
 };
 const char* rungFamilyName(RungFamily family);
 
@@ -35,9 +33,8 @@ struct GeneratedBlock {
     std::vector<RungFamily> families;  // one per rung
 };
 
-// A block of 1 to `maxRungs` rungs of random families (with `mixed` the
-// mixed family among them), ended by BE.
-GeneratedBlock generateLadderBlock(std::mt19937& random, int maxRungs, bool mixed = false);
+// A block of 1 to `maxRungs` rungs of random families, ended by BE.
+GeneratedBlock generateLadderBlock(std::mt19937& random, int maxRungs);
 // A statement as typed ("U E 1.0", "LN E 1.2", ">" ...): the codec's words,
 // with the negated loads and the compares that the codec's typing table
 // does not take written directly.
