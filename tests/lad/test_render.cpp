@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "bussummary.h"
+#include "buscfg/buscfg.h"
 #include "lad/grid.h"
 #include "lad/messages.h"
 #include "lad/render.h"
@@ -304,6 +306,232 @@ TEST_F(LadderRender, SegmentRowsAndOperandLists) {
     session().longTextDisplay = 0;
     ASSERT_EQ(drawAll(), 1);
     EXPECT_EQ(row(2), "*  E  1.00   .START" + std::string(55, ' ') + "*");
+}
+
+}  // namespace
+namespace {
+
+// The rows a redraw wrote: the lines of the window (its first row is the
+// screen's first) that received a line of cells.
+std::set<int> linesWritten(const plat::MemoryConsole& console) {
+    std::set<int> lines;
+    for (const auto& write : console.rectWrites())
+        if (write.h == 1) lines.insert(write.y);
+    return lines;
+}
+
+std::set<int> range(int first, int last) {
+    std::set<int> lines;
+    for (int line = first; line <= last; ++line) lines.insert(line);
+    return lines;
+}
+
+class LadderOperands : public LadderRender {};
+
+TEST_F(LadderOperands, OperandsAndTagsAboveTheirElements) {
+    // s0 U E 1.0 (tag START), s1 L KM (19 characters), s2 U E 1.1 (a tag of
+    // 15 characters), s3 U E 1.2 (no tag).
+    put({stl("U E 1.0"), stl("L KM 1010101010101010"), stl("U E 1.1"), stl("U E 1.2")});
+    addEntry("U E 1.0", "START");
+    addEntry("U E 1.1", "ABCDEFGHIJKLMNO");
+    grid("0: 151 . . . . . . . . . . . . . . . | 16=s0 17=s1 18=s2 19=s3\n1: 151\n2: 151 152 151 152 151 152 151 152\n");
+    ASSERT_EQ(drawAll(), 1);
+    // Nine characters on the link row, the rest on the row below, both from
+    // 10k + 1.
+    EXPECT_EQ(cells(0, 1, 9), "E  1.00  ");
+    EXPECT_EQ(cells(0, 11, 9), "KM 101010");
+    EXPECT_EQ(cells(1, 11, 10), "1010101010");
+    EXPECT_EQ(cells(0, 21, 9), "E  1.01  ");
+    EXPECT_EQ(cells(1, 21, 9), "         ");
+    // With the tag display flag the tag: "." and at most 14 characters;
+    // an operand without a tag keeps its operand.
+    view.tagDisplay = 1;
+    ASSERT_EQ(drawAll(), 1);
+    EXPECT_EQ(cells(0, 1, 9), ".START   ");
+    EXPECT_EQ(cells(0, 21, 9), ".ABCDEFGH");
+    EXPECT_EQ(cells(1, 21, 9), "IJKLMN   ");
+    EXPECT_EQ(cells(0, 31, 9), "E  1.02  ");
+    EXPECT_EQ(attributeAt(1, 0), kPassive);
+
+    // The current statement in colour mode 4; the statement being entered
+    // draws no operand.
+    view.tagDisplay = 0;
+    context().currentStatement = static_cast<int16_t>(at(2));
+    ASSERT_EQ(drawAll(ladrender::kHighlightCurrent), 1);
+    EXPECT_EQ(attributeAt(21, 0), kActive);
+    EXPECT_EQ(attributeAt(1, 0), kPassive);
+    view.operandPending = 1;
+    ASSERT_EQ(drawAll(), 1);
+    EXPECT_EQ(cells(0, 21, 9), "         ");
+    EXPECT_EQ(cells(0, 1, 9), "E  1.00  ");
+    view.operandPending = 0;
+
+    // An invalid operand in the error colour; a link at or beyond the
+    // statement count draws nothing.
+    context().image[at(3)].operand = 0xFFFF;
+    context().image[at(9)] = stl("U E 1.0");  // left behind the block's end
+    grid("0: 151 . . . . . . . . . . . . . . . | 16=s3 17=s9\n2: 151 152 151 152\n");
+    ASSERT_EQ(drawAll(), 1);
+    EXPECT_EQ(attributeAt(1, 0), kError);
+    EXPECT_EQ(cells(0, 11, 9), "         ");
+}
+
+TEST_F(LadderOperands, UntestedBusOutputsAndFaultyParametersAreMarked) {
+    const KnfSummary saved = g_busSummary;
+    g_busSummary = testing_support::untestedSummary(
+        testing_support::busData({testing_support::plainBusEntry(40, 0, 0xFFFF, 0x0001)}));
+    // Box rows of = A 40.0 (untested) and = A 41.0, then the operand list.
+    put(stlBody({"= A 40.0", "= A 41.0"}));
+    grid("0: 178 181 | 16=s0\n1: 178 178\n2: 178 181 | 16=s1\n3: 178 178\n"
+         "4: 189 191 | 16=s0\n5: 189 191 | 16=s1\n");
+    ASSERT_EQ(drawAll(), 1);
+    EXPECT_EQ(cells(0, 23, 8), "A  40.00");
+    EXPECT_EQ(cells(1, 60, 20), " **untested output**");
+    EXPECT_EQ(row(3), "│" + std::string(47, ' ') + "│");
+    EXPECT_EQ(cells(4, 60, 20), " **untested output**");
+    EXPECT_EQ(cells(5, 74, 1), "*");
+    g_busSummary = saved;
+
+    // Call-box parameters: an invalid operand ends its row with " ** E **".
+    put({stl("CAL FB 2"), testing_support::callHeader(1), stl("U E 1.0")}, {0, 3, 1});
+    context().statementKinds[at(2)][1] = 21;
+    setParameter(at(2), "E", "E  1.0");
+    context().image[at(2)].operand = 0xFFFF;
+    grid("0: 182 108 | 17=s2\n");
+    ASSERT_EQ(drawAll(), 1);
+    EXPECT_EQ(cells(0, 72, 8), " ** E **");
+    EXPECT_EQ(attributeAt(0, 0), kError);
+}
+
+TEST_F(LadderOperands, OnlineStatusColours) {
+    put({stl("CAL FB 2"), testing_support::callHeader(1), stl("U E 1.0"), stl("U E 1.1")}, {0, 3, 1, 2});
+    context().statementKinds[at(2)][1] = 21;
+    context().statementKinds[at(3)][1] = 21;
+    setParameter(at(2), "E", "E  1.0");
+    setParameter(at(3), "E", "E  1.1");
+    // Grid rows 10 to 12; the table records from row 10 on.
+    grid("10: 151 152 151 152 151 152 151 152\n11: 182 108 108 | 17=s2 18=s3\n");
+    uint8_t status[kStatusTableRows][kStatusTableRowBytes] = {};
+    tables().statusTable = status;
+    tables().statusFirstLine = 10;
+    uint8_t* row10 = &status[0][0];
+    uint8_t* row11 = row10 + 26;
+    row10[1] = 0;
+    row10[3] = 1;
+    row10[5] = 2;
+    row10[7] = 7;
+    row11[17] = 1;
+    row11[18] = 2;
+    tables().firstLine = 10;
+    for (const uint16_t mode : {ladrender::kOnlineStatus, ladrender::kOnlineStatusToo}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(ladRedraw(window, context(), tables(), view, 0, ladrender::kWholeWindow, mode), 1);
+        EXPECT_EQ(attributeAt(1, 0), kExempt);
+        EXPECT_EQ(attributeAt(11, 0), kOpen);
+        EXPECT_EQ(attributeAt(21, 0), kClosed);
+        EXPECT_EQ(attributeAt(31, 0), kExempt);
+        EXPECT_EQ(attributeAt(0, 1), kOpen);
+        EXPECT_EQ(attributeAt(44, 1), kClosed);
+    }
+    // Mode 0 draws every cell in the passive colour.
+    ASSERT_EQ(ladRedraw(window, context(), tables(), view, 0, ladrender::kWholeWindow, 0), 1);
+    EXPECT_EQ(attributeAt(11, 0), kPassive);
+    // A status byte 3 for a bit parameter is reported; its text is drawn.
+    row11[17] = 3;
+    ASSERT_EQ(ladRedraw(window, context(), tables(), view, 0, ladrender::kWholeWindow, 1), 1);
+    EXPECT_NE(screen().find("Internal error"), std::string::npos);
+    EXPECT_EQ(cells(1, 0, 7), "E  1.00");
+    // Rows before the table's first row read as exempt, as does every row
+    // offline.
+    tables().firstLine = 0;
+    grid("0: 151 152 151 152\n");
+    ASSERT_EQ(ladRedraw(window, context(), tables(), view, 0, ladrender::kWholeWindow, 1), 1);
+    EXPECT_EQ(attributeAt(11, 0), kExempt);
+    tables().statusTable = nullptr;
+    grid("0: 151 152 151 152\n");
+    ASSERT_EQ(ladRedraw(window, context(), tables(), view, 0, ladrender::kWholeWindow, 2), 1);
+    EXPECT_EQ(attributeAt(11, 0), kExempt);
+}
+
+TEST_F(LadderRender, RedrawsWriteOnlyTheirLines) {
+    put(stlBody({"U E 1.0"}));
+    // 40 rows of contacts, each row marked by its own link to tell it.
+    std::string rows;
+    for (int r = 0; r < 40; ++r) rows += std::to_string(r) + ": 177 152\n";
+    grid(rows);
+    openWindow(10);
+    struct Case {
+        uint16_t operation;
+        int16_t row;
+        std::set<int> lines;
+    };
+    // The window shows rows 5 to 14.
+    const Case cases[] = {
+        {ladrender::kWholeWindow, 0, range(0, 9)},
+        {ladrender::kFourLines, 8, range(3, 6)},
+        {ladrender::kFourLines, 2, range(0, 3)},  // above the window: from line 0
+        {ladrender::kToWindowEnd, 12, range(7, 9)},
+        {ladrender::kScrollDown, 3, range(0, 3)},
+        {ladrender::kScrollDown, 25, range(0, 9)},
+        {ladrender::kScrollUp, 3, range(7, 9)},
+        {ladrender::kScrollUp, 25, range(0, 9)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.operation << " " << c.row);
+        tables().firstLine = 5;
+        console.clearLogs();
+        ASSERT_EQ(ladRedraw(window, context(), tables(), view, c.row, c.operation, 0), 1);
+        EXPECT_EQ(linesWritten(console), c.lines);
+    }
+    // A range that starts on the second text row of a line of elements
+    // starts a row earlier, so that the continuation is drawn.
+    put({stl("L KM 1010101010101010")});
+    grid("0: 177\n1: 151 . . . . . . . . . . . . . . . | 16=s0\n2: 151\n3: 151 152\n");
+    tables().firstLine = 2;
+    ASSERT_EQ(ladRedraw(window, context(), tables(), view, 0, ladrender::kWholeWindow, 0), 1);
+    EXPECT_EQ(cells(0, 1, 10), "1010101010");
+    EXPECT_EQ(cells(1, 0, 1), "└");
+
+    // No window, or an operation above 4: message 901 and nothing drawn.
+    for (const auto& [w, operation] : {std::pair<int16_t, uint16_t>{window, 5}, {25, 0}}) {
+        clearMessageLines();
+        console.clearLogs();
+        EXPECT_EQ(ladRedraw(w, context(), tables(), view, 0, operation, 0), 0);
+        EXPECT_TRUE(linesWritten(console).count(0) == 0);
+        EXPECT_NE(screen().find("Internal error"), std::string::npos);
+    }
+}
+
+TEST_F(LadderRender, TextsAreCutAtTheLastColumn) {
+    // Operands of 19 characters and tags of 14 above pair 7, beside boxes
+    // and on both sides of a call box; a call of FB 1000.
+    Statement call = stl("CAL FB 2");
+    call.operand = 1000;
+    put({stl("L KM 1010101010101010"), stl("U E 1.0"), call, testing_support::callHeader(2), stl("U E 1.0"),
+         stl("U E 1.0")},
+        {0, 0, 0, 3, 1, 2});
+    addEntry("U E 1.0", "ABCDEFGHIJKLMN");
+    for (int s : {at(4), at(5)}) {
+        context().statementKinds[s][1] = 21;
+        setParameter(s, "E", "E  1.0");
+    }
+    view.tagDisplay = 1;
+    grid("0: 151 . . . . . . . . . . . . . . . | 22=s1 23=s0\n1: 151\n2: 151 152 151 152\n"
+         "3: 178 181 185 | 16=s0\n4: 182 102 | 17=s2\n5: 182 108 108 | 17=s4 18=s5\n");
+    LadderLines lines;
+    initLadderLines(lines, kWindowColour);
+    for (int16_t r = 0; r < 6; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(drawLadderRow(context(), tables(), view, r, kWindowColour, lines, 0), 1);
+        EXPECT_EQ(lines.currentLine()[2 * 80], 0) << "the current line keeps its zero";
+        EXPECT_EQ(lines.nextLine()[2 * 80], 0) << "the next line keeps its zero";
+    }
+    ASSERT_EQ(drawAll(), 1);
+    EXPECT_EQ(cells(0, 61, 19), ".ABCDEFGH KM 101010");
+    EXPECT_EQ(cells(1, 61, 19), "IJKLMN    101010101");
+    EXPECT_EQ(cells(3, 53, 27), "KM 1010101010101010        ");
+    EXPECT_EQ(cells(4, 28, 13), "│ FB ???    │");
+    EXPECT_EQ(cells(5, 44, 36), "E  1.00   .ABCDEFGHIJKLMN           ");
 }
 
 }  // namespace
