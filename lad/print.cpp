@@ -382,7 +382,9 @@ uint16_t LadPrintout::run(uint16_t first, uint16_t last) {
             if (Outcome o = printComment(row)) return *o;
         }
     }
-    if (pending_ >= 0) {
+    // A list that has nothing to print is not pending: it does not begin a
+    // page of its own.
+    if (pending_ >= 0 && session_.longTextDisplay != 0 && !entriesOf(pending_, row).empty()) {
         const int from = pending_;
         pending_ = -1;
         if (line_ + segment_.listLines >= usable_) {

@@ -20,6 +20,7 @@
 #include "print/printchannel.h"
 #include "printcapture.h"
 #include "printout.h"
+#include "blockfiles.h"
 #include "programkind.h"
 #include "shell/shell.h"
 #include "stlblock.h"
@@ -45,6 +46,9 @@ protected:
         pages_.end(session());
         setPrintOutputOpener({});
         clearMessageLines();
+        // The operand tables of the fail-safe kind, which the other ladder
+        // tests take.
+        applyOperandTables(kFs);
         LadderRenderFixture::TearDown();
     }
     // Prints the block (first 0) or the range into a capture: the result,
@@ -169,6 +173,90 @@ TEST_F(LadderPrint, EscAsksWhetherToStop) {
     pushKey(kKeyAltD);
     EXPECT_EQ(print(), mainMenuHotkey(static_cast<int16_t>(kKeyAltD)));
     EXPECT_EQ(joined().find("end of page   1"), std::string::npos);
+}
+
+// The index of the first printed line that holds the text, from `from` on;
+// -1 when none does.
+int lineOf(const std::vector<std::string>& lines, const std::string& text, int from = 0) {
+    for (int i = from; i < static_cast<int>(lines.size()); ++i)
+        if (plat::cp850ToUtf8(lines[static_cast<size_t>(i)]).find(text) != std::string::npos) return i;
+    return -1;
+}
+
+int countBetween(const std::vector<std::string>& lines, const std::string& text, int from, int to) {
+    int n = 0;
+    for (int i = std::max(from, 0); i < to && i < static_cast<int>(lines.size()); ++i)
+        if (plat::cp850ToUtf8(lines[static_cast<size_t>(i)]).find(text) != std::string::npos) ++n;
+    return n;
+}
+
+TEST_F(LadderPrint, ASegmentLongerThanAPageStartsAPageAndRunsAcrossTheBreak) {
+    // Segment 2: 20 rungs of five rows each, about a page and a half.
+    std::vector<const char*> texts = {"*** 1", "L E 1.0", "= A 2.0", "*** 2"};
+    for (int i = 0; i < 20; ++i) {
+        texts.push_back("L E 1.1");
+        texts.push_back("= A 2.1");
+    }
+    texts.push_back("BE");
+    put(stlBody(texts));
+    session().longTextDisplay = 0;
+    EXPECT_EQ(print(), 1u);
+    const int end1 = lineOf(printed, "end of page   1");
+    const int end2 = lineOf(printed, "end of page   2");
+    const int segment2 = lineOf(printed, "Segment  02");
+    ASSERT_GT(end1, 0);
+    ASSERT_GT(end2, end1);
+    // A fresh page: the segment row is the first line behind page 2's
+    // header, and page 1 holds nothing of it.
+    EXPECT_EQ(lineOf(printed, "=====", end1), segment2 - 2);
+    EXPECT_EQ(countBetween(printed, "A  02.01", 0, end1), 0);
+    // Across the break: its rungs on pages 2 and 3, each rung whole.
+    EXPECT_GT(countBetween(printed, "A  02.01", end1, end2), 10);
+    EXPECT_GT(countBetween(printed, "A  02.01", end2, static_cast<int>(printed.size())), 0);
+    EXPECT_EQ(countBetween(printed, "A  02.01", end1, end2), countBetween(printed, "(=)", end1, end2));
+}
+
+TEST_F(LadderPrint, ACallBoxThatDoesNotFitMovesToTheNextPage) {
+    writeCalledBlock("FB002", 0x4002, false,
+                     {parameterDeclaration(1, 1, "IN1"), parameterDeclaration(1, 1, "IN2"),
+                      parameterDeclaration(1, 2, "OT1"), parameterDeclaration(1, 2, "OT2"),
+                      parameterDeclaration(4, 2, "OT3")});
+    // A segment longer than a page: 26 rungs in front of the call bring it
+    // near the end of a page, where its 8 + 3 lines no longer fit.
+    std::vector<const char*> texts = {"*** 1"};
+    for (int i = 0; i < 26; ++i) {
+        texts.push_back("L E 1.1");
+        texts.push_back("= A 2.1");
+    }
+    texts.push_back("CAL FB 2");
+    texts.push_back("BE");
+    put(stlBody(texts));
+    readCall(at(53), "FB002");
+    session().longTextDisplay = 0;
+    EXPECT_EQ(print(), 1u);
+    const int top = lineOf(printed, "┌─────┴─────┐") >= 0 ? lineOf(printed, "┌─────┴─────┐") : lineOf(printed, "┌───────────┐");
+    const int bottom = lineOf(printed, "└───────────┘", top);
+    ASSERT_GT(top, 0);
+    ASSERT_GT(bottom, top);
+    // The page the box begins: its header two lines above the box; the
+    // page before ends with the rungs and blank lines, the box whole on its
+    // page.
+    const int header = lineOf(printed, "=====", top - 2);
+    EXPECT_EQ(header, top - 2);
+    const int pageEnd = lineOf(printed, "end of page", top);
+    EXPECT_LT(bottom, pageEnd);
+    const int previousEnd = pageEnd - 69;
+    EXPECT_NE(plat::cp850ToUtf8(printed[static_cast<size_t>(previousEnd)]).find("end of page"), std::string::npos);
+    EXPECT_EQ(plat::cp850ToUtf8(printed[static_cast<size_t>(previousEnd - 2)]), "");
+    EXPECT_EQ(plat::cp850ToUtf8(printed[static_cast<size_t>(previousEnd - 3)]), "");
+}
+
+TEST_F(LadderPrint, AFailingPageHeaderEndsThePrintout) {
+    threeSegments();
+    // The header is written into the page window; a page window that is
+    // gone makes it fail.
+    PrintCapture capture(session());
+    EXPECT_EQ(ladPrintBlock(25, context(), tables(), view, 0, 9999), 0);
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ using testing_support::stlBody;
 
 class LadderRender : public testing_support::LadderRenderFixture {
 protected:
+    void SetUp() override {
+        LadderRenderFixture::SetUp();
+        applyOperandTables(testing_support::kFs);
+    }
     // Draws the whole window from grid row 0.
     uint16_t drawAll(uint16_t colourMode = 0) {
         tables().firstLine = 0;
