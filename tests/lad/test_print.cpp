@@ -251,12 +251,11 @@ TEST_F(LadderPrint, ACallBoxThatDoesNotFitMovesToTheNextPage) {
     EXPECT_EQ(plat::cp850ToUtf8(printed[static_cast<size_t>(previousEnd - 3)]), "");
 }
 
-TEST_F(LadderPrint, AFailingPageHeaderEndsThePrintout) {
+TEST_F(LadderPrint, WithoutItsPageWindowNothingIsPrinted) {
     threeSegments();
-    // The header is written into the page window; a page window that is
-    // gone makes it fail.
     PrintCapture capture(session());
     EXPECT_EQ(ladPrintBlock(25, context(), tables(), view, 0, 9999), 0);
+    EXPECT_EQ(plat::cp850ToUtf8(capture.record->all()).find("PB005"), std::string::npos);
 }
 
 }  // namespace

@@ -287,6 +287,16 @@ TEST_F(LadderRender, CallBoxRows) {
     EXPECT_EQ(row(5), left + "│           │");
     EXPECT_EQ(row(6), left + "│           │");
     EXPECT_EQ(row(7), left + "└───────────┘");
+    // Rows 104 to 106 read the call named two, three and four rows above
+    // only from a call-box row.
+    context().statementKinds[call][1] = 0xA1;
+    context().statementKinds[header][2] = 0x34;
+    grid("0: 151 . . . . . . . . . . . . . . . | 17=s0\n1: 151 . . . . . . . . . . . . . . . | 17=s0\n"
+         "2: 182 104\n3: 182 105\n4: 182 106\n");
+    ASSERT_EQ(drawAll(), 1);
+    EXPECT_EQ(row(2), left + "│           │");
+    EXPECT_EQ(row(3), left + "│           │");
+    EXPECT_EQ(row(4), left + "│           │");
     // The enable wire turning down into the box's top.
     grid("0: . . 183\n");
     ASSERT_EQ(drawAll(), 1);
