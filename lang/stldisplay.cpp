@@ -211,6 +211,11 @@ const char* bitOrAddressMarker(uint16_t message) {
     }
 }
 
+uint32_t callStamp(const uint8_t* callKinds, const uint8_t* headerKinds) {
+    return static_cast<uint32_t>(callKinds[1] | callKinds[2] << 8) << 16 |
+           static_cast<uint32_t>(callKinds[3] | headerKinds[1] << 8);
+}
+
 void formatCallStamp(uint32_t value, char* text, uint16_t form) {
     std::memset(text, ' ', 8);
     text[8] = '\0';
@@ -375,8 +380,7 @@ uint16_t drawStlLine(uint16_t window, BlockContext& context, SessionRecord& sess
             if (call >= 0 && header >= 0) {
                 const uint8_t* callKinds = context.statementKinds[call];
                 const uint8_t* headerKinds = context.statementKinds[header];
-                const uint32_t stamp = static_cast<uint32_t>(callKinds[1] | callKinds[2] << 8) << 16 |
-                                       static_cast<uint32_t>(callKinds[3] | headerKinds[1] << 8);
+                const uint32_t stamp = callStamp(callKinds, headerKinds);
                 char stampText[9];
                 switch (code) {
                     case stlline::kBoxCall: {

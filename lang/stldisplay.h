@@ -68,6 +68,10 @@ const char* bitOrAddressMarker(uint16_t message);
 // The date (form 1, "dd.mm.yy") or the time (form 0, "hh:mm") of a call's
 // stamp, into 8 characters and a zero; 8 blanks for the value 0.
 void formatCallStamp(uint32_t value, char* text, uint16_t form);
+// The called block's stamp as a call keeps it: kind bytes 1 and 2 of the
+// call as the high half (byte 1 low), kind byte 3 of the call and kind byte
+// 1 of its parameter header as the low half (the header's byte high).
+uint32_t callStamp(const uint8_t* callKinds, const uint8_t* headerKinds);
 
 // The view record an editor hands to Locate.
 struct LocateView {

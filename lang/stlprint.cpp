@@ -147,9 +147,8 @@ void place(std::string& line, int at, const std::string& text, size_t limit = st
     line.replace(static_cast<size_t>(at), count, text, 0, count);
 }
 
-// One line of an operand list: the entry's area, operand, tag and long
-// text between the frame's asterisks, with the marker of a faulty or an
-// untested operand.
+}  // namespace
+
 std::string operandListLine(BlockContext& context, SessionRecord& session, uint16_t entry) {
     std::string line(kFrameWidth, ' ');
     line.front() = '*';
@@ -185,6 +184,8 @@ std::string operandListLine(BlockContext& context, SessionRecord& session, uint1
     }
     return line;
 }
+
+namespace {
 
 // One printout of a block.
 class StlPrintout {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct BlockContext;
 struct EditorTables;
@@ -55,6 +56,10 @@ uint16_t finishPrintPage(uint16_t window, BlockContext& context, SessionRecord& 
 uint16_t printSegmentOperands(uint16_t window, BlockContext& context, EditorTables& tables,
                               SessionRecord& session, int16_t first, int16_t end, int16_t& line,
                               uint16_t& pageNumber);
+// One line of an operand list: the entry's area, operand, tag and long
+// text between the frame's asterisks (75 characters, "*" at 0 and 74), with
+// the marker of a faulty or an untested operand ending at column 78.
+std::string operandListLine(BlockContext& context, SessionRecord& session, uint16_t entry);
 // The sort order of the operand list: the difference of two entry numbers
 // as signed 16-bit numbers.
 int16_t compareEntryNumbers(uint16_t a, uint16_t b);

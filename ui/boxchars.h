@@ -12,4 +12,6 @@ inline constexpr char kVertical = '\xB3';     // │
 inline constexpr char kLeftTee = '\xB4';      // ┤
 inline constexpr char kRightTee = '\xC3';     // ├
 inline constexpr char kUpTee = '\xC1';        // ┴
+inline constexpr char kDownTee = '\xC2';      // ┬
+inline constexpr char kCross = '\xC5';        // ┼
 }  // namespace box

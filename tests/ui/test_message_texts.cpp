@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "buscfg/messages.h"
+#include "lad/messages.h"
 #include "print/messages.h"
 #include "lang/messages.h"
 #include "link/messages.h"
@@ -81,6 +82,7 @@ std::vector<uint16_t> allMessageNumbers() {
     numbers.insert(numbers.end(), std::begin(msg::kControllerProgramMessages),
                    std::end(msg::kControllerProgramMessages));
     numbers.insert(numbers.end(), std::begin(msg::kCompareMessages), std::end(msg::kCompareMessages));
+    numbers.insert(numbers.end(), std::begin(msg::kLadMessages), std::end(msg::kLadMessages));
     return numbers;
 }
 
@@ -135,6 +137,8 @@ TEST_F(ShippedTexts, EveryHelpNumberTheCodeSetsHasAText) {
     for (uint16_t number : help::kControllerProgramHelp)
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
     for (uint16_t number : help::kCompareHelp)
+        EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
+    for (uint16_t number : help::kLadHelp)
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
     for (uint16_t number : help::kBusHelp)
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
