@@ -58,24 +58,6 @@ int16_t linked(const BlockContext& context, uint16_t word) {
     return static_cast<int16_t>(word);
 }
 
-// The comment of the segment statement, wrapped to the width: nullptr
-// when it has none.  The caller frees it with plat::freeMemory.
-char* wrappedComment(BlockContext& context, int16_t segment, uint16_t width) {
-    context.workStatement = segment;
-    if (context.image[segment].operand == 0) return nullptr;
-    uint32_t offset = 0;
-    char* text = nullptr;
-    readSegmentComment(0, segment, offset, text, context);
-    if (text != nullptr && (offset == 0 || text[0] == '\0')) {
-        plat::freeMemory(text);
-        text = nullptr;
-    }
-    if (text == nullptr) return nullptr;
-    uint16_t widest = 0;
-    wrapText(text, &widest, static_cast<uint16_t>(std::max<int>(width - kCommentColumn, 1)));
-    return text;
-}
-
 // The rows of the call box whose first row (101) is `top`: its bottom row
 // (109, or the row before the grid's end) and the larger of its numbers of
 // left and right parameter rows.
@@ -210,7 +192,7 @@ LadPrintout::Measure LadPrintout::measure(int from) {
     if (session_.hardcopyComments != 0 && segment >= 0) {
         const int16_t s = linked(context_, wordOf(tables_, segment, kFirstLinkWord));
         if (s >= 0) {
-            if (char* text = wrappedComment(context_, s, info_.width); text != nullptr) {
+            if (char* text = wrappedSegmentComment(context_, s, info_.width); text != nullptr) {
                 m.commentLines = static_cast<int>(std::count(text, text + std::strlen(text), '\r')) + 1;
                 plat::freeMemory(text);
             }
@@ -248,7 +230,7 @@ Outcome LadPrintout::printList(int from, int to, bool rangeCheck) {
 Outcome LadPrintout::printComment(int row) {
     const int16_t s = linked(context_, wordOf(tables_, row, kFirstLinkWord));
     if (s < 0) return std::nullopt;
-    char* text = wrappedComment(context_, s, info_.width);
+    char* text = wrappedSegmentComment(context_, s, info_.width);
     if (text == nullptr) return std::nullopt;
     const int width = std::max<int>(info_.width - kCommentColumn, 1);
     Outcome outcome;

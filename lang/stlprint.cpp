@@ -104,23 +104,6 @@ CallBox callBox(const EditorTables& tables, int callRow) {
     return {std::min(r, kLineTableRows - 1), static_cast<int16_t>(8 + std::max(left, right))};
 }
 
-// The comment of the segment statement, wrapped to the width: nullptr when
-// it has none.  The caller frees it with plat::freeMemory.
-char* wrappedComment(BlockContext& context, int16_t segment, const WindowInfo& info) {
-    context.workStatement = segment;
-    if (context.image[segment].operand == 0) return nullptr;
-    uint32_t offset = 0;
-    char* text = nullptr;
-    readSegmentComment(0, segment, offset, text, context);
-    if (text != nullptr && (offset == 0 || text[0] == '\0')) {
-        plat::freeMemory(text);
-        text = nullptr;
-    }
-    if (text == nullptr) return nullptr;
-    uint16_t widest = 0;
-    wrapText(text, &widest, static_cast<uint16_t>(std::max<int>(info.width - kCommentColumn, 1)));
-    return text;
-}
 
 // The distinct allocation-table entries that the statements of rows
 // first .. end - 1 use, in ascending order.
@@ -148,6 +131,22 @@ void place(std::string& line, int at, const std::string& text, size_t limit = st
 }
 
 }  // namespace
+
+char* wrappedSegmentComment(BlockContext& context, int16_t segment, uint16_t width) {
+    context.workStatement = segment;
+    if (context.image[segment].operand == 0) return nullptr;
+    uint32_t offset = 0;
+    char* text = nullptr;
+    readSegmentComment(0, segment, offset, text, context);
+    if (text != nullptr && (offset == 0 || text[0] == '\0')) {
+        plat::freeMemory(text);
+        text = nullptr;
+    }
+    if (text == nullptr) return nullptr;
+    uint16_t widest = 0;
+    wrapText(text, &widest, static_cast<uint16_t>(std::max<int>(width - kCommentColumn, 1)));
+    return text;
+}
 
 std::string operandListLine(BlockContext& context, SessionRecord& session, uint16_t entry) {
     std::string line(kFrameWidth, ' ');
@@ -265,7 +264,7 @@ uint16_t StlPrintout::segmentStep(int16_t row, int16_t startRow) {
 uint16_t StlPrintout::commentLines(int16_t row) {
     const int16_t segment = statementOf(context_, tables_, row, stlline::kFirstStatementWord);
     if (segment < 0) return kGoOn;
-    char* text = wrappedComment(context_, segment, info_);
+    char* text = wrappedSegmentComment(context_, segment, info_.width);
     if (text == nullptr) return kGoOn;
     const int width = std::max<int>(info_.width - kCommentColumn, 1);
     uint16_t result = kGoOn;
@@ -381,7 +380,7 @@ int16_t measurePrintSegment(BlockContext& context, EditorTables& tables, const S
     if (session.hardcopyComments != 0 && segmentRow) {
         const int16_t segment = statementOf(context, tables, row, stlline::kFirstStatementWord);
         if (segment >= 0) {
-            if (char* text = wrappedComment(context, segment, info); text != nullptr) {
+            if (char* text = wrappedSegmentComment(context, segment, info.width); text != nullptr) {
                 const auto k = static_cast<int16_t>(std::count(text, text + std::strlen(text), '\r'));
                 layout.commentLines = static_cast<int16_t>(k > 0 ? k + 1 : 2);
                 plat::freeMemory(text);

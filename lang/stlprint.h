@@ -56,6 +56,10 @@ uint16_t finishPrintPage(uint16_t window, BlockContext& context, SessionRecord& 
 uint16_t printSegmentOperands(uint16_t window, BlockContext& context, EditorTables& tables,
                               SessionRecord& session, int16_t first, int16_t end, int16_t& line,
                               uint16_t& pageNumber);
+// The comment of a segment statement, wrapped to a page of the width (the
+// text starts in column 6): nullptr when it has none.  The caller frees it
+// with plat::freeMemory.
+char* wrappedSegmentComment(BlockContext& context, int16_t segment, uint16_t width);
 // One line of an operand list: the entry's area, operand, tag and long
 // text between the frame's asterisks (75 characters, "*" at 0 and 74), with
 // the marker of a faulty or an untested operand ending at column 78.
