@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "lang/codec.h"
+#include "lang/operand.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/memory_console.h"
@@ -130,3 +132,14 @@ public:
 private:
     plat::MemoryConsole console_;
 };
+
+// A statement of the mnemonic with its operand (area "E", operand "E  1.0"),
+// encoded as the editor encodes a typed line.
+inline Statement instruction(const char* mnemonic, const char* area, const char* operand) {
+    Statement s;
+    lookupMnemonic(s, mnemonic);
+    const int16_t group = classifyMnemonic(mnemonic);
+    encodeOperandArea(s.code, group, area, 0);
+    parseOperand(nullptr, s, operand, operandKindFromText(area, group), group, 0);
+    return s;
+}

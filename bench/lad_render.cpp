@@ -22,15 +22,6 @@
 
 namespace {
 
-Statement instruction(const char* mnemonic, const char* area, const char* operand) {
-    Statement s;
-    lookupMnemonic(s, mnemonic);
-    const int16_t group = classifyMnemonic(mnemonic);
-    encodeOperandArea(s.code, group, area, 0);
-    parseOperand(nullptr, s, operand, operandKindFromText(area, group), group, 0);
-    return s;
-}
-
 // Header of 9 units, then rungs of a load, six contacts and a coil up to
 // 521 units, BE last.
 void fillBlock(OwnedBlockContext& block) {

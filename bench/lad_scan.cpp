@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "benchsupport.h"
 #include "lad/grid.h"
 #include "lang/lang.h"
 #include "shell/ownedcontext.h"
@@ -15,15 +16,6 @@
 #include "ui/runstate.h"
 
 namespace {
-
-Statement instruction(const char* mnemonic, const char* area, const char* operand) {
-    Statement s;
-    lookupMnemonic(s, mnemonic);
-    const int16_t group = classifyMnemonic(mnemonic);
-    encodeOperandArea(s.code, group, area, 0);
-    parseOperand(nullptr, s, operand, operandKindFromText(area, group), group, 0);
-    return s;
-}
 
 enum Mix { kSeries, kBrackets, kCalls };
 

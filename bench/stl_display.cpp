@@ -34,14 +34,6 @@ struct BenchBlock {
     }
 };
 
-Statement instruction(const char* mnemonic, const char* area, const char* operand) {
-    Statement s;
-    lookupMnemonic(s, mnemonic);
-    const int16_t group = classifyMnemonic(mnemonic);
-    encodeOperandArea(s.code, group, area, 0);
-    parseOperand(nullptr, s, operand, operandKindFromText(area, group), group, 0);
-    return s;
-}
 
 Statement parameter(uint8_t side, int16_t group, const char* area, const char* operand) {
     Statement s;

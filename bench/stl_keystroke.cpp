@@ -210,15 +210,6 @@ public:
     EditorTables tables;
 
 private:
-    static Statement instruction(const char* mnemonic, const char* area, const char* operand) {
-        Statement s;
-        lookupMnemonic(s, mnemonic);
-        const int16_t group = classifyMnemonic(mnemonic);
-        encodeOperandArea(s.code, group, area, 0);
-        parseOperand(nullptr, s, operand, operandKindFromText(area, group), group, 0);
-        return s;
-    }
-
     BenchDirectory directory_;
     char blockName_[kLastBlockNameSize] = {};
     BenchBlockBuffers buffers_;
