@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 
 #include "benchsupport.h"
 #include "lad/grid.h"
@@ -14,8 +15,10 @@
 #include "lang/lang.h"
 #include "print/print.h"
 #include "print/printchannel.h"
+#include "shell/colors.h"
 #include "shell/ownedcontext.h"
 #include "shell/settings.h"
+#include "shell/shell.h"
 #include "shell/records.h"
 #include "ui/runstate.h"
 #include "ui/ui.h"
@@ -46,6 +49,9 @@ void fillBlock(OwnedBlockContext& block) {
 // of 80 x 50.
 struct RenderSetup {
     RenderSetup() : screen(80, 50) {
+        // The colours the program starts with: a cell of colour 0 would end
+        // a line of cells, and every line would stop at its first element.
+        setDeliveryColors(session);
         fillBlock(block);
         view.session = &session;
         ready = allocEditorTables(block.tables, 0) != 0 && kscan(block.context, block.tables, view) == 1;
@@ -99,24 +105,39 @@ void BM_Printout(benchmark::State& state) {
         return;
     }
     setProgramDirectoryText(directory.path().c_str());
+    // The print channel under the printer pages, as the program has it.
+    installUiHooks();
     SessionRecord& session = setup.session;
     session.pageLength = 70;
     session.pageWidth = 132;
     g_printOutputKind = kPrintToProgramFile;
     std::strcpy(g_printDeviceName, "LAD.PRN");
+    const std::string printFile = directory.path() + "/LAD.PRN";
     for (auto _ : state) {
+        // The file of the run before would be asked about (replace or
+        // append): each run writes a new one.
+        state.PauseTiming();
+        std::error_code ec;
+        std::filesystem::remove(printFile, ec);
+        state.ResumeTiming();
         if (openPrintOutput(kOpenPrintOutput, session) != 1 || startPrinterJob(session) != 1) {
             state.SkipWithError("no print output");
             return;
         }
         uint16_t handle = 0x600;
         setwindow(&handle, 0x1F, 0, 0x1F, 0, 1, 132, 70);
-        benchmark::DoNotOptimize(
-            ladPrintBlock(static_cast<int16_t>(handle), setup.block.context, setup.block.tables, setup.view, 0, 9999));
+        const uint16_t result =
+            ladPrintBlock(static_cast<int16_t>(handle), setup.block.context, setup.block.tables, setup.view, 0, 9999);
         win_close(static_cast<int16_t>(handle));
         printEndOfJob();
         openPrintOutput(kClosePrintOutput, session);
+        if (result != 1) {
+            state.SkipWithError("the block was not printed");
+            break;
+        }
     }
+    std::error_code ec;
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(printFile, ec));
     g_printOutputKind = 0;
     g_printDeviceName[0] = '\0';
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "ladderrender.h"
 #include "platform/codepage.h"
 #include "lang/lang.h"
+#include "print/messages.h"
 #include "print/pageframe.h"
 #include "print/print.h"
 #include "print/printchannel.h"
@@ -52,18 +54,31 @@ protected:
         LadderRenderFixture::TearDown();
     }
     // Prints the block (first 0) or the range into a capture: the result,
-    // the lines in `printed`.
-    uint16_t print(uint16_t first = 0, uint16_t last = 9999, uint16_t width = 132) {
+    // the lines in `printed` and the bytes in `raw`.  With `failAt`, the
+    // capture refuses its writes and the channel's buffer is filled so that
+    // it overflows at the byte of that offset of the printout: the step
+    // that puts that byte fails (`refused` counts the writes tried).
+    uint16_t print(uint16_t first = 0, uint16_t last = 9999, uint16_t width = 132,
+                   std::optional<size_t> failAt = std::nullopt) {
         EXPECT_EQ(loadPageFrames(session()), 1);
         PrintCapture capture(session());
         EXPECT_TRUE(capture.started());
+        if (failAt) {
+            capture.record->failWrites = true;
+            bool filled = true;
+            for (size_t i = *failAt; i < static_cast<size_t>(kPrintBufferSize); ++i)
+                filled = filled && printChar('x') == 1;
+            EXPECT_TRUE(filled);
+        }
         uint16_t handle = 0x600;
         EXPECT_EQ(setwindow(&handle, g_colorEditorPassive, 0, g_colorEditorPassive, 0, 1, static_cast<int16_t>(width),
                             static_cast<int16_t>(session().pageLength)),
                   1);
         const uint16_t result = ladPrintBlock(static_cast<int16_t>(handle), context(), tables(), view, first, last);
+        refused = capture.record->refused;
         win_close(static_cast<int16_t>(handle));
         printed = capture.finish();
+        raw = capture.record->all();
         return result;
     }
     void comment(int s, const char* text) {
@@ -88,8 +103,30 @@ protected:
                 "because it is long.");
     }
 
+    // Segment 1: `rungs` rungs of operands without tags; segment 2: one
+    // rung of three operands (tagged by twoSegmentTags), then BE.  Each
+    // segment has a comment of one line.
+    void twoSegmentTags() {
+        addEntry("U E 1.0", "START", "Start button");
+        addEntry("U E 1.1", "STOP", "Stop button");
+        addEntry("= A 2.0", "LAMP");
+    }
+    void twoSegments(int rungs) {
+        std::vector<const char*> texts = {"*** 1"};
+        for (int i = 0; i < rungs; ++i) {
+            texts.push_back("L E 3.0");
+            texts.push_back("= A 3.1");
+        }
+        for (const char* text : {"*** 2", "L E 1.0", "U E 1.1", "= A 2.0", "BE"}) texts.push_back(text);
+        put(stlBody(texts));
+        comment(at(0), "Filler rungs.");
+        comment(at(1 + 2 * rungs), "The lamp.");
+    }
+
     ProgramKind kind_{kSt};
     std::vector<std::string> printed;
+    std::string raw;  // the bytes of the printout as the output took them
+    int refused = 0;
 
 private:
     ProjectFilePages pages_;
@@ -102,20 +139,29 @@ TEST_F(LadderPrint, WholeBlockWithCommentsAndOperandLists) {
     expectPrintGolden("ladprint_block.txt", joined());
 }
 
-TEST_F(LadderPrint, OptionsLeaveOutCommentsAndLists) {
-    threeSegments();
-    session().hardcopyComments = 0;
-    EXPECT_EQ(print(), 1u);
-    const std::string noComments = joined();
-    EXPECT_EQ(noComments.find("First segment"), std::string::npos);
-    EXPECT_NE(noComments.find(std::string(75, '*')), std::string::npos);
-    session().hardcopyComments = 1;
-    session().longTextDisplay = 0;
-    EXPECT_EQ(print(), 1u);
-    const std::string noLists = joined();
-    EXPECT_NE(noLists.find("First segment"), std::string::npos);
-    EXPECT_EQ(noLists.find(std::string(75, '*')), std::string::npos);
-    EXPECT_EQ(session().longTextDisplay, 0);
+// Segment 2 would fit the rest of page 1 were it not for the lines its
+// measure counts for what is left out: two comment lines with the comment
+// option off, one operand-list line with the long texts off.  Either count
+// makes it begin page 2.
+TEST_F(LadderPrint, OptionsLeaveOutCommentsAndListsButTheirLinesCount) {
+    const struct {
+        const char* golden;
+        int rungs;
+        uint16_t comments, longTexts;
+    } cases[] = {
+        {"ladprint_nocomments.txt", 8, 0, 1},
+        {"ladprint_nolists.txt", 9, 1, 0},
+    };
+    twoSegmentTags();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.golden);
+        twoSegments(c.rungs);
+        session().hardcopyComments = c.comments;
+        session().longTextDisplay = c.longTexts;
+        EXPECT_EQ(print(), 1u);
+        expectPrintGolden(c.golden, joined());
+        EXPECT_EQ(session().longTextDisplay, c.longTexts);
+    }
 }
 
 TEST_F(LadderPrint, RangeOfOneSegment) {
@@ -135,6 +181,7 @@ TEST_F(LadderPrint, RangeOfOneSegment) {
     EXPECT_LT(comment, rung);
     EXPECT_LT(rung, list);
     EXPECT_LT(list, footer);
+    expectPrintGolden("ladprint_range.txt", all);
 }
 
 TEST_F(LadderPrint, BlocksThatCannotBePrinted) {
@@ -214,6 +261,28 @@ TEST_F(LadderPrint, ASegmentLongerThanAPageStartsAPageAndRunsAcrossTheBreak) {
     EXPECT_GT(countBetween(printed, "A  02.01", end1, end2), 10);
     EXPECT_GT(countBetween(printed, "A  02.01", end2, static_cast<int>(printed.size())), 0);
     EXPECT_EQ(countBetween(printed, "A  02.01", end1, end2), countBetween(printed, "(=)", end1, end2));
+    expectPrintGolden("ladprint_longsegment.txt", joined());
+}
+
+// A block whose last row takes the page's last line: the operand list that
+// the long texts leave out has nothing to print and begins no page.
+TEST_F(LadderPrint, AListWithNothingToPrintBeginsNoPage) {
+    std::vector<const char*> texts = {"*** 1"};
+    for (int i = 0; i < 14; ++i) {
+        texts.push_back("L E 1.1");
+        texts.push_back("= A 2.1");
+    }
+    texts.push_back("BE");
+    put(stlBody(texts));
+    session().longTextDisplay = 0;
+    EXPECT_EQ(print(), 1u);
+    // The segment fills page 2 down to its last line, the box of BE (a
+    // page behind the first begins on the line that ends the footer).
+    ASSERT_EQ(printed.size(), 139u);
+    std::string bottom = "└";
+    for (int i = 0; i < 47; ++i) bottom += "─";
+    EXPECT_EQ(plat::cp850ToUtf8(printed[134]), bottom + "┘");
+    EXPECT_EQ(plat::cp850ToUtf8(printed[138]), "end of page   2");
 }
 
 TEST_F(LadderPrint, ACallBoxThatDoesNotFitMovesToTheNextPage) {
@@ -221,17 +290,22 @@ TEST_F(LadderPrint, ACallBoxThatDoesNotFitMovesToTheNextPage) {
                      {parameterDeclaration(1, 1, "IN1"), parameterDeclaration(1, 1, "IN2"),
                       parameterDeclaration(1, 2, "OT1"), parameterDeclaration(1, 2, "OT2"),
                       parameterDeclaration(4, 2, "OT3")});
-    // A segment longer than a page: 26 rungs in front of the call bring it
-    // near the end of a page, where its 8 + 3 lines no longer fit.
+    // A segment longer than a page: it begins page 2, where 12 rungs in
+    // front of the call bring it near the page's end; there the box's 8 + 3
+    // lines no longer fit.
     std::vector<const char*> texts = {"*** 1"};
-    for (int i = 0; i < 26; ++i) {
+    for (int i = 0; i < 12; ++i) {
         texts.push_back("L E 1.1");
         texts.push_back("= A 2.1");
     }
     texts.push_back("CAL FB 2");
     texts.push_back("BE");
     put(stlBody(texts));
-    readCall(at(53), "FB002");
+    readCall(at(25), "FB002");
+    // IN1, IN2 on the left, OT1 to OT3 on the right.
+    const std::pair<const char*, const char*> operands[] = {
+        {"E", "E  1.0"}, {"E", "E  1.1"}, {"A", "A  2.0"}, {"A", "A  2.1"}, {"AW", "AW 4.0"}};
+    for (int i = 0; i < 5; ++i) setParameter(at(27 + i), operands[i].first, operands[i].second);
     session().longTextDisplay = 0;
     EXPECT_EQ(print(), 1u);
     const int top = lineOf(printed, "┌─────┴─────┐") >= 0 ? lineOf(printed, "┌─────┴─────┐") : lineOf(printed, "┌───────────┐");
@@ -249,6 +323,36 @@ TEST_F(LadderPrint, ACallBoxThatDoesNotFitMovesToTheNextPage) {
     EXPECT_NE(plat::cp850ToUtf8(printed[static_cast<size_t>(previousEnd)]).find("end of page"), std::string::npos);
     EXPECT_EQ(plat::cp850ToUtf8(printed[static_cast<size_t>(previousEnd - 2)]), "");
     EXPECT_EQ(plat::cp850ToUtf8(printed[static_cast<size_t>(previousEnd - 3)]), "");
+    expectPrintGolden("ladprint_callbox.txt", joined());
+}
+
+// A page header, page footer, ladder row or operand-list line whose write
+// fails ends the printout with 0, the failure reported once.
+TEST_F(LadderPrint, AFailedPrintStepGivesZero) {
+    threeSegments();
+    session().pageLength = 40;
+    EXPECT_EQ(print(), 1u);
+    const std::string plain = raw;
+    const size_t secondPage = plain.find("end of page   1");
+    const struct {
+        const char* what;
+        size_t at;
+    } places[] = {
+        {"first page header", plain.find("LADDER PRINTOUT")},
+        {"page footer", plain.find(std::string(60, '-'))},
+        {"next page header", plain.find("LADDER PRINTOUT", secondPage)},
+        {"ladder row", plain.find("A  02.01")},
+        {"operand list", plain.find("*  E  01.00")},
+        {"last footer", plain.rfind("end of page")},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.what);
+        ASSERT_NE(place.at, std::string::npos);
+        clearMessageLines();
+        EXPECT_EQ(print(0, 9999, 132, place.at), 0u);
+        EXPECT_EQ(refused, 1);
+        EXPECT_EQ(lastMessageNumber(), msg::kPrintingFailed);
+    }
 }
 
 TEST_F(LadderPrint, WithoutItsPageWindowNothingIsPrinted) {

@@ -320,6 +320,15 @@ TEST_F(LadderRender, SegmentRowsAndOperandLists) {
     session().longTextDisplay = 0;
     ASSERT_EQ(drawAll(), 1);
     EXPECT_EQ(row(2), "*  E  1.00   .START" + std::string(55, ' ') + "*");
+    // The current segment's name in the active colour, the rest of its row
+    // in the cell's.
+    context().currentStatement = static_cast<int16_t>(at(0));
+    ASSERT_EQ(drawAll(ladrender::kHighlightCurrent), 1);
+    EXPECT_EQ(row(0), "START_UP       : Segment  03");
+    EXPECT_EQ(attributeAt(0, 0), kActive);
+    EXPECT_EQ(attributeAt(7, 0), kActive);
+    EXPECT_EQ(attributeAt(15, 0), kPassive);
+    EXPECT_EQ(attributeAt(26, 0), kPassive);
 }
 
 }  // namespace
@@ -367,6 +376,18 @@ TEST_F(LadderOperands, OperandsAndTagsAboveTheirElements) {
     EXPECT_EQ(cells(0, 31, 9), "E  1.02  ");
     EXPECT_EQ(attributeAt(1, 0), kPassive);
 
+    // A text of 12 characters above the output in pair 7 (a conditional
+    // jump to a label of nine): nine on the link row, three on the row
+    // below, both from column 71.
+    put({stl("U E 1.0"), stl("SPB 1")});
+    labels({{1, "LABEL_ONE"}});
+    grid("0: 151 . . . . . . . . . . . . . . . | 23=s1\n1: 151\n2: 151 . . . . . . . . . . . . . 151 173\n");
+    ASSERT_EQ(drawAll(), 1);
+    EXPECT_EQ(cells(0, 71, 9), " = LABEL_");
+    EXPECT_EQ(cells(1, 71, 9), "ONE      ");
+    put({stl("U E 1.0"), stl("L KM 1010101010101010"), stl("U E 1.1"), stl("U E 1.2")});
+    grid("0: 151 . . . . . . . . . . . . . . . | 16=s0 17=s1 18=s2 19=s3\n1: 151\n2: 151 152 151 152 151 152 151 152\n");
+
     // The current statement in colour mode 4; the statement being entered
     // draws no operand.
     view.tagDisplay = 0;
@@ -404,6 +425,12 @@ TEST_F(LadderOperands, UntestedBusOutputsAndFaultyParametersAreMarked) {
     EXPECT_EQ(row(3), "│" + std::string(47, ' ') + "│");
     EXPECT_EQ(cells(4, 60, 20), " **untested output**");
     EXPECT_EQ(cells(5, 74, 1), "*");
+    // A coil carries no mark: its operand row's next line is the rung's.
+    grid("0: 177\n1: 151 . . . . . . . . . . . . . . . | 23=s0\n2: 151\n"
+         "3: 151 176 151 176 151 176 151 176 151 176 151 176 151 176 151 160\n");
+    ASSERT_EQ(drawAll(), 1);
+    EXPECT_EQ(cells(1, 71, 8), "A  40.00");
+    EXPECT_EQ(row(2), "│");
     g_busSummary = saved;
 
     // Call-box parameters: an invalid operand ends its row with " ** E **".
