@@ -62,7 +62,9 @@ struct PageSession {
         setwindow(&window, g_colorEditorPassive, 2, g_colorEditorActive, 0, 0, 80, 23);
         win_show(static_cast<int16_t>(window));
         g_configWindow = window;
-        ready = true;
+        // The pages must come from the shipped texts, not from placeholders.
+        showConfigPage(kPageBasicData);
+        ready = g_pageTextAreaTable[2]->messageNumber == 1002;
     }
     ~PageSession() {
         win_close(static_cast<int16_t>(window));
@@ -80,7 +82,7 @@ struct PageSession {
 void RedrawShippedPages(benchmark::State& state) {
     PageSession s;
     if (!s.ready) {
-        state.SkipWithError("the configuration was not read");
+        state.SkipWithError("the configuration or the page texts were not read");
         return;
     }
     for (auto _ : state) {
@@ -94,7 +96,7 @@ BENCHMARK(RedrawShippedPages)->Unit(benchmark::kMicrosecond);
 void DrawShippedPagesFirstTime(benchmark::State& state) {
     PageSession s;
     if (!s.ready) {
-        state.SkipWithError("the configuration was not read");
+        state.SkipWithError("the configuration or the page texts were not read");
         return;
     }
     for (auto _ : state) {

@@ -360,6 +360,26 @@ TEST_F(PageEngine, GridRowsRecordTheirOrigins) {
     EXPECT_EQ(infoFieldPosition(11), at(9, 2));
     EXPECT_EQ(infoFieldPosition(18), at(9, 3));
     EXPECT_EQ(calls("drawInfoField"), std::vector<std::string>{"drawInfoField 11"});
+    // The cells each row asks the glyph of: the points of slot 0, the
+    // pulse outputs, the alarm reactions (32-63), the groups, the
+    // reactions of the groups and the XW channels of slot 1.
+    const struct {
+        const char* glyph;
+        size_t count;
+        const char* first;
+        const char* last;
+    } glyphs[] = {
+        {"pulseCellGlyph", 48, "pulseCellGlyph 0", "pulseCellGlyph 4111"},
+        {"alarmCellGlyph", 32, "alarmCellGlyph 32", "alarmCellGlyph 63"},
+        {"signalGroupGlyph", 64, "signalGroupGlyph 8192", "signalGroupGlyph 16415"},
+        {"xwCellGlyph", 16, "xwCellGlyph 16", "xwCellGlyph 31"},
+    };
+    for (const auto& g : glyphs) {
+        const std::vector<std::string> asked = calls(g.glyph);
+        ASSERT_EQ(asked.size(), g.count) << g.glyph;
+        EXPECT_EQ(asked.front(), g.first);
+        EXPECT_EQ(asked.back(), g.last);
+    }
     // A reaction row drawn later marks the current group on the group row.
     g_currentSignalGroup = 9;
     showConfigPage(kPageHardware | 11);
