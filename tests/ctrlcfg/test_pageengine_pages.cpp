@@ -250,4 +250,42 @@ TEST_F(ShippedPages, GridCellsLieWhereTheRowsDrewThem) {
     }
 }
 
+TEST_F(ShippedPages, InformationBoxesCoverNoFieldOrGrid) {
+    prepare(testing_support::modularConfigDb());
+    takeBasicData(area_);
+    // Every slot full: the grids at their largest.
+    area_.pageState.word[pagestate::kLastModuleSlot] = 8;
+    area_.pageState.word[pagestate::kXwModules] = 0x1FF;
+    area_.pageState.word[pagestate::kAlarmModules] = 0x1FF;
+    const struct {
+        uint16_t page;
+        std::vector<uint16_t> infoPages;
+    } cases[] = {
+        {kPageBasicData, {2}},
+        {kPageAlarms, {12}},
+        {kPageXw, {3, 5, 6, 7, 8, 9}},
+    };
+    for (const auto& c : cases) {
+        for (const uint16_t info : c.infoPages) {
+            SCOPED_TRACE(testing::Message() << c.page << " " << info);
+            showConfigPage(c.page);
+            std::vector<std::string> page;
+            for (int16_t row = 1; row < 22; ++row) page.push_back(console.rowText(row));
+            showConfigPage(info);
+            bool drawn = false;
+            for (int16_t row = 1; row < 22; ++row) {
+                const std::string now = console.rowText(row);
+                for (size_t column = 1; column < 79; ++column) {
+                    const char before = page[static_cast<size_t>(row - 1)][column];
+                    if (before != ' ') {
+                        EXPECT_EQ(now[column], before) << "row " << row << " column " << column;
+                    }
+                    drawn = drawn || now[column] != before;
+                }
+            }
+            EXPECT_TRUE(drawn) << "the box is drawn";
+        }
+    }
+}
+
 }  // namespace
