@@ -256,7 +256,6 @@ inline constexpr uint16_t kBuildBusDbs = 0x4000;
 uint16_t buildConfigurationDb(uint16_t code, uint16_t count, const uint16_t* table);
 
 // Placeholders until the pages and the fieldbus DBs are built.
-void showConfigPage(uint16_t pageCode);
 uint16_t readConfigKey(uint16_t context, uint16_t infoPage);
 uint16_t buildBusDbs();
 uint16_t checkBusDbStamps(uint16_t mode);

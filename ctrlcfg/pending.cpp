@@ -60,7 +60,6 @@ uint16_t startupPasswordDialog(uint16_t& entered, uint16_t& value, uint16_t mode
 // The configurator's pages, the page tables of the test pulses, XW
 // addresses, alarms, signal groups and output pairs, and the fieldbus DBs
 // are not built yet: their calls are noted and do nothing.
-void showConfigPage(uint16_t pageCode) { note("showConfigPage " + std::to_string(pageCode)); }
 uint16_t readConfigKey(uint16_t context, uint16_t infoPage) {
     note("readConfigKey " + std::to_string(context) + " " + std::to_string(infoPage));
     return 0;
