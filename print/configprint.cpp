@@ -1000,8 +1000,7 @@ void ConfigPrintJob::markPrintSection(int mode) {
 
 bool ConfigPrintJob::printPageBreak(uint16_t lines) {
     if (lines != 0) {
-        // Nothing is gained by a new page when this one is still empty.
-        if (lines == kNoBreak || lines + counter_ < body_ || counter_ == 0) return true;
+        if (lines == kNoBreak || lines + counter_ < body_) return true;
         flags_ |= kFooterDue | kNewPageDue | kHeaderDue;
     }
     if (flags_ & kFooterDue) {

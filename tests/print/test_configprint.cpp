@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -390,6 +391,31 @@ TEST_F(ConfigPrint, ShortPagesLoseNoLineAndKeepSectionsThatFit) {
         EXPECT_EQ(occurrences(bytes, header), 1) << page;
         EXPECT_EQ(occurrences(bytes, footer), 1) << page;
     }
+    // No page is left empty by a section that fits no page.
+    size_t from = 0;
+    for (int page = 1; page <= pages; ++page) {
+        const size_t end = std::min(bytes.find("<new page>", from), bytes.size());
+        const std::string text = bytes.substr(from, end - from);
+        const size_t body = text.find("=====\r\n");
+        EXPECT_NE(text.find_first_not_of("\r\n", text.find('\n', body)), text.find("-----")) << page;
+        from = end + 1;
+    }
+}
+
+TEST_F(ConfigPrint, LinesTakeTheWholePageWidth) {
+    const std::string parent = "a-folder-whose-long-name-takes-the-project-path-past-eighty-columns";
+    std::filesystem::create_directories(dir.file(parent));
+    renameProjectFolder(parent + "/PROJ");
+    writeFullProject();
+    const std::string line = "Project      : " + std::string(session().projectPath) + "/";
+    ASSERT_GT(line.size(), 80u);
+    for (uint16_t width : {uint16_t{80}, uint16_t{132}}) {
+        SCOPED_TRACE(width);
+        session().pageWidth = width;
+        EXPECT_EQ(run(), 1);
+        const std::string bytes = readProjectFile(kPrintFile);
+        EXPECT_NE(bytes.find("\r\n" + line.substr(0, width) + "\r\n"), std::string::npos);
+    }
 }
 
 TEST_F(ConfigPrint, FramesNameThePrintoutAndNoBlock) {
@@ -414,16 +440,20 @@ TEST_F(ConfigPrint, TheProjectsParametersAndTheConfiguratorsGlobalsStay) {
         uint16_t db002Type;
         uint8_t shutdownDb;
         bool secondShutdownDb;
+        std::array<uint16_t, 2> slot5{};
     };
     const Case cases[] = {
         {"as configured", 10, 10, false},
         {"DB002 names another controller type", 20, 10, false},
         {"two selective-shutdown DBs, shutdownDb naming neither", 10, 14, true},
+        // The modules that the catalogue knows are listed all the same.
+        {"a module the catalogue does not know", 10, 10, false, {0x0999, 0x0001}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ConfigDb db = fullConfigDb();
         db.controllerType = c.db002Type;
+        db.identPairs[5] = c.slot5;
         writeProjectFile(kConfigDbFileName, configDbFile(db));
         if (c.secondShutdownDb) {
             SelectiveShutdownDb second;
