@@ -824,10 +824,22 @@ private:
         bool begun = false;
     };
 
+    // 0 opens the page windows, 1 prints the document, 2 ends the job
+    // (once, on every way out).
     uint16_t runConfigPrintJob(int mode);
+    // The next line of the document into line_: 1 a line, 0 the section
+    // being counted is complete, 2 the end of the document.
     int printConfiguration();
+    // 1 at a section's start: count it first, unless it has just been
+    // counted; 2 once it is counted: back to its start, and a new page when
+    // it does not fit the rest of this one.
     void markPrintSection(int mode);
+    // With lines: a new page when that many do not fit the rest of the
+    // page (kNoBreak: never); then the footer, new page and header that are
+    // due.  false when a frame or the new page could not be printed.
     bool printPageBreak(uint16_t lines);
+    // The line at the line counter; a section longer than the page goes on
+    // on the next one.
     bool writeLine();
     bool fail() {
         flags_ |= kFailed;
@@ -992,9 +1004,6 @@ void ConfigPrintJob::markPrintSection(int mode) {
         printPageBreak(counted < 0 || counted > 255 ? kNoBreak : static_cast<uint16_t>(counted));
         return;
     }
-    case 4:
-        flags_ &= static_cast<uint16_t>(~(kMeasuring | kMeasured));
-        return;
     }
 }
 
