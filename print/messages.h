@@ -107,6 +107,15 @@ inline constexpr uint16_t kTreeMarkedBlocks = 486;
 // The program has no organisation block to start the tree from.
 inline constexpr uint16_t kNoOrganisationBlock = 813;
 
+// The configuration printout: its stop question, a page too short for
+// its body, a catalogue that cannot be read (with its name), no memory for
+// its buffers, no window for its pages.
+inline constexpr uint16_t kConfigPrintStopQuestion = 81;
+inline constexpr uint16_t kConfigPrintPageTooShort = 387;
+inline constexpr uint16_t kConfigPrintCatalogue = 318;
+inline constexpr uint16_t kConfigPrintNoMemory = 900;
+inline constexpr uint16_t kConfigPrintNoWindow = 902;
+
 inline constexpr uint16_t kDocMessages[] = {
     kPrinting,
     kPrintFileExists,
@@ -162,6 +171,11 @@ inline constexpr uint16_t kDocMessages[] = {
     kTreeApprovedBlocks,
     kTreeMarkedBlocks,
     kNoOrganisationBlock,
+    kConfigPrintStopQuestion,
+    kConfigPrintPageTooShort,
+    kConfigPrintCatalogue,
+    kConfigPrintNoMemory,
+    kConfigPrintNoWindow,
 };
 
 }  // namespace msg

@@ -205,7 +205,9 @@ TEST_F(DocumentationProject, EveryCodeReachesItsPrintoutInsideOneJob) {
         uint16_t message = 0;
     };
     std::vector<Case> cases = {
-        {57, {}, 1, {"printConfigurationDocument"}, true, 0, "OB001"},
+        // The configuration printout of a program that is not fail-safe
+        // finds no catalogue; it ends the job the menu started.
+        {57, {}, 0, {}, true, 0, "OB001", msg::kConfigPrintCatalogue},
         // The program structure printed, and shown until Esc.
         {58, {}, 1, {}, true, 0, ""},
         {59, {kEsc}, 0, {}, false, 0, ""},

@@ -34,6 +34,8 @@ std::string selectiveShutdownDbData(const SelectiveShutdownDb& db) {
             data[2 * word] = static_cast<char>(value & 0xFF);
             data[2 * word + 1] = static_cast<char>(value >> 8);
         }
+    for (const auto& [byte, value] : db.setBytes)
+        if (byte < 2 * kShutdownDbWords) data[byte] = static_cast<char>(value);
     return data;
 }
 
@@ -60,6 +62,29 @@ std::string dbFileName(uint8_t number) {
     char name[16];
     std::snprintf(name, sizeof name, "DB%03u.BIN", static_cast<unsigned>(number));
     return name;
+}
+
+void setXwInput(ConfigDb& db, int entry, uint8_t slot, uint8_t channel, uint8_t length, uint8_t timePoint,
+                uint8_t alignment, uint16_t tolerance) {
+    const auto at = static_cast<uint16_t>(100 + 4 * entry);
+    db.setWords.insert(db.setWords.end(), {{at, static_cast<uint16_t>(timePoint | slot << 8)},
+                                           {static_cast<uint16_t>(at + 1), static_cast<uint16_t>(length | channel << 8)},
+                                           {static_cast<uint16_t>(at + 2), alignment},
+                                           {static_cast<uint16_t>(at + 3), tolerance}});
+}
+
+void setXwOutput(ConfigDb& db, int entry, uint8_t slot, uint8_t channel, uint8_t length, uint8_t timePoint) {
+    const auto at = static_cast<uint16_t>(400 + 2 * entry);
+    db.setWords.insert(db.setWords.end(), {{at, static_cast<uint16_t>(timePoint | slot << 8)},
+                                           {static_cast<uint16_t>(at + 1), static_cast<uint16_t>(length | channel << 8)}});
+}
+
+void setPulseMask(ConfigDb& db, int position, int pulse, uint16_t points) {
+    db.setWords.push_back({static_cast<uint16_t>(551 + 16 * position + pulse), points});
+}
+
+void setAlarm(ConfigDb& db, int alarm, uint8_t position, uint8_t reaction) {
+    db.setWords.push_back({static_cast<uint16_t>(840 + alarm), static_cast<uint16_t>(position | reaction << 8)});
 }
 
 }  // namespace testing_support

@@ -39,6 +39,9 @@ inline constexpr uint16_t kShutdownDbWords = 1024;
 struct SelectiveShutdownDb {
     uint8_t number = 10;
     std::vector<std::pair<uint16_t, uint16_t>> setWords;  // {word, value}, set last
+    // {data byte, value}, set after the words: the reactions of the signal
+    // groups (bytes 10-41) and the group of each point (bytes 42-329).
+    std::vector<std::pair<uint16_t, uint8_t>> setBytes;
     std::array<uint16_t, 2> stamp{};
 };
 // The data words, low byte first.
@@ -48,5 +51,21 @@ std::string selectiveShutdownDbFormats();
 std::string selectiveShutdownDbFile(const SelectiveShutdownDb& db);
 // The block file name of a DB number: "DB010.BIN".
 std::string dbFileName(uint8_t number);
+
+// Words of DB002's configuration image, added to db.setWords:
+// - XW input entry e (words 100 + 4e): time point (1 at scan end, 2 on
+//   request) | slot << 8, length (1 word, 2 double word) | channel << 8,
+//   alignment, tolerance;
+// - XW output entry e (words 400 + 2e): time point | slot << 8,
+//   length | channel << 8;
+// - the points of position p (2 x slot + half) fed by test pulse n (word
+//   551 + 16p + n), beside word 550 (highest pulse | pulse position << 8);
+// - alarm a (word 840 + a): its position | reaction << 8 (0 none, 1
+//   rising, 2 falling, 3 any edge).
+void setXwInput(ConfigDb& db, int entry, uint8_t slot, uint8_t channel, uint8_t length, uint8_t timePoint,
+                uint8_t alignment, uint16_t tolerance);
+void setXwOutput(ConfigDb& db, int entry, uint8_t slot, uint8_t channel, uint8_t length, uint8_t timePoint);
+void setPulseMask(ConfigDb& db, int position, int pulse, uint16_t points);
+void setAlarm(ConfigDb& db, int alarm, uint8_t position, uint8_t reaction);
 
 }  // namespace testing_support

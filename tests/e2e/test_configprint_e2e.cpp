@@ -1,0 +1,101 @@
+// "Print configuration" as a new user meets it in a real terminal: a
+// linkable fail-safe project opened, linked, the print output redirected to
+// a file of the project, the configuration printed into it with the
+// project's path, the controller type, the current linked program and the
+// basic data; a second printout stopped with Esc and Y ends with its page
+// footer, and the main menu answers again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "terminal.h"
+#include "testsupport.h"
+
+namespace {
+
+using e2e::contains;
+
+// The file's bytes once they hold the text (empty when they do not within
+// the terminal wait): the program writes the printout while the screen
+// stays as it is.
+std::string waitForFileWith(const std::string& path, const std::string& text) {
+    std::string bytes;
+    const bool done = e2e::waitUntil([&] {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) return false;
+        bytes = testing_support::readFile(path);
+        return contains(bytes, text);
+    });
+    return done ? bytes : std::string();
+}
+
+// Documentation > "Print configuration".
+bool chooseConfigurationPrintout(e2e::Tmux& terminal) {
+    terminal.keys({"M-d"});
+    if (!terminal.waitForScreen("Print configuration")) return false;
+    terminal.keys({"g"});
+    return true;
+}
+
+TEST(ConfigurationPrintout, NewUserPrintsTheConfigurationAndStopsASecondPrintout) {
+    e2e::ProgramFolder folder;
+    const std::string plant = folder.file("projects/plant");
+    e2e::writeLinkableFailSafeProject(folder, "projects/plant");
+    const std::string printFile = plant + "/druck_PJ.tmp";
+
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programLine("./zlkvg FS"));
+    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, "Relay7")) << terminal.screen();
+    ASSERT_TRUE(e2e::linkProjectAndCloseReport(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::redirectPrintingToProject(terminal)) << terminal.screen();
+
+    // The first printout makes the project's page footer and header.
+    ASSERT_TRUE(chooseConfigurationPrintout(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::acceptDefaultPageTemplates(terminal)) << terminal.screen();
+    ASSERT_FALSE(waitForFileWith(printFile, "Registered hardware setup.").empty()) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone("Printing")) << terminal.screen();
+    const std::string first = testing_support::readFile(printFile);
+    for (const std::string& text :
+         {"Project      : " + plant + "/", std::string("ZLK_TYP      : ZLK-M300 with"),
+          std::string("Linked program : PLANT,  CRC: "), std::string(", CURRENT,  "), std::string("      Basic data."),
+          std::string(" FS program block runtime ........  [ms][1-100]  =  050"),
+          std::string(" ST program block runtime ........ [ms][0,5-99]  =  050"),
+          std::string(" Minimum scan time ............ [ms][1-100,---]  =  030"),
+          std::string(" Input register read attempts .......... [1-50]  =  002"),
+          std::string(" Digital input test period .......... [ms][1-5]  =  003"),
+          std::string(" Max. alarm reaction time...... [ms][2-100,---]  =  005")})
+        EXPECT_TRUE(contains(first, text)) << text;
+
+    // The second printout, over a new file: Esc as it starts (the Up behind
+    // it only lets the terminal tell the Esc at once), then Y to stop.
+    std::filesystem::remove(printFile);
+    terminal.keys({"M-d"});
+    ASSERT_TRUE(terminal.waitForScreen("Print configuration")) << terminal.screen();
+    terminal.keys({"g", "Escape", "Up"});
+    ASSERT_TRUE(terminal.waitForScreen("Stop printing")) << terminal.screen();
+    terminal.text("y");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("Stop printing")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone("Printing")) << terminal.screen();
+    const std::string stopped = testing_support::readFile(printFile);
+    EXPECT_LT(stopped.size(), first.size());
+    EXPECT_FALSE(contains(stopped, "Registered hardware setup."));
+    // The page ends with its footer, as the whole printout's one page does:
+    // the footer's rule and the line below it.
+    const auto lastLines = [](const std::string& bytes) {
+        const size_t last = bytes.rfind("\r\n");
+        const size_t before = last == std::string::npos ? std::string::npos : bytes.rfind("\r\n", last - 1);
+        return before == std::string::npos ? std::string() : bytes.substr(before);
+    };
+    EXPECT_FALSE(contains(first, "\f"));
+    EXPECT_TRUE(contains(lastLines(first), "\xC4\xC4\xC4\xC4"));
+    EXPECT_EQ(lastLines(stopped), lastLines(first));
+
+    // The main menu answers.
+    terminal.keys({"M-d"});
+    EXPECT_TRUE(terminal.waitForScreen("Print configuration")) << terminal.screen();
+    terminal.keys({"Escape"});
+}
+
+}  // namespace
