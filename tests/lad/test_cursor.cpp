@@ -325,6 +325,17 @@ TEST_F(LadderCursor, SoftKeysFollowThePosition) {
         cursor().row = static_cast<int16_t>(c.row);
         EXPECT_EQ(ladKeyBarMask(tables(), view), c.mask);
     }
+    // The bar is drawn after a move, and not at all without a bar window.
+    uint16_t handle = kWinOnTop;
+    ASSERT_EQ(setwindow(&handle, kPassive, 0, kActive, 0, 24, 80, 1), 1);
+    win_show(static_cast<int16_t>(handle));
+    cursorAt(1, 3);
+    EXPECT_EQ(console.rowText(24), std::string(80, ' '));
+    view.softKeys = handle;
+    cursorAt(1, 3);
+    EXPECT_NE(console.rowText(24), std::string(80, ' '));
+    win_close(static_cast<int16_t>(handle));
+    view.softKeys = 0xFFFF;
 }
 
 // Locate's hit: the cursor on the statement's cell, the screen row of its
