@@ -130,7 +130,7 @@ struct LadderView {
     uint16_t (*undoMap)[2] = nullptr;          // 521 entries
     uint16_t undoCount = 0;                    // statement count of the copy
     SessionRecord* session = nullptr;          // its longTextDisplay turns the operand lists on
-    uint16_t infoLine = 0;
+    uint16_t infoLine = 0xFFFF;                // 0xFFFF: no info line
     uint16_t softKeys = 0xFFFF;                // 0xFFFF: no soft-key bar
 };
 
@@ -139,6 +139,182 @@ struct LadderView {
 // LadderView.
 static_assert(std::is_standard_layout_v<LadderScanState> && std::is_standard_layout_v<LadderView>);
 inline LadderView& viewOf(LadderScanState& state) { return reinterpret_cast<LadderView&>(state); }
+
+namespace ladgrid {
+// Grid words read with a bounds check: 0 for a row outside 0-1249 or a
+// word outside 0-25, so that a damaged grid or a stale map entry never
+// reads past the table.
+uint16_t gridWord(const EditorTables& tables, int row, int word);
+// The statement link of column c in row r (word 16 + c / 2).
+inline uint16_t columnLink(const EditorTables& tables, int row, int column) {
+    return column < 0 ? 0 : gridWord(tables, row, kFirstLinkWord + column / 2);
+}
+// The first row holding the end mark (searched from row 0), -1 for none.
+int endRow(const EditorTables& tables);
+}  // namespace ladgrid
+
+// ---------------------------------------------------------------------------
+// The cursor: a cell (column 0-15, grid row) of the view's scan state that
+// rests only where editing means something.  Every move ends by placing
+// it: the block's current statement and segment follow the cell, the
+// window scrolls, the info line and the soft keys follow.
+// ---------------------------------------------------------------------------
+
+namespace ladcursor {
+// Operations of ladMoveCursor.
+inline constexpr int16_t kNormalise = 0;
+inline constexpr int16_t kStep = 1;
+inline constexpr int16_t kPage = 2;
+inline constexpr int16_t kFirstOrEnd = 3;
+inline constexpr int16_t kSegmentStep = 4;
+// Directions of a step (operation 1).
+inline constexpr int16_t kDown = 0;
+inline constexpr int16_t kUp = 1;
+inline constexpr int16_t kRight = 2;
+inline constexpr int16_t kLeft = 3;
+inline constexpr int16_t kToFirstColumn = 4;  // Shift+Tab
+inline constexpr int16_t kToLastColumn = 5;   // Tab
+// Directions of operations 2 to 4.
+inline constexpr int16_t kForward = 0;   // down, end row, next segment
+inline constexpr int16_t kBackward = 1;  // up, first row, previous segment
+// The snap mode of a normalisation.
+inline constexpr int16_t kSnapNormalise = 10;
+// The soft-key context of the ladder editor's bar.
+inline constexpr uint16_t kKeyBarContext = 931;
+
+// Situations of ladClassifySituation.
+inline constexpr uint16_t kNoInsertion = 0;
+inline constexpr uint16_t kOnWire = 1;        // a 176 wire slot
+inline constexpr uint16_t kBesideJunction = 2;
+inline constexpr uint16_t kOnContact = 3;
+inline constexpr uint16_t kNewRung = 4;
+inline constexpr uint16_t kOnCompare = 5;
+inline constexpr uint16_t kInBox = 6;         // a text or blank box row
+inline constexpr uint16_t kOnBoxBottom = 7;
+inline constexpr uint16_t kOutputColumn = 8;
+}  // namespace ladcursor
+
+// Moves the cursor: operation 0 normalises (snap mode 10, then place), 1
+// steps, 2 pages, 3 goes to the first or the end row, 4 to the previous
+// or next segment (see ladcursor for the directions).  0; an unknown
+// operation does nothing.
+uint16_t ladMoveCursor(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                       int16_t operation, int16_t direction);
+// One step by a cursor key (ladcursor::kDown ... kToLastColumn), from the
+// position the console cursor shows; dropped when the window does not
+// exist, message 221 down on the end row, 901 for an unknown direction.
+void ladStepCursor(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                   int16_t direction);
+// A page down (forward) or up; message 221 on the end row or within the
+// first two rows, 224 when row 1248 is reached.
+void ladPageCursor(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                   int16_t direction);
+// To the end row (forward) or to row 1 (backward).
+void ladCursorHomeEnd(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                      int16_t direction);
+// To the next (forward) or previous segment row; message 225 at or below
+// the end row, 226 on row 0.
+void ladCursorToSegment(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                        int16_t direction);
+// Snaps the cursor onto a position that means something, by the row it
+// stands on and the direction of the move before (ladcursor directions,
+// or kSnapNormalise).  Stops after a bounded number of steps on a grid
+// that never settles; the cursor stays inside the grid.
+void ladSnapCursor(EditorTables& tables, LadderView& view, int16_t mode);
+// Places the cursor after a move: the current statement and segment from
+// the cell, the window scrolled to keep the row in view, the info line,
+// the console cursor, the rung row and the soft keys.  0.
+uint16_t ladPlaceCursor(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view);
+// Column and row of the view from the console cursor in the window: 1, or
+// 0 when the window does not exist.  A console cursor outside the window
+// leaves the view's position as it is.
+uint16_t ladCursorFromScreen(int16_t window, EditorTables& tables, LadderView& view);
+// Draws the soft-key bar with the keys that make sense at the cursor;
+// nothing when the view has no bar (0xFFFF).
+void ladUpdateKeyBar(BlockContext& block, EditorTables& tables, LadderView& view);
+// The mask ladUpdateKeyBar draws (F1 0x200 ... F10 0x001).
+uint16_t ladKeyBarMask(const EditorTables& tables, const LadderView& view);
+// Writes the parameter line of the current statement into row 0 of the
+// info-line window.
+void ladShowParameterLine(int16_t infoWindow, BlockContext& block);
+// What the cursor position allows to insert (ladcursor situations); may
+// move the cursor, insert grid rows for a new rung and show message 503.
+uint16_t ladClassifySituation(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view);
+
+// The cell of statement s from the statement map.  An entry the scan never
+// set, or one outside the grid, gives way to that of the nearest earlier
+// statement that has one; row 1, column 1 when none has.
+void ladStatementCell(const BlockContext& block, const EditorTables& tables, int s, int16_t& column,
+                      int16_t& row);
+// Puts the cursor on the current statement's cell (ladStatementCell) and
+// normalises it.
+uint16_t ladCursorToStatement(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view);
+// Shows the statement Locate found (the current statement): the cursor on
+// its cell, normalised, four lines redrawn around it (highlighted when
+// `highlight` is set) and the found statement current again.  The screen
+// row of the statement's element.
+int16_t ladCursorToLocatedStatement(int16_t window, BlockContext& block, EditorTables& tables,
+                                    LadderView& view, uint16_t highlight);
+
+// ---------------------------------------------------------------------------
+// Statements and grid kept in step between two scans, and the undo set.
+// ---------------------------------------------------------------------------
+
+// Inserts an empty statement at index (at most the count): every link at
+// or above the index moves up by one, the statement map with the arrays.
+// 1; 0 after message 901 (index beyond the count), 222 (in front of a
+// parameter line or call-parameter header) or 218 (the block is full).
+uint16_t ladInsertStatement(BlockContext& block, EditorTables& tables, int16_t index);
+// Deletes n statements at index; links above the index move down by n,
+// the freed entries behind the new count are zero.  1; 0 after message 901
+// (range beyond the count) or 223 (a parameter line, a call-parameter
+// header, or before the code start).
+uint16_t ladDeleteStatements(BlockContext& block, EditorTables& tables, int16_t index, int16_t n);
+// Inserts n empty grid rows at `row`: above the end row the rows from
+// `row` to the end row move down and the map entries at or below `row`
+// with them; at or below the end row only the end mark moves.  1; 0 after
+// message 901 (no end row) or 224 (the grid would reach 1250 rows).
+uint16_t ladInsertRows(BlockContext& block, EditorTables& tables, int16_t row, int16_t n);
+// Removes `count` grid rows at `firstRow` above the end mark, the rows
+// behind moving up and the map entries with them.  1; 0 after message 901
+// (no end row) or when there is nothing to remove.
+uint16_t ladDeleteRows(BlockContext& block, EditorTables& tables, int16_t firstRow, int16_t count);
+// Sets the view's pending class from its pending element code (firstForm:
+// L and LN rather than U and UN) and gives statement `index` the cursor as
+// its map entry.  A compare with `wrap` set on entry is put in a bracket
+// ("U(" at index, ")" behind it; index then names the compare).  1, or 0
+// for a code without an instruction, a failed insertion or a bracket depth
+// past the limit.
+uint16_t ladElementToInstruction(BlockContext& block, EditorTables& tables, LadderView& view, int16_t& index,
+                                 int16_t firstForm, uint16_t& wrap);
+// The lowest and highest bracket depth of the block's statements: 1 within
+// the program kind's limit (3 FS, 8 ST), 0 otherwise and without a kind.
+uint16_t ladCheckBracketDepth(const BlockContext& block, int16_t& lowest, int16_t& highest);
+// The statement index at which the statements of a new rung at the cursor
+// go (at least the code start).
+int16_t ladNewRungIndex(BlockContext& block, EditorTables& tables, LadderView& view);
+// The statement of the element left of the cursor, following a branch
+// that joins from below (viaBranch set), not left of lowestColumn: 1 with
+// its link, 0 when there is none.
+uint16_t ladFindLeftElement(EditorTables& tables, LadderView& view, uint16_t& link, uint16_t& viaBranch,
+                            int16_t lowestColumn);
+// The statement of the element right of (column, row), up to
+// highestColumn; a line joining from above ends the search.  1 with its
+// link, 0 when there is none.
+uint16_t ladFindRightElement(EditorTables& tables, int16_t column, int16_t row, uint16_t& link,
+                             int16_t highestColumn);
+// Turns statement index, a rung's first statement, into its series form
+// (L to U, LN to UN, L( to U(; a first compare, LF or LNF into a bracket
+// when allowWrap is set, `wrapped` then 1).  1 done, 2 the statement is not
+// where a rung's first statement is expected, 0 a failed insertion.
+uint16_t ladMakeSeriesStart(BlockContext& block, EditorTables& tables, LadderView& view, int16_t index,
+                            uint16_t& wrapped, int16_t allowWrap);
+// The one undo set: the statement arrays, the grid, the statement map and
+// the count copied into the view's undo buffers (nothing without them).
+void ladSaveUndo(BlockContext& block, EditorTables& tables, LadderView& view);
+// Copies the undo set back, keeps the current statement inside the block,
+// redraws the window and normalises the cursor.
+void ladRestoreUndo(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view);
 
 // Consecutive "O" statements (class 6) seen by the scan's pre-filter.
 extern uint16_t g_consecutiveOrCount;

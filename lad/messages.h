@@ -16,7 +16,27 @@ inline constexpr uint16_t kLadPageTooNarrow = 515;
 // Esc while the ladder printout runs: stop printing? (question)
 inline constexpr uint16_t kLadStopPrintingQuestion = 81;
 
-inline constexpr uint16_t kLadMessages[] = {kLadInternalError, kLadPageTooNarrow, kLadStopPrintingQuestion};
+// The cursor: down on the end row, page up within the first two rows.
+inline constexpr uint16_t kLadEndOfBlock = 221;
+// The grid would reach its last row (a page down, inserted rows).
+inline constexpr uint16_t kLadGridFull = 224;
+// No further segment below / above the cursor.
+inline constexpr uint16_t kLadNoSegmentBelow = 225;
+inline constexpr uint16_t kLadNoSegmentAbove = 226;
+// Nothing can be inserted at the cursor position.
+inline constexpr uint16_t kLadNoInsertionHere = 503;
+// The statement list is full (521 units).
+inline constexpr uint16_t kLadBlockFull = 218;
+// No statement may go in front of a parameter line or call-parameter header.
+inline constexpr uint16_t kLadInsertionRefused = 222;
+// A parameter line, a call-parameter header or the block's head cannot be
+// deleted.
+inline constexpr uint16_t kLadDeletionRefused = 223;
+
+inline constexpr uint16_t kLadMessages[] = {kLadInternalError,   kLadPageTooNarrow,  kLadStopPrintingQuestion,
+                                            kLadEndOfBlock,      kLadGridFull,       kLadNoSegmentBelow,
+                                            kLadNoSegmentAbove,  kLadNoInsertionHere, kLadBlockFull,
+                                            kLadInsertionRefused, kLadDeletionRefused};
 
 }  // namespace msg
 

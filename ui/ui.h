@@ -222,6 +222,10 @@ enum KeyCode : uint16_t {
     kKeyAltO = 792,
     kKeyAltP = 793,
     kKeyShiftTab = 783,
+    // Ctrl with PgUp and PgDn: the key reader gives no code for Ctrl with a
+    // key without a character, so these come only from key scripts.
+    kKeyCtrlPgUp = 900,
+    kKeyCtrlPgDn = 886,
     // The arrow keys' second codes, which lists and views take like the
     // arrows.
     kKeyUpAlt = kKeyUp + 256,
