@@ -113,11 +113,11 @@ TEST_F(LadderPrintMode, PrintModeTakesNoUndoBufferAndOpensNoEditorWindow) {
     load("PB002");
     PrintCapture capture(session());
     ASSERT_TRUE(capture.started());
-    // The first allocation of print mode is its printer page: a window.
+    // No undo buffer is taken: with the next allocation failing, the
+    // printout still runs to its end.
     plat::failAllocationAt(1);
-    EXPECT_EQ(kedit(tables(), context(), session(), 0, 9999), 0);
+    EXPECT_EQ(kedit(tables(), context(), session(), 0, 9999), 1);
     plat::failAllocationAt(0);
-    EXPECT_EQ(lastMessageNumber(), msg::kLadNoMoreWindows);
     // With a single window slot left, the printout has all it needs.
     std::vector<int16_t> taken;
     for (;;) {
