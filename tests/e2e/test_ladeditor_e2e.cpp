@@ -70,8 +70,9 @@ TEST(LadderEditor, NewUserOpensMovesSavesSwitchesAndPrintsALadderBlock) {
     ASSERT_NO_FATAL_FAILURE(loadBlock(terminal, "p", "P-BLOCKs", {"Right"}));
     ASSERT_TRUE(terminal.waitForScreen("Command")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("PB002")) << terminal.screen();
-    for (const char* text : {"┤ ├", "┤/├", "(=)", "E  01.00", "A  04.00", "FB 010"})
-        EXPECT_TRUE(terminal.waitForScreen(text)) << text << "\n" << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("┤/├")) << terminal.screen();
+    for (const char* text : {"├───┤ ├───┬───┤ ├", "(=)──┤", "│E  1.00   E  1.01   E  1.02", "│A  4.00  │"})
+        EXPECT_TRUE(e2e::contains(terminal.screen(), text)) << text << "\n" << terminal.screen();
 
     // The cursor keys move the cursor: the status line names what is under
     // it.

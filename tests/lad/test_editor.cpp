@@ -392,4 +392,35 @@ TEST_F(LadderEditor, ACopiedSegmentIsDrawnAtOnce) {
     EXPECT_EQ(coils, 2);
 }
 
+TEST_F(LadderEditor, LocateHighlightsItsHitAndStartsBelowACellOfNoStatement) {
+    // The hit (L E 1.2 of the second rung, its operand on screen row 6) in
+    // the active colour while the question stands, then plain again.
+    put(twoRungs());
+    context().currentStatement = static_cast<int16_t>(at(4));
+    std::vector<uint8_t> colours;
+    EXPECT_EQ(runEdit(Keys{kF9, keyEvent('o')} + typed("E1.2") + Keys{kEnter} + typed("u") + Keys{kEnter, kNo, kEnter, kEsc},
+                      [&] { colours.push_back(console.cellAt(1, 6).attr); }),
+              1);
+    EXPECT_EQ(context().currentStatement, at(3));
+    ASSERT_GE(colours.size(), 2u);
+    EXPECT_EQ(colours[colours.size() - 2], g_colorEditorActive & 0xFF);
+    EXPECT_EQ(colours.back(), g_colorEditorPassive & 0xFF);
+
+    // Down from the segment row puts the cursor on the rung head, a cell of
+    // no statement: the search down starts at the rung's first statement,
+    // L E 1.0, and finds no other.
+    put(oneSegment());
+    context().currentStatement = static_cast<int16_t>(at(0));
+    EXPECT_EQ(runEdit(Keys{kDown, kF9, keyEvent('o')} + typed("E1.0") + Keys{kEnter} + typed("d") + Keys{kEnter, kEsc}),
+              1);
+    EXPECT_TRUE(seen("not found."));
+}
+
+TEST_F(LadderEditor, Key127OnACellOfNoStatementRestoresNothing) {
+    put(oneSegment());
+    context().currentStatement = static_cast<int16_t>(at(0));
+    EXPECT_EQ(runEdit({kDown, kCtrlBackspace, kEsc}), 1);
+    EXPECT_TRUE(seen("Nothing can be restored here"));
+}
+
 }  // namespace
