@@ -75,29 +75,28 @@ TEST(LadderEditor, NewUserOpensMovesSavesSwitchesAndPrintsALadderBlock) {
         EXPECT_TRUE(e2e::contains(terminal.screen(), text)) << text << "\n" << terminal.screen();
 
     // The cursor keys move the cursor: the status line names what is under
-    // it.
-    EXPECT_TRUE(statusChangesWith(terminal, {"Down"})) << terminal.screen();
-    EXPECT_TRUE(statusChangesWith(terminal, {"Tab"})) << terminal.screen();
-    EXPECT_TRUE(statusChangesWith(terminal, {"PageDown"})) << terminal.screen();
-    EXPECT_TRUE(statusChangesWith(terminal, {"Home"})) << terminal.screen();
-    EXPECT_TRUE(statusChangesWith(terminal, {"End"})) << terminal.screen();
+    // it: the rung head (nothing), the first contact's link row, Tab to
+    // the coil, a page down, the segment row at the top, the end row.
+    for (const char* key : {"Down", "Down", "Tab", "PageDown", "Home", "End"})
+        EXPECT_TRUE(statusChangesWith(terminal, {key})) << key << "\n" << terminal.screen();
 
-    // "1 Display operands/tags": the tags, then the operands again.
+    // "1 Display operands/tags" at the top: the tags above the first
+    // rung's contacts, then the operands again.
+    terminal.keys({"Home", "F9"});
+    ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
+    terminal.keys({"1"});
+    ASSERT_TRUE(terminal.waitForScreen("│.START    .STOP     .GUARD")) << terminal.screen();
     terminal.keys({"F9"});
     ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
     terminal.keys({"1"});
-    ASSERT_TRUE(terminal.waitForScreen("GUARD")) << terminal.screen();
-    terminal.keys({"F9"});
-    ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
-    terminal.keys({"1"});
-    ASSERT_TRUE(terminal.waitUntilGone("GUARD")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("│E  1.00   E  1.01   E  1.02")) << terminal.screen();
 
     // "Locate operand" A 4.1, the lamp of the second rung: the cursor on
     // it, its operand on the status line.
     terminal.keys({"F9"});
     ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
     terminal.keys({"o"});
-    ASSERT_TRUE(terminal.waitForScreen("Operand")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Locate operand")) << terminal.screen();
     terminal.text("A4.1");
     terminal.keys({"Enter"});
     terminal.keys({"Enter"});
@@ -105,7 +104,7 @@ TEST(LadderEditor, NewUserOpensMovesSavesSwitchesAndPrintsALadderBlock) {
     terminal.text("n");
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitUntilGone("found")) << terminal.screen();
-    EXPECT_TRUE(terminal.waitForRowWith("PB002", "A  4.1")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForRowWith("PB002", "A  4.01")) << terminal.screen();
 
     // "Position on line no." 12: U E 1.1 of the first rung.
     terminal.keys({"F9"});
