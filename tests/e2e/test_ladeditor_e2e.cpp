@@ -99,6 +99,8 @@ TEST(LadderEditor, NewUserOpensMovesSavesSwitchesAndPrintsALadderBlock) {
     ASSERT_TRUE(terminal.waitForScreen("Locate operand")) << terminal.screen();
     terminal.text("A4.1");
     terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("Search direction")) << terminal.screen();
+    terminal.text("d");
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen("found")) << terminal.screen();
     terminal.text("n");
@@ -113,12 +115,14 @@ TEST(LadderEditor, NewUserOpensMovesSavesSwitchesAndPrintsALadderBlock) {
     ASSERT_TRUE(terminal.waitForScreen("Line ")) << terminal.screen();
     terminal.text("12");
     terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitUntilGone("Line ____")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForRowWith("PB002", "E  1.01")) << terminal.screen();
 
     // "Save block".
     terminal.keys({"F9"});
     ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
     terminal.keys({"S"});
+    ASSERT_TRUE(terminal.waitForScreen("Overwrite it?")) << terminal.screen();
+    terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen("Saved.")) << terminal.screen();
 
     // "2 Display instruct. in STL", and back with the statement-list
@@ -147,13 +151,14 @@ TEST(LadderEditor, NewUserOpensMovesSavesSwitchesAndPrintsALadderBlock) {
     // FB010 cannot be drawn: message 49, and it opens in STL.
     ASSERT_NO_FATAL_FAILURE(loadBlock(terminal, "f", "F-BLOCKs", {}));
     ASSERT_TRUE(terminal.waitForScreen("cannot be shown in LAD")) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen(":U    =STRT")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen(":U     = STRT")) << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("Command")) << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("Header editor")) << terminal.screen();
 
-    // "Print block in LAD" > "Select PB" > PB002, into the project's file.
+    // "Print block in LAD" > "Select PB" > PB002, "All", into the project's
+    // file.
     ASSERT_TRUE(e2e::redirectPrintingToProject(terminal)) << terminal.screen();
     terminal.keys({"M-d"});
     ASSERT_TRUE(terminal.waitForScreen("Print block in LAD")) << terminal.screen();
@@ -162,6 +167,8 @@ TEST(LadderEditor, NewUserOpensMovesSavesSwitchesAndPrintsALadderBlock) {
     terminal.keys({"P"});
     ASSERT_TRUE(terminal.waitForScreen("P-BLOCKs")) << terminal.screen();
     terminal.keys({"Right", "Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("Partially")) << terminal.screen();
+    terminal.keys({"Enter"});
     ASSERT_TRUE(e2e::acceptDefaultPageTemplates(terminal)) << terminal.screen();
     std::string printed;
     ASSERT_TRUE(e2e::waitUntil([&] {
