@@ -177,7 +177,7 @@ TEST(LadderEditor, NewUserOpensMovesSavesSwitchesAndPrintsALadderBlock) {
     })) << terminal.screen();
     // The contacts as code page 850 bytes, the operands above them.
     EXPECT_TRUE(contains(printed, "\xB4 \xC3")) << printed;
-    EXPECT_TRUE(contains(printed, "E  01.00")) << printed;
+    EXPECT_TRUE(contains(printed, "E  1.00   E  1.01   E  1.02")) << printed;
 
     terminal.keys({"Escape"});
     terminal.keys({"e"});
