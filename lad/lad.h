@@ -11,9 +11,14 @@ struct LocateView;
 struct RequestContext;
 struct SessionRecord;
 
-// The ladder diagram editor on the block (from < to prints it): 2 after it
-// switched the block to statement list, 0 when it was left, or the
-// main-menu command of an Alt hotkey.
+// The ladder diagram editor on the block: 1 left with Esc; 2 the block is
+// to be shown in statement list (the session's presentation words say
+// so); 0 the editor could not start, or the block has no name any more
+// after the block header editor; or the main-menu command of the Alt
+// hotkey that left it.  With from < to it prints the block in ladder
+// diagram instead: 1 printed, 2 the block cannot be drawn and is to be
+// printed in statement list, 0 the printout failed or was stopped, or a
+// hotkey's command.
 uint16_t kedit(EditorTables& tables, BlockContext& context, SessionRecord& session, int16_t from,
                int16_t to);
 // The dynamic program display of the block as a ladder diagram: 0 its
@@ -29,10 +34,10 @@ uint16_t ladStatusView(EditorTables& tables, RequestContext& request, BlockConte
 // flag is set): the screen row of the hit, or -1 when nothing is shown.
 int16_t ladCursorToLocated(LocateView& view);
 
-// While the editor and its display are placeholders, kedit and
-// ladStatusView note their call and give what these give: by default what
-// each gives when the user leaves it at once.  Tests put other functions
-// here to see how a caller treats the other results.
+// kedit and ladStatusView note their call and run what stands here: by
+// default the ladder editor itself, and (while the online display is not
+// built) a display the user leaves at once.  Tests put other functions
+// here to see how a caller treats the results.
 struct LadderStandIns {
     uint16_t (*kedit)(EditorTables&, BlockContext&, SessionRecord&, int16_t from, int16_t to);
     uint16_t (*ladStatusView)(EditorTables&, RequestContext&, BlockContext&, SessionRecord&,

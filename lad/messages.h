@@ -46,3 +46,42 @@ namespace help {
 inline constexpr std::array<uint16_t, 0> kLadHelp{};
 
 }  // namespace help
+
+// ---------------------------------------------------------------------------
+// The ladder editor's main loop
+// ---------------------------------------------------------------------------
+
+namespace msg {
+
+// The block cannot be drawn in ladder diagram: it is shown in STL.
+inline constexpr uint16_t kLadNotDrawable = 49;
+// Key 127 with the cursor in front of the first statement.
+inline constexpr uint16_t kLadNothingToRestoreHere = 64;
+// The block has no name any more after the block header editor.
+inline constexpr uint16_t kLadBlockHasNoName = 103;
+// "Save allocation Table" while no allocation table is open.
+inline constexpr uint16_t kLadAllocationTableClosed = 133;
+// Standing prompt of a call in a new rung: the block to call.
+inline constexpr uint16_t kLadEnterCalledBlock = 512;
+inline constexpr uint16_t kLadNoMemory = 900;
+inline constexpr uint16_t kLadNoMoreWindows = 902;
+// Shown by the block backup the loop takes and restores: no memory for
+// the copy, nothing to restore, restore the block?
+inline constexpr uint16_t kLadNoUndoCopy = 62;
+inline constexpr uint16_t kLadNothingToUndo = 65;
+inline constexpr uint16_t kLadRestoreQuestion = 66;
+
+inline constexpr uint16_t kLadEditorMessages[] = {
+    kLadNotDrawable,   kLadNothingToRestoreHere, kLadBlockHasNoName, kLadAllocationTableClosed,
+    kLadEnterCalledBlock, kLadNoMemory,          kLadNoMoreWindows,  kLadNoUndoCopy,
+    kLadNothingToUndo, kLadRestoreQuestion};
+
+}  // namespace msg
+
+namespace help {
+
+// The ladder editor while its key loop runs.
+inline constexpr uint16_t kLadderEditorLoop = 2400;
+inline constexpr uint16_t kLadEditorHelp[] = {kLadderEditorLoop};
+
+}  // namespace help

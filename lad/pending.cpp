@@ -1,29 +1,27 @@
 // Placeholders of the ladder diagram editor that is not built yet.  Each
 // notes its call for tests, shows nothing and gives what the function
-// gives when the user leaves it at once (or what a test put in its place
-// in g_ladderStandIns).
+// gives when nothing was done (the online display: what a test put in its
+// place in g_ladderStandIns).  Those that read the key the editor pushed
+// for them drop it, so that the editor's loop never reads it.
 #include <string>
 
+#include "lad/editor.h"
 #include "lad/lad.h"
 #include "platform/calltrace.h"
+#include "ui/ui.h"
 
 namespace {
 
-uint16_t leaveEditor(EditorTables&, BlockContext&, SessionRecord&, int16_t, int16_t) { return 0; }
-
-uint16_t leaveStatusView(EditorTables&, RequestContext&, BlockContext&, SessionRecord&, int16_t,
-                         int16_t) {
-    return 1;
+// Notes the call and drops the key pushed for the function.
+void noteAndDropKey(const char* name) {
+    plat::noteCall(name);
+    clearPendingKey();
 }
 
 }  // namespace
 
-LadderStandIns g_ladderStandIns = {leaveEditor, leaveStatusView};
-
-uint16_t kedit(EditorTables& tables, BlockContext& context, SessionRecord& session, int16_t from,
-               int16_t to) {
-    plat::noteCall("kedit " + std::to_string(from) + " " + std::to_string(to));
-    return g_ladderStandIns.kedit(tables, context, session, from, to);
+uint16_t leaveLadderStatusView(EditorTables&, RequestContext&, BlockContext&, SessionRecord&, int16_t, int16_t) {
+    return 1;
 }
 
 uint16_t ladStatusView(EditorTables& tables, RequestContext& request, BlockContext& context,
@@ -32,8 +30,75 @@ uint16_t ladStatusView(EditorTables& tables, RequestContext& request, BlockConte
     return g_ladderStandIns.ladStatusView(tables, request, context, session, from, to);
 }
 
-// Without a ladder editor there is no hit to show.
-int16_t ladCursorToLocated(LocateView&) {
-    plat::noteCall("ladCursorToLocated");
-    return -1;
+uint16_t ladOpenBranch(int16_t, BlockContext&, EditorTables&, LadderView&) {
+    plat::noteCall("ladOpenBranch");
+    return 0;
+}
+
+uint16_t ladOpenRows(int16_t, BlockContext&, EditorTables&, LadderView&, int16_t n) {
+    plat::noteCall("ladOpenRows " + std::to_string(n));
+    return 0;
+}
+
+void ladShiftRight(int16_t, BlockContext&, EditorTables&, LadderView&) { plat::noteCall("ladShiftRight"); }
+
+uint16_t ladInsertBox(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&, int16_t instructionClass) {
+    plat::noteCall("ladInsertBox " + std::to_string(instructionClass));
+    return 0;
+}
+
+uint16_t ladInsertBoxRow(int16_t, BlockContext&, EditorTables&, LadderView&) {
+    plat::noteCall("ladInsertBoxRow");
+    return 0;
+}
+
+uint16_t ladInsertSegmentStart(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&) {
+    plat::noteCall("ladInsertSegmentStart");
+    return 0;
+}
+
+uint16_t ladDeleteSegmentStart(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&) {
+    plat::noteCall("ladDeleteSegmentStart");
+    return 0;
+}
+
+uint16_t ladDeleteSegment(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&) {
+    plat::noteCall("ladDeleteSegment");
+    return 0;
+}
+
+uint16_t ladInsertElement(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&) {
+    plat::noteCall("ladInsertElement");
+    return 0;
+}
+
+void ladReplaceElement(int16_t, BlockContext&, EditorTables&, LadderView&, int16_t onCompare) {
+    plat::noteCall("ladReplaceElement " + std::to_string(onCompare));
+}
+
+uint16_t ladDrawBranch(int16_t, BlockContext&, EditorTables&, LadderView&, int16_t, SessionRecord&) {
+    noteAndDropKey("ladDrawBranch");
+    return 0;
+}
+
+uint16_t ladNewRung(int16_t, BlockContext&, EditorTables&, LadderView&, int16_t, SessionRecord&) {
+    noteAndDropKey("ladNewRung");
+    return 0;
+}
+
+uint16_t ladPlaceOutput(int16_t, BlockContext&, EditorTables&, LadderView&, int16_t, SessionRecord&) {
+    noteAndDropKey("ladPlaceOutput");
+    return 0;
+}
+
+uint16_t ladInsertCallBox(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&, int16_t, int16_t mode) {
+    plat::noteCall("ladInsertCallBox " + std::to_string(mode));
+    return 0;
+}
+
+void ladDeleteElement(int16_t, BlockContext&, EditorTables&, LadderView&) { plat::noteCall("ladDeleteElement"); }
+
+uint16_t kGetAdr(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&) {
+    noteAndDropKey("kGetAdr");
+    return 0;
 }

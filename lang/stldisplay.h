@@ -10,6 +10,7 @@
 
 struct BlockContext;
 struct EditorTables;
+struct LadderView;
 struct SessionRecord;
 
 // Draw modes of the display (low byte), and the bits beside them.
@@ -82,6 +83,9 @@ struct LocateView {
     BlockContext* context = nullptr;
     SessionRecord* session = nullptr;
     EditorTables* tables = nullptr;
+    // The ladder editor's view while Locate runs there, null in the
+    // statement-list editor and displays.
+    LadderView* ladder = nullptr;
 };
 
 // Operations of moveStlCursor.

@@ -38,14 +38,15 @@ TEST(CrossReference, NewUserListsTheDemosInputsAndOpensABlockFromTheList) {
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen("GUARD")) << terminal.screen();
     const std::string list = terminal.screen();
-    // GUARD's first use is PB001's; its use in OB101 follows on a line
-    // of its own.
+    // START's and STOP's first uses are PB002's; GUARD's is PB001's, its
+    // uses in PB002 and OB101 follow on lines of their own.
     for (const char* row : {"E  1.00   START", "E  1.01   STOP"})
-        EXPECT_TRUE(contains(e2e::rowWith(list, row), "OB101")) << row << "\n" << list;
+        EXPECT_TRUE(contains(e2e::rowWith(list, row), "PB002")) << row << "\n" << list;
     EXPECT_TRUE(contains(e2e::rowWith(list, "E  1.02   GUARD"), "PB001")) << list;
 
-    // F7 on PB001's use: the block at its statement; Esc, the list again.
-    terminal.keys({"Down", "Down", "F7"});
+    // F7 on PB001's use, the eighth line: the block at its statement; Esc,
+    // the list again.
+    terminal.keys({"Down", "Down", "Down", "Down", "Down", "Down", "Down", "F7"});
     ASSERT_TRUE(terminal.waitForScreen("PB001")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen(":UN   E  1.02")) << terminal.screen();
     terminal.keys({"Escape"});

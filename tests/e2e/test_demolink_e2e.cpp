@@ -1,7 +1,7 @@
 // The demo project as `make run` gives it to a new user, linked and taken
 // to the controller in a real terminal against the controller simulator:
-// the program password chosen, "Link project" ends with "End of link." and
-// nothing else in its report; "On-line", "Harddisk => ZLK" sends the linked
+// the program password chosen, "Link project" ends with "End of link.",
+// its report naming only PB002 (the ladder block no block calls); "On-line", "Harddisk => ZLK" sends the linked
 // program; the directory names it with its CRC; "ZLK => harddisk" loads it
 // back into the project byte for byte as the link wrote it, and the
 // project takes it as its current linked program.
@@ -62,12 +62,14 @@ TEST(DemoLinkE2e, NewUserLinksTheDemoSendsItAndLoadsItBack) {
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
 
-    // "Link project": "End of link." is the report's only line.
+    // "Link project": "End of link.", after the one block no block calls.
     ASSERT_TRUE(e2e::linkProjectAndCloseReport(terminal)) << terminal.screen();
     const std::string report = readFile(folder.file("build/demo/BINDER.PRO"));
     std::string lines;
     for (const auto& line : testing_support::linkReportLines(report)) lines += line.text + "\n";
-    EXPECT_TRUE(report == testing_support::linkReportFile({{"End of link.", 0, 0, 605}}, 0, 1)) << lines;
+    EXPECT_TRUE(report == testing_support::linkReportFile({{"Not linked: PB002.", 0, 0, 650}, {"End of link.", 0, 0, 605}},
+                                                          0, 2))
+        << lines;
     const std::string linked = readFile(folder.file(kLinkedProgram));
     ASSERT_GT(linked.size(), 64u);
     EXPECT_EQ(linked.substr(32, 8), "DEMO    ");

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "lad/grid.h"
+#include "lad/lad.h"
 #include "lang/lang.h"
 #include "lang/locate.h"
 #include "lang/messages.h"
@@ -17,7 +19,6 @@
 #include "programkind.h"
 #include "shell/shell.h"
 #include "stlblock.h"
-#include "platform/calltrace.h"
 #include "stleditorfixture.h"
 #include "ui/ui.h"
 
@@ -84,18 +85,33 @@ TEST_F(Locate, SegmentByNumberOrLabel) {
     EXPECT_EQ(locate(Keys{kF9, keyEvent('L')} + typed("=MID") + Keys{kEnter}), 3);
 }
 
-// In the ladder editor a hit goes to the ladder's show function.
-TEST_F(Locate, HitInTheLadderEditorIsShownByTheLadder) {
-    put({"U E 1.0", "U E 2.0", "= A 1.0", "U E 2.0", "BE"}, 4);
-    plat::enableCallTrace(true);
-    plat::clearCallTrace();
+// In the ladder editor a hit is shown by the ladder: its cursor goes onto
+// the found element.  Without a ladder view there is nothing to show.
+TEST_F(Locate, HitInTheLadderEditorPutsTheLadderCursorOnIt) {
+    put({"L E 1.0", "U E 2.0", "= A 1.0", "L E 3.0", "= A 1.1", "BE"}, 5);
+    LadderView ladder;
+    ladder.session = &session();
+    ASSERT_EQ(kscan(context(), tables(), ladder), 1);
+    uint16_t handle = kWinOnTop;
+    ASSERT_EQ(setwindow(&handle, g_colorEditorPassive, 0, g_colorEditorPassive, 0, 1, 80, 22), 1);
+    auto window = static_cast<int16_t>(handle);
+    win_show(window);
     LocateView view{};
+    view.displayWindow = &window;
+    view.context = &context();
+    view.session = &session();
+    view.tables = &tables();
+    view.ladder = &ladder;
     feedKeys(typed("E2.0") + Keys{kEnter} + typed("a") + Keys{kEnter, kNo, kEnter});
     EXPECT_EQ(runLocateCommand(4, 3, context(), view), 0);
-    EXPECT_EQ(context().currentStatement - start(), 1);
-    const std::vector<std::string> trace = plat::callTrace();
-    plat::enableCallTrace(false);
-    EXPECT_EQ(std::count(trace.begin(), trace.end(), "ladCursorToLocated"), 2);  // shown, then plain
+    const int found = start() + 1;
+    EXPECT_EQ(context().currentStatement, found);
+    EXPECT_EQ(ladder.scan.column, tables().statementMap[found][0]);
+    EXPECT_EQ(ladder.scan.row, tables().statementMap[found][1]);
+    win_close(window);
+
+    LocateView none{};
+    EXPECT_EQ(ladCursorToLocated(none), -1);
 }
 
 TEST_F(Locate, OperandSearchAllShowsEachHitAndThenNothing) {

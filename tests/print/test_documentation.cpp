@@ -215,8 +215,9 @@ TEST_F(DocumentationProject, EveryCodeReachesItsPrintoutInsideOneJob) {
         {224, {kEnter}, 1, {}, true, 1, "DB005"},
         {226, {}, 1, {}, true, 1, "DB005"},
         {163, {kEnter}, 1, {}, true, 1, "OB001"},
-        // The ladder printout is still a placeholder that gives 0.
-        {203, {kEnter}, 0, {lad}, true, 3, "OB001"},
+        // The ladder printout: these blocks begin their rung with U and
+        // cannot be drawn, so each prints in STL.
+        {203, {kEnter}, 1, {lad}, true, 3, "OB001"},
     };
     // Select, print all, with internal blocks, in STL and in LAD.
     const BlockRun runs[] = {
@@ -225,7 +226,7 @@ TEST_F(DocumentationProject, EveryCodeReachesItsPrintoutInsideOneJob) {
     };
     for (const BlockRun& r : runs)
         for (uint16_t i = 0; i < 4; ++i)
-            cases.push_back({static_cast<uint16_t>(r.first + i), r.keys, static_cast<int16_t>(r.presentation == 1),
+            cases.push_back({static_cast<uint16_t>(r.first + i), r.keys, 1,
                              r.presentation == 3 ? Trace{lad} : Trace{}, true, r.presentation, names[i]});
     for (uint16_t code = 170; code <= 174; ++code) cases.push_back({code, {}, 1, {}, true, 0, ""});
     // The cross-reference list: the dialogs left with Esc; "All operands"

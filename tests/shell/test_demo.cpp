@@ -1,8 +1,8 @@
 // The shipped demo project data/demo, read by the program's own readers as
 // a fail-safe program opens it: every block with its check word and the
-// structure check, the allocation list with its tags and long texts, and
+// structure check, the blocks that draw in ladder diagram, the allocation list with its tags and long texts, and
 // OB101's call of FB010 with its parameters; linked as "Link project"
-// links it, without a finding; and the project is what its generator,
+// links it, with PB002 (called by no block) its only finding; and the project is what its generator,
 // tools/demogen, makes.  demosettings, which prepares a program folder for
 // `make run`, copies it once and names it in new settings.
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 
 #include "blockfiles.h"
 #include "ctrlcfg/ctrlcfg.h"
+#include "lad/grid.h"
 #include "keyfeeder.h"
 #include "lang/lang.h"
 #include "linkproject.h"
@@ -99,7 +100,23 @@ TEST_F(DemoProject, EveryBlockPassesItsCheckWordAndTheStructureCheck) {
         EXPECT_EQ(checkBlock(context(), blockcheck::kQuiet), 1) << g_blockCheckError;
         EXPECT_EQ(checkBlockStructure(std::span<const Statement>(context().image, context().statementCount)), 1);
     }
-    EXPECT_EQ(blocks, (std::vector<std::string>{"DB002", "DB020", "FB010", "OB101", "PB001"}));
+    EXPECT_EQ(blocks, (std::vector<std::string>{"DB002", "DB020", "FB010", "OB101", "PB001", "PB002"}));
+}
+
+// PB002 is the demo's block in ladder diagram: the ladder scan draws it,
+// where FB010 and PB001 are shown in STL.
+TEST_F(DemoProject, OnlyPB002AndOB101DrawInLadderDiagram) {
+    EditorTables tables;
+    ASSERT_EQ(allocEditorTables(tables, 0), 1);
+    for (const auto& [name, drawn] : {std::pair{"PB002", 1}, {"OB101", 1}, {"FB010", 0}, {"PB001", 0}}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(load(name), 1);
+        LadderView view;
+        view.session = &session();
+        context().currentStatement = static_cast<int16_t>(blockCodeStart(context()));
+        EXPECT_EQ(kscan(context(), tables, view), drawn);
+    }
+    freeEditorTables(tables, 0);
 }
 
 // DB020's data words by the layout of a fail-safe data block file: the
@@ -194,14 +211,15 @@ protected:
     }
 };
 
-TEST_F(DemoLink, LinksWithoutAFindingAndHoldsEveryBlockItUses) {
+TEST_F(DemoLink, LinksWithOnlyTheLadderBlockLeftOutAndHoldsEveryBlockItUses) {
     // The controller of DB002: ZLK-M300 without selective shutdown and
     // fieldbus.
     EXPECT_EQ(g_controllerParams.controllerType, 10);
     EXPECT_EQ(g_controllerParams.optionBits & (kParamsNoShutdownDb | kParamsNoBusConfig),
               kParamsNoShutdownDb | kParamsNoBusConfig);
 
-    // Enter leaves the report on its only line and keeps it.
+    // Enter leaves the report and keeps it.  PB002, the block in ladder
+    // diagram, is called by no block: the link names it.
     feedKeys({testing_support::keys::kEnter});
     EXPECT_EQ(link(100), 1);
     const std::string report = readProjectFile("BINDER.PRO");
@@ -209,7 +227,9 @@ TEST_F(DemoLink, LinksWithoutAFindingAndHoldsEveryBlockItUses) {
     for (const auto& line : testing_support::linkReportLines(report))
         lines += line.text + " (message " + std::to_string(line.message) + ", block " +
                  std::to_string(line.block) + ", position " + std::to_string(line.position) + ")\n";
-    EXPECT_TRUE(report == testing_support::linkReportFile({{"End of link.", 0, 0, 605}}, 0, 1)) << lines;
+    EXPECT_TRUE(report == testing_support::linkReportFile({{"Not linked: PB002.", 0, 0, 650}, {"End of link.", 0, 0, 605}},
+                                                          0, 2))
+        << lines;
 
     // DB002 and OB101 first, then the blocks in the order the program
     // reaches them: OB101 calls FB010 and PB001, PB001 opens DB020.  Each

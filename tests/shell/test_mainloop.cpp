@@ -19,6 +19,7 @@
 #include "ctrlcfg/ctrlcfg.h"
 #include "print/messages.h"
 #include "print/print.h"
+#include "lad/lad.h"
 #include "link/link.h"
 #include "link/messages.h"
 #include "online/online.h"
@@ -77,12 +78,20 @@ protected:
             w.word[0] = 71;
             return 0;
         };
+        // The ladder editor is left at once: these cases see only that it
+        // is reached.
+        savedLadder_ = g_ladderStandIns;
+        g_ladderStandIns.kedit = [](EditorTables&, BlockContext&, SessionRecord&, int16_t, int16_t) -> uint16_t {
+            return 0;
+        };
     }
     void TearDown() override {
         g_onlineStandIns = savedOnline_;
+        g_ladderStandIns = savedLadder_;
         StartedProgramFixture::TearDown();
     }
     OnlineStandIns savedOnline_{};
+    LadderStandIns savedLadder_{};
 
     // A started program of the kind, as start-up leaves it before the
     // loop; the bar's requests for the information pages show in the

@@ -83,6 +83,7 @@ std::vector<uint16_t> allMessageNumbers() {
                    std::end(msg::kControllerProgramMessages));
     numbers.insert(numbers.end(), std::begin(msg::kCompareMessages), std::end(msg::kCompareMessages));
     numbers.insert(numbers.end(), std::begin(msg::kLadMessages), std::end(msg::kLadMessages));
+    numbers.insert(numbers.end(), std::begin(msg::kLadEditorMessages), std::end(msg::kLadEditorMessages));
     return numbers;
 }
 
@@ -139,6 +140,8 @@ TEST_F(ShippedTexts, EveryHelpNumberTheCodeSetsHasAText) {
     for (uint16_t number : help::kCompareHelp)
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
     for (uint16_t number : help::kLadHelp)
+        EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
+    for (uint16_t number : help::kLadEditorHelp)
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;
     for (uint16_t number : help::kBusHelp)
         EXPECT_TRUE(hasHelpText(number)) << "JEHKX.TXT has no help text " << number;

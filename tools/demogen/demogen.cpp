@@ -296,10 +296,54 @@ std::vector<Step> demoScript(const std::string& startDirectory, const std::strin
         {":BE", "{F9}"},
         {"COMMANDS", "S"},
         {"Saved.", "{Esc}"},
+        // PB002: the drive once more, as a user draws it in ladder
+        // diagram (typed here in STL, which the ladder editor shows).
+        // Segment 0 holds three rungs: the motor held on by its own
+        // contact in parallel to start, the warning lamp and a second
+        // output stacked on one rung, and a rung of contacts in series.
+        // Segment 1 calls FB010; BE closes the block as a box.
+        {"Last block : OB101", "h"},
+        {"Edit Block Header", "{F5}P2{Enter}"},
+        {"block's name", "LADDER{Enter}"},
+        {"LADDER", "{Esc}"},
+        {"Last block : PB002", "b"},
+        {"9Command", "***{Enter}"},
+        {"Segment", "{F9}"},
+        {"COMMANDS", "C"},
+        {"Segment number: 0", "RUNGS{Enter}"},
+        {"RUNGS", "{F9}"},
+        {"COMMANDS", "{Down}{Enter}"},
+        {"1Help", "The motor runs from start until stop while the guard door is closed; "
+                  "the lamps show an open guard door and a running motor.{Esc}"},
+        {"RUNGS", "LE1.0{Enter}"},
+        {"START", "OA4.0{Enter}"},
+        {"MOTOR", "UE1.1{Enter}"},
+        {"STOP", "UE1.2{Enter}"},
+        {"GUARD", "=A4.0{Enter}"},
+        {"MOTOR", "LNE1.2{Enter}"},
+        {"GUARD", "=A4.1{Enter}"},
+        {"LAMP", "=A4.2{Enter}"},
+        {"9Command", "LE1.1{Enter}"},
+        {"STOP", "UE1.2{Enter}"},
+        {"GUARD", "UA4.0{Enter}"},
+        {"MOTOR", "=A4.3{Enter}"},
+        {"9Command", "***{Enter}"},
+        {"Segment  01", "{F9}"},
+        {"COMMANDS", "C"},
+        {"Segment number: 1", "CALLS{Enter}"},
+        {"CALLS", "CALFB10{Enter}"},
+        {"CONVEY", "{Down}E1.0{Enter}"},
+        {"START", "E1.1{Enter}"},
+        {"STOP", "E1.2{Enter}"},
+        {"GUARD", "A4.0{Enter}"},
+        {"MOTOR", "BE{Enter}"},
+        {":BE", "{F9}"},
+        {"COMMANDS", "S"},
+        {"Saved.", "{Esc}"},
         // DB020: the settings of the machine, one word of each type.  (The
         // data blocks 0-5 and 9 are the system's; an opened one is never
         // linked.)
-        {"Last block : OB101", "h"},
+        {"Last block : PB002", "h"},
         {"Edit Block Header", "{F5}D20{Enter}"},
         {"block's name", "SETTINGS{Enter}"},
         {"SETTINGS", "{Esc}"},

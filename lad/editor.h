@@ -1,0 +1,99 @@
+// The ladder editor's main loop and what it hands its keys and menu items
+// to: the editor behind kedit with its windows and undo buffers, and the
+// editing functions of elements, branches, rows, boxes, call boxes and
+// operands that the loop calls.  Private to lad/.
+#pragma once
+
+#include <cstdint>
+
+struct BlockContext;
+struct EditorTables;
+struct LadderView;
+struct RequestContext;
+struct SessionRecord;
+
+namespace ladeditor {
+
+// The bits of ladFreeWorkBuffers' mask, one per undo buffer.
+inline constexpr uint16_t kUndoStatements = 0x01;
+inline constexpr uint16_t kUndoTexts = 0x02;
+inline constexpr uint16_t kUndoKinds = 0x04;
+inline constexpr uint16_t kUndoFields = 0x08;
+inline constexpr uint16_t kUndoGrid = 0x10;
+inline constexpr uint16_t kUndoMap = 0x20;
+inline constexpr uint16_t kAllUndoBuffers = 0x3F;
+
+// The bits of ladCloseWindows' mask, one per window.
+inline constexpr uint16_t kInfoLineWindow = 0x1;
+inline constexpr uint16_t kSoftKeyWindow = 0x2;
+inline constexpr uint16_t kLadderWindow = 0x4;
+inline constexpr uint16_t kStatusWindow = 0x8;
+inline constexpr uint16_t kAllWindows = 0xF;
+
+// The key code an editing function that reads keys itself takes for "the
+// key that started me": pushed before it is called.
+inline constexpr uint16_t kStartedByKey = 0xFFFF;
+
+}  // namespace ladeditor
+
+// The ladder editor behind kedit: with printLast above printFirst it prints
+// the block in ladder diagram and gives the printout's result; otherwise
+// it edits the block: 1 left with Esc, 2 the block is to be shown in
+// statement list (the session's presentation words say so), 0 it could not
+// start or the block lost its name, or the main-menu command of an Alt
+// hotkey.
+uint16_t runLadderEditor(EditorTables& tables, BlockContext& block, SessionRecord& session, int16_t printFirst,
+                         int16_t printLast);
+
+// Shows the message when it is not 0, then frees the undo buffers of the
+// view whose bits (ladeditor::kUndo...) are set; their pointers become
+// null.
+void ladFreeWorkBuffers(LadderView& view, uint16_t mask, uint16_t message);
+// Closes the windows whose bits (ladeditor::k...Window) are set; a handle
+// below 0 names no window.
+void ladCloseWindows(int16_t infoLine, int16_t softKeys, int16_t ladder, int16_t statusLine, uint16_t mask);
+
+// ---------------------------------------------------------------------------
+// The editing functions the loop calls.  Those not built yet stand in
+// lad/pending.cpp: each notes its call and gives the result of nothing
+// done; those that read the key pushed for them drop it.
+// ---------------------------------------------------------------------------
+
+// Branches, rows, boxes and segments.
+uint16_t ladOpenBranch(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view);
+uint16_t ladOpenRows(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view, int16_t n);
+void ladShiftRight(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view);
+uint16_t ladInsertBox(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                      SessionRecord& session, int16_t instructionClass);
+uint16_t ladInsertBoxRow(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view);
+uint16_t ladInsertSegmentStart(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                               SessionRecord& session);
+uint16_t ladDeleteSegmentStart(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                               SessionRecord& session);
+uint16_t ladDeleteSegment(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                          SessionRecord& session);
+// Element insertion.
+uint16_t ladInsertElement(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                          SessionRecord& session);
+void ladReplaceElement(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                       int16_t onCompare);
+// Parallel branches and new rungs, drawn with keys.
+uint16_t ladDrawBranch(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                       int16_t softKeys, SessionRecord& session);
+uint16_t ladNewRung(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                    int16_t softKeys, SessionRecord& session);
+// Outputs and call boxes.
+uint16_t ladPlaceOutput(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                        int16_t softKeys, SessionRecord& session);
+uint16_t ladInsertCallBox(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                          SessionRecord& session, int16_t row, int16_t mode);
+// Deletion of the element under the cursor.
+void ladDeleteElement(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view);
+// Operand entry of the element under the cursor.
+uint16_t kGetAdr(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                 SessionRecord& session);
+
+// What the placeholder of the online ladder display gives by default: left
+// at once.
+uint16_t leaveLadderStatusView(EditorTables& tables, RequestContext& request, BlockContext& block,
+                               SessionRecord& session, int16_t from, int16_t to);
