@@ -12,6 +12,8 @@
 
 #include "alloclistfile.h"
 #include "blockfiles.h"
+#include "catalogues.h"
+#include "configdb.h"
 #include "infotrace.h"
 #include "keyfeeder.h"
 #include "settingsfiles.h"
@@ -246,6 +248,22 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
                                    dir.file("STANDARD.DRU"),
                                    std::filesystem::copy_options::overwrite_existing);
     };
+    // A DB002 of the shipped type 20 with a DI 16 in slot 0, without
+    // selective shutdown and fieldbus, and the parameters of the project.
+    auto configuredPlant = [this] {
+        testing_support::ConfigDb db;
+        db.optionBits = 0xFFFF;
+        db.controllerType = 20;
+        db.identPairs[0] = {0x0110, 0x0001};
+        testing_support::writeWholeFile(dir.file("PLANT/DB002.BIN"), testing_support::configDbFile(db));
+        g_controllerParams = testing_support::shippedTypeParameters(dir.path(), 20);
+        g_controllerParams.optionBits = 0xFFFF;
+        g_controllerParams.configFormat = 0x20;
+    };
+    auto unconfiguredPlant = [this](int16_t) {
+        std::filesystem::remove(dir.file("PLANT/DB002.BIN"));
+        clearControllerParameterArea();
+    };
     testing_support::KeyFeeder feeder{console};
     const plat::InputEvent enter = testing_support::keyEvent(13, 28);
     const plat::InputEvent keyN = testing_support::keyEvent('n', 49);
@@ -302,16 +320,14 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{21, 21}}, {}, "Directory of project: "},
         // The project change: the chooser, left with Esc.
         {{{22, 22}}, {}, "Select project:"},
-        // The configurator runs with the bar hidden, only its bus part not.
-        {{{25, 25}, {103, 103}}, {kInfo, "konfig #", kInfo}},
-        // Entry 24 goes on to the bus configurator: the project has no bus
-        // configuration yet; Esc and Yes to its question leave it, and an
-        // empty configuration is saved.
-        {{{24, 24}}, {kInfo, "konfig #", kInfo}, nullptr, false, {kEsc, 'y', kEnter}, {},
-         [this](int16_t) { EXPECT_TRUE(dir.exists("PLANT/KR_LNK.KN0")); }},
+        // The configurator runs with the bar hidden, only its bus part not:
+        // on a project of a shipped type its window and page menu, left
+        // with Esc (and N to writing DB002).
+        {{{24, 25}, {103, 103}}, {kInfo, kInfoClosed, "checkBasicData 20543", kInfo}, "ZLK CONFIGURATION", false,
+         {'n', kEnter}, configuredPlant, unconfiguredPlant},
         // Entry 69 writes the documentation of the project's (empty) bus
         // configuration.
-        {{{69, 69}}, {"konfig 69"}, nullptr, false, {}, {},
+        {{{69, 69}}, {kInfoClosed, "checkBasicData 20543"}, nullptr, false, {}, {},
          [this](int16_t) { EXPECT_TRUE(dir.exists("PLANT/PLANT.HTM")); }},
         // The comparisons of two projects, printed and shown: the chooser,
         // left with Esc.
