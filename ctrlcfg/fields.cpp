@@ -5,6 +5,7 @@
 // the error messages with their marks on the page.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "ctrlcfg/configpage.h"
 #include "ctrlcfg/configurator.h"
@@ -311,7 +312,7 @@ void drawField(uint16_t options) {
     const FormField* field = formField(f);
     if (field == nullptr || field->row == kFieldNotUsed) return;
     const bool highlight = (options & kHighlight) != 0;
-    g_fieldAttribute = highlight ? g_colorEditorActive : kAttrWindow;
+    g_fieldAttribute = highlight ? g_colorEditorActive : static_cast<uint16_t>(kAttrWindow);
     char text[kFieldTextBytes] = {};
     fieldText(static_cast<uint16_t>(f), text);
     uint16_t how = (options & kInputCursor) ? kCursorInput : kCursorPlain;

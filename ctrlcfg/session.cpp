@@ -22,11 +22,11 @@ uint16_t g_lastConfigKey = 0;
 
 namespace {
 
-void* allocateZeroed(size_t bytes) { return ::operator new(bytes, std::nothrow); }
+void* allocateRaw(size_t bytes) { return ::operator new(bytes, std::nothrow); }
 
 }  // namespace
 
-void* (*g_configBufferAllocator)(size_t bytes) = allocateZeroed;
+void* (*g_configBufferAllocator)(size_t bytes) = allocateRaw;
 
 namespace {
 

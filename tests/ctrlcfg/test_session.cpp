@@ -73,7 +73,10 @@ TEST_F(KonfigSession, EntersShowsItsWindowsAndMenuAndLeavesAsItFoundTheRun) {
     const std::string& menu = menuScreen();
     EXPECT_EQ(screenRow(menu, 0).find("  ZLK CONFIGURATION "), 30u) << menu;
     // Menu 22 with its frame's corner at column 3, row 3.
-    EXPECT_TRUE(contains(screenRow(menu, 3).substr(3), "Configuration")) << menu;
+    const std::string menuTop = screenRow(menu, 3);
+    ASSERT_GT(menuTop.size(), 3u);
+    EXPECT_NE(menuTop[2], menuTop[3]) << menu;
+    EXPECT_TRUE(contains(menuTop.substr(3), "Configuration")) << menu;
     EXPECT_TRUE(contains(menu, "ZLK type")) << menu;
     EXPECT_TRUE(contains(screenRow(menu, g_screenRows - 1), "Help")) << menu;
     // The settings information went before the windows came; the basic data

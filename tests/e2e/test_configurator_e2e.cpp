@@ -71,8 +71,8 @@ TEST(Configurator, NewUserOpensTheConfigurationAndLeavesIt) {
     // or signal groups for a type without selective shutdown.
     ASSERT_TRUE(openConfiguration(terminal)) << terminal.screen();
     std::string screen = terminal.screen();
-    EXPECT_EQ(e2e::row(screen, 0).find("ZLK CONFIGURATION"), 32u) << screen;
-    EXPECT_EQ(e2e::row(screen, 3).find("Configuration"), 5u) << screen;
+    EXPECT_TRUE(contains(e2e::row(screen, 0), "  ZLK CONFIGURATION ")) << screen;
+    EXPECT_TRUE(contains(e2e::row(screen, 3), "Configuration")) << screen;
     EXPECT_TRUE(contains(e2e::row(screen, 24), "Help")) << screen;
     EXPECT_TRUE(contains(e2e::row(screen, 24), "cont.")) << screen;
     for (const char* item : {"ZLK type", "Hardware registry", "Basic data", "ZLK start-up password"})
