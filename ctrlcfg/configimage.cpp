@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "buscfg/buscfg.h"
+#include "ctrlcfg/configpage.h"
 #include "ctrlcfg/configurator.h"
 #include "shell/filewords.h"
 #include "shell/records.h"

@@ -97,9 +97,7 @@ inline constexpr uint16_t kFlagToTypePage = 0x0008;   // the user asked to go to
 inline constexpr uint16_t kFlagSkipWrite = 0x0010;
 inline constexpr uint16_t kFlagWrite = 0x0020;
 inline constexpr uint16_t kFlagAbandoned = 0x0040;
-inline constexpr uint16_t kFlagGroupMarkShown = 0x0080;
 inline constexpr uint16_t kFlagModuleChooser = 0x0100;
-inline constexpr uint16_t kFlagVariantFocus = 0x0200;
 inline constexpr uint16_t kFlagOtherListField = 0x0400;
 inline constexpr uint16_t kFlagCheckFailed = 0x0800;
 inline constexpr uint16_t kFlagFormatBit = 0x4000;
@@ -112,10 +110,6 @@ extern uint16_t g_configMaskBase;
 extern uint16_t g_configMask;
 extern uint16_t g_configPageValue;
 extern uint16_t g_configResult;
-// The cursor of each grid page (moveGridCursor), cleared at the session's
-// entry.
-inline constexpr int kPageCursors = 32;
-extern uint16_t g_pageCursors[kPageCursors];
 
 // Points the globals (g_configDbHeader, g_basicDataValues, g_ioPointTable,
 // the tables, the catalogue images, g_configPageState) into the area and
@@ -265,7 +259,6 @@ inline constexpr uint16_t kBuildBusDbs = 0x4000;
 uint16_t buildConfigurationDb(uint16_t code, uint16_t count, const uint16_t* table);
 
 // Placeholders until the pages and the fieldbus DBs are built.
-void showConfigPage(uint16_t pageCode);
 uint16_t buildBusDbs();
 uint16_t checkBusDbStamps(uint16_t mode);
 void loadPulseTable();
@@ -335,11 +328,8 @@ struct ConfigSession {
 extern ConfigSession g_configSession;
 inline constexpr uint16_t kLeaveStateEnds = 10;
 
-// The page window, the soft-key window, and the page-engine words the
-// session and the fields share.
-extern uint16_t g_configWindow;
+// The soft-key window of the session, and the key the pages read last.
 extern uint16_t g_softKeyWindow;
-extern uint16_t g_pageHelpNumber;
 extern uint16_t g_lastConfigKey;
 
 // The page menu's item mask from the page conditions and the controller
@@ -432,7 +422,8 @@ extern const uint16_t configErrorMessageTable[kConfigErrorMessages];
 uint16_t reportAtLocation(uint16_t location, uint16_t kind, uint16_t message, const char* argument);
 
 // ---------------------------------------------------------------------------
-// The pages and checks still to come (placeholders, see pending.cpp)
+// The pages and checks still to come (placeholders, see pending.cpp; those
+// the page engine calls are in configpage.h)
 // ---------------------------------------------------------------------------
 
 uint16_t checkBasicData(uint16_t options);
@@ -442,7 +433,6 @@ uint16_t editShutdownAndBusDb(uint16_t argument);
 void outputPairsLoop();
 void signalGroupsLoop();
 void movePulseCursor(uint16_t key);
-void drawPulseCell(uint16_t highlight);
 uint16_t pulsePageKey(uint16_t key);
 void moveAlarmCursor(uint16_t key);
 void drawAlarmCell(uint16_t highlight);
@@ -450,10 +440,7 @@ uint16_t alarmPageKey(uint16_t key);
 uint16_t moveXwCursor(uint16_t key);
 void drawXwCell();
 uint16_t xwPageKey(uint16_t key);
-extern uint16_t g_xwChannelCursor;
 uint16_t checkConfiguration();
 uint16_t mapConfigLocation(uint16_t location, uint16_t message);
 void loadReactionTexts();
-void loadPageLabels();
 void showPointInfo();
-void showPointList(uint16_t code);

@@ -21,7 +21,6 @@ uint16_t* g_undoJournal = nullptr;
 uint16_t g_undoCount = 0;
 bool g_undoJournalOn = true;
 uint16_t g_outputPairSelection = 0;
-uint16_t g_pageCursors[kPageCursors] = {};
 
 namespace {
 
@@ -296,25 +295,25 @@ void undoAllChanges(uint16_t options) {
 
 namespace {
 
-constexpr uint16_t kFieldNotUsed = 0xFF;
+constexpr size_t kFieldTextCapacity = 80;
 constexpr uint16_t kHighlight = 0x40;
 constexpr uint16_t kInputCursor = 0x20;
 constexpr uint16_t kCursorInput = 4;
 constexpr uint16_t kCursorPlain = 7;
 constexpr uint16_t kKeepCursor = 0x4000;
 
-FormField* formField(unsigned f) { return g_formFields != nullptr && f < kFormFields ? &g_formFields[f] : nullptr; }
+FormField* formField(unsigned f) { return g_formFields != nullptr && f < kFormFieldCount ? &g_formFields[f] : nullptr; }
 
 }  // namespace
 
 void drawField(uint16_t options) {
     const unsigned f = (options & 0xF) != 0 ? options & 0xF : g_configSlot;
     const FormField* field = formField(f);
-    if (field == nullptr || field->row == kFieldNotUsed) return;
+    if (field == nullptr || field->row == kFieldUnused) return;
     const bool highlight = (options & kHighlight) != 0;
     g_fieldAttribute = highlight ? g_colorEditorActive : static_cast<uint16_t>(kAttrWindow);
-    char text[kFieldTextBytes] = {};
-    fieldText(static_cast<uint16_t>(f), text);
+    char text[kFieldTextCapacity] = {};
+    ctrlcfg::fieldText(static_cast<uint16_t>(f), text, sizeof text);
     uint16_t how = (options & kInputCursor) ? kCursorInput : kCursorPlain;
     if (!highlight) how |= kKeepCursor;
     writeFieldText(how, static_cast<uint16_t>(field->row << 8 | (field->column & 0xFF)), text);
@@ -337,14 +336,14 @@ uint16_t moveFieldCursor(uint16_t key, uint16_t low, uint16_t high) {
         if (!(low & 0x20)) emptyUndoJournal();
         g_configSlot = static_cast<uint16_t>(next);
         const FormField* field = formField(static_cast<unsigned>(next));
-        if (field != nullptr && field->row != kFieldNotUsed) return 1;
+        if (field != nullptr && field->row != kFieldUnused) return 1;
     }
     return 0;
 }
 
 void clearFields(uint16_t first, uint16_t end) {
     for (unsigned f = first; f < end; ++f)
-        if (FormField* field = formField(f)) field->row = kFieldNotUsed;
+        if (FormField* field = formField(f)) field->row = kFieldUnused;
 }
 
 // ---------------------------------------------------------------------------
@@ -442,19 +441,15 @@ uint16_t checkFieldKey(FieldEditData& record) {
 
 namespace {
 
-// The editor's starting text: the k input places of the field's value as
-// the page shows it, or empty.
+// The editor's starting text: the input places of the field's value as
+// the page shows it (the number, or "---", leads the formatted text), or
+// empty.
 void startText(const FormField& field, uint16_t kind, bool empty, char* text, size_t places) {
-    char formatted[kFieldTextBytes] = {};
+    char formatted[kFieldTextCapacity] = {};
     if (empty) formatFieldValue(0, formatted, static_cast<uint16_t>(kind | 0xC0));
     else formatFieldValue(field.value, formatted, static_cast<uint16_t>(kind | 0x40));
-    // The number stands at the start of the formatted text; what follows
-    // the places (a blank) is not part of it.
-    const char* from = formatted;
-    const size_t length = std::strlen(formatted);
-    if (length > places && kind == 6) from = formatted + (length - places - 1);  // right-aligned word and a blank
     std::memset(text, 0, places + 1);
-    std::strncpy(text, from, places);
+    std::memcpy(text, formatted, std::min(places, std::strlen(formatted)));
     for (size_t i = std::strlen(text); i > 0 && text[i - 1] == ' '; --i) text[i - 1] = '\0';
 }
 
@@ -462,7 +457,7 @@ void startText(const FormField& field, uint16_t kind, bool empty, char* text, si
 
 void editConfigField(uint16_t f, uint16_t key, uint16_t mode) {
     FormField* field = formField(f);
-    if (field == nullptr || field->row == kFieldNotUsed) return;
+    if (field == nullptr || field->row == kFieldUnused) return;
     const uint16_t kind = field->kind;
     const int16_t width = kind == 6 ? 7 : kind == 16 ? 11 : static_cast<int16_t>(kind + 2);
     const uint16_t q = field->checkIndex;
@@ -607,10 +602,12 @@ void showConfigError(uint16_t code) {
 
 uint16_t reportAtLocation(uint16_t location, uint16_t kind, uint16_t message, const char* argument) {
     if (location > 1) {
-        if (g_configFlags & kFlagGroupMarkShown) showConfigPage(0x5100);
+        if (g_configFlags & kFlagGroupMark) showConfigPage(0x5100);
         g_markLocation = location;
         markLocation();
-        if (kind == kMsgLine) g_markLocation = location;
+        // A line message leaves its mark for the next redraw; a question's
+        // mark goes with its answer.
+        g_markLocation = kind == kMsgLine ? location : 0;
     }
     if (message == 0) return 0;
     clearMessageLines();

@@ -35,7 +35,6 @@ uint16_t startupPasswordDialog(uint16_t& entered, uint16_t& value, uint16_t mode
 // The configurator's pages, the page tables of the test pulses, XW
 // addresses, alarms, signal groups and output pairs, and the fieldbus DBs
 // are not built yet: their calls are noted and do nothing.
-void showConfigPage(uint16_t pageCode) { note("showConfigPage " + std::to_string(pageCode)); }
 uint16_t buildBusDbs() {
     note("buildBusDbs");
     return 0;
@@ -82,7 +81,6 @@ uint16_t editShutdownAndBusDb(uint16_t argument) {
 void outputPairsLoop() { note("outputPairsLoop"); }
 void signalGroupsLoop() { note("signalGroupsLoop"); }
 void movePulseCursor(uint16_t) {}
-void drawPulseCell(uint16_t) {}
 uint16_t pulsePageKey(uint16_t key) { return key; }
 void moveAlarmCursor(uint16_t) {}
 void drawAlarmCell(uint16_t) {}
@@ -90,7 +88,6 @@ uint16_t alarmPageKey(uint16_t key) { return key; }
 uint16_t moveXwCursor(uint16_t) { return 0; }
 void drawXwCell() {}
 uint16_t xwPageKey(uint16_t key) { return key; }
-uint16_t g_xwChannelCursor = 0;
 
 // The configuration check, the point texts and the information windows
 // are not built yet: nothing is found, nothing mapped, nothing shown.
@@ -103,6 +100,4 @@ uint16_t mapConfigLocation(uint16_t location, uint16_t message) {
     return 0;
 }
 void loadReactionTexts() {}
-void loadPageLabels() {}
 void showPointInfo() { note("showPointInfo"); }
-void showPointList(uint16_t) {}

@@ -15,9 +15,7 @@
 #include "ui/ui.h"
 
 ConfigSession g_configSession;
-uint16_t g_configWindow = 0;
 uint16_t g_softKeyWindow = 0;
-uint16_t g_pageHelpNumber = 0;
 uint16_t g_lastConfigKey = 0;
 
 namespace {
@@ -52,17 +50,12 @@ constexpr int16_t kPageRows = 23;
 constexpr uint16_t kTypeShutdown = 0x0200;
 constexpr uint16_t kTypeFieldbus = 0x0400;
 
-// Page codes.
-constexpr uint16_t kPageTestPulses = 0x4400;
-constexpr uint16_t kPageAlarms = 0x4500;
-constexpr uint16_t kPageXw = 0x4700;
-
 // The records of konfig's work buffer.  The catalogue images live in the
 // work area's vectors, sized from the catalogue heads.
 struct SessionBuffer {
     ConfigWorkArea area;
-    FormField formFields[kFormFields] = {};
-    PageTextAreas textAreas;
+    FormField formFields[kFormFieldCount] = {};
+    alignas(2) uint8_t textAreas[kPageTextBytes] = {};
     BusSession bus;
     uint16_t undoJournal[kUndoJournalWords] = {};
 };
@@ -351,21 +344,23 @@ void clearSessionGlobals() {
     g_pageHelpNumber = g_markLocation = g_lastConfigKey = 0;
     g_outputPairSelection = 0;
     g_xwChannelCursor = 0;
+    g_xwChannelBits = 0;
+    g_currentSignalGroup = 0xFFFF;
     emptyUndoJournal();
     for (uint16_t& cursor : g_pageCursors) cursor = 0;
+    for (uint16_t& origin : g_gridOrigins) origin = kNoGridOrigin;
 }
 
 // Points the session's records at the buffer, and back at nothing.
 class SessionRecords {
 public:
     explicit SessionRecords(SessionBuffer& b) : bound_(b.area) {
-        g_formFields = b.formFields;
-        bindPageTextAreas(&b.textAreas);
+        for (FormField& f : b.formFields) f.row = kFieldUnused;
+        bindPageStorage(b.formFields, b.textAreas);
         g_undoJournal = b.undoJournal;
     }
     ~SessionRecords() {
-        g_formFields = nullptr;
-        bindPageTextAreas(nullptr);
+        releasePageStorage();
         g_undoJournal = nullptr;
         g_undoCount = 0;
     }

@@ -25,21 +25,11 @@ const plat::InputEvent kF3 = keyEvent(0, 61);
 const plat::InputEvent kF9 = keyEvent(0, 67);
 const plat::InputEvent kF10 = keyEvent(0, 68);
 
-class ConfigFields : public testing_support::BlockFileFixture {
+class ConfigFields : public testing_support::ConfigSessionFixture {
 protected:
-    void SetUp() override {
-        BlockFileFixture::SetUp();
-        records_ = std::make_unique<testing_support::BoundSessionRecords>();
-    }
-    void TearDown() override {
-        records_.reset();
-        BlockFileFixture::TearDown();
-    }
-    ConfigWorkArea& area() { return records_->area(); }
-    uint16_t& page(int word) { return area().pageState.word[word]; }
+    ConfigWorkArea& area() { return area_; }
+    uint16_t& page(int word) { return area_.pageState.word[word]; }
     std::string softKeys() const { return testing_support::screenRow(screen(), g_screenRows - 1); }
-
-    std::unique_ptr<testing_support::BoundSessionRecords> records_;
 };
 
 // ---------------------------------------------------------------------------
@@ -88,13 +78,16 @@ TEST_F(ConfigFields, UndoGivesTheValueBeforeTheFirstChangeAndSameValuesAddNothin
     area().basicDataValues[0] = 10;
     for (uint16_t v : {20, 20, 30, 40}) setConfigItem(0x1000, v);
     EXPECT_EQ(g_undoCount, 6) << "the second 20 changed nothing";
-    // F3 is offered while the journal has entries (option 0x8).
-    readConfigKey(4, 0);
-    EXPECT_NE(softKeys().find("UNDO"), std::string::npos) << softKeys();
-    undoAllChanges(0);
+    // F3 is offered while the journal has entries (option 0x8), and takes
+    // them back.
+    std::vector<std::string> bars;
+    feedKeys({kF3, kEsc}, [&](int) { bars.push_back(softKeys()); });
+    EXPECT_EQ(readConfigKey(4, 0), kKeyF3);
     EXPECT_EQ(area().basicDataValues[0], 10);
-    readConfigKey(4, 0);
-    EXPECT_EQ(softKeys().find("UNDO"), std::string::npos) << softKeys();
+    EXPECT_EQ(readConfigKey(4, 0), kKeyLeavePage);
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_NE(bars[0].find("UNDO"), std::string::npos) << bars[0];
+    EXPECT_EQ(bars[1].find("UNDO"), std::string::npos) << bars[1];
 }
 
 TEST_F(ConfigFields, ASnapshotBringsBackCursorsPositionsAndPulseTable) {
@@ -143,8 +136,8 @@ TEST_F(ConfigFields, AFullJournalStillAppliesEveryChangeAndTakesNoHalfOperationB
     EXPECT_EQ(page(41 + 2), 9);
     EXPECT_EQ(area().basicDataValues[0], 1025);
     // The page empties the journal (a cursor move): it takes entries again.
-    records_->defineField(0, 3, 0, 1, 10, 2);
-    records_->defineField(1, 3, 1, 2, 10, 3);
+    defineField(0, 3, 0, 1, 10, 2);
+    defineField(1, 3, 1, 2, 10, 3);
     g_configSlot = 0;
     moveFieldCursor(kKeyDown, 0, 1);
     setConfigItem(0x1000, 7);
@@ -159,7 +152,7 @@ TEST_F(ConfigFields, AFullJournalStillAppliesEveryChangeAndTakesNoHalfOperationB
 
 TEST_F(ConfigFields, TheFieldCursorWrapsSkipsUnusedFieldsAndEmptiesTheJournal) {
     // Fields 0, 1, 3 and 4 in use; 2 and 5 not.
-    for (uint16_t f : {0, 1, 3, 4}) records_->defineField(f, 3, f, 1, 10, static_cast<uint16_t>(2 + f));
+    for (uint16_t f : {0, 1, 3, 4}) defineField(f, 3, f, 1, 10, static_cast<uint16_t>(2 + f));
     struct Case {
         uint16_t from;
         uint16_t key;
@@ -198,7 +191,7 @@ TEST_F(ConfigFields, TheFieldCursorWrapsSkipsUnusedFieldsAndEmptiesTheJournal) {
 // ---------------------------------------------------------------------------
 
 TEST_F(ConfigFields, FieldTextsParseByMode) {
-    records_->defineField(4, 16, 7, 0, 10, 2);
+    defineField(4, 16, 7, 0, 10, 2);
     struct Case {
         const char* text;
         uint16_t kind;
@@ -264,7 +257,9 @@ TEST_F(ConfigFields, TheValidatorTakesDigitsDashOrHexAndANumberBetweenBlanks) {
         record.caret = 0;
         EXPECT_EQ(checkFieldKey(record), c.answer);
         EXPECT_EQ(lastMessageNumber(), c.message);
-        if (c.caret >= 0) EXPECT_EQ(record.caret, c.caret);
+        if (c.caret >= 0) {
+            EXPECT_EQ(record.caret, c.caret);
+        }
     }
 }
 
@@ -274,7 +269,7 @@ TEST_F(ConfigFields, TheValidatorTakesDigitsDashOrHexAndANumberBetweenBlanks) {
 
 TEST_F(ConfigFields, ADigitOnAOneDigitFieldIsTakenWithoutTheEditor) {
     area().basicDataValues[4] = 2;
-    records_->defineField(4, 1, 4, 5, 40, 6);
+    defineField(4, 1, 4, 5, 40, 6);
     const std::string before = screen();
     editConfigField(4, '3', 0);
     EXPECT_EQ(area().basicDataValues[4], 3);
@@ -290,7 +285,7 @@ TEST_F(ConfigFields, TheDashSetsNoValueOnlyWhereNoValueIsAllowed) {
         SCOPED_TRACE(check);
         clearMessageLines();
         area().basicDataValues[12] = 30;
-        records_->defineField(2, 3, 12, check, 40, 6);
+        defineField(2, 3, 12, check, 40, 6);
         const bool allowed = check == 3 || check == 6;
         if (!allowed) feedKeys({});
         editConfigField(2, '-', 0);
@@ -303,7 +298,7 @@ TEST_F(ConfigFields, TheDashSetsNoValueOnlyWhereNoValueIsAllowed) {
 
 TEST_F(ConfigFields, TheEditorStoresTheEnteredNumberAndEscGivesTheOldOneBack) {
     area().basicDataValues[0] = 50;
-    records_->defineField(0, 3, 0, 1, 40, 6);
+    defineField(0, 3, 0, 1, 40, 6);
     std::string shown;
     feedKeys({keyEvent('0'), kEnter}, [&](int) {
         if (shown.empty()) shown = testing_support::screenRow(screen(), 6);
@@ -322,7 +317,7 @@ TEST_F(ConfigFields, TheEditorStoresTheEnteredNumberAndEscGivesTheOldOneBack) {
 }
 
 TEST_F(ConfigFields, AHotkeyInTheEditorAsksWhetherToDropTheSession) {
-    records_->defineField(0, 3, 0, 1, 40, 6);
+    defineField(0, 3, 0, 1, 40, 6);
     area().basicDataValues[0] = 50;
     // No: the hotkey stays pending and the entry stands.
     feedKeys({keyEvent('8'), kAltP, kNo, kEnter});
@@ -341,7 +336,7 @@ TEST_F(ConfigFields, AHotkeyInTheEditorAsksWhetherToDropTheSession) {
 
 TEST_F(ConfigFields, AnEditWindowThatCannotBeMadeShows902AndChangesNothing) {
     area().basicDataValues[0] = 50;
-    records_->defineField(0, 3, 0, 1, 40, 30);  // below the screen
+    defineField(0, 3, 0, 1, 40, 30);  // below the screen
     editConfigField(0, '7', 0);
     EXPECT_EQ(lastMessageNumber(), msg::kConfigNoWindow);
     EXPECT_EQ(area().basicDataValues[0], 50);
@@ -389,14 +384,14 @@ TEST_F(ConfigFields, TheSoftKeysFollowTheMaskRulesAndTheHelpThePage) {
         bool isShown;
     };
     const Case cases[] = {
-        // Rule 4: F6 ("s. VALUE") of the XW page only with selective shutdown.
-        {"XW, no shutdown", 5, [&] { area().params.typeFlags = 0; }, "s. VALUE", false},
+        // Rule 4: F6 ("s. VAL") of the XW page only with selective shutdown.
+        {"XW, no shutdown", 5, [&] { area().params.typeFlags = 0; }, "s. VAL", false},
         {"XW, shutdown", 5,
          [&] {
              area().params.typeFlags = 0x0200;
              area().params.optionBits = 0;
          },
-         "s. VALUE", true},
+         "s. VAL", true},
         // Rule 5: F5 ("DIO T") of the test pulses with two pulse positions.
         {"pulses, one position", 6, [&] { page(5) = 0x0401; }, "DIO T", false},
         {"pulses, two positions", 6, [&] { page(5) = 0x0803; }, "DIO T", true},
@@ -407,8 +402,10 @@ TEST_F(ConfigFields, TheSoftKeysFollowTheMaskRulesAndTheHelpThePage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.set();
+        std::string bar;
+        feedKeys({kEsc}, [&](int) { bar = softKeys(); });
         readConfigKey(c.context, 0);
-        EXPECT_EQ(softKeys().find(c.shown) != std::string::npos, c.isShown) << softKeys();
+        EXPECT_EQ(bar.find(c.shown) != std::string::npos, c.isShown) << bar;
     }
     // The page's help while the key is read, the context's without one;
     // the caller's afterwards.

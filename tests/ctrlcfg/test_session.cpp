@@ -12,6 +12,7 @@
 
 #include "catalogues.h"
 #include "configsession.h"
+#include "ctrlcfg/configpage.h"
 #include "ctrlcfg/configurator.h"
 #include "ctrlcfg/messages.h"
 #include "platform/calltrace.h"
@@ -65,10 +66,15 @@ TEST_F(KonfigSession, EntersShowsItsWindowsAndMenuAndLeavesAsItFoundTheRun) {
     uint16_t* const image = g_ioPointTable;
     g_currentHelpNumber = 1234;
     std::vector<uint16_t> helps;
-    // Esc at the menu; N to writing DB002 if the build asks.
+    // Esc at the menu, N to writing DB002.
     feedKeys({kEsc, kNo, kEnter}, [&](int) { helps.push_back(g_currentHelpNumber); });
     words.word[0] = 24;
+    // A location left by the caller, which finds no page yet.
+    words.word[1] = 1;
+    words.word[3] = 0x1234;
+    words.word[8] = 500;
     EXPECT_EQ(konfig(session(), words), 0);
+    EXPECT_TRUE(allKeysTaken());
 
     const std::string& menu = menuScreen();
     EXPECT_EQ(screenRow(menu, 0).find("  ZLK CONFIGURATION "), 30u) << menu;
@@ -79,9 +85,12 @@ TEST_F(KonfigSession, EntersShowsItsWindowsAndMenuAndLeavesAsItFoundTheRun) {
     EXPECT_TRUE(contains(menuTop.substr(3), "Configuration")) << menu;
     EXPECT_TRUE(contains(menu, "ZLK type")) << menu;
     EXPECT_TRUE(contains(screenRow(menu, g_screenRows - 1), "Help")) << menu;
-    // The settings information went before the windows came; the basic data
-    // were checked after the image was built.
-    EXPECT_LT(callIndex("showSettingsInfo 0"), callIndex("checkBasicData 20543"));
+    // The page labels loaded, then the location of the command words
+    // mapped, then (with the catalogues and the image) the basic data
+    // checked.
+    EXPECT_LT(callIndex("loadPageLabels"), callIndex("mapConfigLocation 4660 500"));
+    EXPECT_LT(callIndex("mapConfigLocation 4660 500"), callIndex("checkBasicData 20543"));
+    EXPECT_LT(callIndex("checkBasicData 20543"), calls().size());
     ASSERT_FALSE(helps.empty());
 
     // Exit: the run's help number, records and parameters as they were;
@@ -91,7 +100,6 @@ TEST_F(KonfigSession, EntersShowsItsWindowsAndMenuAndLeavesAsItFoundTheRun) {
     EXPECT_EQ(g_basicDataValues, basicData);
     EXPECT_EQ(g_ioPointTable, image);
     EXPECT_EQ(g_undoJournal, nullptr);
-    EXPECT_EQ(g_formFields, nullptr);
     EXPECT_FALSE(contains(screen(), "ZLK CONFIGURATION")) << screen();
     EXPECT_FALSE(contains(screen(), "Signal groups")) << screen();
     EXPECT_TRUE(sameParameters(g_controllerParams, before));
@@ -104,20 +112,23 @@ TEST_F(KonfigSession, TheMenuOffersWhatTheConfigurationHas) {
         uint16_t optionBits;
         std::vector<const char*> shown;
         std::vector<const char*> hidden;
+        std::vector<plat::InputEvent> leave;
     };
     const Case cases[] = {
         // Type 20: a fieldbus, no selective shutdown; a DI 16 in slot 0.
         {"fieldbus on", 20, 0xFFFD, {"Keyralink", "Hardware registry", "ZLK start-up password"},
-         {"Output pairs", "Signal groups", "Test pulses", "Alarms", "XW-Addresses"}},
-        {"fieldbus off", 20, 0xFFFF, {"Basic data"}, {"Keyralink", "Output pairs"}},
+         {"Output pairs", "Signal groups", "Test pulses", "Alarms", "XW-Addresses"},
+         {kEsc, kNo, kEnter}},
+        {"fieldbus off", 20, 0xFFFF, {"Basic data"}, {"Keyralink", "Output pairs"}, {kEsc, kNo, kEnter}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prepareProject(c.type, c.optionBits);
         waitScreens.clear();
-        feedKeys({kEsc, kNo, kEnter});
+        feedKeys(c.leave);
         words.word[0] = 24;
         konfig(session(), words);
+        EXPECT_TRUE(allKeysTaken());
         ASSERT_FALSE(waitScreens.empty());
         for (const char* item : c.shown) EXPECT_TRUE(contains(menuScreen(), item)) << item << "\n" << menuScreen();
         for (const char* item : c.hidden) EXPECT_FALSE(contains(menuScreen(), item)) << item << "\n" << menuScreen();
@@ -139,12 +150,15 @@ TEST_F(KonfigSession, TheWorkingBusFilesLiveOnlyWhileTheFieldbusIsConfigured) {
         SCOPED_TRACE(optionBits);
         prepareProject(20, optionBits);
         writeProjectFile("ADD.KNF", "add");
-        feedKeys({kEsc, kNo, kEnter, kNo, kEnter});
+        feedKeys({kEsc, kNo, kEnter});
         words.word[0] = 24;
         konfig(session(), words);
+        EXPECT_TRUE(allKeysTaken());
         // Copied at entry; deleted at exit only with the fieldbus.
         EXPECT_EQ(projectFileExists("ADD.KN0"), optionBits == 0xFFFF);
-        if (projectFileExists("ADD.KN0")) EXPECT_EQ(readProjectFile("ADD.KN0"), "add");
+        if (projectFileExists("ADD.KN0")) {
+            EXPECT_EQ(readProjectFile("ADD.KN0"), "add");
+        }
     }
 }
 
@@ -223,6 +237,9 @@ TEST_F(KonfigSession, NoModuleGoesToTheHardwareRegistryWith686) {
 TEST_F(KonfigSession, LeavingBuildsTheDataBlocksInOrderAndStoresTheParametersOnlyWhenWritten) {
     // Type 10 with the selective shutdown in DB020, no fieldbus.
     prepareProject(10, 0xFFFE, 30, 20);
+    // The run's parameters name another layout than the project's DB002,
+    // from which the session takes it.
+    g_controllerParams.configFormat = 0x30;
     ControllerParameters before = g_controllerParams;
     // Esc to the write question: the session goes on at the menu; Esc again,
     // N skips DB002 and the shutdown DB alike: nothing written or stored.
@@ -236,14 +253,14 @@ TEST_F(KonfigSession, LeavingBuildsTheDataBlocksInOrderAndStoresTheParametersOnl
     EXPECT_FALSE(projectFileExists("DB020.BIN"));
     EXPECT_TRUE(sameParameters(g_controllerParams, before));
 
-    // Y writes DB002 and then the shutdown DB without asking again, and
-    // the parameters are stored.
+    // Y writes what differs (the shutdown DB, missing) and the parameters
+    // are stored.
     feedKeys({kEsc, kYes, kEnter});
     EXPECT_EQ(konfig(session(), words), 0);
     EXPECT_TRUE(allKeysTaken());
-    EXPECT_NE(readProjectFile("DB002.BIN"), db002);
     EXPECT_TRUE(projectFileExists("DB020.BIN"));
     EXPECT_EQ(g_controllerParams.controllerType, 10);
+    EXPECT_EQ(g_controllerParams.configFormat, 0x20);
 }
 
 TEST_F(KonfigSession, AHotkeyAtTheMenuLeavesLikeEscAndIsReturned) {
@@ -288,35 +305,40 @@ TEST_F(KonfigSession, NoMemoryAndNoWindowReturnNothingAndTouchNothing) {
         EXPECT_EQ(lastMessageNumber(), msg::kConfigNoWindow);
         EXPECT_EQ(g_currentHelpNumber, 1234);
         EXPECT_TRUE(sameParameters(g_controllerParams, before));
-        // The window that was made is closed again.
-        uint16_t handle = kWinOnTop;
-        EXPECT_EQ(setwindow(&handle, 7, 0, 7, 0, 0, 1, 1) != 0, left == 1);
-        if (left == 1) win_close(static_cast<int16_t>(handle));
+        // The soft-key window made before the page window failed is closed
+        // again.
+        if (left == 1) {
+            uint16_t handle = kWinOnTop;
+            EXPECT_NE(setwindow(&handle, 7, 0, 7, 0, 0, 1, 1), 0);
+            win_close(static_cast<int16_t>(handle));
+        }
         for (int16_t w : taken) win_close(w);
     }
 }
 
 TEST_F(KonfigSession, CataloguesOfAnySizeTheReadersTakeAreLoadedWhole) {
-    // A module catalogue of 500 modules: with the types more than 26,336
-    // bytes, beyond what a 16-bit buffer size could hold.
-    std::string text = testing_support::readFile(std::string(ZLKVG_SOURCE_DIR) + "/data/JEBKF.TXT");
+    // The shipped controller types and 90 more with four description lines
+    // each: with the modules more than 26,336 bytes of images, beyond what
+    // a 16-bit buffer size could hold beside the tables.
+    std::string text = testing_support::readFile(std::string(ZLKVG_SOURCE_DIR) + "/data/JEVKF.TXT");
     text = text.substr(0, text.rfind("/*"));
-    for (int n = 100; n < 600; ++n)
-        text += "@" + std::to_string(n) + " <7" + std::to_string(n) +
-                "-0001> Spare input module of the plant's own;SPARE;Digital inputs kept for later extensions\r\n E:FFFF\r\n";
+    const std::string line = " ; " + std::string(60, 'L') + "\r\n";
+    for (int n = 100; n < 190; ++n)
+        text += "@" + std::to_string(n) + " ;Type " + std::to_string(n) + ";A controller type of the plant\r\n" +
+                " ;C:1-40\r\n ;B:1-20\r\n" + line + line + line + line;
     text += "/* end of catalogue */\r\n";
-    const std::string modules = testing_support::compiledCatalogue("JEBKF.TXT", text);
-    ASSERT_GT(modules.size() + testing_support::compiledShippedCatalogue("JEVKF.TXT").size(), 26336u);
+    const std::string types = testing_support::compiledCatalogue("JEVKF.TXT", text);
+    ASSERT_GT(types.size() + testing_support::compiledShippedCatalogue("JEBKF.TXT").size(), 26336u);
     prepareProject(20, 0xFFFF);
-    dir.write("JEBKF.IND", modules);
+    dir.write("JEVKF.IND", types);
     std::string loaded;
     feedKeys({kEsc, kNo, kEnter}, [&](int) {
-        if (loaded.empty() && g_hwCatalogue != nullptr)
-            loaded.assign(reinterpret_cast<const char*>(g_hwCatalogue), modules.size());
+        if (loaded.empty() && g_hwCatalogue2 != nullptr && g_hwCatalogue2Size >= types.size())
+            loaded.assign(reinterpret_cast<const char*>(g_hwCatalogue2), types.size());
     });
     words.word[0] = 24;
     konfig(session(), words);
-    EXPECT_EQ(loaded, modules);
+    EXPECT_TRUE(loaded == types);
     EXPECT_TRUE(contains(menuScreen(), "Hardware registry")) << menuScreen();
 }
 
@@ -324,11 +346,10 @@ TEST_F(KonfigSession, CataloguesOfAnySizeTheReadersTakeAreLoadedWhole) {
 // The menu mask
 // ---------------------------------------------------------------------------
 
-class PageMenuMask : public testing_support::BlockFileFixture {};
+class PageMenuMask : public testing_support::ConfigSessionFixture {};
 
 TEST_F(PageMenuMask, FollowsThePageConditionsAndTheTypeAndSetsTheOptionsItRules) {
-    testing_support::BoundSessionRecords records;
-    ConfigWorkArea& area = records.area();
+    ConfigWorkArea& area = area_;
     struct Case {
         const char* name;
         uint16_t xw, pulses, alarms, pairable;  // page-state words 4-7

@@ -220,12 +220,17 @@ Trace withCode(const Trace& pattern, int16_t code) {
 }
 
 // The trace without the calls that the bus configurator makes inside its
-// own session (its menus, actions and online steps): the main loop's part
-// is which entry function a code reaches.
+// own session (its menus, actions and online steps) and those of the
+// controller configurator's pages: the main loop's part is which entry
+// function a code reaches.
 Trace withoutBusConfiguratorSteps(const Trace& trace) {
     static const char* const kSteps[] = {"busMenuCommand ", "dispatchBusAction ", "openFormForEntry ",
                                          "finishBusForm",   "parkSidePanels ",    "editBusField ",
-                                         "busOnlineStep ",  "udevice_xxxx "};
+                                         "busOnlineStep ",  "udevice_xxxx ",      "loadPageLabels",
+                                         "loadPulseTable",  "loadXwTable",        "loadAlarmTable",
+                                         "loadSignalGroups", "loadOutputPairs",   "storePulseTable",
+                                         "storeXwTable",    "storeAlarmTable",    "storeSignalGroups",
+                                         "storeOutputPairs", "showPointList "};
     Trace out;
     for (const std::string& entry : trace) {
         bool step = false;
@@ -250,7 +255,11 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
     };
     // A DB002 of the shipped type 20 with a DI 16 in slot 0, without
     // selective shutdown and fieldbus, and the parameters of the project.
-    auto configuredPlant = [this] {
+    // The session empties a data block's name as the last block; the rows
+    // behind want the project's as it was.
+    std::string lastBlock;
+    auto configuredPlant = [this, &lastBlock] {
+        lastBlock = session().lastBlockName;
         testing_support::ConfigDb db;
         db.optionBits = 0xFFFF;
         db.controllerType = 20;
@@ -260,9 +269,11 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         g_controllerParams.optionBits = 0xFFFF;
         g_controllerParams.configFormat = 0x20;
     };
-    auto unconfiguredPlant = [this](int16_t) {
+    auto unconfiguredPlant = [this, &lastBlock](int16_t) {
+        EXPECT_TRUE(written("ZLK start-up password"));
         std::filesystem::remove(dir.file("PLANT/DB002.BIN"));
         clearControllerParameterArea();
+        std::strcpy(session().lastBlockName, lastBlock.c_str());
     };
     testing_support::KeyFeeder feeder{console};
     const plat::InputEvent enter = testing_support::keyEvent(13, 28);
@@ -322,13 +333,17 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{22, 22}}, {}, "Select project:"},
         // The configurator runs with the bar hidden, only its bus part not:
         // on a project of a shipped type its window and page menu, left
-        // with Esc (and N to writing DB002).
-        {{{24, 25}, {103, 103}}, {kInfo, kInfoClosed, "checkBasicData 20543", kInfo}, "ZLK CONFIGURATION", false,
-         {'n', kEnter}, configuredPlant, unconfiguredPlant},
+        // with Esc and N to writing DB002.
+        {{{24, 25}, {103, 103}}, {kInfo, "checkBasicData 20543", kInfo}, "ZLK CONFIGURATION", false, {'n', kEnter},
+         configuredPlant, unconfiguredPlant},
         // Entry 69 writes the documentation of the project's (empty) bus
-        // configuration.
-        {{{69, 69}}, {kInfoClosed, "checkBasicData 20543"}, nullptr, false, {}, {},
-         [this](int16_t) { EXPECT_TRUE(dir.exists("PLANT/PLANT.HTM")); }},
+        // configuration, and refreshes the summary of the saved one.
+        {{{69, 69}}, {"checkBasicData 20543", "readSavedBusConfig 2"}, nullptr, false, {},
+         [this, &lastBlock] { lastBlock = session().lastBlockName; },
+         [this, &lastBlock](int16_t) {
+             EXPECT_TRUE(dir.exists("PLANT/PLANT.HTM"));
+             std::strcpy(session().lastBlockName, lastBlock.c_str());
+         }},
         // The comparisons of two projects, printed and shown: the chooser,
         // left with Esc.
         {{{29, 29}}, {"compareBlocks 5 0 session"}, nullptr, false, {kEsc}},

@@ -1,0 +1,31 @@
+// Placeholders of the configurator pages still to be built (test pulses,
+// alarms, XW channels, output pairs, signal groups and the point texts)
+// that the page engine calls.  Each notes its call for tests, draws nothing
+// and gives the neutral result; a cell glyph is a blank.
+#include <string>
+
+#include "ctrlcfg/configpage.h"
+#include "platform/calltrace.h"
+
+namespace {
+void notePage(const std::string& entry) { plat::noteCall(entry); }
+constexpr uint8_t kBlankGlyph = ' ';
+}  // namespace
+
+uint8_t pulseCellGlyph(uint16_t) { return kBlankGlyph; }
+uint8_t xwCellGlyph(uint16_t) { return kBlankGlyph; }
+uint8_t alarmCellGlyph(uint16_t) { return kBlankGlyph; }
+uint8_t signalGroupGlyph(uint16_t) { return kBlankGlyph; }
+uint8_t outputPairGlyph(uint16_t) { return kBlankGlyph; }
+
+uint16_t drawInfoField(uint16_t field, char* out, size_t capacity) {
+    notePage("drawInfoField " + std::to_string(field));
+    if (out != nullptr && capacity > 0) out[0] = '\0';
+    return 0;
+}
+void drawPulseCell(uint16_t highlight) { notePage("drawPulseCell " + std::to_string(highlight)); }
+void drawOutputPairMark() { notePage("drawOutputPairMark"); }
+void drawSignalGroupMark() { notePage("drawSignalGroupMark"); }
+void showPointList(uint16_t code) { notePage("showPointList " + std::to_string(code)); }
+void copyXwChannelToForm() { notePage("copyXwChannelToForm"); }
+void loadPageLabels() { notePage("loadPageLabels"); }
