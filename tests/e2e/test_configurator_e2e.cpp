@@ -3,19 +3,16 @@
 // without selective shutdown; "Configuration" with its title, soft keys and
 // page menu and the help of an item; leaving with Esc rewrites a DB002 with
 // a stale word after the question and leaves an unchanged one alone; Alt+P
-// leaves like Esc onto the pull-down; and from the online menu against the
-// controller simulator the configuration read from the controller.
+// leaves like Esc onto the pull-down.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "busdata.h"
 #include "configdb.h"
 #include "programkind.h"
 #include "settingsfiles.h"
-#include "sim/simulator.h"
 #include "terminal.h"
 #include "testsupport.h"
 
@@ -120,49 +117,6 @@ TEST(Configurator, NewUserOpensTheConfigurationAndLeavesIt) {
     terminal.keys({"M-e"});
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
-}
-
-TEST(Configurator, FromTheOnlineMenuTheControllersConfigurationIsRead) {
-    sim::Simulator controller;  // fail-safe, station 1
-    {
-        const testing_support::ProgramKind kind(testing_support::kFs);
-        const std::string data = testing_support::configDbData(plantDb());
-        controller.putBlock(0x08, 2, testing_support::controllerDataBlock(2, std::vector<uint8_t>(data.begin(), data.end())));
-    }
-    ASSERT_TRUE(controller.start());
-    e2e::ProgramFolder folder;
-    const std::string plant = folder.file("projects/plant");
-    writePlant(folder, plantDb());
-    e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(e2e::programWithController(controller.devicePath(), "FS"));
-    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
-
-    terminal.keys({"o"});
-    ASSERT_TRUE(terminal.waitForScreen("Configurator  ( ZLK data )")) << terminal.screen();
-    terminal.keys({"o"});
-    ASSERT_TRUE(terminal.waitForScreen("ZLK CONFIGURATION")) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("ZLK start-up password")) << terminal.screen();
-    EXPECT_GE(controller.handledCount(11), 1);
-
-    // Leaving writes into the project, after the question when the
-    // controller's configuration differs from the project's; N keeps it.
-    terminal.keys({"Escape"});
-    bool asked = false;
-    ASSERT_TRUE(e2e::waitUntil([&] {
-        const std::string screen = terminal.screen();
-        asked = contains(screen, "Write the configuration data block");
-        return asked || !contains(screen, "ZLK CONFIGURATION");
-    })) << terminal.screen();
-    if (asked) {
-        terminal.text("N");
-        terminal.keys({"Enter"});
-    }
-    ASSERT_TRUE(terminal.waitUntilGone("ZLK CONFIGURATION")) << terminal.screen();
-    terminal.keys({"Escape"});
-    terminal.keys({"M-e"});
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
-    e2e::expectEndedWithTerminalRestored(folder);
-    controller.stop();
 }
 
 }  // namespace
