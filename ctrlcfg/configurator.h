@@ -93,9 +93,12 @@ extern uint16_t g_configFlags;
 inline constexpr uint16_t kFlagDb002Defaults = 0x0001;
 inline constexpr uint16_t kFlagNoShutdownDb = 0x0002;
 inline constexpr uint16_t kFlagTypeChanged = 0x0004;
+inline constexpr uint16_t kFlagToTypePage = 0x0008;   // the user asked to go to the type page
 inline constexpr uint16_t kFlagSkipWrite = 0x0010;
 inline constexpr uint16_t kFlagWrite = 0x0020;
 inline constexpr uint16_t kFlagAbandoned = 0x0040;
+inline constexpr uint16_t kFlagModuleChooser = 0x0100;
+inline constexpr uint16_t kFlagOtherListField = 0x0400;
 inline constexpr uint16_t kFlagCheckFailed = 0x0800;
 inline constexpr uint16_t kFlagFormatBit = 0x4000;
 
@@ -256,7 +259,6 @@ inline constexpr uint16_t kBuildBusDbs = 0x4000;
 uint16_t buildConfigurationDb(uint16_t code, uint16_t count, const uint16_t* table);
 
 // Placeholders until the pages and the fieldbus DBs are built.
-uint16_t readConfigKey(uint16_t context, uint16_t infoPage);
 uint16_t buildBusDbs();
 uint16_t checkBusDbStamps(uint16_t mode);
 void loadPulseTable();
@@ -269,3 +271,176 @@ void loadSignalGroups();
 void storeSignalGroups();
 void loadOutputPairs();
 void storeOutputPairs();
+
+// ---------------------------------------------------------------------------
+// The session
+// ---------------------------------------------------------------------------
+
+// Key words of the page loops: a loop runs while its key word is below
+// kKeyPageLimit.
+inline constexpr uint16_t kKeyOpenPage = 0x7773;       // open the page fresh (entered by a preset)
+inline constexpr uint16_t kKeyPageLimit = 0x7774;
+inline constexpr uint16_t kKeyLeavePage = 0x7775;      // Esc or F10
+inline constexpr uint16_t kKeySessionAbandoned = 0x7776;
+inline constexpr uint16_t kKeyHotkeyPending = 0x7777;
+inline constexpr uint16_t kKeyMenuChoice = 0x0347;     // Home: a page chosen from the menu
+
+// The requests of the session: the page menu's codes, and 23 + the high
+// nibble of a mapped configuration location.
+enum ConfigRequest : uint16_t {
+    kRequestNone = 0,
+    kRequestBasicData = 1,
+    kRequestHardware = 2,
+    kRequestTestPulses = 3,
+    kRequestAlarms = 4,
+    kRequestXw = 5,
+    kRequestType = 6,
+    kRequestLeave = 8,
+    kRequestBus = 11,
+    kRequestOutputPairs = 14,
+    kRequestSignalGroups = 15,
+    kRequestPassword = 16,
+    kRequestMappedHardware = 24,
+    kRequestMappedXw = 25,
+    kRequestMappedTestPulses = 26,
+    kRequestMappedAlarms = 27,
+    kRequestMappedOutputPairs = 28,
+    kRequestMappedSignalGroups = 29,
+};
+
+// The words konfig keeps for its page loops between the passes of the
+// session.
+struct ConfigSession {
+    uint16_t request = 0;       // pending request, kRequestNone none
+    uint16_t message = 0;       // pending message, shown with every later request
+    uint16_t keyWord = 0;
+    uint16_t savedCursor = 0;   // g_configSlot for the pending request
+    // 0 while a page runs; 1 Basic data left with Esc; 2 a page to be shown
+    // again; 4 message 168 or 160 confirmed; 5 the type page follows; 6, 7,
+    // 8 a leaving that did not finish; 12 the data blocks built.  10 or
+    // more ends the session (unless the basic data are faulty).
+    uint16_t leaveState = 0;
+    uint16_t prepResult = 0;    // the last result of prepareConfigData the pages act on
+    uint16_t basicIssue = 0;    // checkBasicData's result: non-zero keeps the session open
+    uint16_t passwordEntered = 0;
+    uint16_t passwordHash = 0;
+};
+extern ConfigSession g_configSession;
+inline constexpr uint16_t kLeaveStateEnds = 10;
+
+// The soft-key window of the session, and the key the pages read last.
+extern uint16_t g_softKeyWindow;
+extern uint16_t g_lastConfigKey;
+
+// The page menu's item mask from the page conditions and the controller
+// type: a type without selective shutdown, or without fieldbus, also gets
+// the option bit that says the project has none.  Bit n shows item n.
+uint16_t pageMenuMask();
+
+// The session's work buffer comes from here: `bytes` bytes, or null.
+// Tests put one here that fails.
+extern void* (*g_configBufferAllocator)(size_t bytes);
+
+// ---------------------------------------------------------------------------
+// Fields, keys and the undo journal
+// ---------------------------------------------------------------------------
+
+// The undo journal: a stack of 16-bit words, an ordinary entry {old value,
+// change code}, a snapshot entry kSnapshotWords words ending in the code
+// kChangeSnapshot.  An entry is taken while fewer than kUndoJournalLimit
+// words are in use; when one no longer fits the journal is emptied and
+// stays off (changes still apply) until the page empties it again
+// (emptyUndoJournal), so that F3 never takes back half of an operation.
+inline constexpr int kUndoJournalWords = 4096;  // 8192 bytes
+inline constexpr uint16_t kUndoJournalLimit = 2049;
+inline constexpr uint16_t kSnapshotWords = 152;
+extern uint16_t* g_undoJournal;
+extern uint16_t g_undoCount;
+// Whether the journal takes entries (see above).
+extern bool g_undoJournalOn;
+void emptyUndoJournal();
+
+// Change codes of setConfigItem: target | index.
+inline constexpr uint16_t kChangeValueWord = 0x1000;      // field value word [index]
+inline constexpr uint16_t kChangeSlotModule = 0x1400;     // page-state word 41 + index
+inline constexpr uint16_t kChangePulsePoint = 0x2000;     // g_pulseTable byte [index]
+inline constexpr uint16_t kChangePulseHighest = 0x2400;   // page-state word 3
+inline constexpr uint16_t kChangePulsePosition = 0x2800;  // page-state word 2
+inline constexpr uint16_t kChangeAlarmEntry = 0x3000;     // g_alarmTable byte [index]
+inline constexpr uint16_t kChangeAlarmPosition = 0x3400;  // page-state word 1
+inline constexpr uint16_t kChangeOutputPair = 0x4000;     // g_outputPairTable byte [index]
+inline constexpr uint16_t kChangePairSelection = 0x4400;  // the output-pair selection word
+inline constexpr uint16_t kChangeSignalGroup = 0x5000;    // g_signalGroupTable byte [index]
+inline constexpr uint16_t kChangeGroupReaction = 0x5400;  // page-state word 9 + index
+inline constexpr uint16_t kChangeXwChannel = 0x6000;      // g_xwChannelTable byte [index]
+inline constexpr uint16_t kChangeXwWord = 0x6400;         // g_xwWordTable word [index]
+inline constexpr uint16_t kChangeSnapshot = 0x21FF;
+// The output-pair selection word (the output-pair page's).
+extern uint16_t g_outputPairSelection;
+
+// Reads a key for a page: context below 100 draws the info page, the
+// soft-key bar of the context and sets the page's help; 0 only draws.
+// Esc and F10 give kKeyLeavePage; a main-menu hotkey asks message 164 (yes:
+// kKeySessionAbandoned, no: the key); kKeyHotkeyPending while a hotkey is
+// pending.  F9 and F3 act by the context's options, F2 shows the point
+// information and reads again.
+uint16_t readConfigKey(uint16_t context, uint16_t infoPage);
+void setConfigItem(uint16_t code, uint16_t value);
+// Takes back every journalled change; option 0x4 copies the XW channel
+// under the cursor into the form again.
+void undoAllChanges(uint16_t options);
+
+// Draws form field (options & 0xF), or the one under the cursor for 0;
+// 0x40 highlighted, 0x20 the cursor kind of an input.
+void drawField(uint16_t options);
+// 0 when the cursor stayed, 1 when it moved to a field in use.  low: the
+// first field (bits 0-4), 0x20 keeps the journal.
+uint16_t moveFieldCursor(uint16_t key, uint16_t low, uint16_t high);
+// Marks fields first to end - 1 as not in use.
+void clearFields(uint16_t first, uint16_t end);
+// Edits a form field from the key that started it (0 for Enter); mode 0-2
+// decimal, 3 one hexadecimal word, 4 two.
+void editConfigField(uint16_t field, uint16_t key, uint16_t mode);
+uint16_t parseFieldText(const char* text, uint16_t kind, uint16_t mode);
+// The field editor's validator: the record is a ConfigFieldCheck.
+struct FieldEditData;
+uint16_t checkFieldKey(FieldEditData& record);
+// The number kind a field edit checks: the mode, and kFieldCheckDash when
+// a "-" ("---") is allowed.
+inline constexpr uint16_t kFieldCheckDash = 0x20;
+// The grid cursor: the new cell, or 0xFFF when the key moves nothing.
+uint16_t moveGridCursor(uint16_t options, uint16_t key);
+
+// Shows a configurator error as a line message: below 0x4000 the message
+// of configErrorMessageTable (above 16 counts as 16), with 0x4000 the
+// message number in the low bits.
+void showConfigError(uint16_t code);
+inline constexpr int kConfigErrorMessages = 17;
+extern const uint16_t configErrorMessageTable[kConfigErrorMessages];
+// Marks the location (above 1) on the page, then shows the message: the
+// answer of showMessage.
+uint16_t reportAtLocation(uint16_t location, uint16_t kind, uint16_t message, const char* argument);
+
+// ---------------------------------------------------------------------------
+// The pages and checks still to come (placeholders, see pending.cpp; those
+// the page engine calls are in configpage.h)
+// ---------------------------------------------------------------------------
+
+uint16_t checkBasicData(uint16_t options);
+void basicDataLoop();
+void hardwareRegistryLoop();
+uint16_t editShutdownAndBusDb(uint16_t argument);
+void outputPairsLoop();
+void signalGroupsLoop();
+void movePulseCursor(uint16_t key);
+uint16_t pulsePageKey(uint16_t key);
+void moveAlarmCursor(uint16_t key);
+void drawAlarmCell(uint16_t highlight);
+uint16_t alarmPageKey(uint16_t key);
+uint16_t moveXwCursor(uint16_t key);
+void drawXwCell();
+uint16_t xwPageKey(uint16_t key);
+uint16_t checkConfiguration();
+uint16_t mapConfigLocation(uint16_t location, uint16_t message);
+void loadReactionTexts();
+void showPointInfo();

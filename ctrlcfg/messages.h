@@ -31,11 +31,47 @@ inline constexpr uint16_t kBusConfigNotSaved = 905;
 inline constexpr uint16_t kDbWriteProtected = 970;
 inline constexpr uint16_t kDbNoAccess = 972;
 
+// The session: leave dropping the changes? (question, default yes); the
+// controller parameters are faulty; no module is configured; no window.
+inline constexpr uint16_t kAbandonQuestion = 164;
+inline constexpr uint16_t kParametersFaulty = 685;
+inline constexpr uint16_t kNoModuleConfigured = 686;
+inline constexpr uint16_t kConfigNoWindow = 902;
+// The field editor: a number with blanks only around it; a digit or "-";
+// digits only; hexadecimal digits only.
+inline constexpr uint16_t kFieldNumberOnly = 393;
+inline constexpr uint16_t kFieldDigitOrDash = 392;
+inline constexpr uint16_t kFieldDigitsOnly = 394;
+inline constexpr uint16_t kFieldHexDigitsOnly = 252;
+// The configurator errors of configErrorMessageTable: values, questions
+// about modules, and refusals on the pages.
+inline constexpr uint16_t kValueTooLarge = 404;
+inline constexpr uint16_t kValueNotAllowed = 405;
+inline constexpr uint16_t kValueBelowFive = 406;
+inline constexpr uint16_t kValueBelowTwo = 407;
+inline constexpr uint16_t kRuntimesTooLong = 408;
+inline constexpr uint16_t kScanTimeTooLong = 409;
+inline constexpr uint16_t kAlarmPositionQuestion = 417;
+inline constexpr uint16_t kPulsePositionQuestion = 418;
+inline constexpr uint16_t kModulesDoNotFitQuestion = 419;
+inline constexpr uint16_t kUnknownModuleQuestion = 578;
+inline constexpr uint16_t kNeighbouringInputs = 582;
+inline constexpr uint16_t kPulseNotForClass = 583;
+inline constexpr uint16_t kNotPossibleHere = 157;
+inline constexpr uint16_t kAlreadyOnPulse = 37;
+inline constexpr uint16_t kFixedModules = 158;
+
 inline constexpr uint16_t kConfigMessages[] = {
     kWriteConfigDbQuestion, kWriteDespiteErrorsQuestion, kSkipDespiteErrorsQuestion, kDbNumberOutOfRange,
     kDbFileNotOpened,       kDbFileNotClosed,            kDbFileNotRead,             kDbFileNotWritten,
     kDbApprovedNotSaved,    kDbMarkedNotSaved,           kDbNotValid,                kConfigNoMemory,
-    kBusConfigNotSaved,     kDbWriteProtected,           kDbNoAccess,
+    kBusConfigNotSaved,     kDbWriteProtected,           kDbNoAccess,                kAbandonQuestion,
+    kParametersFaulty,      kNoModuleConfigured,         kConfigNoWindow,            kFieldNumberOnly,
+    kFieldDigitOrDash,      kFieldDigitsOnly,            kFieldHexDigitsOnly,        kValueTooLarge,
+    kValueNotAllowed,       kValueBelowFive,             kValueBelowTwo,             kRuntimesTooLong,
+    kScanTimeTooLong,       kAlarmPositionQuestion,      kPulsePositionQuestion,     kModulesDoNotFitQuestion,
+    kUnknownModuleQuestion, kNeighbouringInputs,         kPulseNotForClass,          kNotPossibleHere,
+    kAlreadyOnPulse,        kFixedModules,
 };
 
 }  // namespace msg
@@ -47,6 +83,22 @@ inline constexpr uint16_t kWriteConfigDb = 7282;
 inline constexpr uint16_t kWriteDespiteErrors = 7280;
 inline constexpr uint16_t kSkipDespiteErrors = 7283;
 
-inline constexpr uint16_t kConfigHelp[] = {kWriteConfigDb, kWriteDespiteErrors, kSkipDespiteErrors};
+// The session and its page menu; leaving; the pages' own help.
+inline constexpr uint16_t kConfigSession = 6840;
+inline constexpr uint16_t kLeaving = 6851;
+inline constexpr uint16_t kLeavingPage = 6888;
+inline constexpr uint16_t kXwList = 6879;
+inline constexpr uint16_t kXwFormFields = 6890;  // 6890-6894: the fields of the XW form
+inline constexpr uint16_t kPulseInputs = 6880;
+inline constexpr uint16_t kPulseOutputs = 6881;
+inline constexpr uint16_t kAlarmGrid = 6882;
+
+inline constexpr uint16_t kConfigHelp[] = {
+    kWriteConfigDb, kWriteDespiteErrors, kSkipDespiteErrors, kConfigSession, kLeaving, kLeavingPage,
+    kXwList,        kXwFormFields,       kXwFormFields + 1,  kXwFormFields + 2, kXwFormFields + 3,
+    kXwFormFields + 4, kPulseOutputs,    kPulseInputs,       kAlarmGrid,
+    // The page menu's items, which are also the default help of the pages.
+    6985, 6847, 6846, 6849, 6848, 6850, 6842, 6843, 6828, 7200,
+};
 
 }  // namespace help

@@ -11,35 +11,10 @@
 
 namespace {
 void note(const std::string& entry) { plat::noteCall(entry); }
-// The main menu's configuration entry.
-constexpr uint16_t kConfigurationEntry = 24;
-// "Documentation", "Build KeYralink configuration".
-constexpr uint16_t kBusDocumentationEntry = 69;
 }  // namespace
 
 SessionRecord* g_configProject = nullptr;
 uint16_t g_configRequest = 0;
-
-// The configurator's pages are not built yet.  Its entry 24 goes straight
-// to what the page item of the bus does: the bus configurator, offline, on
-// the project; entry 69 writes the documentation of the bus configuration;
-// every other entry only reads the command words (and notes whether the
-// online session's request context is at hand).
-uint16_t konfig(SessionRecord& session, CommandWords& words) {
-    note("konfig " + std::to_string(words.word[0]) + (g_configOnlineRecord != nullptr ? " online" : ""));
-    if (words.word[0] == kBusDocumentationEntry) {
-        g_configProject = &session;
-        writeBusDocumentationHtml();
-        return 0;
-    }
-    if (words.word[0] != kConfigurationEntry) return 0;
-    g_configProject = &session;
-    g_configRequest = kConfigurationEntry;
-    BusSession bus;
-    bus.request.session = g_configProject;
-    const uint16_t result = busConfigSession(bus);
-    return mainMenuHotkey(static_cast<int16_t>(result)) != 0 ? result : 0;
-}
 
 // No password is asked yet: nothing is entered, so the online start sends
 // no start request (unless a test put a dialog in g_configStandIns).
@@ -60,10 +35,6 @@ uint16_t startupPasswordDialog(uint16_t& entered, uint16_t& value, uint16_t mode
 // The configurator's pages, the page tables of the test pulses, XW
 // addresses, alarms, signal groups and output pairs, and the fieldbus DBs
 // are not built yet: their calls are noted and do nothing.
-uint16_t readConfigKey(uint16_t context, uint16_t infoPage) {
-    note("readConfigKey " + std::to_string(context) + " " + std::to_string(infoPage));
-    return 0;
-}
 uint16_t buildBusDbs() {
     note("buildBusDbs");
     return 0;
@@ -82,3 +53,51 @@ void loadSignalGroups() { note("loadSignalGroups"); }
 void storeSignalGroups() { note("storeSignalGroups"); }
 void loadOutputPairs() { note("loadOutputPairs"); }
 void storeOutputPairs() { note("storeOutputPairs"); }
+
+// The basic-data check and the pages of the type, the hardware registry
+// and the basic data are not built yet: nothing is faulty, the basic-data
+// page shows nothing, the hardware registry takes the configuration as it
+// is (as if message 168 had been confirmed), and the type page is left
+// without a choice, which ends the session, so that a project without a
+// type or without modules is not sent to these pages again and again.
+uint16_t checkBasicData(uint16_t options) {
+    note("checkBasicData " + std::to_string(options));
+    return 0;
+}
+void basicDataLoop() { note("basicDataLoop"); }
+void hardwareRegistryLoop() {
+    note("hardwareRegistryLoop");
+    g_configFlags |= kFlagFormatBit;
+}
+uint16_t editShutdownAndBusDb(uint16_t argument) {
+    note("editShutdownAndBusDb " + std::to_string(argument));
+    g_configFlags |= kFlagAbandoned;
+    return 0x7F6F;
+}
+
+// The cursors, keys and cells of the test pulse, alarm, XW, output-pair
+// and signal-group pages are not built yet: the pages take their keys as
+// they come and draw no cell.
+void outputPairsLoop() { note("outputPairsLoop"); }
+void signalGroupsLoop() { note("signalGroupsLoop"); }
+void movePulseCursor(uint16_t) {}
+uint16_t pulsePageKey(uint16_t key) { return key; }
+void moveAlarmCursor(uint16_t) {}
+void drawAlarmCell(uint16_t) {}
+uint16_t alarmPageKey(uint16_t key) { return key; }
+uint16_t moveXwCursor(uint16_t) { return 0; }
+void drawXwCell() {}
+uint16_t xwPageKey(uint16_t key) { return key; }
+
+// The configuration check, the point texts and the information windows
+// are not built yet: nothing is found, nothing mapped, nothing shown.
+uint16_t checkConfiguration() {
+    note("checkConfiguration");
+    return 0;
+}
+uint16_t mapConfigLocation(uint16_t location, uint16_t message) {
+    note("mapConfigLocation " + std::to_string(location) + " " + std::to_string(message));
+    return 0;
+}
+void loadReactionTexts() {}
+void showPointInfo() { note("showPointInfo"); }

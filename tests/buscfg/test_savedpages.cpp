@@ -123,9 +123,10 @@ protected:
     }
     std::string file(const std::string& name) const { return project_ + "/" + name; }
 
-    // Runs the main menu's configuration entry (the bus configurator on
-    // the project) with the keys at its waits, noting each wait's screen;
-    // `atWait` sees each wait (counted from 0) and its time-out.
+    // Runs the bus configurator on the project as the configuration's
+    // "Keyralink" item runs it, with the keys at its waits, noting each
+    // wait's screen; `atWait` sees each wait (counted from 0) and its
+    // time-out.
     void configure(Keys keys, std::function<void(size_t wait, int ms)> atWait = {}) {
         screens.clear();
         plat::clearCallTrace();
@@ -137,7 +138,11 @@ protected:
             screens.push_back(console.screenText());
             if (atWait) atWait(screens.size() - 1, ms);
         });
-        dispatchMenuCode(frame, 24);
+        g_configProject = &session();
+        BusSession bus;
+        bus.request.session = &session();
+        busConfigSession(bus);
+        g_configProject = nullptr;
         EXPECT_TRUE(feeder.allTaken());
         console.onWait({});
         g_keyPollMode = pollMode;

@@ -214,14 +214,10 @@ TEST_F(ConfigImage, PresetTypeShowsTheComparisonAndTakesListB) {
     area_.params.controllerType = 30;
     pageWord(pagestate::kModuleCodes + 0) = moduleCodeForId(40, 2);
     pageWord(pagestate::kModuleCodes + 1) = moduleCodeForId(6, 2);
-    plat::enableCallTrace(true);
-    plat::clearCallTrace();
+    // The comparison is shown until a key is pressed.
+    feedKeys({testing_support::keys::kEsc});
     prepareConfigData(0x4860);
-    const std::vector<std::string> expected = {"readConfigKey 3 0"};
-    std::vector<std::string> calls;
-    for (const std::string& call : plat::callTrace())
-        if (call.rfind("readConfigKey", 0) == 0) calls.push_back(call);
-    EXPECT_EQ(calls, expected);
+    EXPECT_TRUE(allKeysTaken());
     EXPECT_EQ(page(pagestate::kSlotModules + 0), 40);
     EXPECT_EQ(page(pagestate::kSlotModules + 1), 42);
     // The comparison: the current words, then the presets of list B.

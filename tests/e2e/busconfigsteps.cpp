@@ -1,12 +1,36 @@
 #include "busconfigsteps.h"
 
+#include <filesystem>
+
+#include "configdb.h"
+#include "programkind.h"
+#include "settingsfiles.h"
+
 namespace e2e {
+
+void writeBusProject(const ProgramFolder& folder, const std::string& relative, uint16_t type) {
+    std::filesystem::create_directories(folder.file(relative));
+    testing_support::ConfigDb db;
+    db.optionBits = 0xFFFD;  // no selective shutdown, the fieldbus on
+    db.parameterBytes[1] = 30;
+    db.controllerType = type;
+    db.configFormat = 0x20;
+    db.identPairs[0] = {0x0110, 0x0001};  // DI 16
+    folder.write(relative + "/" + testing_support::kConfigDbFileName, testing_support::configDbFile(db));
+    testing_support::projectSettingsFile(testing_support::kFs).write(folder.file(relative + "/PPROJEKT.SET"));
+}
+
+bool chooseKeyralink(Tmux& terminal) {
+    if (!terminal.waitForScreen("ZLK CONFIGURATION") || !terminal.waitForScreen("Keyralink")) return false;
+    terminal.keys({"k"});
+    return terminal.waitUntilGone("ZLK start-up password");
+}
 
 bool openBusConfigurator(Tmux& terminal) {
     terminal.keys({"M-p"});
     if (!terminal.waitForScreen("Default directory settings")) return false;
     terminal.keys({"c"});
-    return true;
+    return chooseKeyralink(terminal);
 }
 
 bool addBusDevice(Tmux& terminal, const char* letter, const std::string& address, const std::string& listed,
@@ -85,7 +109,23 @@ bool leaveBusConfiguratorSaving(Tmux& terminal) {
     if (!terminal.waitForScreen("Leave the bus configurator and save the configuration? (Y/N)")) return false;
     terminal.text("Y");
     terminal.keys({"Enter"});
-    return terminal.waitUntilGone("Leave the bus configurator") && terminal.waitForScreen("FS-Project") &&
+    if (!terminal.waitUntilGone("Leave the bus configurator") || !terminal.waitForScreen("ZLK start-up password"))
+        return false;
+    // The page menu: Esc leaves the configuration, which writes its data
+    // blocks where they differ, after a question.
+    terminal.keys({"Escape"});
+    bool asked = false;
+    if (!waitUntil([&] {
+            const std::string screen = terminal.screen();
+            asked = contains(screen, "Write the configuration data block");
+            return asked || contains(screen, "Project directory");
+        }))
+        return false;
+    if (asked) {
+        terminal.text("Y");
+        terminal.keys({"Enter"});
+    }
+    return terminal.waitUntilGone("ZLK CONFIGURATION") && terminal.waitForScreen("FS-Project") &&
            terminal.waitForScreen("Project directory");
 }
 

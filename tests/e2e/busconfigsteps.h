@@ -4,14 +4,24 @@
 // configuration saved.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "terminal.h"
 
 namespace e2e {
 
-// From the main menu: "FS-Project" > "Configuration".
+// A fail-safe project for the bus configurator in the program folder's
+// directory `relative` (made when missing): DB002 of the controller type
+// with the Keyralink fieldbus on (its first DB DB030), no selective
+// shutdown and a DI 16 in slot 0, and the project settings of an earlier
+// run.
+void writeBusProject(const ProgramFolder& folder, const std::string& relative, uint16_t type = 20);
+// From the main menu: "FS-Project" > "Configuration", then "Keyralink" in
+// the configuration's page menu.
 bool openBusConfigurator(Tmux& terminal);
+// "Keyralink" in the configuration's page menu, once the menu shows.
+bool chooseKeyralink(Tmux& terminal);
 // Menu 24 (F7 from the list, or shown by itself), the item's letter, the
 // address typed into "Select device", F10 there and F10 in the description
 // views (a device that can be split answers its separation page with
@@ -45,7 +55,8 @@ bool addDescribedDevice(Tmux& terminal, const std::string& address, const Descri
 // Right to the next device of the list.  The view of `address` is shown.
 bool openDeviceView(Tmux& terminal, const std::string& address);
 // Leaves the configurator from its list: Esc, Y and Enter to question 955;
-// the main menu is back.
+// then the configuration from its page menu with Esc, and Y and Enter to
+// writing its data blocks when that is asked; the main menu is back.
 bool leaveBusConfiguratorSaving(Tmux& terminal);
 
 }  // namespace e2e

@@ -1,5 +1,6 @@
-// The bus configurator as a new user meets it in a real terminal: a fresh
-// fail-safe project, "Configuration" with no configuration yet, a
+// The bus configurator as a new user meets it in a real terminal: a
+// fail-safe project of a fieldbus controller, "Configuration" >
+// "Keyralink" with no bus configuration yet, a
 // management, a logic and an I/O device added from the descriptions, the
 // I/O device put into a group and the group seen at the logic device, the
 // configuration test, leaving with the configuration saved, and the saved
@@ -32,9 +33,10 @@ TEST(BusConfigurator, NewUserBuildsABusSavesItAndFindsItAgain) {
     e2e::ProgramFolder folder;
     const std::string plant = folder.file("projects/plant");
     {
+        e2e::writeBusProject(folder, "projects/plant");
         e2e::Tmux terminal(80, 25, folder.path());
         terminal.start(e2e::programLine("./zlkvg FS"));
-        ASSERT_TRUE(e2e::startInNewFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
+        ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
 
         // No configuration yet: the message and the menu show.
         ASSERT_TRUE(e2e::openBusConfigurator(terminal)) << terminal.screen();
@@ -119,11 +121,15 @@ TEST(BusConfigurator, NewUserBuildsABusSavesItAndFindsItAgain) {
         const std::string byGroup = terminal.screen();
 
         ASSERT_TRUE(e2e::leaveBusConfiguratorSaving(terminal)) << terminal.screen();
-        for (const char* name : {"KR_LNK.KN0", "ADD.KN0", "MFP.KN0", "KOMMENT.AN0"})
+        // Leaving the configuration saved the bus files and removed the
+        // working ones.
+        for (const char* name : {"KR_LNK.KNF", "ADD.KNF", "MFP.KNF", "KOMMENT.ANW"})
             EXPECT_TRUE(folder.exists(std::string("projects/plant/") + name)) << name;
+        EXPECT_FALSE(folder.exists("projects/plant/KR_LNK.KN0"));
 
         // Entering again shows the three devices in the same list mode.
         terminal.keys({"c"});
+        ASSERT_TRUE(e2e::chooseKeyralink(terminal)) << terminal.screen();
         ASSERT_TRUE(terminal.waitForScreen("Display by group (Project LD : 41)")) << terminal.screen();
         std::string again;
         EXPECT_TRUE(e2e::waitUntil([&] {

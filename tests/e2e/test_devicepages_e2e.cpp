@@ -41,9 +41,12 @@ TEST(DevicePagesInATerminal, NewUserSetsTheDevicePagesAndFindsThemAgain) {
     std::filesystem::create_directories(folder.file("objects"));
     folder.write("objects/devobj.mfp", std::string("\x01\x02\x03\x04\x05\x06\x07", 7));
 
+    // A controller type whose fieldbus has no alarms.
+    e2e::writeBusProject(folder, "projects/plant", 21);
+
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::startInNewFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
     ASSERT_TRUE(e2e::openBusConfigurator(terminal)) << terminal.screen();
     ASSERT_TRUE(e2e::addBusDevice(terminal, "M", "40", " 40MD ", false)) << terminal.screen();
     ASSERT_TRUE(e2e::addBusDevice(terminal, "L", "41", "41LD")) << terminal.screen();
@@ -127,7 +130,7 @@ TEST(DevicePagesInATerminal, NewUserSetsTheDevicePagesAndFindsThemAgain) {
     terminal.keys({"F10"});
     ASSERT_TRUE(terminal.waitUntilGone("Bus participant")) << terminal.screen();
 
-    // "Alarms" is refused while the fieldbus option is off.
+    // "Alarms" is refused: the controller type's fieldbus has no alarms.
     terminal.keys({"F7"});
     ASSERT_TRUE(terminal.waitForScreen(".A,Alarms")) << terminal.screen();
     terminal.keys({"A"});
@@ -140,6 +143,7 @@ TEST(DevicePagesInATerminal, NewUserSetsTheDevicePagesAndFindsThemAgain) {
 
     // Entering again: each device's table shows what its pages set.
     terminal.keys({"c"});
+    ASSERT_TRUE(e2e::chooseKeyralink(terminal)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("NV 7FC1")) << terminal.screen();
     ASSERT_TRUE(e2e::openDeviceView(terminal, "50.A")) << terminal.screen();
     EXPECT_TRUE(tableRowShows(terminal, "Inputs", "0-2")) << terminal.screen();

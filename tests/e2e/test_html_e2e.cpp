@@ -1,11 +1,14 @@
 // The bus documentation as a new user writes it in a real terminal: a
-// fail-safe project whose bus configuration is made in the configurator,
-// "Documentation" > "Build KeYralink configuration", the HTML file in the
-// project directory exactly as the writer in this process gives it for the
-// same project, and the same again asking before the file is replaced.
+// fail-safe project whose bus configuration is made and saved in the
+// configurator, "Documentation" > "Build KeYralink configuration", the HTML
+// file of the saved configuration in the project directory exactly as the
+// writer in this process gives it for the same project, and the same again
+// asking before the file is replaced.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <utility>
 #include <span>
 #include <string>
 #include <vector>
@@ -54,9 +57,10 @@ void buildDocumentation(e2e::Tmux& terminal) {
 TEST(BusDocumentation, NewUserWritesTheDocumentationOfTheBus) {
     e2e::ProgramFolder folder;
     const std::string plant = folder.file("projects/plant");
+    e2e::writeBusProject(folder, "projects/plant");
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::startInNewFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
 
     ASSERT_TRUE(e2e::openBusConfigurator(terminal)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("There is no Keyralink configuration yet.")) << terminal.screen();
@@ -69,7 +73,17 @@ TEST(BusDocumentation, NewUserWritesTheDocumentationOfTheBus) {
     const std::string html = "projects/plant/PLANT.HTM";
     ASSERT_TRUE(e2e::waitUntil([&] { return folder.exists(html); })) << terminal.screen();
     const std::string written = testing_support::readFile(folder.file(html));
+    // The documentation is of the saved configuration: the writer here
+    // reads it from working copies of the saved files.
+    const std::pair<const char*, const char*> saved[] = {
+        {"KR_LNK.KNF", "KR_LNK.KN0"}, {"ADD.KNF", "ADD.KN0"}, {"KOMMENT.ANW", "KOMMENT.AN0"}, {"MFP.KNF", "MFP.KN0"}};
+    for (const auto& [from, to] : saved) {
+        EXPECT_FALSE(folder.exists("projects/plant/" + std::string(to))) << to;
+        if (folder.exists("projects/plant/" + std::string(from)))
+            std::filesystem::copy_file(plant + "/" + from, plant + "/" + to);
+    }
     EXPECT_EQ(written, documentOf(plant));
+    for (const auto& [from, to] : saved) std::filesystem::remove(plant + "/" + to);
     EXPECT_NE(written.find("<title>" + plant + "</title>"), std::string::npos);
 
     // Again: the question names the file; N leaves it, Y replaces it.

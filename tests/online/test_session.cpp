@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "busdata.h"
+#include "catalogues.h"
+#include "configdb.h"
 #include "link/link.h"
 #include "linkedprogram.h"
 #include "online/messages.h"
@@ -272,7 +275,9 @@ TEST_F(StandardSession, DispatchesEveryCodeToItsFunction) {
         {104, "statusAndForcing", true},      {106, "compareBlocks 2 0 session", true},
         {48, "checkControllerProgram 48 area 8998", true},
         {49, "checkControllerProgram 49 area 8998", true},
-        {25, "konfig 25 online", false},
+        // The configurator: a project without a controller type goes to
+        // the type page, which leaves without a choice.
+        {25, "editShutdownAndBusDb 16384", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -300,6 +305,36 @@ TEST_F(StandardSession, DispatchesEveryCodeToItsFunction) {
         EXPECT_EQ(g_configOnlineRecord, nullptr);
         EXPECT_TRUE(portClosed());
     }
+}
+
+// Code 25 runs the configurator on the controller's configuration: DB002
+// read from it, the page menu shown and left with Esc.
+TEST_F(FailSafeSession, TheConfiguratorWorksOnTheControllersConfiguration) {
+    testing_support::ConfigDb db;
+    db.optionBits = 0xFFFF;
+    db.controllerType = 20;
+    db.identPairs[0] = {0x0110, 0x0001};
+    const std::string data = testing_support::configDbData(db);
+    sim.putBlock(0x08, 2, testing_support::controllerDataBlock(2, std::vector<uint8_t>(data.begin(), data.end())));
+    g_controllerParams = testing_support::shippedTypeParameters(dir.path(), 20);
+    g_controllerParams.optionBits = 0xFFFF;
+    g_controllerParams.configFormat = 0x20;
+    plat::clearCallTrace();
+    words()[0] = 25;
+    std::string menu;
+    feedKeys({kEsc, kNo, kEnter}, [&](int) {
+        if (menu.empty()) menu = console.screenText();
+    });
+
+    EXPECT_EQ(runSession(), 1);
+
+    EXPECT_NE(menu.find("ZLK CONFIGURATION"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("Hardware registry"), std::string::npos) << menu;
+    EXPECT_FALSE(contains(trace(), "editShutdownAndBusDb 16384"));
+    const std::vector<int> codes = requestCodes();
+    EXPECT_NE(std::find(codes.begin(), codes.end(), 11), codes.end());
+    EXPECT_EQ(g_configOnlineRecord, nullptr);
+    EXPECT_TRUE(portClosed());
 }
 
 TEST_F(StandardSession, CodesOfTheMainLoopAreHandedBackWithOnLineBehind) {

@@ -12,6 +12,8 @@
 
 #include "alloclistfile.h"
 #include "blockfiles.h"
+#include "catalogues.h"
+#include "configdb.h"
 #include "infotrace.h"
 #include "keyfeeder.h"
 #include "settingsfiles.h"
@@ -227,12 +229,17 @@ Trace withCode(const Trace& pattern, int16_t code) {
 }
 
 // The trace without the calls that the bus configurator makes inside its
-// own session (its menus, actions and online steps): the main loop's part
-// is which entry function a code reaches.
+// own session (its menus, actions and online steps) and those of the
+// controller configurator's pages: the main loop's part is which entry
+// function a code reaches.
 Trace withoutBusConfiguratorSteps(const Trace& trace) {
     static const char* const kSteps[] = {"busMenuCommand ", "dispatchBusAction ", "openFormForEntry ",
                                          "finishBusForm",   "parkSidePanels ",    "editBusField ",
-                                         "busOnlineStep ",  "udevice_xxxx "};
+                                         "busOnlineStep ",  "udevice_xxxx ",      "loadPageLabels",
+                                         "loadPulseTable",  "loadXwTable",        "loadAlarmTable",
+                                         "loadSignalGroups", "loadOutputPairs",   "storePulseTable",
+                                         "storeXwTable",    "storeAlarmTable",    "storeSignalGroups",
+                                         "storeOutputPairs", "showPointList "};
     Trace out;
     for (const std::string& entry : trace) {
         bool step = false;
@@ -254,6 +261,28 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         std::filesystem::copy_file(std::string(ZLKVG_SOURCE_DIR) + "/data/STANDARD.DRU",
                                    dir.file("STANDARD.DRU"),
                                    std::filesystem::copy_options::overwrite_existing);
+    };
+    // A DB002 of the shipped type 20 with a DI 16 in slot 0, without
+    // selective shutdown and fieldbus, and the parameters of the project.
+    // The session empties a data block's name as the last block; the rows
+    // behind want the project's as it was.
+    std::string lastBlock;
+    auto configuredPlant = [this, &lastBlock] {
+        lastBlock = session().lastBlockName;
+        testing_support::ConfigDb db;
+        db.optionBits = 0xFFFF;
+        db.controllerType = 20;
+        db.identPairs[0] = {0x0110, 0x0001};
+        testing_support::writeWholeFile(dir.file("PLANT/DB002.BIN"), testing_support::configDbFile(db));
+        g_controllerParams = testing_support::shippedTypeParameters(dir.path(), 20);
+        g_controllerParams.optionBits = 0xFFFF;
+        g_controllerParams.configFormat = 0x20;
+    };
+    auto unconfiguredPlant = [this, &lastBlock](int16_t) {
+        EXPECT_TRUE(written("ZLK start-up password"));
+        std::filesystem::remove(dir.file("PLANT/DB002.BIN"));
+        clearControllerParameterArea();
+        std::strcpy(session().lastBlockName, lastBlock.c_str());
     };
     testing_support::KeyFeeder feeder{console};
     const plat::InputEvent enter = testing_support::keyEvent(13, 28);
@@ -311,17 +340,19 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{21, 21}}, {}, "Directory of project: "},
         // The project change: the chooser, left with Esc.
         {{{22, 22}}, {}, "Select project:"},
-        // The configurator runs with the bar hidden, only its bus part not.
-        {{{25, 25}, {103, 103}}, {kInfo, "konfig #", kInfo}},
-        // Entry 24 goes on to the bus configurator: the project has no bus
-        // configuration yet; Esc and Yes to its question leave it, and an
-        // empty configuration is saved.
-        {{{24, 24}}, {kInfo, "konfig #", kInfo}, nullptr, false, {kEsc, 'y', kEnter}, {},
-         [this](int16_t) { EXPECT_TRUE(dir.exists("PLANT/KR_LNK.KN0")); }},
+        // The configurator runs with the bar hidden, only its bus part not:
+        // on a project of a shipped type its window and page menu, left
+        // with Esc and N to writing DB002.
+        {{{24, 25}, {103, 103}}, {kInfo, "checkBasicData 20543", kInfo}, "ZLK CONFIGURATION", false, {'n', kEnter},
+         configuredPlant, unconfiguredPlant},
         // Entry 69 writes the documentation of the project's (empty) bus
-        // configuration.
-        {{{69, 69}}, {"konfig 69"}, nullptr, false, {}, {},
-         [this](int16_t) { EXPECT_TRUE(dir.exists("PLANT/PLANT.HTM")); }},
+        // configuration, and refreshes the summary of the saved one.
+        {{{69, 69}}, {"checkBasicData 20543", "readSavedBusConfig 2"}, nullptr, false, {},
+         [this, &lastBlock] { lastBlock = session().lastBlockName; },
+         [this, &lastBlock](int16_t) {
+             EXPECT_TRUE(dir.exists("PLANT/PLANT.HTM"));
+             std::strcpy(session().lastBlockName, lastBlock.c_str());
+         }},
         // The comparisons of two projects, printed and shown: the chooser,
         // left with Esc.
         {{{29, 29}}, {"compareBlocks 5 0 session"}, nullptr, false, {kEsc}},

@@ -1,0 +1,387 @@
+// The configurator session konfig run whole on a fail-safe project with the
+// shipped catalogues: its entry, windows and page menu, the menu's items by
+// the configuration, the presets of faulty parameters and of a missing
+// module, leaving with the data blocks in order, the exit and what it
+// stores, frees and restores, and its failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalogues.h"
+#include "configsession.h"
+#include "ctrlcfg/configpage.h"
+#include "ctrlcfg/configurator.h"
+#include "ctrlcfg/messages.h"
+#include "platform/calltrace.h"
+#include "ui/ui.h"
+
+namespace {
+
+using namespace testing_support::keys;
+using testing_support::keyEvent;
+using testing_support::screenRow;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+const std::vector<std::string>& calls() { return plat::callTrace(); }
+bool called(const std::string& entry) {
+    return std::find(calls().begin(), calls().end(), entry) != calls().end();
+}
+size_t callIndex(const std::string& entry) {
+    return static_cast<size_t>(std::find(calls().begin(), calls().end(), entry) - calls().begin());
+}
+
+bool sameParameters(const ControllerParameters& a, const ControllerParameters& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+class KonfigSession : public testing_support::ConfigProjectFixture {
+protected:
+    void SetUp() override {
+        ConfigProjectFixture::SetUp();
+        plat::clearCallTrace();
+    }
+    void TearDown() override {
+        g_configBufferAllocator = savedAllocator_;
+        ConfigProjectFixture::TearDown();
+    }
+    // The screen at the first wait, which shows the page menu.
+    const std::string& menuScreen() const { return waitScreens.at(0); }
+
+    void* (*savedAllocator_)(size_t) = g_configBufferAllocator;
+};
+
+// ---------------------------------------------------------------------------
+// Entry, menu and exit
+// ---------------------------------------------------------------------------
+
+TEST_F(KonfigSession, EntersShowsItsWindowsAndMenuAndLeavesAsItFoundTheRun) {
+    prepareProject(20, 0xFFFF);  // no selective shutdown, no fieldbus
+    const ControllerParameters before = g_controllerParams;
+    ControllerParameters* const header = g_configDbHeader;
+    uint16_t* const basicData = g_basicDataValues;
+    uint16_t* const image = g_ioPointTable;
+    g_currentHelpNumber = 1234;
+    std::vector<uint16_t> helps;
+    // Esc at the menu, N to writing DB002.
+    feedKeys({kEsc, kNo, kEnter}, [&](int) { helps.push_back(g_currentHelpNumber); });
+    words.word[0] = 24;
+    // A location left by the caller, which finds no page yet.
+    words.word[1] = 1;
+    words.word[3] = 0x1234;
+    words.word[8] = 500;
+    EXPECT_EQ(konfig(session(), words), 0);
+    EXPECT_TRUE(allKeysTaken());
+
+    const std::string& menu = menuScreen();
+    EXPECT_EQ(screenRow(menu, 0).find("  ZLK CONFIGURATION "), 30u) << menu;
+    // Menu 22 with its frame's corner at column 3, row 3.
+    const std::string menuTop = screenRow(menu, 3);
+    ASSERT_GT(menuTop.size(), 3u);
+    EXPECT_NE(menuTop[2], menuTop[3]) << menu;
+    EXPECT_TRUE(contains(menuTop.substr(3), "Configuration")) << menu;
+    EXPECT_TRUE(contains(menu, "ZLK type")) << menu;
+    EXPECT_TRUE(contains(screenRow(menu, g_screenRows - 1), "Help")) << menu;
+    // The page labels loaded, then the location of the command words
+    // mapped, then (with the catalogues and the image) the basic data
+    // checked.
+    EXPECT_LT(callIndex("loadPageLabels"), callIndex("mapConfigLocation 4660 500"));
+    EXPECT_LT(callIndex("mapConfigLocation 4660 500"), callIndex("checkBasicData 20543"));
+    EXPECT_LT(callIndex("checkBasicData 20543"), calls().size());
+    ASSERT_FALSE(helps.empty());
+
+    // Exit: the run's help number, records and parameters as they were;
+    // the windows closed.
+    EXPECT_EQ(g_currentHelpNumber, 1234);
+    EXPECT_EQ(g_configDbHeader, header);
+    EXPECT_EQ(g_basicDataValues, basicData);
+    EXPECT_EQ(g_ioPointTable, image);
+    EXPECT_EQ(g_undoJournal, nullptr);
+    EXPECT_FALSE(contains(screen(), "ZLK CONFIGURATION")) << screen();
+    EXPECT_FALSE(contains(screen(), "Signal groups")) << screen();
+    EXPECT_TRUE(sameParameters(g_controllerParams, before));
+}
+
+TEST_F(KonfigSession, TheMenuOffersWhatTheConfigurationHas) {
+    struct Case {
+        const char* name;
+        uint16_t type;
+        uint16_t optionBits;
+        std::vector<const char*> shown;
+        std::vector<const char*> hidden;
+        std::vector<plat::InputEvent> leave;
+    };
+    const Case cases[] = {
+        // Type 20: a fieldbus, no selective shutdown; a DI 16 in slot 0.
+        {"fieldbus on", 20, 0xFFFD, {"Keyralink", "Hardware registry", "ZLK start-up password"},
+         {"Output pairs", "Signal groups", "Test pulses", "Alarms", "XW-Addresses"},
+         {kEsc, kNo, kEnter}},
+        {"fieldbus off", 20, 0xFFFF, {"Basic data"}, {"Keyralink", "Output pairs"}, {kEsc, kNo, kEnter}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepareProject(c.type, c.optionBits);
+        waitScreens.clear();
+        feedKeys(c.leave);
+        words.word[0] = 24;
+        konfig(session(), words);
+        EXPECT_TRUE(allKeysTaken());
+        ASSERT_FALSE(waitScreens.empty());
+        for (const char* item : c.shown) EXPECT_TRUE(contains(menuScreen(), item)) << item << "\n" << menuScreen();
+        for (const char* item : c.hidden) EXPECT_FALSE(contains(menuScreen(), item)) << item << "\n" << menuScreen();
+    }
+}
+
+TEST_F(KonfigSession, CommandSixtyNineWritesTheBusDocumentationWithoutTheMenu) {
+    prepareProject(20, 0xFFFD);
+    feedKeys({});
+    words.word[0] = 69;
+    EXPECT_EQ(konfig(session(), words), 0);
+    EXPECT_TRUE(projectFileExists("PROJ.HTM"));
+    EXPECT_TRUE(waitScreens.empty());
+    EXPECT_FALSE(called("checkConfiguration"));
+}
+
+TEST_F(KonfigSession, TheWorkingBusFilesLiveOnlyWhileTheFieldbusIsConfigured) {
+    for (uint16_t optionBits : {uint16_t{0xFFFD}, uint16_t{0xFFFF}}) {
+        SCOPED_TRACE(optionBits);
+        prepareProject(20, optionBits);
+        writeProjectFile("ADD.KNF", "add");
+        feedKeys({kEsc, kNo, kEnter});
+        words.word[0] = 24;
+        konfig(session(), words);
+        EXPECT_TRUE(allKeysTaken());
+        // Copied at entry; deleted at exit only with the fieldbus.
+        EXPECT_EQ(projectFileExists("ADD.KN0"), optionBits == 0xFFFF);
+        if (projectFileExists("ADD.KN0")) {
+            EXPECT_EQ(readProjectFile("ADD.KN0"), "add");
+        }
+    }
+}
+
+TEST_F(KonfigSession, ADataBlockNameLeavesTheSessionsLastBlock) {
+    prepareProject(20, 0xFFFF);
+    for (const char* name : {"DB007", "db007", "PB001"}) {
+        SCOPED_TRACE(name);
+        std::strcpy(session().lastBlockName, name);
+        feedKeys({kEsc, kNo, kEnter});
+        words.word[0] = 24;
+        konfig(session(), words);
+        EXPECT_STREQ(session().lastBlockName, name[0] == 'P' ? name : "");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Presets
+// ---------------------------------------------------------------------------
+
+TEST_F(KonfigSession, FaultyParametersGoToTheTypePageWith685) {
+    struct Case {
+        const char* name;
+        uint16_t type;
+        uint16_t optionBits;
+        uint8_t busDb;
+        uint8_t shutdownDb;
+    };
+    const Case cases[] = {
+        {"no type", 0, 0xFFFF, 30, 20},
+        {"shutdown on a type without it", 20, 0xFFFE, 30, 20},
+        {"shutdown DB 255", 10, 0xFFFE, 30, 255},
+        {"fieldbus on a type without it", 10, 0xFFFD, 30, 20},
+        {"bus DB 251", 20, 0xFFFD, 251, 20},
+        {"bus DB 9", 20, 0xFFFD, 9, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepareProject(c.type == 0 ? 20 : c.type, c.optionBits, c.busDb, c.shutdownDb);
+        if (c.type == 0) g_controllerParams.controllerType = 0;
+        const ControllerParameters before = g_controllerParams;
+        const std::string db002 = readProjectFile("DB002.BIN");
+        plat::clearCallTrace();
+        clearMessageLines();
+        feedKeys({});
+        words.word[0] = 24;
+        // The type page (not built yet) leaves without a choice, which
+        // ends the session.
+        EXPECT_EQ(konfig(session(), words), 0);
+        EXPECT_TRUE(called("editShutdownAndBusDb 16384"));
+        EXPECT_EQ(lastMessageNumber(), msg::kParametersFaulty);
+        EXPECT_TRUE(sameParameters(g_controllerParams, before));
+        EXPECT_EQ(readProjectFile("DB002.BIN"), db002);
+    }
+}
+
+TEST_F(KonfigSession, NoModuleGoesToTheHardwareRegistryWith686) {
+    prepareProject(20, 0xFFFF);
+    testing_support::ConfigDb empty;
+    empty.optionBits = 0xFFFF;
+    empty.controllerType = 20;
+    writeProjectFile(testing_support::kConfigDbFileName, testing_support::configDbFile(empty));
+    uint16_t messageAtMenu = 0;
+    feedKeys({kEsc, kNo, kEnter}, [&](int) {
+        if (messageAtMenu == 0) messageAtMenu = lastMessageNumber();
+    });
+    words.word[0] = 24;
+    konfig(session(), words);
+    EXPECT_TRUE(called("hardwareRegistryLoop"));
+    EXPECT_EQ(messageAtMenu, msg::kNoModuleConfigured);
+}
+
+// ---------------------------------------------------------------------------
+// Leaving
+// ---------------------------------------------------------------------------
+
+TEST_F(KonfigSession, LeavingBuildsTheDataBlocksInOrderAndStoresTheParametersOnlyWhenWritten) {
+    // Type 10 with the selective shutdown in DB020, no fieldbus.
+    prepareProject(10, 0xFFFE, 30, 20);
+    // The run's parameters name another layout than the project's DB002,
+    // from which the session takes it.
+    g_controllerParams.configFormat = 0x30;
+    ControllerParameters before = g_controllerParams;
+    // Esc to the write question: the session goes on at the menu; Esc again,
+    // N skips DB002 and the shutdown DB alike: nothing written or stored.
+    feedKeys({kEsc, kEsc, kEsc, kNo, kEnter});
+    words.word[0] = 24;
+    const std::string db002 = readProjectFile("DB002.BIN");
+    EXPECT_EQ(konfig(session(), words), 0);
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_GE(waitScreens.size(), 2u);
+    EXPECT_EQ(readProjectFile("DB002.BIN"), db002);
+    EXPECT_FALSE(projectFileExists("DB020.BIN"));
+    EXPECT_TRUE(sameParameters(g_controllerParams, before));
+
+    // Y writes what differs (the shutdown DB, missing) and the parameters
+    // are stored.
+    feedKeys({kEsc, kYes, kEnter});
+    EXPECT_EQ(konfig(session(), words), 0);
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_TRUE(projectFileExists("DB020.BIN"));
+    EXPECT_EQ(g_controllerParams.controllerType, 10);
+    EXPECT_EQ(g_controllerParams.configFormat, 0x20);
+}
+
+TEST_F(KonfigSession, AHotkeyAtTheMenuLeavesLikeEscAndIsReturned) {
+    prepareProject(20, 0xFFFF);
+    feedKeys({kAltP, kNo, kEnter});
+    words.word[0] = 24;
+    EXPECT_EQ(konfig(session(), words), mainMenuHotkey(static_cast<int16_t>(kKeyAltP)));
+}
+
+// ---------------------------------------------------------------------------
+// Failures and sizes
+// ---------------------------------------------------------------------------
+
+TEST_F(KonfigSession, NoMemoryAndNoWindowReturnNothingAndTouchNothing) {
+    prepareProject(20, 0xFFFF);
+    const ControllerParameters before = g_controllerParams;
+    words.word[0] = 24;
+
+    g_configBufferAllocator = [](size_t) -> void* { return nullptr; };
+    EXPECT_EQ(konfig(session(), words), 0);
+    EXPECT_EQ(lastMessageNumber(), msg::kConfigNoMemory);
+    EXPECT_TRUE(sameParameters(g_controllerParams, before));
+    g_configBufferAllocator = savedAllocator_;
+
+    // Windows taken until one or none is left: the soft-key window or the
+    // page window cannot be made.
+    for (int left : {0, 1}) {
+        SCOPED_TRACE(left);
+        std::vector<int16_t> taken;
+        for (;;) {
+            uint16_t handle = kWinOnTop;
+            if (!setwindow(&handle, 7, 0, 7, 0, 0, 1, 1)) break;
+            taken.push_back(static_cast<int16_t>(handle));
+        }
+        for (int i = 0; i < left && !taken.empty(); ++i) {
+            win_close(taken.back());
+            taken.pop_back();
+        }
+        clearMessageLines();
+        g_currentHelpNumber = 1234;
+        EXPECT_EQ(konfig(session(), words), 0);
+        EXPECT_EQ(lastMessageNumber(), msg::kConfigNoWindow);
+        EXPECT_EQ(g_currentHelpNumber, 1234);
+        EXPECT_TRUE(sameParameters(g_controllerParams, before));
+        // The soft-key window made before the page window failed is closed
+        // again.
+        if (left == 1) {
+            uint16_t handle = kWinOnTop;
+            EXPECT_NE(setwindow(&handle, 7, 0, 7, 0, 0, 1, 1), 0);
+            win_close(static_cast<int16_t>(handle));
+        }
+        for (int16_t w : taken) win_close(w);
+    }
+}
+
+TEST_F(KonfigSession, CataloguesOfAnySizeTheReadersTakeAreLoadedWhole) {
+    // The shipped controller types and 90 more with four description lines
+    // each: with the modules more than 26,336 bytes of images, beyond what
+    // a 16-bit buffer size could hold beside the tables.
+    std::string text = testing_support::readFile(std::string(ZLKVG_SOURCE_DIR) + "/data/JEVKF.TXT");
+    text = text.substr(0, text.rfind("/*"));
+    const std::string line = " ; " + std::string(60, 'L') + "\r\n";
+    for (int n = 100; n < 190; ++n)
+        text += "@" + std::to_string(n) + " ;Type " + std::to_string(n) + ";A controller type of the plant\r\n" +
+                " ;C:1-40\r\n ;B:1-20\r\n" + line + line + line + line;
+    text += "/* end of catalogue */\r\n";
+    const std::string types = testing_support::compiledCatalogue("JEVKF.TXT", text);
+    ASSERT_GT(types.size() + testing_support::compiledShippedCatalogue("JEBKF.TXT").size(), 26336u);
+    prepareProject(20, 0xFFFF);
+    dir.write("JEVKF.IND", types);
+    std::string loaded;
+    feedKeys({kEsc, kNo, kEnter}, [&](int) {
+        if (loaded.empty() && g_hwCatalogue2 != nullptr && g_hwCatalogue2Size >= types.size())
+            loaded.assign(reinterpret_cast<const char*>(g_hwCatalogue2), types.size());
+    });
+    words.word[0] = 24;
+    konfig(session(), words);
+    EXPECT_TRUE(loaded == types);
+    EXPECT_TRUE(contains(menuScreen(), "Hardware registry")) << menuScreen();
+}
+
+// ---------------------------------------------------------------------------
+// The menu mask
+// ---------------------------------------------------------------------------
+
+class PageMenuMask : public testing_support::ConfigSessionFixture {};
+
+TEST_F(PageMenuMask, FollowsThePageConditionsAndTheTypeAndSetsTheOptionsItRules) {
+    ConfigWorkArea& area = area_;
+    struct Case {
+        const char* name;
+        uint16_t xw, pulses, alarms, pairable;  // page-state words 4-7
+        uint16_t typeFlags;
+        uint16_t optionBits;
+        uint16_t mask;
+        uint16_t optionsAfter;
+    };
+    const uint16_t all = 0xFFFF;
+    const Case cases[] = {
+        {"everything", 1, 1, 1, 1, 0x0600, 0, all, 0},
+        {"no XW modules", 0, 1, 1, 1, 0x0600, 0, all & ~0x10, 0},
+        {"no test pulses", 1, 0, 1, 1, 0x0600, 0, all & ~0x08, 0},
+        {"no alarms", 1, 1, 0, 1, 0x0600, 0, all & ~0x20, 0},
+        {"nothing pairable", 1, 1, 1, 0, 0x0600, 0, all & ~0x40, 0},
+        {"shutdown not used", 1, 1, 1, 1, 0x0600, 1, all & ~0xC0, 1},
+        {"type without shutdown", 1, 1, 1, 1, 0x0400, 0, all & ~0xC0, 1},
+        {"fieldbus not used", 1, 1, 1, 1, 0x0600, 2, all & ~0x600, 2},
+        {"type without fieldbus", 1, 1, 1, 1, 0x0200, 0, all & ~0x600, 2},
+        {"neither", 0, 0, 0, 0, 0, 0, 0xF907 & ~0x600 & ~0xC0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        area.pageState.word[4] = c.xw;
+        area.pageState.word[5] = c.pulses;
+        area.pageState.word[6] = c.alarms;
+        area.pageState.word[7] = c.pairable;
+        area.params.typeFlags = c.typeFlags;
+        area.params.optionBits = c.optionBits;
+        EXPECT_EQ(pageMenuMask(), static_cast<uint16_t>(c.mask));
+        EXPECT_EQ(area.params.optionBits, c.optionsAfter);
+    }
+}
+
+}  // namespace
