@@ -179,7 +179,15 @@ TEST(LadderEditor, NewUserOpensMovesSavesSwitchesAndPrintsALadderBlock) {
     EXPECT_TRUE(contains(printed, "\xB4 \xC3")) << printed;
     EXPECT_TRUE(contains(printed, "E  1.00   E  1.01   E  1.02")) << printed;
 
+    // The printout comes back to the LAD print menu: Esc closes it and then
+    // the Documentation pull-down, and "e" on the bar ends the program.
+    ASSERT_TRUE(terminal.waitUntilGone("Printing")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Print all PBs")) << terminal.screen();
     terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Print all PBs")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Page header editor")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Page header editor")) << terminal.screen();
     terminal.keys({"e"});
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
