@@ -68,6 +68,12 @@ bool PtyPeer::waitFrames(size_t count, int timeoutMs) {
                              [&] { return frames_.size() >= count; });
 }
 
+bool PtyPeer::waitReceived(size_t count, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return received_.size() >= count; });
+}
+
 bool PtyPeer::waitReplies(size_t count, int timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),

@@ -34,6 +34,8 @@ public:
     std::vector<std::vector<uint8_t>> frames();
     // Every byte received, frames or not.
     std::vector<uint8_t> received();
+    // Waits until count bytes have come in (false after timeoutMs).
+    bool waitReceived(size_t count, int timeoutMs);
 
 private:
     void run();

@@ -178,8 +178,9 @@ TEST_F(PtyLine, LongReplyLeavesNothingBehindForTheNext) {
 
 TEST_F(PtyLine, SendBytePutsOneByteOnTheLine) {
     EXPECT_EQ(ifuSendByte(0x1A5), 0);
-    // Give the line time to bring anything more.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(peer.waitReceived(1, 10000));
+    // A second byte would follow the first at once.
+    EXPECT_FALSE(peer.waitReceived(2, 200));
     EXPECT_EQ(peer.received(), Bytes{0xA5});
 }
 
