@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -72,6 +73,17 @@ bool PtyPeer::waitReceived(size_t count, int timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                              [&] { return received_.size() >= count; });
+}
+
+bool PtyPeer::waitDelivered(size_t count, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int waiting = 0;
+        if (slaveHold_ >= 0 && ::ioctl(slaveHold_, FIONREAD, &waiting) == 0 && waiting >= static_cast<int>(count))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool PtyPeer::waitReplies(size_t count, int timeoutMs) {

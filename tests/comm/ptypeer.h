@@ -36,6 +36,9 @@ public:
     std::vector<uint8_t> received();
     // Waits until count bytes have come in (false after timeoutMs).
     bool waitReceived(size_t count, int timeoutMs);
+    // Waits until count bytes sent to the library wait on its side of the
+    // line, unread (false after timeoutMs).
+    bool waitDelivered(size_t count, int timeoutMs);
 
 private:
     void run();

@@ -91,8 +91,7 @@ TEST(SerialDevice, WriteThatDoesNotFitAtOnceArrivesWhole) {
     std::vector<uint8_t> data(256 * 1024);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13 + i / 256);
     EXPECT_EQ(port->write(data.data(), data.size(), 10000), 0);
-    for (int i = 0; i < 500 && peer.received().size() < data.size(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(peer.waitReceived(data.size(), 20000));
     EXPECT_TRUE(peer.received() == data);
 }
 
@@ -142,7 +141,7 @@ TEST(SerialDevice, DiscardDropsPendingInput) {
     ASSERT_EQ(plat::openSerialPort(1, port), 0);
     ASSERT_EQ(port->setup(), 0);
     peer.send({1, 2, 3});
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(peer.waitDelivered(3, 10000));
     EXPECT_EQ(port->discardInput(), 0);
     uint8_t buf[1];
     size_t got = 0;
