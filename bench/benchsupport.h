@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lang/codec.h"
+#include "lang/lang.h"
 #include "lang/operand.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -142,4 +143,21 @@ inline Statement instruction(const char* mnemonic, const char* area, const char*
     encodeOperandArea(s.code, group, area, 0);
     parseOperand(nullptr, s, operand, operandKindFromText(area, group), group, 0);
     return s;
+}
+
+
+// A fail-safe block for the ladder benchmarks: the 9-unit header, then the
+// rung again and again while it and the closing BE fit below the block's
+// 521 units, BE last.
+inline void fillLadderRungs(BlockContext& c, const std::vector<Statement>& rung) {
+    g_programKind = 2;
+    g_headerUnits = 9;
+    g_headerBytes = 36;
+    applyOperandTables(2);
+    int s = g_headerUnits;
+    while (s + static_cast<int>(rung.size()) + 1 < kMaxStatements)
+        for (const Statement& statement : rung) c.image[s++] = statement;
+    c.image[s++] = instruction("BE", "", "");
+    c.statementCount = static_cast<int16_t>(s);
+    c.image[4].operand = static_cast<uint16_t>(s);
 }

@@ -22,21 +22,9 @@ namespace {
 // Header of 9 units, then rungs of a load, a parallel contact, four
 // contacts and a coil up to 521 units, BE last.
 void fillBlock(OwnedBlockContext& block) {
-    g_programKind = 2;
-    g_headerUnits = 9;
-    g_headerBytes = 36;
-    applyOperandTables(2);
-    BlockContext& c = block.context;
-    int s = g_headerUnits;
-    while (s + 8 < kMaxStatements) {
-        c.image[s++] = instruction("L", "E", "E  1.1");
-        c.image[s++] = instruction("O", "E", "E  1.2");
-        for (int i = 0; i < 4; ++i) c.image[s++] = instruction("U", "E", "E  1.0");
-        c.image[s++] = instruction("=", "A", "A  2.0");
-    }
-    c.image[s++] = instruction("BE", "", "");
-    c.statementCount = static_cast<int16_t>(s);
-    c.image[4].operand = static_cast<uint16_t>(s);
+    const Statement u = instruction("U", "E", "E  1.0");
+    fillLadderRungs(block.context, {instruction("L", "E", "E  1.1"), instruction("O", "E", "E  1.2"), u, u, u, u,
+                                    instruction("=", "A", "A  2.0")});
 }
 
 struct CursorSetup {

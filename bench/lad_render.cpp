@@ -28,21 +28,9 @@ namespace {
 // Header of 9 units, then rungs of a load, six contacts and a coil up to
 // 521 units, BE last.
 void fillBlock(OwnedBlockContext& block) {
-    g_programKind = 2;
-    g_headerUnits = 9;
-    g_headerBytes = 36;
-    applyOperandTables(2);
-    BlockContext& c = block.context;
-    c.image[0] = Statement{0x5A5A, 0xA5A5};
-    int s = g_headerUnits;
-    while (s + 9 < kMaxStatements) {
-        c.image[s++] = instruction("L", "E", "E  1.1");
-        for (int i = 0; i < 6; ++i) c.image[s++] = instruction("U", "E", "E  1.0");
-        c.image[s++] = instruction("=", "A", "A  2.0");
-    }
-    c.image[s++] = instruction("BE", "", "");
-    c.statementCount = static_cast<int16_t>(s);
-    c.image[4].operand = static_cast<uint16_t>(s);
+    block.context.image[0] = Statement{0x5A5A, 0xA5A5};
+    const Statement u = instruction("U", "E", "E  1.0");
+    fillLadderRungs(block.context, {instruction("L", "E", "E  1.1"), u, u, u, u, u, u, instruction("=", "A", "A  2.0")});
 }
 
 // The block scanned into the grid, a ladder window of 47 lines on a screen
