@@ -444,3 +444,18 @@ uint16_t checkConfiguration();
 uint16_t mapConfigLocation(uint16_t location, uint16_t message);
 void loadReactionTexts();
 void showPointInfo();
+
+// ---------------------------------------------------------------------------
+// The controller type page, the module chooser and the hardware registry
+// ---------------------------------------------------------------------------
+
+// configErrorMessageTable's entry of message 158 (the type's modules are
+// fixed).
+inline constexpr uint16_t kFixedModulesError = 15;
+// Lets the user choose the module of the slot under the cursor through the
+// module chooser and stores it (unless the type's slots are fixed), then
+// redraws the hardware registry.
+void changeSlotModule();
+// The output pairs checked again after a module changed; repair 1 mends
+// pairs that no longer fit.
+void recheckPulseOutputPairs(uint16_t repair);

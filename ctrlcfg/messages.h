@@ -102,3 +102,52 @@ inline constexpr uint16_t kConfigHelp[] = {
 };
 
 }  // namespace help
+
+// ---------------------------------------------------------------------------
+// The controller type page, the module chooser and the hardware registry
+// ---------------------------------------------------------------------------
+
+namespace msg {
+
+// The module provides the test pulses or the fieldbus interface: change it
+// anyway? (question, default no).
+inline constexpr uint16_t kChangeModuleQuestion = 54;
+// The modules do not fit the type: go to the type page? (default yes).
+inline constexpr uint16_t kGoToTypePageQuestion = 160;
+// Take the new controller type and options? (default yes).
+inline constexpr uint16_t kTakeTypeQuestion = 163;
+// Block ~ exists already: use this number? (default no).
+inline constexpr uint16_t kBlockExistsQuestion = 165;
+// No module is configured: leave the registry anyway? (default yes).
+inline constexpr uint16_t kLeaveWithoutModuleQuestion = 168;
+
+inline constexpr uint16_t kTypePageMessages[] = {
+    kChangeModuleQuestion, kGoToTypePageQuestion, kTakeTypeQuestion,   kBlockExistsQuestion,
+    kLeaveWithoutModuleQuestion, kDbNumberOutOfRange, kFixedModules, kAbandonQuestion,
+    kNoModuleConfigured,
+};
+
+}  // namespace msg
+
+namespace help {
+
+// While message 54 is asked.
+inline constexpr uint16_t kChangeModule = 50;
+// The hardware registry's slots.
+inline constexpr uint16_t kHardwareRegistry = 6877;
+// The type and variant lists, and the module chooser.
+inline constexpr uint16_t kTypeLists = 6897;
+inline constexpr uint16_t kModuleChooser = 6898;
+// The [Y,N] fields and the DB numbers of the selective shutdown and of the
+// fieldbus.
+inline constexpr uint16_t kShutdownOption = 6895;
+inline constexpr uint16_t kShutdownDb = 6896;
+inline constexpr uint16_t kFieldbusOption = 7611;
+inline constexpr uint16_t kFieldbusDb = 7610;
+
+inline constexpr uint16_t kTypePageHelp[] = {
+    kChangeModule,   kHardwareRegistry, kTypeLists, kModuleChooser,
+    kShutdownOption, kShutdownDb,       kFieldbusOption, kFieldbusDb,
+};
+
+}  // namespace help
