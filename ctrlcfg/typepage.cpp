@@ -545,8 +545,13 @@ uint16_t ListPage::take() {
 }
 
 uint16_t ListPage::leaveTypePage() {
-    // Nothing to choose from (no catalogue): nothing is taken.
-    if (chosenCode() == 0) return kNothingTaken;
+    // Without a controller type to offer (no catalogue, or a program that
+    // reads none) nothing can be configured: the session ends as
+    // abandoned, with nothing built or stored.
+    if (chosenCode() == 0) {
+        g_configFlags |= kFlagAbandoned;
+        return kNothingTaken;
+    }
     const ControllerParameters& p = *g_configDbHeader;
     const bool changed = shutdownDb_ != p.shutdownDb || busDb_ != p.busDb || optionBits_ != p.optionBits ||
                          chosenCode() != storedEntry_;

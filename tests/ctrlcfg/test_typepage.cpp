@@ -126,6 +126,7 @@ TEST_F(TypePage, LeavingAsksOnlyAfterAChangeAndTakesTheChosenEntry) {
         // A stored base type whose family has variants opens on its first
         // variant: taking that is a change and is asked.
         {"a base type that has variants", 10, Keys{kEsc} + kAnswerY, true, 11},
+        {"a base type that has variants, not taken", 10, Keys{kEsc} + kAnswerN, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,6 +180,10 @@ TEST_F(TypePage, TheOptionRowsStandWhereTheirLayoutPutsThem) {
         << s;
     EXPECT_EQ(screenRow(s, 14).substr(1, 52), dbLabel + std::string(5, ' ') + " : 010" + std::string(5, ' ') + " [10-255]")
         << s;
+    // The soft keys of the type page: F1, F2, F7 and F10.
+    EXPECT_TRUE(contains(screenRow(s, 24), "2Info")) << s;
+    EXPECT_TRUE(contains(screenRow(s, 24), "7Cursor")) << s;
+    EXPECT_TRUE(contains(screenRow(s, 24), "10cont.")) << s;
     // The help follows the field.
     EXPECT_EQ(helps[0], help::kTypeLists);
     EXPECT_EQ(helps[1], help::kTypeLists);
@@ -297,6 +302,17 @@ TEST_F(TypePage, AnAbandonedSessionEndsThePageAtOnce) {
     EXPECT_EQ(area_.params.optionBits, before.optionBits);
 }
 
+TEST_F(TypePage, WithoutAnyTypeToOfferLeavingEndsTheSession) {
+    project(11, 0xFFFE);
+    const ControllerParameters before = area_.params;
+    dir.write("JEVKF.IND", "not a catalogue");
+    loadConfigCatalogues(area_);
+    ASSERT_EQ(g_hwCatalogue2, nullptr);
+    EXPECT_EQ(run(kTypePage, {kTab, kEsc}), kNothingTaken);
+    EXPECT_NE(g_configFlags & kFlagAbandoned, 0);
+    EXPECT_EQ(area_.params.controllerType, before.controllerType);
+}
+
 // ---------------------------------------------------------------------------
 // The module chooser
 // ---------------------------------------------------------------------------
@@ -312,6 +328,9 @@ TEST_F(TypePage, TheChooserOffersTheAllowedModulesAndGivesTheChosenOne) {
     EXPECT_FALSE(contains(s, "Periphery module")) << s;  // module 13: not for type 10
     EXPECT_FALSE(contains(s, "Keyralink interface")) << s;
     EXPECT_EQ(helps.at(0), help::kModuleChooser);
+    // The soft keys of the chooser: F1 and F10 only.
+    EXPECT_FALSE(contains(screenRow(s, 24), "2Info")) << s;
+    EXPECT_TRUE(contains(screenRow(s, 24), "10cont.")) << s;
     EXPECT_EQ(run(di16, {kEsc}), kNothingTaken);
 }
 
