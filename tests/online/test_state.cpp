@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "configdb.h"
+#include "controllerdb.h"
 #include "online/messages.h"
 #include "online_fixture.h"
 #include "platform/calltrace.h"
@@ -216,6 +218,7 @@ protected:
 
 using testing_support::keys::entered;
 using testing_support::keys::kEnter;
+using testing_support::keys::operator+;
 
 TEST_F(Control, StandardStartAndStop) {
     g_programKind = kStandard;
@@ -284,6 +287,33 @@ TEST_F(Control, ThePasswordGoesHighByteFirstAndIsNotKept) {
             EXPECT_EQ(entry.find(kept), std::string::npos) << entry;
     }
     EXPECT_EQ(screen().find(kStartPassword), std::string::npos) << screen();
+}
+
+// A controller that holds a DB002 starts with the value of its word 15,
+// whatever value it was configured with before.
+TEST_F(Control, TheControllerStartsOnlyWithThePasswordOfItsDb002) {
+    g_programKind = kFailSafe;
+    testing_support::ConfigDb db;
+    db.controllerType = 20;
+    db.setWords = {{15, 0x45D6}};  // "pass"
+    const std::vector<uint8_t> image = testing_support::controllerDbImage(testing_support::configDbFile(db));
+    ASSERT_FALSE(image.empty());
+    sim.putBlock(0x08, 2, image);
+    struct Case {
+        const char* password;
+        bool starts;
+    };
+    for (const Case& c : {Case{kStartPassword, false}, Case{"pass", true}}) {
+        SCOPED_TRACE(c.password);
+        sim.setState(0x00);
+        plat::clearCallTrace();
+        // A refusal shows the error stack, which Enter closes.
+        feedKeys(entered(c.password) + (c.starts ? std::vector<plat::InputEvent>{} : std::vector<plat::InputEvent>{kEnter}));
+        startController(reply.data(), context);
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_EQ(sim.stateBits() & 0x06, c.starts ? 0x02 : 0x00);
+        EXPECT_EQ(noted("oFehlerStack 8"), !c.starts);
+    }
 }
 
 TEST_F(Control, OnlyARefusalShowsTheErrorStack) {
