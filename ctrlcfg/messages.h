@@ -6,6 +6,26 @@
 
 #include <cstdint>
 
+// Basic data and the start-up password.
+namespace msg {
+// The start-up password is too long (a message shared with the program
+// password), or too short; the texts whose line 6 is the input mask.
+inline constexpr uint16_t kStartPasswordNotTaken = 95;
+inline constexpr uint16_t kStartPasswordTooShort = 96;
+inline constexpr uint16_t kPasswordTexts = 1040;
+inline constexpr uint16_t kBasicDataMessages[] = {kStartPasswordNotTaken, kStartPasswordTooShort, kPasswordTexts};
+}  // namespace msg
+namespace help {
+// The six fields of the basic data, 6870-6875; the start-up password in
+// the configurator and before the online start.
+inline constexpr uint16_t kBasicDataFields = 6870;
+inline constexpr uint16_t kStartPassword = 6828;
+inline constexpr uint16_t kStartPasswordOnline = 7100;
+inline constexpr uint16_t kBasicDataHelp[] = {kBasicDataFields,     kBasicDataFields + 1, kBasicDataFields + 2,
+                                              kBasicDataFields + 3, kBasicDataFields + 4, kBasicDataFields + 5,
+                                              kStartPassword,       kStartPasswordOnline};
+}  // namespace help
+
 namespace msg {
 
 // Questions before a configuration data block is written (default yes).
