@@ -362,7 +362,8 @@ std::vector<Step> demoScript(const std::string& startDirectory, const std::strin
         // and DO 16 in slot 4 (the motor contactor A 4.0 and the lamps
         // A 4.1-4.3); the chooser lists the modules the type allows in
         // catalogue order, and the cursor goes on to the next slot after a
-        // module is chosen.  Leaving writes DB002 after Y.
+        // module is chosen.  Leaving writes DB002 after Y; it has no
+        // start-up password.
         {"Last block : DB020", "{Esc}"},
         {"FS-Project", "{Alt-p}c"},
         {"Controller type", "{Tab}{Tab}n{Esc}"},
@@ -374,6 +375,10 @@ std::vector<Step> demoScript(const std::string& startDirectory, const std::strin
         {"Slot", "{Down}{Down}{Enter}"},
         {"Module", "{Down}{Down}{Down}{Down}{Down}{Enter}"},
         {"Slot", "{Esc}"},
+        // Basic data: the new configuration's values but the test period
+        // of the digital inputs, 1 ms instead of 3.
+        {"ZLK type", "b"},
+        {"Basic data of the controller", "{Down}{Down}{Down}{Down}1{Esc}"},
         {"ZLK type", "{Esc}"},
         {"Write the configuration data block DB002?", "Y{Enter}"},
         // The end: Exit saves the settings.
