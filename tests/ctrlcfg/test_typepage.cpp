@@ -244,13 +244,14 @@ TEST_F(TypePage, ANumberOfAnExistingBlockIsTakenOnlyAfter165) {
         EXPECT_TRUE(asked(msg::kBlockExistsQuestion));
         EXPECT_EQ(area_.params.shutdownDb, c.shutdownDb);
     }
-    // A number without a block file is taken as it is; 0 never.
+    // A number without a block file is taken as it is; 0 never (the field
+    // refuses it, Esc gives up the entry).
     project(11, 0xFFFE);
     run(kTypePage, Keys{kTab, kTab, kTab} + testing_support::keys::entered("40") + Keys{kEsc} + kAnswerY);
     EXPECT_FALSE(asked(msg::kBlockExistsQuestion));
     EXPECT_EQ(area_.params.shutdownDb, 40);
     project(11, 0xFFFE);
-    run(kTypePage, Keys{kTab, kTab, kTab} + testing_support::keys::entered("0") + Keys{kEsc});
+    run(kTypePage, Keys{kTab, kTab, kTab} + testing_support::keys::entered("0") + Keys{kEsc, kEsc});
     EXPECT_EQ(area_.params.shutdownDb, 20);
 }
 
@@ -264,6 +265,27 @@ TEST_F(TypePage, ASelectiveShutdownDbOf255IsRefusedOnLeavingWith169) {
     EXPECT_TRUE(asked(msg::kDbNumberOutOfRange));
     EXPECT_EQ(result, entryOf(11));
     EXPECT_EQ(area_.params.shutdownDb, 25);
+}
+
+TEST_F(TypePage, TheFieldbusDbTakesTenToTwoHundredFifty) {
+    struct Case {
+        const char* number;
+        uint8_t busDb;
+    };
+    // A number outside the range is refused while it is typed; Esc then
+    // gives up the entry.
+    const Case cases[] = {{"10", 10}, {"250", 250}, {"9", 30}, {"251", 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        project(21, 0xFFFD);
+        Keys keys = Keys{kTab, kTab, kTab} + testing_support::keys::entered(c.number);
+        if (c.busDb == 30) keys.push_back(kEsc);
+        keys = keys + Keys{kEsc};
+        if (c.busDb != 30) keys = keys + kAnswerY;
+        run(kTypePage, keys);
+        EXPECT_EQ(area_.params.busDb, c.busDb);
+        EXPECT_EQ(asked(msg::kValueTooLarge) || asked(msg::kValueNotAllowed), c.busDb == 30);
+    }
 }
 
 // ---------------------------------------------------------------------------
