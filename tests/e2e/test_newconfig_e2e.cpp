@@ -1,13 +1,17 @@
 // A new fail-safe project configured from nothing in a real terminal, as a
 // new user would: "Configuration" opens on the controller type page with
 // its message, a variant with the selective shutdown in DB020 is chosen,
-// three modules are placed through the module chooser, leaving writes DB002
-// and the selective-shutdown DB after one question, and the next start
-// names the controller type.
+// three modules are placed through the module chooser, two basic data
+// values and the start-up password are set, leaving writes DB002 (as its
+// golden file has it) and the selective-shutdown DB after one question, and
+// the next start names the controller type.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "blockfiles.h"
+#include "programkind.h"
 #include "terminal.h"
 #include "testsupport.h"
 
@@ -22,6 +26,15 @@ uint16_t dataWord(const std::string& file, size_t word) {
     // byte per data word (872).
     const size_t at = 32 + 36 + 872 + 2 * word;
     return static_cast<uint16_t>(static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1]) << 8);
+}
+
+// The block image of a DB002 file (872 data words) with its check word and
+// time stamp (header words 5-7) set to 0.
+std::string maskedImage(const std::string& file) {
+    const size_t image = 36 + 3 * 872;
+    std::string bytes = file.substr(32, image);
+    for (size_t at = 10; at < 16 && at < bytes.size(); ++at) bytes[at] = '\0';
+    return bytes;
 }
 
 // In the registry, Enter on the slot under the cursor opens the chooser;
@@ -73,6 +86,31 @@ TEST(NewConfiguration, ANewProjectIsConfiguredFromNothing) {
     ASSERT_TRUE(terminal.waitUntilGone("Slot   Module")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("ZLK start-up password")) << terminal.screen();
 
+    // Basic data: FS 40 ms, ST 20 ms.
+    terminal.text("b");
+    ASSERT_TRUE(terminal.waitForScreen("Basic data of the controller")) << terminal.screen();
+    terminal.text("40");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForRowWith("FS program block runtime", " 40 ")) << terminal.screen();
+    terminal.keys({"Down"});
+    terminal.text("20");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForRowWith("ST program block runtime", " 20 ")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Basic data of the controller")) << terminal.screen();
+
+    // The start-up password, echoed as stars.
+    ASSERT_TRUE(terminal.waitForScreen("ZLK start-up password")) << terminal.screen();
+    terminal.text("r");
+    ASSERT_TRUE(terminal.waitForScreen("Start-up password")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "WARNING!")) << terminal.screen();
+    terminal.text("start123");
+    ASSERT_TRUE(terminal.waitForScreen("********")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "start123")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("********")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("ZLK start-up password")) << terminal.screen();
+
     // Leaving: DB002 after Y; DB020 follows without a question.
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitForScreen("Write the configuration data block DB002? (Y/N)")) << terminal.screen();
@@ -84,15 +122,15 @@ TEST(NewConfiguration, ANewProjectIsConfiguredFromNothing) {
     ASSERT_TRUE(folder.exists("projects/plant/DB002.BIN"));
     EXPECT_TRUE(folder.exists("projects/plant/DB020.BIN"));
     const std::string db002 = testing_support::readFile(plant + "/DB002.BIN");
-    // Type 11, the selective shutdown on (option bit 0 clear) in DB020.
-    EXPECT_EQ(dataWord(db002, 18), 11);
-    EXPECT_EQ(dataWord(db002, 6) & 1, 0);
-    EXPECT_EQ(dataWord(db002, 7) & 0xFF, 20);
-    // The identification pairs of slots 0-2.
-    EXPECT_EQ(dataWord(db002, 20), 0x8001);
-    EXPECT_EQ(dataWord(db002, 21), 0x0008);
-    EXPECT_EQ(dataWord(db002, 22), 0x0120);
-    EXPECT_EQ(dataWord(db002, 24), 0x0210);
+    // Saved with its own check word; as the golden file has it.
+    testing_support::maskedBlockFile(db002, testing_support::kFs);
+    const std::string golden =
+        testing_support::readFile(std::string(ZLKVG_SOURCE_DIR) + "/tests/ctrlcfg/golden/DB002_NEWCONFIG.golden");
+    ASSERT_GT(db002.size(), golden.size());
+    EXPECT_TRUE(maskedImage(db002) == maskedImage(golden));
+    for (size_t w = 0; w < 40; ++w)
+        EXPECT_EQ(dataWord(db002, w), dataWord(golden, w)) << "data word " << w;
+    EXPECT_EQ(dataWord(db002, 15), 0x25EF);
 
     // The next start: the information window beside "FS-Project" names the
     // controller type.
