@@ -426,7 +426,6 @@ uint16_t reportAtLocation(uint16_t location, uint16_t kind, uint16_t message, co
 // the page engine calls are in configpage.h)
 // ---------------------------------------------------------------------------
 
-uint16_t checkBasicData(uint16_t options);
 void basicDataLoop();
 void hardwareRegistryLoop();
 uint16_t editShutdownAndBusDb(uint16_t argument);
@@ -444,3 +443,51 @@ uint16_t checkConfiguration();
 uint16_t mapConfigLocation(uint16_t location, uint16_t message);
 void loadReactionTexts();
 void showPointInfo();
+
+// ---------------------------------------------------------------------------
+// Basic data and the start-up password
+// ---------------------------------------------------------------------------
+
+namespace ctrlcfg {
+// Checks the basic-data value words (and a DB number under edit in value
+// word 12).  Options: bits 0-8 the checks (bit i value word i for 0-5, bit
+// 7 the selective-shutdown DB number, 10-255, bit 8 the first fieldbus DB
+// number, 10-250), run only when options & 0xFF is not 0; kSingleCheck
+// 0x8000 asks only check bit (options & 0xF) - 1 (none for 0); 0x1000 loads
+// value words 0-5 from the configuration image first; 0x4000 stores the
+// controller's share (value word 8: 15 with selective shutdown, else 10),
+// S = words 0 + 1 + 8 (word 6) and min(S, 100) (word 7); 0x2000 stores
+// value words 0-5 into the image when every asked check passed.  A value
+// word 2 or 5 whose low byte is 0xFF becomes 0xFFFF ("---") and passes.
+// 0, or the first fault: its error kind (configErrorMessageTable) << 4 |
+// its field.
+uint16_t checkBasicData(uint16_t options);
+}  // namespace ctrlcfg
+
+// The password buffer: its length, then up to 9 characters.
+inline constexpr size_t kStartupPasswordBufferBytes = 10;
+inline constexpr uint16_t kStartupPasswordMinLength = 2;
+inline constexpr uint16_t kStartupPasswordMaxLength = 8;
+// The 16-bit value of a password buffer (length, characters) that the
+// controller checks its start by: the length << 8 XOR the last character,
+// then, from the last character to the first, shifted left by one and
+// XORed with the character.  0 for an empty buffer.
+uint16_t hashStartupPassword(const uint8_t* buffer);
+// Called, when set, with the dialog's password buffer as the dialog
+// returns (tests look at what it still holds).
+extern void (*g_startupPasswordBufferSeen)(const uint8_t* buffer, size_t size);
+
+// ---------------------------------------------------------------------------
+// The controller type page, the module chooser and the hardware registry
+// ---------------------------------------------------------------------------
+
+// configErrorMessageTable's entry of message 158 (the type's modules are
+// fixed).
+inline constexpr uint16_t kFixedModulesError = 15;
+// Lets the user choose the module of the slot under the cursor through the
+// module chooser and stores it (unless the type's slots are fixed), then
+// redraws the hardware registry.
+void changeSlotModule();
+// The output pairs checked again after a module changed; repair 1 mends
+// pairs that no longer fit.
+void recheckPulseOutputPairs(uint16_t repair);

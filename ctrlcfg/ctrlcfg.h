@@ -274,17 +274,12 @@ inline constexpr uint16_t kConfigFromOnline = 25;
 int16_t blockFileExists(const SessionRecord& session, const char* name);
 
 // The controller's start-up password: mode 4 from the configurator, 5 for
-// the online start (with a safety warning first).  0 when a password was
-// taken (entered 1, value its 16-bit value), 1 otherwise (entered 0, value
-// unchanged).
+// the online start (with a safety warning first).  0 when a password of 2
+// to 8 characters was taken (entered 1, value its 16-bit value), 1
+// otherwise (entered 0, value unchanged): Esc, a password too short or too
+// long, no window, or a program that is not fail-safe.  The password
+// itself is kept nowhere.
 uint16_t startupPasswordDialog(uint16_t& entered, uint16_t& value, uint16_t mode);
-
-// While the start-up password dialog is a placeholder, its call goes
-// through this record; tests put a dialog of their own here.
-struct ConfigStandIns {
-    uint16_t (*startupPasswordDialog)(uint16_t& entered, uint16_t& value, uint16_t mode);
-};
-extern ConfigStandIns g_configStandIns;
 
 // ---------------------------------------------------------------------------
 // Wrapped message lines

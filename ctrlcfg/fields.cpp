@@ -407,6 +407,7 @@ uint16_t checkFieldKey(FieldEditData& record) {
         case kKeyRight:
         case kKeyBackspace:
         case kKeyDel:
+        case kKeyEsc:  // even as the first key: the edit is dropped
         case ' ': return kFieldAccept;
         default: break;
     }
@@ -473,7 +474,7 @@ void editConfigField(uint16_t f, uint16_t key, uint16_t mode) {
         if (kind == 1) {
             const auto digit = static_cast<uint16_t>(key - '0');
             setConfigItem(kChangeValueWord | v, digit);
-            if (checkBasicData(check) == 0) {
+            if (ctrlcfg::checkBasicData(check) == 0) {
                 field->value = digit;
                 return;
             }
@@ -524,7 +525,7 @@ void editConfigField(uint16_t f, uint16_t key, uint16_t mode) {
             field->value = before;
             break;
         }
-        const uint16_t result = checkBasicData(check);
+        const uint16_t result = ctrlcfg::checkBasicData(check);
         if (result == 0) break;
         showConfigError(static_cast<uint16_t>(result >> 4));
     }

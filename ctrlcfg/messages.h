@@ -6,6 +6,26 @@
 
 #include <cstdint>
 
+// Basic data and the start-up password.
+namespace msg {
+// The start-up password is too long (a message shared with the program
+// password), or too short; the texts whose line 6 is the input mask.
+inline constexpr uint16_t kStartPasswordNotTaken = 95;
+inline constexpr uint16_t kStartPasswordTooShort = 96;
+inline constexpr uint16_t kPasswordTexts = 1040;
+inline constexpr uint16_t kBasicDataMessages[] = {kStartPasswordNotTaken, kStartPasswordTooShort, kPasswordTexts};
+}  // namespace msg
+namespace help {
+// The six fields of the basic data, 6870-6875; the start-up password in
+// the configurator and before the online start.
+inline constexpr uint16_t kBasicDataFields = 6870;
+inline constexpr uint16_t kStartPassword = 6828;
+inline constexpr uint16_t kStartPasswordOnline = 7100;
+inline constexpr uint16_t kBasicDataHelp[] = {kBasicDataFields,     kBasicDataFields + 1, kBasicDataFields + 2,
+                                              kBasicDataFields + 3, kBasicDataFields + 4, kBasicDataFields + 5,
+                                              kStartPassword,       kStartPasswordOnline};
+}  // namespace help
+
 namespace msg {
 
 // Questions before a configuration data block is written (default yes).
@@ -99,6 +119,55 @@ inline constexpr uint16_t kConfigHelp[] = {
     kXwFormFields + 4, kPulseOutputs,    kPulseInputs,       kAlarmGrid,
     // The page menu's items, which are also the default help of the pages.
     6985, 6847, 6846, 6849, 6848, 6850, 6842, 6843, 6828, 7200,
+};
+
+}  // namespace help
+
+// ---------------------------------------------------------------------------
+// The controller type page, the module chooser and the hardware registry
+// ---------------------------------------------------------------------------
+
+namespace msg {
+
+// The module provides the test pulses or the fieldbus interface: change it
+// anyway? (question, default no).
+inline constexpr uint16_t kChangeModuleQuestion = 54;
+// The modules do not fit the type: go to the type page? (default yes).
+inline constexpr uint16_t kGoToTypePageQuestion = 160;
+// Take the new controller type and options? (default yes).
+inline constexpr uint16_t kTakeTypeQuestion = 163;
+// Block ~ exists already: use this number? (default no).
+inline constexpr uint16_t kBlockExistsQuestion = 165;
+// No module is configured: leave the registry anyway? (default yes).
+inline constexpr uint16_t kLeaveWithoutModuleQuestion = 168;
+
+inline constexpr uint16_t kTypePageMessages[] = {
+    kChangeModuleQuestion, kGoToTypePageQuestion, kTakeTypeQuestion,   kBlockExistsQuestion,
+    kLeaveWithoutModuleQuestion, kDbNumberOutOfRange, kFixedModules, kAbandonQuestion,
+    kNoModuleConfigured,
+};
+
+}  // namespace msg
+
+namespace help {
+
+// While message 54 is asked.
+inline constexpr uint16_t kChangeModule = 50;
+// The hardware registry's slots.
+inline constexpr uint16_t kHardwareRegistry = 6877;
+// The type and variant lists, and the module chooser.
+inline constexpr uint16_t kTypeLists = 6897;
+inline constexpr uint16_t kModuleChooser = 6898;
+// The [Y,N] fields and the DB numbers of the selective shutdown and of the
+// fieldbus.
+inline constexpr uint16_t kShutdownOption = 6895;
+inline constexpr uint16_t kShutdownDb = 6896;
+inline constexpr uint16_t kFieldbusOption = 7611;
+inline constexpr uint16_t kFieldbusDb = 7610;
+
+inline constexpr uint16_t kTypePageHelp[] = {
+    kChangeModule,   kHardwareRegistry, kTypeLists, kModuleChooser,
+    kShutdownOption, kShutdownDb,       kFieldbusOption, kFieldbusDb,
 };
 
 }  // namespace help

@@ -16,22 +16,6 @@ void note(const std::string& entry) { plat::noteCall(entry); }
 SessionRecord* g_configProject = nullptr;
 uint16_t g_configRequest = 0;
 
-// No password is asked yet: nothing is entered, so the online start sends
-// no start request (unless a test put a dialog in g_configStandIns).
-namespace {
-uint16_t enterNothing(uint16_t& entered, uint16_t&, uint16_t) {
-    entered = 0;
-    return 1;
-}
-}  // namespace
-
-ConfigStandIns g_configStandIns = {enterNothing};
-
-uint16_t startupPasswordDialog(uint16_t& entered, uint16_t& value, uint16_t mode) {
-    note("startupPasswordDialog " + std::to_string(mode));
-    return g_configStandIns.startupPasswordDialog(entered, value, mode);
-}
-
 // The configurator's pages, the page tables of the test pulses, XW
 // addresses, alarms, signal groups and output pairs, and the fieldbus DBs
 // are not built yet: their calls are noted and do nothing.
@@ -54,26 +38,8 @@ void storeSignalGroups() { note("storeSignalGroups"); }
 void loadOutputPairs() { note("loadOutputPairs"); }
 void storeOutputPairs() { note("storeOutputPairs"); }
 
-// The basic-data check and the pages of the type, the hardware registry
-// and the basic data are not built yet: nothing is faulty, the basic-data
-// page shows nothing, the hardware registry takes the configuration as it
-// is (as if message 168 had been confirmed), and the type page is left
-// without a choice, which ends the session, so that a project without a
-// type or without modules is not sent to these pages again and again.
-uint16_t checkBasicData(uint16_t options) {
-    note("checkBasicData " + std::to_string(options));
-    return 0;
-}
-void basicDataLoop() { note("basicDataLoop"); }
-void hardwareRegistryLoop() {
-    note("hardwareRegistryLoop");
-    g_configFlags |= kFlagFormatBit;
-}
-uint16_t editShutdownAndBusDb(uint16_t argument) {
-    note("editShutdownAndBusDb " + std::to_string(argument));
-    g_configFlags |= kFlagAbandoned;
-    return 0x7F6F;
-}
+// The output pairs are not checked again after a module change yet.
+void recheckPulseOutputPairs(uint16_t repair) { note("recheckPulseOutputPairs " + std::to_string(repair)); }
 
 // The cursors, keys and cells of the test pulse, alarm, XW, output-pair
 // and signal-group pages are not built yet: the pages take their keys as

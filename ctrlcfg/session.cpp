@@ -272,9 +272,17 @@ void runRequest(uint16_t request) {
         case kRequestMappedOutputPairs: outputPairsLoop(); break;
         case kRequestSignalGroups:
         case kRequestMappedSignalGroups: signalGroupsLoop(); break;
-        case kRequestPassword:
-            startupPasswordDialog(g_configSession.passwordEntered, g_configSession.passwordHash, 4);
+        case kRequestPassword: {
+            // A dialog left without a password keeps the one entered
+            // before in this session.
+            uint16_t entered = 0;
+            uint16_t hash = 0;
+            if (startupPasswordDialog(entered, hash, 4) == 0 && entered != 0) {
+                g_configSession.passwordEntered = 1;
+                g_configSession.passwordHash = hash;
+            }
             break;
+        }
         default: break;
     }
 }
@@ -452,7 +460,7 @@ uint16_t konfig(SessionRecord& session, CommandWords& words) {
     }
     (void)loaded;  // a catalogue that cannot be read leaves its image empty
     s.prepResult = prepareConfigData(0x187F);
-    s.basicIssue = checkBasicData(0x503F);
+    s.basicIssue = ctrlcfg::checkBasicData(0x503F);
 
     runSession(words);
 

@@ -317,8 +317,8 @@ TEST_F(ConfigFields, TheEditorStoresTheEnteredNumberAndEscGivesTheOldOneBack) {
 }
 
 TEST_F(ConfigFields, AHotkeyInTheEditorAsksWhetherToDropTheSession) {
-    defineField(0, 3, 0, 1, 40, 6);
     area().basicDataValues[0] = 50;
+    defineField(0, 3, 0, 1, 40, 6);  // the editor starts from 50
     // No: the hotkey stays pending and the entry stands.
     feedKeys({keyEvent('8'), kAltP, kNo, kEnter});
     editConfigField(0, 0, 0);

@@ -202,13 +202,21 @@ TEST_F(KonfigSession, FaultyParametersGoToTheTypePageWith685) {
         const std::string db002 = readProjectFile("DB002.BIN");
         plat::clearCallTrace();
         clearMessageLines();
-        feedKeys({});
+        // The type page keeps the user until a type is taken: a main-menu
+        // hotkey confirmed with Y abandons the session there.
+        uint16_t messageAtPage = 0;
+        std::string page;
+        feedKeys({kAltP, kYes, kEnter}, [&](int) {
+            if (page.empty()) {
+                page = screen();
+                messageAtPage = lastMessageNumber();
+            }
+        });
         words.word[0] = 24;
-        // The type page (not built yet) leaves without a choice, which
-        // ends the session.
-        EXPECT_EQ(konfig(session(), words), 0);
-        EXPECT_TRUE(called("editShutdownAndBusDb 16384"));
-        EXPECT_EQ(lastMessageNumber(), msg::kParametersFaulty);
+        EXPECT_EQ(konfig(session(), words), mainMenuHotkey(static_cast<int16_t>(kKeyAltP)));
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_TRUE(contains(page, "Controller type")) << page;
+        EXPECT_EQ(messageAtPage, msg::kParametersFaulty);
         EXPECT_TRUE(sameParameters(g_controllerParams, before));
         EXPECT_EQ(readProjectFile("DB002.BIN"), db002);
     }
@@ -220,14 +228,21 @@ TEST_F(KonfigSession, NoModuleGoesToTheHardwareRegistryWith686) {
     empty.optionBits = 0xFFFF;
     empty.controllerType = 20;
     writeProjectFile(testing_support::kConfigDbFileName, testing_support::configDbFile(empty));
-    uint16_t messageAtMenu = 0;
-    feedKeys({kEsc, kNo, kEnter}, [&](int) {
-        if (messageAtMenu == 0) messageAtMenu = lastMessageNumber();
+    uint16_t messageAtPage = 0;
+    std::string page;
+    // Esc on the registry, Y to leaving it without a module (168); Esc at
+    // the menu, N to writing DB002.
+    feedKeys({kEsc, kYes, kEnter, kEsc, kNo, kEnter}, [&](int) {
+        if (page.empty()) {
+            page = screen();
+            messageAtPage = lastMessageNumber();
+        }
     });
     words.word[0] = 24;
     konfig(session(), words);
-    EXPECT_TRUE(called("hardwareRegistryLoop"));
-    EXPECT_EQ(messageAtMenu, msg::kNoModuleConfigured);
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_TRUE(contains(page, "Slot")) << page;
+    EXPECT_EQ(messageAtPage, msg::kNoModuleConfigured);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // "On-line" in a real terminal against the controller simulator, as a new
 // user meets it: the state line and the online menu, start and stop, a
 // controller that stops answering for a while, "Load block" through the
-// main loop and back online, and the fail-safe menu of an FS project.
+// main loop and back online, the fail-safe menu of an FS project, and the
+// start of a fail-safe controller with its start-up password.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "configdb.h"
+#include "controllerdb.h"
 #include "sim/simulator.h"
 #include "sim/verdict_check.h"
 #include "terminal.h"
@@ -174,6 +177,73 @@ TEST(OnlineFailSafe, AnFsProjectOffersTheFailSafeItems) {
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
     controller.stop();
+}
+
+// "Start ZLK" on a fail-safe controller that holds the project's DB002 with
+// the start-up password "start123": the warning and the entry; a wrong
+// password is refused by the controller, the right one starts it.
+TEST(OnlineFailSafe, TheStartAsksThePasswordThatTheControllersDb002Holds) {
+    sim::Simulator controller;  // a fail-safe controller, station 1
+    testing_support::ConfigDb db;
+    db.controllerType = 20;
+    db.identPairs[0] = {0x0110, 0x0001};
+    db.setWords = {{15, 0x25EF}};  // the value of "start123"
+    const std::vector<uint8_t> image = testing_support::controllerDbImage(testing_support::configDbFile(db));
+    ASSERT_FALSE(image.empty());
+    controller.putBlock(0x08, 2, image);  // as after a transfer
+    ASSERT_TRUE(controller.start());
+    e2e::ProgramFolder folder;
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programWithController(controller.devicePath(), "FS"));
+    ASSERT_TRUE(e2e::choosePassword(terminal, "relay7")) << terminal.screen();
+    ASSERT_TRUE(e2e::createProject(terminal, folder.path(), folder.file("projects/press"))) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
+    terminal.keys({"o"});
+    ASSERT_TRUE(terminal.waitForScreen("Options")) << terminal.screen();
+    ASSERT_TRUE(waitForRow(terminal, 1, " STOP ")) << terminal.screen();
+
+    // A wrong password: the controller refuses, its error stack is shown,
+    // and it stays stopped.
+    terminal.keys({"r"});
+    ASSERT_TRUE(terminal.waitForScreen("Ensure that start-up cannot create a risk")) << terminal.screen();
+    std::string screen = terminal.screen();
+    EXPECT_TRUE(contains(screen, "WARNING!")) << screen;
+    EXPECT_TRUE(contains(screen, "Start-up password")) << screen;
+    terminal.text("start124");
+    ASSERT_TRUE(terminal.waitForScreen("********")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "start124")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("Class")) << terminal.screen();
+    EXPECT_EQ(controller.stateBits() & 0x06, 0);
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("Class")) << terminal.screen();
+    EXPECT_TRUE(waitForRow(terminal, 1, " STOP ")) << terminal.screen();
+
+    // The right one starts it.
+    terminal.keys({"r"});
+    ASSERT_TRUE(terminal.waitForScreen("Ensure that start-up cannot create a risk")) << terminal.screen();
+    terminal.text("start123");
+    ASSERT_TRUE(terminal.waitForScreen("********")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("WARNING!")) << terminal.screen();
+    ASSERT_TRUE(waitForRow(terminal, 1, " RUN  ")) << terminal.screen();
+
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("VG-FS")) << terminal.screen();
+    terminal.keys({"e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+
+    // Two start requests, the wrong value and then the right one, high byte
+    // first.
+    std::vector<std::vector<uint8_t>> starts;
+    for (const sim::Frame& f : controller.receivedFrames())
+        if (f.sequence() != 0 && f.kind() != 3 && f.kind() != 4 && f.code() == 4) starts.push_back(f.data);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_NE(starts[0], (std::vector<uint8_t>{0x25, 0xEF}));
+    EXPECT_EQ(starts[1], (std::vector<uint8_t>{0x25, 0xEF}));
+    EXPECT_EQ(controller.handledCount(4), 1);
+    controller.stop();  // a telegram that broke the protocol fails the test here
 }
 
 }  // namespace

@@ -175,7 +175,6 @@ protected:
         clearControllerParameterArea();
         std::memset(g_busConfigSummary, 0, sizeof g_busConfigSummary);
         savedOnline_ = g_onlineStandIns;
-        savedConfig_ = g_configStandIns;
         savedPlatform_ = g_osPlatformId;
         g_osPlatformId = 2;
         g_telegramSequence = 0;
@@ -191,7 +190,6 @@ protected:
     }
     void TearDown() override {
         g_onlineStandIns = savedOnline_;
-        g_configStandIns = savedConfig_;
         g_osPlatformId = savedPlatform_;
         g_configOnlineRecord = nullptr;
         ifuCloseCommDevice();
@@ -229,7 +227,6 @@ private:
     uint8_t station_;
     std::optional<ProgramKindScope> kindScope_;
     OnlineStandIns savedOnline_{};
-    ConfigStandIns savedConfig_{};
     uint32_t savedPlatform_ = 0;
 };
 

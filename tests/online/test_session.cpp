@@ -70,7 +70,14 @@ protected:
 
 class FailSafeSession : public SessionFixture {
 protected:
-    FailSafeSession() : SessionFixture(kFailSafe, sim::Config{}) {}
+    FailSafeSession() : SessionFixture(kFailSafe, passwordTaken()) {}
+    // The controller starts with the password kStartPassword.
+    static sim::Config passwordTaken() {
+        sim::Config config;
+        config.startPassword = 0x25EF;
+        return config;
+    }
+    static constexpr const char* kStartPassword = "start123";
     void SetUp() override {
         SessionFixture::SetUp();
         linkedState_ = getLinkedProgramState();
@@ -276,8 +283,9 @@ TEST_F(StandardSession, DispatchesEveryCodeToItsFunction) {
         {48, "checkControllerProgram 48 area 8998", true},
         {49, "checkControllerProgram 49 area 8998", true},
         // The configurator: a project without a controller type goes to
-        // the type page, which leaves without a choice.
-        {25, "editShutdownAndBusDb 16384", false},
+        // the type page, which has no type to offer in a standard program:
+        // Esc there ends the configurator.
+        {25, "loadPageLabels", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -296,6 +304,7 @@ TEST_F(StandardSession, DispatchesEveryCodeToItsFunction) {
         // Enter takes the default answer, No.
         if (c.code == 48) keys.push_back(kEnter);
         if (c.code == 49) keys.insert(keys.end(), {kEsc, kEnter, kEsc});
+        if (c.code == 25) keys.push_back(kEsc);
         if (c.menuAfter) keys.push_back(kEsc);
         feedKeys(keys);
 
@@ -513,13 +522,14 @@ TEST_F(FailSafeSession, TheDeletedProgramsPromptIsNotOverdrawnByTheMenu) {
 // Ctrl+C while the start-up password is asked: the start that follows is
 // the next request, refused with nothing sent; the session goes on.
 TEST_F(FailSafeSession, ACtrlCWhileThePasswordIsAskedRefusesTheStart) {
-    g_configStandIns.startupPasswordDialog = [](uint16_t& entered, uint16_t& value, uint16_t) -> uint16_t {
-        g_breakFlag = 1;
-        entered = 1;
-        value = 0;
-        return 0;
-    };
-    feedKeys({letter('r'), kEsc});  // "Start ZLK", then leave
+    // "Start ZLK", the password with Ctrl+C before its Enter, then leave.
+    bool pressed = false;
+    feedKeys(std::vector<plat::InputEvent>{letter('r')} + entered(kStartPassword) + std::vector<plat::InputEvent>{kEsc}, [&](int) {
+        if (!pressed && console.screenText().find("********") != std::string::npos) {
+            g_breakFlag = 1;
+            pressed = true;
+        }
+    });
 
     EXPECT_EQ(runSession(), 1);
 
@@ -532,11 +542,6 @@ TEST_F(FailSafeSession, ACtrlCWhileThePasswordIsAskedRefusesTheStart) {
 // A Ctrl+C that a function's last exchange met aborted nothing: it ends
 // the session after that function.
 TEST_F(FailSafeSession, ABreakDuringAFunctionsLastExchangeEndsTheSessionAfterIt) {
-    g_configStandIns.startupPasswordDialog = [](uint16_t& entered, uint16_t& value, uint16_t) -> uint16_t {
-        entered = 1;
-        value = 0;
-        return 0;
-    };
     // Ctrl+C once the controller has the start and holds its reply.
     Fault late = fault(Fault::Type::LateReply, 1, 4);
     late.delayMs = 600;
@@ -547,7 +552,7 @@ TEST_F(FailSafeSession, ABreakDuringAFunctionsLastExchangeEndsTheSessionAfterIt)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         g_breakFlag = 1;
     });
-    feedKeys({letter('r')});  // "Start ZLK"; no key after it
+    feedKeys(std::vector<plat::InputEvent>{letter('r')} + entered(kStartPassword));  // "Start ZLK" and the password; no key after it
 
     EXPECT_EQ(runSession(), 1);
     breaker.join();

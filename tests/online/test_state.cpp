@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "configdb.h"
+#include "controllerdb.h"
 #include "online/messages.h"
 #include "online_fixture.h"
 #include "platform/calltrace.h"
@@ -178,24 +180,26 @@ TEST_F(StateLine, ACtrlCStaysForTheNextRequestAndTheStateLineGoesOn) {
 
 // --- start, stop and the checks ---
 
+// The start-up password the tests type into the dialog, and its value.
+const char* const kStartPassword = "start123";
+constexpr uint16_t kStartPasswordValue = 0x25EF;
+
 class Control : public LineFixture {
 protected:
     // The controller takes the password the tests enter, so that only the
     // refusals a test injects show the error stack.
     static sim::Config acceptingPassword() {
         sim::Config config;
-        config.startPassword = 0x1234;
+        config.startPassword = kStartPasswordValue;
         return config;
     }
     Control() : LineFixture(acceptingPassword()) {}
     void SetUp() override {
         LineFixture::SetUp();
-        saved_ = g_configStandIns;
         connect();
         markFrames();
     }
     void TearDown() override {
-        g_configStandIns = saved_;
         g_programKind = 0;
         g_controllerParams.optionBits = 0;
         LineFixture::TearDown();
@@ -210,18 +214,11 @@ protected:
         const auto calls = plat::callTrace();
         return std::find(calls.begin(), calls.end(), entry) != calls.end();
     }
-
-private:
-    ConfigStandIns saved_{};
 };
 
-// The start-up password the dialog stand-in gives.
-uint16_t g_enteredPassword = 0x1234;
-uint16_t enterPassword(uint16_t& entered, uint16_t& value, uint16_t) {
-    entered = 1;
-    value = g_enteredPassword;
-    return 0;
-}
+using testing_support::keys::entered;
+using testing_support::keys::kEnter;
+using testing_support::keys::operator+;
 
 TEST_F(Control, StandardStartAndStop) {
     g_programKind = kStandard;
@@ -233,7 +230,6 @@ TEST_F(Control, StandardStartAndStop) {
 
 TEST_F(Control, FailSafeStartAndStopOnlyFromTheOtherState) {
     g_programKind = kFailSafe;
-    g_configStandIns.startupPasswordDialog = enterPassword;
     struct Case {
         const char* what;
         bool start;
@@ -255,8 +251,10 @@ TEST_F(Control, FailSafeStartAndStopOnlyFromTheOtherState) {
         sim.setState(c.state);
         if (c.unanswered) sim.inject(fault(Fault::Type::CorruptReply, 1, 83));
         clearMessageLines();
-        // The failed request's message is acknowledged before the next.
-        feedKeys({testing_support::keys::kEnter});
+        // The password is typed where the start asks for it; a failed
+        // request's message is acknowledged before the next.
+        const bool asks = c.start && c.message == 0;
+        feedKeys(asks ? entered(kStartPassword) : std::vector<plat::InputEvent>{kEnter});
         markFrames();
         if (c.start)
             startController(reply.data(), context);
@@ -273,25 +271,53 @@ TEST_F(Control, FailSafeStartAndStopOnlyFromTheOtherState) {
 
 TEST_F(Control, ThePasswordGoesHighByteFirstAndIsNotKept) {
     g_programKind = kFailSafe;
-    g_configStandIns.startupPasswordDialog = enterPassword;
-    g_enteredPassword = 0x1234;
     plat::clearCallTrace();
+    feedKeys(entered(kStartPassword));
     startController(reply.data(), context);
 
+    EXPECT_TRUE(allKeysTaken());
     const auto frames = framesSinceMark();
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[1].code(), 4);
-    EXPECT_EQ(frames[1].data, (std::vector<uint8_t>{0x12, 0x34}));
+    EXPECT_EQ(frames[1].data, (std::vector<uint8_t>{0x25, 0xEF}));
+    EXPECT_EQ(sim.stateBits() & 0x06, 0x02);
     EXPECT_EQ(record.sendData, nullptr);  // nothing points at the password any more
     for (const std::string& entry : plat::callTrace()) {
-        EXPECT_EQ(entry.find("1234"), std::string::npos) << entry;
-        EXPECT_EQ(entry.find("4660"), std::string::npos) << entry;
+        for (const char* kept : {kStartPassword, "25EF", "25ef", "9711"})
+            EXPECT_EQ(entry.find(kept), std::string::npos) << entry;
+    }
+    EXPECT_EQ(screen().find(kStartPassword), std::string::npos) << screen();
+}
+
+// A controller that holds a DB002 starts with the value of its word 15,
+// whatever value it was configured with before.
+TEST_F(Control, TheControllerStartsOnlyWithThePasswordOfItsDb002) {
+    g_programKind = kFailSafe;
+    testing_support::ConfigDb db;
+    db.controllerType = 20;
+    db.setWords = {{15, 0x45D6}};  // "pass"
+    const std::vector<uint8_t> image = testing_support::controllerDbImage(testing_support::configDbFile(db));
+    ASSERT_FALSE(image.empty());
+    sim.putBlock(0x08, 2, image);
+    struct Case {
+        const char* password;
+        bool starts;
+    };
+    for (const Case& c : {Case{kStartPassword, false}, Case{"pass", true}}) {
+        SCOPED_TRACE(c.password);
+        sim.setState(0x00);
+        plat::clearCallTrace();
+        // A refusal shows the error stack, which Enter closes.
+        feedKeys(entered(c.password) + (c.starts ? std::vector<plat::InputEvent>{} : std::vector<plat::InputEvent>{kEnter}));
+        startController(reply.data(), context);
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_EQ(sim.stateBits() & 0x06, c.starts ? 0x02 : 0x00);
+        EXPECT_EQ(noted("oFehlerStack 8"), !c.starts);
     }
 }
 
 TEST_F(Control, OnlyARefusalShowsTheErrorStack) {
     g_programKind = kFailSafe;
-    g_configStandIns.startupPasswordDialog = enterPassword;
     struct Case {
         const char* what;
         bool start;
@@ -322,7 +348,10 @@ TEST_F(Control, OnlyARefusalShowsTheErrorStack) {
         c.arrange(sim);
         clearMessageLines();
         plat::clearCallTrace();
-        // The error stack waits for a key to close.
+        // The start asks for the password; the error stack waits for a key
+        // to close.
+        if (c.start)
+            for (const plat::InputEvent& e : entered(kStartPassword)) console.scriptEvent(e);
         if (c.errorStack) console.scriptEvent(online_test::key(13, 28));
         if (c.start)
             startController(reply.data(), context);

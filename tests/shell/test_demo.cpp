@@ -212,14 +212,16 @@ protected:
 };
 
 TEST_F(DemoLink, LinksWithOnlyTheLadderBlockLeftOutAndHoldsEveryBlockItUses) {
-    // The controller of DB002: ZLK-M300 without selective shutdown and
-    // fieldbus.
-    EXPECT_EQ(g_controllerParams.controllerType, 10);
+    // The controller of DB002, as the configurator made it: ZLK-M300 "M300
+    // basic" with the selective shutdown switched off, and no fieldbus.
+    EXPECT_EQ(g_controllerParams.controllerType, 11);
     EXPECT_EQ(g_controllerParams.optionBits & (kParamsNoShutdownDb | kParamsNoBusConfig),
               kParamsNoShutdownDb | kParamsNoBusConfig);
 
     // Enter leaves the report and keeps it.  PB002, the block in ladder
-    // diagram, is called by no block: the link names it.
+    // diagram, is called by no block: the link names it.  The configuration
+    // checks warn that no input has a test pulse assigned (the test-pulse
+    // assignment has no page yet).
     feedKeys({testing_support::keys::kEnter});
     EXPECT_EQ(link(100), 1);
     const std::string report = readProjectFile("BINDER.PRO");
@@ -227,8 +229,10 @@ TEST_F(DemoLink, LinksWithOnlyTheLadderBlockLeftOutAndHoldsEveryBlockItUses) {
     for (const auto& line : testing_support::linkReportLines(report))
         lines += line.text + " (message " + std::to_string(line.message) + ", block " +
                  std::to_string(line.block) + ", position " + std::to_string(line.position) + ")\n";
-    EXPECT_TRUE(report == testing_support::linkReportFile({{"Not linked: PB002.", 0, 0, 650}, {"End of link.", 0, 0, 605}},
-                                                          0, 2))
+    EXPECT_TRUE(report == testing_support::linkReportFile({{"No test pulses are configured.", 2050, 16406, 639},
+                                                           {"Not linked: PB002.", 0, 0, 650},
+                                                           {"End of link.", 0, 0, 605}},
+                                                          0, 3))
         << lines;
 
     // DB002 and OB101 first, then the blocks in the order the program

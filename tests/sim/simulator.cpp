@@ -777,6 +777,32 @@ struct Simulator::Impl {
         return {storeAnswer, {}};
     }
 
+    // Whether the value of a start request (4) is the one the controller
+    // holds: word 15 of its DB002, data bytes 30-31 low byte first, behind
+    // the header of 9 units (36 bytes) and the type table of T units (T the
+    // high byte of header word 2, byte 4 as the block is stored; 0 is 256
+    // units in a block longer than the header and 20 units).  Without a
+    // DB002 the configured startPassword; a DB002 too short to hold the word
+    // matches no value.
+    bool startPasswordMatches(uint16_t value) const {
+        auto it = blocks.find({0x08, 2});
+        if (it == blocks.end())
+            return value == config.startPassword;
+        const std::vector<uint8_t>& image = it->second;
+        constexpr size_t kHeaderBytes = 36;
+        constexpr size_t kHeaderUnits = 9;
+        if (image.size() < kHeaderBytes)
+            return false;
+        size_t typeUnits = image[4];
+        if (typeUnits == 0 && bigEndianWord(image, 9) > kHeaderUnits + 20)
+            typeUnits = 256;
+        constexpr size_t kPasswordByte = 30;
+        const size_t at = kHeaderBytes + 4 * typeUnits + kPasswordByte;
+        if (at + 2 > image.size())
+            return false;
+        return value == uint16_t(image[at] | image[at + 1] << 8);
+    }
+
     // Carries out one whole request.
     Reply execute(uint8_t code, const std::vector<uint8_t>& data) {
         switch (code) {
@@ -859,7 +885,7 @@ struct Simulator::Impl {
             handled(code, "standard program stopped");
             return {kAccepted, {}};
         case 4:
-            if (data.size() == 2 && uint16_t(data[0] << 8 | data[1]) == config.startPassword) {
+            if (data.size() == 2 && startPasswordMatches(uint16_t(data[0] << 8 | data[1]))) {
                 stateBits = uint8_t((stateBits & ~0x06) | 0x02);
                 handled(code, "fail-safe program started");
                 return {kAccepted, {}};

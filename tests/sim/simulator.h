@@ -128,7 +128,7 @@ enum class RepeatBy {
 struct Config {
     uint8_t station = 1;            // the station it answers; others get silence
     bool failSafe = true;           // fail-safe controller (state byte 0 = 1)
-    uint16_t startPassword = 0;     // the value request 4 must carry (bytes swapped)
+    uint16_t startPassword = 0;     // the value request 4 must carry while no DB002 is held
     bool modelLineTime = false;     // delay each reply by the line time of 19200 baud 8E1
     uint32_t turnaroundMs = 0;      // the controller's own time to answer
     RepeatBy repeatBy = RepeatBy::WholeTelegram;

@@ -4,17 +4,12 @@
 // the run-time texts, and types into it what a user types: the first
 // program password, a new project "demo", each block made in the header
 // editor, filled in its block editor and saved from its command menu, the
-// tags and long texts of the operands, the allocation table saved, and
-// Exit.  Every file of the project but one is therefore written by the
-// program's own writers, with real check words.  The clock stands at a
-// fixed time, so that the same program writes the same files.
-//
-// The one other file is the configuration data block DB002, which no page
-// of the program makes yet: when the script has run, the tool writes it
-// into the project with the layout writer of tools/configdb (see
-// demoConfiguration for the hardware it describes).  The program reads the
-// controller parameters from it whenever it opens the project, so the
-// project settings written at Exit need not name them.
+// tags and long texts of the operands, the allocation table saved, the
+// controller configured in "Configuration" (its type and modules, and the
+// configuration data block DB002 written on leaving), and Exit.  Every
+// file of the project is therefore written by the program's own writers,
+// with real check words.  The clock stands at a fixed time, so that the
+// same program writes the same files.
 //
 //     demogen <data folder> <project folder>
 //
@@ -44,7 +39,6 @@
 #include "platform/system.h"
 #include "shell/records.h"
 #include "shell/shell.h"
-#include "tools/configdb/configdb.h"
 
 namespace {
 
@@ -359,67 +353,39 @@ std::vector<Step> demoScript(const std::string& startDirectory, const std::strin
         {"Status text", "{F9}"},
         {"Save block", "s"},
         {"Status text", "{Esc}"},
-        // The end: Exit saves the settings.
+        // The controller: "Configuration" opens on the type page, as the
+        // project has no type yet.  The first type's variant, ZLK-M300
+        // "M300 basic", with the selective shutdown switched off; taken
+        // with Y.  The hardware registry follows, as no module is there:
+        // TP 8 in slot 0 (the test pulses), DI 32 P in slot 1 (the start
+        // button E 1.0, the stop button E 1.1 and the guard door E 1.2)
+        // and DO 16 in slot 4 (the motor contactor A 4.0 and the lamps
+        // A 4.1-4.3); the chooser lists the modules the type allows in
+        // catalogue order, and the cursor goes on to the next slot after a
+        // module is chosen.  Leaving writes DB002 after Y; it has no
+        // start-up password.
         {"Last block : DB020", "{Esc}"},
+        {"FS-Project", "{Alt-p}c"},
+        {"Controller type", "{Tab}{Tab}n{Esc}"},
+        {"Take the new controller type", "Y{Enter}"},
+        {"Slot", "{Enter}"},
+        {"Module", "{Down}{Down}{Down}{Enter}"},
+        {"Slot", "{Enter}"},
+        {"Module", "{Down}{Enter}"},
+        {"Slot", "{Down}{Down}{Enter}"},
+        {"Module", "{Down}{Down}{Down}{Down}{Down}{Enter}"},
+        {"Slot", "{Esc}"},
+        // Basic data: the new configuration's values but the test period
+        // of the digital inputs, 1 ms instead of 3.
+        {"ZLK type", "b"},
+        {"Basic data of the controller", "{Down}{Down}{Down}{Down}1{Esc}"},
+        {"ZLK type", "{Esc}"},
+        {"Write the configuration data block DB002?", "Y{Enter}"},
+        // The end: Exit saves the settings.
+        {"Project directory", "{Esc}"},
         {"FS-Project", "e"},
     };
     return steps;
-}
-
-// The configured hardware of the demo, as DB002 holds it: a modular
-// fail-safe controller ZLK-M300 (type 10 of the controller-type catalogue)
-// without selective shutdown and without fieldbus, layout generation 0x20
-// (872 data words), and three modules of the module catalogue in its nine
-// module slots (an operand "E s.p" is point p of the module in slot s):
-//
-//   slot 0  TP 8     <8001-0008>  test pulse outputs A 0.0-0.7
-//   slot 1  DI 16 P  <0113-0001>  inputs E 1.0-1.15: the start button
-//                                 E 1.0, the stop button E 1.1 and the
-//                                 guard door switch E 1.2
-//   slot 4  DO 16    <0210-0001>  outputs A 4.0-4.15: the motor contactor
-//                                 A 4.0 and the warning lamp A 4.1
-//
-// Slots 2, 3 and 5-8 are free.  Two test pulses, T0 and T1, come from the
-// module in slot 0; T0 tests the stop button's input and T1 the guard
-// door's, so that a cross circuit between the two neighbouring inputs is
-// found.  Basic data: 50 ms for the fail-safe and 50 ms for the standard
-// program blocks, a scan time of at least 30 ms, two read attempts of the
-// input registers, an input test time of 1 ms and an alarm reaction time
-// of at most 5 ms.  No XW channels, no alarms, no start-up password.
-configdb::ConfigDb demoConfiguration() {
-    configdb::ConfigDb db;
-    db.controllerType = 10;
-    db.optionBits = 0xFFFF;
-    db.identPairs[0] = {0x8001, 0x0008};
-    db.identPairs[1] = {0x0113, 0x0001};
-    db.identPairs[4] = {0x0210, 0x0001};
-    // The configuration counts 18 half slots of 16 points, two a module
-    // slot (points 0-15 and 16-31).  Word 550: the half slot of the test
-    // pulse outputs (0) in the high byte, the highest pulse (1) in the low
-    // byte.  The inputs that pulse j tests: word 551 + 16 x half slot + j,
-    // a bit a point; E 1.1 and E 1.2 are points 1 and 2 of half slot 2.
-    constexpr uint16_t kInputTestTime = 4, kPulseAssignment = 550, kPulseMasks = 551;
-    constexpr uint16_t kInputHalfSlot = 2;
-    db.setWords = {{0, 50},
-                   {1, 50},
-                   {2, 30},
-                   {3, 2},
-                   {kInputTestTime, 1},
-                   {5, 5},
-                   {kPulseAssignment, 0x0001},
-                   {kPulseMasks + 16 * kInputHalfSlot + 0, 1u << 1},
-                   {kPulseMasks + 16 * kInputHalfSlot + 1, 1u << 2}};
-    db.stamp = {static_cast<uint16_t>(kDemoTime.year << 5 | kDemoTime.month),
-                static_cast<uint16_t>(kDemoTime.day << 11 | kDemoTime.hour << 6 | kDemoTime.minute)};
-    return db;
-}
-
-bool writeConfigurationBlock(const fs::path& project) {
-    const std::string bytes = configdb::configDbFile(demoConfiguration());
-    std::ofstream out(project / configdb::kConfigDbFileName, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
 }
 
 bool copyFlatFolder(const fs::path& from, const fs::path& to, std::error_code& error) {
@@ -488,10 +454,6 @@ int main(int argc, char** argv) {
     }
 
     int status = 2;
-    if (ran && !writeConfigurationBlock(project)) {
-        std::fprintf(stderr, "demogen: cannot write the configuration data block\n");
-        ran = false;
-    }
     if (ran) {
         fs::create_directories(output, error);
         if (!error && copyFlatFolder(project, output, error)) status = 0;
