@@ -524,7 +524,8 @@ TEST_F(FailSafeSession, TheDeletedProgramsPromptIsNotOverdrawnByTheMenu) {
 TEST_F(FailSafeSession, ACtrlCWhileThePasswordIsAskedRefusesTheStart) {
     // "Start ZLK", the password with Ctrl+C before its Enter, then leave.
     bool pressed = false;
-    feedKeys(std::vector<plat::InputEvent>{letter('r')} + entered(kStartPassword) + std::vector<plat::InputEvent>{kEsc}, [&](int) {
+    const std::vector<plat::InputEvent> start = {letter('r')};
+    feedKeys(start + entered(kStartPassword) + std::vector<plat::InputEvent>{kEsc}, [&](int) {
         if (!pressed && console.screenText().find("********") != std::string::npos) {
             g_breakFlag = 1;
             pressed = true;
@@ -552,7 +553,8 @@ TEST_F(FailSafeSession, ABreakDuringAFunctionsLastExchangeEndsTheSessionAfterIt)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         g_breakFlag = 1;
     });
-    feedKeys(std::vector<plat::InputEvent>{letter('r')} + entered(kStartPassword));  // "Start ZLK" and the password; no key after it
+    // "Start ZLK" and the password; no key after it.
+    feedKeys(std::vector<plat::InputEvent>{letter('r')} + entered(kStartPassword));
 
     EXPECT_EQ(runSession(), 1);
     breaker.join();

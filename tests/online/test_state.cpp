@@ -308,7 +308,8 @@ TEST_F(Control, TheControllerStartsOnlyWithThePasswordOfItsDb002) {
         sim.setState(0x00);
         plat::clearCallTrace();
         // A refusal shows the error stack, which Enter closes.
-        feedKeys(entered(c.password) + (c.starts ? std::vector<plat::InputEvent>{} : std::vector<plat::InputEvent>{kEnter}));
+        const std::vector<plat::InputEvent> close = c.starts ? std::vector<plat::InputEvent>{} : std::vector{kEnter};
+        feedKeys(entered(c.password) + close);
         startController(reply.data(), context);
         EXPECT_TRUE(allKeysTaken());
         EXPECT_EQ(sim.stateBits() & 0x06, c.starts ? 0x02 : 0x00);
