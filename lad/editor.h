@@ -123,6 +123,10 @@ uint16_t openOperandWindow(int16_t window, EditorTables& tables, LadderView& vie
 // shown; the cursor row moves with the rows inserted or deleted above it.
 void updateOperandLists(BlockContext& block, EditorTables& tables, LadderView& view);
 
+// The name of the block a CAL or CALC calls ("FB012"), from its block type
+// (FB, SB, PB) and number (0-255) into a buffer of 6 bytes: 1, or 0 (the
+// name empty) when the statement names no such block.
+uint16_t calledBlockName(const Statement& call, char* name);
 // The operand dialog on the window at its cursor: mnemonic (up to 4
 // characters, or for a parameter line its size letter), operand, tag and
 // long text (buffers as the STL line entry's), statement the current

@@ -185,22 +185,11 @@ uint16_t enterCallOperand(int16_t ladder, BlockContext& block, EditorTables& tab
     const int16_t s = block.currentStatement;
     std::memset(block.statementTexts[s], 0, 16);
     win_close(dialog);
-    // The called block's name comes from the stored operand: its block
-    // type and a number the block files can carry, nothing else.
-    const Statement& call = block.image[s];
-    char callMnemonic[kMnemonicTextSize] = {};
-    char area[kAreaTextSize] = {};
-    int16_t indirect = 0;
-    decodeInstruction(call, callMnemonic, area, indirect, 0);
-    uint16_t type = 0;
-    if (std::strcmp(area, "FB") == 0) type = kBlockFB;
-    if (std::strcmp(area, "SB") == 0) type = kBlockSB;
-    if (type == 0 || indirect != 0 || call.operand > 255) {
+    char name[8] = {};
+    if (calledBlockName(block.image[s], name) == 0) {
         showMessage(kMsgLine, msg::kLadOpInvalidBlock, texts.operand);
         return 0;
     }
-    char name[8] = {};
-    formatBlockName(static_cast<uint16_t>(type | call.operand), name);
     setMapEntry(tables, s, column, row);
     return transferBlockFile(kTransferCallParameters, block, session, name);
 }
@@ -365,6 +354,22 @@ uint16_t openOperandWindow(int16_t window, EditorTables& tables, LadderView& vie
     }
     win_show(handle);
     win_setCursor(handle, 1, 1);
+    return 1;
+}
+
+uint16_t calledBlockName(const Statement& call, char* name) {
+    name[0] = '\0';
+    char mnemonic[kMnemonicTextSize] = {};
+    char area[kAreaTextSize] = {};
+    int16_t indirect = 0;
+    decodeInstruction(call, mnemonic, area, indirect, 0);
+    if (std::strcmp(mnemonic, "CAL") != 0 && std::strcmp(mnemonic, "CALC") != 0) return 0;
+    uint16_t type = 0;
+    if (std::strcmp(area, "FB") == 0) type = kBlockFB;
+    if (std::strcmp(area, "SB") == 0) type = kBlockSB;
+    if (std::strcmp(area, "PB") == 0) type = kBlockPB;
+    if (type == 0 || indirect != 0 || call.operand > 255) return 0;
+    formatBlockName(static_cast<uint16_t>(type | call.operand), name);
     return 1;
 }
 

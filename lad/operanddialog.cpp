@@ -8,10 +8,12 @@
 #include <cstring>
 
 #include "lad/editor.h"
+#include "lad/messages.h"
 #include "lang/codec.h"
 #include "lang/stlentry.h"
 #include "shell/records.h"
 #include "shell/sharedstate.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -27,6 +29,15 @@ bool isParameterLine(const BlockContext& block) {
 
 uint16_t runOperandDialog(int16_t window, char* mnemonic, char* operand, char* tag, char* longText,
                           Statement& statement, BlockContext& block, SessionRecord& session) {
+    if (!isParameterLine(block)) {
+        // A mnemonic this program kind does not accept cannot be stored
+        // with any operand.
+        Statement probe;
+        if (lookupMnemonic(probe, mnemonic) == 0) {
+            showMessage(kMsgLine, msg::kLadOpNotPermitted);
+            return 0;
+        }
+    }
     // An instruction without operand is stored at once, without a field.
     if (!isParameterLine(block) && classifyMnemonic(mnemonic) == kGroupNoOperand) {
         Statement st;
@@ -37,7 +48,6 @@ uint16_t runOperandDialog(int16_t window, char* mnemonic, char* operand, char* t
     }
     // The statement changes only when the dialog stores: left any other
     // way, it keeps the words it had.
-    const Statement kept = statement;
     Statement st = statement;
     uint16_t tableChanged = 0;
     const uint16_t r =
@@ -47,7 +57,6 @@ uint16_t runOperandDialog(int16_t window, char* mnemonic, char* operand, char* t
         markBlockModified();
         return r == 3 ? 6 : 1;
     }
-    statement = kept;
     return r;
 }
 

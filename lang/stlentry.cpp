@@ -319,7 +319,12 @@ std::string LineEntry::entryOperandText(const TagLookup& t) const {
     text += formatOperandText(st, kind, group_, &context_);
     if (kind == kKindTimerWithBase && text.size() > 7) text.resize(7);
     if (text.size() > static_cast<size_t>(kOperandTextSize - 1)) text.resize(kOperandTextSize - 1);
-    return text;
+    // In the field form the checks read: a first number narrower than its
+    // field is zero-padded ("E  2.00" in a fail-safe program is "E  02.00").
+    char field[kOperandTextSize] = {};
+    copyCut(field, text.c_str(), kOperandTextSize - 1);
+    toOperandFieldForm(field, group_);
+    return field;
 }
 
 bool LineEntry::operandEntry(const Statement& st, uint16_t& entry) const {
