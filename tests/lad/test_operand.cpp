@@ -204,6 +204,43 @@ TEST_F(LadderOperand, ExistingElementStartsWithItsOperandAndEntry) {
     }
 }
 
+// A box text row at column 1 opens its dialog beside the row; a call
+// box's parameter is edited in place in the ladder window.
+TEST_F(LadderOperand, BoxRowAndCallParameterOfExistingElements) {
+    put(stlBody({"L MW 10.0", "+", "T AW 4.0", "BE"}));
+    openLadder();
+    cursorAt(1, 4, at(2));
+    EXPECT_EQ(runEntry({kEnter}), 1);
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"L MW 10.0", "+", "T AW 4.0", "BE"})));
+    // Beside the row: column 20, moved left to 10 to end at column 80; its
+    // top frame on the screen row below the cursor row (1 + 4 + 1).
+    ASSERT_FALSE(waitScreens.empty());
+    EXPECT_EQ(screenRow(waitScreens.front(), 6).find("\xDA"), 10u) << screenRow(waitScreens.front(), 6);
+    // Not at column 1: refused.
+    cursorAt(3, 4, at(2));
+    EXPECT_EQ(runEntry({}), 0);
+
+    writeFb010();
+    put(stlBody({"CAL FB 10", "BE"}));
+    readCall(at(0), "FB010");
+    openLadder();
+    int row = 0;
+    while (row < ladgrid::kRows && !(tables().lineTable[row][0] == ladgrid::kCallRow &&
+                                     tables().lineTable[row][1] == ladgrid::kCallParameter))
+        ++row;
+    ASSERT_LT(row, ladgrid::kRows);
+    const int parameter = tables().lineTable[row][17];
+    cursorAt(1, static_cast<int16_t>(row), parameter);
+    const std::string before = statementBytes();
+    // The parameter's (empty) operand field in the ladder window; Esc twice
+    // gives it up.
+    EXPECT_EQ(runEntry({kEsc, kEsc}), 0);
+    EXPECT_TRUE(statementBytes() == before);
+    // The name row of the box is no parameter: refused.
+    cursorAt(1, static_cast<int16_t>(row - 4), parameter);
+    EXPECT_EQ(runEntry({}), 0);
+}
+
 // Through the editor: Up from the contact to its link row, a typed
 // character starts the entry with it; an Alt hotkey in the dialog leaves
 // the editor with its command, the statement as it was.
