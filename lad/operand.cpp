@@ -27,14 +27,13 @@ namespace {
 
 using namespace ladgrid;
 
-constexpr int16_t kGroupNoOperand = 11;
-constexpr int16_t kGroupBlockCall = 4;
-constexpr int16_t kKindIndirect = 37;
-constexpr int kDialogWidth = 70;
-constexpr int kDialogHeight = 3;
+constexpr int16_t kNoOperandGroup = 11;
+constexpr int16_t kIndirectOperandKind = 37;
+constexpr int kOperandWindowWidth = 70;
+constexpr int kOperandWindowHeight = 3;
 constexpr int kCellColumns = 5;
 constexpr uint16_t kByteLoadCode = 0x0424;
-constexpr uint16_t kRowWords = 26;
+constexpr uint16_t kGridRowWords = 26;
 
 struct ClassMnemonic {
     uint16_t cls;
@@ -68,22 +67,22 @@ const ClassMnemonic* findClass(const ClassMnemonic* first, const ClassMnemonic* 
 }
 
 // The size letter of a parameter line (size codes 21 to 25).
-const char* sizeLetter(uint8_t size) {
+const char* parameterSizeLetter(uint8_t size) {
     static const char* const kLetters[] = {"X", "B", "W", "T", "D"};
     return size >= 21 && size <= 25 ? kLetters[size - 21] : "";
 }
 
-void copyCut(char* target, const char* source, size_t length) {
+void copyEntryText(char* target, const char* source, size_t length) {
     const size_t n = strnlen(source, length);
     std::memmove(target, source, n);
     target[n] = '\0';
 }
 
-void setWord(EditorTables& tables, int row, int word, uint16_t value) {
-    if (row >= 0 && row < kRows && word >= 0 && word < kRowWords) tables.lineTable[row][word] = value;
+void putGridWord(EditorTables& tables, int row, int word, uint16_t value) {
+    if (row >= 0 && row < kRows && word >= 0 && word < kGridRowWords) tables.lineTable[row][word] = value;
 }
 
-void setMapEntry(EditorTables& tables, int s, int column, int row) {
+void putMapEntry(EditorTables& tables, int s, int column, int row) {
     if (s < 0 || s >= kStatementMapEntries || tables.statementMap == nullptr) return;
     tables.statementMap[s][0] = static_cast<uint16_t>(column);
     tables.statementMap[s][1] = static_cast<uint16_t>(row);
@@ -99,7 +98,7 @@ struct DialogTexts {
 
 // The texts of an existing statement: its mnemonic, its operand in the
 // dialog's form, and the tag and long text of its allocation entry.
-void textsOfStatement(BlockContext& block, int16_t s, DialogTexts& texts) {
+void textsOfStatement(BlockContext& block, const SessionRecord& session, int16_t s, DialogTexts& texts) {
     const Statement& st = block.image[s];
     const uint8_t kind = block.statementKinds[s][0];
     const bool parameter = kind == 1 || kind == 2;
@@ -110,27 +109,28 @@ void textsOfStatement(BlockContext& block, int16_t s, DialogTexts& texts) {
     int16_t group = 0;
     if (parameter) {
         group = block.statementKinds[s][1];
-        copyCut(texts.mnemonic, sizeLetter(block.statementKinds[s][1]), kEntryMnemonicLength);
+        copyEntryText(texts.mnemonic, parameterSizeLetter(block.statementKinds[s][1]), kEntryMnemonicLength);
     } else {
         group = classifyMnemonic(mnemonic);
         if (group == 9) group = rgetlsym(block, s) == 86 ? 29 : 3;
-        copyCut(texts.mnemonic, mnemonic, kEntryMnemonicLength);
+        copyEntryText(texts.mnemonic, mnemonic, kEntryMnemonicLength);
     }
     if (area[0] != '\0') {
-        const int16_t operandKind = indirect != 0 ? kKindIndirect : operandKindFromText(area, group);
+        const int16_t operandKind = indirect != 0 ? kIndirectOperandKind : operandKindFromText(area, group);
         std::string text(area);
         text.resize(2, ' ');
         std::string number;
         formatOperand(&number, st, operandKind, group, &block);
         text += number;
-        copyCut(texts.operand, text.c_str(), kOperandTextSize - 1);
+        copyEntryText(texts.operand, text.c_str(), kOperandTextSize - 1);
     }
     uint16_t entry = ::kNoEntry;
-    if (block.workArea != nullptr && findOperandEntry(st, block, entry, parameter ? kind : 0) == 1) {
-        copyCut(texts.tag, block.workArea[entry], kTagTextSize - 1);
+    if (session.allocationTableOpen != 0 && block.workArea != nullptr &&
+        findOperandEntry(st, block, entry, parameter ? kind : 0) == 1) {
+        copyEntryText(texts.tag, block.workArea[entry], kTagTextSize - 1);
         char buffer[kLongTextRecordSize] = {};
         readLongText(block, buffer, entry);
-        copyCut(texts.longText, buffer, kLongTextMaxLength);
+        copyEntryText(texts.longText, buffer, kLongTextMaxLength);
     }
 }
 
@@ -179,7 +179,7 @@ uint16_t enterCallOperand(int16_t ladder, BlockContext& block, EditorTables& tab
     int16_t dialog = -1;
     if (openOperandWindow(ladder, tables, view, dialog, 2, 0) == 0) return 0;
     DialogTexts texts;
-    copyCut(texts.mnemonic, mnemonic, kEntryMnemonicLength);
+    copyEntryText(texts.mnemonic, mnemonic, kEntryMnemonicLength);
     const uint16_t r = runDialog(ladder, dialog, block, tables, view, session, texts);
     if (r != 1) return r;
     const int16_t s = block.currentStatement;
@@ -190,7 +190,7 @@ uint16_t enterCallOperand(int16_t ladder, BlockContext& block, EditorTables& tab
         showMessage(kMsgLine, msg::kLadOpInvalidBlock, texts.operand);
         return 0;
     }
-    setMapEntry(tables, s, column, row);
+    putMapEntry(tables, s, column, row);
     return transferBlockFile(kTransferCallParameters, block, session, name);
 }
 
@@ -200,8 +200,8 @@ bool isListStop(uint16_t rowKind) { return rowKind == kRungHead || rowKind == kL
 
 uint32_t operandKey(const Statement& st) { return static_cast<uint32_t>((st.code & 0xFC) << 16 | st.operand); }
 
-bool rowEmpty(const EditorTables& tables, int row) {
-    for (int w = 0; w < kRowWords; ++w)
+bool gridRowEmpty(const EditorTables& tables, int row) {
+    for (int w = 0; w < kGridRowWords; ++w)
         if (gridWord(tables, row, w) != 0) return false;
     return true;
 }
@@ -236,10 +236,10 @@ private:
 };
 
 void OperandLists::writeRow(int row, uint16_t line, uint16_t link) {
-    for (int w = 0; w < kRowWords; ++w) setWord(tables_, row, w, 0);
-    setWord(tables_, row, 0, kListRow);
-    setWord(tables_, row, 1, line);
-    setWord(tables_, row, kFirstLinkWord, link);
+    for (int w = 0; w < kGridRowWords; ++w) putGridWord(tables_, row, w, 0);
+    putGridWord(tables_, row, 0, kListRow);
+    putGridWord(tables_, row, 1, line);
+    putGridWord(tables_, row, kFirstLinkWord, link);
 }
 
 // Rows inserted (n > 0) or deleted (n < 0) at `row`: the cursor row moves
@@ -308,7 +308,7 @@ bool OperandLists::rebuild(int row) {
         if (needed == 0) return true;
         // No list yet: the empty rows above the stop row take it first.
         int empty = 0;
-        while (empty < needed && stop - empty - 1 > first && rowEmpty(tables_, stop - empty - 1)) ++empty;
+        while (empty < needed && stop - empty - 1 > first && gridRowEmpty(tables_, stop - empty - 1)) ++empty;
         if (empty < needed) {
             if (ladInsertRows(block_, tables_, static_cast<int16_t>(stop), static_cast<int16_t>(needed - empty)) == 0)
                 return false;
@@ -336,13 +336,13 @@ uint16_t openOperandWindow(int16_t window, EditorTables& tables, LadderView& vie
     const int row = view.scan.row - tables.firstLine;
     int left = placement == 0 ? x - 3 + kCellColumns * column : x + 20;
     int top = placement == 0 ? y + row + 3 - rowOffset : y + row + 1;
-    if (left + kDialogWidth > x + info.width) left = x + info.width - kDialogWidth;
-    if (top + kDialogHeight > y + info.height) top = y + info.height - kDialogHeight;
+    if (left + kOperandWindowWidth > x + info.width) left = x + info.width - kOperandWindowWidth;
+    if (top + kOperandWindowHeight > y + info.height) top = y + info.height - kOperandWindowHeight;
     left = std::max(left, 0);
     top = std::max(top, 0);
     uint16_t request = kWinOnTop;
     if (setwindow(&request, g_colorEditorPassive, 1, g_colorEditorPassive, static_cast<int16_t>(left),
-                  static_cast<int16_t>(top), kDialogWidth, kDialogHeight) != 1) {
+                  static_cast<int16_t>(top), kOperandWindowWidth, kOperandWindowHeight) != 1) {
         showMessage(kMsgLine, msg::kLadNoMoreWindows);
         clearPendingKey();
         return 0;
@@ -387,18 +387,18 @@ uint16_t kGetAdr(int16_t window, BlockContext& block, EditorTables& tables, Ladd
         }
         int16_t group = 0;
         if (cls == 130 || cls == 131) {
-            copyCut(texts.mnemonic, sizeLetter(block.statementKinds[s][1]), kEntryMnemonicLength);
+            copyEntryText(texts.mnemonic, parameterSizeLetter(block.statementKinds[s][1]), kEntryMnemonicLength);
             group = block.statementKinds[s][1];
         } else if (const ClassMnemonic* c = findClass(std::begin(kElementClasses), std::end(kElementClasses), cls)) {
-            copyCut(texts.mnemonic, c->mnemonic, kEntryMnemonicLength);
+            copyEntryText(texts.mnemonic, c->mnemonic, kEntryMnemonicLength);
             group = c->group;
-            setWord(tables, row - 2, kFirstLinkWord + column / 2, static_cast<uint16_t>(s));
+            putGridWord(tables, row - 2, kFirstLinkWord + column / 2, static_cast<uint16_t>(s));
         } else {
             return enterBoxOperand(window, block, tables, view, session);
         }
         view.operandPending = 0;
-        setMapEntry(tables, s, column, row);
-        if (gridWord(tables, row, 0) == kJunction && group != kGroupNoOperand &&
+        putMapEntry(tables, s, column, row);
+        if (gridWord(tables, row, 0) == kJunction && group != kNoOperandGroup &&
             openOperandWindow(window, tables, view, dialog, 2, 0) == 0)
             return 0;
     } else {
@@ -426,7 +426,7 @@ uint16_t kGetAdr(int16_t window, BlockContext& block, EditorTables& tables, Ladd
             return 0;
         }
         block.currentStatement = static_cast<int16_t>(link);
-        textsOfStatement(block, block.currentStatement, texts);
+        textsOfStatement(block, session, block.currentStatement, texts);
         if (placement >= 0 && openOperandWindow(window, tables, view, dialog, 0, placement) == 0) return 0;
     }
     const uint16_t r = runDialog(window, dialog, block, tables, view, session, texts);
@@ -446,15 +446,15 @@ uint16_t enterBoxOperand(int16_t window, BlockContext& block, EditorTables& tabl
     }
     const int16_t s = block.currentStatement;
     const int16_t row = view.scan.row;
-    if (cls >= 82 && cls <= 85) setWord(tables, row, 2, kExitArrow);
+    if (cls >= 82 && cls <= 85) putGridWord(tables, row, 2, kExitArrow);
     if (cls == 86) block.image[s].code = kByteLoadCode;
     int16_t dialog = -1;
     if (openOperandWindow(window, tables, view, dialog, 0, 1) == 0) return 0;
-    setWord(tables, row, kFirstLinkWord + view.scan.column / 2, static_cast<uint16_t>(s));
-    setMapEntry(tables, s, 1, row);
+    putGridWord(tables, row, kFirstLinkWord + view.scan.column / 2, static_cast<uint16_t>(s));
+    putMapEntry(tables, s, 1, row);
     view.operandPending = 0;
     DialogTexts texts;
-    copyCut(texts.mnemonic, c->mnemonic, kEntryMnemonicLength);
+    copyEntryText(texts.mnemonic, c->mnemonic, kEntryMnemonicLength);
     const uint16_t r = runDialog(window, dialog, block, tables, view, session, texts);
     if (r != 1) return r;
     return closeStored(window, dialog, block, tables, view);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int16_t kGroupNoOperand = 11;
+constexpr int16_t kDialogNoOperandGroup = 11;
 const OperandEntryStyle kDialogStyle{false, "TAG "};
 
 bool isParameterLine(const BlockContext& block) {
@@ -39,7 +39,7 @@ uint16_t runOperandDialog(int16_t window, char* mnemonic, char* operand, char* t
         }
     }
     // An instruction without operand is stored at once, without a field.
-    if (!isParameterLine(block) && classifyMnemonic(mnemonic) == kGroupNoOperand) {
+    if (!isParameterLine(block) && classifyMnemonic(mnemonic) == kDialogNoOperandGroup) {
         Statement st;
         lookupMnemonic(st, mnemonic);
         statement = st;
