@@ -388,6 +388,18 @@ TEST_F(LadderOperand, EscStepsBackThroughTheFieldsAndRestoresTheStatement) {
     EXPECT_EQ(hexWords(body()), hexWords(stlBody({"L E 2.0", "= A 1.0", "BE"})));
 }
 
+// "." in the empty operand field goes to the tag field; a known tag there
+// and Left back at its start bring its operand into the operand field.
+TEST_F(LadderOperand, DotGivesTheOperandByItsTag) {
+    put(twoRungs());
+    openLadder();
+    checkGrid = false;
+    placeNewElement(at(1), 4, ladgrid::kContactOpen, 3, 3);
+    EXPECT_EQ(runEntry(typed(".STOP") + times(5, kLeft) + Keys{kEnter}), 1);
+    EXPECT_EQ(hexWords({context().image[at(1)]}), hexWords({stl("U E 2.0")}));
+    EXPECT_EQ(tags(), (std::vector<std::string>{"STOP", "COUNT"}));
+}
+
 // A long text without tag gets "TAG " and the operand as its tag; a
 // made-up tag that is taken already goes back to the tag field (557).
 TEST_F(LadderOperand, LongTextWithoutTagMakesUpATag) {
@@ -588,6 +600,9 @@ TEST_F(LadderOperand, CheckReconcilesOperandTagAndLongText) {
         {"known tag alone", "U", 3, "", "STOP", {}, 1, 3, "E  02.00", "STOP", 0},
         {"unknown tag alone", "U", 3, "", "NOBODY", {}, 0, 2, "", "NOBODY", 0},
         {"nothing", "U", 2, "", "", {}, 0, 2, "", "", 0},
+        // The field's own check reports the fault first and waits for a key.
+        {"unknown area", "U", 2, "Q  01.00", "", {kEnter}, 0, 2, "Q  01.00", "", msg::kLadOpAreaUnknown},
+        {"constant with a tag", "L", 2, "KF 5", "X", {}, 1, 2, "KF 5", "", msg::kLadOpNotAllocatable},
         {"no operand allowed", "BE", 2, "E  01.00", "X", {}, 1, 2, "", "", msg::kLadOpNoOperand},
     };
     for (const auto& c : cases) {
