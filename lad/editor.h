@@ -97,3 +97,51 @@ uint16_t kGetAdr(int16_t window, BlockContext& block, EditorTables& tables, Ladd
 // at once.
 uint16_t leaveLadderStatusView(EditorTables& tables, RequestContext& request, BlockContext& block,
                                SessionRecord& session, int16_t from, int16_t to);
+
+// ---------------------------------------------------------------------------
+// Operand entry: the operand dialog of an element, its window, and the
+// operand lists under the rungs kept in step with the allocation table.
+// ---------------------------------------------------------------------------
+
+struct Statement;
+
+// The operand, tag and long text of a box or word instruction just placed
+// (the view's pending class), in a dialog beside its row: 0 nothing stored,
+// 1 stored, or the main-menu command of an Alt hotkey.
+uint16_t enterBoxOperand(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                         SessionRecord& session);
+// Opens the 70 by 3 dialog window below the element under the cursor
+// (placement 0, its row `rowOffset` rows above the element's row + 1) or
+// beside the cursor row (placement 1), kept inside the ladder window; on a
+// rung row an arrow on its top frame points at the element.  1 opened
+// (handle set, its cursor at column 1, row 1), 0 after message 902.
+uint16_t openOperandWindow(int16_t window, EditorTables& tables, LadderView& view, int16_t& handle,
+                           int16_t rowOffset, int16_t placement);
+// Brings the operand lists of the rungs in step with the allocation table
+// for the current statement's operand: every rung that uses it lists it
+// when it has an entry and not when it has none.  Only while long texts are
+// shown; the cursor row moves with the rows inserted or deleted above it.
+void updateOperandLists(BlockContext& block, EditorTables& tables, LadderView& view);
+
+// The name of the block a CAL or CALC calls ("FB012"), from its block type
+// (FB, SB, PB) and number (0-255) into a buffer of 6 bytes: 1, or 0 (the
+// name empty) when the statement names no such block.
+uint16_t calledBlockName(const Statement& call, char* name);
+// The operand dialog on the window at its cursor: mnemonic (up to 4
+// characters, or for a parameter line its size letter), operand, tag and
+// long text (buffers as the STL line entry's), statement the current
+// statement's two words.  0 left with Esc (the statement as it was), 1
+// stored, 6 stored with Up, or the main-menu command of an Alt hotkey (the
+// statement as it was).
+uint16_t runOperandDialog(int16_t window, char* mnemonic, char* operand, char* tag, char* longText,
+                          Statement& statement, BlockContext& block, SessionRecord& session);
+// The dialog line drawn without input, its operand field at (column, row).
+void drawOperandDialog(int16_t window, int16_t column, int16_t row, BlockContext& block, SessionRecord& session,
+                       char* mnemonic, char* operand, char* tag, char* longText);
+// The check before storing, finished in `field` (2 operand, 3 tag, 4 long
+// text): 1 accepted (the texts as they are to be stored, the statement
+// encoded unless the operand is a jump label), 0 refused with `field` the
+// one to go on in (2 or 3).
+uint16_t checkOperandDialog(BlockContext& block, SessionRecord& session, int16_t group, Statement& statement,
+                            int16_t& field, char* mnemonic, char* operand, char* tag, char* longText,
+                            uint8_t kindByte);

@@ -85,3 +85,41 @@ inline constexpr uint16_t kLadderEditorLoop = 2400;
 inline constexpr uint16_t kLadEditorHelp[] = {kLadderEditorLoop};
 
 }  // namespace help
+
+// ---------------------------------------------------------------------------
+// Operand entry and the operand dialog
+// ---------------------------------------------------------------------------
+
+namespace msg {
+
+// The agreement of operand, tag and long text with the allocation table,
+// as in the statement-list line entry.
+inline constexpr uint16_t kLadOpTableFull = 213;
+inline constexpr uint16_t kLadOpNotAllocatable = 214;          // ~ area, operand or mnemonic
+inline constexpr uint16_t kLadOpNotPermitted = 216;
+inline constexpr uint16_t kLadOpTagHasOtherOperand = 219;      // question: ~ tag, ~ its operand
+inline constexpr uint16_t kLadOpAreaUnknown = 253;
+inline constexpr uint16_t kLadOpAreaNotPermitted = 255;        // ~ area, ~ mnemonic
+inline constexpr uint16_t kLadOpNoOperand = 256;               // ~ mnemonic
+inline constexpr uint16_t kLadOpNoFreeLabel = 273;
+inline constexpr uint16_t kLadOpTakeTagOperand = 522;          // question: ~ the tag's operand[, ~ mnemonic]
+inline constexpr uint16_t kLadOpOperandHasOtherTag = 554;      // question: ~ operand, ~ its tag
+inline constexpr uint16_t kLadOpAgreementRefused = 555;
+inline constexpr uint16_t kLadOpMadeUpTagUsed = 557;           // ~ tag, ~ its operand
+// The called block of a CAL or CALC: no valid block name, or its file
+// cannot be opened, closed or read.
+inline constexpr uint16_t kLadOpInvalidBlock = 832;            // ~ the operand
+inline constexpr uint16_t kLadOpBlockFileNotOpened = 310;
+inline constexpr uint16_t kLadOpBlockFileNotClosed = 311;
+inline constexpr uint16_t kLadOpFileDamaged = 318;
+// The location text of the operand lists' internal error.
+inline constexpr const char* kLadOpListLocation = "C:\\VG\\KGETADR";
+
+inline constexpr uint16_t kLadOperandMessages[] = {
+    kLadOpTableFull,          kLadOpNotAllocatable,   kLadOpNotPermitted,    kLadOpTagHasOtherOperand,
+    kLadOpAreaUnknown,        kLadOpAreaNotPermitted, kLadOpNoOperand,       kLadOpNoFreeLabel,
+    kLadOpTakeTagOperand,     kLadOpOperandHasOtherTag, kLadOpAgreementRefused, kLadOpMadeUpTagUsed,
+    kLadOpInvalidBlock,       kLadOpBlockFileNotOpened, kLadOpBlockFileNotClosed, kLadOpFileDamaged,
+    kLadInternalError,        kLadNoMoreWindows,      kLadGridFull};
+
+}  // namespace msg

@@ -97,8 +97,3 @@ uint16_t ladInsertCallBox(int16_t, BlockContext&, EditorTables&, LadderView&, Se
 }
 
 void ladDeleteElement(int16_t, BlockContext&, EditorTables&, LadderView&) { plat::noteCall("ladDeleteElement"); }
-
-uint16_t kGetAdr(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&) {
-    noteAndDropKey("kGetAdr");
-    return 0;
-}

@@ -43,6 +43,74 @@ bool groupTakesTag(int16_t group) {
            mnemonicSymbolTable[static_cast<size_t>(group)] != 0;
 }
 
+std::string madeUpTag(const char* prefix, const char* area, const Statement& statement, int16_t kind, int16_t group,
+                      const BlockContext& context) {
+    std::string a(area);
+    a.resize(2, ' ');
+    std::string tag = std::string(prefix) + a + formatOperandText(statement, kind, group, &context);
+    if (tag.size() > static_cast<size_t>(kTagTextSize - 1)) tag.resize(kTagTextSize - 1);
+    return tag;
+}
+
+namespace {
+
+// The label name of a jump operand text (" =" and the name from position 3).
+void jumpLabelName(const char* operandText, char (&name)[16]) {
+    const char* text = std::strlen(operandText) > 3 ? operandText + 3 : "";
+    std::memset(name, 0, sizeof name);
+    std::memmove(name, text, strnlen(text, 14));
+}
+
+}  // namespace
+
+bool jumpLabelRoom(BlockContext& context, const char* operandText) {
+    char name[16];
+    jumpLabelName(operandText, name);
+    if (findLabelByText(context, name) >= 0 || countLabelEntries(context) < kLabelEntries) return true;
+    purgeUnusedLabels(context);
+    return countLabelEntries(context) < kLabelEntries;
+}
+
+uint16_t assignJumpLabel(BlockContext& context, const char* operandText, Statement& statement) {
+    char name[16];
+    jumpLabelName(operandText, name);
+    if (const int16_t found = findLabelByText(context, name); found >= 0) {
+        statement.operand = context.labelNumbers[found];
+        return 1;
+    }
+    if (!jumpLabelRoom(context, operandText)) {
+        showMessage(kMsgLine, msg::kNoFreeLabel);
+        return 0;
+    }
+    const int16_t current = context.currentStatement;
+    const int16_t i = countLabelEntries(context);
+    const auto number = static_cast<int16_t>(-(i + 1));
+    for (int s = std::max<int32_t>(blockCodeStart(context), 0); s < context.statementCount && s < kMaxStatements; ++s) {
+        if (s == current || !isJumpStatement(context, static_cast<int16_t>(s))) continue;
+        const auto op = static_cast<int16_t>(context.image[s].operand);
+        if (op <= number) context.image[s].operand = static_cast<uint16_t>(op - 1);
+    }
+    std::memcpy(context.labelNames[i], name, sizeof name);
+    context.labelNumbers[i] = static_cast<uint16_t>(number);
+    std::memset(context.labelNames[i + 1], 0, 16);
+    context.labelNumbers[i + 1] = kLabelEndMark;
+    statement.operand = static_cast<uint16_t>(number);
+    return 1;
+}
+
+void releaseJumpLabel(BlockContext& context, uint16_t oldOperand) {
+    const auto number = static_cast<int16_t>(oldOperand);
+    const int16_t current = context.currentStatement;
+    if (number >= 0 || countJumpsTo(context, oldOperand, current) != 0) return;
+    const auto entry = static_cast<int16_t>(-number - 1);
+    if (entry >= countLabelEntries(context)) return;
+    // The current jump leaves the label: it is not renumbered with the
+    // jumps behind it.
+    if (current >= 0 && current < kMaxStatements && context.image[current].operand == oldOperand)
+        context.image[current].operand = 0;
+    removeLabelEntry(context, entry);
+}
+
 namespace {
 
 constexpr int16_t kKindLabel = 31;
@@ -117,21 +185,29 @@ struct TagLookup {
 class LineEntry {
 public:
     LineEntry(int16_t window, char* mnemonic, char* operand, char* tag, char* longText, BlockContext& context,
-              SessionRecord& session)
+              SessionRecord& session, const OperandEntryStyle& style = {})
         : window_(window), mnemonic_(mnemonic), operand_(operand), tag_(tag), longText_(longText),
-          context_(context), session_(session) {}
+          context_(context), session_(session), style_(style) {}
 
     uint16_t run(Statement& statement, uint16_t& tableChanged);
+    // The line drawn without input, its operand field at (x, y).
+    void drawAt(int16_t x, int16_t y);
+    // The agreement before storing on the line's texts: 0 accepted, else
+    // the field to go on in; `built` receives the accepted statement.
+    int16_t check(int16_t field, int16_t group, uint8_t lineKind, Statement* built);
 
 private:
     // --- the line ---
     bool parameterLine() const { return lineKind_ == 1 || lineKind_ == 2; }
     bool withLongText() const { return !parameterLine() && session_.longTextDisplay != 0; }
     bool tableOpen() const { return session_.allocationTableOpen != 0 && context_.workArea != nullptr; }
-    int16_t operandColumn() const { return parameterLine() ? x_ : static_cast<int16_t>(x_ + 5); }
-    int16_t dotColumn() const { return parameterLine() ? static_cast<int16_t>(x_ + 10) : static_cast<int16_t>(x_ + 15); }
+    // Without a mnemonic field of its own (a parameter line, the ladder
+    // editor's dialog) the line starts with the operand.
+    bool withMnemonicField() const { return !parameterLine() && style_.mnemonicField; }
+    int16_t operandColumn() const { return withMnemonicField() ? static_cast<int16_t>(x_ + 5) : x_; }
+    int16_t dotColumn() const { return static_cast<int16_t>(operandColumn() + 10); }
     int16_t tagColumn() const { return static_cast<int16_t>(dotColumn() + 1); }
-    int16_t longTextColumn() const { return static_cast<int16_t>(x_ + 33); }
+    int16_t longTextColumn() const { return static_cast<int16_t>(operandColumn() + 28); }
 
     void classify();
     int16_t operandKind() const;
@@ -168,6 +244,7 @@ private:
     char* longText_;
     BlockContext& context_;
     SessionRecord& session_;
+    OperandEntryStyle style_;
     int16_t x_ = 0;
     int16_t y_ = 0;
     uint8_t lineKind_ = 0;
@@ -242,7 +319,12 @@ std::string LineEntry::entryOperandText(const TagLookup& t) const {
     text += formatOperandText(st, kind, group_, &context_);
     if (kind == kKindTimerWithBase && text.size() > 7) text.resize(7);
     if (text.size() > static_cast<size_t>(kOperandTextSize - 1)) text.resize(kOperandTextSize - 1);
-    return text;
+    // In the field form the checks read: a first number narrower than its
+    // field is zero-padded ("E  2.00" in a fail-safe program is "E  02.00").
+    char field[kOperandTextSize] = {};
+    copyCut(field, text.c_str(), kOperandTextSize - 1);
+    toOperandFieldForm(field, group_);
+    return field;
 }
 
 bool LineEntry::operandEntry(const Statement& st, uint16_t& entry) const {
@@ -281,11 +363,11 @@ uint16_t LineEntry::ask(uint16_t number, const char* a, const char* b) const {
 }
 
 void LineEntry::draw() {
-    if (!parameterLine()) {
+    if (withMnemonicField()) {
         win_setCursor(window_, x_, y_);
         int16_t caret = 0;
         editMnemonicField(window_, 0, 0, caret, mnemonic_);
-    } else if (letter_[0] != '\0') {
+    } else if (parameterLine() && style_.mnemonicField && letter_[0] != '\0') {
         win_writeText(window_, static_cast<int16_t>(x_ - 2 < 0 ? 0 : x_ - 2), y_, kAttrWindow, letter_);
     }
     win_setCursor(window_, operandColumn(), y_);
@@ -389,7 +471,7 @@ int16_t LineEntry::fieldMnemonic(uint16_t r) {
 }
 
 int16_t LineEntry::fieldOperand(uint16_t r) {
-    if (r == kOutAtStart) return parameterLine() ? kOperand : kMnemonic;
+    if (r == kOutAtStart) return withMnemonicField() ? kMnemonic : kOperand;
     if (r == kOutAtEnd) {
         const int16_t kind = operandKind();
         if (!kindTakesTag(kind)) {
@@ -719,48 +801,15 @@ int16_t LineEntry::resolveInTag() {
 
 // The operand of a jump to a label name: the label's number, or a new
 // unresolved label.  0, or the field to go on in when the label table is
-// full (nothing is stored then).
+// full (nothing is stored then, and the old label stays).
 int16_t LineEntry::resolveJumpLabel(Statement& st) {
-    const char* text = std::strlen(operand_) > 3 ? operand_ + 3 : "";
-    char name[16] = {};
-    copyCut(name, text, 14);
-    if (findLabelByText(context_, name) < 0 && countLabelEntries(context_) >= kLabelEntries) {
-        purgeUnusedLabels(context_);
-        if (countLabelEntries(context_) >= kLabelEntries) {
-            showMessage(kMsgLine, msg::kNoFreeLabel);
-            return kOperand;
-        }
+    if (!jumpLabelRoom(context_, operand_)) {
+        showMessage(kMsgLine, msg::kNoFreeLabel);
+        return kOperand;
     }
-    // The replaced jump's unresolved label goes when no other jump names it.
     const int16_t current = context_.currentStatement;
-    const Statement old = context_.image[current];
-    if (isJumpStatement(context_, current) && static_cast<int16_t>(old.operand) < 0 &&
-        countJumpsTo(context_, old.operand, current) == 0) {
-        const int16_t entry = static_cast<int16_t>(-static_cast<int16_t>(old.operand) - 1);
-        if (entry < countLabelEntries(context_)) {
-            context_.image[current].operand = 0;
-            removeLabelEntry(context_, entry);
-        }
-    }
-    const int16_t found = findLabelByText(context_, name);
-    if (found >= 0) {
-        st.operand = context_.labelNumbers[found];
-        return 0;
-    }
-    const int16_t i = countLabelEntries(context_);
-    const auto number = static_cast<int16_t>(-(i + 1));
-    for (int s = std::max<int32_t>(blockCodeStart(context_), 0); s < context_.statementCount && s < kMaxStatements; ++s) {
-        if (s == current || !isJumpStatement(context_, static_cast<int16_t>(s))) continue;
-        const auto op = static_cast<int16_t>(context_.image[s].operand);
-        if (op <= number) context_.image[s].operand = static_cast<uint16_t>(op - 1);
-    }
-    std::memset(context_.labelNames[i], 0, 16);
-    copyCut(context_.labelNames[i], name, 14);
-    context_.labelNumbers[i] = static_cast<uint16_t>(number);
-    std::memset(context_.labelNames[i + 1], 0, 16);
-    context_.labelNumbers[i + 1] = kLabelEndMark;
-    st.operand = static_cast<uint16_t>(number);
-    return 0;
+    if (isJumpStatement(context_, current)) releaseJumpLabel(context_, context_.image[current].operand);
+    return assignJumpLabel(context_, operand_, st) == 1 ? 0 : kOperand;
 }
 
 // Stores the line: 0 stored, or the field to go on in.
@@ -797,11 +846,7 @@ int16_t LineEntry::store(Statement& statement, uint16_t& tableChanged, int16_t f
             char mnemonic[kMnemonicTextSize] = {};
             int16_t indirect = 0;
             decodeInstruction(st, mnemonic, area, indirect, lineKind_);
-            std::string generated = "SYM ";
-            std::string a(area);
-            a.resize(2, ' ');
-            generated += a + formatOperandText(st, kind, group_, &context_);
-            generated.resize(std::min<size_t>(generated.size(), kTagTextSize - 1));
+            const std::string generated = madeUpTag(style_.madeUpTagPrefix, area, st, kind, group_, context_);
             const TagLookup clash = lookupTag(generated.c_str());
             copyCut(tag_, generated.c_str(), kTagTextSize - 1);
             if (clash.known) {
@@ -831,6 +876,28 @@ int16_t LineEntry::store(Statement& statement, uint16_t& tableChanged, int16_t f
     return 0;
 }
 
+// The line drawn without input at (x, y), for the current statement.
+void LineEntry::drawAt(int16_t x, int16_t y) {
+    x_ = x;
+    y_ = y;
+    lineKind_ = context_.statementKinds[context_.currentStatement][0];
+    if (parameterLine()) {
+        group_ = context_.statementKinds[context_.currentStatement][1];
+    } else {
+        classify();
+    }
+    draw();
+}
+
+int16_t LineEntry::check(int16_t field, int16_t group, uint8_t lineKind, Statement* built) {
+    lineKind_ = lineKind;
+    group_ = group;
+    if (tableOpen()) swapToAllocationList(context_);
+    const int16_t back = resolve(field);
+    if (back == 0 && built != nullptr && operandKind() != kKindLabel) buildStatement(*built, operand_);
+    return back;
+}
+
 uint16_t LineEntry::run(Statement& statement, uint16_t& tableChanged) {
     tableChanged = 0;
     win_getCursor(window_, &x_, &y_);
@@ -853,7 +920,7 @@ uint16_t LineEntry::run(Statement& statement, uint16_t& tableChanged) {
         field_ = kOperand;
     } else {
         classify();
-        field_ = kMnemonic;
+        field_ = withMnemonicField() ? kMnemonic : kOperand;
     }
 
     int16_t entered = -1;
@@ -1042,4 +1109,24 @@ uint16_t editOperandOrSymbol(int16_t window, char* mnemonic, char* operand, char
                              uint16_t& tableChanged) {
     LineEntry entry(window, mnemonic, operand, tag, longText, context, session);
     return entry.run(statement, tableChanged);
+}
+
+uint16_t runOperandEntry(int16_t window, char* mnemonic, char* operand, char* tag, char* longText,
+                         Statement& statement, BlockContext& context, SessionRecord& session,
+                         uint16_t& tableChanged, const OperandEntryStyle& style) {
+    LineEntry entry(window, mnemonic, operand, tag, longText, context, session, style);
+    return entry.run(statement, tableChanged);
+}
+
+void drawOperandEntry(int16_t window, int16_t column, int16_t row, char* mnemonic, char* operand, char* tag,
+                      char* longText, BlockContext& context, SessionRecord& session, const OperandEntryStyle& style) {
+    LineEntry entry(window, mnemonic, operand, tag, longText, context, session, style);
+    entry.drawAt(column, row);
+}
+
+int16_t checkOperandEntry(BlockContext& context, SessionRecord& session, int16_t group, uint8_t lineKind,
+                          int16_t field, char* mnemonic, char* operand, char* tag, char* longText,
+                          Statement* built) {
+    LineEntry entry(-1, mnemonic, operand, tag, longText, context, session, OperandEntryStyle{false, "TAG "});
+    return entry.check(field, group, lineKind, built);
 }

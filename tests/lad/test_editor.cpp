@@ -191,8 +191,6 @@ TEST_F(LadderEditor, EachEditingActionReachesItsFunctionOnce) {
         {"F10, S on a coil", 2, {kF10, kEnter}, "ladPlaceOutput"},
         {"F10, L on a box", 5, {kF10, kRight, kEnter}, "ladInsertBox 86"},
         {"I on a box", 5, {keyEvent('I')}, "ladInsertBoxRow"},
-        {"a typed character", 0, {keyEvent('x')}, "kGetAdr"},
-        {"a typed character on a coil", 2, {keyEvent('E')}, "kGetAdr"},
         {"Del", 0, {kDel}, "ladDeleteElement"},
     };
     for (const auto& c : cases) {

@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lad/editor.h"
+#include "lad/grid.h"
 #include "lad/lad.h"
 #include "lad/messages.h"
+#include "lad/render.h"
 #include "ladderinvariants.h"
 #include "lang/lang.h"
 #include "platform/calltrace.h"
 #include "shell/shell.h"
+#include "ui/runstate.h"
 #include "ui/ui.h"
 
 namespace testing_support {
@@ -23,6 +27,7 @@ void LadderEditorFixture::SetUp() {
 
 void LadderEditorFixture::TearDown() {
     plat::enableCallTrace(false);
+    if (ladderWindow >= 0) win_close(ladderWindow);
     LadderScanFixture::TearDown();
 }
 
@@ -76,6 +81,84 @@ std::string LadderEditorFixture::statementBytes() {
     append(c.statementFields, kMaxStatements * 5);
     append(c.statementKinds, kMaxStatements * 4);
     return bytes;
+}
+
+void LadderEditorFixture::openLadder() {
+    ScreenInfo screenInfo{};
+    win_getScreenInfo(&screenInfo);
+    uint16_t handle = kWinOnTop;
+    ASSERT_EQ(setwindow(&handle, g_colorEditorPassive, 0, g_colorEditorPassive, 0, 1, 80,
+                        static_cast<int16_t>(screenInfo.rows - 3)),
+              1);
+    ladderWindow = static_cast<int16_t>(handle);
+    win_show(ladderWindow);
+    tables().firstLine = 0;
+    ASSERT_EQ(scan(), 1);
+    ladRedraw(ladderWindow, context(), tables(), view, 0, ladrender::kWholeWindow, ladrender::kPlainColours);
+}
+
+void LadderEditorFixture::placeNewElement(int index, uint16_t cls, uint16_t element, int16_t column, int16_t row) {
+    ASSERT_EQ(ladInsertStatement(context(), tables(), static_cast<int16_t>(index)), 1);
+    tables().lineTable[row][column] = element;
+    context().currentStatement = static_cast<int16_t>(index);
+    view.scan.column = column;
+    view.scan.row = row;
+    view.pendingClass = cls;
+    view.pendingElement = element;
+    view.operandPending = 1;
+    win_setCursor(ladderWindow, static_cast<int16_t>(5 * column), static_cast<int16_t>(row - tables().firstLine));
+}
+
+void LadderEditorFixture::cursorAt(int16_t column, int16_t row, int s) {
+    context().currentStatement = static_cast<int16_t>(s);
+    view.scan.column = column;
+    view.scan.row = row;
+    view.operandPending = 0;
+    win_setCursor(ladderWindow, static_cast<int16_t>(5 * column), static_cast<int16_t>(row - tables().firstLine));
+}
+
+uint16_t LadderEditorFixture::runEntry(std::vector<plat::InputEvent> keys, bool box) {
+    messages.clear();
+    waitScreens.clear();
+    clearMessageLines();
+    feedKeys(std::move(keys), [this](int) { messages.push_back(lastMessageNumber()); });
+    const uint16_t result = box ? enterBoxOperand(ladderWindow, context(), tables(), view, session())
+                                : kGetAdr(ladderWindow, context(), tables(), view, session());
+    messages.push_back(lastMessageNumber());
+    waitScreens.push_back(screen());
+    EXPECT_TRUE(allKeysTaken());
+    if (checkGrid) {
+        EXPECT_TRUE(ladderConsistent(context(), tables()));
+    }
+    return result;
+}
+
+std::vector<std::string> LadderEditorFixture::operandLists() {
+    std::vector<std::string> lists;
+    const EditorTables& t = tables();
+    for (int r = 0; r < ladgrid::kRows && t.lineTable[r][0] != ladgrid::kEnd; ++r) {
+        if (t.lineTable[r][0] != ladgrid::kListRow) continue;
+        if (t.lineTable[r][1] == ladgrid::kListTop) lists.emplace_back();
+        if (t.lineTable[r][1] != ladgrid::kListOperand || lists.empty()) continue;
+        const Statement& st = context().image[t.lineTable[r][ladgrid::kFirstLinkWord]];
+        char mnemonic[kMnemonicTextSize] = {};
+        char area[kAreaTextSize] = {};
+        int16_t indirect = 0;
+        decodeInstruction(st, mnemonic, area, indirect, 0);
+        std::string number;
+        // Bit, byte and word operands read alike in the contact group.
+        formatOperand(&number, st, operandKindFromText(area, 3), 3, &context());
+        if (!lists.back().empty()) lists.back() += ",";
+        lists.back() += std::string(area) + number;
+    }
+    return lists;
+}
+
+std::vector<std::string> LadderEditorFixture::rescannedOperandLists() {
+    const int16_t current = context().currentStatement;
+    EXPECT_EQ(scan(), 1);
+    context().currentStatement = current;
+    return operandLists();
 }
 
 }  // namespace testing_support

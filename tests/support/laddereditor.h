@@ -40,9 +40,34 @@ protected:
     // the first 521 statements) and the count, as bytes.
     std::string statementBytes();
 
+    // --- the operand entry called directly, as the editor calls it ---
+
+    // The ladder window as the editor opens it (80 columns from screen row
+    // 1, all rows but three), the block's grid scanned and drawn in it.
+    void openLadder();
+    // Leaves the grid as an insertion leaves it for a new element: the
+    // element code in cell (row, column), an empty statement inserted at
+    // index and made current, the cursor on the element, the pending class
+    // and the operand-pending flag set.
+    void placeNewElement(int index, uint16_t cls, uint16_t element, int16_t column, int16_t row);
+    // The cursor on (column, row) with statement s current, as the cursor
+    // leaves it on an element's link row.
+    void cursorAt(int16_t column, int16_t row, int s);
+    // Runs kGetAdr (enterBoxOperand with `box`) on the ladder window with
+    // the keys (every key must be taken): its result.  Messages and
+    // screens of the waits as runEdit keeps them; then the grid is checked
+    // against the block unless checkGrid is off.
+    uint16_t runEntry(std::vector<plat::InputEvent> keys, bool box = false);
+    // The operand lists of the grid, one text per list: its operands in
+    // list order ("E 1.0,A 1.0"), from the statements its rows name.
+    std::vector<std::string> operandLists();
+    // The same of a grid scanned anew from the block (the grid is replaced).
+    std::vector<std::string> rescannedOperandLists();
+
     std::vector<std::string> calls;
     std::vector<uint16_t> messages;
     bool checkGrid = true;
+    int16_t ladderWindow = -1;
 };
 
 }  // namespace testing_support
