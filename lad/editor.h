@@ -92,8 +92,3 @@ void ladDeleteElement(int16_t window, BlockContext& block, EditorTables& tables,
 // Operand entry of the element under the cursor.
 uint16_t kGetAdr(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
                  SessionRecord& session);
-
-// What the placeholder of the online ladder display gives by default: left
-// at once.
-uint16_t leaveLadderStatusView(EditorTables& tables, RequestContext& request, BlockContext& block,
-                               SessionRecord& session, int16_t from, int16_t to);
