@@ -410,7 +410,10 @@ uint16_t statementStatusValue(const BlockContext& block, const EditorTables& tab
         value = before != nullptr ? fromRlo(before) : ladstatus::kOpen;
     } else {
         value = static_cast<uint8_t>(1 + (record[5] & 1));
-        if ((block.image[statement].code & 1) != 0) value = static_cast<uint8_t>(3 - value);
+        // Bit 0 of the code word negates, except in a segment or label
+        // statement, whose low bits are its number.
+        if (cls != iclass::kSegmentOrLabel && (block.image[statement].code & 1) != 0)
+            value = static_cast<uint8_t>(3 - value);
     }
     return 1;
 }
