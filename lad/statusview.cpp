@@ -155,6 +155,7 @@ private:
     bool promptShown_ = false;
     uint16_t hex_ = 0;
     int16_t first_ = 0;
+    uint16_t statements_ = 0;
     std::vector<uint8_t> statusInfo_ = std::vector<uint8_t>(kStatusInfoBytes, 0);
 };
 
@@ -492,6 +493,7 @@ std::optional<uint16_t> LadderStatusView::cycle() {
         }
         running_ = true;
         first_ = first;
+        statements_ = statements;
         drawStatusPanel(panel_);
     }
     if (!running_) return std::nullopt;
@@ -500,6 +502,9 @@ std::optional<uint16_t> LadderStatusView::cycle() {
 
 std::optional<uint16_t> LadderStatusView::showValues() {
     const uint16_t polled = pollStatusValues(tables_, record_, block_, first_);
+    // No record stands for a statement that was not asked for, whatever
+    // the count the controller gave.
+    if (tables_.statusCounter > statements_) tables_.statusCounter = statements_;
     if (polled == 0) {
         if (!promptShown_) prompt(msg::kLadStatusWaiting);
         return std::nullopt;
