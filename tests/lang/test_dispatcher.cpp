@@ -603,4 +603,20 @@ TEST_F(Dispatcher, EditRequestedFromTheDisplay) {
     }
 }
 
+// The ladder display's "Edit block + transfer" opens the ladder editor;
+// left normally, it brings the ladder display back.
+TEST_F(Dispatcher, EditRequestedFromTheLadderDisplayOpensKeditAndComesBack) {
+    ProgramKind kind(kSt);
+    g_ladderStandIns.ladStatusView = [](EditorTables&, RequestContext&, BlockContext&, SessionRecord&, int16_t,
+                                        int16_t) -> uint16_t { return ++g_statusCalls == 1 ? 3 : 1; };
+    g_ladderStandIns.kedit = [](EditorTables&, BlockContext&, SessionRecord&, int16_t, int16_t) -> uint16_t {
+        return 1;
+    };
+    goodBlock();
+    session().presentation = 3;
+    g_statusCalls = 0;
+    EXPECT_EQ(run(0, 0, true), 1);
+    EXPECT_EQ(plat::callTrace(), (Trace{"ladStatusView 0 0", "kedit 0 0", "ladStatusView 0 0"}));
+}
+
 }  // namespace
