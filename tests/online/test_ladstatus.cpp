@@ -19,6 +19,7 @@
 #include "online/online.h"
 #include "online_fixture.h"
 #include "programkind.h"
+#include "shell/sharedstate.h"
 #include "shell/shell.h"
 #include "stlblock.h"
 #include "ui/popupmenu.h"
@@ -113,8 +114,11 @@ protected:
                 if (recording.sleeps.size() == n) console.scriptEvent(k);
         };
     }
-    // Down to the row of the options menu and Enter.
+    // Down to the row of the options menu and Enter; the menu opens on its
+    // first row (it opens on the row chosen last).
     static std::vector<plat::InputEvent> menuItem(int row) {
+        popupMenuTable[10]->column = 0;
+        popupMenuTable[10]->row = 0;
         std::vector<plat::InputEvent> keys{kLadF10};
         for (int i = 0; i < row; ++i) keys.push_back(kLadDown);
         keys.push_back(kLadEnter);
@@ -241,6 +245,58 @@ TEST_F(LadderStatusOnlineFs, F8OfAFailSafeProgramSendsNothing) {
     EXPECT_EQ(line.sim.handledCount(53), 0);
     EXPECT_EQ(g_statusPanelVisible & 1, 0);
     EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+// "Edit block + transfer" of a standard program ends the view at once
+// for the editor, the block no longer marked changed.
+TEST_F(LadderStatusOnline, EditAndTransferOfAStandardProgramGivesThreeAtOnce) {
+    markBlockModified();
+    feedKeys(menuItem(1));
+    EXPECT_EQ(runView(), 3) << screen();
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(isBlockModified(), 0);
+    EXPECT_EQ(status.flags & 0x200, 0);
+    line.sim.takeVerdicts();
+}
+
+// A fail-safe block goes to the editor only when it equals its file and
+// the controller's program matches the project; otherwise the view goes
+// on with the block, its name and its grid as they were.
+TEST_F(LadderStatusOnlineFs, EditAndTransferKeepsTheViewForABlockOtherThanItsFileOrAnUnmatchedProgram) {
+    const auto* words = reinterpret_cast<const uint16_t*>(context().image);
+    writeProjectFile("PB001.BIN", testing_support::blockFile(kFs, std::vector<uint16_t>(words, words + 2 * words[9])));
+    struct Case {
+        const char* what;
+        bool changeOneByte;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the block differs from its file in one byte", true, "differs from its file"},
+        {"equal to its file, no linked program in the controller", false, "link and transfer it first"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.changeOneByte) context().image[start()].operand ^= 0x0100;
+        const std::vector<Statement> before(context().image, context().image + context().statementCount);
+        std::vector<uint16_t> gridShown;
+        feedKeys(join({menuItem(1), {kLadEsc}}), [&](int) {
+            if (gridShown.empty()) gridShown.assign(&tables().lineTable[0][0], &tables().lineTable[20][0]);
+        });
+        EXPECT_EQ(runView(), 1) << screen();
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_NE(waitScreens.back().find(c.message), std::string::npos) << waitScreens.back();
+        EXPECT_EQ(status.flags & 0x200, 0);
+        EXPECT_STREQ(session().lastBlockName, "PB001");
+        ASSERT_EQ(context().statementCount, static_cast<int16_t>(before.size()));
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(context().image[i].code, before[i].code) << i;
+            EXPECT_EQ(context().image[i].operand, before[i].operand) << i;
+        }
+        EXPECT_EQ(std::vector<uint16_t>(&tables().lineTable[0][0], &tables().lineTable[20][0]), gridShown);
+        if (c.changeOneByte) context().image[start()].operand ^= 0x0100;
+        clearMessageLines();
+    }
+    line.sim.takeVerdicts();
 }
 
 // A recording the controller reports ended (the poll gives 7) ends the
