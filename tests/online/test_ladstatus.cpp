@@ -299,6 +299,18 @@ TEST_F(LadderStatusOnlineFs, EditAndTransferKeepsTheViewForABlockOtherThanItsFil
     line.sim.takeVerdicts();
 }
 
+// Shift+F10 (no key of the key reader gives it, a key script can) turns
+// the tags under the elements on and off through the session's option.
+TEST_F(LadderStatusOnline, ShiftF10TurnsTheTagDisplayOnAndOff) {
+    constexpr uint16_t kShiftF10 = 768 + 0x5D;
+    session().printTags = 0;
+    pushKey(kShiftF10);
+    feedKeys({kLadEsc});
+    EXPECT_EQ(runView(), 1) << screen();
+    EXPECT_EQ(session().printTags, 1);
+    line.sim.takeVerdicts();
+}
+
 // A recording the controller reports ended (the poll gives 7) ends the
 // display without a stop; the view then waits for keys.
 TEST_F(LadderStatusOnline, ARecordingThatEndedEndsTheDisplayWithoutAStop) {
