@@ -13,6 +13,8 @@
 
 #include "lad/lad.h"
 #include "ladderrender.h"
+#include "linkedprogram.h"
+#include "linkproject.h"
 #include "lang/editortables.h"
 #include "lang/lang.h"
 #include "lang/statementarrays.h"
@@ -410,6 +412,64 @@ TEST_F(LadderStatusOnline, ARecordCountBeyondTheReplyColoursNothingOutsideTheRec
     EXPECT_NE(second, kOpen);
     EXPECT_LE(tables().statusCounter, 70);
     line.sim.takeVerdicts();
+}
+
+// The fail-safe project linked and its program in the controller: a block
+// equal to its file in a matching program is read again from the project
+// for the editor, its current statement kept, and the view gives 3.
+class LadderStatusLinked : public testing_support::LinkProjectFixture {
+protected:
+    void SetUp() override {
+        LinkProjectFixture::SetUp();
+        ASSERT_TRUE(line.open(session()));
+        setUpStatusDisplay(status, areas, &line.context, 0);
+        line.connection.statusDisplay = &status;
+        session().presentation = session().chosenPresentation = 3;
+        using testing_support::body;
+        using testing_support::call;
+        writeRootBlocks(body({call("PB001")}));
+        writeBlock("PB001", testing_support::programBlockFile("PB001", body({})));
+        feedKeys({testing_support::keys::nav(67)});
+        ASSERT_EQ(link(100), 1) << (waitScreens.empty() ? screen() : waitScreens.back());
+        line.sim.setLinkHeader(testing_support::linkHeaderOf(linkedFile()));
+        clearMessageLines();
+        waitScreens.clear();
+        ASSERT_EQ(allocEditorTables(frame.startBlock.editorTables, 1), 1);
+        tablesOnline_ = true;
+        nameBlock("OB101");
+        ASSERT_EQ(transferBlockFile(0x402, context(), session(), "OB101"), 1);
+    }
+    void TearDown() override {
+        line.close();
+        if (tablesOnline_) freeEditorTables(frame.startBlock.editorTables, 1);
+        g_statusPanelVisible = 0;
+        LinkProjectFixture::TearDown();
+    }
+
+    online_test::ControllerLine line;
+    StatusDisplayRecord status;
+    StatusDisplayAreas areas;
+    bool tablesOnline_ = false;
+};
+
+TEST_F(LadderStatusLinked, ABlockEqualToItsFileInAMatchingProgramIsReadAgainForTheEditor) {
+    const int count = context().statementCount;
+    // What only the file gives back: the statement's text in memory.
+    const int first = blockCodeStart(context());
+    std::strcpy(context().statementTexts[first], "CHANGED");
+    context().currentStatement = static_cast<int16_t>(count - 1);
+    popupMenuTable[10]->column = 0;
+    popupMenuTable[10]->row = 0;
+    feedKeys({kLadF10, kLadDown, kLadEnter});
+    EXPECT_EQ(ladStatusView(frame.startBlock.editorTables, line.context, context(), session(), 0, 0), 3)
+        << screen();
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(status.flags & 0x200, 0x200);
+    EXPECT_STREQ(context().statementTexts[first], "");
+    EXPECT_EQ(context().currentStatement, count - 1);
+    EXPECT_STREQ(session().lastBlockName, "OB101");
+    EXPECT_EQ(isBlockModified(), 0);
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
 }
 
 }  // namespace
