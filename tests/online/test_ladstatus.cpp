@@ -19,6 +19,8 @@
 #include "lang/lang.h"
 #include "lang/statementarrays.h"
 #include "online/online.h"
+#include "online/statuschooser.h"
+#include "shell/byteorder.h"
 #include "online_fixture.h"
 #include "programkind.h"
 #include "shell/sharedstate.h"
@@ -116,11 +118,15 @@ protected:
                 if (recording.sleeps.size() == n) console.scriptEvent(k);
         };
     }
-    // Down to the row of the options menu and Enter; the menu opens on its
-    // first row (it opens on the row chosen last).
-    static std::vector<plat::InputEvent> menuItem(int row) {
+    // The options menu opens on its first row (it opens on the row chosen
+    // last).
+    static void menuOnFirstRow() {
         popupMenuTable[10]->column = 0;
         popupMenuTable[10]->row = 0;
+    }
+    // Down to the row of the options menu and Enter.
+    static std::vector<plat::InputEvent> menuItem(int row) {
+        menuOnFirstRow();
         std::vector<plat::InputEvent> keys{kLadF10};
         for (int i = 0; i < row; ++i) keys.push_back(kLadDown);
         keys.push_back(kLadEnter);
@@ -310,6 +316,74 @@ TEST_F(LadderStatusOnline, ShiftF10TurnsTheTagDisplayOnAndOff) {
     feedKeys({kLadEsc});
     EXPECT_EQ(runView(), 1) << screen();
     EXPECT_EQ(session().printTags, 1);
+    line.sim.takeVerdicts();
+}
+
+// OB<number> of the statements in the controller, in its byte order.
+std::vector<uint8_t> controllerOb(uint8_t number, const std::vector<const char*>& texts) {
+    const std::vector<Statement> image = testing_support::stlImage(stlBody(texts), {}, 0, kBlockOB | number);
+    std::vector<uint16_t> words;
+    for (const Statement& st : image) {
+        words.push_back(st.code);
+        words.push_back(st.operand);
+    }
+    swapBlockToController(words.data(), words.size());
+    std::vector<uint8_t> bytes(words.size() * 2);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    return bytes;
+}
+
+// The block the chooser of "Block selection" chooses, by its name.
+const char* g_chosenBlock = "";
+uint16_t chooseBlock(uint16_t, uint8_t* trigger, char* name, uint16_t, EditorTables&, BlockContext&,
+                     RequestContext&) {
+    std::memset(trigger, 0xFF, kStatusTriggerBytes);
+    trigger[0] = 0x80;
+    trigger[1] = static_cast<uint8_t>(std::atoi(g_chosenBlock + 2));
+    std::strcpy(name, g_chosenBlock);
+    return 1;
+}
+
+// "Block selection" with the recording running: the chosen block is read
+// from the controller and shown, the recording stopped; a block the
+// ladder cannot show goes to the statement list with message 49.
+TEST_F(LadderStatusOnline, BlockSelectionShowsTheChosenBlockOrHandsItToTheStatementList) {
+    const StatusChooser saved = g_statusChooser;
+    g_statusChooser = chooseBlock;
+    line.sim.putBlock(0x80, 2, controllerOb(2, {"U E 2.0", "= A 2.0", "BE"}));
+    line.sim.putBlock(0x80, 3, controllerOb(3, {"L E 3.0", "= A 3.0", "BE"}));
+    {
+        SCOPED_TRACE("a block the ladder shows");
+        g_chosenBlock = "OB003";
+        afterSleep({{2, kLadF10}});
+        // F6; F10 comes while the recording runs, Enter takes the first item.
+        feedKeys({kLadF6, kLadEnter, kLadEsc});
+        menuOnFirstRow();
+        EXPECT_EQ(runView(), 1) << screen();
+        EXPECT_TRUE(allKeysTaken());
+        ASSERT_FALSE(waitScreens.empty());
+        EXPECT_NE(testing_support::screenRow(waitScreens.back(), 2).find("OB003"), std::string::npos)
+            << waitScreens.back();
+        EXPECT_EQ(displayRequests(), (std::vector<std::string>{"28", "30:99", "30:97", "26", "29", "29"}));
+    }
+    {
+        SCOPED_TRACE("a block the ladder cannot show");
+        g_chosenBlock = "OB002";
+        session().presentation = session().chosenPresentation = 3;
+        put(stlBody({"L E 1.0", "= A 1.0", "BE"}));
+        std::strcpy(session().lastBlockName, "PB001");
+        recording.sleeps.clear();
+        afterSleep({{2, kLadF10}});
+        feedKeys({kLadF6, kLadEnter});
+        menuOnFirstRow();
+        EXPECT_EQ(runView(), 2) << screen();
+        EXPECT_EQ(lastMessageNumber(), 49);
+        EXPECT_EQ(session().presentation, 3);
+        EXPECT_EQ(session().chosenPresentation, 1);
+        EXPECT_STREQ(session().lastBlockName, "OB002");
+        EXPECT_FALSE(line.sim.recordingWindow().active);
+    }
+    g_statusChooser = saved;
     line.sim.takeVerdicts();
 }
 
