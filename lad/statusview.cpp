@@ -311,6 +311,7 @@ std::optional<uint16_t> LadderStatusView::handleKey(uint16_t key) {
             if (!running_) {
                 prompt(msg::kLadStatusOnceWaiting);
                 once_ = true;
+                continuous_ = false;
                 startWanted_ = true;
             } else {
                 stopWanted_ = true;
