@@ -3,7 +3,8 @@
 // of this program), which holds OB001 and a trigger naming it.  The program
 // goes "On-line", "Dynamic program display", "Last displayed block", and
 // is measured for five seconds each: the display idle, the recording
-// running (after three seconds of it), and back in the online menu; then
+// running (after three seconds of it), the same two in the ladder view
+// (F10, "Display instruct. in LAD"), and back in the online menu; then
 // "Display variables" on the controller's table of one flag word, with its
 // status running (F4).  Reported: zlkvg's CPU time (user and system) and
 // its share of one core, and the value requests (1566, and 42 for the
@@ -69,7 +70,8 @@ std::vector<uint8_t> controllerOb001() {
     words[2] = 0x50;  // a standard program block
     words[3] = kBlockOB | 1;
     for (int i = 0; i < 20; ++i) {
-        const Statement s = i % 2 == 0 ? statement("U", "E", "E  1.0") : statement("=", "A", "A  1.0");
+        // Each rung opens with L, so that the block draws as a ladder too.
+        const Statement s = i % 2 == 0 ? statement("L", "E", "E  1.0") : statement("=", "A", "A  1.0");
         words.push_back(s.code);
         words.push_back(s.operand);
     }
@@ -273,6 +275,20 @@ int main(int argc, char** argv) {
         terminal.type("\r");
         terminal.drain(3000);
         within = report("recording running", measure(terminal, child, controller, seconds)) && within;
+        // F10 (the xterm form), "Display instruct. in LAD" shows the block
+        // in the ladder view, measured idle and running as the statement
+        // list was; Esc stops, Esc leaves it.
+        if (step("\x1b[21~", "Display instruct. in ") && step("A", "DynInfo")) {
+            terminal.drain(500);
+            within = report("ladder view idle", measure(terminal, child, controller, seconds)) && within;
+            terminal.type("\r");
+            terminal.drain(3000);
+            within = report("ladder view running", measure(terminal, child, controller, seconds)) && within;
+            terminal.type("\x1b");
+            terminal.drain(1000);
+        } else {
+            within = false;
+        }
         if (step("\x1b", "ptions")) {
             terminal.drain(500);
             within = report("online menu", measure(terminal, child, controller, seconds)) && within;

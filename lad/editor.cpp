@@ -17,6 +17,7 @@
 #include "lad/lad.h"
 #include "lad/messages.h"
 #include "lad/render.h"
+#include "lad/statusview.h"
 #include "lang/lang.h"
 #include "lang/stleditor.h"
 #include "platform/calltrace.h"
@@ -900,7 +901,7 @@ int16_t ladCursorToLocated(LocateView& view) {
 
 // kedit notes its call and runs the editor of g_ladderStandIns: the real
 // one, or what a test put there.
-LadderStandIns g_ladderStandIns = {runLadderEditor, leaveLadderStatusView};
+LadderStandIns g_ladderStandIns = {runLadderEditor, runLadderStatusView};
 
 uint16_t kedit(EditorTables& tables, BlockContext& context, SessionRecord& session, int16_t from, int16_t to) {
     plat::noteCall("kedit " + std::to_string(from) + " " + std::to_string(to));

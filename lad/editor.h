@@ -93,11 +93,6 @@ void ladDeleteElement(int16_t window, BlockContext& block, EditorTables& tables,
 uint16_t kGetAdr(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
                  SessionRecord& session);
 
-// What the placeholder of the online ladder display gives by default: left
-// at once.
-uint16_t leaveLadderStatusView(EditorTables& tables, RequestContext& request, BlockContext& block,
-                               SessionRecord& session, int16_t from, int16_t to);
-
 // ---------------------------------------------------------------------------
 // Operand entry: the operand dialog of an element, its window, and the
 // operand lists under the rungs kept in step with the allocation table.

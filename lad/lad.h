@@ -35,9 +35,8 @@ uint16_t ladStatusView(EditorTables& tables, RequestContext& request, BlockConte
 int16_t ladCursorToLocated(LocateView& view);
 
 // kedit and ladStatusView note their call and run what stands here: by
-// default the ladder editor itself, and (while the online display is not
-// built) a display the user leaves at once.  Tests put other functions
-// here to see how a caller treats the results.
+// default the ladder editor and the ladder view themselves.  Tests put
+// other functions here to see how a caller treats the results.
 struct LadderStandIns {
     uint16_t (*kedit)(EditorTables&, BlockContext&, SessionRecord&, int16_t from, int16_t to);
     uint16_t (*ladStatusView)(EditorTables&, RequestContext&, BlockContext&, SessionRecord&,

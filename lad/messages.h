@@ -6,6 +6,27 @@
 #include <array>
 #include <cstdint>
 
+// ---------------------------------------------------------------------------
+// The ladder view of the dynamic program display
+// ---------------------------------------------------------------------------
+
+namespace msg {
+
+// No values from the controller yet (standing prompt).
+inline constexpr uint16_t kLadStatusWaiting = 720;
+// F7: waiting for one pass of the block; the pass is shown (prompts).
+inline constexpr uint16_t kLadStatusOnceWaiting = 814;
+inline constexpr uint16_t kLadStatusOnceShown = 807;
+// "Edit block + transfer" of a fail-safe block: the block differs from its
+// file; the controller's program does not match the project.
+inline constexpr uint16_t kLadStatusBlockDiffers = 259;
+inline constexpr uint16_t kLadStatusProgramDiffers = 258;
+
+inline constexpr uint16_t kLadStatusMessages[] = {kLadStatusWaiting, kLadStatusOnceWaiting, kLadStatusOnceShown,
+                                                  kLadStatusBlockDiffers, kLadStatusProgramDiffers};
+
+}  // namespace msg
+
 namespace msg {
 
 // Internal: a ladder redraw without its window or with an operation it does

@@ -1,7 +1,6 @@
 // Placeholders of the ladder diagram editor that is not built yet.  Each
 // notes its call for tests, shows nothing and gives what the function
-// gives when nothing was done (the online display: what a test put in its
-// place in g_ladderStandIns).  Those that read the key the editor pushed
+// gives when nothing was done.  Those that read the key the editor pushed
 // for them drop it, so that the editor's loop never reads it.
 #include <string>
 
@@ -19,16 +18,6 @@ void noteAndDropKey(const char* name) {
 }
 
 }  // namespace
-
-uint16_t leaveLadderStatusView(EditorTables&, RequestContext&, BlockContext&, SessionRecord&, int16_t, int16_t) {
-    return 1;
-}
-
-uint16_t ladStatusView(EditorTables& tables, RequestContext& request, BlockContext& context,
-                       SessionRecord& session, int16_t from, int16_t to) {
-    plat::noteCall("ladStatusView " + std::to_string(from) + " " + std::to_string(to));
-    return g_ladderStandIns.ladStatusView(tables, request, context, session, from, to);
-}
 
 uint16_t ladOpenBranch(int16_t, BlockContext&, EditorTables&, LadderView&) {
     plat::noteCall("ladOpenBranch");

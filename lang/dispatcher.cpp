@@ -259,9 +259,9 @@ private:
         if (hotkey != 0) result = kLeftNormally;
         if (result == kLeaveAtOnce) return kLeaveAtOnce;
         if (result == kLeftNormally) return hotkey != 0 ? hotkey : kLeftNormally;
-        if (result == kSwitched) {
-            if (presentation == kPresentationLad) showMessage(kMsgLine, msg::kNotShownInLadder);
-        } else if (result == kEditRequested) {
+        // On kSwitched the display has said why itself, when there was a
+        // reason to.
+        if (result == kEditRequested) {
             if (const uint16_t bits = blockAttributeBits(context_, kEditSelector)) {
                 showRefusal(bits);
                 // The statement list display is drawn over the message

@@ -486,6 +486,17 @@ uint16_t validateVariableValue(FieldEditData& data);
 // user asks to edit the block, or the main-menu command of an Alt hotkey.
 uint16_t showStlStatus(EditorTables& tables, RequestContext& request, BlockContext& context,
                        SessionRecord& session, int16_t from, int16_t to);
+// "Edit block + transfer" of a fail-safe block in a dynamic display: the
+// block shown must equal its project file (the block's length from header
+// word 9 behind the 32-byte file header; message 259 otherwise) and the
+// controller's program the project (relinked in buffers of its own, so
+// that the shown block, its tables and the session's last block name stay
+// as they are; message 258 otherwise).  The block is then read again from
+// the project, its current statement kept, and the record's flag 0x200
+// set: 1.  0 when a check failed, or when the block could not be read
+// (the session's last block name is then empty).
+uint16_t reloadFailSafeBlockForEditing(BlockContext& context, SessionRecord& session, RequestContext& request,
+                                       StatusDisplayRecord& record);
 // Asks whether the edited block is to be sent, checks it against the
 // controller, stamps and sends it: 1 sent; 0 answered no, or the check or
 // the transfer failed; or the main-menu command of an Alt hotkey.

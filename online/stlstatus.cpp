@@ -384,7 +384,7 @@ private:
 
     // A fail-safe block goes to its editor only when it equals its file
     // and the controller's program matches the project.
-    bool editFailSafeBlock();
+    bool editFailSafeBlock() { return reloadFailSafeBlockForEditing(context_, session_, request_, record_) == 1; }
 
     // --- the recording ---
 
@@ -592,36 +592,37 @@ struct RelinkBuffers {
     }
 };
 
-bool StlStatusDisplay::editFailSafeBlock() {
-    if (!equalsItsFile(context_, session_)) {
+}  // namespace
+
+uint16_t reloadFailSafeBlockForEditing(BlockContext& context, SessionRecord& session, RequestContext& request,
+                                       StatusDisplayRecord& record) {
+    if (!equalsItsFile(context, session)) {
         showMessage(kMsgLine, msg::kBlockDiffersFromFile);
-        return false;
+        return 0;
     }
     {
         // The relinking reads the project's blocks under their names: the
         // shown block's name is put back after it.
         char shownName[kLastBlockNameSize] = {};
-        std::snprintf(shownName, sizeof shownName, "%s", session_.lastBlockName);
+        std::snprintf(shownName, sizeof shownName, "%s", session.lastBlockName);
         auto buffers = std::make_unique<RelinkBuffers>();
-        const uint16_t result = checkControllerProgram(kCompareRelinked, request_, &buffers->reader);
-        std::snprintf(session_.lastBlockName, kLastBlockNameSize, "%s", shownName);
+        const uint16_t result = checkControllerProgram(kCompareRelinked, request, &buffers->reader);
+        std::snprintf(session.lastBlockName, kLastBlockNameSize, "%s", shownName);
         if ((result & ~kOtherLinkStamp) != kProgramsEqual) {
             showMessage(kMsgLine, msg::kProgramNotMatching);
-            return false;
+            return 0;
         }
     }
-    const int16_t current = context_.currentStatement;
-    clearBlockContext(context_);
-    if (transferBlockFile(0x402, context_, session_, session_.lastBlockName) != 1) {
-        session_.lastBlockName[0] = '\0';
-        return false;
+    const int16_t current = context.currentStatement;
+    clearBlockContext(context);
+    if (transferBlockFile(0x402, context, session, session.lastBlockName) != 1) {
+        session.lastBlockName[0] = '\0';
+        return 0;
     }
-    context_.currentStatement = current;
-    record_.flags |= 0x200;
-    return true;
+    context.currentStatement = current;
+    record.flags |= 0x200;
+    return 1;
 }
-
-}  // namespace
 
 StatusWindow statusWindowRange(const EditorTables& tables, const BlockContext& context, int16_t segmentStart,
                                int16_t displayRows) {

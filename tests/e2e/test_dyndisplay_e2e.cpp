@@ -2,9 +2,10 @@
 // simulator, as a new user meets it: the block the trigger names, its
 // values while the recording runs, more scans, one scan, back to the
 // online menu with the recording stopped, and the switch to the ladder
-// view, which returns at once.
+// view; a block the ladder cannot show stays in the statement list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,12 +25,13 @@ namespace {
 using e2e::contains;
 using e2e::row;
 
-// OB001 of a standard program in the controller's order.
-std::vector<uint8_t> controllerOb001() {
+// OB001 of a standard program in the controller's order.  A rung that
+// opens with U cannot be drawn as a ladder; one that opens with L can.
+std::vector<uint8_t> controllerOb001(const char* first = "L E 1.0") {
     ProgramKindScope kind(3);
     using testing_support::stl;
     const std::vector<Statement> image = testing_support::stlImage(
-        {stl("U E 1.0"), stl("= A 1.0"), stl("L KF 5"), stl("L KF 2"), stl("BE")}, {}, 0, kBlockOB | 1);
+        {stl(first), stl("= A 1.0"), stl("L KF 5"), stl("L KF 2"), stl("BE")}, {}, 0, kBlockOB | 1);
     std::vector<uint16_t> words;
     for (const Statement& s : image) {
         words.push_back(s.code);
@@ -98,8 +100,8 @@ TEST(DynamicDisplay, NewUserWatchesOb001RunRecordsOneScanAndLeaves) {
     EXPECT_FALSE(controller.recordingWindow().active);
 
     // Once more, with the recording running: F10, "Display instruct. in
-    // LAD" returns at once (no ladder view yet) to the online menu, the
-    // recording stopped.
+    // LAD" stops it and shows the block in the ladder view; Esc leaves it
+    // for the online menu.
     terminal.keys({"n"});
     ASSERT_TRUE(terminal.waitForScreen("Last displayed block")) << terminal.screen();
     terminal.keys({"l"});
@@ -109,11 +111,62 @@ TEST(DynamicDisplay, NewUserWatchesOb001RunRecordsOneScanAndLeaves) {
     terminal.keys({"F10"});
     ASSERT_TRUE(terminal.waitForScreen("Display instruct. in LAD")) << terminal.screen();
     terminal.keys({"a"});
-    ASSERT_TRUE(terminal.waitUntilGone("Ind.Adr Stat RLO")) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("Dynamic program display")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("DynInfo")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "Ind.Adr Stat RLO")) << terminal.screen();
+    EXPECT_TRUE(contains(row(terminal.screen(), 2), "OB001 SEG:")) << terminal.screen();
     EXPECT_EQ(lastDisplayRequest(controller), 29);
     EXPECT_FALSE(controller.recordingWindow().active);
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("DynInfo")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Dynamic program display")) << terminal.screen();
 
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("ON-LINE")) << terminal.screen();
+    terminal.keys({"e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+    controller.stop();
+}
+
+// OB001 opening with U E 1.0: "Display instruct. in LAD" says once that
+// the block cannot be shown in LAD and brings the statement list back.
+TEST(DynamicDisplay, ABlockTheLadderCannotShowStaysInTheStatementList) {
+    sim::Config config;
+    config.failSafe = false;
+    config.station = 0;
+    sim::Simulator controller(config);
+    controller.putBlock(0x80, 1, controllerOb001("U E 1.0"));
+    std::vector<uint8_t> trigger(64, 0xFF);
+    trigger[0] = 0x80;
+    trigger[1] = 1;
+    controller.setTrigger(trigger);
+    ASSERT_TRUE(controller.start());
+    e2e::ProgramFolder folder;
+    e2e::Tmux terminal(80, 25, folder.path());
+    ASSERT_TRUE(e2e::startInNewStandardProject(terminal, folder, folder.file("projects/watch"), controller.devicePath()))
+        << terminal.screen();
+
+    terminal.keys({"o"});
+    ASSERT_TRUE(terminal.waitForScreen("Dynamic program display")) << terminal.screen();
+    terminal.keys({"n"});
+    ASSERT_TRUE(terminal.waitForScreen("Last displayed block")) << terminal.screen();
+    terminal.keys({"l"});
+    ASSERT_TRUE(terminal.waitForScreen("Ind.Adr Stat RLO")) << terminal.screen();
+    terminal.keys({"F10"});
+    ASSERT_TRUE(terminal.waitForScreen("Display instruct. in LAD")) << terminal.screen();
+    terminal.keys({"a"});
+    ASSERT_TRUE(terminal.waitForScreen("cannot be shown in LAD")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Ind.Adr Stat RLO")) << terminal.screen();
+    const auto shown = e2e::rows(terminal.screen());
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [](const std::string& r) { return contains(r, "cannot be shown in LAD"); }),
+              1)
+        << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "DynInfo")) << terminal.screen();
+
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Ind.Adr Stat RLO")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Dynamic program display")) << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("ON-LINE")) << terminal.screen();
     terminal.keys({"e"});

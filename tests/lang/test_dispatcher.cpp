@@ -107,6 +107,8 @@ protected:
         // The displays are left at once: these tests look at the dispatcher.
         g_onlineStandIns.showStlStatus = [](EditorTables&, RequestContext&, BlockContext&, SessionRecord&,
                                             int16_t, int16_t) -> uint16_t { return 1; };
+        g_ladderStandIns.ladStatusView = [](EditorTables&, RequestContext&, BlockContext&, SessionRecord&,
+                                            int16_t, int16_t) -> uint16_t { return 1; };
         g_aedit = g_kedit = g_dbedit = g_send = Script{};
         g_aeditDoes = g_dbeditDoes = nullptr;
         session().presentation = 1;
@@ -438,6 +440,26 @@ TEST_F(Dispatcher, UnchangedBlockGoesToTheDisplayOfThePresentation) {
     }
 }
 
+// The ladder display that hands the block to the statement list (the
+// user chose it there, or the block cannot be drawn, which the display
+// has said itself): the dispatcher shows the block again and adds no
+// message of its own.
+TEST_F(Dispatcher, ALadderDisplaySwitchingToStlBringsNoMessageOfTheDispatcher) {
+    ProgramKind kind(kSt);
+    g_ladderStandIns.ladStatusView = [](EditorTables&, RequestContext&, BlockContext&, SessionRecord& s,
+                                        int16_t, int16_t) -> uint16_t {
+        s.presentation = s.chosenPresentation = 1;
+        return 2;
+    };
+    goodBlock();
+    session().presentation = 3;
+    console.clearLogs();
+    EXPECT_EQ(run(0, 0, true), 1);
+    EXPECT_EQ(plat::callTrace(), (Trace{"ladStatusView 0 0", "showStlStatus 0 0"}));
+    EXPECT_EQ(timesShown("This block cannot be shown in LAD"), 0);
+    EXPECT_NE(lastMessageNumber(), 49);
+}
+
 TEST_F(Dispatcher, ChangedFailSafeBlockThatPassesIsLeftUnsentWithFour) {
     ProgramKind kind(kFs);
     goodBlock();
@@ -579,6 +601,22 @@ TEST_F(Dispatcher, EditRequestedFromTheDisplay) {
         EXPECT_EQ(plat::callTrace(), c.trace);
         EXPECT_EQ(timesShown(kLockedText), c.refusals);
     }
+}
+
+// The ladder display's "Edit block + transfer" opens the ladder editor;
+// left normally, it brings the ladder display back.
+TEST_F(Dispatcher, EditRequestedFromTheLadderDisplayOpensKeditAndComesBack) {
+    ProgramKind kind(kSt);
+    g_ladderStandIns.ladStatusView = [](EditorTables&, RequestContext&, BlockContext&, SessionRecord&, int16_t,
+                                        int16_t) -> uint16_t { return ++g_statusCalls == 1 ? 3 : 1; };
+    g_ladderStandIns.kedit = [](EditorTables&, BlockContext&, SessionRecord&, int16_t, int16_t) -> uint16_t {
+        return 1;
+    };
+    goodBlock();
+    session().presentation = 3;
+    g_statusCalls = 0;
+    EXPECT_EQ(run(0, 0, true), 1);
+    EXPECT_EQ(plat::callTrace(), (Trace{"ladStatusView 0 0", "kedit 0 0", "ladStatusView 0 0"}));
 }
 
 }  // namespace

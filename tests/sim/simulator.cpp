@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <poll.h>
 #include <random>
@@ -314,6 +315,8 @@ struct Simulator::Impl {
         int polls = 0;         // polls since 28
     } recording;
     std::optional<uint8_t> recordCountByte;  // byte 0 of 30 in place of the true count
+    // Preset bits of statements (index from the code start): RLO, status.
+    std::map<int, std::pair<uint8_t, uint8_t>> presetBits;
 
     // Variable status and forcing: the trigger and variable list as 37
     // stored it (numbers high byte first, as on the line), the status
@@ -755,7 +758,12 @@ struct Simulator::Impl {
         std::vector<uint8_t> d;
         d.push_back(recordCountByte.value_or(uint8_t(n)));
         for (int i = 0; i < n; ++i) {
-            const std::array<uint8_t, 10> r = statusRecord(recording.offset + i, scan);
+            std::array<uint8_t, 10> r = statusRecord(recording.offset + i, scan);
+            const auto preset = presetBits.find(recording.offset + i);
+            if (preset != presetBits.end()) {
+                r[0] = uint8_t((r[0] & ~1) | (preset->second.first & 1));
+                r[5] = uint8_t((r[5] & ~1) | (preset->second.second & 1));
+            }
             d.insert(d.end(), r.begin(), r.end());
         }
         for (int k = 0; k < 512; ++k)
@@ -2052,6 +2060,16 @@ void Simulator::setTriggerAnswer(uint8_t replyCode) {
 void Simulator::setRecordCountByte(std::optional<uint8_t> count) {
     std::lock_guard<std::mutex> lock(impl_->mu);
     impl_->recordCountByte = count;
+}
+
+void Simulator::presetStatusBits(int statement, uint8_t rlo, uint8_t status) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->presetBits[statement] = {rlo, status};
+}
+
+void Simulator::clearPresetStatusBits() {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->presetBits.clear();
 }
 
 Simulator::RecordingWindow Simulator::recordingWindow() const {

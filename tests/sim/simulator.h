@@ -299,6 +299,11 @@ public:
     // Byte 0 of the values reply (30) in place of the number of records
     // sent; nullopt: the true number.
     void setRecordCountByte(std::optional<uint8_t> count);
+    // The RLO bit (bit 0 of record byte 0) and the status bit (bit 0 of
+    // byte 5) that the records of a statement (its index from the code
+    // start) carry in every scan, in place of those of statusRecord.
+    void presetStatusBits(int statement, uint8_t rlo, uint8_t status);
+    void clearPresetStatusBits();
     // The recording that 28 started: running (until 29), the first
     // statement's offset from the code start, the scan count and the number
     // of statements.
