@@ -400,6 +400,39 @@ TEST_F(LadderOperand, DotGivesTheOperandByItsTag) {
     EXPECT_EQ(tags(), (std::vector<std::string>{"STOP", "COUNT"}));
 }
 
+// An open indirect operand is completed from a marker-word tag with the
+// marker word's address; a complete one against the tag of another kind of
+// operand asks 522 (yes takes the tag's operand).
+TEST_F(LadderOperand, IndirectOperandIsCompletedFromAMarkerWordTag) {
+    checkGrid = false;
+    addEntry("L MW 114.0", "PTR");
+    Statement indirect = stl("U E 1.0");
+    indirect.code |= 0x0100;
+    indirect.operand = 114 * 32;
+    const Keys yes{kYes, kEnter};
+    const struct {
+        const char* what;
+        uint16_t cls;
+        Keys keys;
+        Statement stored;
+    } cases[] = {
+        {"open indirect", 4, typed("E (.PTR") + Keys{kEnter}, indirect},
+        {"back to the operand", 4, typed("E (.PTR") + times(4, kLeft) + Keys{kEnter}, indirect},
+        {"another entry, 522 yes", 4,
+         typed("E (114.16") + Keys{kRight} + typed("STOP") + Keys{kEnter} + yes + yes, stl("U E 2.0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(twoRungs());
+        openLadder();
+        placeNewElement(at(1), c.cls, ladgrid::kContactOpen, 3, 3);
+        EXPECT_EQ(runEntry(c.keys), 1);
+        EXPECT_EQ(hexWords({context().image[at(1)]}), hexWords({c.stored}));
+        win_close(ladderWindow);
+        ladderWindow = -1;
+    }
+}
+
 // A long text without tag gets "TAG " and the operand as its tag; a
 // made-up tag that is taken already goes back to the tag field (557).
 TEST_F(LadderOperand, LongTextWithoutTagMakesUpATag) {
@@ -539,6 +572,22 @@ TEST_F(LadderOperand, OperandListsFollowTheTable) {
     EXPECT_TRUE(operandLists().empty());
 }
 
+// A second operand of the same area with a lower number goes in front of
+// the one listed.
+TEST_F(LadderOperand, OperandListSortsANewOperandInFront) {
+    session().longTextDisplay = 1;
+    addEntry("U E 1.1", "START");
+    put(stlBody({"L E 1.1", "U E 0.7", "= A 1.0", "BE"}));
+    openLadder();
+    ASSERT_EQ(operandLists(), (std::vector<std::string>{"E 1.01"}));
+    const int16_t column = static_cast<int16_t>(tables().statementMap[at(1)][0]);
+    const int16_t row = static_cast<int16_t>(tables().statementMap[at(1)][1] - 2);
+    cursorAt(column, row, at(1));
+    EXPECT_EQ(runEntry(times(20, kDel) + typed("E1.0") + Keys{kRight} + typed("FIRST") + Keys{kEnter}), 1);
+    EXPECT_EQ(operandLists(), (std::vector<std::string>{"E 1.00,E 1.01"}));
+    EXPECT_EQ(rescannedOperandLists(), (std::vector<std::string>{"E 1.00,E 1.01"}));
+}
+
 // A list row that is not what a list holds stops the list work with 901;
 // a grid without room for the rows stops it with 224.  The operand stays
 // stored either way.
@@ -633,15 +682,22 @@ TEST_F(LadderOperand, CheckReconcilesOperandTagAndLongText) {
     }
 }
 
-// Every message of the entry fits the message line with the arguments it
-// is shown with.
+// Every message of the entry fits the message line with the longest
+// arguments it is shown with: a tag of 14 characters and an operand text
+// of 20, in either order.
 TEST_F(LadderOperand, MessagesFitTheMessageLine) {
-    const char* const arguments[2] = {"MW 100", "MOTOR_ON"};
+    const char* const tag = "MOTOR_ON_LEFT1";
+    const char* const operand = "KM 1111000011110000 ";
+    ASSERT_EQ(std::strlen(tag), 14u);
+    ASSERT_EQ(std::strlen(operand), 20u);
+    const char* const orders[2][2] = {{tag, operand}, {operand, tag}};
     for (uint16_t number : msg::kLadOperandMessages) {
-        char text[200] = {};
-        formatMessage(number, arguments, text);
-        EXPECT_LE(std::strlen(text), 80u) << number << ": " << text;
-        EXPECT_NE(text[0], '\0') << number;
+        for (const auto& arguments : orders) {
+            char text[200] = {};
+            formatMessage(number, arguments, text);
+            EXPECT_LE(std::strlen(text), 80u) << number << ": " << text;
+            EXPECT_NE(text[0], '\0') << number;
+        }
     }
 }
 
