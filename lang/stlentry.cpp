@@ -317,6 +317,9 @@ std::string LineEntry::entryOperandText(const TagLookup& t) const {
     char area[kAreaTextSize] = {};
     int16_t indirect = 0;
     decodeInstruction(st, mnemonic, area, indirect, lineKind_);
+    // A timer's entry read for a timer start is written as a timer start
+    // (with a time base), whose base the user then gives.
+    if (operandKindFromText(area, group_) == kKindTimerWithBase) kind = kKindTimerWithBase;
     std::string text(area);
     if (text.size() < 2) text.resize(2, ' ');
     text += formatOperandText(st, kind, group_, &context_);
