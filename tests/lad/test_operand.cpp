@@ -822,21 +822,50 @@ TEST_F(LadderOperand, AreaNotPermittedIsRefusedInTheOperandField) {
 }
 
 // Every message of the entry fits the message line with the longest
-// arguments it is shown with: a tag of 14 characters and an operand text
-// of 20, in either order.
+// arguments it is shown with: a tag of 14 characters, an operand text of
+// 20, a mnemonic of 4 (the length is counted in full: the message line
+// would cut the text, and with it a question's answer).
 TEST_F(LadderOperand, MessagesFitTheMessageLine) {
-    const char* const tag = "MOTOR_ON_LEFT1";
-    const char* const operand = "KM 1111000011110000 ";
-    ASSERT_EQ(std::strlen(tag), 14u);
-    ASSERT_EQ(std::strlen(operand), 20u);
-    const char* const orders[2][2] = {{tag, operand}, {operand, tag}};
-    for (uint16_t number : msg::kLadOperandMessages) {
-        for (const auto& arguments : orders) {
-            char text[200] = {};
-            formatMessage(number, arguments, text);
-            EXPECT_LE(std::strlen(text), 80u) << number << ": " << text;
-            EXPECT_NE(text[0], '\0') << number;
+    const std::string tag(14, 'T');
+    const std::string operand(20, 'O');
+    const std::string mnemonic(4, 'M');
+    auto shownLength = [](uint16_t number, const std::vector<std::string>& arguments) {
+        char text[400] = {};
+        messageText(number, text);
+        size_t length = 0;
+        size_t next = 0;
+        for (const char* p = text; *p != '\0'; ++p) {
+            if (*p == '%') {
+                if (p[1] != '\0') ++p;
+            } else if (*p == '~') {
+                if (next < arguments.size()) length += arguments[next++].size();
+            } else {
+                ++length;
+            }
         }
+        return length;
+    };
+    const struct {
+        uint16_t number;
+        std::vector<std::string> arguments;
+    } shownWith[] = {
+        {msg::kLadOpTagHasOtherOperand, {tag, operand}},
+        {msg::kLadOpOperandHasOtherTag, {operand, tag}},
+        {msg::kLadOpMadeUpTagUsed, {tag, operand}},
+        {msg::kLadOpTakeTagOperand, {operand, mnemonic}},
+        {msg::kLadOpAreaNotPermitted, {"MW", mnemonic}},
+        {msg::kLadOpNoOperand, {mnemonic}},
+        {msg::kLadOpNotAllocatable, {operand}},
+        {msg::kLadOpInvalidBlock, {operand}},
+        {msg::kLadInternalError, {msg::kLadOpListLocation}},
+    };
+    for (const auto& c : shownWith) {
+        EXPECT_LE(shownLength(c.number, c.arguments), 80u) << c.number;
+    }
+    for (uint16_t number : msg::kLadOperandMessages) {
+        char text[200] = {};
+        formatMessage(number, nullptr, text);
+        EXPECT_NE(text[0], '\0') << number;
     }
 }
 
