@@ -222,6 +222,9 @@ private:
     void completeIndirect(char* text, const TagLookup& t) const;
     void clearAll();
     uint16_t ask(uint16_t number, const char* a, const char* b) const;
+    // The instruction a question names: the mnemonic, or a parameter
+    // line's type letter.
+    const char* instructionText() const { return mnemonic_[0] != '\0' ? mnemonic_ : letter_; }
 
     void draw();
     uint16_t runField();
@@ -314,6 +317,9 @@ std::string LineEntry::entryOperandText(const TagLookup& t) const {
     char area[kAreaTextSize] = {};
     int16_t indirect = 0;
     decodeInstruction(st, mnemonic, area, indirect, lineKind_);
+    // A timer's entry read for a timer start is written as a timer start
+    // (with a time base), whose base the user then gives.
+    if (operandKindFromText(area, group_) == kKindTimerWithBase) kind = kKindTimerWithBase;
     std::string text(area);
     if (text.size() < 2) text.resize(2, ' ');
     text += formatOperandText(st, kind, group_, &context_);
@@ -346,9 +352,11 @@ bool LineEntry::isOpenIndirect(const char* text) const {
 }
 
 // An open indirect operand completed by the number of the marker word the
-// tag stands for.
+// tag stands for, written as an indirect address ("(114.00)"), so that it
+// encodes the marker word's operand word.
 void LineEntry::completeIndirect(char* text, const TagLookup& t) const {
-    std::string completed = std::string(text, 3) + std::to_string(t.operand.operand) + ")";
+    const Statement word{t.operand.code, t.operand.operand};
+    std::string completed = std::string(text, 2) + formatOperandText(word, kKindIndirect, group_, &context_);
     copyCut(text, completed.c_str(), kOperandTextSize - 1);
 }
 
@@ -586,7 +594,7 @@ int16_t LineEntry::fieldTag(uint16_t r) {
                     }
                     if (indirect && isMarkerWord(t)) {
                         completeIndirect(operand_, t);
-                    } else if (ask(msg::kTakeTagOperand, its.c_str(), nullptr) == kAnswerYes) {
+                    } else if (ask(msg::kTakeTagOperand, its.c_str(), instructionText()) == kAnswerYes) {
                         copyCut(operand_, its.c_str(), kOperandTextSize - 1);
                     } else {
                         return kTag;
@@ -680,7 +688,7 @@ int16_t LineEntry::resolveInOperand() {
     if (kind == kKindIndirect && isMarkerWord(t)) {
         copyCut(operand_, std::string(operand_, 3).c_str(), 3);
         completeIndirect(operand_, t);
-    } else if (ask(msg::kTakeTagOperand, its.c_str(), mnemonic_) == kAnswerYes) {
+    } else if (ask(msg::kTakeTagOperand, its.c_str(), instructionText()) == kAnswerYes) {
         copyCut(operand_, its.c_str(), kOperandTextSize - 1);
     } else if (hasEntry) {
         showMessage(kMsgLine, msg::kAgreementRefused);
@@ -761,7 +769,7 @@ int16_t LineEntry::resolveInTag() {
                 if (!same) {
                     const std::string its = entryOperandText(t);
                     if (ask(msg::kTagHasOtherOperand, tag, its.c_str()) == kAnswerYes) {
-                        if (ask(msg::kTakeTagOperand, its.c_str(), nullptr) == kAnswerYes)
+                        if (ask(msg::kTakeTagOperand, its.c_str(), instructionText()) == kAnswerYes)
                             copyCut(operand, its.c_str(), kOperandTextSize - 1);
                     } else if (hasEntry) {
                         char entryTag[kTagTextSize] = {};

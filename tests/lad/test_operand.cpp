@@ -60,6 +60,112 @@ protected:
     ProgramKind kind_{kFs};
 };
 
+// Every class of an element in a rung, in both program kinds: the mnemonic
+// of the class is stored with an operand of its group and the link two
+// rows above written; a mnemonic that no program kind of the system
+// accepts is refused with 216 and nothing stored.  BEB and BEBN, which
+// take no operand, open no window.
+TEST_F(LadderOperand, EveryElementClassGetsItsMnemonic) {
+    checkGrid = false;
+    const struct {
+        uint16_t cls;
+        const char* mnemonic;
+        Keys fs, st;  // an operand of the group in each program kind; none when refused
+    } cases[] = {
+        {1, "L", typed("E1.1"), typed("E1.1")},
+        {3, "LN", {}, {}},
+        {4, "U", typed("E1.1"), typed("E1.1")},
+        {5, "UN", typed("E1.1"), typed("E1.1")},
+        {6, "O", typed("E1.1"), typed("E1.1")},
+        {7, "ON", typed("E1.1"), typed("E1.1")},
+        {10, "=", typed("A1.1"), typed("A1.1")},
+        {12, "S", typed("A1.1"), typed("A1.1")},
+        {13, "SI", {}, {}},
+        {14, "SV", {}, {}},
+        {15, "SE", typed("T70.2"), typed("T5.2")},
+        {16, "SS", {}, {}},
+        {17, "SA", {}, {}},
+        {18, "ZV", typed("Z70"), typed("Z5")},
+        {19, "ZR", typed("Z70"), typed("Z5")},
+        {20, "R", typed("A1.1"), typed("A1.1")},
+        {21, "=N", typed("A1.1"), typed("A1.1")},
+        {40, ">", typed("MW114.0"), typed("MW114.0")},
+        {41, ">=", {}, {}},
+        {42, "!=", typed("MW114.0"), typed("MW114.0")},
+        {43, "<", typed("MW114.0"), typed("MW114.0")},
+        {44, "<=", {}, {}},
+        {45, "<>", {}, {}},
+        {63, "SLV", typed("5"), typed("5")},
+        {64, "SRV", typed("5"), typed("5")},
+        {75, "BEB", {}, {}},
+        {76, "BEBN", {}, {}},
+        {81, "SPB", typed("=NEXT"), typed("=NEXT")},
+        {101, "LF", {}, {}},
+    };
+    for (const uint16_t programKind : {kFs, kSt}) {
+        ProgramKind kind(programKind);
+        applyOperandTables(programKind);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(programKind == kSt ? "ST " : "FS ") + c.mnemonic);
+            const Keys& keys = programKind == kSt ? c.st : c.fs;
+            put(twoRungs());
+            openLadder();
+            placeNewElement(at(1), c.cls, ladgrid::kContactOpen, 3, 3);
+            const uint16_t r = runEntry(keys.empty() ? Keys{} : keys + Keys{kEnter});
+            EXPECT_EQ(tables().lineTable[1][ladgrid::kFirstLinkWord + 1], at(1));
+            EXPECT_EQ(view.operandPending, 0);
+            if (!keys.empty()) {
+                EXPECT_EQ(r, 1);
+                char mnemonic[kMnemonicTextSize] = {};
+                char area[kAreaTextSize] = {};
+                int16_t indirect = 0;
+                decodeInstruction(context().image[at(1)], mnemonic, area, indirect, 0);
+                EXPECT_STREQ(mnemonic, c.mnemonic);
+            } else {
+                EXPECT_EQ(r, 0);
+                EXPECT_EQ(lastMessageNumber(), msg::kLadOpNotPermitted);
+                EXPECT_EQ(hexWords({context().image[at(1)]}), hexWords({Statement{kEmptyStatementCode, 0}}));
+            }
+            if (c.cls == 75 || c.cls == 76) {
+                // No dialog window: no frame with its arrow below the element.
+                for (const std::string& shownScreen : waitScreens)
+                    EXPECT_EQ(screenRow(shownScreen, 5).find('\x18'), std::string::npos);
+            }
+            win_close(ladderWindow);
+            ladderWindow = -1;
+        }
+    }
+}
+
+// Parameter lines by size code: the size code is the group ("T" for 24
+// takes a timer), the operand goes into a left declaration, no link is
+// written.
+TEST_F(LadderOperand, ParameterLinesTakeTheirSizeAsGroup) {
+    checkGrid = false;
+    const struct {
+        uint8_t size;
+        Keys keys;
+        Statement stored;
+    } cases[] = {
+        {21, typed("E1.1"), {0xC120, 33}}, {22, typed("EB1.0"), {0xC124, 32}}, {23, typed("EW2.0"), {0xC128, 64}},
+        {24, typed("T70"), {0xC170, 70}},   {25, typed("DB5"), {0xC1F0, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        put(twoRungs());
+        openLadder();
+        placeNewElement(at(1), 130, ladgrid::kContactOpen, 3, 3);
+        context().statementKinds[at(1)][0] = 1;
+        context().statementKinds[at(1)][1] = c.size;
+        const uint16_t link = tables().lineTable[1][ladgrid::kFirstLinkWord + 1];
+        EXPECT_EQ(runEntry(c.keys + Keys{kEnter}), 1);
+        EXPECT_EQ(tables().lineTable[1][ladgrid::kFirstLinkWord + 1], link);
+        EXPECT_EQ(hexWords({context().image[at(1)]}), hexWords({c.stored}));
+        win_close(ladderWindow);
+        ladderWindow = -1;
+    }
+}
+
 // A new element on the first rung: its class decides the mnemonic; the
 // typed operand is stored with it, the link two rows above written, the
 // statement map entry set.
@@ -236,6 +342,11 @@ TEST_F(LadderOperand, BoxRowAndCallParameterOfExistingElements) {
     // gives it up.
     EXPECT_EQ(runEntry({kEsc, kEsc}), 0);
     EXPECT_TRUE(statementBytes() == before);
+    // A new operand typed over it is stored on the parameter line.
+    cursorAt(1, static_cast<int16_t>(row), parameter);
+    EXPECT_EQ(runEntry(times(20, kDel) + typed("E1.1") + Keys{kEnter}), 1);
+    EXPECT_EQ(context().statementKinds[parameter][0], 1);
+    EXPECT_EQ(hexWords({context().image[parameter]}), hexWords({Statement{0xC120, 33}}));
     // The name row of the box is no parameter: refused.
     cursorAt(1, static_cast<int16_t>(row - 4), parameter);
     EXPECT_EQ(runEntry({}), 0);
@@ -400,6 +511,43 @@ TEST_F(LadderOperand, DotGivesTheOperandByItsTag) {
     EXPECT_EQ(tags(), (std::vector<std::string>{"STOP", "COUNT"}));
 }
 
+// An open indirect operand is completed from a marker-word tag with the
+// marker word's address; a complete one against the tag of another kind of
+// operand asks 522 (yes takes the tag's operand).  A timer start given by
+// its timer's tag lacks the time base: the dialog goes back to the operand
+// field behind its text, where the base is typed.
+TEST_F(LadderOperand, IndirectOperandAndTimerStartFromTheirTags) {
+    checkGrid = false;
+    addEntry("L MW 114.0", "PTR");
+    addEntry("U T 70", "TIME");
+    Statement indirect = stl("U E 1.0");
+    indirect.code |= 0x0100;
+    indirect.operand = 114 * 32;
+    const Keys yes{kYes, kEnter};
+    const struct {
+        const char* what;
+        uint16_t cls;
+        Keys keys;
+        Statement stored;
+    } cases[] = {
+        {"open indirect", 4, typed("E (.PTR") + Keys{kEnter}, indirect},
+        {"back to the operand", 4, typed("E (.PTR") + times(4, kLeft) + Keys{kEnter}, indirect},
+        {"another entry, 522 yes", 4,
+         typed("E (114.16") + Keys{kRight} + typed("STOP") + Keys{kEnter} + yes + yes, stl("U E 2.0")},
+        {"timer start", 15, typed(".TIME") + Keys{kEnter} + typed("2") + Keys{kEnter}, Statement{0x2C72, 0x0246}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(twoRungs());
+        openLadder();
+        placeNewElement(at(1), c.cls, ladgrid::kContactOpen, 3, 3);
+        EXPECT_EQ(runEntry(c.keys), 1);
+        EXPECT_EQ(hexWords({context().image[at(1)]}), hexWords({c.stored}));
+        win_close(ladderWindow);
+        ladderWindow = -1;
+    }
+}
+
 // A long text without tag gets "TAG " and the operand as its tag; a
 // made-up tag that is taken already goes back to the tag field (557).
 TEST_F(LadderOperand, LongTextWithoutTagMakesUpATag) {
@@ -539,6 +687,22 @@ TEST_F(LadderOperand, OperandListsFollowTheTable) {
     EXPECT_TRUE(operandLists().empty());
 }
 
+// A second operand of the same area with a lower number goes in front of
+// the one listed.
+TEST_F(LadderOperand, OperandListSortsANewOperandInFront) {
+    session().longTextDisplay = 1;
+    addEntry("U E 1.1", "START");
+    put(stlBody({"L E 1.1", "U E 0.7", "= A 1.0", "BE"}));
+    openLadder();
+    ASSERT_EQ(operandLists(), (std::vector<std::string>{"E 1.01"}));
+    const int16_t column = static_cast<int16_t>(tables().statementMap[at(1)][0]);
+    const int16_t row = static_cast<int16_t>(tables().statementMap[at(1)][1] - 2);
+    cursorAt(column, row, at(1));
+    EXPECT_EQ(runEntry(times(20, kDel) + typed("E1.0") + Keys{kRight} + typed("FIRST") + Keys{kEnter}), 1);
+    EXPECT_EQ(operandLists(), (std::vector<std::string>{"E 1.00,E 1.01"}));
+    EXPECT_EQ(rescannedOperandLists(), (std::vector<std::string>{"E 1.00,E 1.01"}));
+}
+
 // A list row that is not what a list holds stops the list work with 901;
 // a grid without room for the rows stops it with 224.  The operand stays
 // stored either way.
@@ -633,14 +797,74 @@ TEST_F(LadderOperand, CheckReconcilesOperandTagAndLongText) {
     }
 }
 
-// Every message of the entry fits the message line with the arguments it
-// is shown with.
+// An area the instruction does not permit: the operand field's own check
+// shows 255 (acknowledged with a key), the incomplete operand then 253,
+// and the dialog stays in the operand field.
+TEST_F(LadderOperand, AreaNotPermittedIsRefusedInTheOperandField) {
+    put(twoRungs());
+    context().currentStatement = static_cast<int16_t>(at(0));
+    char mnemonic[8] = "U";
+    char operand[kOperandTextSize] = "MW 114.00";
+    char tag[kTagTextSize] = {};
+    char longText[kLongTextBufferSize] = {};
+    clearMessageLines();
+    std::vector<uint16_t> atWaits;
+    feedKeys({kEnter}, [&atWaits](int) { atWaits.push_back(lastMessageNumber()); });
+    Statement st{};
+    int16_t field = 2;
+    EXPECT_EQ(checkOperandDialog(context(), session(), classifyMnemonic("U"), st, field, mnemonic, operand, tag,
+                                 longText, 0),
+              0);
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(field, 2);
+    EXPECT_EQ(atWaits, (std::vector<uint16_t>{msg::kLadOpAreaNotPermitted}));
+    EXPECT_EQ(lastMessageNumber(), msg::kLadOpAreaUnknown);
+}
+
+// Every message of the entry fits the message line with the longest
+// arguments it is shown with: a tag of 14 characters, an operand text of
+// 20, a mnemonic of 4 (the length is counted in full: the message line
+// would cut the text, and with it a question's answer).
 TEST_F(LadderOperand, MessagesFitTheMessageLine) {
-    const char* const arguments[2] = {"MW 100", "MOTOR_ON"};
+    const std::string tag(14, 'T');
+    const std::string operand(20, 'O');
+    const std::string mnemonic(4, 'M');
+    auto shownLength = [](uint16_t number, const std::vector<std::string>& arguments) {
+        char text[400] = {};
+        messageText(number, text);
+        size_t length = 0;
+        size_t next = 0;
+        for (const char* p = text; *p != '\0'; ++p) {
+            if (*p == '%') {
+                if (p[1] != '\0') ++p;
+            } else if (*p == '~') {
+                if (next < arguments.size()) length += arguments[next++].size();
+            } else {
+                ++length;
+            }
+        }
+        return length;
+    };
+    const struct {
+        uint16_t number;
+        std::vector<std::string> arguments;
+    } shownWith[] = {
+        {msg::kLadOpTagHasOtherOperand, {tag, operand}},
+        {msg::kLadOpOperandHasOtherTag, {operand, tag}},
+        {msg::kLadOpMadeUpTagUsed, {tag, operand}},
+        {msg::kLadOpTakeTagOperand, {operand, mnemonic}},
+        {msg::kLadOpAreaNotPermitted, {"MW", mnemonic}},
+        {msg::kLadOpNoOperand, {mnemonic}},
+        {msg::kLadOpNotAllocatable, {operand}},
+        {msg::kLadOpInvalidBlock, {operand}},
+        {msg::kLadInternalError, {msg::kLadOpListLocation}},
+    };
+    for (const auto& c : shownWith) {
+        EXPECT_LE(shownLength(c.number, c.arguments), 80u) << c.number;
+    }
     for (uint16_t number : msg::kLadOperandMessages) {
         char text[200] = {};
-        formatMessage(number, arguments, text);
-        EXPECT_LE(std::strlen(text), 80u) << number << ": " << text;
+        formatMessage(number, nullptr, text);
         EXPECT_NE(text[0], '\0') << number;
     }
 }

@@ -148,8 +148,8 @@ TEST_F(StlEntry, DecliningBothQuestionsClearsOperandTagAndLongText) {
     const Keys keys = typed("UE1.0") + Keys{kRight} + times(5, kDel) + typed("STOP") + times(5, kLeft) +
                       Keys{kEnter, kNo, kEnter, kNo, kEnter} + typed("E3.0") + Keys{kEnter, kEsc};
     EXPECT_EQ(runEditor(keys), 1);
-    EXPECT_TRUE(shown("has the tag START already"));
-    EXPECT_TRUE(shown("The tag STOP stands for the operand"));
+    EXPECT_TRUE(shown("has tag START"));
+    EXPECT_TRUE(shown("Tag STOP stands for"));
     EXPECT_TRUE(shown("operand, tag and long text are cleared"));
     EXPECT_EQ(hexWords(body()), hexWords(stlBody({"U E 3.0", ""})));
     EXPECT_EQ(tags(), (std::vector<std::string>{"START", "STOP"}));
@@ -285,6 +285,51 @@ TEST_F(StlEntry, UpStoresTheLineAndMovesTheCursorUp) {
     EXPECT_EQ(runEditor(typed("UE1.0") + Keys{kUp, kEsc}), 1);
     EXPECT_EQ(hexWords(body()), hexWords(stlBody({"U E 2.0", "U E 1.0", "BE"})));
     EXPECT_EQ(context().currentStatement, start());
+}
+
+}  // namespace
+
+namespace {
+
+// An open indirect operand ("E (") given by a marker-word tag is completed
+// with the marker word's address ("E (114.00)"), in the tag field, on the
+// way back to the operand and in the check before storing; a complete
+// indirect operand against a tag of another kind asks 522 before it is
+// replaced.
+TEST_F(StlEntry, IndirectOperandIsCompletedFromAMarkerWordTag) {
+    ProgramKind kind(testing_support::kFs);
+    applyOperandTables(testing_support::kFs);
+    addEntry("L MW 114.0", "PTR");
+    Statement indirect = stl("U E 1.0");
+    indirect.code |= 0x0100;
+    indirect.operand = 114 * 32;
+    const std::vector<Statement> stored = {indirect, stl("")};
+    const Keys yes{kYes, kEnter};
+    const struct {
+        const char* what;
+        Keys keys;
+        std::vector<Statement> body;
+        uint16_t question;
+    } cases[] = {
+        {"tag field", typed("UE (.PTR") + Keys{kEnter, kEsc}, stored, 0},
+        {"back to the operand", typed("UE (.PTR") + times(4, kLeft) + Keys{kEnter, kEsc}, stored, 0},
+        {"another address, 219 yes", typed("UE (114.16") + Keys{kRight} + typed("PTR") + times(4, kLeft) +
+                                         Keys{kEnter} + yes + Keys{kEsc},
+         stored, 0},
+        {"another entry, 522 yes", typed("UE (114.16") + Keys{kRight} + typed("STOP") + times(5, kLeft) +
+                                       Keys{kEnter} + yes + yes + Keys{kEsc},
+         stlBody({"U E 2.0", ""}), msg::kTakeTagOperand},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putBlock(stlBody({"", ""}));
+        waitScreens.clear();
+        EXPECT_EQ(runEditor(c.keys), 1);
+        EXPECT_EQ(hexWords(body()), hexWords(c.body));
+        if (c.question != 0) {
+            EXPECT_TRUE(shown("Take the tag's operand"));
+        }
+    }
 }
 
 }  // namespace
