@@ -298,6 +298,16 @@ bool enterPassword(Tmux& terminal, const std::string& password) {
     return typeAt(terminal, "Password:", password);
 }
 
+bool chooseLadderPresentation(Tmux& terminal) {
+    terminal.keys({"M-p"});
+    if (!terminal.waitForScreen("Project directory")) return false;
+    terminal.keys({"f"});
+    if (!terminal.waitForScreen("Presentation language")) return false;
+    terminal.keys({"A"});
+    terminal.keys({"Escape", "Escape", "Escape"});
+    return terminal.waitUntilGone("Presentation language");
+}
+
 bool typeProjectPath(Tmux& terminal, const std::string& shown, const std::string& path) {
     // The path line below the grid: the start directory as it stands, then,
     // once edited, the typed text followed by the field's fill.

@@ -116,6 +116,9 @@ void expectEndedWithTerminalRestored(const ProgramFolder& folder);
 bool choosePassword(Tmux& terminal, const std::string& password);
 // The program password at its check ("Password:"), Enter.
 bool enterPassword(Tmux& terminal, const std::string& password);
+// From the main menu: FS-Project > "Default settings" > LAD as the
+// presentation language, and back to the main menu.
+bool chooseLadderPresentation(Tmux& terminal);
 // In the project selection: Tab to the typed path, whose line shows `shown`
 // (the directory the selection started from); Backspace until the line is
 // empty; the path typed; Enter.

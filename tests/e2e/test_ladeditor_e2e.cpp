@@ -57,13 +57,7 @@ TEST(LadderEditor, NewUserOpensMovesSavesSwitchesAndPrintsALadderBlock) {
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
 
     // "Default settings" > "LAD" as the presentation language.
-    terminal.keys({"M-p"});
-    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
-    terminal.keys({"f"});
-    ASSERT_TRUE(terminal.waitForScreen("Presentation language")) << terminal.screen();
-    terminal.keys({"A"});
-    terminal.keys({"Escape", "Escape", "Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("Presentation language")) << terminal.screen();
+    ASSERT_TRUE(e2e::chooseLadderPresentation(terminal)) << terminal.screen();
 
     // PB002 opens in the ladder editor: its rungs with their contacts and
     // coils, the operands above the elements.

@@ -30,13 +30,7 @@ TEST(LadderOperandEntry, NewUserGivesAContactANewOperandTagAndLongText) {
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
 
     // LAD as the presentation language, then PB002.
-    terminal.keys({"M-p"});
-    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
-    terminal.keys({"f"});
-    ASSERT_TRUE(terminal.waitForScreen("Presentation language")) << terminal.screen();
-    terminal.keys({"A"});
-    terminal.keys({"Escape", "Escape", "Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("Presentation language")) << terminal.screen();
+    ASSERT_TRUE(e2e::chooseLadderPresentation(terminal)) << terminal.screen();
     terminal.keys({"M-p"});
     ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
     terminal.keys({"Right"});

@@ -21,6 +21,8 @@
 #include "comm/vgcomm.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "keyfeeder.h"
+#include "linkedprogram.h"
+#include "linkproject.h"
 #include "lang/lang.h"
 #include "online/online.h"
 #include "platform/process.h"
@@ -313,6 +315,53 @@ private:
     uint16_t kind_;
     uint16_t savedInsert_ = 0;
     std::optional<ProgramKindScope> kindScope_;
+};
+
+// A fail-safe project the linker linked, its linked program in the
+// controller (its link header), and OB101 (calling PB001) read into the
+// online tables for the status display in the given presentation (1 STL,
+// 3 LAD): the set-up of "Edit block + transfer" in both displays.
+class LinkedStatusFixture : public testing_support::LinkProjectFixture {
+protected:
+    explicit LinkedStatusFixture(uint8_t presentation) : presentation_(presentation) {}
+
+    void SetUp() override {
+        LinkProjectFixture::SetUp();
+        ASSERT_TRUE(line.open(session()));
+        setUpStatusDisplay(status, areas, &line.context, 0);
+        line.connection.statusDisplay = &status;
+        session().presentation = session().chosenPresentation = presentation_;
+
+        using testing_support::body;
+        using testing_support::call;
+        writeRootBlocks(body({call("PB001")}));
+        writeBlock("PB001", testing_support::programBlockFile("PB001", body({})));
+        feedKeys({testing_support::keys::nav(67)});
+        ASSERT_EQ(link(100), 1) << (waitScreens.empty() ? screen() : waitScreens.back());
+        line.sim.setLinkHeader(testing_support::linkHeaderOf(linkedFile()));
+        clearMessageLines();
+        waitScreens.clear();
+
+        // The online tables, as the block editor dispatcher allocates them.
+        ASSERT_EQ(allocEditorTables(frame.startBlock.editorTables, 1), 1);
+        tablesOnline_ = true;
+        nameBlock("OB101");
+        ASSERT_EQ(transferBlockFile(0x402, context(), session(), "OB101"), 1);
+    }
+    void TearDown() override {
+        line.close();
+        if (tablesOnline_) freeEditorTables(frame.startBlock.editorTables, 1);
+        g_statusPanelVisible = 0;
+        LinkProjectFixture::TearDown();
+    }
+
+    ControllerLine line;
+    StatusDisplayRecord status;
+    StatusDisplayAreas areas;
+
+private:
+    uint8_t presentation_;
+    bool tablesOnline_ = false;
 };
 
 }  // namespace online_test

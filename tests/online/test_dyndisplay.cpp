@@ -1313,36 +1313,10 @@ namespace {
 // "Edit block + transfer" of a fail-safe block in a project the linker
 // linked: OB101 (calling PB001) in the display, the project's linked
 // program in the controller (its link header).
-class FailSafeEditLinked : public testing_support::LinkProjectFixture {
+class FailSafeEditLinked : public online_test::LinkedStatusFixture {
 protected:
-    void SetUp() override {
-        LinkProjectFixture::SetUp();
-        ASSERT_TRUE(line.open(session()));
-        setUpStatusDisplay(status, areas, &line.context, 0);
-        line.connection.statusDisplay = &status;
-        session().presentation = session().chosenPresentation = 1;
+    FailSafeEditLinked() : LinkedStatusFixture(1) {}
 
-        using testing_support::body;
-        using testing_support::call;
-        writeRootBlocks(body({call("PB001")}));
-        writeBlock("PB001", testing_support::programBlockFile("PB001", body({})));
-        feedKeys({testing_support::keys::nav(67)});
-        ASSERT_EQ(link(100), 1) << (waitScreens.empty() ? screen() : waitScreens.back());
-        line.sim.setLinkHeader(testing_support::linkHeaderOf(linkedFile()));
-        clearMessageLines();
-        waitScreens.clear();
-
-        // The online tables, as the block editor dispatcher allocates them.
-        ASSERT_EQ(allocEditorTables(frame.startBlock.editorTables, 1), 1);
-        tablesOnline_ = true;
-        nameBlock("OB101");
-        ASSERT_EQ(transferBlockFile(0x402, context(), session(), "OB101"), 1);
-    }
-    void TearDown() override {
-        line.close();
-        if (tablesOnline_) freeEditorTables(frame.startBlock.editorTables, 1);
-        LinkProjectFixture::TearDown();
-    }
     int start() { return blockCodeStart(context()); }
     // F10, "Edit block + transfer"; Esc when the display stays.
     uint16_t chooseEdit(bool stays) {
@@ -1353,11 +1327,6 @@ protected:
         feedKeys(keys);
         return showStlStatus(frame.startBlock.editorTables, line.context, context(), session(), 0, 0);
     }
-
-    online_test::ControllerLine line;
-    StatusDisplayRecord status;
-    StatusDisplayAreas areas;
-    bool tablesOnline_ = false;
 };
 
 TEST_F(FailSafeEditLinked, ABlockEqualToItsFileInAMatchingProgramIsReloadedForTheEditor) {

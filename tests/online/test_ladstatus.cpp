@@ -491,39 +491,9 @@ TEST_F(LadderStatusOnline, ARecordCountBeyondTheReplyColoursNothingOutsideTheRec
 // The fail-safe project linked and its program in the controller: a block
 // equal to its file in a matching program is read again from the project
 // for the editor, its current statement kept, and the view gives 3.
-class LadderStatusLinked : public testing_support::LinkProjectFixture {
+class LadderStatusLinked : public online_test::LinkedStatusFixture {
 protected:
-    void SetUp() override {
-        LinkProjectFixture::SetUp();
-        ASSERT_TRUE(line.open(session()));
-        setUpStatusDisplay(status, areas, &line.context, 0);
-        line.connection.statusDisplay = &status;
-        session().presentation = session().chosenPresentation = 3;
-        using testing_support::body;
-        using testing_support::call;
-        writeRootBlocks(body({call("PB001")}));
-        writeBlock("PB001", testing_support::programBlockFile("PB001", body({})));
-        feedKeys({testing_support::keys::nav(67)});
-        ASSERT_EQ(link(100), 1) << (waitScreens.empty() ? screen() : waitScreens.back());
-        line.sim.setLinkHeader(testing_support::linkHeaderOf(linkedFile()));
-        clearMessageLines();
-        waitScreens.clear();
-        ASSERT_EQ(allocEditorTables(frame.startBlock.editorTables, 1), 1);
-        tablesOnline_ = true;
-        nameBlock("OB101");
-        ASSERT_EQ(transferBlockFile(0x402, context(), session(), "OB101"), 1);
-    }
-    void TearDown() override {
-        line.close();
-        if (tablesOnline_) freeEditorTables(frame.startBlock.editorTables, 1);
-        g_statusPanelVisible = 0;
-        LinkProjectFixture::TearDown();
-    }
-
-    online_test::ControllerLine line;
-    StatusDisplayRecord status;
-    StatusDisplayAreas areas;
-    bool tablesOnline_ = false;
+    LadderStatusLinked() : LinkedStatusFixture(3) {}
 };
 
 TEST_F(LadderStatusLinked, ABlockEqualToItsFileInAMatchingProgramIsReadAgainForTheEditor) {
