@@ -43,6 +43,32 @@ std::vector<uint8_t> controllerOb001(const char* first = "L E 1.0") {
     return bytes;
 }
 
+// A standard controller at station 0 holding OB001 (opening with `first`)
+// and a trigger on it.
+void holdOb001(sim::Simulator& controller, const char* first) {
+    controller.putBlock(0x80, 1, controllerOb001(first));
+    std::vector<uint8_t> trigger(64, 0xFF);
+    trigger[0] = 0x80;
+    trigger[1] = 1;
+    controller.setTrigger(trigger);
+}
+
+sim::Config standardController() {
+    sim::Config config;
+    config.failSafe = false;
+    config.station = 0;
+    return config;
+}
+
+// From the online menu's "Dynamic program display": "Last displayed block"
+// in the statement list.
+bool openLastDisplayedBlock(e2e::Tmux& terminal) {
+    terminal.keys({"n"});
+    if (!terminal.waitForScreen("Last displayed block")) return false;
+    terminal.keys({"l"});
+    return terminal.waitForScreen("Ind.Adr Stat RLO");
+}
+
 // The last of the dynamic display's requests (26-30) the controller got.
 int lastDisplayRequest(const sim::Simulator& controller) {
     int last = -1;
@@ -53,15 +79,8 @@ int lastDisplayRequest(const sim::Simulator& controller) {
 }
 
 TEST(DynamicDisplay, NewUserWatchesOb001RunRecordsOneScanAndLeaves) {
-    sim::Config config;
-    config.failSafe = false;
-    config.station = 0;
-    sim::Simulator controller(config);
-    controller.putBlock(0x80, 1, controllerOb001());
-    std::vector<uint8_t> trigger(64, 0xFF);
-    trigger[0] = 0x80;
-    trigger[1] = 1;
-    controller.setTrigger(trigger);
+    sim::Simulator controller(standardController());
+    holdOb001(controller, "L E 1.0");
     ASSERT_TRUE(controller.start());
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
@@ -71,10 +90,7 @@ TEST(DynamicDisplay, NewUserWatchesOb001RunRecordsOneScanAndLeaves) {
     // "On-line", "Dynamic program display", "Last displayed block".
     terminal.keys({"o"});
     ASSERT_TRUE(terminal.waitForScreen("Dynamic program display")) << terminal.screen();
-    terminal.keys({"n"});
-    ASSERT_TRUE(terminal.waitForScreen("Last displayed block")) << terminal.screen();
-    terminal.keys({"l"});
-    ASSERT_TRUE(terminal.waitForScreen("Ind.Adr Stat RLO")) << terminal.screen();
+    ASSERT_TRUE(openLastDisplayedBlock(terminal)) << terminal.screen();
     EXPECT_TRUE(contains(row(terminal.screen(), 2), "OB001")) << terminal.screen();
 
     // Enter: the values of scan 1 (L KF 5's accumulator 301); F3: two
@@ -102,10 +118,7 @@ TEST(DynamicDisplay, NewUserWatchesOb001RunRecordsOneScanAndLeaves) {
     // Once more, with the recording running: F10, "Display instruct. in
     // LAD" stops it and shows the block in the ladder view; Esc leaves it
     // for the online menu.
-    terminal.keys({"n"});
-    ASSERT_TRUE(terminal.waitForScreen("Last displayed block")) << terminal.screen();
-    terminal.keys({"l"});
-    ASSERT_TRUE(terminal.waitForScreen("Ind.Adr Stat RLO")) << terminal.screen();
+    ASSERT_TRUE(openLastDisplayedBlock(terminal)) << terminal.screen();
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen("   301")) << terminal.screen();
     terminal.keys({"F10"});
@@ -131,15 +144,8 @@ TEST(DynamicDisplay, NewUserWatchesOb001RunRecordsOneScanAndLeaves) {
 // OB001 opening with U E 1.0: "Display instruct. in LAD" says once that
 // the block cannot be shown in LAD and brings the statement list back.
 TEST(DynamicDisplay, ABlockTheLadderCannotShowStaysInTheStatementList) {
-    sim::Config config;
-    config.failSafe = false;
-    config.station = 0;
-    sim::Simulator controller(config);
-    controller.putBlock(0x80, 1, controllerOb001("U E 1.0"));
-    std::vector<uint8_t> trigger(64, 0xFF);
-    trigger[0] = 0x80;
-    trigger[1] = 1;
-    controller.setTrigger(trigger);
+    sim::Simulator controller(standardController());
+    holdOb001(controller, "U E 1.0");
     ASSERT_TRUE(controller.start());
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
@@ -148,10 +154,7 @@ TEST(DynamicDisplay, ABlockTheLadderCannotShowStaysInTheStatementList) {
 
     terminal.keys({"o"});
     ASSERT_TRUE(terminal.waitForScreen("Dynamic program display")) << terminal.screen();
-    terminal.keys({"n"});
-    ASSERT_TRUE(terminal.waitForScreen("Last displayed block")) << terminal.screen();
-    terminal.keys({"l"});
-    ASSERT_TRUE(terminal.waitForScreen("Ind.Adr Stat RLO")) << terminal.screen();
+    ASSERT_TRUE(openLastDisplayedBlock(terminal)) << terminal.screen();
     terminal.keys({"F10"});
     ASSERT_TRUE(terminal.waitForScreen("Display instruct. in LAD")) << terminal.screen();
     terminal.keys({"a"});
