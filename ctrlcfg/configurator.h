@@ -542,3 +542,55 @@ void changeSlotModule();
 // The output pairs checked again after a module changed; repair 1 mends
 // pairs that no longer fit.
 void recheckPulseOutputPairs(uint16_t repair);
+
+// ---------------------------------------------------------------------------
+// Output pairs and signal groups (pairpage.cpp, grouppage.cpp) as the other
+// pages consult and repair them
+// ---------------------------------------------------------------------------
+
+// Points are 16 x position + point (0-287); in the DB data a point is the
+// word position << 8 | point.
+// g_outputPairTable: 0xFF not a pairable output, 0xFE a free output, 0-250
+// the number of the pair.
+inline constexpr uint8_t kPairNone = 0xFF;
+inline constexpr uint8_t kPairFree = 0xFE;
+inline constexpr uint16_t kNoPartner = 0xFFF;
+// The partner of the point: the first index from start to 287, other than
+// point, with the same pair number; kNoPartner for none.
+uint16_t findPairPartner(uint16_t start, uint16_t point);
+// Dissolves the pair of point (code & 0x1FF); bit 0x2000 cancels a pending
+// selection instead when there is one; bit 0x4000 selects the partner.
+inline constexpr uint16_t kUnpairCancelSelection = 0x2000;
+inline constexpr uint16_t kUnpairSelectPartner = 0x4000;
+void unpairPoint(uint16_t code);
+// The test-pulse outputs in use of the position: only the test-pulse
+// position has some (0x4000: their count, 8 or 16, instead of the mask).
+uint16_t pulseOutputMask(uint16_t position);
+// 0 the point may be paired (after dissolving its pair when the user
+// agrees), 4 not an output, 5 paired and kept.
+uint16_t checkPairPoint(uint16_t point);
+// A pair number used by no point, after the last one given.
+uint16_t newPairNumber();
+namespace ctrlcfg {
+// Error bits of joining a and b (a's in the low byte, b's in the high
+// byte); a = 0xFFFF takes the pending selection and b as point indexes,
+// otherwise both are DB point words.
+uint16_t checkOutputPair(uint16_t a, uint16_t b);
+}  // namespace ctrlcfg
+
+// g_signalGroupTable: bit 0x40 not assignable, 0x3F a test-pulse output
+// kept out of the groups, 0xFE outside the position's I/O, else the group.
+inline constexpr uint8_t kGroupPulseOutput = 0x3F;
+inline constexpr uint8_t kGroupNotAssignable = 0x40;
+// Modes of assignSignalGroup.
+inline constexpr uint16_t kAssignNoPartner = 0x2;
+inline constexpr uint16_t kAssignNoFollowers = 0x4;
+inline constexpr uint16_t kAssignCheckOnly = 0x8;
+// Whether point may join group, moving its pair partner and its test-pulse
+// followers; the caller writes the point itself on 0.  1 already there, 3
+// not assignable, 6 the group has no reaction, 9 the user declined, 10 the
+// reaction is not allowed there, 11 the partner cannot follow; check-only
+// gives flags 2 (in another group) and 4 (reaction not allowed).
+uint16_t assignSignalGroup(uint16_t mode, uint16_t point, uint16_t group);
+// Every group 1-31 that no point names loses its reaction.
+void releaseUnusedGroups();
