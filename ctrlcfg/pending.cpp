@@ -27,8 +27,6 @@ uint16_t checkBusDbStamps(uint16_t mode) {
     note("checkBusDbStamps " + std::to_string(mode));
     return 0;
 }
-void loadPulseTable() { note("loadPulseTable"); }
-void storePulseTable() { note("storePulseTable"); }
 void loadSignalGroups() { note("loadSignalGroups"); }
 void storeSignalGroups() { note("storeSignalGroups"); }
 void loadOutputPairs() { note("loadOutputPairs"); }
@@ -42,8 +40,6 @@ void recheckPulseOutputPairs(uint16_t repair) { note("recheckPulseOutputPairs " 
 // they come and draw no cell.
 void outputPairsLoop() { note("outputPairsLoop"); }
 void signalGroupsLoop() { note("signalGroupsLoop"); }
-void movePulseCursor(uint16_t) {}
-uint16_t pulsePageKey(uint16_t key) { return key; }
 
 // The configuration check, the point texts and the information windows
 // are not built yet: nothing is found, nothing mapped, nothing shown.
