@@ -12,10 +12,13 @@
 // the reaction in bits 8-10, 0xFFFF for a free alarm.  The input bit is
 // not stored: a load gives the alarms of a position its alarm inputs in
 // mask order.
+#include <string>
+
 #include "ctrlcfg/configpage.h"
 #include "ctrlcfg/configurator.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "ctrlcfg/messages.h"
+#include "platform/calltrace.h"
 #include "ui/ui.h"
 
 namespace alarmpage {
@@ -237,6 +240,9 @@ void moveAlarmCursor(uint16_t key) {
 }
 
 uint8_t alarmCellGlyph(uint16_t cell) {
+    // A page asks for hundreds of glyphs: they are noted only while a test
+    // reads the trace.
+    if (plat::callTraceEnabled()) plat::noteCall("alarmCellGlyph " + std::to_string(cell));
     if (g_alarmTable == nullptr || cell >= kTableBytes) return ' ';
     if (cell >= kInputBytes) {
         const uint8_t b = table()[cell];

@@ -23,10 +23,13 @@
 // a compact type), g_configMask the pulse outputs, g_configMaskSel the
 // current pulse, g_configPageValue the current point, g_configSlot the
 // cursor; bit 0 of g_configPageMode set while the cursor is on the inputs.
+#include <string>
+
 #include "ctrlcfg/configpage.h"
 #include "ctrlcfg/configurator.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "ctrlcfg/messages.h"
+#include "platform/calltrace.h"
 #include "shell/filewords.h"
 #include "ui/ui.h"
 
@@ -146,11 +149,11 @@ void loadPulseTable() {
     for (int i = 0; i < kPulseTableBytes; ++i) table()[i] = kNoInput;
     table()[kCompactBase] = kFreeOutput;
     table()[kCompactBase + 1] = kFreeOutput;
+    updatePulseModuleMask();
     if (compact()) {
         loadCompact();
         return;
     }
-    updatePulseModuleMask();
     const uint16_t position = pulsePosition();
     const bool module = position < kConfigPositions;
     g_configMaskBase = module ? static_cast<uint16_t>(16 * position) : 0;
@@ -417,8 +420,9 @@ void movePulseCursor(uint16_t key) {
     g_pageCursors[kOutputGrid] = g_configSlot;
 }
 
-uint8_t pulseCellGlyph(uint16_t cell) {
-    using namespace pulsepage;
+namespace pulsepage {
+
+uint8_t glyph(uint16_t cell) {
     if (g_pulseTable == nullptr) return ' ';
     static constexpr char kHex[] = "0123456789ABCDEF";
     int index = cell & 0x1FF;
@@ -441,16 +445,26 @@ uint8_t pulseCellGlyph(uint16_t cell) {
     return (g_configPageMode & kShowNumbers) ? static_cast<uint8_t>(kHex[b & 15]) : '*';
 }
 
+}  // namespace pulsepage
+
+uint8_t pulseCellGlyph(uint16_t cell) {
+    // A page asks for hundreds of glyphs: they are noted only while a test
+    // reads the trace.
+    if (plat::callTraceEnabled()) plat::noteCall("pulseCellGlyph " + std::to_string(cell));
+    return pulsepage::glyph(cell);
+}
+
 void drawPulseCell(uint16_t highlight) {
     using namespace pulsepage;
+    if (plat::callTraceEnabled()) plat::noteCall("drawPulseCell " + std::to_string(highlight));
     if (g_pulseTable == nullptr) return;
     const uint16_t keep = highlight ? 0 : kFieldTextKeepCursor;
     const uint16_t cell = g_configSlot;
     if (highlight && !onInputs() && isPulseOutput(cell)) {
         const auto n = static_cast<uint16_t>(cell - g_configMaskBase);
-        drawGridText(static_cast<uint16_t>(kOutputGrid | keep), n, pulseCellGlyph(static_cast<uint16_t>(kOutputRow | n)));
+        drawGridText(static_cast<uint16_t>(kOutputGrid | keep), n, glyph(static_cast<uint16_t>(kOutputRow | n)));
         return;
     }
     if (cell >= kConfigPoints) return;
-    drawGridText(static_cast<uint16_t>(kInputGrid | keep), cell, pulseCellGlyph(cell));
+    drawGridText(static_cast<uint16_t>(kInputGrid | keep), cell, glyph(cell));
 }

@@ -27,11 +27,13 @@
 // outputs (the next word the second of a double word), 0xFFFF none.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "ctrlcfg/configpage.h"
 #include "ctrlcfg/configurator.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "ctrlcfg/messages.h"
+#include "platform/calltrace.h"
 #include "shell/filewords.h"
 #include "ui/ui.h"
 
@@ -493,6 +495,7 @@ void setXwChannelField(uint16_t field, uint16_t value) {
 
 void copyXwChannelToForm() {
     using namespace xwpage;
+    if (plat::callTraceEnabled()) plat::noteCall("copyXwChannelToForm");
     if (!ready() || g_basicDataValues == nullptr) return;
     // The list keeps g_xwChannelCursor on its cursor, so that it names the
     // channel in the list and in the form alike.
@@ -584,6 +587,9 @@ uint16_t xwPageKey(uint16_t key) {
 
 uint8_t xwCellGlyph(uint16_t cell) {
     using namespace xwpage;
+    // A page asks for hundreds of glyphs: they are noted only while a test
+    // reads the trace.
+    if (plat::callTraceEnabled()) plat::noteCall("xwCellGlyph " + std::to_string(cell));
     const int index = cell & 0xFF;
     if (g_xwChannelTable == nullptr || index >= kXwChannels || !exists(index)) return ' ';
     const uint8_t b = channels()[index];

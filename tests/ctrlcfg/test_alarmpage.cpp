@@ -161,4 +161,18 @@ TEST_F(AlarmPage, WithoutAlarmModuleEveryCellIsBlankAndEveryWordFree) {
     for (int a = 0; a < 32; ++a) EXPECT_EQ(word(a), 0xFFFF);
 }
 
+TEST_F(AlarmPage, ThePageShowsTheAlarmsInTheirRowsAndTheInputGrid) {
+    project({{2, 1}, {2, 3}});
+    showConfigPage(kPageAlarms);
+    const std::string page = screen();
+    EXPECT_NE(page.find("Slot         11........"), std::string::npos) << page;
+    EXPECT_NE(page.find("Reaction     RA........"), std::string::npos) << page;
+    EXPECT_NE(page.find("RA......"), std::string::npos) << "the inputs of the DI 16 A";
+    // The reaction cell under the cursor is drawn in its column.
+    onAlarm(1);
+    area_.alarmTable[33] = 1 << 3 | 2;
+    drawAlarmCell(1);
+    EXPECT_NE(screen().find("Reaction     RF........"), std::string::npos);
+}
+
 }  // namespace

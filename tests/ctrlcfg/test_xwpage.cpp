@@ -176,4 +176,21 @@ TEST_F(XwPage, TheListCursorSkipsMissingChannelsAndSecondWords) {
     }
 }
 
+TEST_F(XwPage, TheCellUnderTheCursorIsDrawnInItsColumn) {
+    project(testing_support::modularConfigDb());
+    showConfigPage(kPageXw);
+    const uint16_t origin = g_gridOrigins[18];
+    ASSERT_NE(origin, kNoGridOrigin);
+    const std::string before = console.rowText(static_cast<int16_t>(origin >> 8));
+    // Output 1 after the inputs' two groups and the double bar.
+    onChannel(kOut1);
+    area_.xwChannelTable[kOut1] = 2;
+    drawXwCell();
+    const std::string after = console.rowText(static_cast<int16_t>(origin >> 8));
+    const size_t column = (origin & 0xFF) + 12;
+    EXPECT_EQ(before.substr(column, 1), "W");
+    EXPECT_EQ(after.substr(column, 1), "D");
+    EXPECT_EQ(after.substr(0, column) + after.substr(column + 1), before.substr(0, column) + before.substr(column + 1));
+}
+
 }  // namespace
