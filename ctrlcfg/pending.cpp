@@ -33,19 +33,10 @@ void loadXwTable() { note("loadXwTable"); }
 void storeXwTable() { note("storeXwTable"); }
 void loadAlarmTable() { note("loadAlarmTable"); }
 void storeAlarmTable() { note("storeAlarmTable"); }
-void loadSignalGroups() { note("loadSignalGroups"); }
-void storeSignalGroups() { note("storeSignalGroups"); }
-void loadOutputPairs() { note("loadOutputPairs"); }
-void storeOutputPairs() { note("storeOutputPairs"); }
-
-// The output pairs are not checked again after a module change yet.
-void recheckPulseOutputPairs(uint16_t repair) { note("recheckPulseOutputPairs " + std::to_string(repair)); }
 
 // The cursors, keys and cells of the test pulse, alarm, XW, output-pair
 // and signal-group pages are not built yet: the pages take their keys as
 // they come and draw no cell.
-void outputPairsLoop() { note("outputPairsLoop"); }
-void signalGroupsLoop() { note("signalGroupsLoop"); }
 void movePulseCursor(uint16_t) {}
 uint16_t pulsePageKey(uint16_t key) { return key; }
 void moveAlarmCursor(uint16_t) {}
@@ -65,5 +56,4 @@ uint16_t mapConfigLocation(uint16_t location, uint16_t message) {
     note("mapConfigLocation " + std::to_string(location) + " " + std::to_string(message));
     return 0;
 }
-void loadReactionTexts() {}
 void showPointInfo() { note("showPointInfo"); }

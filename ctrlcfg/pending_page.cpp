@@ -21,8 +21,6 @@ uint8_t noteGlyph(const char* name, uint16_t cell) {
 uint8_t pulseCellGlyph(uint16_t cell) { return noteGlyph("pulseCellGlyph", cell); }
 uint8_t xwCellGlyph(uint16_t cell) { return noteGlyph("xwCellGlyph", cell); }
 uint8_t alarmCellGlyph(uint16_t cell) { return noteGlyph("alarmCellGlyph", cell); }
-uint8_t signalGroupGlyph(uint16_t code) { return noteGlyph("signalGroupGlyph", code); }
-uint8_t outputPairGlyph(uint16_t point) { return noteGlyph("outputPairGlyph", point); }
 
 uint16_t drawInfoField(uint16_t field, char* out, size_t capacity) {
     notePage("drawInfoField " + std::to_string(field));
