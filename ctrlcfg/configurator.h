@@ -478,6 +478,57 @@ uint16_t hashStartupPassword(const uint8_t* buffer);
 extern void (*g_startupPasswordBufferSeen)(const uint8_t* buffer, size_t size);
 
 // ---------------------------------------------------------------------------
+// The test-pulse, alarm and XW channel pages
+// ---------------------------------------------------------------------------
+
+// Test pulses.  g_pulseTable byte per point: '!' no pulsed input, '"' a
+// free input, '#' a free input of the second class, n or 0x40 + n an input
+// fed by pulse n; the pulse module's outputs ' ' free, 0x10 + n or 0x50 +
+// n pulse n feeding the first or the second class.  Bytes 288 and 289 are
+// T0 and T1 of a compact type.
+inline constexpr int kPulseTableBytes = 304;
+// The next position with pulse outputs after page-state word 2 (cyclic);
+// words 2 and 3 0xFFFF when there is none.
+void nextPulseModule();
+// 0 when points a and b lie in the same signal group, else 1.
+uint16_t sameSignalGroup(uint16_t a, uint16_t b);
+
+// Alarms.  Alarm a on input bit of position with the reaction (0-3), or
+// cleared; the input after the previous alarm's for alarm a (reaction 255
+// the default, 2): its bit, 0xFFFF when none is left.
+void setAlarmEntry(uint16_t a, uint16_t position, uint16_t bit, uint16_t reaction);
+void clearAlarmEntry(uint16_t a);
+uint16_t assignNextAlarmInput(uint16_t a, uint16_t reaction);
+// The alarm module after position `from` (cyclic) in the low byte, with
+// 0x100 another one found, 0x200 none found from none, 0x400 the same one,
+// 0x800 none at all.
+uint16_t nextAlarmModule(uint16_t from);
+// Alarm << 11 | position << 6 | bit << 2 | reaction of an alarm row or an
+// input cell (64 + point); for a free alarm the input it would take; 0 for
+// no position.
+uint16_t alarmEntryInfo(uint16_t cell);
+
+// XW channels.  g_xwChannelTable byte 16 x slot + channel (inputs 0-7,
+// outputs 8-15): 0x80 no such channel, 0x40 the second word of the
+// channel before, bits 0-1 the length (1 one word, 2 a double word, 0 not
+// configured), bit 2 read on request, bits 3-5 the alignment.
+// g_xwWordTable: word 16 x slot + channel the overwrite value (the next
+// word the second of a double word), word 144 + 8 x slot + channel the
+// tolerance of an input channel.
+inline constexpr int kXwChannels = 144;
+// Page-state word 4: a bit per slot whose module has XW channels.
+void updateXwModuleMask();
+// The next (Right) or previous (Left) form field that applies to the
+// channel, not `skip`; it becomes the form cursor.
+uint16_t nextXwFormField(uint16_t key, uint16_t skip);
+// A change of the channel under the form cursor: field 0 length, 1 time
+// point, 2 alignment, 3 tolerance, 4 overwrite value.
+void setXwChannelField(uint16_t field, uint16_t value);
+// Writes a channel byte and, with the selective shutdown in use, mirrors
+// its second-word mark into the signal-group table.
+void setXwChannelByte(uint16_t index, uint16_t value);
+
+// ---------------------------------------------------------------------------
 // The controller type page, the module chooser and the hardware registry
 // ---------------------------------------------------------------------------
 

@@ -124,6 +124,28 @@ inline constexpr uint16_t kConfigHelp[] = {
 }  // namespace help
 
 // ---------------------------------------------------------------------------
+// The test-pulse page
+// ---------------------------------------------------------------------------
+
+namespace msg {
+// Questions (default yes) before an input is fed by the current pulse: it
+// is fed by another pulse (36); it lies in another signal group (31, the
+// signal-group page's); both (30); output pairs of the pulse's group of
+// eight must be dissolved (33, the signal-group page's).
+inline constexpr uint16_t kPulseFromOtherPulseQuestion = 36;
+inline constexpr uint16_t kPulseOtherGroupOnlyQuestion = 31;
+inline constexpr uint16_t kPulseOtherPulseAndGroupQuestion = 30;
+inline constexpr uint16_t kPulseConflictsQuestion = 33;
+// A pulse output of the pulse module belonged to an output pair.
+inline constexpr uint16_t kPulseOutputPaired = 660;
+inline constexpr uint16_t kPulsePageMessages[] = {
+    kPulseFromOtherPulseQuestion, kPulseOtherGroupOnlyQuestion, kPulseOtherPulseAndGroupQuestion,
+    kPulseConflictsQuestion,      kPulseOutputPaired,           kNeighbouringInputs,
+    kPulseNotForClass,            kNotPossibleHere,             kAlreadyOnPulse,
+};
+}  // namespace msg
+
+// ---------------------------------------------------------------------------
 // The controller type page, the module chooser and the hardware registry
 // ---------------------------------------------------------------------------
 
@@ -192,7 +214,7 @@ inline constexpr uint16_t kOutputNotPairable = 656;
 inline constexpr uint16_t kPairSameHalf = 657;
 inline constexpr uint16_t kPairNotNeighbours = 658;
 inline constexpr uint16_t kPairNeighbours = 659;
-inline constexpr uint16_t kPulseOutputPaired = 660;
+inline constexpr uint16_t kPairWithPulseOutput = 660;
 inline constexpr uint16_t kGroupWithoutReaction = 679;
 inline constexpr uint16_t kAlreadyFirstOfPair = 683;
 // The reaction list: line i describes reaction type i.
@@ -201,7 +223,7 @@ inline constexpr uint16_t kReactionList = 1116;
 inline constexpr uint16_t kPairGroupMessages[] = {
     kMoveToGroupQuestion, kGroupReactionNotAllowed, kDissolvePairsQuestion, kDissolvePairQuestion,
     kAlreadyInGroup,      kNoMoreRoom,              kOutputNotPairable,     kPairSameHalf,
-    kPairNotNeighbours,   kPairNeighbours,          kPulseOutputPaired,     kGroupWithoutReaction,
+    kPairNotNeighbours,   kPairNeighbours,          kPairWithPulseOutput,     kGroupWithoutReaction,
     kAlreadyFirstOfPair,  kReactionList,            157,
 };
 

@@ -8,6 +8,7 @@
 #include "ctrlcfg/configpage.h"
 #include "ctrlcfg/configurator.h"
 #include "ctrlcfg/messages.h"
+#include "platform/calltrace.h"
 #include "ui/runstate.h"
 #include "ui/ui.h"
 
@@ -151,6 +152,7 @@ uint16_t pulseOutputMask(uint16_t position) {
 }
 
 void recheckPulseOutputPairs(uint16_t repair) {
+    if (plat::callTraceEnabled()) plat::noteCall("recheckPulseOutputPairs " + std::to_string(repair));
     if (!pageCondition(4) || (pairPageWord(pagestate::kPulseHighest) & 0xFF) == 0xFF) return;
     const uint16_t mask = pulseOutputMask(pairPageWord(pagestate::kPulsePosition) & 0xFF);
     for (unsigned i = 0; i < 16; ++i) {
@@ -158,7 +160,7 @@ void recheckPulseOutputPairs(uint16_t repair) {
         if (point >= kConfigPoints || !(mask >> i & 1)) continue;
         if (findPairPartner(0, static_cast<uint16_t>(point)) != kNoPartner) {
             if (repair == 0) {
-                reportAtLocation(static_cast<uint16_t>(point | 0x2000), kMsgLine, msg::kPulseOutputPaired, nullptr);
+                reportAtLocation(static_cast<uint16_t>(point | 0x2000), kMsgLine, msg::kPairWithPulseOutput, nullptr);
                 return;
             }
             unpairPoint(static_cast<uint16_t>(point));
@@ -265,7 +267,7 @@ void refusePair(uint16_t errors) {
                   {0x0808, msg::kPairSameHalf},
                   {0x1010, msg::kPairNotNeighbours},
                   {0x2020, msg::kPairNeighbours},
-                  {0x4040, msg::kPulseOutputPaired}};
+                  {0x4040, msg::kPairWithPulseOutput}};
     uint16_t message = 0;
     for (const auto& rule : kRules)
         if (errors & rule.bits) message = rule.message;

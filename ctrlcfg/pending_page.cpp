@@ -9,27 +9,14 @@
 
 namespace {
 void notePage(const std::string& entry) { plat::noteCall(entry); }
-constexpr uint8_t kBlankGlyph = ' ';
-// A page asks for hundreds of glyphs: their calls are noted only while a
-// test reads the trace.
-uint8_t noteGlyph(const char* name, uint16_t cell) {
-    if (plat::callTraceEnabled()) notePage(std::string(name) + " " + std::to_string(cell));
-    return kBlankGlyph;
-}
 }  // namespace
-
-uint8_t pulseCellGlyph(uint16_t cell) { return noteGlyph("pulseCellGlyph", cell); }
-uint8_t xwCellGlyph(uint16_t cell) { return noteGlyph("xwCellGlyph", cell); }
-uint8_t alarmCellGlyph(uint16_t cell) { return noteGlyph("alarmCellGlyph", cell); }
 
 uint16_t drawInfoField(uint16_t field, char* out, size_t capacity) {
     notePage("drawInfoField " + std::to_string(field));
     if (out != nullptr && capacity > 0) out[0] = '\0';
     return 0;
 }
-void drawPulseCell(uint16_t highlight) { notePage("drawPulseCell " + std::to_string(highlight)); }
 void drawOutputPairMark() { notePage("drawOutputPairMark"); }
 void drawSignalGroupMark() { notePage("drawSignalGroupMark"); }
 void showPointList(uint16_t code) { notePage("showPointList " + std::to_string(code)); }
-void copyXwChannelToForm() { notePage("copyXwChannelToForm"); }
 void loadPageLabels() { notePage("loadPageLabels"); }
