@@ -162,6 +162,8 @@ TEST_F(PairPage, EnterTwicePairsAndTheRulesRefuseWithTheirMessages) {
               std::vector<uint16_t>{msg::kPairNotNeighbours});
     EXPECT_EQ(pairByte(4, 3), kPairFree);
     EXPECT_TRUE(g_configPageMode & 0x0004);  // still chosen
+    EXPECT_NE(waitScreens.back().find("must be neighbours."), std::string::npos) << waitScreens.back();
+    EXPECT_EQ(waitScreens.back().find('%'), std::string::npos) << waitScreens.back();
     EXPECT_EQ(run(pointIndex(4, 3), {kEnter, kEsc}), std::vector<uint16_t>{msg::kAlreadyFirstOfPair});
     EXPECT_EQ(run(pointIndex(4, 4), {kEnter, kEsc}), std::vector<uint16_t>{});
     EXPECT_LT(pairByte(4, 3), 251);
@@ -201,6 +203,38 @@ TEST_F(PairPage, TheGridShowsFreePairedChosenAndUnpairableOutputs) {
     g_configPageMode = 0x1000;
     const uint8_t n = pairByte(2, 0);
     EXPECT_EQ(outputPairGlyph(pointIndex(2, 0)), "0123456789abcdefghijklmnopqrstuv"[n % 32]);
+}
+
+
+TEST_F(PairPage, OutputsInDifferentGroupsEndInOneGroupBeforeTheyPair) {
+    testing_support::SelectiveShutdownDb db;
+    auto set = [&](int k, uint8_t v) { db.setBytes.push_back({static_cast<uint16_t>(k), v}); };
+    set(10, 0);
+    set(11, 2);  // group 1, reaction 2
+    set(12, 1);  // group 2, reaction 1
+    set(42 + 16 * 2 + 1, 1);
+    set(42 + 16 * 2 + 9, 1);  // the DO 16 repeats its lower half
+    set(42 + 16 * 6 + 3, 2);
+    set(42 + 16 * 6 + 5, 2);
+    load(db);
+    auto group = [&](int position, int point) { return area_.signalGroupTable[pointIndex(position, point)]; };
+    // First DO 16 point 1 (group 1), then DO 8 point 3 (group 2): N to 31
+    // leaves both as they were, unpaired.
+    g_configSlot = pointIndex(2, 1);
+    EXPECT_EQ(run(pointIndex(2, 1), {kEnter, kEsc}), std::vector<uint16_t>{});
+    EXPECT_EQ(run(pointIndex(6, 3), {kEnter, kNo, kEnter, kEsc}), std::vector<uint16_t>{msg::kMoveToGroupQuestion});
+    EXPECT_EQ(group(2, 1), 1);
+    EXPECT_EQ(pairByte(6, 3), kPairFree);
+    // Y: the first output joins the second's group, and they pair.
+    EXPECT_EQ(run(pointIndex(6, 3), {kEnter, kYes, kEnter, kEsc}), std::vector<uint16_t>{msg::kMoveToGroupQuestion});
+    EXPECT_EQ(group(2, 1), 2);
+    EXPECT_EQ(group(6, 3), 2);
+    EXPECT_EQ(pairByte(2, 1), pairByte(6, 3));
+    // An output without a group joins its partner's.
+    run(pointIndex(2, 2), {kEnter, kEsc});
+    run(pointIndex(6, 5), {kEnter, kEsc});
+    EXPECT_EQ(group(2, 2), 2);
+    EXPECT_EQ(pairByte(2, 2), pairByte(6, 5));
 }
 
 }  // namespace
