@@ -130,6 +130,7 @@ void loadSignalGroups() {
             byte = value;
         }
     }
+    updateXwModuleMask();
     releaseUnusedGroups();
 }
 
