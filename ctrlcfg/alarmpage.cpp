@@ -168,6 +168,9 @@ void moveToNextModule(uint16_t a) {
         moving[i] = at == q || (i >= a && at == p);
         if (moving[i]) put(kInputBytes + 16 * at + bitOf(i), kFree);
     }
+    // The alarm position is that of alarm 0: it moves with it, so that the
+    // next load from the image finds the alarms again.
+    if (moving[0]) setConfigItem(kChangeAlarmPosition, q);
     // In number order the moved alarms take q's alarm inputs one after the
     // other.  An alarm that finds no input left is cleared with every alarm
     // behind it, so that the alarms stay without gaps.

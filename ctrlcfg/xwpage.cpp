@@ -122,9 +122,9 @@ const uint8_t* descriptorOf(int slot, uint16_t& mask) {
     return g_hwCatalogue + at;
 }
 
-bool inputEntryForSlot(int slot) {
+bool entryForSlot(int slot, bool input) {
     for (int e = 0; e < kEntries; ++e) {
-        const int at = kInputEntriesAt + kInputEntryBytes * e;
+        const int at = input ? kInputEntriesAt + kInputEntryBytes * e : kOutputEntriesAt + kOutputEntryBytes * e;
         const uint16_t w0 = imageWordAt(at);
         const uint16_t w1 = imageWordAt(at + 2);
         if ((w0 == 0 || w0 == 0xFFFF) && (w1 == 0 || w1 == 0xFFFF)) continue;
@@ -263,7 +263,6 @@ void closeForm() {
 }
 
 uint16_t listKey(uint16_t key, int index) {
-    const bool input = isInput(index);
     switch (key) {
     case kKeyF7:
     case kKeyTab:
@@ -276,19 +275,20 @@ uint16_t listKey(uint16_t key, int index) {
         normaliseGroup(index);
         return key;
     case kKeyF4:
-        if (input) setXwChannelField(kFieldAlignment, stepAlignment(index));
+        if (fieldApplies(kFieldAlignment, index)) setXwChannelField(kFieldAlignment, stepAlignment(index));
         return key;
     case kKeyF5: enterTolerance(index, 0); return key;
     case kKeyF6: enterOverwrite(index, 0); return key;
     default: break;
     }
     if (key >= 0x100) return key;
-    const uint8_t length = letterForCode(kLetterGroupLength, key);
+    // Group 8 looks a letter up in group 0 ("-WD").
+    const uint8_t length = letterForCode(8, key);
     if (length == 1 || length == 2) setXwChannelField(kFieldLength, length);
     const uint8_t timePoint = letterForCode(kLetterGroupTimePoint, key);
     if (timePoint == 1 || timePoint == 2) setXwChannelField(kFieldTimePoint, timePoint);
     const uint8_t alignment = letterForCode(kLetterGroupAlignment, key);
-    if (alignment != 0xFF && input) setXwChannelField(kFieldAlignment, alignment);
+    if (alignment != 0xFF && fieldApplies(kFieldAlignment, index)) setXwChannelField(kFieldAlignment, alignment);
     return key;
 }
 
@@ -330,7 +330,7 @@ bool actsOnChannel(uint16_t key) {
     default: break;
     }
     if (key >= 0x100) return false;
-    return letterForCode(kLetterGroupLength, key) != 0xFF || letterForCode(kLetterGroupTimePoint, key) != 0xFF ||
+    return letterForCode(8, key) != 0xFF || letterForCode(kLetterGroupTimePoint, key) != 0xFF ||
            letterForCode(kLetterGroupAlignment, key) != 0xFF;
 }
 
@@ -368,7 +368,7 @@ void loadXwTable() {
         if (d == nullptr) continue;
         const uint16_t timePoints = getWord(d + 2);
         const uint16_t lengths = getWord(d + 4);
-        const bool defaults = !inputEntryForSlot(s);
+        bool defaults = !entryForSlot(s, true);
         for (int k = 0; k < 8; ++k) {
             if (!(mask & (0x100u << k))) continue;
             const uint8_t c = d[14 + k] & 7;
@@ -381,6 +381,7 @@ void loadXwTable() {
             channels()[16 * s + c] = b;
         }
         if (d[14] & 0x80) g_xwChannelBits = static_cast<uint16_t>(g_xwChannelBits | 1u << (kSlotFlagShift + s));
+        defaults = !entryForSlot(s, false);
         for (int k = 0; k < 8; ++k) {
             if (!(mask & (1u << k))) continue;
             const uint8_t c = d[6 + k] & 7;
