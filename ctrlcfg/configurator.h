@@ -594,3 +594,15 @@ inline constexpr uint16_t kAssignCheckOnly = 0x8;
 uint16_t assignSignalGroup(uint16_t mode, uint16_t point, uint16_t group);
 // Every group 1-31 that no point names loses its reaction.
 void releaseUnusedGroups();
+// A point leaves its group (a test-pulse output goes back to 0x3F).
+void releaseSignalGroupPoint(uint16_t point);
+// The reaction list: the type chosen (the cursor starts on `current` when
+// it is below 16), or 0xFFFF when the user cancels.
+uint16_t chooseGroupReaction(uint16_t current);
+// The help of reaction type r (6860-6867), 0 for r of 16 or more.
+uint16_t groupReactionHelp(uint16_t r);
+// The last pair number given (0xFFFF after loading), the saved point cursor
+// of the signal-group grid and the point last assigned with its followers.
+extern uint16_t g_lastPairNumber;
+extern uint16_t g_signalGroupPoint;
+extern uint16_t g_lastAssignedPoint;

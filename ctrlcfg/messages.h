@@ -193,3 +193,52 @@ inline constexpr uint16_t kTypePageHelp[] = {
 };
 
 }  // namespace help
+
+// ---------------------------------------------------------------------------
+// Output pairs, signal groups and the reaction list
+// ---------------------------------------------------------------------------
+
+namespace msg {
+
+// Questions (default yes): move the point into this group; dissolve the
+// pairs concerned and go on; dissolve this output's pair.
+inline constexpr uint16_t kMoveToGroupQuestion = 31;
+inline constexpr uint16_t kGroupReactionNotAllowed = 32;
+inline constexpr uint16_t kDissolvePairsQuestion = 33;
+inline constexpr uint16_t kDissolvePairQuestion = 34;
+inline constexpr uint16_t kAlreadyInGroup = 159;
+inline constexpr uint16_t kNoMoreRoom = 213;
+// The pairing rules; their texts end in "%M%4", the detail of the
+// configuration check's list, which a line message leaves out.
+inline constexpr uint16_t kOutputNotPairable = 656;
+inline constexpr uint16_t kPairSameHalf = 657;
+inline constexpr uint16_t kPairNotNeighbours = 658;
+inline constexpr uint16_t kPairNeighbours = 659;
+inline constexpr uint16_t kPairWithPulseOutput = 660;
+inline constexpr uint16_t kGroupWithoutReaction = 679;
+inline constexpr uint16_t kAlreadyFirstOfPair = 683;
+// The reaction list: line i describes reaction type i.
+inline constexpr uint16_t kReactionList = 1116;
+
+inline constexpr uint16_t kPairGroupMessages[] = {
+    kMoveToGroupQuestion, kGroupReactionNotAllowed, kDissolvePairsQuestion, kDissolvePairQuestion,
+    kAlreadyInGroup,      kNoMoreRoom,              kOutputNotPairable,     kPairSameHalf,
+    kPairNotNeighbours,   kPairNeighbours,          kPairWithPulseOutput,     kGroupWithoutReaction,
+    kAlreadyFirstOfPair,  kReactionList,            157,
+};
+
+}  // namespace msg
+
+namespace help {
+
+inline constexpr uint16_t kOutputPairs = 6885;
+inline constexpr uint16_t kSignalGroupRow = 6887;
+inline constexpr uint16_t kSignalGroupGrid = 6882;
+// The reaction helps: 6860 + signalGroupHelpTable's offset.
+inline constexpr uint16_t kReactionHelp = 6860;
+
+inline constexpr uint16_t kPairGroupHelp[] = {
+    kOutputPairs, kSignalGroupRow, kSignalGroupGrid, 6860, 6861, 6862, 6863, 6864, 6865, 6866, 6867,
+};
+
+}  // namespace help

@@ -27,19 +27,6 @@ uint16_t checkBusDbStamps(uint16_t mode) {
     note("checkBusDbStamps " + std::to_string(mode));
     return 0;
 }
-void loadSignalGroups() { note("loadSignalGroups"); }
-void storeSignalGroups() { note("storeSignalGroups"); }
-void loadOutputPairs() { note("loadOutputPairs"); }
-void storeOutputPairs() { note("storeOutputPairs"); }
-
-// The output pairs are not checked again after a module change yet.
-void recheckPulseOutputPairs(uint16_t repair) { note("recheckPulseOutputPairs " + std::to_string(repair)); }
-
-// The cursors, keys and cells of the test pulse, alarm, XW, output-pair
-// and signal-group pages are not built yet: the pages take their keys as
-// they come and draw no cell.
-void outputPairsLoop() { note("outputPairsLoop"); }
-void signalGroupsLoop() { note("signalGroupsLoop"); }
 
 // The configuration check, the point texts and the information windows
 // are not built yet: nothing is found, nothing mapped, nothing shown.
@@ -51,5 +38,4 @@ uint16_t mapConfigLocation(uint16_t location, uint16_t message) {
     note("mapConfigLocation " + std::to_string(location) + " " + std::to_string(message));
     return 0;
 }
-void loadReactionTexts() {}
 void showPointInfo() { note("showPointInfo"); }

@@ -9,17 +9,7 @@
 
 namespace {
 void notePage(const std::string& entry) { plat::noteCall(entry); }
-constexpr uint8_t kBlankGlyph = ' ';
-// A page asks for hundreds of glyphs: their calls are noted only while a
-// test reads the trace.
-uint8_t noteGlyph(const char* name, uint16_t cell) {
-    if (plat::callTraceEnabled()) notePage(std::string(name) + " " + std::to_string(cell));
-    return kBlankGlyph;
-}
 }  // namespace
-
-uint8_t signalGroupGlyph(uint16_t code) { return noteGlyph("signalGroupGlyph", code); }
-uint8_t outputPairGlyph(uint16_t point) { return noteGlyph("outputPairGlyph", point); }
 
 uint16_t drawInfoField(uint16_t field, char* out, size_t capacity) {
     notePage("drawInfoField " + std::to_string(field));

@@ -347,11 +347,15 @@ TEST_F(PageEngine, GridRowsRecordTheirOrigins) {
     EXPECT_EQ(rowFrom(2, 2), "          " + bar + "0" + bar + eight + eight + eight + eight);
     EXPECT_EQ(rowFrom(3, 2), "P" + eight) << "the pulse-output row has no label column";
     EXPECT_EQ(rowFrom(4, 2), "          " + bar + "          " + bar + "          " + bar + "  " + bar);
-    EXPECT_EQ(text(5, 2, 36), "  X     " + bar + "        " + bar + "        " + bar + "         ");
-    EXPECT_EQ(text(6, 2, 4), "    ") << "the current group is marked in the group row";
+    // The page state is zero: every group has reaction 0 ("*", the reaction
+    // row "0"), and the current group 2 is marked.
+    const std::string stars = "********" + bar;
+    EXPECT_EQ(text(5, 2, 36), "**X*****" + bar + stars + stars + "******** ");
+    EXPECT_EQ(text(6, 2, 4), "0000") << "the current group is marked in the group row";
     EXPECT_EQ(rowFrom(7, 2), "n") << "an element 0x21 draws nothing";
-    EXPECT_EQ(rowFrom(8, 2), "                " + bar + "1" + bar + "    " + bar + "    " + bar + bar + "    " + bar +
-                                 "    " + bar)
+    // Points in no group, while group 2 is current: ".".
+    EXPECT_EQ(rowFrom(8, 2), "                " + bar + "1" + bar + "...." + bar + "...." + bar + bar + "...." + bar +
+                                 "...." + bar)
         << "slot 5 lies beyond the configured slots: its line is dropped";
     EXPECT_EQ(rowFrom(9, 2), "i");
     EXPECT_EQ(rowFrom(10, 2), "end");

@@ -232,6 +232,8 @@ TEST_F(ShippedPages, GridCellsLieWhereTheRowsDrewThem) {
     std::fill(std::begin(area_.alarmTable), std::end(area_.alarmTable), '!');
     std::fill(std::begin(area_.xwChannelTable), std::end(area_.xwChannelTable), 0x80);
     std::fill(std::begin(area_.pulseTable), std::end(area_.pulseTable), '!');
+    std::fill(std::begin(area_.signalGroupTable), std::end(area_.signalGroupTable), kGroupNotAssignable);
+    std::fill(std::begin(area_.outputPairTable), std::end(area_.outputPairTable), kPairNone);
     g_configMask = 0;
     const struct {
         uint16_t page;

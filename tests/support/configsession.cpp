@@ -62,3 +62,51 @@ void ConfigProjectFixture::prepareProject(uint16_t type, uint16_t optionBits, ui
 }
 
 }  // namespace testing_support
+
+// ---------------------------------------------------------------------------
+// Output pairs and signal groups
+// ---------------------------------------------------------------------------
+
+namespace testing_support {
+
+ConfigDb outputModulesConfigDb() {
+    ConfigDb db;
+    db.controllerType = kTypeModularShutdown;
+    db.optionBits = 0xFFFE;
+    db.parameterBytes[0] = kOutputModulesShutdownDb;
+    db.identPairs[0] = kModuleTestPulse8;
+    db.identPairs[1] = kModuleDo16;
+    db.identPairs[2] = kModuleDo16Relay;
+    db.identPairs[3] = kModuleDo8;
+    db.identPairs[4] = kModuleDi16;
+    return db;
+}
+
+void OutputModulesFixture::TearDown() {
+    g_configSession = {};
+    g_configPageMode = 0;
+    g_outputPairSelection = 0;
+    ConfigSessionFixture::TearDown();
+}
+
+void OutputModulesFixture::load(const SelectiveShutdownDb& shutdown) {
+    SelectiveShutdownDb db = shutdown;
+    db.number = kOutputModulesShutdownDb;
+    writeProjectFile(dbFileName(kOutputModulesShutdownDb), selectiveShutdownDbFile(db));
+    g_configSession = {};
+    g_configSession.prepResult = prepare(outputModulesConfigDb());
+    g_configFlags = 0;
+    g_configSlot = 0;
+    g_configPageMode = 0;
+    g_outputPairSelection = 0;
+    emptyUndoJournal();
+}
+
+void OutputModulesFixture::store() { prepareConfigData(0x400); }
+
+uint8_t OutputModulesFixture::shutdownByte(int k) const {
+    const uint16_t word = area_.ioTableB[k / 2];
+    return static_cast<uint8_t>(k % 2 == 0 ? word & 0xFF : word >> 8);
+}
+
+}  // namespace testing_support

@@ -38,3 +38,35 @@ protected:
 };
 
 }  // namespace testing_support
+
+// ---------------------------------------------------------------------------
+// Output pairs and signal groups
+// ---------------------------------------------------------------------------
+
+namespace testing_support {
+
+inline constexpr ModuleIdent kModuleDo16Relay = {0x0211, 0x0001}; // 7 "DO 16 R": kind 3, S 0xF, V 2
+inline constexpr ModuleIdent kModuleDo8 = {0x0212, 0x0001};       // 8 "DO 8": kind 4, S 0x1F
+
+// A selective-shutdown type (DB 20) with the test-pulse module TP 8 in slot
+// 0, DO 16 in slot 1 (position 2), DO 16 R in slot 2 (position 4), DO 8 in
+// slot 3 (position 6) and DI 16 in slot 4 (position 8).
+ConfigDb outputModulesConfigDb();
+inline constexpr uint8_t kOutputModulesShutdownDb = 20;
+// A point word of the DB data and a point index.
+constexpr uint16_t pointWord(int position, int point) { return static_cast<uint16_t>(position << 8 | point); }
+constexpr uint16_t pointIndex(int position, int point) { return static_cast<uint16_t>(16 * position + point); }
+
+class OutputModulesFixture : public ConfigSessionFixture {
+protected:
+    void TearDown() override;
+    // Writes the DB002 of outputModulesConfigDb and the selective-shutdown
+    // DB, and reads them as a session does; the page globals as a session
+    // starts them.
+    void load(const SelectiveShutdownDb& shutdown);
+    // The pages' tables stored into the DB data (as leaving does).
+    void store();
+    uint8_t shutdownByte(int k) const;
+};
+
+}  // namespace testing_support
