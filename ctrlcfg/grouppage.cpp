@@ -3,10 +3,12 @@
 // that come along, and the group table's load from and store into the
 // selective-shutdown DB data.
 #include <cstring>
+#include <string>
 
 #include "ctrlcfg/configpage.h"
 #include "ctrlcfg/configurator.h"
 #include "ctrlcfg/messages.h"
+#include "platform/calltrace.h"
 #include "ui/runstate.h"
 #include "ui/ui.h"
 
@@ -267,6 +269,7 @@ uint16_t groupReactionHelp(uint16_t r) {
 }
 
 uint8_t signalGroupGlyph(uint16_t code) {
+    if (plat::callTraceEnabled()) plat::noteCall("signalGroupGlyph " + std::to_string(code));
     static const char kGroupChars[] = "0123456789abcdefghijklmnopqrstuv";
     static const char kHex[] = "0123456789ABCDEF";
     const bool numbers = (g_configPageMode & kModeNumbers) != 0;

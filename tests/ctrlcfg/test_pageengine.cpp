@@ -353,9 +353,9 @@ TEST_F(PageEngine, GridRowsRecordTheirOrigins) {
     EXPECT_EQ(text(5, 2, 36), "**X*****" + bar + stars + stars + "******** ");
     EXPECT_EQ(text(6, 2, 4), "0000") << "the current group is marked in the group row";
     EXPECT_EQ(rowFrom(7, 2), "n") << "an element 0x21 draws nothing";
-    // Points in no group, while group 2 is current: ".".
-    EXPECT_EQ(rowFrom(8, 2), "                " + bar + "1" + bar + "...." + bar + "...." + bar + bar + "...." + bar +
-                                 "...." + bar)
+    // The XW channels of slot 1, none configured.
+    EXPECT_EQ(rowFrom(8, 2), "                " + bar + "1" + bar + "    " + bar + "    " + bar + bar + "    " + bar +
+                                 "    " + bar)
         << "slot 5 lies beyond the configured slots: its line is dropped";
     EXPECT_EQ(rowFrom(9, 2), "i");
     EXPECT_EQ(rowFrom(10, 2), "end");

@@ -241,9 +241,13 @@ TEST_F(ShippedPages, GridCellsLieWhereTheRowsDrewThem) {
         uint16_t options;     // spacing
         uint16_t behind;      // the first cell behind a separator
         int behindColumn;     // its column from the origin
+        const char* first = " ";   // the two cells as the page drew them
+        const char* second = " ";
     } grids[] = {
         {kPageTestPulses, 17, 0, 8, 9},  {kPageTestPulses, 11, 0, 8, 9},      {kPageAlarms, 19, 0, 8, 9},
-        {kPageAlarms, 5, kGridTens, 10, 11}, {kPageXw, 18, 0, 5, 5},          {kPageSignalGroups, 13, 0, 8, 9},
+        {kPageAlarms, 5, kGridTens, 10, 11}, {kPageXw, 18, 0, 5, 5},
+        // The group row marks the current group 0 and shows the others.
+        {kPageSignalGroups, 13, 0, 8, 9, "X", "."},
         {kPageSignalGroups, 21, 0, 8, 9}, {kPageOutputPairs, 22, 0, 8, 9},
     };
     for (const auto& g : grids) {
@@ -253,8 +257,9 @@ TEST_F(ShippedPages, GridCellsLieWhereTheRowsDrewThem) {
         ASSERT_NE(origin, kNoGridOrigin);
         const int row = origin >> 8;
         const int column = origin & 0xFF;
-        EXPECT_EQ(text(row, column, 1), " ") << "the first cell";
-        EXPECT_EQ(text(row, column + g.behindColumn - 1, 2), "\xB3 ") << "the first cell behind a separator";
+        EXPECT_EQ(text(row, column, 1), g.first) << "the first cell";
+        EXPECT_EQ(text(row, column + g.behindColumn - 1, 2), std::string("\xB3") + g.second)
+            << "the first cell behind a separator";
         drawGridText(static_cast<uint16_t>(g.options | g.grid | kFieldTextKeepCursor), 0, '#');
         drawGridText(static_cast<uint16_t>(g.options | g.grid | kFieldTextKeepCursor), g.behind, '#');
         EXPECT_EQ(text(row, column, 1), "#");
