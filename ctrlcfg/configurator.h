@@ -478,6 +478,57 @@ uint16_t hashStartupPassword(const uint8_t* buffer);
 extern void (*g_startupPasswordBufferSeen)(const uint8_t* buffer, size_t size);
 
 // ---------------------------------------------------------------------------
+// The test-pulse, alarm and XW channel pages
+// ---------------------------------------------------------------------------
+
+// Test pulses.  g_pulseTable byte per point: '!' no pulsed input, '"' a
+// free input, '#' a free input of the second class, n or 0x40 + n an input
+// fed by pulse n; the pulse module's outputs ' ' free, 0x10 + n or 0x50 +
+// n pulse n feeding the first or the second class.  Bytes 288 and 289 are
+// T0 and T1 of a compact type.
+inline constexpr int kPulseTableBytes = 304;
+// The next position with pulse outputs after page-state word 2 (cyclic);
+// words 2 and 3 0xFFFF when there is none.
+void nextPulseModule();
+// 0 when points a and b lie in the same signal group, else 1.
+uint16_t sameSignalGroup(uint16_t a, uint16_t b);
+
+// Alarms.  Alarm a on input bit of position with the reaction (0-3), or
+// cleared; the input after the previous alarm's for alarm a (reaction 255
+// the default, 2): its bit, 0xFFFF when none is left.
+void setAlarmEntry(uint16_t a, uint16_t position, uint16_t bit, uint16_t reaction);
+void clearAlarmEntry(uint16_t a);
+uint16_t assignNextAlarmInput(uint16_t a, uint16_t reaction);
+// The alarm module after position `from` (cyclic) in the low byte, with
+// 0x100 another one found, 0x200 none found from none, 0x400 the same one,
+// 0x800 none at all.
+uint16_t nextAlarmModule(uint16_t from);
+// Alarm << 11 | position << 6 | bit << 2 | reaction of an alarm row or an
+// input cell (64 + point); for a free alarm the input it would take; 0 for
+// no position.
+uint16_t alarmEntryInfo(uint16_t cell);
+
+// XW channels.  g_xwChannelTable byte 16 x slot + channel (inputs 0-7,
+// outputs 8-15): 0x80 no such channel, 0x40 the second word of the
+// channel before, bits 0-1 the length (1 one word, 2 a double word, 0 not
+// configured), bit 2 read on request, bits 3-5 the alignment.
+// g_xwWordTable: word 16 x slot + channel the overwrite value (the next
+// word the second of a double word), word 144 + 8 x slot + channel the
+// tolerance of an input channel.
+inline constexpr int kXwChannels = 144;
+// Page-state word 4: a bit per slot whose module has XW channels.
+void updateXwModuleMask();
+// The next (Right) or previous (Left) form field that applies to the
+// channel, not `skip`; it becomes the form cursor.
+uint16_t nextXwFormField(uint16_t key, uint16_t skip);
+// A change of the channel under the form cursor: field 0 length, 1 time
+// point, 2 alignment, 3 tolerance, 4 overwrite value.
+void setXwChannelField(uint16_t field, uint16_t value);
+// Writes a channel byte and, with the selective shutdown in use, mirrors
+// its second-word mark into the signal-group table.
+void setXwChannelByte(uint16_t index, uint16_t value);
+
+// ---------------------------------------------------------------------------
 // The controller type page, the module chooser and the hardware registry
 // ---------------------------------------------------------------------------
 
@@ -491,3 +542,55 @@ void changeSlotModule();
 // The output pairs checked again after a module changed; repair 1 mends
 // pairs that no longer fit.
 void recheckPulseOutputPairs(uint16_t repair);
+
+// ---------------------------------------------------------------------------
+// Output pairs and signal groups (pairpage.cpp, grouppage.cpp) as the other
+// pages consult and repair them
+// ---------------------------------------------------------------------------
+
+// Points are 16 x position + point (0-287); in the DB data a point is the
+// word position << 8 | point.
+// g_outputPairTable: 0xFF not a pairable output, 0xFE a free output, 0-250
+// the number of the pair.
+inline constexpr uint8_t kPairNone = 0xFF;
+inline constexpr uint8_t kPairFree = 0xFE;
+inline constexpr uint16_t kNoPartner = 0xFFF;
+// The partner of the point: the first index from start to 287, other than
+// point, with the same pair number; kNoPartner for none.
+uint16_t findPairPartner(uint16_t start, uint16_t point);
+// Dissolves the pair of point (code & 0x1FF); bit 0x2000 cancels a pending
+// selection instead when there is one; bit 0x4000 selects the partner.
+inline constexpr uint16_t kUnpairCancelSelection = 0x2000;
+inline constexpr uint16_t kUnpairSelectPartner = 0x4000;
+void unpairPoint(uint16_t code);
+// The test-pulse outputs in use of the position: only the test-pulse
+// position has some (0x4000: their count, 8 or 16, instead of the mask).
+uint16_t pulseOutputMask(uint16_t position);
+// 0 the point may be paired (after dissolving its pair when the user
+// agrees), 4 not an output, 5 paired and kept.
+uint16_t checkPairPoint(uint16_t point);
+// A pair number used by no point, after the last one given.
+uint16_t newPairNumber();
+namespace ctrlcfg {
+// Error bits of joining a and b (a's in the low byte, b's in the high
+// byte); a = 0xFFFF takes the pending selection and b as point indexes,
+// otherwise both are DB point words.
+uint16_t checkOutputPair(uint16_t a, uint16_t b);
+}  // namespace ctrlcfg
+
+// g_signalGroupTable: bit 0x40 not assignable, 0x3F a test-pulse output
+// kept out of the groups, 0xFE outside the position's I/O, else the group.
+inline constexpr uint8_t kGroupPulseOutput = 0x3F;
+inline constexpr uint8_t kGroupNotAssignable = 0x40;
+// Modes of assignSignalGroup.
+inline constexpr uint16_t kAssignNoPartner = 0x2;
+inline constexpr uint16_t kAssignNoFollowers = 0x4;
+inline constexpr uint16_t kAssignCheckOnly = 0x8;
+// Whether point may join group, moving its pair partner and its test-pulse
+// followers; the caller writes the point itself on 0.  1 already there, 3
+// not assignable, 6 the group has no reaction, 9 the user declined, 10 the
+// reaction is not allowed there, 11 the partner cannot follow; check-only
+// gives flags 2 (in another group) and 4 (reaction not allowed).
+uint16_t assignSignalGroup(uint16_t mode, uint16_t point, uint16_t group);
+// Every group 1-31 that no point names loses its reaction.
+void releaseUnusedGroups();

@@ -124,6 +124,28 @@ inline constexpr uint16_t kConfigHelp[] = {
 }  // namespace help
 
 // ---------------------------------------------------------------------------
+// The test-pulse page
+// ---------------------------------------------------------------------------
+
+namespace msg {
+// Questions (default yes) before an input is fed by the current pulse: it
+// is fed by another pulse (36); it lies in another signal group (31, the
+// signal-group page's); both (30); output pairs of the pulse's group of
+// eight must be dissolved (33, the signal-group page's).
+inline constexpr uint16_t kPulseFromOtherPulseQuestion = 36;
+inline constexpr uint16_t kPulseOtherGroupOnlyQuestion = 31;
+inline constexpr uint16_t kPulseOtherPulseAndGroupQuestion = 30;
+inline constexpr uint16_t kPulseConflictsQuestion = 33;
+// A pulse output of the pulse module belonged to an output pair.
+inline constexpr uint16_t kPulseOutputPaired = 660;
+inline constexpr uint16_t kPulsePageMessages[] = {
+    kPulseFromOtherPulseQuestion, kPulseOtherGroupOnlyQuestion, kPulseOtherPulseAndGroupQuestion,
+    kPulseConflictsQuestion,      kPulseOutputPaired,           kNeighbouringInputs,
+    kPulseNotForClass,            kNotPossibleHere,             kAlreadyOnPulse,
+};
+}  // namespace msg
+
+// ---------------------------------------------------------------------------
 // The controller type page, the module chooser and the hardware registry
 // ---------------------------------------------------------------------------
 

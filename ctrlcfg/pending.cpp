@@ -27,12 +27,6 @@ uint16_t checkBusDbStamps(uint16_t mode) {
     note("checkBusDbStamps " + std::to_string(mode));
     return 0;
 }
-void loadPulseTable() { note("loadPulseTable"); }
-void storePulseTable() { note("storePulseTable"); }
-void loadXwTable() { note("loadXwTable"); }
-void storeXwTable() { note("storeXwTable"); }
-void loadAlarmTable() { note("loadAlarmTable"); }
-void storeAlarmTable() { note("storeAlarmTable"); }
 void loadSignalGroups() { note("loadSignalGroups"); }
 void storeSignalGroups() { note("storeSignalGroups"); }
 void loadOutputPairs() { note("loadOutputPairs"); }
@@ -46,14 +40,6 @@ void recheckPulseOutputPairs(uint16_t repair) { note("recheckPulseOutputPairs " 
 // they come and draw no cell.
 void outputPairsLoop() { note("outputPairsLoop"); }
 void signalGroupsLoop() { note("signalGroupsLoop"); }
-void movePulseCursor(uint16_t) {}
-uint16_t pulsePageKey(uint16_t key) { return key; }
-void moveAlarmCursor(uint16_t) {}
-void drawAlarmCell(uint16_t) {}
-uint16_t alarmPageKey(uint16_t key) { return key; }
-uint16_t moveXwCursor(uint16_t) { return 0; }
-void drawXwCell() {}
-uint16_t xwPageKey(uint16_t key) { return key; }
 
 // The configuration check, the point texts and the information windows
 // are not built yet: nothing is found, nothing mapped, nothing shown.

@@ -18,9 +18,6 @@ uint8_t noteGlyph(const char* name, uint16_t cell) {
 }
 }  // namespace
 
-uint8_t pulseCellGlyph(uint16_t cell) { return noteGlyph("pulseCellGlyph", cell); }
-uint8_t xwCellGlyph(uint16_t cell) { return noteGlyph("xwCellGlyph", cell); }
-uint8_t alarmCellGlyph(uint16_t cell) { return noteGlyph("alarmCellGlyph", cell); }
 uint8_t signalGroupGlyph(uint16_t code) { return noteGlyph("signalGroupGlyph", code); }
 uint8_t outputPairGlyph(uint16_t point) { return noteGlyph("outputPairGlyph", point); }
 
@@ -29,9 +26,7 @@ uint16_t drawInfoField(uint16_t field, char* out, size_t capacity) {
     if (out != nullptr && capacity > 0) out[0] = '\0';
     return 0;
 }
-void drawPulseCell(uint16_t highlight) { notePage("drawPulseCell " + std::to_string(highlight)); }
 void drawOutputPairMark() { notePage("drawOutputPairMark"); }
 void drawSignalGroupMark() { notePage("drawSignalGroupMark"); }
 void showPointList(uint16_t code) { notePage("showPointList " + std::to_string(code)); }
-void copyXwChannelToForm() { notePage("copyXwChannelToForm"); }
 void loadPageLabels() { notePage("loadPageLabels"); }

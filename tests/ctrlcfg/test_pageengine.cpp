@@ -124,6 +124,12 @@ protected:
         g_currentSignalGroup = 0xFFFF;
         g_markLocation = 0;
         g_fieldAttribute = kAttrWindow;
+        // The point pages' tables as for a configuration without pulsed,
+        // alarm or XW channels: every cell blank.
+        g_configMask = 0;
+        std::fill(std::begin(area_.pulseTable), std::end(area_.pulseTable), '!');
+        std::fill(std::begin(area_.alarmTable), std::end(area_.alarmTable), '!');
+        std::fill(std::begin(area_.xwChannelTable), std::end(area_.xwChannelTable), 0x80);
         std::fill(std::begin(g_gridOrigins), std::end(g_gridOrigins), kNoGridOrigin);
         for (int i = 0; i < kFormFieldCount; ++i) g_formFields[i] = FormField{};
         window_ = kWinOnTop;

@@ -97,10 +97,14 @@ TEST_F(ShippedPages, ModularPagesRender) {
     for (const auto& p : pages) {
         SCOPED_TRACE(p.golden);
         if (p.page == kPageXw) {
-            // The channel in the form, as the XW page copies it there: slot
-            // 3, XW 24, W, S, alignment 2, tolerance 5, overwrite 1234.
-            const uint16_t channel[] = {3, 24, 1, 1, 2, 5, 0, 0x1234};
-            std::copy(std::begin(channel), std::end(channel), area_.basicDataValues);
+            // The channel in the form, as the XW page copies it there from
+            // its tables: slot 3, XW 26 (its defaults W, S, alignment 2),
+            // tolerance 5, overwrite 1234.
+            g_xwChannelCursor = 16 * 3 + 2;
+            const uint16_t tolerance = 5;
+            std::memcpy(area_.xwWordTable + 2 * (144 + 8 * 3 + 2), &tolerance, 2);
+            const uint16_t overwrite = 0x1234;
+            std::memcpy(area_.xwWordTable + 2 * g_xwChannelCursor, &overwrite, 2);
             std::strcpy(g_pageLabelTexts[2], "12 bits, left-aligned");
         }
         showConfigPage(p.page);
@@ -108,6 +112,7 @@ TEST_F(ShippedPages, ModularPagesRender) {
         golden(p.golden);
     }
     g_pageLabelTexts[2][0] = '\0';
+    g_xwChannelCursor = 0;
 }
 
 TEST_F(ShippedPages, CompactPagesRender) {
@@ -223,6 +228,11 @@ TEST_F(ShippedPages, FormsDefineTheirFields) {
 TEST_F(ShippedPages, GridCellsLieWhereTheRowsDrewThem) {
     prepare(testing_support::modularConfigDb());
     area_.pageState.word[pagestate::kXwModules] = 1 << 3;
+    // Tables that show every cell blank.
+    std::fill(std::begin(area_.alarmTable), std::end(area_.alarmTable), '!');
+    std::fill(std::begin(area_.xwChannelTable), std::end(area_.xwChannelTable), 0x80);
+    std::fill(std::begin(area_.pulseTable), std::end(area_.pulseTable), '!');
+    g_configMask = 0;
     const struct {
         uint16_t page;
         uint16_t grid;
