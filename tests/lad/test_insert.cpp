@@ -11,6 +11,7 @@
 
 #include "lad/grid.h"
 #include "laddereditor.h"
+#include "ladderinvariants.h"
 #include "lang/lang.h"
 #include "programkind.h"
 #include "stlblock.h"
@@ -126,6 +127,71 @@ TEST_F(LadderReplace, TheSameElementChangesNothing) {
         EXPECT_EQ(runEdit({key, kEsc}), 1);
         EXPECT_EQ(statementBytes(), before);
     }
+}
+
+// A contact or compare put on a wire slot: in series behind or in front of
+// its neighbour, behind a parallel group, into an O term of its own; the
+// operand typed in the real dialog.
+TEST_F(LadderReplace, InsertsAnElementOnAWireSlot) {
+    const struct {
+        const char* what;
+        std::vector<const char*> before;
+        int statement;  // the cursor starts on its element and moves right
+        Keys keys;
+        std::vector<const char*> after;
+    } cases[] = {
+        {"F7 between L and =", {"L E 1.0", "= A 1.0", "BE"}, 0, Keys{kRight, kInsF7} + entered("E1.1"),
+         {"L E 1.0", "U E 1.1", "= A 1.0", "BE"}},
+        {"F8 between L and =", {"L E 1.0", "= A 1.0", "BE"}, 0, Keys{kRight, kInsF8} + entered("E1.1"),
+         {"L E 1.0", "UN E 1.1", "= A 1.0", "BE"}},
+        {"right of a parallel group", {"L E 1.0", "O E 1.1", "= A 1.0", "BE"}, 0,
+         Keys{kRight, kInsF7} + entered("E1.2"), {"L E 1.0", "O E 1.1", "U E 1.2", "= A 1.0", "BE"}},
+        {"behind an O contact", {"L E 1.0", "U E 1.1", "O E 1.2", "= A 1.0", "BE"}, 2,
+         Keys{kRight, kInsF7} + entered("E1.3"),
+         {"L E 1.0", "U E 1.1", "O(", "L E 1.2", "U E 1.3", ")", "= A 1.0", "BE"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(stlBody(c.before));
+        context().currentStatement = static_cast<int16_t>(at(c.statement));
+        // The dialog holds the new statement empty; the grid agrees with
+        // the block again once the operand is stored.
+        checkGrid = false;
+        std::string violation = "never checked";
+        EXPECT_EQ(runEdit(c.keys + Keys{kEsc}, [&] { violation = ladderViolation(context(), tables()); }), 1);
+        EXPECT_EQ(violation, "");
+        EXPECT_EQ(hexWords(body()), hexWords(stlBody(c.after)));
+        EXPECT_EQ(scan(), 1) << dump();
+    }
+}
+
+// A compare put in series goes between U( and ) and waits there for its
+// operand.
+TEST_F(LadderReplace, ACompareInSeriesWaitsForItsOperandInABracket) {
+    put(stlBody({"L E 1.0", "= A 1.0", "BE"}));
+    context().currentStatement = static_cast<int16_t>(at(0));
+    restorePopupMenus();
+    checkGrid = false;
+    std::string atEntry;
+    runEdit(Keys{kRight} + operationsItem(7) + Keys{kEsc, kEsc, kEsc}, [&] {
+        const std::string now = hexWords(body());
+        if (atEntry.empty() && now.find("F820:0000") != std::string::npos) atEntry = now;
+    });
+    const std::vector<Statement> waiting{stlBody({"L E 1.0"})[0], stlBody({"U("})[0], Statement{0xF820, 0},
+                                         stlBody({")"})[0], stlBody({"= A 1.0"})[0], stlBody({"BE"})[0]};
+    EXPECT_EQ(atEntry, hexWords(waiting));
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"L E 1.0", "= A 1.0", "BE"})));
+}
+
+// Esc in the operand dialog of a new element takes the whole insertion
+// back: the block is byte for byte as before the key.
+TEST_F(LadderReplace, EscInTheNewElementsDialogTakesTheInsertionBack) {
+    put(stlBody({"L E 1.0", "O E 1.1", "= A 1.0", "BE"}));
+    context().currentStatement = static_cast<int16_t>(at(0));
+    const std::string before = statementBytes();
+    checkGrid = false;
+    EXPECT_EQ(runEdit({kRight, kInsF7, kEsc, kEsc, kEsc}), 1);
+    EXPECT_EQ(statementBytes(), before);
 }
 
 }  // namespace
