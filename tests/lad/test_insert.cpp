@@ -194,4 +194,19 @@ TEST_F(LadderReplace, EscInTheNewElementsDialogTakesTheInsertionBack) {
     EXPECT_EQ(statementBytes(), before);
 }
 
+// A full block refuses the insertion with 218 and stays as it was.
+TEST_F(LadderReplace, AFullBlockRefusesTheInsertion) {
+    std::vector<Statement> full = stlBody({"L E 1.0", "= A 1.0", "BE"});
+    put(full);
+    full.resize(static_cast<size_t>(521 - start()), Statement{0xF820, 0});
+    put(full);
+    context().currentStatement = static_cast<int16_t>(at(0));
+    const std::string before = statementBytes();
+    checkGrid = false;
+    EXPECT_EQ(runEdit({kRight, kInsF7, kEsc}), 1);
+    // 218 stands on the prompt line.
+    EXPECT_TRUE(seen("the block would exceed its limit of 521 units"));
+    EXPECT_EQ(statementBytes(), before);
+}
+
 }  // namespace
