@@ -108,6 +108,20 @@ inline constexpr uint16_t kLadEditorHelp[] = {kLadderEditorLoop};
 }  // namespace help
 
 // ---------------------------------------------------------------------------
+// Element insertion
+// ---------------------------------------------------------------------------
+
+namespace msg {
+
+// No room for a further element here, or the brackets would nest too
+// deeply.
+inline constexpr uint16_t kLadNoFurtherElement = 504;
+
+inline constexpr uint16_t kLadInsertionMessages[] = {kLadNoFurtherElement};
+
+}  // namespace msg
+
+// ---------------------------------------------------------------------------
 // Operand entry and the operand dialog
 // ---------------------------------------------------------------------------
 

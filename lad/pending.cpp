@@ -56,15 +56,6 @@ uint16_t ladDeleteSegment(int16_t, BlockContext&, EditorTables&, LadderView&, Se
     return 0;
 }
 
-uint16_t ladInsertElement(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&) {
-    plat::noteCall("ladInsertElement");
-    return 0;
-}
-
-void ladReplaceElement(int16_t, BlockContext&, EditorTables&, LadderView&, int16_t onCompare) {
-    plat::noteCall("ladReplaceElement " + std::to_string(onCompare));
-}
-
 uint16_t ladDrawBranch(int16_t, BlockContext&, EditorTables&, LadderView&, int16_t, SessionRecord&) {
     noteAndDropKey("ladDrawBranch");
     return 0;
