@@ -144,3 +144,12 @@ inline constexpr uint16_t kLadOperandMessages[] = {
     kLadInternalError,        kLadNoMoreWindows,      kLadGridFull};
 
 }  // namespace msg
+
+// Rows, boxes and segments of the ladder editor.
+namespace msg {
+inline constexpr uint16_t kLadNoElementToMakeRoomFor = 502;
+inline constexpr uint16_t kLadDiagramFull = 501;
+inline constexpr uint16_t kLadNoBoxRowBelowEnd = 516;
+
+inline constexpr uint16_t kLadRowMessages[] = {kLadNoElementToMakeRoomFor, kLadDiagramFull, kLadNoBoxRowBelowEnd};
+}  // namespace msg
