@@ -150,6 +150,8 @@ namespace msg {
 inline constexpr uint16_t kLadNoElementToMakeRoomFor = 502;
 inline constexpr uint16_t kLadDiagramFull = 501;
 inline constexpr uint16_t kLadNoBoxRowBelowEnd = 516;
+inline constexpr uint16_t kLadNoSegmentStartToDelete = 202;
 
-inline constexpr uint16_t kLadRowMessages[] = {kLadNoElementToMakeRoomFor, kLadDiagramFull, kLadNoBoxRowBelowEnd};
+inline constexpr uint16_t kLadRowMessages[] = {kLadNoElementToMakeRoomFor, kLadDiagramFull, kLadNoBoxRowBelowEnd,
+                                               kLadNoSegmentStartToDelete};
 }  // namespace msg

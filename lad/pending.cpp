@@ -36,11 +36,6 @@ uint16_t ladInsertSegmentStart(int16_t, BlockContext&, EditorTables&, LadderView
     return 0;
 }
 
-uint16_t ladDeleteSegmentStart(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&) {
-    plat::noteCall("ladDeleteSegmentStart");
-    return 0;
-}
-
 uint16_t ladDeleteSegment(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&) {
     plat::noteCall("ladDeleteSegment");
     return 0;

@@ -10,6 +10,7 @@
 #include "lad/messages.h"
 #include "lad/render.h"
 #include "lang/classes.h"
+#include "lang/lang.h"
 #include "platform/calltrace.h"
 #include "shell/blockimage.h"
 #include "shell/records.h"
@@ -179,5 +180,28 @@ uint16_t ladInsertBoxRow(int16_t window, BlockContext& block, EditorTables& tabl
     ladRedraw(window, block, tables, view, static_cast<int16_t>(row), ladrender::kFourLines,
               ladrender::kPlainColours);
     ladMoveCursor(window, block, tables, view, ladcursor::kNormalise, 0);
+    return 1;
+}
+
+uint16_t ladDeleteSegmentStart(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                               SessionRecord& session) {
+    const int count = std::clamp<int>(block.statementCount, 0, kMaxStatements);
+    const int segment = block.workStatement;
+    if (segment < std::max<int>(blockCodeStart(block), 0) || segment >= count ||
+        rgetlsym(block, static_cast<int16_t>(segment)) != iclass::kSegmentOrLabel) {
+        showMessage(kMsgStandingPrompt, msg::kLadNoSegmentStartToDelete);
+        return 1;
+    }
+    if (runSegmentLabelOperation(1, block, session, static_cast<int16_t>(segment)) == 0) return 1;
+    const int segmentRow = tables.statementMap[segment][1];
+    const int firstCleared = std::max(segmentRow - 1, 0);
+    if (segmentRow < kRows && endRow(tables) > segmentRow)
+        std::memset(tables.lineTable[firstCleared], 0, static_cast<std::size_t>(segmentRow - firstCleared + 1) * kRowsBytes);
+    ladDeleteStatements(block, tables, static_cast<int16_t>(segment), 1);
+    const int left = std::clamp<int>(block.statementCount, 0, kMaxStatements);
+    if (block.currentStatement >= left) block.currentStatement = static_cast<int16_t>(std::max(left - 1, 0));
+    ladRedraw(window, block, tables, view, static_cast<int16_t>(std::max(firstCleared - 1, 0)), ladrender::kToWindowEnd,
+              ladrender::kPlainColours);
+    if (block.currentStatement != 0) ladCursorToStatement(window, block, tables, view);
     return 1;
 }

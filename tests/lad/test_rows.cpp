@@ -29,6 +29,7 @@ using Keys = std::vector<plat::InputEvent>;
 
 const plat::InputEvent kF5 = keyEvent(0, 63);
 const plat::InputEvent kInsertBoxRow = keyEvent('I');
+const plat::InputEvent kF9 = keyEvent(0, 67);
 
 class LadderRows : public LadderEditorFixture {
 protected:
@@ -144,6 +145,25 @@ TEST_F(LadderRows, KeyIAddsABlankBoxRow) {
     context().currentStatement = static_cast<int16_t>(at(2));
     EXPECT_EQ(runEdit({kInsertBoxRow, kEsc}), 1);
     EXPECT_TRUE(seen("no box row below BE"));
+}
+
+// "Delete segment start" on the second segment joins it to the first: its
+// segment statement goes, the rungs keep their statements and the block
+// draws as before without the segment row.  On a segment without a segment
+// statement (the block's first) nothing changes.
+TEST_F(LadderRows, DeletingASegmentStartRemovesItsStatementAndRow) {
+    const std::vector<const char*> segments = {"*** 1", "L E 1.0", "= A 1.0", "*** 2", "L E 1.1", "= A 1.1"};
+    put(stlBody(segments));
+    context().currentStatement = static_cast<int16_t>(at(4));
+    EXPECT_EQ(runEdit({kF9, keyEvent('D'), kEsc}), 1);
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"*** 1", "L E 1.0", "= A 1.0", "L E 1.1", "= A 1.1"})));
+
+    put(stlBody({"L E 1.0", "= A 1.0", "BE"}));
+    const std::string before = statementBytes();
+    context().currentStatement = static_cast<int16_t>(at(0));
+    EXPECT_EQ(runEdit({kF9, keyEvent('D'), kEsc}), 1);
+    EXPECT_TRUE(seen("no segment start to delete"));
+    EXPECT_EQ(statementBytes(), before);
 }
 
 }  // namespace
