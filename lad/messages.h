@@ -158,3 +158,14 @@ inline constexpr uint16_t kLadOperandMessages[] = {
     kLadInternalError,        kLadNoMoreWindows,      kLadGridFull};
 
 }  // namespace msg
+
+// Rows, boxes and segments of the ladder editor.
+namespace msg {
+inline constexpr uint16_t kLadNoElementToMakeRoomFor = 502;
+inline constexpr uint16_t kLadDiagramFull = 501;
+inline constexpr uint16_t kLadNoBoxRowBelowEnd = 516;
+inline constexpr uint16_t kLadNoSegmentStartToDelete = 202;
+
+inline constexpr uint16_t kLadRowMessages[] = {kLadNoElementToMakeRoomFor, kLadDiagramFull, kLadNoBoxRowBelowEnd,
+                                               kLadNoSegmentStartToDelete};
+}  // namespace msg

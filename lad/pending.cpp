@@ -24,11 +24,6 @@ uint16_t ladOpenBranch(int16_t, BlockContext&, EditorTables&, LadderView&) {
     return 0;
 }
 
-uint16_t ladOpenRows(int16_t, BlockContext&, EditorTables&, LadderView&, int16_t n) {
-    plat::noteCall("ladOpenRows " + std::to_string(n));
-    return 0;
-}
-
 void ladShiftRight(int16_t, BlockContext&, EditorTables&, LadderView&) { plat::noteCall("ladShiftRight"); }
 
 uint16_t ladInsertBox(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&, int16_t instructionClass) {
@@ -36,18 +31,8 @@ uint16_t ladInsertBox(int16_t, BlockContext&, EditorTables&, LadderView&, Sessio
     return 0;
 }
 
-uint16_t ladInsertBoxRow(int16_t, BlockContext&, EditorTables&, LadderView&) {
-    plat::noteCall("ladInsertBoxRow");
-    return 0;
-}
-
 uint16_t ladInsertSegmentStart(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&) {
     plat::noteCall("ladInsertSegmentStart");
-    return 0;
-}
-
-uint16_t ladDeleteSegmentStart(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&) {
-    plat::noteCall("ladDeleteSegmentStart");
     return 0;
 }
 

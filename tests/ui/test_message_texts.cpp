@@ -87,6 +87,7 @@ std::vector<uint16_t> allMessageNumbers() {
     numbers.insert(numbers.end(), std::begin(msg::kLadInsertionMessages), std::end(msg::kLadInsertionMessages));
     numbers.insert(numbers.end(), std::begin(msg::kLadOperandMessages), std::end(msg::kLadOperandMessages));
     numbers.insert(numbers.end(), std::begin(msg::kLadStatusMessages), std::end(msg::kLadStatusMessages));
+    numbers.insert(numbers.end(), std::begin(msg::kLadRowMessages), std::end(msg::kLadRowMessages));
     return numbers;
 }
 
