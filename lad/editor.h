@@ -94,6 +94,37 @@ uint16_t kGetAdr(int16_t window, BlockContext& block, EditorTables& tables, Ladd
                  SessionRecord& session);
 
 // ---------------------------------------------------------------------------
+// Element insertion: where a new contact or compare goes and the statements
+// around it that change with it.  Each gives 1 done (or found), 0 not.
+// ---------------------------------------------------------------------------
+
+// The statement of the nearest element left / right of the cursor on its
+// line; the flag tells whether a parallel group closes on the left / opens
+// on the right instead.
+uint16_t ladNeighbourLeft(EditorTables& tables, LadderView& view, int16_t& statement, uint16_t& parallelLeft);
+uint16_t ladNeighbourRight(EditorTables& tables, LadderView& view, int16_t& statement, uint16_t& parallelRight);
+// The index behind / in front of the parallel group beside the cursor,
+// its brackets made where the group needs them.
+uint16_t ladFindParallelLeft(BlockContext& block, EditorTables& tables, LadderView& view, int16_t& index);
+uint16_t ladFindParallelRight(BlockContext& block, EditorTables& tables, LadderView& view, int16_t& index);
+// Inserts the new element's statement at index (first form L / LN).
+uint16_t ladInsertElementStatement(BlockContext& block, EditorTables& tables, LadderView& view, int16_t& index,
+                                   int16_t firstForm, uint16_t& wrap);
+// An O contact at index opens an O( term of its own and becomes L.
+uint16_t ladOpenOrGroup(BlockContext& block, EditorTables& tables, int16_t& index, int16_t& value);
+// A compare at index goes into U( and ).
+uint16_t ladWrapCompare(BlockContext& block, EditorTables& tables, int16_t& index, uint16_t& shifted);
+// The bracket pair directly around the compare at index.
+uint16_t ladFindCompareBrackets(BlockContext& block, int16_t index, int16_t& opening, int16_t& closing);
+// An OR of AND terms in front of index goes into U( and ).
+uint16_t ladWrapOrTerms(BlockContext& block, EditorTables& tables, int16_t& index, int16_t& opening,
+                        int16_t& closing, int16_t flag);
+// U( and ) directly around the range.
+uint16_t ladFindAndBracket(BlockContext& block, int16_t first, int16_t last, int16_t& opening, int16_t& closing);
+// Widens the range until every bracket in it is closed.
+uint16_t ladBalanceRange(BlockContext& block, int16_t& first, int16_t& last);
+
+// ---------------------------------------------------------------------------
 // Operand entry: the operand dialog of an element, its window, and the
 // operand lists under the rungs kept in step with the allocation table.
 // ---------------------------------------------------------------------------

@@ -108,6 +108,20 @@ inline constexpr uint16_t kLadEditorHelp[] = {kLadderEditorLoop};
 }  // namespace help
 
 // ---------------------------------------------------------------------------
+// Element insertion
+// ---------------------------------------------------------------------------
+
+namespace msg {
+
+// No room for a further element here, or the brackets would nest too
+// deeply.
+inline constexpr uint16_t kLadNoFurtherElement = 504;
+
+inline constexpr uint16_t kLadInsertionMessages[] = {kLadNoFurtherElement};
+
+}  // namespace msg
+
+// ---------------------------------------------------------------------------
 // Operand entry and the operand dialog
 // ---------------------------------------------------------------------------
 
@@ -143,4 +157,15 @@ inline constexpr uint16_t kLadOperandMessages[] = {
     kLadOpInvalidBlock,       kLadOpBlockFileNotOpened, kLadOpBlockFileNotClosed, kLadOpFileDamaged,
     kLadInternalError,        kLadNoMoreWindows,      kLadGridFull};
 
+}  // namespace msg
+
+// Rows, boxes and segments of the ladder editor.
+namespace msg {
+inline constexpr uint16_t kLadNoElementToMakeRoomFor = 502;
+inline constexpr uint16_t kLadDiagramFull = 501;
+inline constexpr uint16_t kLadNoBoxRowBelowEnd = 516;
+inline constexpr uint16_t kLadNoSegmentStartToDelete = 202;
+
+inline constexpr uint16_t kLadRowMessages[] = {kLadNoElementToMakeRoomFor, kLadDiagramFull, kLadNoBoxRowBelowEnd,
+                                               kLadNoSegmentStartToDelete};
 }  // namespace msg

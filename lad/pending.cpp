@@ -24,20 +24,10 @@ uint16_t ladOpenBranch(int16_t, BlockContext&, EditorTables&, LadderView&) {
     return 0;
 }
 
-uint16_t ladOpenRows(int16_t, BlockContext&, EditorTables&, LadderView&, int16_t n) {
-    plat::noteCall("ladOpenRows " + std::to_string(n));
-    return 0;
-}
-
 void ladShiftRight(int16_t, BlockContext&, EditorTables&, LadderView&) { plat::noteCall("ladShiftRight"); }
 
 uint16_t ladInsertBox(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&, int16_t instructionClass) {
     plat::noteCall("ladInsertBox " + std::to_string(instructionClass));
-    return 0;
-}
-
-uint16_t ladInsertBoxRow(int16_t, BlockContext&, EditorTables&, LadderView&) {
-    plat::noteCall("ladInsertBoxRow");
     return 0;
 }
 
@@ -46,23 +36,9 @@ uint16_t ladInsertSegmentStart(int16_t, BlockContext&, EditorTables&, LadderView
     return 0;
 }
 
-uint16_t ladDeleteSegmentStart(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&) {
-    plat::noteCall("ladDeleteSegmentStart");
-    return 0;
-}
-
 uint16_t ladDeleteSegment(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&) {
     plat::noteCall("ladDeleteSegment");
     return 0;
-}
-
-uint16_t ladInsertElement(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&) {
-    plat::noteCall("ladInsertElement");
-    return 0;
-}
-
-void ladReplaceElement(int16_t, BlockContext&, EditorTables&, LadderView&, int16_t onCompare) {
-    plat::noteCall("ladReplaceElement " + std::to_string(onCompare));
 }
 
 uint16_t ladDrawBranch(int16_t, BlockContext&, EditorTables&, LadderView&, int16_t, SessionRecord&) {

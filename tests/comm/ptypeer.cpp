@@ -75,6 +75,10 @@ bool PtyPeer::waitReceived(size_t count, int timeoutMs) {
                              [&] { return received_.size() >= count; });
 }
 
+// The bytes waiting on the slave side raise no event of their own: poll()
+// reports the side readable from the first byte on, so it could not wait
+// for `count` of them.  The count is looked at every millisecond until the
+// time-out instead.
 bool PtyPeer::waitDelivered(size_t count, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {

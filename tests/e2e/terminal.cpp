@@ -308,6 +308,21 @@ bool chooseLadderPresentation(Tmux& terminal) {
     return terminal.waitUntilGone("Presentation language");
 }
 
+bool loadBlockOffline(Tmux& terminal, const std::string& typeKey, const std::string& list,
+                      const std::vector<std::string>& toBlock) {
+    terminal.keys({"M-p"});
+    if (!terminal.waitForScreen("Project directory")) return false;
+    terminal.keys({"Right"});
+    if (!terminal.waitForScreen("Header editor")) return false;
+    terminal.keys({"l"});
+    if (!terminal.waitForScreen("Select OB")) return false;
+    terminal.keys({typeKey});
+    if (!terminal.waitForScreen(list)) return false;
+    terminal.keys(toBlock);
+    terminal.keys({"Enter"});
+    return true;
+}
+
 bool typeProjectPath(Tmux& terminal, const std::string& shown, const std::string& path) {
     // The path line below the grid: the start directory as it stands, then,
     // once edited, the typed text followed by the field's fill.

@@ -119,6 +119,11 @@ bool enterPassword(Tmux& terminal, const std::string& password);
 // From the main menu: FS-Project > "Default settings" > LAD as the
 // presentation language, and back to the main menu.
 bool chooseLadderPresentation(Tmux& terminal);
+// From the main menu: Off-line "Load block", the block type's item (its key
+// `typeKey`), and in the list titled `list` the block the keys `toBlock`
+// move to, Enter.
+bool loadBlockOffline(Tmux& terminal, const std::string& typeKey, const std::string& list,
+                      const std::vector<std::string>& toBlock);
 // In the project selection: Tab to the typed path, whose line shows `shown`
 // (the directory the selection started from); Backspace until the line is
 // empty; the path typed; Enter.

@@ -30,22 +30,6 @@ bool statusChangesWith(e2e::Tmux& terminal, const std::vector<std::string>& keys
     return e2e::waitUntil([&] { return statusLine(terminal) != before; });
 }
 
-// From the main menu: "Load block" > "Select PB" or "Select FB", the
-// block at the given position of the list chosen.
-void loadBlock(e2e::Tmux& terminal, const std::string& typeKey, const std::string& list,
-               const std::vector<std::string>& toBlock) {
-    terminal.keys({"M-p"});
-    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
-    terminal.keys({"Right"});
-    ASSERT_TRUE(terminal.waitForScreen("Header editor")) << terminal.screen();
-    terminal.keys({"l"});
-    ASSERT_TRUE(terminal.waitForScreen("Select OB")) << terminal.screen();
-    terminal.keys({typeKey});
-    ASSERT_TRUE(terminal.waitForScreen(list)) << terminal.screen();
-    terminal.keys(toBlock);
-    terminal.keys({"Enter"});
-}
-
 TEST(LadderEditor, NewUserOpensMovesSavesSwitchesAndPrintsALadderBlock) {
     e2e::ProgramFolder folder;
     ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
@@ -61,7 +45,7 @@ TEST(LadderEditor, NewUserOpensMovesSavesSwitchesAndPrintsALadderBlock) {
 
     // PB002 opens in the ladder editor: its rungs with their contacts and
     // coils, the operands above the elements.
-    ASSERT_NO_FATAL_FAILURE(loadBlock(terminal, "p", "P-BLOCKs", {"Right"}));
+    ASSERT_TRUE(e2e::loadBlockOffline(terminal, "p", "P-BLOCKs", {"Right"})) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Command")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("PB002")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("┤/├")) << terminal.screen();
@@ -143,7 +127,7 @@ TEST(LadderEditor, NewUserOpensMovesSavesSwitchesAndPrintsALadderBlock) {
                     testing_support::kFs));
 
     // FB010 cannot be drawn: message 49, and it opens in STL.
-    ASSERT_NO_FATAL_FAILURE(loadBlock(terminal, "f", "F-BLOCKs", {}));
+    ASSERT_TRUE(e2e::loadBlockOffline(terminal, "f", "F-BLOCKs", {})) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("cannot be shown in LAD")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen(":U     = STRT")) << terminal.screen();
     terminal.keys({"Escape"});

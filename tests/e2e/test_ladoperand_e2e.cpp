@@ -31,15 +31,7 @@ TEST(LadderOperandEntry, NewUserGivesAContactANewOperandTagAndLongText) {
 
     // LAD as the presentation language, then PB002.
     ASSERT_TRUE(e2e::chooseLadderPresentation(terminal)) << terminal.screen();
-    terminal.keys({"M-p"});
-    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
-    terminal.keys({"Right"});
-    ASSERT_TRUE(terminal.waitForScreen("Header editor")) << terminal.screen();
-    terminal.keys({"l"});
-    ASSERT_TRUE(terminal.waitForScreen("Select OB")) << terminal.screen();
-    terminal.keys({"p"});
-    ASSERT_TRUE(terminal.waitForScreen("P-BLOCKs")) << terminal.screen();
-    terminal.keys({"Right", "Enter"});
+    ASSERT_TRUE(e2e::loadBlockOffline(terminal, "p", "P-BLOCKs", {"Right"})) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("│E  1.00   E  1.01   E  1.02")) << terminal.screen();
 
     // Down from the segment row to the operands of the first rung: the

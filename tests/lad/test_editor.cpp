@@ -36,7 +36,6 @@ plat::InputEvent fKey(int n) { return keyEvent(0, static_cast<uint16_t>(58 + n))
 const plat::InputEvent kF2 = fKey(2);
 const plat::InputEvent kF5 = fKey(5);
 const plat::InputEvent kF6 = fKey(6);
-const plat::InputEvent kF7 = fKey(7);
 const plat::InputEvent kF9 = fKey(9);
 const plat::InputEvent kF10 = fKey(10);
 const plat::InputEvent kDel = nav(83);
@@ -183,11 +182,8 @@ TEST_F(LadderEditor, EachEditingActionReachesItsFunctionOnce) {
         {"F2 opens a branch", 0, {kF2}, "ladOpenBranch"},
         {"F5 opens four rows", 0, {kF5}, "ladOpenRows 4"},
         {"F6 shifts right", 0, {kF6}, "ladShiftRight"},
-        {"F7 on a contact replaces it", 0, {kF7}, "ladReplaceElement 0"},
-        // The operations menu opens on S; > stands seven visible rows
-        // below it, L right of it.
-        {"F10, > on a contact", 0, {kF10, kDown, kDown, kDown, kDown, kDown, kDown, kDown, kEnter},
-         "ladReplaceElement 0"},
+        // F7, F8 and the compares of the operations menu on a contact or a
+        // compare change it: test_insert.cpp.
         {"F10, S on a coil", 2, {kF10, kEnter}, "ladPlaceOutput"},
         {"F10, L on a box", 5, {kF10, kRight, kEnter}, "ladInsertBox 86"},
         {"I on a box", 5, {keyEvent('I')}, "ladInsertBoxRow"},

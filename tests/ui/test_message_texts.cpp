@@ -84,8 +84,10 @@ std::vector<uint16_t> allMessageNumbers() {
     numbers.insert(numbers.end(), std::begin(msg::kCompareMessages), std::end(msg::kCompareMessages));
     numbers.insert(numbers.end(), std::begin(msg::kLadMessages), std::end(msg::kLadMessages));
     numbers.insert(numbers.end(), std::begin(msg::kLadEditorMessages), std::end(msg::kLadEditorMessages));
+    numbers.insert(numbers.end(), std::begin(msg::kLadInsertionMessages), std::end(msg::kLadInsertionMessages));
     numbers.insert(numbers.end(), std::begin(msg::kLadOperandMessages), std::end(msg::kLadOperandMessages));
     numbers.insert(numbers.end(), std::begin(msg::kLadStatusMessages), std::end(msg::kLadStatusMessages));
+    numbers.insert(numbers.end(), std::begin(msg::kLadRowMessages), std::end(msg::kLadRowMessages));
     return numbers;
 }
 
