@@ -57,8 +57,12 @@ void setDbByte(int k, uint8_t value) {
     word = k % 2 == 0 ? static_cast<uint16_t>((word & 0xFF00) | value) : static_cast<uint16_t>((word & 0x00FF) | value << 8);
 }
 uint16_t xwMask(unsigned position) { return position % 2 == 0 ? groupPositionProperty(kPropertyXw, position) : 0; }
+// The XW mask of a position has the slot's output channels in its low byte
+// and its input channels in the high byte, while the channel table keeps a
+// slot's inputs in front of its outputs: point i of the even position 2s is
+// output channel i (16s + 8 + i) or input channel i - 8 (16s + i - 8).
 uint8_t xwClass(unsigned position, unsigned i) {
-    const unsigned at = 8 * position + i;
+    const unsigned at = 16 * (position / 2) + (i < 8 ? 8 + i : i - 8);
     return g_xwChannelTable != nullptr && at < kConfigPoints ? g_xwChannelTable[at] & 0xC0 : 0xC0;
 }
 bool isPulseOutput(unsigned point) { return pulseOutputMask(static_cast<uint16_t>(point / 16)) >> (point % 16) & 1; }

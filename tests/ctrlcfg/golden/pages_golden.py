@@ -7,8 +7,10 @@ configurations of tests/support/configfixture.*: the page window (80 x 23 at
 the top left, double frame in "Editors active", inside "Editors passive",
 the title "  ZLK CONFIGURATION " centred in row 0), the texts in the window
 colour, and the module and controller-type texts of the shipped catalogues
-as their layouts place them.  The cell glyphs of the grids are blank (the
-pages that draw them come later).
+as their layouts place them.  The cells of the grids carry the glyphs of
+their pages, from each page's glyph rules on the fixture's tables (no
+selective-shutdown DB yet, every XW channel at the defaults of its
+module).
 
 The format is that of tests/support/goldenscreen.*: 25 rows of text
 (UTF-8), a line "--", 25 rows of attributes in hexadecimal.
@@ -159,13 +161,26 @@ def hardware(modules, name, top):
     s.write(name + '_hardware.txt')
 
 
+# The pulsed inputs of the shipped modules, free at first: "." each.  The
+# other points are "!" (no pulse possible) or the pulse module's own
+# outputs, blank in the input grid.
+PULSED = {2: 32, 40: 6}
+
+
+def point_cells(count, glyph):
+    """The 32 cells of a slot row: glyph for the first count, then blank."""
+    return ''.join(''.join(glyph if 8 * b + i < count else ' ' for i in range(8)) + V for b in range(4))
+
+
 def test_pulses(modules, name, pulse_row):
+    """The pulse-output row marks the current pulse 0 "X" and the other
+    pulse outputs of the module "." (free)."""
     s = Screen()
     s.put(2, 3, 'Test pulses')
     s.put(5, 16, TENS)
     s.put(6, 3, 'Point'.ljust(13) + UNITS)
     for slot, module in enumerate(modules):
-        s.put(7 + slot, 3, label(module, slot) + POINTS)
+        s.put(7 + slot, 3, label(module, slot) + point_cells(PULSED.get(module, 0), '.'))
     s.put(7 + len(modules) + 1, 3, pulse_row)
     s.put(19, 3, 'Pulse output     Input ')
     s.write(name + '_testpulses.txt')
@@ -174,11 +189,13 @@ def test_pulses(modules, name, pulse_row):
 def alarms():
     s = Screen()
     s.put(5, 2, 'Alarms')  # eight slots without alarm inputs: row 1 + 4
-    s.put(6, 2, label(3, 1) + POINTS)
+    # The DI 16's alarm inputs 0-7 are free ("."); the 32 alarms are free.
+    s.put(6, 2, label(3, 1) + point_cells(8, '.'))
     s.put(8, 2, 'Alarm'.ljust(13) + ALARM_TENS)
     s.put(9, 2, ' ' * 13 + ALARM_UNITS)
-    s.put(10, 2, 'Slot'.ljust(13) + ALARMS)
-    s.put(11, 2, 'Reaction'.ljust(13) + ALARMS)
+    free = ALARMS.replace(' ', '.')
+    s.put(10, 2, 'Slot'.ljust(13) + free)
+    s.put(11, 2, 'Reaction'.ljust(13) + free)
     s.put(13, 2, 'Alarm OB ')
     # Margin 4: every line of the box carries a condition of two bytes.
     box(s, 3, ['Alarm reactions:', 'N  no alarm', 'R  rising edge', 'F  falling edge', 'A  any edge'],
@@ -191,11 +208,13 @@ def xw():
     s.put(5, 2, 'XW addresses')
     s.put(6, 2, ' ' * 19 + 'Inputs     Outputs')
     s.put(7, 2, ' ' * 19 + XW_NUMBERS)
-    s.put(8, 2, label(11, 3, 19) + XW)
-    # The form of the channel: all fields (selective shutdown, a channel of
-    # one word): slot 3, XW 24, length W, time point S, alignment 2,
-    # tolerance 5, overwrite value 1234.
-    s.put(10, 2, 'XW channel: slot  3    XW  24 ')
+    # The list shows each channel's length: inputs 0 (a double word, "D"),
+    # 1 (its second word, blank), 2 and 3 ("W"); outputs 0 and 1 ("W").
+    s.put(8, 2, label(11, 3, 19) + 'D WW' + V + '    ' + V + V + 'WW  ' + V + '    ' + V)
+    # The form of the channel under the cursor, input 2 of slot 3 (XW 26):
+    # all fields (selective shutdown, a channel of one word): length W,
+    # time point S, alignment 2, tolerance 5, overwrite value 1234.
+    s.put(10, 2, 'XW channel: slot  3    XW  26 ')
     s.put(12, 2, 'Length           W   [-, W, D]')
     s.put(13, 2, 'Time point       S   [-, S, C]')
     s.put(14, 2, 'Alignment        ' + '12 bits, left-aligned'.ljust(24))
@@ -206,15 +225,39 @@ def xw():
     s.write('modular_xw.txt')
 
 
+# The points of each shipped module's 32 (two positions of 16): inputs,
+# outputs and, on the even position, the XW channels that exist and are not
+# the second word of a double word.  The XW mask carries the output channels
+# in its low byte and the inputs in its high byte, so XW point i is output
+# channel i (i < 8) or input channel i - 8.  The AIO 4/2 (mask 0x0F03) has
+# outputs 0 and 1, and inputs 0 to 3 with input 0 a double word: input 1 is
+# its second word and takes no group.
+SIGNAL_POINTS = {
+    4: set(range(8)),                 # TP 8: pulse outputs 0-7
+    3: set(range(16)),                # DI 16: inputs 0-15
+    2: set(range(32)),                # DI 32: inputs 0-31
+    11: {0, 1, 8, 10, 11},            # AIO 4/2: outputs 0, 1; inputs 0, 2, 3
+}
+
+
 def signal_groups():
+    """No selective-shutdown DB yet: every point is in group 0, the
+    current group; group 0 has reaction 0 and the others none.  A point of
+    the current group shows "X", a place without a point stays blank; the
+    group row marks the current group "X" and a group without a reaction
+    ".", the reaction row gives a reaction below 16 as a hex digit, else
+    "."."""
     s = Screen()
     s.put(2, 3, 'Signal groups')
     s.put(4, 2, ' ' * 13 + TENS)
     s.put(5, 2, 'Number'.ljust(13) + UNITS)
-    s.put(6, 2, 'Group'.ljust(13) + 'X' + GROUPS[1:])  # the current group 0 marked
-    s.put(7, 2, 'Reaction'.ljust(13) + GROUPS)
+    dots = '........'
+    s.put(6, 2, 'Group'.ljust(13) + 'X' + dots[1:] + V + dots + V + dots + V + dots)
+    s.put(7, 2, 'Reaction'.ljust(13) + '0' + dots[1:] + V + dots + V + dots + V + dots)
     for slot, module in enumerate(MODULAR):
-        s.put(9 + slot, 2, label(module, slot) + POINTS)
+        points = SIGNAL_POINTS[module]
+        cells = ''.join(''.join('X' if 8 * b + i in points else ' ' for i in range(8)) + V for b in range(4))
+        s.put(9 + slot, 2, label(module, slot) + cells)
     s.write('modular_signalgroups.txt')
 
 
@@ -287,8 +330,8 @@ def presets():
 basic_data()
 hardware(MODULAR, 'modular', 2)
 hardware(COMPACT, 'compact', 5)
-test_pulses(MODULAR, 'modular', 'Pulse outputs' + PULSES)
-test_pulses(COMPACT, 'compact', 'T0, T1'.ljust(13) + PULSES)
+test_pulses(MODULAR, 'modular', 'Pulse outputs' + 'X.......' + PULSES[8:])
+test_pulses(COMPACT, 'compact', 'T0, T1'.ljust(13) + 'X.      ' + PULSES[8:])
 alarms()
 xw()
 signal_groups()
