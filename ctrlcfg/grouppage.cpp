@@ -332,6 +332,12 @@ void releaseGroup(unsigned g) {
 
 }  // namespace
 
+// The mark of a location in the signal groups: its cell drawn again.
+void drawSignalGroupMark() {
+    if (plat::callTraceEnabled()) plat::noteCall("drawSignalGroupMark");
+    drawSignalGroupCell(0);
+}
+
 void releaseSignalGroupPoint(uint16_t point) {
     const uint8_t byte = groupByte(point);
     if ((byte & kGroupNotAssignable) || byte == kGroupPulseOutput) return;

@@ -340,6 +340,12 @@ uint16_t outputPairKey(uint16_t key) {
 
 }  // namespace
 
+// The mark of a location among the output pairs: its cell drawn again.
+void drawOutputPairMark() {
+    if (plat::callTraceEnabled()) plat::noteCall("drawOutputPairMark");
+    drawOutputPairCell(0);
+}
+
 void outputPairsLoop() {
     ConfigSession& s = g_configSession;
     if (!pageCondition(4)) return;

@@ -1,6 +1,5 @@
-// Placeholders of the configurator pages still to be built (test pulses,
-// alarms, XW channels, output pairs, signal groups and the point texts)
-// that the page engine calls.  Each notes its call for tests, draws nothing
+// Placeholders of the point texts and the information window that the
+// page engine calls.  Each notes its call for tests, draws nothing
 // and gives the neutral result; a cell glyph is a blank.
 #include <string>
 
@@ -16,7 +15,5 @@ uint16_t drawInfoField(uint16_t field, char* out, size_t capacity) {
     if (out != nullptr && capacity > 0) out[0] = '\0';
     return 0;
 }
-void drawOutputPairMark() { notePage("drawOutputPairMark"); }
-void drawSignalGroupMark() { notePage("drawSignalGroupMark"); }
 void showPointList(uint16_t code) { notePage("showPointList " + std::to_string(code)); }
 void loadPageLabels() { notePage("loadPageLabels"); }

@@ -653,8 +653,14 @@ TEST_F(PageEngine, MarksOnlyWithSelectiveShutdown) {
             g_configSlot = 7;
             g_markLocation = c.location;
             markLocation();
+            // The mark's own call comes first; drawing the cell may note more.
             std::vector<std::string> trace = plat::callTrace();
-            EXPECT_EQ(trace, shutdown ? std::vector<std::string>{c.call} : std::vector<std::string>{}) << c.location;
+            if (shutdown) {
+                ASSERT_FALSE(trace.empty()) << c.location;
+                EXPECT_EQ(trace.front(), c.call) << c.location;
+            } else {
+                EXPECT_TRUE(trace.empty()) << c.location;
+            }
             EXPECT_EQ(g_configSlot, 7);
             EXPECT_EQ(g_markLocation, c.location);
             EXPECT_EQ((g_configFlags & kFlagGroupMark) != 0, shutdown && (c.location & 0xF000) == 0x3000);
