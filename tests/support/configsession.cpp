@@ -3,6 +3,8 @@
 #include "catalogues.h"
 #include "ctrlcfg/configpage.h"
 #include "ctrlcfg/ctrlcfg.h"
+#include "link/link.h"
+#include "shell/sharedstate.h"
 #include "ui/ui.h"
 
 namespace testing_support {
@@ -111,6 +113,44 @@ uint8_t OutputModulesFixture::shutdownByte(int k) const {
     return static_cast<uint8_t>(k % 2 == 0 ? word & 0xFF : word >> 8);
 }
 
+std::vector<ReportLine> OutputModulesFixture::linkStoredBlocks() {
+    ConfigDb db = outputModulesConfigDb();
+    for (uint16_t w = 0; w < kConfigDbShortWords; ++w) db.setWords.push_back({w, area_.ioPointTable[w]});
+    writeProjectFile(kConfigDbFileName, configDbFile(db));
+    SelectiveShutdownDb shutdown;
+    shutdown.number = kOutputModulesShutdownDb;
+    for (uint16_t w = 0; w < kShutdownDbWords; ++w) shutdown.setWords.push_back({w, area_.ioTableB[w]});
+    writeProjectFile(dbFileName(kOutputModulesShutdownDb), selectiveShutdownDbFile(shutdown));
+    writeProjectFile("OB101.BIN", programBlockFile("OB101", {kBlockEndUnit}));
+    auto writeOb = [&](int number) {
+        const std::string name = "OB" + std::to_string(number);
+        writeProjectFile(name + ".BIN", programBlockFile(name, {kBlockEndUnit}));
+    };
+    for (int g = 1; g < 32; ++g)
+        if (shutdownByte(10 + g) < 16) writeOb(200 + g);
+    for (int a = 0; a < 32; ++a)
+        if (area_.ioPointTable[840 + a] != 0xFFFF) writeOb(140 + a);
+    const ControllerParameters kept = g_controllerParams;
+    EXPECT_EQ(putControllerParameters(kParamsNoBusConfig, kOutputModulesShutdownDb), 0);
+    const BusStandIns standIns = g_busStandIns;
+    g_busStandIns.showMessageWindow = [](uint16_t, uint16_t, uint16_t, uint16_t, const char*) -> uint16_t {
+        return kAnswerYes;
+    };
+    // F9 leaves the report window.
+    feedKeys({keyEvent(0, 67)});
+    CommandWords link;
+    link.word[0] = 100;
+    linkProject(frame.startBlock.editorTables, context(), session(), link);
+    std::vector<ReportLine> lines = linkReportLines(readProjectFile("BINDER.PRO"));
+    g_busStandIns = standIns;
+    clearControllerParameterArea();
+    g_controllerParams = kept;
+    g_linkStamp[0] = g_linkStamp[1] = 0;
+    for (uint8_t& b : g_linkCrc) b = 0;
+    setLinkedProgramState(0);
+    return lines;
+}
+
 }  // namespace testing_support
 
 // ---------------------------------------------------------------------------
@@ -127,6 +167,8 @@ ConfigDb pageTablesConfigDb() {
     // the shutdown DB: no fieldbus DB, the rest 0.
     db.parameterBytes.fill(0);
     db.parameterBytes[0] = kOutputModulesShutdownDb;
+    // Basic data: an input test time of 1 ms.
+    db.setWords.push_back({4, 1});
     db.identPairs[0] = kModuleTestPulse8;
     db.identPairs[1] = kModuleDi16Alarm;
     db.identPairs[2] = kModuleDi32Pulsed;

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "configfixture.h"
+#include "linkproject.h"
 #include "ctrlcfg/configurator.h"
 
 namespace testing_support {
@@ -69,6 +71,12 @@ protected:
     // The pages' tables stored into the DB data (as leaving does).
     void store();
     uint8_t shutdownByte(int k) const;
+    // Links the project with the DB002 and selective-shutdown DB of the
+    // data the pages stored (with store()), OB101 empty and the shutdown
+    // OB of every group with a reaction, the project's parameters those of
+    // type 10 with the selective shutdown in DB 20; the lines of the link
+    // report.
+    std::vector<ReportLine> linkStoredBlocks();
 };
 
 }  // namespace testing_support
