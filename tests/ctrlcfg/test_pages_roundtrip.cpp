@@ -23,6 +23,7 @@ using namespace testing_support;
 using namespace testing_support::keys;
 using Keys = std::vector<plat::InputEvent>;
 
+const plat::InputEvent kF7 = keyEvent(0, 65);
 const plat::InputEvent kF8 = keyEvent(0, 66);
 // The last line of a link that ended.
 constexpr uint16_t kEndOfLinkMessage = 605;
@@ -56,8 +57,8 @@ TEST_F(PageTables, LoadedAndStoredTheBlocksKeepTheirBytesButUnusedGroupsLoseThei
 // included, for a reaction its module allows, and every alarm input for a
 // test pulse; the shipped input and XW modules allow none, and no shipped
 // alarm module has pulsed inputs.  The catalogue here gives the DI 16 A
-// pulsed inputs and reaction 0, the DI 32 P reaction 0 and the AIO 4/2
-// the reactions 0-2 (its channels lie in groups 3 and 4).
+// pulsed inputs and reaction 0, and the reactions 0-2 to the DI 32 P, the
+// AIO 4/2 (whose channels lie in groups 3 and 4) and the TP 8.
 class PagesAndLinker : public PageTables {
 protected:
     void SetUp() override {
@@ -65,8 +66,9 @@ protected:
         std::string text = readFile(std::string(ZLKVG_SOURCE_DIR) + "/data/JEBKF.TXT");
         // Each property line goes behind the heading line of its module.
         for (const auto& [module, add] : {std::pair<std::string, std::string>{"@3 <0111-0001>", " TE:FF\n S:1\n"},
-                                          {"@2 <0120-0001>", " S:1.1\n"},
-                                          {"@11 <0410-0001>", " S:7\n"}}) {
+                                          {"@2 <0120-0001>", " S:7.7\n"},
+                                          {"@11 <0410-0001>", " S:7\n"},
+                                          {"@4 <8001-0008>", " S:7\n"}}) {
             const size_t at = text.find(module);
             ASSERT_NE(at, std::string::npos) << module;
             text.insert(text.find('\n', at) + 1, add);
@@ -109,6 +111,30 @@ protected:
         return shown;
     }
 };
+
+TEST_F(PagesAndLinker, APulseOutputTakesTheInputsItFeedsIntoItsGroup) {
+    load(pageTablesConfigDb(), pageTablesShutdownDb());
+    // Pulse output 0 (group 1) feeds inputs 4.0 and 4.2 (group 1): into
+    // group 2 it goes after Y to 31 for itself and Y to 31 for them.
+    g_configPageMode = 0;
+    g_configSlot = 2;
+    g_currentSignalGroup = 2;
+    g_signalGroupPoint = 0;
+    EXPECT_EQ(run({kTab, kEnter, kNo, kEnter, kEnter, kYes, kEnter, kNo, kEnter, kF7, kEsc}, signalGroupsLoop),
+              std::vector<uint16_t>{msg::kMoveToGroupQuestion});
+    EXPECT_EQ(area_.signalGroupTable[0], 1) << "N to its own question";
+    EXPECT_EQ(area_.signalGroupTable[pointIndex(4, 0)], 1) << "N to the followers' question";
+    g_signalGroupPoint = 0;
+    EXPECT_EQ(run({kTab, kEnter, kYes, kEnter, kYes, kEnter, kF7, kEsc}, signalGroupsLoop),
+              std::vector<uint16_t>{msg::kMoveToGroupQuestion});
+    for (uint16_t point : {uint16_t{0}, pointIndex(4, 0), pointIndex(4, 2)}) EXPECT_EQ(area_.signalGroupTable[point], 2) << point;
+    EXPECT_EQ(area_.signalGroupTable[3], 1) << "pulse output 3 stays";
+    EXPECT_EQ(area_.signalGroupTable[pointIndex(5, 4)], 1) << "fed by pulse 3";
+    EXPECT_EQ(g_lastAssignedPoint, 0);
+    // F3 takes the move back with its followers.
+    undoAllChanges(0);
+    for (uint16_t point : {uint16_t{0}, pointIndex(4, 0), pointIndex(4, 2)}) EXPECT_EQ(area_.signalGroupTable[point], 1) << point;
+}
 
 TEST_F(PagesAndLinker, BlocksStoredAfterEditsOnEveryPagePassTheLinkersChecks) {
     load(pageTablesConfigDb(), pageTablesShutdownDb());

@@ -201,6 +201,15 @@ TEST_F(PairPage, EnterTwicePairsAndTheRulesRefuseWithTheirMessages) {
     EXPECT_EQ(run(pointIndex(8, 0), {kEnter, kEsc}), std::vector<uint16_t>{157});
     EXPECT_EQ(run(pointIndex(4, 4), {kEnter, kNo, kEnter, kEsc}), std::vector<uint16_t>{msg::kDissolvePairQuestion});
     EXPECT_EQ(pairByte(4, 3), pairByte(4, 4));
+    // Y to 34: the pair goes and the output is chosen as the first of a
+    // new one, which its right neighbour completes.
+    EXPECT_EQ(run(pointIndex(4, 4), {kEnter, kYes, kEnter, kEsc}), std::vector<uint16_t>{msg::kDissolvePairQuestion});
+    EXPECT_EQ(pairByte(4, 3), kPairFree);
+    EXPECT_TRUE(g_configPageMode & 0x0004);
+    EXPECT_EQ(g_outputPairSelection, pointIndex(4, 4));
+    EXPECT_EQ(run(pointIndex(4, 5), {kEnter, kEsc}), std::vector<uint16_t>{});
+    EXPECT_LT(pairByte(4, 4), 251);
+    EXPECT_EQ(pairByte(4, 4), pairByte(4, 5));
 }
 
 TEST_F(PairPage, F8FreesThePairAndChoosesThePartnerThenCancelsTheChoice) {
