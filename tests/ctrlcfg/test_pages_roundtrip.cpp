@@ -1,6 +1,8 @@
 // Every page table at once: a DB002 and selective-shutdown DB carrying test
 // pulses, alarms, XW channels, signal groups and output pairs come back
-// byte for byte when the pages load and store them.
+// byte for byte when the pages load and store them; a pulse output takes
+// the inputs it feeds into its group; and the blocks stored after edits on
+// every page pass the linker's configuration checks.
 #include <gtest/gtest.h>
 
 #include <cstring>
