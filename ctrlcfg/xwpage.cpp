@@ -246,6 +246,13 @@ void enterOverwrite(int index, uint16_t key) {
     if (!fieldApplies(kFieldOverwrite, index)) return;
     const bool twoWords = (channels()[index] & kLengthBits) == 2;
     editConfigField(kFieldOverwrite, key, twoWords ? kEntryHexPair : kEntryHexWord);
+    // The field check that ends the entry stores its sums into the value
+    // words that keep the overwrite value: the entry is taken from the field.
+    if (g_formFields != nullptr && g_basicDataValues != nullptr) {
+        const FormField& field = g_formFields[kFieldOverwrite];
+        g_basicDataValues[kFormOverwrite] = field.value;
+        if (twoWords) g_basicDataValues[kFormOverwriteFirst] = field.secondValue;
+    }
     setXwChannelField(kFieldOverwrite, formWord(kFormOverwrite));
 }
 
@@ -463,7 +470,15 @@ void setXwChannelField(uint16_t field, uint16_t value) {
     if (!ready() || g_basicDataValues == nullptr || field >= kFormFields) return;
     const int index = cursorChannel();
     if (!exists(index)) return;
+    // The form is taken from the channel again; overwrite words just
+    // entered into it stay.
+    const uint16_t entered = formWord(kFormOverwrite);
+    const uint16_t enteredFirst = formWord(kFormOverwriteFirst);
     copyXwChannelToForm();
+    if (field == kFieldOverwrite) {
+        g_basicDataValues[kFormOverwrite] = entered;
+        g_basicDataValues[kFormOverwriteFirst] = enteredFirst;
+    }
     if (field <= kFieldAlignment && g_formFields != nullptr) {
         const int w = field == kFieldLength ? kFormLength : field == kFieldTimePoint ? kFormTimePoint : kFormAlignment;
         setConfigItem(static_cast<uint16_t>(kChangeValueWord | w), value);

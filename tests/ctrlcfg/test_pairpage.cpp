@@ -155,6 +155,34 @@ TEST_F(PairPage, TheDbHoldsEveryPairThePageAccepts) {
     EXPECT_EQ(pairByte(2, 0), pairByte(2, 8));
 }
 
+TEST_F(PairPage, NineModulesOf32OutputsHoldNoMoreThan117PairsAndStoreEveryOne) {
+    // DO 32 in every slot: 288 outputs, kind 2 in every position.  The DB
+    // holds 117 pairs (words 789-1022) of outputs i and i + 8 of positions
+    // 0-13 and of points 0-4 of position 14.
+    testing_support::ConfigDb config = testing_support::outputModulesConfigDb();
+    config.identPairs.fill(testing_support::kModuleDo32);
+    std::vector<std::pair<uint16_t, uint16_t>> list;
+    for (int position = 0; position <= 14; ++position)
+        for (int i = 0; i < (position < 14 ? 8 : 5); ++i) list.push_back({pointWord(position, i), pointWord(position, i + 8)});
+    ASSERT_EQ(list.size(), 117u);
+    testing_support::SelectiveShutdownDb db;
+    pairs(db, list);
+    load(config, db);
+    ASSERT_EQ(g_configSession.prepResult, 0);
+    // The 118th pair, 14.5 with 14.13, is refused.
+    EXPECT_EQ(run(pointIndex(14, 5), {kEnter, kRight, kRight, kRight, kRight, kRight, kRight, kRight, kRight, kEnter,
+                                      kEsc}),
+              std::vector<uint16_t>{msg::kNoMoreRoom});
+    EXPECT_EQ(pairByte(14, 5), kPairFree);
+    EXPECT_EQ(pairByte(14, 13), kPairFree);
+    store();
+    for (size_t k = 0; k < list.size(); ++k) {
+        EXPECT_EQ(area_.ioTableB[kPairWord + 2 * k], list[k].first) << k;
+        EXPECT_EQ(area_.ioTableB[kPairWord + 2 * k + 1], list[k].second) << k;
+    }
+    EXPECT_EQ(area_.ioTableB[1023], 0xFFFF);
+}
+
 TEST_F(PairPage, EnterTwicePairsAndTheRulesRefuseWithTheirMessages) {
     load({});
     // DO 16 R (slot 2, kind 3): 64 + 3 and 64 + 5 are no neighbours.
@@ -173,6 +201,15 @@ TEST_F(PairPage, EnterTwicePairsAndTheRulesRefuseWithTheirMessages) {
     EXPECT_EQ(run(pointIndex(8, 0), {kEnter, kEsc}), std::vector<uint16_t>{157});
     EXPECT_EQ(run(pointIndex(4, 4), {kEnter, kNo, kEnter, kEsc}), std::vector<uint16_t>{msg::kDissolvePairQuestion});
     EXPECT_EQ(pairByte(4, 3), pairByte(4, 4));
+    // Y to 34: the pair goes and the output is chosen as the first of a
+    // new one, which its right neighbour completes.
+    EXPECT_EQ(run(pointIndex(4, 4), {kEnter, kYes, kEnter, kEsc}), std::vector<uint16_t>{msg::kDissolvePairQuestion});
+    EXPECT_EQ(pairByte(4, 3), kPairFree);
+    EXPECT_TRUE(g_configPageMode & 0x0004);
+    EXPECT_EQ(g_outputPairSelection, pointIndex(4, 4));
+    EXPECT_EQ(run(pointIndex(4, 5), {kEnter, kEsc}), std::vector<uint16_t>{});
+    EXPECT_LT(pairByte(4, 4), 251);
+    EXPECT_EQ(pairByte(4, 4), pairByte(4, 5));
 }
 
 TEST_F(PairPage, F8FreesThePairAndChoosesThePartnerThenCancelsTheChoice) {

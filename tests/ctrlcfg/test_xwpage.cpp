@@ -15,7 +15,9 @@
 
 namespace {
 
+using namespace testing_support::keys;
 using testing_support::ConfigDb;
+using testing_support::keyEvent;
 
 constexpr testing_support::ModuleIdent kModuleAi2 = {0x0411, 0x0001};  // 12 "AI 2": no alignment or tolerance
 constexpr int kSlot = 3;
@@ -153,6 +155,36 @@ TEST_F(XwPage, TheFieldsThatApplyByChannelModuleAndShutdown) {
     xwPageKey(kKeyF6);
     EXPECT_EQ(g_undoCount, 0);
     EXPECT_EQ(word(kIn2), 0xFFFF);
+}
+
+TEST_F(XwPage, AnOverwriteValueEnteredWithF6IsKeptAndStored) {
+    project(testing_support::modularConfigDb());
+    showConfigPage(kPageXw);
+    const struct {
+        uint16_t index;
+        std::vector<plat::InputEvent> keys;
+        uint16_t first, second;  // the channel's words
+    } entries[] = {
+        {kOut0, {keyEvent('1'), keyEvent('2'), keyEvent('3'), keyEvent('4'), kEnter}, 0x1234, 0xFFFF},
+        {kIn0,
+         {keyEvent('A'), keyEvent('B'), keyEvent('C'), keyEvent('D'), keyEvent('0'), keyEvent('0'), keyEvent('4'),
+          keyEvent('2'), kEnter},
+         0xABCD, 0x0042},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.index);
+        onChannel(e.index);
+        copyXwChannelToForm();
+        feedKeys(e.keys);
+        xwPageKey(kKeyF6);
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_EQ(word(e.index), e.first);
+        EXPECT_EQ(word(e.index + 1), e.second);
+    }
+    storeXwTable();
+    EXPECT_EQ(area_.ioTableB[597 + 24], 0x1234);
+    EXPECT_EQ(area_.ioTableB[405 + 24], 0xABCD);
+    EXPECT_EQ(area_.ioTableB[405 + 24 + 1], 0x0042);
 }
 
 TEST_F(XwPage, TheListCursorSkipsMissingChannelsAndSecondWords) {
