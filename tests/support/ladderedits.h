@@ -1,0 +1,28 @@
+// Helpers of the ladder editing tests: the logic of a block compared
+// between its statements and a grid, and the keys that choose an item of
+// the operations menu.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/memory_console.h"
+
+struct BlockContext;
+struct EditorTables;
+
+namespace testing_support {
+
+// The statements from..to - 1 against the grid, for every assignment of
+// their variables (at most twelve): "" when every output agrees, else the
+// first assignment that differs (or why none could be tried).
+std::string ladderLogicMismatch(const BlockContext& block, const EditorTables& tables, int from, int to);
+
+// F10, the downs that reach the item of instruction class `cls` in the
+// operations menu of `request`, and Enter.  The downs are found by
+// opening the menu on the console; a class the menu does not offer fails
+// the test.
+std::vector<plat::InputEvent> operationsMenuItem(plat::MemoryConsole& console, uint16_t request, int16_t cls);
+
+}  // namespace testing_support
