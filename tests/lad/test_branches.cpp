@@ -263,4 +263,88 @@ TEST_F(LadderBranchesCancel, LeavingAnOperandEntryTakesTheBranchBack) {
     }
 }
 
+// A new rung drawn from the rail on a free row: the first contact loads,
+// the others AND, a compare behind the first goes into U( ), and the
+// output ends the rung; each statement asks for its operand.
+TEST_F(LadderBranches, ANewRungIsDrawnFromTheRail) {
+    const struct {
+        const char* what;
+        std::vector<const char*> before;
+        int cursorOn;
+        Keys keys;
+        std::vector<const char*> after;
+        Truth truth;
+    } cases[] = {
+        {"F7, F8 and = below the last rung", {"L E 1.0", "= A 1.0"}, 0,
+         Keys{kEnd, kBrF7, kBrF8} + menu(kRungMenu, 10) + entered("E1.2") + entered("E1.3") + entered("A1.1"),
+         {"L E 1.0", "= A 1.0", "L E 1.2", "UN E 1.3", "= A 1.1"},
+         [](const std::vector<bool>& b) { return b[0]; }},
+        {"a compare behind a contact, and S", {"L E 1.0", "= A 1.0"}, 0,
+         Keys{kEnd, kBrF7} + operationsMenuItems(console, kRungMenu, {40, 12}) + entered("E1.2") + entered("MW114.0") +
+             entered("A1.1"),
+         {"L E 1.0", "= A 1.0", "L E 1.2", "U(", "> MW 114.0", ")", "S A 1.1"}, {}},
+        {"a wire slot makes no statement", {"L E 1.0", "= A 1.0"}, 0,
+         Keys{kEnd, kBrF7, kBrF4, kBrF8} + menu(kRungMenu, 10) + entered("E1.2") + entered("E1.3") + entered("A1.1"),
+         {"L E 1.0", "= A 1.0", "L E 1.2", "UN E 1.3", "= A 1.1"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        drawAndCheck(c.before, c.cursorOn, c.keys, c.after, c.truth);
+    }
+}
+
+// The grid's rows that hold anything, in order: the grid with the empty
+// rows a new rung's place left behind taken out.
+std::vector<std::string> brShownRows(const std::string& grid) {
+    std::vector<std::string> rows;
+    const size_t rowBytes = sizeof(uint16_t) * kLineTableWords;
+    for (size_t at = 0; at + rowBytes <= grid.size(); at += rowBytes) {
+        const std::string row = grid.substr(at, rowBytes);
+        if (row.find_first_not_of('\0') != std::string::npos) rows.push_back(row);
+    }
+    return rows;
+}
+
+// A new rung below the block end would never run and would make the block
+// undrawable: it is refused before anything changes.
+TEST_F(LadderBranchesCancel, NoNewRungBelowTheBlockEnd) {
+    put(stlBody({"L E 1.0", "= A 1.0", "BE"}));
+    context().currentStatement = static_cast<int16_t>(at(0));
+    const std::string before = statementBytes();
+    // Alt+D leaves the editor as it would leave a drawing.
+    EXPECT_EQ(runKeeping({kEnd, kBrF7, kAltD}), mainMenuHotkey(kKeyAltD));
+    EXPECT_TRUE(seen("Nothing can be inserted at this position."));
+    EXPECT_EQ(statementBytes(), before);
+    ASSERT_EQ(snapshots.size(), 3u);
+    EXPECT_EQ(brShownRows(snapshots[2].grid), brShownRows(snapshots[1].grid));
+}
+
+// Esc in any operand entry of a new rung, or Backspace back to the rail,
+// takes the rung back: statements and map byte for byte, the grid with
+// the same rows; Alt+D too, and the editor leaves with it.
+TEST_F(LadderBranchesCancel, LeavingANewRungTakesItBack) {
+    const Keys drawing = Keys{kEnd, kBrF7, kBrF8} + menu(kRungMenu, 10);
+    const Keys leavings[] = {drawing + Keys{kEsc, kEsc}, drawing + entered("E1.2") + Keys{kEsc, kEsc},
+                             drawing + entered("E1.2") + entered("E1.3") + Keys{kEsc, kEsc},
+                             Keys{kEnd, kBrF7, kBrBackspace}};
+    for (const Keys& keys : leavings) {
+        SCOPED_TRACE(keys.size());
+        put(stlBody({"L E 1.0", "= A 1.0"}));
+        context().currentStatement = static_cast<int16_t>(at(0));
+        const std::string before = statementBytes();
+        restorePopupMenus();
+        EXPECT_EQ(runKeeping(keys + Keys{kEsc}), 1);
+        EXPECT_EQ(statementBytes(), before);
+        ASSERT_GT(snapshots.size(), 2u);
+        EXPECT_EQ(snapshots.back().map, snapshots[1].map);
+        EXPECT_EQ(brShownRows(snapshots.back().grid), brShownRows(snapshots[1].grid));
+    }
+    put(stlBody({"L E 1.0", "= A 1.0"}));
+    context().currentStatement = static_cast<int16_t>(at(0));
+    const std::string before = statementBytes();
+    restorePopupMenus();
+    EXPECT_EQ(runKeeping(drawing + entered("E1.2") + Keys{kAltD}), mainMenuHotkey(kKeyAltD));
+    EXPECT_EQ(statementBytes(), before);
+}
+
 }  // namespace

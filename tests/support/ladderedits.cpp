@@ -20,31 +20,61 @@ std::string ladderLogicMismatch(const BlockContext& block, const EditorTables& t
     return "";
 }
 
-std::vector<plat::InputEvent> operationsMenuItem(plat::MemoryConsole& console, uint16_t request, int16_t cls) {
+namespace {
+
+// The menu opened on the console with the script (and an Esc behind it,
+// read away when the script chose): the item chosen, or -1.
+int16_t runMenuScript(plat::MemoryConsole& console, uint16_t request, const std::vector<plat::InputEvent>& script) {
+    for (const plat::InputEvent& e : script) console.scriptEvent(e);
+    // Enter on an item that is not offered leaves the menu open: Esc
+    // closes it then.
+    console.scriptEvent(keys::kEsc);
+    const int16_t chosen = popupMenu(0, 0, 0, request);
+    while (console.pendingEvents() > 0) rkeyin();
+    clearPendingKey();
+    return chosen;
+}
+
+}  // namespace
+
+std::vector<plat::InputEvent> operationsMenuItems(plat::MemoryConsole& console, uint16_t request,
+                                                  const std::vector<int16_t>& classes) {
     using namespace keys;
     const plat::InputEvent f10 = keyEvent(0, 68);
-    for (int rights = 0; rights < 3; ++rights) {
-        for (int downs = 0; downs < 20; ++downs) {
-            std::vector<plat::InputEvent> script(static_cast<size_t>(rights), kRight);
-            script.insert(script.end(), static_cast<size_t>(downs), kDown);
-            script.push_back(kEnter);
-            restorePopupMenus();
-            for (const plat::InputEvent& e : script) console.scriptEvent(e);
-            // Enter on an item that is not offered leaves the menu open:
-            // Esc closes it then, and is read away when Enter chose.
-            console.scriptEvent(kEsc);
-            const int16_t chosen = popupMenu(0, 0, 0, request);
-            while (console.pendingEvents() > 0) rkeyin();
-            clearPendingKey();
-            restorePopupMenus();
-            if (chosen == cls) {
-                script.insert(script.begin(), f10);
-                return script;
+    std::vector<std::vector<plat::InputEvent>> chosen;
+    for (const int16_t cls : classes) {
+        bool found = false;
+        for (int rights = 0; rights < 3 && !found; ++rights) {
+            for (int downs = 0; downs < 20 && !found; ++downs) {
+                std::vector<plat::InputEvent> script(static_cast<size_t>(rights), kRight);
+                script.insert(script.end(), static_cast<size_t>(downs), kDown);
+                script.push_back(kEnter);
+                // The menu keeps its selection from one opening to the
+                // next: the choices before this one are made first.
+                restorePopupMenus();
+                for (const auto& before : chosen) runMenuScript(console, request, before);
+                if (runMenuScript(console, request, script) == cls) {
+                    chosen.push_back(script);
+                    found = true;
+                }
             }
         }
+        restorePopupMenus();
+        if (!found) {
+            ADD_FAILURE() << "menu " << request << " offers no class " << cls;
+            return {};
+        }
     }
-    ADD_FAILURE() << "menu " << request << " offers no class " << cls;
-    return {};
+    std::vector<plat::InputEvent> all;
+    for (const auto& script : chosen) {
+        all.push_back(f10);
+        all.insert(all.end(), script.begin(), script.end());
+    }
+    return all;
+}
+
+std::vector<plat::InputEvent> operationsMenuItem(plat::MemoryConsole& console, uint16_t request, int16_t cls) {
+    return operationsMenuItems(console, request, {cls});
 }
 
 }  // namespace testing_support

@@ -24,5 +24,9 @@ std::string ladderLogicMismatch(const BlockContext& block, const EditorTables& t
 // opening the menu on the console; a class the menu does not offer fails
 // the test.
 std::vector<plat::InputEvent> operationsMenuItem(plat::MemoryConsole& console, uint16_t request, int16_t cls);
+// The keys of several items chosen one after the other, each opening of
+// the menu starting where the one before left its selection.
+std::vector<plat::InputEvent> operationsMenuItems(plat::MemoryConsole& console, uint16_t request,
+                                                  const std::vector<int16_t>& classes);
 
 }  // namespace testing_support
