@@ -119,6 +119,41 @@ TEST_F(LadderReplace, AContactMadeACompareWaitsForItsOperandInItsPlace) {
     }
 }
 
+// Leaving the operand entry of a replacement takes the replacement back:
+// the contact made a compare is a contact again, the compare made a
+// contact a compare in its bracket, byte for byte; Alt+D as Esc, and the
+// editor leaves with it.
+TEST_F(LadderReplace, LeavingTheReplacementsEntryTakesItBack) {
+    const struct {
+        const char* what;
+        std::vector<const char*> before;
+        int statement;
+        Keys keys;
+    } cases[] = {
+        {"a contact made a compare", {"L E 1.0", "U E 1.1", "= A 1.0", "BE"}, 1, operationsItem(7)},
+        {"the first contact made a compare", {"L E 1.0", "U E 1.1", "= A 1.0", "BE"}, 0, operationsItem(7)},
+        {"a compare made a contact", {"L E 1.0", "U(", "> MW 114.0", ")", "= A 1.0", "BE"}, 2, {kInsF7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool hotkey : {false, true}) {
+            put(stlBody(c.before));
+            context().currentStatement = static_cast<int16_t>(at(c.statement));
+            restorePopupMenus();
+            checkGrid = false;
+            const std::string before = statementBytes();
+            std::string violation = "never checked";
+            const Keys leaving = hotkey ? Keys{kAltD} : Keys{kEsc, kEsc, kEsc};
+            EXPECT_EQ(runEdit(c.keys + leaving, [&] { violation = ladderViolation(context(), tables()); }),
+                      hotkey ? mainMenuHotkey(kKeyAltD) : 1);
+            EXPECT_EQ(statementBytes(), before);
+            if (!hotkey) {
+                EXPECT_EQ(violation, "");
+            }
+        }
+    }
+}
+
 TEST_F(LadderReplace, TheSameElementChangesNothing) {
     put(stlBody({"L E 1.0", "UN E 1.1", "= A 1.0", "BE"}));
     for (const auto& [statement, key] : std::vector<std::pair<int, plat::InputEvent>>{{0, kInsF7}, {1, kInsF8}}) {
