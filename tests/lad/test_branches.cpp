@@ -347,4 +347,66 @@ TEST_F(LadderBranchesCancel, LeavingANewRungTakesItBack) {
     EXPECT_EQ(statementBytes(), before);
 }
 
+// F2 on the bottom edge of a call box gives the box its output wire to
+// the output column; where the wire is there already it does nothing.
+TEST_F(LadderBranchesCancel, F2UnderACallBoxOpensItsOutputWireOnce) {
+    writeCalledBlock("FB002", 0x4002, false,
+                     {parameterDeclaration(1, 1, "IN1"), parameterDeclaration(1, 1, "IN2"),
+                      parameterDeclaration(1, 2, "OT1")});
+    for (const bool withOutput : {true, false}) {
+        SCOPED_TRACE(withOutput);
+        put(stlBody(withOutput ? std::vector<const char*>{"CALC FB 2", "= A 1.0"}
+                               : std::vector<const char*>{"CALC FB 2", "BE"}));
+        readCall(at(0), "FB002");
+        openLadder();
+        int bottom = 0;
+        while (bottom < ladgrid::kRows && tables().lineTable[bottom][1] != ladgrid::kCallBottom) ++bottom;
+        ASSERT_LT(bottom, ladgrid::kRows) << dump();
+        cursorAt(1, static_cast<int16_t>(bottom), at(0));
+        const std::string before = gridBytes();
+        if (withOutput) {
+            EXPECT_EQ(ladOpenBranch(ladderWindow, context(), tables(), view), 0);
+            EXPECT_EQ(gridBytes(), before);
+            continue;
+        }
+        EXPECT_EQ(ladOpenBranch(ladderWindow, context(), tables(), view), 4);
+        const uint16_t* wire = tables().lineTable[bottom + 1];
+        EXPECT_EQ(std::vector<uint16_t>(wire, wire + 16),
+                  (std::vector<uint16_t>{151, 188, 188, 188, 188, 188, 188, 188, 188, 188, 188, 188, 188, 188, 151, 0}));
+        EXPECT_EQ(view.scan.row, bottom + 1);
+        EXPECT_EQ(view.scan.column, 14);
+    }
+}
+
+// The search for the drawing's limit ends on a row whose element stands
+// in an odd cell and whose line above can be joined nowhere: the first
+// element is refused with 504 and the grid stays as it was.
+TEST_F(LadderBranchesCancel, ALimitSearchWithoutAJoinEnds) {
+    put(stlBody({"L E 1.0", "= A 1.0"}));
+    openLadder();
+    loadLadderGrid(tables(),
+                   "0: 177 . . . . . . . . . . . . . . .\n"
+                   "1: 151 . . . . . . . . . . . . . . .\n"
+                   "2: 151 . . . . . . . . . . . . . . .\n"
+                   "3: 151 152 151 . . . . . . . . . . . . .\n"
+                   "4: 151 . 151 . . . . . . . . . . . . .\n"
+                   "5: 151 . 151 . . . . . . . . . . . . .\n"
+                   "6: 151 . 151 . . . . . . . . . . . . .\n"
+                   "7: 151 . 151 . . . . 152 151 . . . . . . .\n"
+                   "8: 200 . . . . . . . . . . . . . . .\n",
+                   start());
+    uint16_t handle = kWinOnTop;
+    ASSERT_EQ(setwindow(&handle, g_colorFootLinePassive, 0, g_colorFootLineActive, 0, 24, 80, 1), 1);
+    const auto softKeys = static_cast<int16_t>(handle);
+    cursorAt(3, 7, at(0));
+    const std::string before = gridBytes();
+    view.pendingElement = ladgrid::kContactOpen;
+    clearMessageLines();
+    pushKey(ladeditor::kStartedByKey);
+    EXPECT_EQ(ladDrawBranch(ladderWindow, context(), tables(), view, softKeys, session()), 0);
+    EXPECT_EQ(lastMessageNumber(), msg::kLadNoFurtherElement);
+    EXPECT_EQ(gridBytes(), before);
+    win_close(softKeys);
+}
+
 }  // namespace
