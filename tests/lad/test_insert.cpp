@@ -64,6 +64,8 @@ TEST_F(LadderReplace, ChangesTheElementUnderTheCursor) {
          operationsItem(9), {"L E 1.0", "U(", "<", ")", "= A 1.0", "BE"}},
         {"> made != keeps its place and operand", {"L E 1.0", "U(", ">", ")", "= A 1.0", "BE"}, 2,
          operationsItem(8), {"L E 1.0", "U(", "!=", ")", "= A 1.0", "BE"}},
+        {"an O contact made a compare stays ORed in O( )", {"L E 1.0", "O E 1.1", "= A 1.0", "BE"}, 1,
+         operationsItem(7) + entered("MW114.0"), {"L E 1.0", "O(", "> MW 114.0", ")", "= A 1.0", "BE"}},
         {"a bracketed compare made a contact is ANDed behind the first statement",
          {"L E 1.0", "U(", ">", ")", "= A 1.0", "BE"}, 2, Keys{kInsF7} + entered("E1.2"),
          {"L E 1.0", "U E 1.2", "= A 1.0", "BE"}},
