@@ -456,6 +456,17 @@ uint16_t ladConvertBranch(int16_t window, BlockContext& block, EditorTables& tab
     int16_t first = static_cast<int16_t>(firstLink);
     int16_t last = static_cast<int16_t>(lastLink);
     if (first > last || ladBalanceRange(block, first, last) == 0) return 0;
+    // The brackets of the spanned part may close further on, but an
+    // element beyond the drawn span would be ORed with the branch while
+    // the diagram shows it in series behind it.
+    for (int i = first; i <= last; ++i) {
+        if (i >= static_cast<int>(firstLink) && i <= static_cast<int>(lastLink)) continue;
+        const int16_t cls = rgetlsym(block, static_cast<int16_t>(i));
+        if ((cls >= 1 && cls <= 7) || cls == 9 || (cls >= 40 && cls <= 45)) {
+            showMessage(kMsgStandingPrompt, msg::kLadNoInsertionHere);
+            return 0;
+        }
+    }
     view.scan.column = startColumn;
     view.scan.row = startRow;
     const int p = ladNewRungIndex(block, tables, view);

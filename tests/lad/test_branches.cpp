@@ -225,6 +225,19 @@ TEST_F(LadderBranchesCancel, RefusedBranchesLeaveTheBlockAsItWas) {
     EXPECT_EQ(statementBytes(), before);
     // The rows F2 opened stay; the drawing itself is gone.
     EXPECT_EQ(snapshots.back(), snapshots[1]);
+
+    // Two contacts from the rail close between the two contacts of a
+    // series bracket: its ")" lies behind the second, which the OR would
+    // take in while the diagram shows it in series behind the branch.
+    put(stlBody({"L E 1.0", "U(", "L E 1.1", "U E 1.2", ")", "= A 1.0"}));
+    ASSERT_EQ(scan(), 1);
+    ASSERT_EQ(tables().statementMap[at(3)][0], 5) << dump();
+    context().currentStatement = static_cast<int16_t>(at(0));
+    before = statementBytes();
+    EXPECT_EQ(runKeeping({kLeft, kBrF2, kBrF7, kBrF7, kBrF3, kEsc}), 1);
+    EXPECT_TRUE(seen("Nothing can be inserted at this position."));
+    EXPECT_EQ(statementBytes(), before);
+    EXPECT_EQ(snapshots.back(), snapshots[2]);
 }
 
 // A branch of wire only makes nothing, and Backspace past the first
