@@ -15,6 +15,7 @@
 #include "lad/messages.h"
 #include "lad/render.h"
 #include "lang/classes.h"
+#include "lang/statementarrays.h"
 #include "platform/calltrace.h"
 #include "shell/blockimage.h"
 #include "shell/records.h"
@@ -213,6 +214,18 @@ int brLineTop(const EditorTables& tables, int column, int row) {
 
 }  // namespace
 
+uint16_t ladBlockDrawable(BlockContext& block, const LadderView& view) {
+    EditorTables scratch{};
+    if (allocEditorTables(scratch, 0) == 0) return 1;
+    LadderView scan{};
+    scan.session = view.session;
+    const int16_t current = block.currentStatement;
+    const uint16_t drawn = kscan(block, scratch, scan);
+    block.currentStatement = current;
+    freeEditorTables(scratch, 0);
+    return drawn != 0 ? 1 : 0;
+}
+
 uint16_t ladFindBranchRow(const EditorTables& tables, int16_t column, int16_t row, int16_t topRow,
                           int16_t startColumn) {
     if (column < 0 || column > kLastCell || row <= 0 || row >= kRows) return 0;
@@ -367,6 +380,13 @@ uint16_t ladDrawBranch(int16_t window, BlockContext& block, EditorTables& tables
                         static_cast<int16_t>(endColumn), static_cast<int16_t>(closeRow),
                         static_cast<int16_t>(upper), session);
                     if (result != 1) return undo(brEntryResult(result));
+                    // A branch whose statements the diagram cannot show
+                    // again would shut the block out of it.
+                    if (ladBlockDrawable(block, view) == 0) {
+                        undo(0);
+                        showMessage(kMsgStandingPrompt, msg::kLadNoInsertionHere);
+                        return 0;
+                    }
                     ladRedraw(window, block, tables, view, static_cast<int16_t>(closeRow), ladrender::kToWindowEnd,
                               ladrender::kPlainColours);
                     ladMoveCursor(window, block, tables, view, ladcursor::kNormalise, 0);

@@ -538,7 +538,14 @@ After LadderEditor::replacedOperand() {
     const uint16_t result = kGetAdr(ladder_, block_, tables_, view_, session_);
     const bool left = result == 0 || mainMenuHotkey(static_cast<int16_t>(result)) != 0;
     view_.operandPending = 0;
-    if (left) ladRestoreUndo(ladder_, block_, tables_, view_);
+    if (left) {
+        ladRestoreUndo(ladder_, block_, tables_, view_);
+    } else if (ladBlockDrawable(block_, view_) == 0) {
+        // Statements the diagram cannot show again would shut the block
+        // out of it.
+        ladRestoreUndo(ladder_, block_, tables_, view_);
+        showMessage(kMsgStandingPrompt, msg::kLadNoInsertionHere);
+    }
     if (pushHotkey(result)) return After::Loop;
     return After::Finish;
 }

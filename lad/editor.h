@@ -142,6 +142,10 @@ uint16_t ladConvertBranch(int16_t window, BlockContext& block, EditorTables& tab
 // The elements of the new rung on the cursor row made its statements.
 uint16_t ladConvertRung(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
                         SessionRecord& session);
+// Whether the block's statements can still be drawn: a scan into tables of
+// its own, the view's grid untouched.  1 also when no tables could be had
+// for it.
+uint16_t ladBlockDrawable(BlockContext& block, const LadderView& view);
 
 // ---------------------------------------------------------------------------
 // Operand entry: the operand dialog of an element, its window, and the

@@ -238,6 +238,17 @@ TEST_F(LadderBranchesCancel, RefusedBranchesLeaveTheBlockAsItWas) {
     EXPECT_TRUE(seen("Nothing can be inserted at this position."));
     EXPECT_EQ(statementBytes(), before);
     EXPECT_EQ(snapshots.back(), snapshots[2]);
+
+    // An O( term behind two parallel contacts is not drawn: a branch that
+    // would make one is undone once its operands are in, rather than
+    // shutting the block out of the diagram.
+    put(stlBody({"L E 1.0", "ON E 1.1", "O E 1.6", "= A 1.2"}));
+    context().currentStatement = static_cast<int16_t>(at(2));
+    before = statementBytes();
+    EXPECT_EQ(runKeeping(Keys{kLeft, kBrF2, kBrF7, kBrF7, kBrF3} + entered("E1.2") + entered("E1.3") + Keys{kEsc}), 1);
+    EXPECT_TRUE(seen("Nothing can be inserted at this position."));
+    EXPECT_EQ(statementBytes(), before);
+    EXPECT_EQ(scan(), 1);
 }
 
 // A branch of wire only makes nothing, and Backspace past the first

@@ -156,6 +156,21 @@ TEST_F(LadderReplace, LeavingTheReplacementsEntryTakesItBack) {
     }
 }
 
+// A compare in place of the last of three parallel contacts would need an
+// O( term that the diagram does not draw behind them: it is taken back
+// once its operand is in, and the block still draws.
+TEST_F(LadderReplace, AReplacementTheDiagramCannotShowIsTakenBack) {
+    put(stlBody({"L E 1.0", "ON E 1.1", "ON E 1.2", "O E 1.3", "= A 1.0", "BE"}));
+    context().currentStatement = static_cast<int16_t>(at(3));
+    restorePopupMenus();
+    checkGrid = false;
+    const std::string before = statementBytes();
+    EXPECT_EQ(runEdit(operationsItem(7) + entered("MW114.0") + Keys{kEsc}), 1);
+    EXPECT_TRUE(seen("Nothing can be inserted at this position."));
+    EXPECT_EQ(statementBytes(), before);
+    EXPECT_EQ(scan(), 1);
+}
+
 TEST_F(LadderReplace, TheSameElementChangesNothing) {
     put(stlBody({"L E 1.0", "UN E 1.1", "= A 1.0", "BE"}));
     for (const auto& [statement, key] : std::vector<std::pair<int, plat::InputEvent>>{{0, kInsF7}, {1, kInsF8}}) {
