@@ -511,10 +511,11 @@ uint16_t ladConvertBranch(int16_t window, BlockContext& block, EditorTables& tab
             --depth;
         }
     }
-    if (first == last && wrap) {
-        const int16_t g = brGroup(block, first);
-        if (g == kBrGroupLoad || g == kBrGroupOr) wrap = false;
-    }
+    if (first == last && wrap && brGroup(block, first) == kBrGroupLoad) wrap = false;
+    // A part that opens with an O contact is an OR term itself: the new
+    // term is ORed beside it, where a bracket would AND it with the logic
+    // in front instead.
+    if (wrap && brGroup(block, first) == kBrGroupOr) wrap = false;
     if (wrap) {
         const uint16_t c0 = tables.statementMap[first][0];
         const uint16_t r0 = tables.statementMap[first][1];

@@ -140,6 +140,14 @@ TEST_F(LadderBranches, ABranchBecomesAnOrTermOfTheLineAbove) {
         {"with another rung right below", {"L E 1.0", "= A 1.0", "L E 1.1", "= A 1.1"}, 0,
          Keys{kLeft, kBrF2, kBrF7, kBrF3} + entered("E1.2"), {"L E 1.0", "O E 1.2", "= A 1.0", "L E 1.1", "= A 1.1"},
          {}},
+        // The branch below the O contact's own branch closes on the line of
+        // the ON contact: it belongs ORed beside both, never ANDed behind
+        // UN E 1.1 in a bracket; ORed there it would not be drawn again
+        // (an O( behind two parallel contacts), so it is undone.
+        {"below two parallel contacts that open an OR term",
+         {"L E 1.3", "U E 1.4", "UN E 1.2", "UN E 1.1", "ON E 1.4", "O E 1.6", "U E 1.4", "= A 1.3"}, 5,
+         Keys{kBrF2, kBrF7, kBrF7, kBrF3} + entered("E1.4") + entered("E1.0"),
+         {"L E 1.3", "U E 1.4", "UN E 1.2", "UN E 1.1", "ON E 1.4", "O E 1.6", "U E 1.4", "= A 1.3"}, {}},
         // Seven elements reach the last element cell: the branch closes
         // without F3.
         {"drawing to the limit closes the branch", {"L E 1.0", "= A 1.0"}, 0,
