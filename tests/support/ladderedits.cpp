@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "lad/lad.h"
+#include "lang/lang.h"
+#include "platform/calltrace.h"
+#include "shell/shell.h"
+
 #include "keyfeeder.h"
 #include "ladderlogic.h"
 #include "testsupport.h"
@@ -11,8 +18,12 @@ namespace testing_support {
 
 std::string ladderLogicMismatch(const BlockContext& block, const EditorTables& tables, int from, int to) {
     const std::vector<LadderVariable> variables = ladderVariables(block, from, to);
-    if (variables.size() > 12) return "more than twelve variables";
-    for (uint32_t v = 0; v < (1u << variables.size()); ++v) {
+    if (variables.size() > 31) return "more than 31 variables";
+    const bool all = variables.size() <= 12;
+    const uint32_t tries = all ? (1u << variables.size()) : 512u;
+    std::mt19937 random(12345);
+    for (uint32_t i = 0; i < tries; ++i) {
+        const uint32_t v = all ? i : static_cast<uint32_t>(random()) & ((1u << variables.size()) - 1);
         const LadderAssignment values{variables, v};
         if (gridOutputs(tables, block, values) != stlOutputs(block, from, to, values))
             return "assignment " + std::to_string(v);
@@ -75,6 +86,29 @@ std::vector<plat::InputEvent> operationsMenuItems(plat::MemoryConsole& console, 
 
 std::vector<plat::InputEvent> operationsMenuItem(plat::MemoryConsole& console, uint16_t request, int16_t cls) {
     return operationsMenuItems(console, request, {cls});
+}
+
+uint16_t LadderEditDriverFixture::runDriven(const std::function<plat::InputEvent()>& next, int maxWaits) {
+    calls.clear();
+    messages.clear();
+    waitScreens.clear();
+    freeEditorTables(tables(), 0);
+    int waits = 0;
+    // Every scripted wait gives no key of its own: the hook puts the one
+    // `next` decides on into the console's script.
+    feedKeys(std::vector<plat::InputEvent>(static_cast<size_t>(maxWaits) + 1, keys::kTimeOut), [&](int) {
+        messages.push_back(lastMessageNumber());
+        if (++waits > maxWaits) {
+            ADD_FAILURE() << "more than " << maxWaits << " waits";
+            console.scriptEvent(keys::kEsc);
+            return;
+        }
+        console.scriptEvent(next());
+    });
+    const uint16_t result = edit(tables(), nullptr, context(), session(), 0, 0, 0);
+    messages.push_back(lastMessageNumber());
+    EXPECT_EQ(allocEditorTables(tables(), 0), 1);
+    return result;
 }
 
 }  // namespace testing_support

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "laddereditor.h"
 
 #include "platform/memory_console.h"
 
@@ -17,6 +20,9 @@ namespace testing_support {
 // The statements from..to - 1 against the grid, for every assignment of
 // their variables (at most twelve): "" when every output agrees, else the
 // first assignment that differs (or why none could be tried).
+//
+// With more than twelve variables, 512 assignments drawn with a fixed seed
+// are tried instead of all.
 std::string ladderLogicMismatch(const BlockContext& block, const EditorTables& tables, int from, int to);
 
 // F10, the downs that reach the item of instruction class `cls` in the
@@ -28,5 +34,14 @@ std::vector<plat::InputEvent> operationsMenuItem(plat::MemoryConsole& console, u
 // the menu starting where the one before left its selection.
 std::vector<plat::InputEvent> operationsMenuItems(plat::MemoryConsole& console, uint16_t request,
                                                   const std::vector<int16_t>& classes);
+
+// The ladder editor run with keys decided while it runs: at every wait
+// `next` gives the key, looking at the block and the grid as they are
+// then.  The result of edit; a wait beyond `maxWaits` fails the test and
+// gets Esc.
+class LadderEditDriverFixture : public LadderEditorFixture {
+protected:
+    uint16_t runDriven(const std::function<plat::InputEvent()>& next, int maxWaits = 400);
+};
 
 }  // namespace testing_support
