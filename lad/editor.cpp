@@ -184,6 +184,7 @@ private:
     void finish();
     After elementKey(uint16_t element, bool compare);
     After outputInsertion();
+    After replacedOperand();
     void callInNewRung();
     After restoreBackup();
     After deleteElement();
@@ -495,7 +496,8 @@ After LadderEditor::elementKey(uint16_t element, bool compare) {
     using namespace ladcursor;
     view_.pendingElement = element;
     const bool wire = element == kWire && !compare;
-    switch (ladClassifySituation(ladder_, block_, tables_, view_)) {
+    const uint16_t situation = ladClassifySituation(ladder_, block_, tables_, view_);
+    switch (situation) {
         case kOnWire:
             if (wire) return After::Finish;
             if (pushHotkey(ladInsertElement(ladder_, block_, tables_, view_, session_))) {
@@ -513,15 +515,11 @@ After LadderEditor::elementKey(uint16_t element, bool compare) {
             markBlockModified();
             return After::Finish;
         case kOnContact:
-            if (wire) return After::Finish;
-            ladReplaceElement(ladder_, block_, tables_, view_, 0);
-            markBlockModified();
-            return After::Finish;
         case kOnCompare:
             if (wire) return After::Finish;
-            ladReplaceElement(ladder_, block_, tables_, view_, 1);
+            ladReplaceElement(ladder_, block_, tables_, view_, situation == kOnCompare ? 1 : 0);
             markBlockModified();
-            return After::Finish;
+            return replacedOperand();
         case kNewRung:
             pushKey(kStartedByKey);
             pushHotkey(ladNewRung(ladder_, block_, tables_, view_, softKeys_, session_));
@@ -530,6 +528,26 @@ After LadderEditor::elementKey(uint16_t element, bool compare) {
         default:
             return After::Finish;
     }
+}
+
+// The operand of an element that a replacement left waiting (a contact
+// made a compare, a compare made a contact): leaving its entry takes the
+// replacement back, as the undo set taken for it holds the block before.
+After LadderEditor::replacedOperand() {
+    if (view_.operandPending == 0) return After::Finish;
+    const uint16_t result = kGetAdr(ladder_, block_, tables_, view_, session_);
+    const bool left = result == 0 || mainMenuHotkey(static_cast<int16_t>(result)) != 0;
+    view_.operandPending = 0;
+    if (left) {
+        ladRestoreUndo(ladder_, block_, tables_, view_);
+    } else if (ladBlockDrawable(block_, view_) == 0) {
+        // Statements the diagram cannot show again would shut the block
+        // out of it.
+        ladRestoreUndo(ladder_, block_, tables_, view_);
+        showMessage(kMsgStandingPrompt, msg::kLadNoInsertionHere);
+    }
+    if (pushHotkey(result)) return After::Loop;
+    return After::Finish;
 }
 
 After LadderEditor::outputInsertion() {

@@ -125,6 +125,29 @@ uint16_t ladFindAndBracket(BlockContext& block, int16_t first, int16_t last, int
 uint16_t ladBalanceRange(BlockContext& block, int16_t& first, int16_t& last);
 
 // ---------------------------------------------------------------------------
+// Parallel branches and new rungs: the drawing on the grid turned into
+// statements.  Each gives 1 done (or found), 0 refused or left, or the
+// main-menu command of a hotkey that ended an operand entry.
+// ---------------------------------------------------------------------------
+
+// Whether a branch starting in startColumn and ending in `column` (on
+// `row`) finds a line above it, not above topRow, to join.
+uint16_t ladFindBranchRow(const EditorTables& tables, int16_t column, int16_t row, int16_t topRow,
+                          int16_t startColumn);
+// The branch drawn on startRow from startColumn to endColumn, closed up to
+// closeRow below the line of upperRow, made an O term of the line above.
+uint16_t ladConvertBranch(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                          int16_t startColumn, int16_t startRow, int16_t endColumn, int16_t closeRow,
+                          int16_t upperRow, SessionRecord& session);
+// The elements of the new rung on the cursor row made its statements.
+uint16_t ladConvertRung(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                        SessionRecord& session);
+// Whether the block's statements can still be drawn: a scan into tables of
+// its own, the view's grid untouched.  1 also when no tables could be had
+// for it.
+uint16_t ladBlockDrawable(BlockContext& block, const LadderView& view);
+
+// ---------------------------------------------------------------------------
 // Operand entry: the operand dialog of an element, its window, and the
 // operand lists under the rungs kept in step with the allocation table.
 // ---------------------------------------------------------------------------

@@ -22,6 +22,7 @@ using namespace ladgrid;
 namespace {
 
 constexpr uint16_t kInsAndBracket = 0x1200;    // U(
+constexpr uint16_t kInsOrBracketCode = 0x1600;  // O(
 constexpr uint16_t kInsBracketClose = 0x4C00;  // )
 constexpr uint16_t kInsEmptyCode = 0xF820;
 constexpr uint16_t kInsNegationBit = 0x0001;
@@ -34,6 +35,7 @@ constexpr int16_t kInsGroupLoadBracket = 2;
 constexpr int16_t kInsGroupAndBracket = 4;
 constexpr int16_t kInsGroupOrBracket = 6;
 constexpr int16_t kInsGroupOrAlone = 8;
+constexpr int16_t kInsGroupOrContact = 5;
 constexpr int16_t kInsClassBracketClose = 28;
 
 // Instruction classes a compare turned into a contact takes.
@@ -86,7 +88,9 @@ bool insContactToCompare(int16_t window, BlockContext& block, EditorTables& tabl
     const bool opensTerm = before == kInsGroupLoadBracket || before == kInsGroupAndBracket ||
                            before == kInsGroupOrBracket || before == kInsGroupOrAlone;
     if (!opensTerm && insGroup(block, s) != kInsGroupLoad) {
-        if (!insInsertCode(block, tables, s, kInsAndBracket, s + 1) ||
+        // An O contact stays ORed: its compare goes into O( ).
+        const uint16_t opening = insGroup(block, s) == kInsGroupOrContact ? kInsOrBracketCode : kInsAndBracket;
+        if (!insInsertCode(block, tables, s, opening, s + 1) ||
             !insInsertCode(block, tables, s + 2, kInsBracketClose, s + 3) || !insDepthHolds(block)) {
             ladRestoreUndo(window, block, tables, view);
             return false;

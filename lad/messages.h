@@ -116,8 +116,15 @@ namespace msg {
 // No room for a further element here, or the brackets would nest too
 // deeply.
 inline constexpr uint16_t kLadNoFurtherElement = 504;
+// F2 where no branch can hang.
+inline constexpr uint16_t kLadNoBranchHere = 505;
+// F2 on the output of a rung whose output is a call.
+inline constexpr uint16_t kLadNoBranchFromCall = 511;
+// A branch whose brackets would nest too deeply.
+inline constexpr uint16_t kLadBranchTooDeep = 519;
 
-inline constexpr uint16_t kLadInsertionMessages[] = {kLadNoFurtherElement};
+inline constexpr uint16_t kLadInsertionMessages[] = {kLadNoFurtherElement, kLadNoBranchHere, kLadNoBranchFromCall,
+                                                     kLadBranchTooDeep};
 
 }  // namespace msg
 

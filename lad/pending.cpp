@@ -19,11 +19,6 @@ void noteAndDropKey(const char* name) {
 
 }  // namespace
 
-uint16_t ladOpenBranch(int16_t, BlockContext&, EditorTables&, LadderView&) {
-    plat::noteCall("ladOpenBranch");
-    return 0;
-}
-
 void ladShiftRight(int16_t, BlockContext&, EditorTables&, LadderView&) { plat::noteCall("ladShiftRight"); }
 
 uint16_t ladInsertBox(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&, int16_t instructionClass) {
@@ -38,16 +33,6 @@ uint16_t ladInsertSegmentStart(int16_t, BlockContext&, EditorTables&, LadderView
 
 uint16_t ladDeleteSegment(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&) {
     plat::noteCall("ladDeleteSegment");
-    return 0;
-}
-
-uint16_t ladDrawBranch(int16_t, BlockContext&, EditorTables&, LadderView&, int16_t, SessionRecord&) {
-    noteAndDropKey("ladDrawBranch");
-    return 0;
-}
-
-uint16_t ladNewRung(int16_t, BlockContext&, EditorTables&, LadderView&, int16_t, SessionRecord&) {
-    noteAndDropKey("ladNewRung");
     return 0;
 }
 

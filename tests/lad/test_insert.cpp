@@ -64,6 +64,8 @@ TEST_F(LadderReplace, ChangesTheElementUnderTheCursor) {
          operationsItem(9), {"L E 1.0", "U(", "<", ")", "= A 1.0", "BE"}},
         {"> made != keeps its place and operand", {"L E 1.0", "U(", ">", ")", "= A 1.0", "BE"}, 2,
          operationsItem(8), {"L E 1.0", "U(", "!=", ")", "= A 1.0", "BE"}},
+        {"an O contact made a compare stays ORed in O( )", {"L E 1.0", "O E 1.1", "= A 1.0", "BE"}, 1,
+         operationsItem(7) + entered("MW114.0"), {"L E 1.0", "O(", "> MW 114.0", ")", "= A 1.0", "BE"}},
         {"a bracketed compare made a contact is ANDed behind the first statement",
          {"L E 1.0", "U(", ">", ")", "= A 1.0", "BE"}, 2, Keys{kInsF7} + entered("E1.2"),
          {"L E 1.0", "U E 1.2", "= A 1.0", "BE"}},
@@ -117,6 +119,56 @@ TEST_F(LadderReplace, AContactMadeACompareWaitsForItsOperandInItsPlace) {
         });
         EXPECT_EQ(atEntry, hexWords(c.waiting));
     }
+}
+
+// Leaving the operand entry of a replacement takes the replacement back:
+// the contact made a compare is a contact again, the compare made a
+// contact a compare in its bracket, byte for byte; Alt+D as Esc, and the
+// editor leaves with it.
+TEST_F(LadderReplace, LeavingTheReplacementsEntryTakesItBack) {
+    const struct {
+        const char* what;
+        std::vector<const char*> before;
+        int statement;
+        Keys keys;
+    } cases[] = {
+        {"a contact made a compare", {"L E 1.0", "U E 1.1", "= A 1.0", "BE"}, 1, operationsItem(7)},
+        {"the first contact made a compare", {"L E 1.0", "U E 1.1", "= A 1.0", "BE"}, 0, operationsItem(7)},
+        {"a compare made a contact", {"L E 1.0", "U(", "> MW 114.0", ")", "= A 1.0", "BE"}, 2, {kInsF7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool hotkey : {false, true}) {
+            put(stlBody(c.before));
+            context().currentStatement = static_cast<int16_t>(at(c.statement));
+            restorePopupMenus();
+            checkGrid = false;
+            const std::string before = statementBytes();
+            std::string violation = "never checked";
+            const Keys leaving = hotkey ? Keys{kAltD} : Keys{kEsc, kEsc, kEsc};
+            EXPECT_EQ(runEdit(c.keys + leaving, [&] { violation = ladderViolation(context(), tables()); }),
+                      hotkey ? mainMenuHotkey(kKeyAltD) : 1);
+            EXPECT_EQ(statementBytes(), before);
+            if (!hotkey) {
+                EXPECT_EQ(violation, "");
+            }
+        }
+    }
+}
+
+// A compare in place of the last of three parallel contacts would need an
+// O( term that the diagram does not draw behind them: it is taken back
+// once its operand is in, and the block still draws.
+TEST_F(LadderReplace, AReplacementTheDiagramCannotShowIsTakenBack) {
+    put(stlBody({"L E 1.0", "ON E 1.1", "ON E 1.2", "O E 1.3", "= A 1.0", "BE"}));
+    context().currentStatement = static_cast<int16_t>(at(3));
+    restorePopupMenus();
+    checkGrid = false;
+    const std::string before = statementBytes();
+    EXPECT_EQ(runEdit(operationsItem(7) + entered("MW114.0") + Keys{kEsc}), 1);
+    EXPECT_TRUE(seen("Nothing can be inserted at this position."));
+    EXPECT_EQ(statementBytes(), before);
+    EXPECT_EQ(scan(), 1);
 }
 
 TEST_F(LadderReplace, TheSameElementChangesNothing) {
