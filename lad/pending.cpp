@@ -51,14 +51,4 @@ uint16_t ladNewRung(int16_t, BlockContext&, EditorTables&, LadderView&, int16_t,
     return 0;
 }
 
-uint16_t ladPlaceOutput(int16_t, BlockContext&, EditorTables&, LadderView&, int16_t, SessionRecord&) {
-    noteAndDropKey("ladPlaceOutput");
-    return 0;
-}
-
-uint16_t ladInsertCallBox(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&, int16_t, int16_t mode) {
-    plat::noteCall("ladInsertCallBox " + std::to_string(mode));
-    return 0;
-}
-
 void ladDeleteElement(int16_t, BlockContext&, EditorTables&, LadderView&) { plat::noteCall("ladDeleteElement"); }
