@@ -5,6 +5,8 @@
 // editor's loop, and the result scans again to a grid of the same logic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,11 @@
 #include "laddereditor.h"
 #include "laddergrid.h"
 #include "ladderinvariants.h"
+#include "ladderlogic.h"
 #include "lang/lang.h"
 #include "programkind.h"
 #include "stlblock.h"
+#include "shell/shell.h"
 #include "ui/ui.h"
 
 namespace {
@@ -26,7 +30,9 @@ using namespace testing_support::keys;
 using Keys = std::vector<plat::InputEvent>;
 
 const plat::InputEvent kOutF5 = keyEvent(0, 63);
+const plat::InputEvent kOutF9 = keyEvent(0, 67);
 const plat::InputEvent kOutF10 = keyEvent(0, 68);
+const uint16_t kOutAltDCommand = kHotkeyCommandBase + 'D';
 
 // Items of the operations menu on the output column, from its first.
 Keys outMenu(int downs, int rights = 0) {
@@ -56,12 +62,12 @@ protected:
     // cursor on statement n's element.  The grid as the editor's loop
     // last saw it is kept in `lastGrid`, what the invariant checker said of
     // it in `lastViolation`.
-    uint16_t editFrom(const std::vector<const char*>& before, int n, const Keys& keys) {
+    uint16_t editFrom(const std::vector<const char*>& before, int n, const Keys& keys, bool leave = true) {
         put(stlBody(before));
         context().currentStatement = static_cast<int16_t>(at(n));
         restorePopupMenus();
         firstGrid.clear();
-        const uint16_t result = runEdit(keys + Keys{kEsc}, [&] { keepGrid(); });
+        const uint16_t result = runEdit(leave ? keys + Keys{kEsc} : keys, [&] { keepGrid(); });
         return result;
     }
     void keepGrid() {
@@ -73,15 +79,27 @@ protected:
         int16_t y = 0;
         win_getScreenCursor(&x, &y);
         cursorRow = y - 1 + tables().firstLine;
-        cursorColumn = x / 5;
+        // Cell pairs are ten columns wide; the cursor rests on the odd cell.
+        cursorColumn = 2 * (x / 10) + 1;
         cursorCell = tables().lineTable[cursorRow][cursorColumn];
         cursorLink = ladgrid::columnLink(tables(), cursorRow - 2, cursorColumn);
+        if (flowAtWait) lastFlow = flowOfTables();
         coilRows.clear();
         for (int r = 0; r < ladgrid::kRows && tables().lineTable[r][0] != ladgrid::kEnd; ++r)
             if (tables().lineTable[r][15] == ladgrid::kCoil) coilRows.push_back(r);
     }
     // The rows whose cell 15 holds a coil, in the last grid the loop saw.
     std::vector<int> coilRows;
+    // The power flow of the grid for every assignment of (up to eight of)
+    // the block's variables: statement * 256 + assignment to value.
+    std::map<int, bool> flowOfTables() {
+        const auto variables = ladderVariables(context(), start(), context().statementCount);
+        std::map<int, bool> all;
+        for (uint32_t v = 0; v < (1u << std::min<size_t>(variables.size(), 8)); ++v)
+            for (const auto& [s, value] : gridOutputs(tables(), context(), LadderAssignment{variables, v}))
+                all[s * 256 + static_cast<int>(v)] = value;
+        return all;
+    }
     // The block scans again, and the scanned grid agrees with it.
     void expectRescans() {
         ASSERT_EQ(scan(), 1) << dump();
@@ -89,6 +107,8 @@ protected:
     }
 
     ProgramKind kind_{kFs};
+    bool flowAtWait = false;
+    std::map<int, bool> lastFlow;
     std::string firstGrid;
     std::string lastGrid;
     std::string lastViolation = "never checked";
@@ -139,6 +159,153 @@ TEST_F(LadderOutputs, NoOutputSnapsOntoAnotherOne) {
     EXPECT_EQ(hexWords(body()), hexWords(stlBody({"L E 1.0", "= A 1.0", "= A 1.1", "BE"})));
     EXPECT_EQ(coilRows, (std::vector<int>{3, 7})) << lastGrid;
     EXPECT_EQ(lastGrid, firstGrid);
+}
+
+// Esc in the operand entry of a new or a replacing output, and in the
+// called block's name of a CALC, takes the whole action back: statements,
+// kinds, fields, texts and count byte for byte, grid and map as before.
+// Alt+D does the same and the editor leaves with it.
+TEST_F(LadderOutputs, LeavingTheEntryTakesTheOutputBack) {
+    const std::vector<const char*> rung{"L E 1.0", "= A 1.0", "BE"};
+    const Keys kDialogLeft{kEsc, kEsc};
+    const struct {
+        const char* what;
+        std::vector<const char*> before;
+        int statement;
+        Keys keys;
+    } cases[] = {
+        {"a new output", {"L E 1.0", "U E 1.1", "BE"}, 1, Keys{kTab} + kOutCoil},
+        {"S replacing =", rung, 1, kOutSet},
+        {"CALC replacing =", rung, 1, kOutCalc},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(stlBody(c.before));
+        const std::string before = statementBytes();
+        EXPECT_EQ(editFrom(c.before, c.statement, c.keys + kDialogLeft), 1);
+        EXPECT_EQ(statementBytes(), before);
+        EXPECT_EQ(lastGrid, firstGrid);
+
+        EXPECT_EQ(editFrom(c.before, c.statement, c.keys + Keys{kAltD}, false), kOutAltDCommand);
+        EXPECT_EQ(statementBytes(), before);
+    }
+}
+
+class LadderCallBoxes : public LadderOutputs {
+protected:
+    // The oracles have no model of a call's output: the grid is checked by
+    // expectCallGridRescans instead of at every wait.
+    void SetUp() override {
+        LadderOutputs::SetUp();
+        checkGrid = false;
+    }
+    // The statements of the call at index n: CALC FB 10, its header of four
+    // lines, three left and one right parameter line.
+    void expectCall(int n, const std::vector<const char*>& parameters) {
+        EXPECT_EQ(hexWords({context().image[at(n)]}), hexWords(stlBody({"CALC FB 10"})));
+        const uint8_t kinds[] = {3, 1, 1, 1, 2};
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(context().statementKinds[at(n + 1 + i)][0], kinds[i]);
+        }
+        EXPECT_EQ(context().image[at(n + 1)].operand, 4);
+        for (size_t i = 0; i < parameters.size(); ++i)
+            EXPECT_EQ(context().image[at(n + 2 + static_cast<int>(i))].operand,
+                      parameters[i][0] == '\0' ? 0 : stlBody({parameters[i]})[0].operand)
+                << parameters[i];
+    }
+    // Without a model of a call in the oracles, the outputs behind a call
+    // are checked by the grid alone: the structure holds and the power
+    // flow of the patched grid is that of the grid the scan draws anew.
+    void expectCallGridRescans() {
+        EXPECT_TRUE(lastViolation.empty() || lastViolation.rfind("the grid and the statements give", 0) == 0)
+            << lastViolation;
+        const std::map<int, bool> patched = lastFlow;
+        ASSERT_EQ(scan(), 1) << dump();
+        EXPECT_EQ(flowOfTables(), patched);
+    }
+};
+
+// A CALC in place of the first of three outputs: the called block's name,
+// then its parameters down the left column and the right one; the two
+// outputs below move under the box, four rows apart, fed by its output
+// wire, and keep their statements.
+TEST_F(LadderCallBoxes, ACallAboveTwoOutputsPushesThemBelowItsBox) {
+    flowAtWait = true;
+    EXPECT_EQ(editFrom({"L E 1.0", "= A 1.0", "= A 1.1", "= A 1.2", "BE"}, 1,
+                       kOutCalc + entered("FB10") + entered("E1.4") + entered("E1.5") + entered("E1.6") +
+                           entered("A2.0")),
+              1);
+    EXPECT_EQ(hexWords({context().image[at(0)]}), hexWords(stlBody({"L E 1.0"})));
+    // Left column top-down, then the right one from the first parameter row.
+    expectCall(1, {"U E 1.4", "U E 1.5", "U E 1.6", "= A 2.0"});
+    const std::vector<Statement> rest(context().image + at(7), context().image + context().statementCount);
+    EXPECT_EQ(hexWords(rest), hexWords(stlBody({"= A 1.1", "= A 1.2", "BE"})));
+    // The box ends on row 23 (enable wire 12, top 13, three parameter rows).
+    EXPECT_EQ(coilRows, (std::vector<int>{24, 28})) << lastGrid;
+    EXPECT_NE(lastGrid.find("23: 182 109"), std::string::npos) << lastGrid;
+    EXPECT_NE(lastGrid.find("24: 151 188 188 188 188 188 188 188 188 188 188 188 188 188 151 160"), std::string::npos)
+        << lastGrid;
+    EXPECT_NE(lastGrid.find("map s7 15,24\nmap s8 15,28"), std::string::npos) << lastGrid;
+    expectCallGridRescans();
+}
+
+// One output pushed under the box is fed by the box's output wire, and the
+// rung below keeps its head.
+TEST_F(LadderCallBoxes, OneOutputPushedBelowTheBoxIsFedByItsWire) {
+    flowAtWait = true;
+    EXPECT_EQ(editFrom({"L E 1.0", "= A 1.0", "= A 1.1", "BE"}, 1, kOutCalc + entered("FB10") + Keys{kEsc}), 1);
+    expectCall(1, {"", "", "", ""});
+    EXPECT_EQ(coilRows, (std::vector<int>{20})) << lastGrid;
+    EXPECT_NE(lastGrid.find("20: 151 188 188 188 188 188 188 188 188 188 188 188 188 188 151 160\n21: 177"),
+              std::string::npos)
+        << lastGrid;
+    expectCallGridRescans();
+}
+
+// An output below a call box's output wire follows the call's parameter
+// lines.
+TEST_F(LadderCallBoxes, AnOutputBelowACallFollowsItsParameterLines) {
+    put(stlBody({"CALC FB 10", "CALC FB 10", "BE"}));
+    readCall(at(0), "FB010");
+    readCall(at(6), "FB010");
+    context().currentStatement = static_cast<int16_t>(at(6));
+    restorePopupMenus();
+    flowAtWait = true;
+    // From the second box up onto the first box's output wire, to its
+    // output column.
+    EXPECT_EQ(runEdit(Keys{kUp, kUp, kUp, kDown, kTab} + kOutCoil + entered("A1.0") + Keys{kEsc}, [&] { keepGrid(); }),
+              1);
+    EXPECT_EQ(hexWords({context().image[at(6)]}), hexWords(stlBody({"= A 1.0"})));
+    expectCall(0, {"", "", "", ""});
+    expectCall(7, {"", "", "", ""});
+    EXPECT_EQ(coilRows, (std::vector<int>{16})) << lastGrid;
+    expectCallGridRescans();
+}
+
+// Esc in a parameter field keeps the box and its statements; a key that
+// cannot begin an operand is refused with 275 first.
+TEST_F(LadderCallBoxes, EscInAParameterKeepsTheBox) {
+    EXPECT_EQ(editFrom({"L E 1.0", "= A 1.0", "BE"}, 1,
+                       kOutCalc + entered("FB10") + entered("E1.4") + Keys{keyEvent('1'), kEsc}),
+              1);
+    EXPECT_TRUE(shown(msg::kLadParameterNeedsOperand));
+    expectCall(1, {"U E 1.4", "", "", ""});
+    EXPECT_EQ(hexWords({context().image[at(7)]}), hexWords(stlBody({"BE"})));
+    EXPECT_EQ(context().statementCount, at(8));
+    EXPECT_NE(lastGrid.find("5: 182 183"), std::string::npos) << lastGrid;
+    EXPECT_NE(lastGrid.find("6: 182 101"), std::string::npos) << lastGrid;
+}
+
+// Locate of a statement behind a new call finds its element: the map
+// entries behind the call moved with the statements.
+TEST_F(LadderCallBoxes, LocateBehindANewCallFindsItsElement) {
+    EXPECT_EQ(editFrom({"L E 1.0", "= A 1.0", "L E 1.2", "= A 1.2", "BE"}, 1,
+                       kOutCalc + entered("FB10") + Keys{kEsc, kOutF9, keyEvent('o')} +
+                           typed("E1.2") + Keys{kEnter} + typed("d") + Keys{kEnter, kNo, kEnter}),
+              1);
+    EXPECT_EQ(cursorCell, ladgrid::kContactOpen) << cursorColumn << "," << cursorRow;
+    EXPECT_EQ(cursorLink, at(7)) << lastGrid << cursorColumn << "," << cursorRow;
 }
 
 }  // namespace
