@@ -354,9 +354,10 @@ uint16_t ladInsertCallBox(int16_t window, BlockContext& block, EditorTables& tab
         showMessage(kMsgLine, msg::kLadInternalError);
         return 0;
     }
-    // A call behind a BE would never run.
+    // A call behind a BE would never run.  On the message line: the
+    // prompt for the called block goes when the box is given up.
     if (outBehindBlockEnd(block, call)) {
-        showMessage(kMsgStandingPrompt, msg::kLadNoInsertionHere);
+        showMessage(kMsgLine, msg::kLadNoInsertionHere);
         return 0;
     }
     // The first row of the box area.

@@ -308,4 +308,53 @@ TEST_F(LadderCallBoxes, LocateBehindANewCallFindsItsElement) {
     EXPECT_EQ(cursorLink, at(7)) << lastGrid << cursorColumn << "," << cursorRow;
 }
 
+// Below the BE box a call would lie behind the BE, where the controller
+// never runs it: refused with 503, no call in the block.
+TEST_F(LadderCallBoxes, NoCallBelowTheBlockEnd) {
+    const Keys cal{kEnd, kOutF10, kDown, kDown, kDown, kRight, kRight, kEnter};
+    EXPECT_EQ(editFrom({"L E 1.0", "= A 1.0", "BE"}, 1, cal), 1);
+    EXPECT_TRUE(shown(msg::kLadNoInsertionHere));
+    const std::vector<Statement> all = body();
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(hexWords({all.begin(), all.begin() + 3}), hexWords(stlBody({"L E 1.0", "= A 1.0", "BE"})));
+    for (size_t i = 3; i < all.size(); ++i) EXPECT_EQ(hexWords({all[i]}), "F820:0000");
+}
+
+// A full block takes no further output, and a grid too full for the box's
+// rows takes no call: 218 and 224, and the block and its grid stay as they
+// were.
+TEST_F(LadderCallBoxes, RefusedWhenTheBlockOrTheGridIsFull) {
+    std::vector<Statement> fullBlock = stlBody({"L E 1.0", "U E 1.1", "BE"});
+    fullBlock.resize(static_cast<size_t>(521 - start()), Statement{0xF820, 0});
+    // 150 rungs of two outputs (eight rows each) and nine of one (four
+    // rows): the BE box ends on row 1239, thirteen rows short of the
+    // grid's end.
+    std::vector<const char*> texts;
+    for (int i = 0; i < 150; ++i) texts.insert(texts.end(), {"L E 1.0", "= A 1.0", "= A 1.1"});
+    for (int i = 0; i < 9; ++i) texts.insert(texts.end(), {"L E 1.0", "= A 1.0"});
+    texts.push_back("BE");
+    const struct {
+        const char* what;
+        std::vector<Statement> block;
+        int statement;
+        Keys keys;
+        const char* message;  // 218 stands on the prompt line, 224 on the message line
+    } cases[] = {
+        {"an output in a full block", fullBlock, 1, Keys{kTab} + kOutCoil, "exceed its limit of 521 units"},
+        {"a call box in a full grid", stlBody(texts), 1, kOutCalc + entered("FB10"), "too long to be shown whole"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(c.block);
+        const std::string before = statementBytes();
+        context().currentStatement = static_cast<int16_t>(at(c.statement));
+        restorePopupMenus();
+        firstGrid.clear();
+        EXPECT_EQ(runEdit(c.keys + Keys{kEsc}, [&] { keepGrid(); }), 1);
+        EXPECT_TRUE(seen(c.message));
+        EXPECT_EQ(statementBytes(), before);
+        EXPECT_EQ(lastGrid, firstGrid);
+    }
+}
+
 }  // namespace
