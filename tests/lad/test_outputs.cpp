@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "blockfiles.h"
+#include "lad/editor.h"
 #include "lad/grid.h"
 #include "lad/messages.h"
 #include "laddereditor.h"
@@ -355,6 +356,50 @@ TEST_F(LadderCallBoxes, RefusedWhenTheBlockOrTheGridIsFull) {
         EXPECT_EQ(statementBytes(), before);
         EXPECT_EQ(lastGrid, firstGrid);
     }
+}
+
+// A rung below the BE box (as a block holding statements behind its BE
+// would draw it) takes no output: its statement would lie behind the BE.
+TEST_F(LadderOutputs, NoOutputBehindTheBlockEnd) {
+    put(stlBody({"L E 1.0", "= A 1.0", "BE", "L E 1.1"}));
+    uint16_t handle = kWinOnTop;
+    ASSERT_EQ(setwindow(&handle, g_colorEditorPassive, 0, g_colorEditorPassive, 0, 1, 80, 22), 1);
+    ladderWindow = static_cast<int16_t>(handle);
+    loadLadderGrid(tables(),
+                   "0: 177\n"
+                   "1: 151 . . . . . . . . . . . . . . . | 16=s0 23=s1\n"
+                   "2: 151\n"
+                   "3: 151 152 151 176 151 176 151 176 151 176 151 176 151 176 151 160\n"
+                   "4: 177\n"
+                   "5: 178 179\n"
+                   "6: 178 181 . . . . . . . . . . . . . . | 16=s2\n"
+                   "7: 178 180\n"
+                   "8: 177\n"
+                   "9: 151 . . . . . . . . . . . . . . . | 16=s3\n"
+                   "10: 151\n"
+                   "11: 151 152 151 176 151 176 151 176 151 176 151 176 151 176 151\n"
+                   "12: 200\n",
+                   start());
+    const int16_t cells[][2] = {{1, 3}, {15, 3}, {1, 6}, {1, 11}};
+    for (int s = 0; s < 4; ++s) {
+        tables().statementMap[at(s)][0] = static_cast<uint16_t>(cells[s][0]);
+        tables().statementMap[at(s)][1] = static_cast<uint16_t>(cells[s][1]);
+    }
+    ASSERT_EQ(ladderViolation(context(), tables()), "");
+    const std::string grid = dumpLadderGrid(tables(), start(), context().statementCount);
+    const std::string before = statementBytes();
+    view.scan.column = 15;
+    view.scan.row = 11;
+    view.scan.rungRow = 8;
+    view.pendingElement = ladgrid::kCoil;
+    view.pendingClass = 10;
+    feedKeys({}, [](int) {});
+    pushKey(ladeditor::kStartedByKey);
+    EXPECT_EQ(ladPlaceOutput(ladderWindow, context(), tables(), view, -1, session()), 0);
+    // 503 on the prompt line.
+    EXPECT_NE(screen().find("Nothing can be inserted at this position."), std::string::npos);
+    EXPECT_EQ(statementBytes(), before);
+    EXPECT_EQ(dumpLadderGrid(tables(), start(), context().statementCount), grid);
 }
 
 }  // namespace
