@@ -199,11 +199,12 @@ protected:
     void SetUp() override {
         LadderOutputs::SetUp();
         checkGrid = false;
+        flowAtWait = true;
     }
-    // The statements of the call at index n: CALC FB 10, its header of four
-    // lines, three left and one right parameter line.
-    void expectCall(int n, const std::vector<const char*>& parameters) {
-        EXPECT_EQ(hexWords({context().image[at(n)]}), hexWords(stlBody({"CALC FB 10"})));
+    // The statements of the call at index n: the call of FB010, its header
+    // of four lines, three left and one right parameter line.
+    void expectCall(int n, const std::vector<const char*>& parameters, const char* call = "CALC FB 10") {
+        EXPECT_EQ(hexWords({context().image[at(n)]}), hexWords(stlBody({call})));
         const uint8_t kinds[] = {3, 1, 1, 1, 2};
         for (int i = 0; i < 5; ++i) {
             SCOPED_TRACE(i);
@@ -232,7 +233,6 @@ protected:
 // outputs below move under the box, four rows apart, fed by its output
 // wire, and keep their statements.
 TEST_F(LadderCallBoxes, ACallAboveTwoOutputsPushesThemBelowItsBox) {
-    flowAtWait = true;
     EXPECT_EQ(editFrom({"L E 1.0", "= A 1.0", "= A 1.1", "= A 1.2", "BE"}, 1,
                        kOutCalc + entered("FB10") + entered("E1.4") + entered("E1.5") + entered("E1.6") +
                            entered("A2.0")),
@@ -254,7 +254,6 @@ TEST_F(LadderCallBoxes, ACallAboveTwoOutputsPushesThemBelowItsBox) {
 // One output pushed under the box is fed by the box's output wire, and the
 // rung below keeps its head.
 TEST_F(LadderCallBoxes, OneOutputPushedBelowTheBoxIsFedByItsWire) {
-    flowAtWait = true;
     EXPECT_EQ(editFrom({"L E 1.0", "= A 1.0", "= A 1.1", "BE"}, 1, kOutCalc + entered("FB10") + Keys{kEsc}), 1);
     expectCall(1, {"", "", "", ""});
     EXPECT_EQ(coilRows, (std::vector<int>{20})) << lastGrid;
@@ -272,7 +271,6 @@ TEST_F(LadderCallBoxes, AnOutputBelowACallFollowsItsParameterLines) {
     readCall(at(6), "FB010");
     context().currentStatement = static_cast<int16_t>(at(6));
     restorePopupMenus();
-    flowAtWait = true;
     // From the second box up onto the first box's output wire, to its
     // output column.
     EXPECT_EQ(runEdit(Keys{kUp, kUp, kUp, kDown, kTab} + kOutCoil + entered("A1.0") + Keys{kEsc}, [&] { keepGrid(); }),
@@ -307,6 +305,18 @@ TEST_F(LadderCallBoxes, LocateBehindANewCallFindsItsElement) {
               1);
     EXPECT_EQ(cursorCell, ladgrid::kContactOpen) << cursorColumn << "," << cursorRow;
     EXPECT_EQ(cursorLink, at(7)) << lastGrid << cursorColumn << "," << cursorRow;
+}
+
+// CAL on the end row opens a rung of its own: the box stands right below
+// the new rung head, and its first left parameter takes the operand typed.
+TEST_F(LadderCallBoxes, ACallOpensARungOfItsOwn) {
+    const Keys cal{kEnd, kOutF10, kDown, kDown, kDown, kRight, kRight, kEnter};
+    EXPECT_EQ(editFrom({"L E 1.0", "= A 1.0"}, 1, cal + entered("FB10") + entered("E1.4") + Keys{kEsc}), 1);
+    expectCall(2, {"U E 1.4", "", "", ""}, "CAL FB 10");
+    EXPECT_EQ(context().statementCount, at(8));
+    EXPECT_NE(lastGrid.find("7: 177 . . . . . . . . . . . . . . .\n8: 182 101"), std::string::npos) << lastGrid;
+    EXPECT_NE(lastGrid.find("map s2 1,9\nmap s3 1,10\nmap s4 1,15"), std::string::npos) << lastGrid;
+    expectCallGridRescans();
 }
 
 // Below the BE box a call would lie behind the BE, where the controller
