@@ -187,6 +187,11 @@ uint16_t ladPlaceOutput(int16_t window, BlockContext& block, EditorTables& table
         view.scan.row = r;
     }
 
+    if (replace && (s < std::max<int>(blockCodeStart(block), 0) || s >= outCount(block))) {
+        clearPendingKey();
+        showMessage(kMsgLine, msg::kLadInternalError);
+        return 0;
+    }
     if (!replace) {
         if (s == 0) {
             const int16_t rungRow = view.scan.rungRow;

@@ -412,4 +412,31 @@ TEST_F(LadderOutputs, NoOutputBehindTheBlockEnd) {
     EXPECT_EQ(dumpLadderGrid(tables(), start(), context().statementCount), grid);
 }
 
+// An output drawn without its statement link (a damaged grid) is not
+// replaced: the replacement would write into the block's head.
+TEST_F(LadderOutputs, AnOutputWithoutItsLinkIsNotReplaced) {
+    put(stlBody({"L E 1.0", "= A 1.0", "BE"}));
+    uint16_t handle = kWinOnTop;
+    ASSERT_EQ(setwindow(&handle, g_colorEditorPassive, 0, g_colorEditorPassive, 0, 1, 80, 22), 1);
+    ladderWindow = static_cast<int16_t>(handle);
+    loadLadderGrid(tables(),
+                   "0: 177\n"
+                   "1: 151 . . . . . . . . . . . . . . . | 16=s0\n"
+                   "2: 151\n"
+                   "3: 151 152 151 176 151 176 151 176 151 176 151 176 151 176 151 160\n"
+                   "4: 200\n",
+                   start());
+    const std::string before = statementBytes();
+    view.scan.column = 15;
+    view.scan.row = 3;
+    view.scan.rungRow = 0;
+    view.pendingElement = ladgrid::kCoilSet;
+    view.pendingClass = 12;
+    feedKeys({}, [](int) {});
+    pushKey(ladeditor::kStartedByKey);
+    EXPECT_EQ(ladPlaceOutput(ladderWindow, context(), tables(), view, -1, session()), 0);
+    EXPECT_EQ(lastMessageNumber(), msg::kLadInternalError);
+    EXPECT_EQ(statementBytes(), before);
+}
+
 }  // namespace
