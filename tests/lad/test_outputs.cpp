@@ -82,7 +82,7 @@ protected:
         cursorRow = y - 1 + tables().firstLine;
         // Cell pairs are ten columns wide; the cursor rests on the odd cell.
         cursorColumn = 2 * (x / 10) + 1;
-        cursorCell = tables().lineTable[cursorRow][cursorColumn];
+        cursorCell = ladgrid::gridWord(tables(), cursorRow, cursorColumn);
         cursorLink = ladgrid::columnLink(tables(), cursorRow - 2, cursorColumn);
         if (flowAtWait) lastFlow = flowOfTables();
         coilRows.clear();
