@@ -42,9 +42,9 @@ constexpr uint8_t kOutKindLeft = 1;
 constexpr uint8_t kOutKindRight = 2;
 
 // Rows of a call box above its first parameter row, counted from the row
-// above the box top (or from the enable wire).
+// above the box top (or from the enable wire): the seven rows placeCallBox
+// writes above the parameters, in every program kind.
 constexpr int kOutBoxRowsAboveParameters = 8;
-constexpr int kOutShortBoxRowsAboveParameters = 7;
 
 // The outputs the menu offers: the chosen item (instruction class) and
 // the element it draws.
@@ -280,9 +280,7 @@ int outFirstParameterRow(const EditorTables& tables, int row) {
     int top = row;
     while (top > 0 && outCell(tables, top, 0) == kCallRow) --top;
     if (outCell(tables, top + 1, 1) == kEnableWire) ++top;
-    const int above = g_programKind == 2 || g_programKind == 3 ? kOutBoxRowsAboveParameters
-                                                               : kOutShortBoxRowsAboveParameters;
-    return top + above;
+    return top + kOutBoxRowsAboveParameters;
 }
 
 // Puts the cursor on the parameter field (column, row) and makes its
