@@ -575,6 +575,9 @@ After LadderEditor::outputInsertion() {
 void LadderEditor::callInNewRung() {
     const int16_t cursor = row();
     if (cursor < 0 || cursor >= kLastRow) return;
+    // The undo set is taken before the rung head is drawn, so that leaving
+    // the block's entry takes the whole rung back.
+    ladSaveUndo(block_, tables_, view_);
     int r = cursor;
     while (r > 0 && cell(r, 0) == 0) --r;
     if (cell(r, 0) == kEnd) {
@@ -586,14 +589,17 @@ void LadderEditor::callInNewRung() {
     view_.scan.row = static_cast<int16_t>(cursor + 1);
     const int16_t index = ladNewRungIndex(block_, tables_, view_);
     showMessage(kMsgStandingPrompt, msg::kLadEnterCalledBlock);
-    if (ladInsertStatement(block_, tables_, index) == 0) return;
+    if (ladInsertStatement(block_, tables_, index) == 0) {
+        ladRestoreUndo(ladder_, block_, tables_, view_);
+        return;
+    }
     block_.currentStatement = index;
     view_.pendingClass = kClassCall;
-    ladSaveUndo(block_, tables_, view_);
     const uint16_t result = ladInsertCallBox(ladder_, block_, tables_, view_, session_, row(), 0);
     // The prompt for the called block goes with the box's entry.
     showMessage(kMsgRemoveByFlags, 0);
-    if (result == 0) ladRestoreUndo(ladder_, block_, tables_, view_);
+    if (result == 0 || mainMenuHotkey(static_cast<int16_t>(result)) != 0)
+        ladRestoreUndo(ladder_, block_, tables_, view_);
     pushHotkey(result);
     markBlockModified();
 }

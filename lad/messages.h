@@ -69,6 +69,21 @@ inline constexpr std::array<uint16_t, 0> kLadHelp{};
 }  // namespace help
 
 // ---------------------------------------------------------------------------
+// Outputs and call boxes
+// ---------------------------------------------------------------------------
+
+namespace msg {
+
+// A call's parameter field takes a letter or a full stop to begin its
+// operand.
+inline constexpr uint16_t kLadParameterNeedsOperand = 275;
+
+inline constexpr uint16_t kLadOutputMessages[] = {kLadParameterNeedsOperand, kLadNoInsertionHere, kLadGridFull,
+                                                  kLadBlockFull, kLadInternalError};
+
+}  // namespace msg
+
+// ---------------------------------------------------------------------------
 // The ladder editor's main loop
 // ---------------------------------------------------------------------------
 

@@ -184,7 +184,7 @@ TEST_F(LadderEditor, EachEditingActionReachesItsFunctionOnce) {
         {"F6 shifts right", 0, {kF6}, "ladShiftRight"},
         // F7, F8 and the compares of the operations menu on a contact or a
         // compare change it: test_insert.cpp.
-        {"F10, S on a coil", 2, {kF10, kEnter}, "ladPlaceOutput"},
+        {"F10, S on a coil, its operand dialog left", 2, {kF10, kEnter, kEsc, kEsc}, "ladPlaceOutput"},
         {"F10, L on a box", 5, {kF10, kRight, kEnter}, "ladInsertBox 86"},
         {"I on a box", 5, {keyEvent('I')}, "ladInsertBoxRow"},
         {"Del", 0, {kDel}, "ladDeleteElement"},

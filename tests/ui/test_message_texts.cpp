@@ -88,6 +88,7 @@ std::vector<uint16_t> allMessageNumbers() {
     numbers.insert(numbers.end(), std::begin(msg::kLadOperandMessages), std::end(msg::kLadOperandMessages));
     numbers.insert(numbers.end(), std::begin(msg::kLadStatusMessages), std::end(msg::kLadStatusMessages));
     numbers.insert(numbers.end(), std::begin(msg::kLadRowMessages), std::end(msg::kLadRowMessages));
+    numbers.insert(numbers.end(), std::begin(msg::kLadOutputMessages), std::end(msg::kLadOutputMessages));
     return numbers;
 }
 
