@@ -26,21 +26,6 @@ uint16_t ladOpenBranch(int16_t, BlockContext&, EditorTables&, LadderView&) {
 
 void ladShiftRight(int16_t, BlockContext&, EditorTables&, LadderView&) { plat::noteCall("ladShiftRight"); }
 
-uint16_t ladInsertBox(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&, int16_t instructionClass) {
-    plat::noteCall("ladInsertBox " + std::to_string(instructionClass));
-    return 0;
-}
-
-uint16_t ladInsertSegmentStart(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&) {
-    plat::noteCall("ladInsertSegmentStart");
-    return 0;
-}
-
-uint16_t ladDeleteSegment(int16_t, BlockContext&, EditorTables&, LadderView&, SessionRecord&) {
-    plat::noteCall("ladDeleteSegment");
-    return 0;
-}
-
 uint16_t ladDrawBranch(int16_t, BlockContext&, EditorTables&, LadderView&, int16_t, SessionRecord&) {
     noteAndDropKey("ladDrawBranch");
     return 0;

@@ -4,6 +4,7 @@
 // until an element is placed into the new space.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "lad/editor.h"
 #include "lad/grid.h"
@@ -14,6 +15,7 @@
 #include "platform/calltrace.h"
 #include "shell/blockimage.h"
 #include "shell/records.h"
+#include "ui/menubar.h"
 #include "ui/ui.h"
 
 using namespace ladgrid;
@@ -203,5 +205,357 @@ uint16_t ladDeleteSegmentStart(int16_t window, BlockContext& block, EditorTables
     ladRedraw(window, block, tables, view, static_cast<int16_t>(std::max(firstCleared - 1, 0)), ladrender::kToWindowEnd,
               ladrender::kPlainColours);
     if (block.currentStatement != 0) ladCursorToStatement(window, block, tables, view);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Boxes and jumps from the operations menu.  The undo set is taken before
+// the situation is looked at (which may open rows for a new rung), so that
+// a refused or cancelled box leaves grid, statements and map as they were.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr int16_t kBoxInNewRung = 0;
+constexpr int16_t kBoxInExistingBox = 1;
+constexpr int16_t kBoxAsJump = 2;
+
+constexpr int16_t kClassJumpAlways = 80;
+constexpr int16_t kFirstJumpBoxClass = 82;  // SPZ, SPN, SPM, SPP
+constexpr int16_t kLastJumpBoxClass = 85;
+
+bool boxClass(int16_t cls) {
+    return (cls >= 30 && cls <= 33) || cls == 50 || cls == 51 || (cls >= 53 && cls <= 66) || cls == 71 || cls == 74 ||
+           (cls >= 82 && cls <= 95) || cls == 100 || cls == 101;
+}
+
+bool conditionalJump(uint16_t cls) { return cls >= kFirstJumpBoxClass && cls <= kLastJumpBoxClass; }
+
+int rowCount(const BlockContext& block) { return std::clamp<int>(block.statementCount, 0, kMaxStatements); }
+int codeStart(const BlockContext& block) { return std::max<int>(blockCodeStart(block), 0); }
+
+// A BE stands in front of index: statements there would never run.
+bool blockEndInFront(const BlockContext& block, int index) {
+    for (int s = codeStart(block); s < std::min(index, rowCount(block)); ++s)
+        if (rgetlsym(block, static_cast<int16_t>(s)) == iclass::kBlockEnd) return true;
+    return false;
+}
+
+// Nothing but empty statements from index on.
+bool onlyEmptyFrom(const BlockContext& block, int index) {
+    for (int s = std::max(index, codeStart(block)); s < rowCount(block); ++s)
+        if (rgetlsym(block, static_cast<int16_t>(s)) != iclass::kEmptyStatement) return false;
+    return true;
+}
+
+// Moves the end mark from `from` to `to`.
+void moveEndMark(EditorTables& tables, int from, int to) {
+    putRowCell(tables, from, 0, 0);
+    putRowCell(tables, to, 0, kEnd);
+}
+
+// Going up over empty rows from `row`: the end mark reached there moves to
+// `to`.
+void endMarkBelow(EditorTables& tables, int row, int to) {
+    int q = row;
+    while (q > 0 && emptyRow(tables, q)) --q;
+    if (rowCell(tables, q, 0) == kEnd && q != to) moveEndMark(tables, q, to);
+}
+
+// The cursor as it was when the box was chosen.
+struct KeptCursor {
+    int16_t column;
+    int16_t row;
+    int16_t rungRow;
+    int16_t linkRow;
+};
+
+KeptCursor keepCursor(const LadderView& view) {
+    return {view.scan.column, view.scan.row, view.scan.rungRow, view.scan.linkRow};
+}
+
+// Everything back as the undo set holds it, the cursor where it was.
+void takeBackBox(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                 const KeptCursor& kept) {
+    view.operandPending = 0;
+    view.scan.column = kept.column;
+    view.scan.row = kept.row;
+    view.scan.rungRow = kept.rungRow;
+    view.scan.linkRow = kept.linkRow;
+    ladRestoreUndo(window, block, tables, view);
+}
+
+// The statement index a new statement of the box row `row` goes to: in
+// front of the next text row of the box, else behind the nearest one
+// above; -1 when the box has no text row.
+int boxInsertionIndex(const EditorTables& tables, int row) {
+    for (int q = row + 1; q < kRows && rowCell(tables, q, 0) == kBoxSide && rowCell(tables, q, 1) != kBoxBottom; ++q)
+        if (rowCell(tables, q, 1) == kBoxText && gridWord(tables, q, kFirstLinkWord) != 0)
+            return gridWord(tables, q, kFirstLinkWord);
+    for (int q = row - 1; q >= 0 && rowCell(tables, q, 0) == kBoxSide && rowCell(tables, q, 1) != kBoxTop; --q)
+        if (rowCell(tables, q, 1) == kBoxText && gridWord(tables, q, kFirstLinkWord) != 0)
+            return gridWord(tables, q, kFirstLinkWord) + 1;
+    return -1;
+}
+
+// Places the box or jump with the undo set taken: 1 entered, 0 refused or
+// cancelled (everything taken back), or the hotkey that ended the entry.
+uint16_t placeBoxAfterUndo(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                           SessionRecord& session, int16_t mode, const KeptCursor& kept) {
+    LadderScanState& s = view.scan;
+    auto refuse = [&](uint16_t message, int16_t kind) -> uint16_t {
+        if (message != 0) showMessage(kind, message);
+        takeBackBox(window, block, tables, view, kept);
+        return 0;
+    };
+    int row = s.row;
+    bool inserting = false;
+    if (mode == kBoxInNewRung) {
+        row = std::max(row, 2);
+        // The head, the box's three rows and the end mark below them.
+        if (row + 2 > kLastRow) return refuse(msg::kLadGridFull, kMsgLine);
+        endMarkBelow(tables, row + 2, row + 2);
+        if (!emptyRow(tables, row + 1)) --row;
+        if (row < 2) return refuse(msg::kLadNoInsertionHere, kMsgStandingPrompt);
+        putRowCell(tables, row - 2, 0, kRungHead);
+        s.rungRow = static_cast<int16_t>(row - 2);
+        const uint16_t sides[] = {kBoxTop, kBoxText, kBoxBottom};
+        for (int i = 0; i < 3; ++i) {
+            putRowCell(tables, row - 1 + i, 0, kBoxSide);
+            putRowCell(tables, row - 1 + i, 1, sides[i]);
+        }
+        putRowCell(tables, row, 2, conditionalJump(view.pendingClass) ? kExitArrow : 0);
+    } else if (mode == kBoxInExistingBox) {
+        inserting = rowCell(tables, row, 1) == kBoxSide && gridWord(tables, row, kFirstLinkWord) == 0;
+        putRowCell(tables, row, 1, kBoxText);
+        putRowCell(tables, row, 2, conditionalJump(view.pendingClass) ? kExitArrow : 0);
+    } else {
+        if (emptyRow(tables, row)) --row;
+        row = std::max(row, 2);
+        if (row + 1 > kLastRow) return refuse(msg::kLadGridFull, kMsgLine);
+        endMarkBelow(tables, row, row + 1);
+        putRowCell(tables, row - 1, 0, kRungHead);
+        s.rungRow = static_cast<int16_t>(row - 1);
+        putRowCell(tables, row, 0, kJump);
+        putRowCell(tables, row, 1, kJump);
+    }
+    s.row = static_cast<int16_t>(row);
+    view.operandPending = 1;
+    s.column = 1;
+
+    int index = 0;
+    if (mode == kBoxInExistingBox && !inserting) {
+        index = gridWord(tables, row, kFirstLinkWord);
+    } else {
+        index = mode == kBoxInExistingBox ? boxInsertionIndex(tables, row)
+                                          : ladNewRungIndex(block, tables, view);
+        if (index < codeStart(block) || index > rowCount(block)) return refuse(0, 0);
+        // Nothing goes behind a BE, and a BE goes behind everything.
+        if (blockEndInFront(block, index)) return refuse(msg::kLadNoInsertionHere, kMsgStandingPrompt);
+        if (view.pendingClass == iclass::kBlockEnd && !onlyEmptyFrom(block, index))
+            return refuse(msg::kLadNoBoxRowBelowEnd, kMsgStandingPrompt);
+        if (ladInsertStatement(block, tables, static_cast<int16_t>(index)) == 0) return refuse(0, 0);
+    }
+
+    s.column = static_cast<int16_t>(mode == kBoxAsJump ? 0 : 1);
+    ladMoveCursor(window, block, tables, view, ladcursor::kNormalise, 0);
+    s.row = static_cast<int16_t>(row);
+    s.column = 0;
+    ladRedraw(window, block, tables, view, static_cast<int16_t>(std::max(row - 1, 0)), ladrender::kToWindowEnd,
+              ladrender::kPlainColours);
+
+    block.currentStatement = static_cast<int16_t>(index);
+    const uint16_t result = enterBoxOperand(window, block, tables, view, session);
+    const uint16_t hotkey = mainMenuHotkey(static_cast<int16_t>(result));
+    if (result == 0 || hotkey != 0) {
+        takeBackBox(window, block, tables, view, kept);
+        return hotkey;
+    }
+    view.operandPending = 0;
+    return 1;
+}
+
+}  // namespace
+
+uint16_t ladPlaceBox(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                     SessionRecord& session, int16_t mode) {
+    const KeptCursor kept = keepCursor(view);
+    ladSaveUndo(block, tables, view);
+    return placeBoxAfterUndo(window, block, tables, view, session, mode, kept);
+}
+
+uint16_t ladInsertBox(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                      SessionRecord& session, int16_t instructionClass) {
+    plat::noteCall("ladInsertBox " + std::to_string(instructionClass));
+    const int16_t cls = instructionClass;
+    if (cls != iclass::kBlockEnd && cls != kClassJumpAlways && !boxClass(cls)) {
+        showMessage(kMsgLine, msg::kLadKeyNotValidHere);
+        return 0;
+    }
+    const KeptCursor kept = keepCursor(view);
+    ladSaveUndo(block, tables, view);
+    const uint16_t situation = ladClassifySituation(window, block, tables, view);
+    if (cls == iclass::kBlockEnd && situation != ladcursor::kNewRung) {
+        showMessage(kMsgStandingPrompt, msg::kLadNoBoxRowBelowEnd);
+        return 0;
+    }
+    int16_t mode = kBoxInNewRung;
+    if (cls == kClassJumpAlways) {
+        if (situation != ladcursor::kNewRung) {
+            showMessage(kMsgStandingPrompt, msg::kLadJumpNeedsOwnRung);
+            return 0;
+        }
+        mode = kBoxAsJump;
+        view.pendingClass = static_cast<uint16_t>(cls);
+        view.pendingElement = kJump;
+    } else {
+        view.pendingClass = static_cast<uint16_t>(cls);
+        view.pendingElement = kBoxSide;
+        if (situation == ladcursor::kInBox) {
+            mode = kBoxInExistingBox;
+        } else if (situation == ladcursor::kOnBoxBottom) {
+            showMessage(kMsgStandingPrompt, msg::kLadNoBoxOnBottomEdge);
+            return 1;
+        } else if (situation != ladcursor::kNewRung) {
+            return 1;
+        }
+    }
+    const uint16_t hotkey =
+        mainMenuHotkey(static_cast<int16_t>(placeBoxAfterUndo(window, block, tables, view, session, mode, kept)));
+    return hotkey != 0 ? hotkey : 1;
+}
+
+// ---------------------------------------------------------------------------
+// Segment starts.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint16_t kSegmentStatementCode = 0xFA00;
+// The last row a segment start's end mark may move from.
+constexpr int kLastSegmentRow = 1248;
+
+// The statement index a new rung with its head on `row` would get,
+// without changing the grid for good.
+int rungIndexAt(BlockContext& block, EditorTables& tables, LadderView& view, int row) {
+    const uint16_t cell = rowCell(tables, row, 0);
+    const int16_t rungRow = view.scan.rungRow;
+    const int16_t cursorRow = view.scan.row;
+    putRowCell(tables, row, 0, kRungHead);
+    view.scan.rungRow = static_cast<int16_t>(row);
+    view.scan.row = static_cast<int16_t>(row);
+    const int index = ladNewRungIndex(block, tables, view);
+    putRowCell(tables, row, 0, cell);
+    view.scan.rungRow = rungRow;
+    view.scan.row = cursorRow;
+    return index;
+}
+
+}  // namespace
+
+uint16_t ladInsertSegmentStart(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                               SessionRecord& session) {
+    plat::noteCall("ladInsertSegmentStart");
+    const int row = std::clamp<int>(view.scan.row, 0, kLastRow);
+    const uint16_t kind = rowCell(tables, row, 0);
+    if (kind == kEnd && row >= kLastSegmentRow) {
+        showMessage(kMsgLine, msg::kLadNoRoomForSegmentStart);
+        return 0;
+    }
+    if (kind != kEnd && kind != kRungHead && !emptyRow(tables, row)) {
+        showMessage(kMsgStandingPrompt, msg::kLadNoInsertionHere);
+        return 0;
+    }
+    // A segment behind a BE would never run.
+    if (blockEndInFront(block, rungIndexAt(block, tables, view, row))) {
+        showMessage(kMsgStandingPrompt, msg::kLadNoInsertionHere);
+        return 0;
+    }
+    if (kind == kEnd) moveEndMark(tables, row, row + 2);
+
+    int16_t open = 0;
+    if (kind == kRungHead)
+        open = 2;
+    else if (emptyRow(tables, row) && !emptyRow(tables, row + 1))
+        open = 1;
+    if (open != 0 && ladInsertRows(block, tables, static_cast<int16_t>(row), open) == 0) return 0;
+    ladRedraw(window, block, tables, view, static_cast<int16_t>(row), ladrender::kToWindowEnd,
+              ladrender::kPlainColours);
+    endMarkBelow(tables, row, row + 2);
+    putRowCell(tables, row, 0, kRungHead);
+    view.scan.rungRow = static_cast<int16_t>(row);
+    view.scan.row = static_cast<int16_t>(row);
+
+    const int index = ladNewRungIndex(block, tables, view);
+    if (ladInsertStatement(block, tables, static_cast<int16_t>(index)) == 0) return 0;
+    block.currentStatement = static_cast<int16_t>(index);
+    block.image[index] = Statement{kSegmentStatementCode, 0};
+    if (runSegmentLabelOperation(0, block, session, static_cast<int16_t>(index)) == 0) {
+        // No number left for it: the statement and the rows go again.
+        ladDeleteStatements(block, tables, static_cast<int16_t>(index), 1);
+        putRowCell(tables, row, 0, 0);
+        if (open != 0) ladDeleteRows(block, tables, static_cast<int16_t>(row), open);
+        ladRedraw(window, block, tables, view, static_cast<int16_t>(std::max(row - 2, 0)),
+                  ladrender::kToWindowEnd, ladrender::kPlainColours);
+        ladMoveCursor(window, block, tables, view, ladcursor::kNormalise, 0);
+        return 0;
+    }
+    if (index == rowCount(block) - 1) ladInsertStatement(block, tables, static_cast<int16_t>(index + 1));
+    block.workStatement = static_cast<int16_t>(index);
+    const int segmentRow = row + 1;
+    putRowCell(tables, segmentRow, 0, kSegment);
+    putRowCell(tables, segmentRow, 1, kSegment);
+    if (segmentRow < kRows) tables.lineTable[segmentRow][kFirstLinkWord] = static_cast<uint16_t>(index);
+    tables.statementMap[index][0] = 0;
+    tables.statementMap[index][1] = static_cast<uint16_t>(segmentRow);
+    ladRedraw(window, block, tables, view, static_cast<int16_t>(std::max(row - 2, 0)), ladrender::kToWindowEnd,
+              ladrender::kPlainColours);
+    ladCursorToStatement(window, block, tables, view);
+    return 1;
+}
+
+uint16_t ladDeleteSegment(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                          SessionRecord& session) {
+    plat::noteCall("ladDeleteSegment");
+    const int count = rowCount(block);
+    const int first = std::max<int>(block.workStatement, codeStart(block));
+    if (first >= count) return 1;
+    auto segmentAt = [&](int s) { return rgetlsym(block, static_cast<int16_t>(s)) == iclass::kSegmentOrLabel; };
+    int last = first;
+    while (last + 1 < count && !segmentAt(last + 1)) ++last;
+
+    // Its rows: from the rung head over its first statement to the first
+    // row below its last statement that is empty, a rung head or the end.
+    // Statements the grid does not show (empty ones at the end) have no
+    // row of their own.
+    int16_t firstColumn = 0;
+    int16_t firstRow = 0;
+    ladStatementCell(block, tables, first, firstColumn, firstRow);
+    const int top = rungHeadAbove(tables, firstRow);
+    int lowest = top;
+    for (int s = first; s <= last; ++s)
+        if (tables.statementMap[s][1] < kRows) lowest = std::max<int>(lowest, tables.statementMap[s][1]);
+    const int end = endRow(tables);
+    int bottom = lowest + 1;
+    while (bottom < end && !emptyRow(tables, bottom) && rowCell(tables, bottom, 0) != kRungHead) ++bottom;
+    bottom = std::clamp(bottom, top, std::max(end, top));
+
+    if (!segmentAt(first)) {
+        if (ladDeleteStatements(block, tables, static_cast<int16_t>(first), static_cast<int16_t>(last - first + 1)) == 0)
+            return 1;
+    } else {
+        if (last > first &&
+            ladDeleteStatements(block, tables, static_cast<int16_t>(first + 1), static_cast<int16_t>(last - first)) == 0)
+            return 1;
+        if (runSegmentLabelOperation(1, block, session, static_cast<int16_t>(first)) == 0) return 1;
+        ladDeleteStatements(block, tables, static_cast<int16_t>(first), 1);
+    }
+    if (bottom > top) std::memset(tables.lineTable[top], 0, static_cast<std::size_t>(bottom - top) * kRowsBytes);
+    view.scan.row = static_cast<int16_t>(top);
+    ladDeleteElement(window, block, tables, view);
+    const int left = rowCount(block);
+    block.currentStatement = static_cast<int16_t>(std::clamp(first, 0, std::max(left - 1, 0)));
+    ladRedraw(window, block, tables, view, 0, ladrender::kWholeWindow, ladrender::kPlainColours);
+    ladCursorToStatement(window, block, tables, view);
     return 1;
 }
