@@ -24,8 +24,6 @@ uint16_t ladOpenBranch(int16_t, BlockContext&, EditorTables&, LadderView&) {
     return 0;
 }
 
-void ladShiftRight(int16_t, BlockContext&, EditorTables&, LadderView&) { plat::noteCall("ladShiftRight"); }
-
 uint16_t ladDrawBranch(int16_t, BlockContext&, EditorTables&, LadderView&, int16_t, SessionRecord&) {
     noteAndDropKey("ladDrawBranch");
     return 0;

@@ -559,3 +559,139 @@ uint16_t ladDeleteSegment(int16_t window, BlockContext& block, EditorTables& tab
     ladCursorToStatement(window, block, tables, view);
     return 1;
 }
+
+// ---------------------------------------------------------------------------
+// Shifting a rung line right (F6): the elements from the cursor move one
+// column pair to the right into the first wire slot behind them, the lines
+// that branch off behind the cursor with them.  Every walk reads the grid
+// through the bounds-checked accessor and gives up at the grid's edges.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kShiftLastColumn = 13;  // the cursor must stand left of it
+
+// Moves the element of (row, column - 2) to (row, column): its old place
+// becomes a wire slot, its link and map column follow it.
+void shiftElement(BlockContext& block, EditorTables& tables, int row, int column) {
+    putRowCell(tables, row, column, rowCell(tables, row, column - 2));
+    putRowCell(tables, row, column - 2, kWire);
+    const uint16_t link = columnLink(tables, row - 2, column - 2);
+    if (link == 0 || row < 2) return;
+    tables.lineTable[row - 2][kFirstLinkWord + (column - 2) / 2] = 0;
+    tables.lineTable[row - 2][kFirstLinkWord + column / 2] = link;
+    if (link < rowCount(block)) tables.statementMap[link][0] = static_cast<uint16_t>(tables.statementMap[link][0] + 2);
+}
+
+}  // namespace
+
+void ladShiftRight(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view) {
+    plat::noteCall("ladShiftRight");
+    LadderScanState& s = view.scan;
+    const int cursorRow = s.row;
+    if (s.column >= kShiftLastColumn || rowCell(tables, cursorRow, 0) != kJunction) {
+        showMessage(kMsgStandingPrompt, msg::kLadNothingToShift);
+        return;
+    }
+    if (s.column == 0) {
+        s.column = 1;
+        ladMoveCursor(window, block, tables, view, ladcursor::kNormalise, 0);
+        s.row = static_cast<int16_t>(cursorRow);
+    }
+    const int cursorColumn = s.column;
+    auto cell = [&](int r, int c) { return rowCell(tables, r, c); };
+    auto rungLine = [&](int r) { return cell(r, 0) == kJunction; };
+    int top = cursorRow - 1;
+    while (top > 0 && rungLine(top)) --top;
+    int bottom = cursorRow + 1;
+    while (bottom < kLastRow && rungLine(bottom)) ++bottom;
+
+    int remembered[kCells];
+    int lowest[kCells] = {};
+    std::fill(std::begin(remembered), std::end(remembered), -1);
+    int wireColumn = 0;
+    int wireRow = kRows;
+
+    // The walk to the first wire slot, along the line and down the lines
+    // that branch off it.
+    bool found = false;
+    int r = cursorRow;
+    for (int c = cursorColumn; c < kLastElementCell && !found; ++c) {
+        const uint16_t code = cell(r, c);
+        if (code == kJunction) {
+            if (remembered[c] < 0 && cell(r + 1, c) == kJunction) {
+                while (cell(r + 1, c) == kJunction && r + 1 < bottom) ++r;
+            } else if (remembered[c] >= 0) {
+                r = remembered[c];
+                remembered[c] = -1;
+            }
+            while (cell(r - 1, c) == kJunction && r - 1 > top && cell(r, c + 1) == 0) --r;
+            if (cell(r - 1, c) == kJunction) remembered[c] = r - 1;
+            lowest[c] = std::max(lowest[c], r);
+        } else if (code == kWire) {
+            wireColumn = std::max(wireColumn, c);
+            wireRow = std::min(wireRow, r);
+            int k = 0;
+            while (k < kLastElementCell + 1 && k < kCells && remembered[k] < 0) ++k;
+            if (k <= kLastElementCell && k < kCells) {
+                r = remembered[k];
+                if (k > 0) lowest[k - 1] = std::max(lowest[k - 1], r);
+                c = k - 1;
+            } else {
+                found = true;
+            }
+        } else {
+            lowest[c] = std::max(lowest[c], r);
+        }
+    }
+    if (!found) {
+        showMessage(kMsgStandingPrompt, msg::kLadNothingToShift);
+        return;
+    }
+
+    lowest[wireColumn] = wireRow;
+    int e = wireColumn;
+    for (int c = cursorColumn; c < wireColumn; ++c)
+        if (cell(cursorRow - 1, c) != 0 || cell(cursorRow + 1, c) != 0) {
+            e = c;
+            break;
+        }
+    if (wireColumn % 2 != 0 && wireColumn + 1 < kCells) {
+        ++wireColumn;
+        lowest[wireColumn] = lowest[wireColumn - 1];
+    }
+
+    // The lines behind the cursor, column by column from the wire slot.
+    for (int c = wireColumn; c >= e + 2 && c >= 2; --c) {
+        for (int row = wireRow; row <= lowest[c] && row < kRows; ++row) {
+            if (cell(row, c) == kJunction) {
+                for (int q = row; q < kRows && cell(q, c - 2) == kJunction; ++q) {
+                    if (cell(q, c - 3) == 0 || cell(q, c - 1) != 0) {
+                        putRowCell(tables, q, c, kJunction);
+                        if (cell(q, c - 1) == 0) putRowCell(tables, q, c - 2, 0);
+                    } else {
+                        putRowCell(tables, q, c - 1, kWire);
+                        putRowCell(tables, q, c, kJunction);
+                    }
+                    if (cell(q, c - 1) == kWire && cell(q, c - 3) == 0) {
+                        putRowCell(tables, q, c - 2, 0);
+                        putRowCell(tables, q, c - 1, 0);
+                    }
+                }
+                continue;
+            }
+            lowest[c] = std::max(lowest[c], lowest[c - 2]);
+            if (cell(row, c) == kWire && cell(row, c - 2) != 0)
+                shiftElement(block, tables, row, c);
+            else if (cell(row, c) == kWire)
+                putRowCell(tables, row, c, 0);
+        }
+    }
+    // The cursor's own line up to the first branch.
+    for (int c = e + 1; c >= cursorColumn + 2; --c)
+        if (cell(cursorRow, c - 2) != kJunction) shiftElement(block, tables, cursorRow, c);
+
+    s.column = static_cast<int16_t>(cursorColumn + 2);
+    ladRedraw(window, block, tables, view, 0, ladrender::kWholeWindow, ladrender::kPlainColours);
+    ladMoveCursor(window, block, tables, view, ladcursor::kNormalise, 0);
+}

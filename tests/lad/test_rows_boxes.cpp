@@ -285,4 +285,110 @@ TEST_F(LadderBoxes, DeletingASegmentRemovesItsStatements) {
     }
 }
 
+// F6 moves the elements from the cursor one column pair to the right into
+// the first wire slot behind them, each with its link and map column; the
+// statements stay as they were and the grid keeps their logic (checked at
+// every wait).
+TEST_F(LadderBoxes, ShiftRightMovesElementsWithTheirLinks) {
+    const plat::InputEvent kF6 = keyEvent(0, 64);
+    const struct {
+        const char* what;
+        std::vector<const char*> before;
+        int statement;
+        std::vector<int> moved;  // statements whose element moves
+    } cases[] = {
+        {"the only contact", {"L E 1.0", "= A 1.0", "BE"}, 0, {0}},
+        {"the first of two contacts", {"L E 1.0", "U E 1.1", "= A 1.0", "BE"}, 0, {0, 1}},
+        {"the second of two contacts", {"L E 1.0", "U E 1.1", "= A 1.0", "BE"}, 1, {1}},
+        // The first wire slot lies behind the group: the group moves too,
+        // its lower line with it.
+        {"a contact in front of a parallel group", {"L E 1.0", "U(", "L E 1.1", "O E 1.2", ")", "= A 1.0", "BE"}, 0,
+         {0, 2, 3}},
+        // The line joins behind it: the join moves one pair right.
+        {"the lower contact of a parallel group", {"L E 1.0", "U(", "L E 1.1", "O E 1.2", ")", "= A 1.0", "BE"}, 3,
+         {3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        body_ = stlBody(c.before);
+        put(body_);
+        ASSERT_EQ(scan(), 1);
+        const std::string before = statementBytes();
+        std::vector<std::pair<int, int>> expected;
+        for (int i = 0; i < context().statementCount; ++i)
+            expected.emplace_back(tables().statementMap[i][0], tables().statementMap[i][1]);
+        for (int m : c.moved) expected[static_cast<std::size_t>(at(m))].first += 2;
+        EXPECT_EQ(run(c.statement, {kF6, kEsc}), 1);
+        EXPECT_EQ(callCount("ladShiftRight"), 1);
+        EXPECT_TRUE(statementBytes() == before);
+        EXPECT_EQ(lastMap, expected);
+    }
+}
+
+// F6 refused: on the output column, on a box row, on a line without a
+// wire slot behind the cursor.  Nothing changes.
+TEST_F(LadderBoxes, RefusedShiftChangesNothing) {
+    const plat::InputEvent kF6 = keyEvent(0, 64);
+    const struct {
+        const char* what;
+        std::vector<const char*> before;
+        int statement;
+    } cases[] = {
+        {"the output column", {"L E 1.0", "= A 1.0", "BE"}, 1},
+        {"a box row", kWithBox, 3},
+        {"a full line", {"L E 1.0", "U E 1.1", "U E 1.2", "U E 1.3", "U E 1.4", "U E 1.5", "U E 1.6", "= A 1.0"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        body_ = stlBody(c.before);
+        put(body_);
+        const std::string before = statementBytes();
+        run(c.statement, {kF6, kEsc});
+        EXPECT_TRUE(seen("Nothing can be shifted right here"));
+        EXPECT_TRUE(statementBytes() == before);
+        ASSERT_EQ(grids.size(), 2u);
+        EXPECT_TRUE(grids[1] == grids[0]);
+    }
+}
+
+// A damaged grid whose rung lines reach its last row, without an end
+// mark: the walk reads no row beyond it and finds no wire slot to reach.
+TEST_F(LadderBoxes, ShiftRightStopsAtTheGridsLastRow) {
+    put(stlBody(kWithEnd));
+    openLadder();
+    checkGrid = false;
+    const int end = ladgrid::endRow(tables());
+    tables().lineTable[end][0] = 0;
+    for (int r = 1246; r < ladgrid::kRows; ++r) {
+        tables().lineTable[r][0] = ladgrid::kJunction;
+        tables().lineTable[r][2] = ladgrid::kJunction;
+    }
+    tables().lineTable[1249][1] = ladgrid::kContactOpen;
+    tables().lineTable[1249][3] = ladgrid::kWire;
+    cursorAt(1, 1249, at(0));
+    const std::string grid(reinterpret_cast<const char*>(tables().lineTable),
+                           sizeof(uint16_t) * kLineTableWords * ladgrid::kRows);
+    ladShiftRight(ladderWindow, context(), tables(), view);
+    EXPECT_NE(screen().find("Nothing can be shifted right here"), std::string::npos);
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(tables().lineTable),
+                            sizeof(uint16_t) * kLineTableWords * ladgrid::kRows) == grid);
+}
+
+// No room left for a new rung at the end: 224, and no box.
+TEST_F(LadderBoxes, NoBoxWhenTheGridIsFull) {
+    put(stlBody({"L E 1.0", "= A 1.0"}));
+    openLadder();
+    const int end = ladgrid::endRow(tables());
+    tables().lineTable[end][0] = 0;
+    tables().lineTable[1248][0] = ladgrid::kEnd;
+    cursorAt(0, 1248, at(0));
+    const std::string before = statementBytes();
+    const std::string grid = gridAndMap(tables(), context().statementCount);
+    view.pendingClass = 86;
+    ladInsertBox(ladderWindow, context(), tables(), view, session(), 86);
+    EXPECT_EQ(lastMessageNumber(), msg::kLadGridFull);
+    EXPECT_TRUE(statementBytes() == before);
+    EXPECT_TRUE(gridAndMap(tables(), context().statementCount) == grid);
+}
+
 }  // namespace
