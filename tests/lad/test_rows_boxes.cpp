@@ -228,6 +228,14 @@ TEST_F(LadderBoxes, SegmentStartsGetTheirRowAndNumber) {
         EXPECT_EQ(rgetlsym(context(), static_cast<int16_t>(link)), 120);
         EXPECT_EQ(lastMap.at(static_cast<std::size_t>(link)), std::make_pair(0, row));
     }
+    // On the end row, behind every statement: an empty statement follows
+    // the segment statement, so that it is not the block's last.
+    body_ = stlBody({"L E 1.0", "= A 1.0"});
+    EXPECT_EQ(run(0, Keys{kEnd} + command('I') + Keys{kEsc}), 1);
+    std::vector<Statement> expected = stlBody({"L E 1.0", "= A 1.0", "*** 0"});
+    expected.push_back(Statement{kEmptyStatementCode, 0});
+    EXPECT_EQ(hexWords(body()), hexWords(expected));
+    expectRescans();
 }
 
 // A segment start needs an empty row or a rung head, and none goes below
@@ -389,6 +397,46 @@ TEST_F(LadderBoxes, NoBoxWhenTheGridIsFull) {
     EXPECT_EQ(lastMessageNumber(), msg::kLadGridFull);
     EXPECT_TRUE(statementBytes() == before);
     EXPECT_TRUE(gridAndMap(tables(), context().statementCount) == grid);
+}
+
+class LadderBoxesStandard : public LadderEditorFixture {
+protected:
+    void SetUp() override {
+        LadderEditorFixture::SetUp();
+        applyOperandTables(kSt);
+        g_insertMode = 0;
+    }
+    ProgramKind kind_{kSt};
+};
+
+// A conditional jump's box row shows the exit arrow, a byte or word
+// load's does not.  The operand dialog refuses SPZ at once in this
+// program kind (216); called without the editor's undo set, the row stays
+// as it was drawn.  The load's row is looked at while its operand is asked
+// for.
+TEST_F(LadderBoxesStandard, ConditionalJumpsShowTheExitArrow) {
+    for (const auto& [cls, arrow] : {std::pair<int16_t, uint16_t>{82, ladgrid::kExitArrow}, {86, 0}}) {
+        SCOPED_TRACE(cls);
+        put(stlBody({"L E 1.0", "= A 1.0", "L MW 10.0", "T MW 16.0"}));
+        openLadder();
+        const int row = tables().statementMap[at(3)][1];
+        cursorAt(1, static_cast<int16_t>(row), at(3));
+        int shown = -1;
+        feedKeys(cls == 86 ? Keys{kEsc, kEsc} : Keys{}, [&](int) {
+            if (shown < 0) shown = tables().lineTable[row][2];
+        });
+        view.pendingClass = static_cast<uint16_t>(cls);
+        EXPECT_EQ(ladInsertBox(ladderWindow, context(), tables(), view, session(), cls), 1);
+        EXPECT_TRUE(allKeysTaken());
+        if (shown < 0) {
+            EXPECT_EQ(lastMessageNumber(), msg::kLadOpNotPermitted);
+            shown = tables().lineTable[row][2];
+        }
+        EXPECT_EQ(shown, arrow);
+        EXPECT_EQ(tables().lineTable[row][1], ladgrid::kBoxText);
+        win_close(ladderWindow);
+        ladderWindow = -1;
+    }
 }
 
 }  // namespace
