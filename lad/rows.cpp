@@ -224,32 +224,32 @@ constexpr int16_t kClassJumpAlways = 80;
 constexpr int16_t kFirstJumpBoxClass = 82;  // SPZ, SPN, SPM, SPP
 constexpr int16_t kLastJumpBoxClass = 85;
 
-bool boxClass(int16_t cls) {
+bool rowsBoxClass(int16_t cls) {
     return (cls >= 30 && cls <= 33) || cls == 50 || cls == 51 || (cls >= 53 && cls <= 66) || cls == 71 || cls == 74 ||
            (cls >= 82 && cls <= 95) || cls == 100 || cls == 101;
 }
 
-bool conditionalJump(uint16_t cls) { return cls >= kFirstJumpBoxClass && cls <= kLastJumpBoxClass; }
+bool rowsConditionalJump(uint16_t cls) { return cls >= kFirstJumpBoxClass && cls <= kLastJumpBoxClass; }
 
-int rowCount(const BlockContext& block) { return std::clamp<int>(block.statementCount, 0, kMaxStatements); }
-int codeStart(const BlockContext& block) { return std::max<int>(blockCodeStart(block), 0); }
+int rowsStatementCount(const BlockContext& block) { return std::clamp<int>(block.statementCount, 0, kMaxStatements); }
+int rowsCodeStart(const BlockContext& block) { return std::max<int>(blockCodeStart(block), 0); }
 
 // A BE stands in front of index: statements there would never run.
 bool blockEndInFront(const BlockContext& block, int index) {
-    for (int s = codeStart(block); s < std::min(index, rowCount(block)); ++s)
+    for (int s = rowsCodeStart(block); s < std::min(index, rowsStatementCount(block)); ++s)
         if (rgetlsym(block, static_cast<int16_t>(s)) == iclass::kBlockEnd) return true;
     return false;
 }
 
 // Nothing but empty statements from index on.
 bool onlyEmptyFrom(const BlockContext& block, int index) {
-    for (int s = std::max(index, codeStart(block)); s < rowCount(block); ++s)
+    for (int s = std::max(index, rowsCodeStart(block)); s < rowsStatementCount(block); ++s)
         if (rgetlsym(block, static_cast<int16_t>(s)) != iclass::kEmptyStatement) return false;
     return true;
 }
 
 // Moves the end mark from `from` to `to`.
-void moveEndMark(EditorTables& tables, int from, int to) {
+void rowsMoveEndMark(EditorTables& tables, int from, int to) {
     putRowCell(tables, from, 0, 0);
     putRowCell(tables, to, 0, kEnd);
 }
@@ -259,7 +259,7 @@ void moveEndMark(EditorTables& tables, int from, int to) {
 void endMarkBelow(EditorTables& tables, int row, int to) {
     int q = row;
     while (q > 0 && emptyRow(tables, q)) --q;
-    if (rowCell(tables, q, 0) == kEnd && q != to) moveEndMark(tables, q, to);
+    if (rowCell(tables, q, 0) == kEnd && q != to) rowsMoveEndMark(tables, q, to);
 }
 
 // The cursor as it was when the box was chosen.
@@ -324,11 +324,11 @@ uint16_t placeBoxAfterUndo(int16_t window, BlockContext& block, EditorTables& ta
             putRowCell(tables, row - 1 + i, 0, kBoxSide);
             putRowCell(tables, row - 1 + i, 1, sides[i]);
         }
-        putRowCell(tables, row, 2, conditionalJump(view.pendingClass) ? kExitArrow : 0);
+        putRowCell(tables, row, 2, rowsConditionalJump(view.pendingClass) ? kExitArrow : 0);
     } else if (mode == kBoxInExistingBox) {
         inserting = rowCell(tables, row, 1) == kBoxSide && gridWord(tables, row, kFirstLinkWord) == 0;
         putRowCell(tables, row, 1, kBoxText);
-        putRowCell(tables, row, 2, conditionalJump(view.pendingClass) ? kExitArrow : 0);
+        putRowCell(tables, row, 2, rowsConditionalJump(view.pendingClass) ? kExitArrow : 0);
     } else {
         if (emptyRow(tables, row)) --row;
         row = std::max(row, 2);
@@ -349,7 +349,7 @@ uint16_t placeBoxAfterUndo(int16_t window, BlockContext& block, EditorTables& ta
     } else {
         index = mode == kBoxInExistingBox ? boxInsertionIndex(tables, row)
                                           : ladNewRungIndex(block, tables, view);
-        if (index < codeStart(block) || index > rowCount(block)) return refuse(0, 0);
+        if (index < rowsCodeStart(block) || index > rowsStatementCount(block)) return refuse(0, 0);
         // Nothing goes behind a BE, and a BE goes behind everything.
         if (blockEndInFront(block, index)) return refuse(msg::kLadNoInsertionHere, kMsgStandingPrompt);
         if (view.pendingClass == iclass::kBlockEnd && !onlyEmptyFrom(block, index))
@@ -388,7 +388,7 @@ uint16_t ladInsertBox(int16_t window, BlockContext& block, EditorTables& tables,
                       SessionRecord& session, int16_t instructionClass) {
     plat::noteCall("ladInsertBox " + std::to_string(instructionClass));
     const int16_t cls = instructionClass;
-    if (cls != iclass::kBlockEnd && cls != kClassJumpAlways && !boxClass(cls)) {
+    if (cls != iclass::kBlockEnd && cls != kClassJumpAlways && !rowsBoxClass(cls)) {
         showMessage(kMsgLine, msg::kLadKeyNotValidHere);
         return 0;
     }
@@ -471,7 +471,7 @@ uint16_t ladInsertSegmentStart(int16_t window, BlockContext& block, EditorTables
         showMessage(kMsgStandingPrompt, msg::kLadNoInsertionHere);
         return 0;
     }
-    if (kind == kEnd) moveEndMark(tables, row, row + 2);
+    if (kind == kEnd) rowsMoveEndMark(tables, row, row + 2);
 
     int16_t open = 0;
     if (kind == kRungHead)
@@ -500,7 +500,7 @@ uint16_t ladInsertSegmentStart(int16_t window, BlockContext& block, EditorTables
         ladMoveCursor(window, block, tables, view, ladcursor::kNormalise, 0);
         return 0;
     }
-    if (index == rowCount(block) - 1) ladInsertStatement(block, tables, static_cast<int16_t>(index + 1));
+    if (index == rowsStatementCount(block) - 1) ladInsertStatement(block, tables, static_cast<int16_t>(index + 1));
     block.workStatement = static_cast<int16_t>(index);
     const int segmentRow = row + 1;
     putRowCell(tables, segmentRow, 0, kSegment);
@@ -517,8 +517,8 @@ uint16_t ladInsertSegmentStart(int16_t window, BlockContext& block, EditorTables
 uint16_t ladDeleteSegment(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
                           SessionRecord& session) {
     plat::noteCall("ladDeleteSegment");
-    const int count = rowCount(block);
-    const int first = std::max<int>(block.workStatement, codeStart(block));
+    const int count = rowsStatementCount(block);
+    const int first = std::max<int>(block.workStatement, rowsCodeStart(block));
     if (first >= count) return 1;
     auto segmentAt = [&](int s) { return rgetlsym(block, static_cast<int16_t>(s)) == iclass::kSegmentOrLabel; };
     int last = first;
@@ -551,9 +551,8 @@ uint16_t ladDeleteSegment(int16_t window, BlockContext& block, EditorTables& tab
         ladDeleteStatements(block, tables, static_cast<int16_t>(first), 1);
     }
     if (bottom > top) std::memset(tables.lineTable[top], 0, static_cast<std::size_t>(bottom - top) * kRowsBytes);
-    view.scan.row = static_cast<int16_t>(top);
     ladDeleteElement(window, block, tables, view);
-    const int left = rowCount(block);
+    const int left = rowsStatementCount(block);
     block.currentStatement = static_cast<int16_t>(std::clamp(first, 0, std::max(left - 1, 0)));
     ladRedraw(window, block, tables, view, 0, ladrender::kWholeWindow, ladrender::kPlainColours);
     ladCursorToStatement(window, block, tables, view);
@@ -580,7 +579,7 @@ void shiftElement(BlockContext& block, EditorTables& tables, int row, int column
     if (link == 0 || row < 2) return;
     tables.lineTable[row - 2][kFirstLinkWord + (column - 2) / 2] = 0;
     tables.lineTable[row - 2][kFirstLinkWord + column / 2] = link;
-    if (link < rowCount(block)) tables.statementMap[link][0] = static_cast<uint16_t>(tables.statementMap[link][0] + 2);
+    if (link < rowsStatementCount(block)) tables.statementMap[link][0] = static_cast<uint16_t>(tables.statementMap[link][0] + 2);
 }
 
 }  // namespace
@@ -588,16 +587,19 @@ void shiftElement(BlockContext& block, EditorTables& tables, int row, int column
 void ladShiftRight(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view) {
     plat::noteCall("ladShiftRight");
     LadderScanState& s = view.scan;
-    const int cursorRow = s.row;
-    if (s.column >= kShiftLastColumn || rowCell(tables, cursorRow, 0) != kJunction) {
+    if (s.column >= kShiftLastColumn || rowCell(tables, s.row, 0) != kJunction) {
         showMessage(kMsgStandingPrompt, msg::kLadNothingToShift);
         return;
     }
     if (s.column == 0) {
         s.column = 1;
         ladMoveCursor(window, block, tables, view, ladcursor::kNormalise, 0);
-        s.row = static_cast<int16_t>(cursorRow);
+        if (s.column >= kShiftLastColumn || rowCell(tables, s.row, 0) != kJunction) {
+            showMessage(kMsgStandingPrompt, msg::kLadNothingToShift);
+            return;
+        }
     }
+    const int cursorRow = s.row;
     const int cursorColumn = s.column;
     auto cell = [&](int r, int c) { return rowCell(tables, r, c); };
     auto rungLine = [&](int r) { return cell(r, 0) == kJunction; };
