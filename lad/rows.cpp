@@ -372,6 +372,10 @@ uint16_t placeBoxAfterUndo(int16_t window, BlockContext& block, EditorTables& ta
         return hotkey;
     }
     view.operandPending = 0;
+    // The operand entry names column 1 of a box row; a jump is drawn from
+    // cell 0 of its row, where the scan also puts its map entry.
+    const int entered = block.currentStatement;
+    if (mode == kBoxAsJump && entered >= 0 && entered < kMaxStatements) tables.statementMap[entered][0] = 0;
     return 1;
 }
 

@@ -122,6 +122,14 @@ TEST_F(LadderBoxes, BoxesAndJumpsGoWhereTheCursorStands) {
         EXPECT_EQ(hexWords(body()), hexWords(stlBody(c.after)));
         expectRescans();
     }
+    // SPA on the BE's rung head: a jump rung in front of the BE, its label
+    // new (the first label entry, -1).
+    body_ = stlBody(kWithEnd);
+    EXPECT_EQ(run(2, Keys{kUp} + operation(80) + entered("=NEW") + Keys{kEsc}), 1);
+    std::vector<Statement> expected = stlBody({"L E 1.0", "= A 1.0", "SPA 0", "BE"});
+    expected[2].operand = 0xFFFF;
+    EXPECT_EQ(hexWords(body()), hexWords(expected));
+    expectRescans();
 }
 
 // Refusals change nothing: the statements as they were, the grid and map
@@ -184,7 +192,7 @@ TEST_F(LadderBoxes, CancelledEntryTakesEverythingBack) {
         EXPECT_TRUE(grids.back() == grids[c.moves.size()]);
 
         const uint16_t left = run(c.statement, c.moves + operation(c.item) + Keys{kAltD});
-        EXPECT_NE(left, 0);
+        EXPECT_EQ(left, run(c.statement, {kAltD}));
         EXPECT_NE(left, 1);
         EXPECT_TRUE(statementBytes() == before);
     }
