@@ -20,6 +20,7 @@
 #include "lad/messages.h"
 #include "laddereditor.h"
 #include "lang/lang.h"
+#include "lang/messages.h"
 #include "programkind.h"
 #include "shell/shell.h"
 #include "stlblock.h"
@@ -272,6 +273,19 @@ TEST_F(LadderBoxes, RefusedSegmentStartsChangeNothing) {
     EXPECT_EQ(lastMessageNumber(), msg::kLadNoRoomForSegmentStart);
     EXPECT_TRUE(statementBytes() == before);
     EXPECT_TRUE(gridAndMap(tables(), context().statementCount) == grid);
+}
+
+// With the last segment number taken, a new segment start is refused by
+// its numbering: the statement and the rows it got go again.
+TEST_F(LadderBoxes, SegmentStartWithoutANumberLeftChangesNothing) {
+    body_ = stlBody({"*** 63", "L E 1.0", "= A 1.0", "BE"});
+    put(body_);
+    const std::string before = statementBytes();
+    run(3, Keys{kUp} + command('I') + Keys{kEsc});
+    EXPECT_TRUE(shown(msg::kNoFurtherSegment));
+    EXPECT_TRUE(statementBytes() == before);
+    ASSERT_EQ(grids.size(), 3u);
+    EXPECT_TRUE(grids[2] == grids[1]);
 }
 
 // "Delete segment" removes the statements of the cursor's segment, its
