@@ -313,6 +313,13 @@ TEST_F(LadderBoxes, DeletingASegmentRemovesItsStatements) {
         EXPECT_EQ(callCount("ladDeleteElement"), 1);
         expectRescans();
     }
+    // The empty statements behind the last segment have no row of their
+    // own: the rows cleared end at the end mark, which stays.
+    body_ = stlBody({"*** 1", "L E 1.0", "= A 1.0", "*** 2", "L E 1.1", "= A 1.1"});
+    body_.insert(body_.end(), 2, Statement{kEmptyStatementCode, 0});
+    EXPECT_EQ(run(4, command('t') + Keys{kEsc}), 1);
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"*** 1", "L E 1.0", "= A 1.0"})));
+    expectRescans();
 }
 
 // F6 moves the elements from the cursor one column pair to the right into
@@ -378,6 +385,36 @@ TEST_F(LadderBoxes, RefusedShiftChangesNothing) {
         EXPECT_TRUE(statementBytes() == before);
         ASSERT_EQ(grids.size(), 2u);
         EXPECT_TRUE(grids[1] == grids[0]);
+    }
+}
+
+// A box rung needs its head two rows above the cursor and its bottom row
+// and end mark below it, inside the grid: 503 at the top, 224 at the
+// bottom, and no box.
+TEST_F(LadderBoxes, NoBoxRungOutsideTheGrid) {
+    const struct {
+        int16_t row;
+        bool lastRows;  // the end mark moved to the grid's last row
+        const char* message;
+    } cases[] = {{0, false, "Nothing can be inserted"}, {1248, true, "too long to be shown whole"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        put(stlBody(kWithEnd));
+        openLadder();
+        if (c.lastRows) {
+            tables().lineTable[ladgrid::endRow(tables())][0] = 0;
+            tables().lineTable[ladgrid::kLastRow][0] = ladgrid::kEnd;
+        }
+        cursorAt(0, c.row, at(0));
+        view.pendingClass = 86;
+        const std::string before = statementBytes();
+        const std::string grid = gridAndMap(tables(), context().statementCount);
+        EXPECT_EQ(ladPlaceBox(ladderWindow, context(), tables(), view, session(), 0), 0);
+        EXPECT_NE(screen().find(c.message), std::string::npos);
+        EXPECT_TRUE(statementBytes() == before);
+        EXPECT_TRUE(gridAndMap(tables(), context().statementCount) == grid);
+        win_close(ladderWindow);
+        ladderWindow = -1;
     }
 }
 
