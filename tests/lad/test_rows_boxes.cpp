@@ -389,16 +389,20 @@ TEST_F(LadderBoxes, RefusedShiftChangesNothing) {
 }
 
 // A box rung needs its head two rows above the cursor and its bottom row
-// and end mark below it, inside the grid: 503 at the top, 224 at the
-// bottom, and no box.
+// and end mark below it, a jump rung its head above and the end mark
+// below, inside the grid: 503 at the top, 224 at the bottom, and no box.
 TEST_F(LadderBoxes, NoBoxRungOutsideTheGrid) {
     const struct {
+        int16_t mode;
         int16_t row;
         bool lastRows;  // the end mark moved to the grid's last row
         const char* message;
-    } cases[] = {{0, false, "Nothing can be inserted"}, {1248, true, "too long to be shown whole"}};
+    } cases[] = {{0, 0, false, "Nothing can be inserted"},
+                 {0, 1248, true, "too long to be shown whole"},
+                 {2, ladgrid::kLastRow, true, "too long to be shown whole"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
+        clearMessageLines();
         put(stlBody(kWithEnd));
         openLadder();
         if (c.lastRows) {
@@ -406,10 +410,10 @@ TEST_F(LadderBoxes, NoBoxRungOutsideTheGrid) {
             tables().lineTable[ladgrid::kLastRow][0] = ladgrid::kEnd;
         }
         cursorAt(0, c.row, at(0));
-        view.pendingClass = 86;
+        view.pendingClass = c.mode == 2 ? 80 : 86;
         const std::string before = statementBytes();
         const std::string grid = gridAndMap(tables(), context().statementCount);
-        EXPECT_EQ(ladPlaceBox(ladderWindow, context(), tables(), view, session(), 0), 0);
+        EXPECT_EQ(ladPlaceBox(ladderWindow, context(), tables(), view, session(), c.mode), 0);
         EXPECT_NE(screen().find(c.message), std::string::npos);
         EXPECT_TRUE(statementBytes() == before);
         EXPECT_TRUE(gridAndMap(tables(), context().statementCount) == grid);
