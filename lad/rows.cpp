@@ -1,7 +1,9 @@
-// Reshaping the ladder grid: opening empty rows in a rung (F5) and a
-// blank row in a box (key I).  The rows below the opening move down with
-// their statement map entries; the statements themselves are untouched
-// until an element is placed into the new space.
+// Reshaping the ladder grid and placing whole structures: opening empty
+// rows in a rung (F5) and a blank row in a box (key I), shifting a rung
+// line right (F6), boxes and jump rungs from the operations menu, and
+// inserting or deleting segment starts and whole segments.  Rows that
+// move take their statement map entries with them; an opening or a shift
+// leaves the statements untouched until an element is placed.
 #include <algorithm>
 #include <cstring>
 #include <string>
