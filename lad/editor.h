@@ -194,3 +194,11 @@ void drawOperandDialog(int16_t window, int16_t column, int16_t row, BlockContext
 uint16_t checkOperandDialog(BlockContext& block, SessionRecord& session, int16_t group, Statement& statement,
                             int16_t& field, char* mnemonic, char* operand, char* tag, char* longText,
                             uint8_t kindByte);
+
+// Places a box (mode 0 in a new rung at the cursor, 1 into the box row
+// under the cursor) or a jump rung (mode 2) for the view's pending class,
+// its statement inserted or replaced and its operand asked for: 1 entered,
+// 0 refused or cancelled (the undo set taken back), or the main-menu
+// command of the hotkey that ended the entry.
+uint16_t ladPlaceBox(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
+                     SessionRecord& session, int16_t mode);

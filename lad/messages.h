@@ -188,6 +188,20 @@ inline constexpr uint16_t kLadDiagramFull = 501;
 inline constexpr uint16_t kLadNoBoxRowBelowEnd = 516;
 inline constexpr uint16_t kLadNoSegmentStartToDelete = 202;
 
+// F6 finds nothing to shift right at the cursor.
+inline constexpr uint16_t kLadNothingToShift = 500;
+// A box statement on a box's bottom edge.
+inline constexpr uint16_t kLadNoBoxOnBottomEdge = 509;
+// SPA where no new rung can start.
+inline constexpr uint16_t kLadJumpNeedsOwnRung = 517;
+// A segment start on the end row when it is the grid's last.
+inline constexpr uint16_t kLadNoRoomForSegmentStart = 400;
+// A class of the operations menu that has no box (the blank item).
+inline constexpr uint16_t kLadKeyNotValidHere = 205;
+
 inline constexpr uint16_t kLadRowMessages[] = {kLadNoElementToMakeRoomFor, kLadDiagramFull, kLadNoBoxRowBelowEnd,
-                                               kLadNoSegmentStartToDelete};
+                                               kLadNoSegmentStartToDelete, kLadNothingToShift,
+                                               kLadNoBoxOnBottomEdge, kLadJumpNeedsOwnRung,
+                                               kLadNoRoomForSegmentStart, kLadKeyNotValidHere,
+                                               kLadNoInsertionHere, kLadGridFull};
 }  // namespace msg

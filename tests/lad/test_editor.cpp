@@ -185,7 +185,8 @@ TEST_F(LadderEditor, EachEditingActionReachesItsFunctionOnce) {
         // F7, F8 and the compares of the operations menu on a contact or a
         // compare change it: test_insert.cpp.
         {"F10, S on a coil, its operand dialog left", 2, {kF10, kEnter, kEsc, kEsc}, "ladPlaceOutput"},
-        {"F10, L on a box", 5, {kF10, kRight, kEnter}, "ladInsertBox 86"},
+        // The box asks for its operand: Esc twice leaves the entry.
+        {"F10, L on a box", 5, {kF10, kRight, kEnter, kEsc, kEsc}, "ladInsertBox 86"},
         {"I on a box", 5, {keyEvent('I')}, "ladInsertBoxRow"},
         {"Del", 0, {kDel}, "ladDeleteElement"},
     };
