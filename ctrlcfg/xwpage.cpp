@@ -246,6 +246,14 @@ void enterOverwrite(int index, uint16_t key) {
     if (!fieldApplies(kFieldOverwrite, index)) return;
     const bool twoWords = (channels()[index] & kLengthBits) == 2;
     editConfigField(kFieldOverwrite, key, twoWords ? kEntryHexPair : kEntryHexWord);
+    // The editor's closing check stores the basic-data sums into value words
+    // 6 to 8, which the form shares: the entered words are taken from the
+    // field, which keeps them.
+    if (g_formFields != nullptr && g_basicDataValues != nullptr) {
+        const FormField* entered = &g_formFields[kFieldOverwrite];
+        g_basicDataValues[kFormOverwrite] = entered->value;
+        if (twoWords) g_basicDataValues[kFormOverwriteFirst] = entered->secondValue;
+    }
     setXwChannelField(kFieldOverwrite, formWord(kFormOverwrite));
 }
 
@@ -455,6 +463,10 @@ void setXwChannelByte(uint16_t index, uint16_t value) {
     const bool wasMarked = (before & xwpage::kSecondWord) != 0;
     if (marked == wasMarked) return;
     const int entry = 32 * (index / 16) + (index & 15);
+    // A point outside the position's I/O stays so: the store writes it as
+    // such, and so does the next load.
+    constexpr uint8_t kOutsideIo = 0xFE;
+    if (g_signalGroupTable[entry] == kOutsideIo) return;
     setConfigItem(static_cast<uint16_t>(kChangeSignalGroup | entry), marked ? xwpage::kSecondWord : 0);
 }
 
@@ -463,7 +475,15 @@ void setXwChannelField(uint16_t field, uint16_t value) {
     if (!ready() || g_basicDataValues == nullptr || field >= kFormFields) return;
     const int index = cursorChannel();
     if (!exists(index)) return;
+    // The refresh of the form from the channel would drop an overwrite value
+    // just entered into the form: it is kept across it.
+    const uint16_t overwrite = formWord(kFormOverwrite);
+    const uint16_t overwriteFirst = formWord(kFormOverwriteFirst);
     copyXwChannelToForm();
+    if (field == kFieldOverwrite) {
+        g_basicDataValues[kFormOverwrite] = overwrite;
+        g_basicDataValues[kFormOverwriteFirst] = overwriteFirst;
+    }
     if (field <= kFieldAlignment && g_formFields != nullptr) {
         const int w = field == kFieldLength ? kFormLength : field == kFieldTimePoint ? kFormTimePoint : kFormAlignment;
         setConfigItem(static_cast<uint16_t>(kChangeValueWord | w), value);
