@@ -248,11 +248,11 @@ void enterOverwrite(int index, uint16_t key) {
     editConfigField(kFieldOverwrite, key, twoWords ? kEntryHexPair : kEntryHexWord);
     // The editor's closing check stores the basic-data sums into value words
     // 6 to 8, which the form shares: the entered words are taken from the
-    // field, which keeps them.
+    // field, which keeps them (Esc gives it back the channel's own).
     if (g_formFields != nullptr && g_basicDataValues != nullptr) {
-        const FormField* entered = &g_formFields[kFieldOverwrite];
-        g_basicDataValues[kFormOverwrite] = entered->value;
-        if (twoWords) g_basicDataValues[kFormOverwriteFirst] = entered->secondValue;
+        const FormField& field = g_formFields[kFieldOverwrite];
+        g_basicDataValues[kFormOverwrite] = field.value;
+        if (twoWords) g_basicDataValues[kFormOverwriteFirst] = field.secondValue;
     }
     setXwChannelField(kFieldOverwrite, formWord(kFormOverwrite));
 }

@@ -231,6 +231,14 @@ TEST(ConfigPages, AControllersPointsAreConfiguredOnTheFivePages) {
     terminal.keys({"Right"});
     ASSERT_TRUE(terminal.waitForRowWith("Tolerance", " 35 ")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForRowWith("Overwrite value", "1234.5678")) << terminal.screen();
+    // A new overwrite value dropped with Esc leaves the channel's own: seen
+    // again after a step to channel 0 and back.
+    terminal.keys({"F6"});
+    terminal.text("9999");
+    terminal.keys({"Escape", "Left"});
+    ASSERT_TRUE(terminal.waitForRowWith("Overwrite value", "FFFF.FFFF")) << terminal.screen();
+    terminal.keys({"Right"});
+    ASSERT_TRUE(terminal.waitForRowWith("Overwrite value", "1234.5678")) << terminal.screen();
     ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
     ASSERT_TRUE(openPage(terminal, "o", "Output pairs")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForRowWith("Digital ou", "*.......\u2502*.......")) << terminal.screen();
