@@ -4,8 +4,8 @@
 // F, a double-word XW channel with a tolerance and an overwrite value, an
 // output pair, and two signal groups with a reaction and points each.
 // Leaving writes DB002 and the selective-shutdown DB as their golden files
-// have them; reopening shows the same five pages; the link finds nothing
-// to say about them.
+// have them; reopening shows the same five pages; the link says nothing of
+// the test pulses, the output pair or the groups' reaction types.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -252,7 +252,8 @@ TEST(ConfigPages, AControllersPointsAreConfiguredOnTheFivePages) {
     ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
 
     // "Link project": the report says nothing of the test pulses, the
-    // output pair or the signal groups' reactions.
+    // output pair or the groups' reaction types.  (Alarm 0's R and alarm
+    // 1's F on inputs that no test pulse can feed have lines of their own.)
     terminal.keys({"Escape"});
     terminal.keys({"M-p"});
     ASSERT_TRUE(terminal.waitForScreen("Link project")) << terminal.screen();
