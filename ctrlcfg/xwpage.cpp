@@ -462,6 +462,10 @@ void setXwChannelByte(uint16_t index, uint16_t value) {
     const bool wasMarked = (before & xwpage::kSecondWord) != 0;
     if (marked == wasMarked) return;
     const int entry = 32 * (index / 16) + (index & 15);
+    // A point outside the position's I/O stays so: the store writes it as
+    // such, and so does the next load.
+    constexpr uint8_t kOutsideIo = 0xFE;
+    if (g_signalGroupTable[entry] == kOutsideIo) return;
     setConfigItem(static_cast<uint16_t>(kChangeSignalGroup | entry), marked ? xwpage::kSecondWord : 0);
 }
 

@@ -62,16 +62,15 @@ TEST(DemoLinkE2e, NewUserLinksTheDemoSendsItAndLoadsItBack) {
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
 
-    // "Link project": "End of link.", after the one block no block calls
-    // and the warning that no input has a test pulse assigned.
+    // "Link project": "End of link.", after the one block no block calls;
+    // nothing about the configuration.
     ASSERT_TRUE(e2e::linkProjectAndCloseReport(terminal)) << terminal.screen();
     const std::string report = readFile(folder.file("build/demo/BINDER.PRO"));
     std::string lines;
     for (const auto& line : testing_support::linkReportLines(report)) lines += line.text + "\n";
-    EXPECT_TRUE(report == testing_support::linkReportFile({{"No test pulses are configured.", 2050, 16406, 639},
-                                                           {"Not linked: PB002.", 0, 0, 650},
+    EXPECT_TRUE(report == testing_support::linkReportFile({{"Not linked: PB002.", 0, 0, 650},
                                                            {"End of link.", 0, 0, 605}},
-                                                          0, 3))
+                                                          0, 2))
         << lines;
     const std::string linked = readFile(folder.file(kLinkedProgram));
     ASSERT_GT(linked.size(), 64u);

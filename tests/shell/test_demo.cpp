@@ -220,8 +220,8 @@ TEST_F(DemoLink, LinksWithOnlyTheLadderBlockLeftOutAndHoldsEveryBlockItUses) {
 
     // Enter leaves the report and keeps it.  PB002, the block in ladder
     // diagram, is called by no block: the link names it.  The configuration
-    // checks warn that no input has a test pulse assigned (the test-pulse
-    // assignment has no page yet).
+    // checks find nothing: the pulsed inputs the program reads have their
+    // test pulses.
     feedKeys({testing_support::keys::kEnter});
     EXPECT_EQ(link(100), 1);
     const std::string report = readProjectFile("BINDER.PRO");
@@ -229,10 +229,9 @@ TEST_F(DemoLink, LinksWithOnlyTheLadderBlockLeftOutAndHoldsEveryBlockItUses) {
     for (const auto& line : testing_support::linkReportLines(report))
         lines += line.text + " (message " + std::to_string(line.message) + ", block " +
                  std::to_string(line.block) + ", position " + std::to_string(line.position) + ")\n";
-    EXPECT_TRUE(report == testing_support::linkReportFile({{"No test pulses are configured.", 2050, 16406, 639},
-                                                           {"Not linked: PB002.", 0, 0, 650},
+    EXPECT_TRUE(report == testing_support::linkReportFile({{"Not linked: PB002.", 0, 0, 650},
                                                            {"End of link.", 0, 0, 605}},
-                                                          0, 3))
+                                                          0, 2))
         << lines;
 
     // DB002 and OB101 first, then the blocks in the order the program

@@ -375,6 +375,12 @@ std::vector<Step> demoScript(const std::string& startDirectory, const std::strin
         {"Slot", "{Down}{Down}{Enter}"},
         {"Module", "{Down}{Down}{Down}{Down}{Down}{Enter}"},
         {"Slot", "{Esc}"},
+        // Test pulses: Enter goes from the pulse outputs to the inputs;
+        // the start button E 1.0 and the guard door E 1.2 on pulse 0; Tab,
+        // Right and Tab again take pulse 1 for the stop button E 1.1 (two
+        // neighbouring inputs never share a pulse).
+        {"ZLK type", "t"},
+        {"Pulse outputs", "{Enter}{Enter}{Right}{Right}{Enter}{Tab}{Right}{Tab}{Left}{Enter}{Esc}"},
         // Basic data: the new configuration's values but the test period
         // of the digital inputs, 1 ms instead of 3.
         {"ZLK type", "b"},
