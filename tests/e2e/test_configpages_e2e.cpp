@@ -74,12 +74,14 @@ std::string firstDifference(const std::string& a, const std::string& b, size_t w
 }
 
 // The link's findings about what the five pages set: test pulses (639-644),
-// output pairs (656-661) and the signal groups' reactions (671-679).
+// output pairs (656-661), a point's group not allowed by its module (670)
+// and the groups' reactions (671-679).  The 2-pole lines of the XW channel
+// (662-669) are the XW allocation's, not these pages'.
 std::vector<uint16_t> pageCheckMessages() {
     std::vector<uint16_t> numbers;
     for (uint16_t m = 639; m <= 644; ++m) numbers.push_back(m);
     for (uint16_t m = 656; m <= 661; ++m) numbers.push_back(m);
-    for (uint16_t m = 671; m <= 679; ++m) numbers.push_back(m);
+    for (uint16_t m = 670; m <= 679; ++m) numbers.push_back(m);
     return numbers;
 }
 
@@ -252,7 +254,7 @@ TEST(ConfigPages, AControllersPointsAreConfiguredOnTheFivePages) {
     ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
 
     // "Link project": the report says nothing of the test pulses, the
-    // output pair or the groups' reaction types.  (Alarm 0's R and alarm
+    // output pair, the points' groups or the groups' reaction types.  (Alarm 0's R and alarm
     // 1's F on inputs that no test pulse can feed have lines of their own.)
     terminal.keys({"Escape"});
     terminal.keys({"M-p"});
