@@ -541,9 +541,11 @@ TEST_F(ShutdownChecks, TwoPoleAllocation) {
         {"first table: group not allowed",
          [&](ShutdownDb& s, ConfigDb& db) {
              record1(db, 0, 6, 1, 0);
-             s.groups[96] = 0;
+             // Reaction 5 is not among the module's reaction types.
+             s.reactions[2] = 5;
+             s.groups[96] = 2;
          },
-         Finding{663, 37376, Ends::WithError}},
+         Finding{663, 37378, Ends::WithError}},
         {"first table: another slot's record with a grouped output",
          [&](ShutdownDb& s, ConfigDb& db) {
              record1(db, 0, 8, 1, 0);
@@ -570,9 +572,10 @@ TEST_F(ShutdownChecks, TwoPoleAllocation) {
              record1(db, 0, 6, 1, 0);
              s.setWords.push_back({597 + 4 * 6, 0x0000});
              record2(db, 0, 6, 1, 3);
-             s.groups[96 + 8] = 0;
+             s.reactions[2] = 5;
+             s.groups[96 + 8] = 2;
          },
-         Finding{667, 37376, Ends::WithError}},
+         Finding{667, 37378, Ends::WithError}},
         {"second table: another slot's record",
          [&](ShutdownDb& s, ConfigDb& db) {
              record1(db, 0, 6, 1, 0);
