@@ -75,9 +75,11 @@ protected:
         checkGrid = false;
         std::string violation = "never checked";
         std::string patchedLogic = "never checked";
+        std::string patchedGrid;
         EXPECT_EQ(runEdit(keys + Keys{kEsc},
                           [&] {
                               if (g_currentHelpNumber != help::kLadderEditorLoop) return;
+                              patchedGrid = dump();
                               violation = ladderViolation(context(), tables());
                               patchedLogic =
                                   ladderLogicMismatch(context(), tables(), start(), context().statementCount);
@@ -85,8 +87,10 @@ protected:
                   1);
         EXPECT_EQ(violation, "");
         EXPECT_EQ(patchedLogic, "");
+        const bool asDrawn = hexWords(body()) == hexWords(stlBody(after));
         EXPECT_EQ(hexWords(body()), hexWords(stlBody(after)));
         ASSERT_EQ(scan(), 1) << dump();
+        if (!asDrawn) ADD_FAILURE() << "the grid at the last wait:\n" << patchedGrid << "\nrescanned:\n" << dump();
         EXPECT_EQ(ladderLogicMismatch(context(), tables(), start(), context().statementCount), "") << dump();
         if (!truth) return;
         const auto variables = ladderVariables(context(), start(), context().statementCount);
@@ -315,6 +319,17 @@ TEST_F(LadderBranches, ANewRungIsDrawnFromTheRail) {
          Keys{kEnd, kBrF7} + operationsMenuItems(console, kRungMenu, {40, 12}) + entered("E1.2") + entered("MW114.0") +
              entered("A1.1"),
          {"L E 1.0", "= A 1.0", "L E 1.2", "U(", "> MW 114.0", ")", "S A 1.1"}, {}},
+        {"above the block end, from its rung head", {"L E 1.0", "= A 1.0", "BE"}, 2,
+         Keys{kUp, kBrF7, kBrF8} + menu(kRungMenu, 10) + entered("E1.2") + entered("E1.3") + entered("A1.1"),
+         {"L E 1.0", "= A 1.0", "L E 1.2", "UN E 1.3", "= A 1.1", "BE"},
+         [](const std::vector<bool>& b) { return b[0]; }},
+        {"scanned: a branch from the rail", {"L E 1.0", "= A 1.0", "L E 1.2", "UN E 1.3", "= A 1.1", "BE"}, 2,
+         Keys{kLeft, kBrF2, kBrF7, kBrF3} + entered("E1.4"),
+         {"L E 1.0", "= A 1.0", "L E 1.2", "O E 1.4", "UN E 1.3", "= A 1.1", "BE"}, {}},
+        {"above the block end, then a branch from its rail", {"L E 1.0", "= A 1.0", "BE"}, 2,
+         Keys{kUp, kBrF7, kBrF8} + menu(kRungMenu, 10) + entered("E1.2") + entered("E1.3") + entered("A1.1") +
+             Keys(15, kLeft) + Keys{kBrF2, kBrF7, kBrF3} + entered("E1.4"),
+         {"L E 1.0", "= A 1.0", "L E 1.2", "O E 1.4", "UN E 1.3", "= A 1.1", "BE"}, {}},
         {"a wire slot makes no statement", {"L E 1.0", "= A 1.0"}, 0,
          Keys{kEnd, kBrF7, kBrF4, kBrF8} + menu(kRungMenu, 10) + entered("E1.2") + entered("E1.3") + entered("A1.1"),
          {"L E 1.0", "= A 1.0", "L E 1.2", "UN E 1.3", "= A 1.1"}, {}},
