@@ -333,8 +333,11 @@ bool snapStep(const Grid& g, LadderScanState& s, int16_t mode) {
                 r = r + 1 < b ? r + 1 : r - 3;
             s.row = static_cast<int16_t>(std::clamp(r, 0, kLastRow));
         }
-        for (int guard = 0; guard < kRows && s.row < kLastRow && g.at(s.row + 1, c + 1) != 0 &&
-                            g.at(s.row, c) == kJunction && g.at(s.row + 1, c + 1) != kCallOutputWire;
+        // Down a vertical line to the branch row it feeds; only rows of the
+        // rung itself, never its operand list below.
+        for (int guard = 0; guard < kRows && s.row < kLastRow && g.kind(s.row + 1) == kJunction &&
+                            g.at(s.row + 1, c + 1) != 0 && g.at(s.row, c) == kJunction &&
+                            g.at(s.row + 1, c + 1) != kCallOutputWire;
              ++guard)
             ++s.row;
     } else if (kind == kBoxSide) {

@@ -457,3 +457,18 @@ TEST_F(LadderBranchesCancel, ALimitSearchWithoutAJoinEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the long texts shown, a rung whose operands are in the allocation
+// table has its operand list below it: the branch is still drawn from the
+// rail of the rung's element row.
+TEST_F(LadderBranches, ABranchFromTheRailAboveAnOperandList) {
+    addEntry("U E 1.2", "GUARD");
+    session().longTextDisplay = 1;
+    drawAndCheck({"L E 1.0", "= A 1.0", "L E 1.2", "UN E 1.3", "= A 1.1", "BE"}, 2,
+                 Keys{kLeft, kBrF2, kBrF7, kBrF3} + entered("E1.4"),
+                 {"L E 1.0", "= A 1.0", "L E 1.2", "O E 1.4", "UN E 1.3", "= A 1.1", "BE"});
+}
+
+}  // namespace
