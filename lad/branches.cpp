@@ -244,6 +244,23 @@ uint16_t ladFindBranchRow(const EditorTables& tables, int16_t column, int16_t ro
     return 0;
 }
 
+namespace {
+
+// The element a drawing key draws: the element that started the drawing
+// (F7 or F8 pushed by the editor), a wire, an open or a closed contact; 0
+// for any other key.
+uint16_t brDrawingKeyElement(uint16_t key, const LadderView& view) {
+    switch (key) {
+        case ladeditor::kStartedByKey: return view.pendingElement;
+        case kKeyF4: return kWire;
+        case kKeyF7: return kContactOpen;
+        case kKeyF8: return kContactClosed;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
 uint16_t ladOpenBranch(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view) {
     plat::noteCall("ladOpenBranch");
     int row = view.scan.row;
@@ -347,20 +364,8 @@ uint16_t ladDrawBranch(int16_t window, BlockContext& block, EditorTables& tables
     for (;;) {
         const uint16_t key = rkeyin();
         if (const uint16_t hotkey = mainMenuHotkey(static_cast<int16_t>(key)); hotkey != 0) return undo(hotkey);
-        uint16_t element = 0;
-        switch (key) {
-            case ladeditor::kStartedByKey:
-                element = view.pendingElement;
-                break;
-            case kKeyF4:
-                element = kWire;
-                break;
-            case kKeyF7:
-                element = kContactOpen;
-                break;
-            case kKeyF8:
-                element = kContactClosed;
-                break;
+        uint16_t element = brDrawingKeyElement(key, view);
+        if (element == 0) switch (key) {
             case kKeyF10: {
                 const int16_t item = brMenu(kBranchMenu);
                 element = item < 0 ? 0 : brMenuElement(item, false);
@@ -682,20 +687,8 @@ uint16_t ladNewRung(int16_t window, BlockContext& block, EditorTables& tables, L
     for (;;) {
         const uint16_t key = rkeyin();
         if (const uint16_t hotkey = mainMenuHotkey(static_cast<int16_t>(key)); hotkey != 0) return undo(hotkey);
-        uint16_t element = 0;
-        switch (key) {
-            case ladeditor::kStartedByKey:
-                element = view.pendingElement;
-                break;
-            case kKeyF4:
-                element = kWire;
-                break;
-            case kKeyF7:
-                element = kContactOpen;
-                break;
-            case kKeyF8:
-                element = kContactClosed;
-                break;
+        uint16_t element = brDrawingKeyElement(key, view);
+        if (element == 0) switch (key) {
             case kKeyF10: {
                 const int16_t item = brMenu(kRungMenu);
                 element = item < 0 ? 0 : brMenuElement(item, true);
