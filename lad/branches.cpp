@@ -115,32 +115,11 @@ bool brIsOutput(uint16_t code) { return (code >= kCoil && code <= 175 && code !=
 // The element code of an operations-menu item: compares everywhere,
 // outputs only where `outputs` is set; 0 for any other item.
 uint16_t brMenuElement(int16_t cls, bool outputs) {
-    switch (cls) {
-        case 40: return kCompareGreater;
-        case 41: return kCompareGreaterEqual;
-        case 42: return kCompareEqual;
-        case 43: return kCompareLess;
-        case 44: return kCompareLessEqual;
-        case 45: return kCompareNotEqual;
-        default: break;
-    }
-    if (!outputs) return 0;
-    switch (cls) {
-        case 10: return kCoil;
-        case 21: return kCoilNegated;
-        case 12: return kCoilSet;
-        case 20: return kCoilReset;
-        case 13: case 14: case 15: case 16: case 17: return static_cast<uint16_t>(164 + (cls - 13));
-        case 18: return 170;
-        case 19: return 171;
-        case 73: return kCallConditionalElement;
-        case 81: return kJumpConditional;
-        case 75: return 174;
-        case 76: return 175;
-        case 63: return 186;
-        case 64: return 187;
-        default: return 0;
-    }
+    // CALC is drawn as the editor's call element, which the scan never makes.
+    constexpr int16_t kClassCalc = 73;
+    const uint16_t code = cls == kClassCalc ? kCallConditionalElement : elementCodeOf(cls);
+    if (brIsCompare(code)) return code;
+    return outputs && brIsOutput(code) ? code : 0;
 }
 
 // The operations menu where the drawing keys put it: its item, or -1 when

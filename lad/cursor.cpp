@@ -526,6 +526,11 @@ uint16_t ladgrid::gridWord(const EditorTables& tables, int row, int word) {
     return tables.lineTable[row][word];
 }
 
+void ladgrid::setGridWord(EditorTables& tables, int row, int word, uint16_t value) {
+    if (tables.lineTable == nullptr || row < 0 || row >= kRows || word < 0 || word >= kLineTableWords) return;
+    tables.lineTable[row][word] = value;
+}
+
 int ladgrid::endRow(const EditorTables& tables) {
     for (int r = 0; r < kRows; ++r)
         if (gridWord(tables, r, 0) == kEnd) return r;

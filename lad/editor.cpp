@@ -92,15 +92,8 @@ Statement& lengthUnit(BlockContext& block) { return block.image[4]; }
 
 // The element code of a compare class (40-45), 0 for another class.
 uint16_t compareElement(int16_t cls) {
-    switch (cls) {
-        case 40: return kCompareGreater;
-        case 41: return kCompareGreaterEqual;
-        case 42: return kCompareEqual;
-        case 43: return kCompareLess;
-        case 44: return kCompareLessEqual;
-        case 45: return kCompareNotEqual;
-        default: return 0;
-    }
+    const uint16_t code = elementCodeOf(cls);
+    return code >= kCompareGreater && code <= kCompareNotEqual ? code : 0;
 }
 
 // The element code of an output class, 0 for another class.

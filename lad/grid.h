@@ -145,6 +145,8 @@ namespace ladgrid {
 // word outside 0-25, so that a damaged grid or a stale map entry never
 // reads past the table.
 uint16_t gridWord(const EditorTables& tables, int row, int word);
+// The write that goes with it: nothing is written outside the table.
+void setGridWord(EditorTables& tables, int row, int word, uint16_t value);
 // The statement link of column c in row r (word 16 + c / 2).
 inline uint16_t columnLink(const EditorTables& tables, int row, int column) {
     return column < 0 ? 0 : gridWord(tables, row, kFirstLinkWord + column / 2);

@@ -33,7 +33,6 @@ constexpr int kOperandWindowWidth = 70;
 constexpr int kOperandWindowHeight = 3;
 constexpr int kCellColumns = 5;
 constexpr uint16_t kByteLoadCode = 0x0424;
-constexpr uint16_t kGridRowWords = 26;
 
 struct ClassMnemonic {
     uint16_t cls;
@@ -76,10 +75,6 @@ void copyEntryText(char* target, const char* source, size_t length) {
     const size_t n = strnlen(source, length);
     std::memmove(target, source, n);
     target[n] = '\0';
-}
-
-void putGridWord(EditorTables& tables, int row, int word, uint16_t value) {
-    if (row >= 0 && row < kRows && word >= 0 && word < kGridRowWords) tables.lineTable[row][word] = value;
 }
 
 void putMapEntry(EditorTables& tables, int s, int column, int row) {
@@ -201,7 +196,7 @@ bool isListStop(uint16_t rowKind) { return rowKind == kRungHead || rowKind == kL
 uint32_t operandKey(const Statement& st) { return static_cast<uint32_t>((st.code & 0xFC) << 16 | st.operand); }
 
 bool gridRowEmpty(const EditorTables& tables, int row) {
-    for (int w = 0; w < kGridRowWords; ++w)
+    for (int w = 0; w < kLineTableWords; ++w)
         if (gridWord(tables, row, w) != 0) return false;
     return true;
 }
@@ -236,10 +231,10 @@ private:
 };
 
 void OperandLists::writeRow(int row, uint16_t line, uint16_t link) {
-    for (int w = 0; w < kGridRowWords; ++w) putGridWord(tables_, row, w, 0);
-    putGridWord(tables_, row, 0, kListRow);
-    putGridWord(tables_, row, 1, line);
-    putGridWord(tables_, row, kFirstLinkWord, link);
+    for (int w = 0; w < kLineTableWords; ++w) setGridWord(tables_, row, w, 0);
+    setGridWord(tables_, row, 0, kListRow);
+    setGridWord(tables_, row, 1, line);
+    setGridWord(tables_, row, kFirstLinkWord, link);
 }
 
 // Rows inserted (n > 0) or deleted (n < 0) at `row`: the cursor row moves
@@ -392,7 +387,7 @@ uint16_t kGetAdr(int16_t window, BlockContext& block, EditorTables& tables, Ladd
         } else if (const ClassMnemonic* c = findClass(std::begin(kElementClasses), std::end(kElementClasses), cls)) {
             copyEntryText(texts.mnemonic, c->mnemonic, kEntryMnemonicLength);
             group = c->group;
-            putGridWord(tables, row - 2, kFirstLinkWord + column / 2, static_cast<uint16_t>(s));
+            setGridWord(tables, row - 2, kFirstLinkWord + column / 2, static_cast<uint16_t>(s));
         } else {
             return enterBoxOperand(window, block, tables, view, session);
         }
@@ -446,11 +441,11 @@ uint16_t enterBoxOperand(int16_t window, BlockContext& block, EditorTables& tabl
     }
     const int16_t s = block.currentStatement;
     const int16_t row = view.scan.row;
-    if (cls >= 82 && cls <= 85) putGridWord(tables, row, 2, kExitArrow);
+    if (cls >= 82 && cls <= 85) setGridWord(tables, row, 2, kExitArrow);
     if (cls == 86) block.image[s].code = kByteLoadCode;
     int16_t dialog = -1;
     if (openOperandWindow(window, tables, view, dialog, 0, 1) == 0) return 0;
-    putGridWord(tables, row, kFirstLinkWord + view.scan.column / 2, static_cast<uint16_t>(s));
+    setGridWord(tables, row, kFirstLinkWord + view.scan.column / 2, static_cast<uint16_t>(s));
     putMapEntry(tables, s, 1, row);
     view.operandPending = 0;
     DialogTexts texts;

@@ -65,11 +65,6 @@ bool outIsOutput(uint16_t code) {
 
 uint16_t outCell(const EditorTables& tables, int row, int column) { return gridWord(tables, row, column); }
 
-void outPut(EditorTables& tables, int row, int word, uint16_t value) {
-    if (row < 0 || row >= kRows || word < 0 || word >= kLineTableWords) return;
-    tables.lineTable[row][word] = value;
-}
-
 int outCount(const BlockContext& block) { return std::clamp<int>(block.statementCount, 0, kMaxStatements); }
 
 int16_t outClass(const BlockContext& block, int s) {
@@ -235,8 +230,8 @@ uint16_t ladPlaceOutput(int16_t window, BlockContext& block, EditorTables& table
     if (view.pendingElement == kCallConditionalElement) {
         if (replace) {
             if (ladDeleteStatements(block, tables, static_cast<int16_t>(s), 1) == 0) return restore(0);
-            outPut(tables, r, kLastCell, 0);
-            outPut(tables, r - 2, kOutputLinkWord, 0);
+            setGridWord(tables, r, kLastCell, 0);
+            setGridWord(tables, r - 2, kOutputLinkWord, 0);
         }
         showMessage(kMsgStandingPrompt, msg::kLadEnterCalledBlock);
         if (ladInsertStatement(block, tables, static_cast<int16_t>(s)) == 0) return restore(0);
@@ -247,13 +242,13 @@ uint16_t ladPlaceOutput(int16_t window, BlockContext& block, EditorTables& table
         if (result != 1) return restore(mainMenuHotkey(static_cast<int16_t>(result)));
     } else {
         if (!replace && ladInsertStatement(block, tables, static_cast<int16_t>(s)) == 0) return restore(0);
-        outPut(tables, r, kLastCell, view.pendingElement);
+        setGridWord(tables, r, kLastCell, view.pendingElement);
         int16_t index = static_cast<int16_t>(s);
         uint16_t wrap = 0;
         if (ladElementToInstruction(block, tables, view, index, 0, wrap) == 0) return restore(0);
         view.operandPending = 1;
         block.currentStatement = index;
-        outPut(tables, r - 2, kOutputLinkWord, static_cast<uint16_t>(index));
+        setGridWord(tables, r - 2, kOutputLinkWord, static_cast<uint16_t>(index));
         ladRedraw(window, block, tables, view, static_cast<int16_t>(std::max(r - 2, 0)), ladrender::kFourLines,
                   ladrender::kPlainColours);
         outNormaliseAt(window, block, tables, view, r - 2, kLastCell, r);
@@ -449,16 +444,16 @@ uint16_t ladInsertCallBox(int16_t window, BlockContext& block, EditorTables& tab
         view.scan.column = kLastElementCell;
         int q = row;
         for (; q < r; ++q) {
-            outPut(tables, q, 0, kJunction);
-            outPut(tables, q, kLastElementCell, kJunction);
+            setGridWord(tables, q, 0, kJunction);
+            setGridWord(tables, q, kLastElementCell, kJunction);
         }
         if (railAbove) {
-            outPut(tables, q, 0, kJunction);
-            outPut(tables, q, kLastElementCell, kJunction);
+            setGridWord(tables, q, 0, kJunction);
+            setGridWord(tables, q, kLastElementCell, kJunction);
             ++q;
         }
-        for (int c = 1; c <= kLastElementCell; ++c) outPut(tables, q, c, kEnableWire);
-        outPut(tables, q, 0, kCallRow);
+        for (int c = 1; c <= kLastElementCell; ++c) setGridWord(tables, q, c, kEnableWire);
+        setGridWord(tables, q, 0, kCallRow);
         boxRow = q + 1;
     }
     view.scan.column = 1;
@@ -479,24 +474,24 @@ uint16_t ladInsertCallBox(int16_t window, BlockContext& block, EditorTables& tab
             const uint16_t link = gridWord(tables, q - 2, kOutputLinkWord);
             if (outCell(tables, t, kLastCell) != 0) {
                 for (int k = 1; k <= 4; ++k) {
-                    outPut(tables, t + k, 0, kJunction);
-                    outPut(tables, t + k, kLastElementCell, kJunction);
+                    setGridWord(tables, t + k, 0, kJunction);
+                    setGridWord(tables, t + k, kLastElementCell, kJunction);
                 }
                 t += 4;
             }
-            outPut(tables, q, kLastCell, 0);
-            outPut(tables, q - 2, kOutputLinkWord, 0);
-            outPut(tables, t, kLastCell, code);
-            outPut(tables, t - 2, kOutputLinkWord, link);
+            setGridWord(tables, q, kLastCell, 0);
+            setGridWord(tables, q - 2, kOutputLinkWord, 0);
+            setGridWord(tables, t, kLastCell, code);
+            setGridWord(tables, t - 2, kOutputLinkWord, link);
             if (link != 0 && link < outCount(block)) tables.statementMap[link][1] = static_cast<uint16_t>(t);
-            outPut(tables, t, 0, kJunction);
-            outPut(tables, t, kLastElementCell, kJunction);
+            setGridWord(tables, t, 0, kJunction);
+            setGridWord(tables, t, kLastElementCell, kJunction);
         }
     }
     if (bottomWire) {
-        for (int c = 1; c <= 13; ++c) outPut(tables, below, c, kCallOutputWire);
-        outPut(tables, below, 0, kJunction);
-        outPut(tables, below, kLastElementCell, kJunction);
+        for (int c = 1; c <= 13; ++c) setGridWord(tables, below, c, kCallOutputWire);
+        setGridWord(tables, below, 0, kJunction);
+        setGridWord(tables, below, kLastElementCell, kJunction);
     }
     ladRedraw(window, block, tables, view, 0, ladrender::kWholeWindow, ladrender::kPlainColours);
 

@@ -254,8 +254,9 @@ TEST(ConfigPages, AControllersPointsAreConfiguredOnTheFivePages) {
     ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
 
     // "Link project": the report says nothing of the test pulses, the
-    // output pair, the points' groups or the groups' reaction types.  (Alarm 0's R and alarm
-    // 1's F on inputs that no test pulse can feed have lines of their own.)
+    // output pair, the points' groups or the groups' reaction types.
+    // (Alarm 0's R and alarm 1's F on inputs that no test pulse can feed
+    // have lines of their own.)
     terminal.keys({"Escape"});
     terminal.keys({"M-p"});
     ASSERT_TRUE(terminal.waitForScreen("Link project")) << terminal.screen();
