@@ -89,6 +89,10 @@ uint16_t ladInsertCallBox(int16_t window, BlockContext& block, EditorTables& tab
                           SessionRecord& session, int16_t row, int16_t mode);
 // Deletion of the element under the cursor.
 void ladDeleteElement(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view);
+// The whole rung under the cursor, after the user agrees.
+void ladDeleteRung(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view);
+// The contact or compare under the cursor, the statements around it tidied.
+void ladDeleteContact(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view);
 // Operand entry of the element under the cursor.
 uint16_t kGetAdr(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
                  SessionRecord& session);
