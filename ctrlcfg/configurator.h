@@ -158,6 +158,29 @@ void updateAlarmModuleMask();
 uint16_t formatModuleDescription(uint16_t slotFlags, uint16_t layout, uint16_t column, char* out,
                                  size_t capacity);
 
+// Point kinds from the catalogue (pointKind) and the forms of a point name.
+inline constexpr uint16_t kPointIsNone = 0;
+inline constexpr uint16_t kPointIsOutput = 1;
+inline constexpr uint16_t kPointIsInput = 2;
+inline constexpr uint16_t kPointIsXwOutput = 3;
+inline constexpr uint16_t kPointIsXwInput = 4;
+inline constexpr uint16_t kPointFormOutput = 0x1000;
+inline constexpr uint16_t kPointFormInput = 0x2000;
+inline constexpr uint16_t kPointFormPair = 0x3000;  // "A" when the output has a pair
+inline constexpr uint16_t kPointEntryAtStart = 0x1000;
+inline constexpr uint8_t kHighestPairNumber = 250;
+// What point (0-287) is at its position: an input, an XW channel (the
+// first sixteen points of a slot; bit 3 set an input channel), an output,
+// or none.
+uint16_t pointKind(uint16_t point);
+// The five characters of a point's name ("E3.05"): the letter by the form
+// (0 blank), the slot digit, "." and the point in two digits.
+void formatPointName(uint16_t formIndex, char* out);
+// A point's text by its kind (0-2 the name with no, "A" or "E" letter; 3
+// and 4 "XW-A nn"/"XW-E nn"), written from column 0 with
+// kPointEntryAtStart, else from column 3 (a name) or 5 (XW); the width.
+uint16_t formatPointEntry(uint16_t kindFlags, uint16_t point, char* out);
+
 // The code of the first catalogue module whose number is id (how 1: whose
 // hidden flag is clear; how 2: any); 1 when none; 0 for id 0.
 uint16_t moduleCodeForId(uint16_t id, uint16_t how);
