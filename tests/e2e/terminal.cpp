@@ -142,6 +142,10 @@ std::string Tmux::screenWithColours() {
     return runCommand({"tmux", "-L", socket_, "capture-pane", "-p", "-e", "-J", "-t", "main"});
 }
 
+std::string Tmux::cursor() {
+    return runCommand({"tmux", "-L", socket_, "display-message", "-p", "-t", "main", "#{cursor_x},#{cursor_y}"});
+}
+
 void Tmux::keys(const std::vector<std::string>& names) {
     std::vector<std::string> args{"send-keys", "-t", "main"};
     args.insert(args.end(), names.begin(), names.end());

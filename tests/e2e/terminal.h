@@ -76,6 +76,8 @@ public:
     std::string screen();
     // The screen with its colours as escape sequences.
     std::string screenWithColours();
+    // The screen cursor as "column,row".
+    std::string cursor();
     // Sends tmux key names (send-keys without -l), or literal text.
     void keys(const std::vector<std::string>& names);
     void text(const std::string& literal);
