@@ -471,7 +471,7 @@ uint16_t ladFindParallelLeft(BlockContext& block, EditorTables& tables, LadderVi
             if (!insInsertCode(block, tables, l + 1, kInsBracketClose, l) ||
                 !insInsertCode(block, tables, f, kInsOrBracket, f + 1))
                 return 0;
-            l = static_cast<int16_t>(l + 2);
+            l = static_cast<int16_t>(l + 1);
             const int16_t g = insGroup(block, f + 1);
             if (g == kInsGroupAnd || g == kInsGroupOr) insMakeLoad(block, f + 1);
         }

@@ -201,6 +201,9 @@ TEST_F(LadderReplace, InsertsAnElementOnAWireSlot) {
         {"behind an O contact", {"L E 1.0", "U E 1.1", "O E 1.2", "= A 1.0", "BE"}, 2,
          Keys{kRight, kInsF7} + entered("E1.3"),
          {"L E 1.0", "U E 1.1", "O(", "L E 1.2", "U E 1.3", ")", "= A 1.0", "BE"}},
+        {"behind a group nested in an O term", {"L E 1.1", "U E 1.2", "O E 1.3", "O E 1.7", "S A 1.1", "BE"}, 2,
+         Keys{kRight, kRight, kInsF7} + entered("E1.4"),
+         {"L E 1.1", "U E 1.2", "O(", "L E 1.3", "O E 1.7", "U E 1.4", ")", "S A 1.1", "BE"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
