@@ -183,12 +183,13 @@ namespace {
 
 constexpr uint16_t kInsLoadOpcode = 0x0400;     // L, with bits 9-0 kept
 constexpr uint16_t kInsOrBracket = 0x1600;      // O(
-constexpr uint16_t kInsLoadBracket = 0x0A00;    // L(
+constexpr uint16_t kInsLoadBracket = 0x0600;    // L(
 constexpr uint16_t kInsOpcodeMask = 0xFC00;
 constexpr int16_t kInsGroupAnd = 3;
 constexpr int16_t kInsGroupOr = 5;
 constexpr int16_t kInsGroupCompare = 11;
 constexpr int16_t kInsGroupClose = 17;
+constexpr int16_t kInsGroupOutput = 9;
 constexpr int16_t kInsClassOrAlone = 8;
 constexpr int16_t kInsClassLF = 2;
 constexpr int16_t kInsClassLNF = 9;
@@ -358,10 +359,22 @@ uint16_t ladWrapOrTerms(BlockContext& block, EditorTables& tables, int16_t& inde
     int depth = 0;
     bool orAlone = false;
     int end = p;
-    for (int i = p; i > segment && i >= insCodeStart(block); --i) {
-        end = i;
+    // Without a segment statement the segment's first statement is logic
+    // of its own and belongs to the walk.
+    for (int i = p; i >= floor && i >= insCodeStart(block); --i) {
         const int16_t g = insGroup(block, i);
-        if (g == kInsGroupLoad || g == kInsGroupLoadBracket || g == kInsGroupAndBracket || g == kInsGroupOrBracket) {
+        // An output, box, jump or call ends the rung in front of this one.
+        if (depth == 0 && g == kInsGroupOutput) break;
+        if (depth == 0 && g == 0) {
+            const int16_t cls = insClass(block, i);
+            if (cls != iclass::kNone && cls != iclass::kNop1 && cls != iclass::kEmptyStatement) break;
+        }
+        end = i;
+        if (g == kInsGroupLoad) {
+            // A load inside a bracket starts the bracket's logic, not a term
+            // of the walk's own level.
+            if (depth == 0) break;
+        } else if (g == kInsGroupLoadBracket || g == kInsGroupAndBracket || g == kInsGroupOrBracket) {
             if (depth == 0) break;
             --depth;
         } else if (g == kInsGroupClose) {
@@ -412,13 +425,14 @@ uint16_t ladBalanceRange(BlockContext& block, int16_t& first, int16_t& last) {
             int count = 0;
             int f = first - 1;
             for (;;) {
-                if (f <= insCodeStart(block)) return 0;
+                if (f < insCodeStart(block)) return 0;
                 if (opens(f)) {
                     if (count == 0) break;
                     --count;
                 } else if (insClass(block, f) == kInsClassBracketClose) {
                     ++count;
                 }
+                if (f == insCodeStart(block)) return 0;
                 --f;
             }
             first = static_cast<int16_t>(f);
@@ -447,8 +461,12 @@ uint16_t ladFindParallelLeft(BlockContext& block, EditorTables& tables, LadderVi
     if (j <= 0) return 0;
     int first = 0;
     bool found = false;
+    int left = 0;  // the group's left-hand vertical line (0 the rail)
     for (int c = j - 1; c >= 1; --c) {
-        if (found && cell(r + 1, c) == kJunction) break;
+        if (found && cell(r + 1, c) == kJunction) {
+            left = c;
+            break;
+        }
         if (const uint16_t link = insElementLink(tables, r, c); link != 0) {
             first = link;
             found = true;
@@ -461,6 +479,15 @@ uint16_t ladFindParallelLeft(BlockContext& block, EditorTables& tables, LadderVi
     int last = 0;
     for (int c = j - 1; c >= 1 && last == 0; --c) last = insElementLink(tables, bottom, c);
     if (last == 0) return 0;
+    // Branches that hang from the group's lines below its lower line
+    // belong to the group too: its last statement is the latest of
+    // everything between its two vertical lines, down to their ends.
+    int lowest = bottom;
+    for (int row = r + 1; row <= lowest && row + 1 < kRows; ++row)
+        for (int c = left + 1; c < j; ++c)
+            if (cell(row, c) == kJunction && cell(row + 1, c) == kJunction) lowest = std::max(lowest, row + 1);
+    for (int row = r + 1; row <= lowest; ++row)
+        for (int c = left + 1; c < j; ++c) last = std::max<int>(last, insElementLink(tables, row, c));
     int16_t f = static_cast<int16_t>(first);
     int16_t l = static_cast<int16_t>(last);
     if (ladBalanceRange(block, f, l) == 0) return 0;
@@ -596,7 +623,12 @@ uint16_t ladInsertElement(int16_t window, BlockContext& block, EditorTables& tab
     int16_t closing = 0;
     int16_t value = 0;
     if (ladNeighbourLeft(tables, view, s, parallelLeft) != 0) {
-        if (ladFindCompareBrackets(block, s, opening, closing) != 0) s = closing;
+        // Behind a compare bracketed in series the element follows the
+        // bracket; behind one that is an OR term of its own it joins that
+        // term inside the bracket.
+        if (ladFindCompareBrackets(block, s, opening, closing) != 0 &&
+            (block.image[opening].code & 0xFF00) != kInsOrBracket)
+            s = closing;
         if (ladOpenOrGroup(block, tables, s, value) == 0) return refuse();
         fresh = static_cast<int16_t>(s + 1);
         if (ladInsertElementStatement(block, tables, view, fresh, 0, wrap) == 0) return refuse();

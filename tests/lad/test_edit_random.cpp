@@ -95,7 +95,7 @@ protected:
     // keys, then the operand entries as they come.  Returns what it did.
     std::string step(int number) {
         const std::vector<int> elements = elementStatements();
-        const int action = elements.empty() ? 2 : pick(0, 2);
+        const int action = elements.empty() ? 2 : pick(0, 3);
         Keys keys;
         int target = elements.empty() ? start() : elements[static_cast<size_t>(pick(0, static_cast<int>(elements.size()) - 1))];
         std::string what;
@@ -115,6 +115,13 @@ protected:
             keys.push_back(kRndF3);
             keys = withMenus(keys, kOnElementMenu, compares);
             what = "a branch of " + std::to_string(n);
+        } else if (action == 3) {
+            // Right from an element onto whatever lies there: a wire slot,
+            // a junction's neighbour, the next element or the outputs.
+            const int n = pick(1, 3);
+            for (int i = 0; i < n; ++i) keys.push_back(kRight);
+            keys.push_back(pick(0, 1) == 0 ? kRndF7 : kRndF8);
+            what = "a contact " + std::to_string(n) + " cells right of the element";
         } else {
             keys.push_back(kEnd);
             const int n = pick(1, 3);
