@@ -1,0 +1,162 @@
+// Del in the real ladder editor: the cursor moved onto a rung's rail, an
+// output, a box, a call box, a jump, an empty row or a wire column, Del
+// and the answers typed.  Each case checks the statements that remain,
+// the patched grid at every wait of the editor's loop (the invariant
+// checker, with both logic oracles), and a fresh scan of the result; a
+// failing case prints the statements and both grids.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lad/editor.h"
+#include "lad/grid.h"
+#include "lad/messages.h"
+#include "laddereditor.h"
+#include "laddergrid.h"
+#include "ladderinvariants.h"
+#include "lang/lang.h"
+#include "lang/messages.h"
+#include "lang/statementarrays.h"
+#include "programkind.h"
+#include "shell/shell.h"
+#include "stlblock.h"
+#include "ui/ui.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace testing_support::keys;
+using Keys = std::vector<plat::InputEvent>;
+
+const plat::InputEvent kDelKey = nav(83);
+const plat::InputEvent kCtrlBs = keyEvent(127, 14, false, true);
+
+std::string statementText(const std::vector<Statement>& statements) { return hexWords(statements); }
+
+// A call with its header and `lines` parameter lines, and their kinds.
+std::vector<Statement> callBox(const char* call, int lines) {
+    std::vector<Statement> out = {stl(call), callHeader(static_cast<uint16_t>(lines))};
+    for (int i = 0; i < lines; ++i) out.push_back(parameterLine());
+    return out;
+}
+std::vector<uint8_t> callKindsAt(int before, int lines) {
+    std::vector<uint8_t> kinds(static_cast<size_t>(before), 0);
+    kinds.push_back(0);
+    kinds.push_back(3);
+    for (int i = 0; i < lines; ++i) kinds.push_back(1);
+    return kinds;
+}
+std::vector<Statement> joined(std::vector<Statement> a, const std::vector<Statement>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class LadderDeletion : public LadderEditorFixture {
+protected:
+    void SetUp() override {
+        LadderEditorFixture::SetUp();
+        applyOperandTables(kFs);
+        g_insertMode = 0;
+    }
+
+    // Runs the keys (Esc added) from statement s's element, keeping the
+    // last grid the loop saw and what the checker said of it.
+    uint16_t deleteFrom(const std::vector<Statement>& before, const std::vector<uint8_t>& kinds, int s,
+                        const Keys& keys) {
+        put(before, kinds);
+        context().currentStatement = static_cast<int16_t>(at(s));
+        beforeGrid.clear();
+        return runEdit(keys + Keys{kEsc}, [&] {
+            if (g_currentHelpNumber != help::kLadderEditorLoop || tables().lineTable == nullptr) return;
+            lastGrid = dumpLadderGrid(tables(), start(), context().statementCount);
+            if (beforeGrid.empty()) beforeGrid = lastGrid;
+        });
+    }
+    // The statements are `after`, and they scan again into a grid the
+    // checker accepts.  On failure: both statement lists and both grids.
+    void expectResult(const std::vector<Statement>& before, const std::vector<Statement>& after, bool logic = true) {
+        const std::string got = statementText(body());
+        put(body(), kindsNow());
+        const uint16_t scanned = scan();
+        const std::string rescanned = dump();
+        const std::string violation = scanned != 1 ? "no scan" : logic ? ladderViolation(context(), tables()) : "";
+        EXPECT_TRUE(got == statementText(after) && scanned == 1 && violation.empty())
+            << "before: " << statementText(before) << "\nafter:  " << got << "\nwanted: " << statementText(after)
+            << "\nbefore the deletion:\n" << beforeGrid << "\npatched:\n" << lastGrid << "\nrescanned:\n"
+            << rescanned << "\n" << violation;
+    }
+    std::vector<uint8_t> kindsNow() {
+        std::vector<uint8_t> kinds;
+        for (int s = at(0); s < context().statementCount; ++s) kinds.push_back(context().statementKinds[s][0]);
+        return kinds;
+    }
+
+    std::string beforeGrid;
+    std::string lastGrid;
+    ProgramKind kind_{kFs};
+};
+
+struct DeletionCase {
+    const char* what;
+    std::vector<Statement> before;
+    std::vector<uint8_t> kinds;
+    int statement;  // the cursor starts on its element
+    Keys keys;      // moves, Del and answers
+    std::vector<Statement> after;
+    // A rung of wire alone feeds its output from the rail in the picture
+    // and from the rung before in the statements: the logic check cannot
+    // hold while one is in the block.
+    bool wireRung = false;
+};
+
+const plat::InputEvent kTabKey = keyEvent(9, 15);
+
+const std::vector<const char*> kTwoRungs = {"L E 1.0", "= A 1.0", "L E 1.1", "= A 1.1"};
+const std::vector<const char*> kThreeOutputs = {"L E 1.0", "= A 1.0", "= A 1.1", "= A 1.2"};
+const std::vector<const char*> kTwoTextBox = {"L E 1.0", "= A 1.0", "L MW 10.0", "T MW 12.0"};
+
+TEST_F(LadderDeletion, DelRemovesWhatIsUnderTheCursor) {
+    const std::vector<Statement> withCall = joined(stlBody({"L E 1.0", "= A 1.0"}), callBox("CAL FB 2", 2));
+    const std::vector<Statement> wireRung = stlBody({"= A 1.0", "L E 1.0", "= A 1.1"});
+    const DeletionCase cases[] = {
+        {"a rung from its rail, Yes at 43", stlBody(kTwoRungs), {}, 0, {kLeft, kDelKey, kYes, kEnter}, stlBody({"L E 1.1", "= A 1.1"})},
+        {"a rung from its rail, No at 43", stlBody(kTwoRungs), {}, 2, {kLeft, kDelKey, kNo, kEnter}, stlBody(kTwoRungs)},
+        {"a rung from its rail, Esc at 43 is no answer, then No", stlBody(kTwoRungs), {}, 2, {kLeft, kDelKey, kEsc, kNo, kEnter}, stlBody(kTwoRungs)},
+        {"the only output of a wire-only rung takes the rung after 43", wireRung, {}, 0, {kDelKey, kYes, kEnter},
+         stlBody({"L E 1.0", "= A 1.1"}), true},
+        {"the only output of a wire-only rung, No at 43", wireRung, {}, 0, {kDelKey, kNo, kEnter}, wireRung, true},
+        {"the second output: the one below moves up", stlBody(kThreeOutputs), {}, 2, {kDelKey},
+         stlBody({"L E 1.0", "= A 1.0", "= A 1.2"})},
+        {"the first output: those below move up", stlBody(kThreeOutputs), {}, 1, {kDelKey},
+         stlBody({"L E 1.0", "= A 1.1", "= A 1.2"})},
+        {"the last output", stlBody(kThreeOutputs), {}, 3, {kDelKey}, stlBody({"L E 1.0", "= A 1.0", "= A 1.1"})},
+        {"a jump rung", stlBody({"L E 1.0", "= A 1.0", "SPA 1", "L E 1.1", "= A 1.1"}), {}, 2, {kDelKey},
+         stlBody(kTwoRungs)},
+        {"one text row of a box of two", stlBody(kTwoTextBox), {}, 3, {kDelKey},
+         stlBody({"L E 1.0", "= A 1.0", "L MW 10.0"})},
+        {"a box of one text row goes with its rung head", stlBody({"L E 1.0", "= A 1.0", "BE"}), {}, 2, {kDelKey},
+         stlBody({"L E 1.0", "= A 1.0"})},
+        {"a call box, Yes at 306", withCall, callKindsAt(2, 2), 2, {kDelKey, kYes, kEnter}, stlBody({"L E 1.0", "= A 1.0"})},
+        {"a call box, No at 306", withCall, callKindsAt(2, 2), 2, {kDelKey, kNo, kEnter}, withCall},
+        {"a call box, Esc at 306 is no answer, then No", withCall, callKindsAt(2, 2), 2, {kDelKey, kEsc, kNo, kEnter}, withCall},
+        {"a CALC behind logic: the logic stays", joined(stlBody({"L E 1.0"}), callBox("CALC FB 2", 1)),
+         callKindsAt(1, 1), 1, {kDelKey, kYes, kEnter}, stlBody({"L E 1.0"})},
+        {"a wire column of a rung", stlBody({"L E 1.0", "= A 1.0"}), {}, 0, {kRight, kDelKey},
+         stlBody({"L E 1.0", "= A 1.0"})},
+        {"a wire column of a rung with stacked outputs", stlBody(kThreeOutputs), {}, 0, {kRight, kRight, kDelKey},
+         stlBody(kThreeOutputs)},
+        {"a wire column in front of a call's enable wire", joined(stlBody({"L E 1.0"}), callBox("CALC FB 2", 1)),
+         callKindsAt(1, 1), 0, {kRight, kDelKey}, joined(stlBody({"L E 1.0"}), callBox("CALC FB 2", 1))},
+    };
+    for (const DeletionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        checkGrid = !c.wireRung;
+        EXPECT_EQ(deleteFrom(c.before, c.kinds, c.statement, c.keys), 1);
+        EXPECT_EQ(callCount("ladDeleteElement"), 1);
+        expectResult(c.before, c.after, !c.wireRung);
+    }
+}
+
+}  // namespace
