@@ -6,6 +6,7 @@
 // failing case prints the statements and both grids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -156,6 +157,146 @@ TEST_F(LadderDeletion, DelRemovesWhatIsUnderTheCursor) {
         EXPECT_EQ(deleteFrom(c.before, c.kinds, c.statement, c.keys), 1);
         EXPECT_EQ(callCount("ladDeleteElement"), 1);
         expectResult(c.before, c.after, !c.wireRung);
+    }
+}
+
+// The grid up to its end mark and the statement map, as bytes.
+std::string gridBytes(const EditorTables& tables, int count) {
+    const int end = std::max(ladgrid::endRow(tables), 0);
+    std::string bytes(reinterpret_cast<const char*>(tables.lineTable), sizeof(uint16_t) * kLineTableWords * (end + 1));
+    bytes.append(reinterpret_cast<const char*>(tables.statementMap), sizeof(uint16_t) * 2 * count);
+    return bytes;
+}
+
+// A contact, and a wire column with an element in another line of the
+// rung, go to the contact deletion; an empty cell beside the outputs has
+// nothing to delete (514).  Nothing changes here.
+TEST_F(LadderDeletion, ContactsGoToTheContactDeletion) {
+    const struct {
+        const char* what;
+        std::vector<const char*> before;
+        int statement;
+        Keys keys;
+        int contactDeletions;
+        bool nothingHere;
+    } cases[] = {
+        {"a contact", kTwoRungs, 0, {kDelKey}, 1, false},
+        {"a wire above a contact of the branch below",
+         {"L E 1.0", "O(", "L E 1.1", "U E 1.2", ")", "= A 1.0"}, 0, {kRight, kDelKey}, 1, false},
+        {"an empty cell beside the outputs", {"L E 1.0", "= A 1.0", "= A 1.1"}, 0, {kDown, kDelKey}, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> grids;
+        put(stlBody(c.before));
+        context().currentStatement = static_cast<int16_t>(at(c.statement));
+        const std::string before = statementBytes();
+        EXPECT_EQ(runEdit(c.keys + Keys{kEsc}, [&] {
+                      if (g_currentHelpNumber == help::kLadderEditorLoop)
+                          grids.push_back(gridBytes(tables(), context().statementCount));
+                  }),
+                  1);
+        EXPECT_EQ(callCount("ladDeleteContact"), c.contactDeletions);
+        EXPECT_EQ(seen("Nothing to delete here"), c.nothingHere);
+        EXPECT_TRUE(statementBytes() == before);
+        ASSERT_GE(grids.size(), 2u);
+        EXPECT_TRUE(grids.back() == grids.front());
+    }
+}
+
+// A deletion that would take a statement the block protects (marked a
+// parameter line once the grid was built) shows 223 and leaves
+// statements, grid and map as they were.
+TEST_F(LadderDeletion, AProtectedStatementRefusesBeforeTheGridChanges) {
+    const struct {
+        const char* what;
+        std::vector<const char*> before;
+        int statement;
+        int protectedStatement;
+        Keys keys;
+    } cases[] = {
+        {"a text row of a box of two", kTwoTextBox, 3, 3, {kDelKey}},
+        {"a jump rung", {"L E 1.0", "= A 1.0", "SPA 1", "L E 1.1", "= A 1.1"}, 2, 2, {kDelKey}},
+        {"an output, the one below it protected", kThreeOutputs, 2, 2, {kDelKey}},
+        {"a rung", kTwoRungs, 2, 2, {kLeft, kDelKey, kYes, kEnter}},
+        {"a call box", {"L E 1.0", "= A 1.0", "CAL FB 2"}, 2, 2, {kDelKey, kYes, kEnter}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> grids;
+        // The marked statement no longer draws as the checker expects.
+        checkGrid = false;
+        std::vector<Statement> body = stlBody(c.before);
+        std::vector<uint8_t> kinds;
+        if (std::string(c.what) == "a call box") {
+            body = joined(body, {callHeader(1), parameterLine()});
+            kinds = callKindsAt(2, 1);
+        }
+        put(body, kinds);
+        context().currentStatement = static_cast<int16_t>(at(c.statement));
+        std::string before;
+        EXPECT_EQ(runEdit(c.keys + Keys{kEsc}, [&] {
+                      if (g_currentHelpNumber != help::kLadderEditorLoop) return;
+                      if (grids.empty()) {
+                          context().statementKinds[at(c.protectedStatement)][0] = 1;
+                          before = statementBytes();
+                      }
+                      grids.push_back(gridBytes(tables(), context().statementCount));
+                  }),
+                  1);
+        EXPECT_TRUE(shown(msg::kLadDeletionRefused));
+        EXPECT_TRUE(statementBytes() == before);
+        ASSERT_GE(grids.size(), 2u);
+        EXPECT_TRUE(grids.back() == grids.front());
+    }
+}
+
+// A call header read from a file may name more parameter lines than the
+// block holds: 901, and nothing changes.
+TEST_F(LadderDeletion, ACallHeaderPastTheBlockEndChangesNothing) {
+    put(joined(stlBody({"L E 1.0", "= A 1.0"}), callBox("CAL FB 2", 2)), callKindsAt(2, 2));
+    openLadder();
+    const int call = at(2);
+    cursorAt(1, static_cast<int16_t>(tables().statementMap[call][1]), call);
+    view.scan.rungRow = static_cast<int16_t>(tables().statementMap[call][1] - 2);
+    context().image[call + 1].operand = 3;
+    const std::string before = statementBytes();
+    const std::string grid = gridBytes(tables(), context().statementCount);
+    feedKeys({kEnter});
+    ladDeleteCallBox(ladderWindow, context(), tables(), view);
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(lastMessageNumber(), msg::kLadInternalError);
+    EXPECT_TRUE(statementBytes() == before);
+    EXPECT_TRUE(gridBytes(tables(), context().statementCount) == grid);
+}
+
+// Del, then Ctrl+Backspace answered Yes at 66: the block as it was, byte
+// for byte, and the editor goes on with a grid built from it.
+TEST_F(LadderDeletion, CtrlBackspaceTakesBackTheDeletion) {
+    const struct {
+        const char* what;
+        std::vector<Statement> before;
+        std::vector<uint8_t> kinds;
+        int statement;
+        Keys deletion;
+    } cases[] = {
+        {"a rung", stlBody(kTwoRungs), {}, 0, {kLeft, kDelKey, kYes, kEnter}},
+        {"an output", stlBody(kThreeOutputs), {}, 2, {kDelKey}},
+        {"a jump rung", stlBody({"L E 1.0", "= A 1.0", "SPA 1", "L E 1.1", "= A 1.1"}), {}, 2, {kDelKey}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(c.before, c.kinds);
+        const std::string before = statementBytes();
+        std::vector<int> counts;
+        context().currentStatement = static_cast<int16_t>(at(c.statement));
+        EXPECT_EQ(runEdit(c.deletion + Keys{kCtrlBs, kYes, kEnter, kEsc},
+                          [&] { counts.push_back(context().statementCount); }),
+                  1);
+        EXPECT_TRUE(shown(msg::kLadRestoreQuestion));
+        EXPECT_TRUE(statementBytes() == before);
+        ASSERT_GE(counts.size(), 3u);
+        EXPECT_LT(*std::min_element(counts.begin(), counts.end()), counts.back());
     }
 }
 
