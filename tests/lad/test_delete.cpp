@@ -20,6 +20,7 @@
 #include "lang/lang.h"
 #include "lang/messages.h"
 #include "lang/statementarrays.h"
+#include "platform/calltrace.h"
 #include "programkind.h"
 #include "shell/shell.h"
 #include "stlblock.h"
@@ -297,6 +298,106 @@ TEST_F(LadderDeletion, CtrlBackspaceTakesBackTheDeletion) {
         EXPECT_TRUE(statementBytes() == before);
         ASSERT_GE(counts.size(), 3u);
         EXPECT_LT(*std::min_element(counts.begin(), counts.end()), counts.back());
+    }
+}
+
+// Rows opened with F5 and taken away with Del: the gap between a line and
+// the branch below it.
+// The grid is the one the editor started with again.
+TEST_F(LadderDeletion, OpenedRowsGoAgain) {
+    const plat::InputEvent kF5 = keyEvent(0, 63);
+    const struct {
+        const char* what;
+        std::vector<const char*> before;
+        int statement;
+        Keys keys;
+        const char* deletion;
+    } cases[] = {
+        {"the gap above a branch", {"L E 1.0", "O E 1.1", "= A 1.0", "= A 1.1"}, 1, {kF5, kUp, kDelKey},
+         "ladDeleteLine"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> grids;
+        put(stlBody(c.before));
+        context().currentStatement = static_cast<int16_t>(at(c.statement));
+        const std::string before = statementBytes();
+        EXPECT_EQ(runEdit(c.keys + Keys{kEsc}, [&] {
+                      if (g_currentHelpNumber == help::kLadderEditorLoop)
+                          grids.push_back(dumpLadderGrid(tables(), start(), context().statementCount));
+                  }),
+                  1);
+        EXPECT_EQ(callCount(c.deletion), 1);
+        EXPECT_TRUE(statementBytes() == before);
+        ASSERT_GE(grids.size(), 3u);
+        EXPECT_NE(grids[2], grids[0]);
+        EXPECT_EQ(grids.back(), grids.front());
+    }
+}
+
+// Two lines of a rung eight rows apart with an output between them: the
+// logic of the lower line moves up four rows, the outputs stay, and the
+// rung ends where it ended.
+TEST_F(LadderDeletion, TheLowerLineMovesUpPastTheOutputs) {
+    put(stlBody({"L E 1.0", "O E 1.1", "= A 1.0", "= A 1.1", "= A 1.2"}));
+    openLadder();
+    const std::string scanned = dump();
+    // The branch below row 3 pushed four rows further down, its vertical
+    // lines drawn on through the rows opened above it (cells 0-13 and
+    // links 16-22 only; the outputs keep their rows).
+    EditorTables& t = tables();
+    const int end = ladgrid::endRow(t);
+    ASSERT_EQ(end, 12) << scanned;
+    for (int q = end - 1; q >= 9; --q)
+        for (int w = 0; w < 23; ++w)
+            if (w <= 13 || w >= 16) t.lineTable[q][w] = t.lineTable[q - 4][w];
+    for (int q = 5; q <= 8; ++q)
+        for (int w = 0; w < 23; ++w)
+            if (w <= 13 || w >= 16) t.lineTable[q][w] = w < 16 ? t.lineTable[4][w] : 0;
+    for (int s = at(0); s < context().statementCount; ++s)
+        if (t.statementMap[s][0] <= 13 && t.statementMap[s][1] >= 7) t.statementMap[s][1] += 4;
+    const std::string gapped = dump();
+    cursorAt(1, 6, at(0));
+    view.scan.rungRow = 0;
+    ladDeleteLine(ladderWindow, context(), tables(), view);
+    EXPECT_EQ(dump(), scanned) << gapped;
+    EXPECT_TRUE(ladderConsistent(context(), tables()));
+}
+
+// A run of empty rows goes whole between two rungs; where a line passes
+// in the output column one row stays at each end of the run.
+TEST_F(LadderDeletion, EmptyRowsGo) {
+    const struct {
+        const char* what;
+        std::vector<const char*> before;
+        int at;        // rows inserted here
+        bool line;     // the output column's line drawn through them
+        int removed;
+    } cases[] = {
+        {"between two rungs", kTwoRungs, 4, false, 4},
+        {"beside the output column's line", kThreeOutputs, 5, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(stlBody(c.before));
+        if (ladderWindow >= 0) win_close(ladderWindow);
+        openLadder();
+        const std::string scanned = dump();
+        const int end = ladgrid::endRow(tables());
+        ASSERT_EQ(ladInsertRows(context(), tables(), static_cast<int16_t>(c.at), 4), 1);
+        for (int q = c.at; q < c.at + 4 && c.line; ++q) tables().lineTable[q][14] = ladgrid::kJunction;
+        cursorAt(1, static_cast<int16_t>(c.at + 1), at(0));
+        plat::enableCallTrace(true);
+        plat::clearCallTrace();
+        ladDeleteElement(ladderWindow, context(), tables(), view);
+        calls = plat::callTrace();
+        plat::enableCallTrace(false);
+        EXPECT_EQ(callCount("ladDeleteEmptyRows"), 1);
+        EXPECT_EQ(ladgrid::endRow(tables()), end + 4 - c.removed);
+        if (!c.line) {
+            EXPECT_EQ(dump(), scanned);
+        }
+        for (int q = c.at; q < c.at + 4 - c.removed; ++q) EXPECT_EQ(tables().lineTable[q][0], 0) << q;
     }
 }
 
