@@ -298,8 +298,15 @@ void ladDeleteCallBox(int16_t window, BlockContext& block, EditorTables& tables,
     const int above = top - 1;
     if (delCell(tables, above, 1) == kEnableWire || delCell(tables, above, 0) != kRungHead) {
         // Fed from a box or a rung above: what stays of the rung is drawn
-        // again from its statements.
+        // again from its statements.  Should they no longer draw, the
+        // block stays as it was.
+        ladSaveUndo(block, tables, view);
         delRemoveRange(block, tables, call, n);
+        if (ladBlockDrawable(block, view) == 0) {
+            ladRestoreUndo(window, block, tables, view);
+            showMessage(kMsgLine, msg::kLadInternalError);
+            return;
+        }
         delRebuild(window, block, tables, view, call - 1);
         return;
     }

@@ -15,6 +15,7 @@
 #include "lad/grid.h"
 #include "lad/messages.h"
 #include "laddereditor.h"
+#include "ladderedits.h"
 #include "laddergrid.h"
 #include "ladderinvariants.h"
 #include "lang/lang.h"
@@ -24,6 +25,7 @@
 #include "programkind.h"
 #include "shell/shell.h"
 #include "stlblock.h"
+#include "ui/popupmenu.h"
 #include "ui/ui.h"
 
 namespace {
@@ -145,6 +147,12 @@ TEST_F(LadderDeletion, DelRemovesWhatIsUnderTheCursor) {
         {"a call box, Esc at 306 is no answer, then No", withCall, callKindsAt(2, 2), 2, {kDelKey, kEsc, kNo, kEnter}, withCall},
         {"a CALC behind logic: the logic stays", joined(stlBody({"L E 1.0"}), callBox("CALC FB 2", 1)),
          callKindsAt(1, 1), 1, {kDelKey, kYes, kEnter}, stlBody({"L E 1.0"})},
+        {"a CALC fed from a box above, its output feeding further down",
+         joined(joined(callBox("CALC FB 2", 1), callBox("CALC FB 2", 1)), stlBody({"= A 1.0", "= A 1.1"})),
+         {0, 3, 1, 0, 3, 1}, 3, {kDelKey, kYes, kEnter},
+         joined(callBox("CALC FB 2", 1), stlBody({"= A 1.0", "= A 1.1"}))},
+        {"a CALC feeding a box below", joined(callBox("CALC FB 2", 1), callBox("CALC FB 2", 1)), {0, 3, 1, 0, 3, 1},
+         0, {kDelKey, kYes, kEnter}, callBox("CALC FB 2", 1)},
         {"a wire column of a rung", stlBody({"L E 1.0", "= A 1.0"}), {}, 0, {kRight, kDelKey},
          stlBody({"L E 1.0", "= A 1.0"})},
         {"a wire column of a rung with stacked outputs", stlBody(kThreeOutputs), {}, 0, {kRight, kRight, kDelKey},
@@ -398,6 +406,42 @@ TEST_F(LadderDeletion, EmptyRowsGo) {
             EXPECT_EQ(dump(), scanned);
         }
         for (int q = c.at; q < c.at + 4 - c.removed; ++q) EXPECT_EQ(tables().lineTable[q][0], 0) << q;
+    }
+}
+
+// What an editing key made, Del takes away again: the statements the
+// block had and the grid the editor started with.
+TEST_F(LadderDeletion, DrawnThenDeletedGivesTheBlockBack) {
+    const plat::InputEvent kF7 = keyEvent(0, 65);
+    const plat::InputEvent kF8 = keyEvent(0, 66);
+    const Keys coil = {keyEvent(0, 68), kDown, kDown, kEnter};
+    const struct {
+        const char* what;
+        std::vector<const char*> before;
+        int statement;
+        Keys keys;
+    } cases[] = {
+        {"a new rung, deleted from its rail", {"L E 1.0", "= A 1.0"}, 0,
+         Keys{kEnd, kF7, kF8} + operationsMenuItem(console, 536, 10) + entered("E1.2") + entered("E1.3") +
+             entered("A1.1") + Keys(15, kLeft) + Keys{kDelKey, kYes, kEnter}},
+        {"an output behind a rung's contacts", {"L E 1.0", "U E 1.1", "BE"}, 1,
+         Keys{kTabKey} + coil + entered("A1.0") + Keys{kDelKey}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> grids;
+        put(stlBody(c.before));
+        restorePopupMenus();
+        context().currentStatement = static_cast<int16_t>(at(c.statement));
+        EXPECT_EQ(runEdit(c.keys + Keys{kEsc}, [&] {
+                      if (g_currentHelpNumber == help::kLadderEditorLoop)
+                          grids.push_back(dumpLadderGrid(tables(), start(), context().statementCount));
+                  }),
+                  1);
+        EXPECT_EQ(callCount("ladDeleteElement"), 1);
+        EXPECT_EQ(hexWords(body()), hexWords(stlBody(c.before)));
+        ASSERT_GE(grids.size(), 2u);
+        EXPECT_EQ(grids.back(), grids.front());
     }
 }
 
