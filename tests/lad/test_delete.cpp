@@ -23,6 +23,7 @@
 #include "lang/statementarrays.h"
 #include "platform/calltrace.h"
 #include "programkind.h"
+#include "shell/sharedstate.h"
 #include "shell/shell.h"
 #include "stlblock.h"
 #include "ui/popupmenu.h"
@@ -442,6 +443,40 @@ TEST_F(LadderDeletion, DrawnThenDeletedGivesTheBlockBack) {
         EXPECT_EQ(hexWords(body()), hexWords(stlBody(c.before)));
         ASSERT_GE(grids.size(), 2u);
         EXPECT_EQ(grids.back(), grids.front());
+    }
+}
+
+// Del called on a cursor put straight onto a cell: a piece of vertical
+// line with nothing beside it goes; a junction in a line has nothing to
+// delete (514).  The block is marked modified either way.
+TEST_F(LadderDeletion, LinesAndJunctions) {
+    const struct {
+        const char* what;
+        std::vector<const char*> before;
+        int16_t column;
+        int16_t row;
+        bool piece;  // a vertical piece drawn below (column, 3) first
+        bool nothingHere;
+    } cases[] = {
+        {"a vertical piece below a line", {"L E 1.0", "= A 1.0", "= A 1.1"}, 4, 5, true, false},
+        {"a junction where a branch leaves the line", {"L E 1.0", "O E 1.1", "= A 1.0"}, 2, 3, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(stlBody(c.before));
+        if (ladderWindow >= 0) win_close(ladderWindow);
+        openLadder();
+        clearMessageLines();
+        const std::string scanned = dump();
+        if (c.piece)
+            for (int q = 4; q <= 6; ++q) tables().lineTable[q][c.column] = ladgrid::kJunction;
+        cursorAt(c.column, c.row, at(0));
+        view.scan.rungRow = 0;
+        clearBlockModified();
+        ladDeleteElement(ladderWindow, context(), tables(), view);
+        EXPECT_NE(isBlockModified(), 0);
+        EXPECT_EQ(dump(), scanned);
+        EXPECT_EQ(screen().find("Nothing to delete here") != std::string::npos, c.nothingHere);
     }
 }
 
