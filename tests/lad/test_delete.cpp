@@ -430,6 +430,7 @@ TEST_F(LadderDeletion, DrawnThenDeletedGivesTheBlockBack) {
              entered("A1.1") + Keys(15, kLeft) + Keys{kDelKey, kYes, kEnter}},
         {"an output behind a rung's contacts", {"L E 1.0", "U E 1.1", "BE"}, 1,
          Keys{kTabKey} + coil + entered("A1.0") + Keys{kDelKey}},
+        {"a blank row opened in a box of two text rows", kTwoTextBox, 3, {keyEvent('I'), kDelKey}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
