@@ -206,3 +206,32 @@ uint16_t checkOperandDialog(BlockContext& block, SessionRecord& session, int16_t
 // command of the hotkey that ended the entry.
 uint16_t ladPlaceBox(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
                      SessionRecord& session, int16_t mode);
+
+// ---------------------------------------------------------------------------
+// Deletion of the element under the cursor (Del): the class of the cursor
+// position and one deletion per class.  Each tests the statements it
+// removes before it changes anything, patches the grid in place, and ends
+// with the window redrawn and the cursor normalised where it changed
+// something.
+// ---------------------------------------------------------------------------
+
+// The class of the cursor position, 0 (nothing) to 9; a cursor on a
+// junction in a horizontal line moves onto the wire beside it.
+int16_t ladClassifyDeletion(EditorTables& tables, LadderView& view);
+// The run of empty rows at the cursor (one row kept at each end where a
+// line passes in the output column).
+void ladDeleteEmptyRows(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view);
+// A text or blank row of a box, or the whole box with its rung head when
+// its only text row is under the cursor.
+void ladDeleteBoxRow(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view);
+// The call box with its header and parameter lines, after the user agrees.
+void ladDeleteCallBox(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view);
+// The output under the cursor, the outputs below it closing up.
+void ladDeleteOutput(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view);
+// A piece of line; two lines of elements too far apart close up.
+void ladDeleteLine(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view);
+// The column pair of the wire under the cursor, from the whole rung; an
+// element in that column leaves it to ladDeleteContact.
+void ladDeleteWireColumn(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view);
+// The jump under the cursor with its rung head.
+void ladDeleteJumpRung(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view);

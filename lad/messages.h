@@ -205,3 +205,21 @@ inline constexpr uint16_t kLadRowMessages[] = {kLadNoElementToMakeRoomFor, kLadD
                                                kLadNoRoomForSegmentStart, kLadKeyNotValidHere,
                                                kLadNoInsertionHere, kLadGridFull};
 }  // namespace msg
+
+// ---------------------------------------------------------------------------
+// Deletion of elements
+// ---------------------------------------------------------------------------
+
+namespace msg {
+
+// Del on a rung's rail or its only output: delete the whole rung?
+inline constexpr uint16_t kLadDeleteRungQuestion = 43;
+// Del on a call box: delete it with its parameters?
+inline constexpr uint16_t kLadDeleteCallBoxQuestion = 306;
+// Del on a junction or an empty cell of a line.
+inline constexpr uint16_t kLadNothingToDeleteHere = 514;
+
+inline constexpr uint16_t kLadDeletionMessages[] = {kLadDeleteRungQuestion, kLadDeleteCallBoxQuestion,
+                                                    kLadNothingToDeleteHere};
+
+}  // namespace msg

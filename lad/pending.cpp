@@ -5,6 +5,4 @@
 #include "lad/lad.h"
 #include "platform/calltrace.h"
 
-void ladDeleteElement(int16_t, BlockContext&, EditorTables&, LadderView&) { plat::noteCall("ladDeleteElement"); }
-void ladDeleteRung(int16_t, BlockContext&, EditorTables&, LadderView&) { plat::noteCall("ladDeleteRung"); }
 void ladDeleteContact(int16_t, BlockContext&, EditorTables&, LadderView&) { plat::noteCall("ladDeleteContact"); }

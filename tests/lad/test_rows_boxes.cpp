@@ -290,7 +290,8 @@ TEST_F(LadderBoxes, SegmentStartWithoutANumberLeftChangesNothing) {
 
 // "Delete segment" removes the statements of the cursor's segment, its
 // segment statement with them; the first segment has none.  The element
-// deletion it ends with runs once.
+// deletion it ends with runs once and takes away the rows the segment
+// stood on, so that the grid is the one its statements draw.
 TEST_F(LadderBoxes, DeletingASegmentRemovesItsStatements) {
     const struct {
         const char* what;
@@ -311,7 +312,13 @@ TEST_F(LadderBoxes, DeletingASegmentRemovesItsStatements) {
         EXPECT_EQ(run(c.statement, command('t') + Keys{kEsc}), 1);
         EXPECT_EQ(hexWords(body()), hexWords(stlBody(c.after)));
         EXPECT_EQ(callCount("ladDeleteElement"), 1);
+        // The rows the segment stood on are gone: the patched grid is the
+        // one a scan of the remaining statements draws.
+        EXPECT_EQ(callCount("ladDeleteEmptyRows"), 1);
+        ASSERT_FALSE(grids.empty());
+        const std::string patched = grids.back();
         expectRescans();
+        EXPECT_TRUE(gridAndMap(tables(), context().statementCount) == patched);
     }
     // The empty statements behind the last segment have no row of their
     // own: the rows cleared end at the end mark, which stays.

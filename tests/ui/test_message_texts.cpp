@@ -89,6 +89,7 @@ std::vector<uint16_t> allMessageNumbers() {
     numbers.insert(numbers.end(), std::begin(msg::kLadStatusMessages), std::end(msg::kLadStatusMessages));
     numbers.insert(numbers.end(), std::begin(msg::kLadRowMessages), std::end(msg::kLadRowMessages));
     numbers.insert(numbers.end(), std::begin(msg::kLadOutputMessages), std::end(msg::kLadOutputMessages));
+    numbers.insert(numbers.end(), std::begin(msg::kLadDeletionMessages), std::end(msg::kLadDeletionMessages));
     return numbers;
 }
 
