@@ -197,8 +197,8 @@ uint16_t readBusData(const SessionRecord& project, BusDbBuild& build) {
     build.b = getWord(h + 32) | static_cast<uint32_t>(getWord(h + 34)) << 16;
     build.c = getWord(h + 36) | static_cast<uint32_t>(getWord(h + 38)) << 16;
     build.d = getWord(h + 40) | static_cast<uint32_t>(getWord(h + 42)) << 16;
-    // The head's words 0-238 stand over the header part of the main DB.
-    if (build.a < kHeadDataBytes || build.a > build.b || build.b > build.c || build.c > build.d) return kBusInvalid;
+    // The head's words 0-238 stand over the start of the main DB's data.
+    if (build.a > build.b || build.b > build.c || build.c > build.d || build.d < kHeadDataBytes) return kBusInvalid;
     if (build.d > kBusDataLimit) {
         showMessage(kMsgLine, msg::kBusDbNumberTooHigh);
         return kBusNumberTooHigh;
@@ -217,8 +217,9 @@ uint16_t readBusData(const SessionRecord& project, BusDbBuild& build) {
 // ---------------------------------------------------------------------------
 
 // The sections and module sections moved out of the main DB.  kBusInvalid
-// when the module-section table is at odds with section 1, or when moving
-// every module section still leaves 2048 bytes or more in the main DB.
+// when the module-section table is at odds with section 1, when moving
+// every module section still leaves 2048 bytes or more in the main DB, or
+// when what stays of section 1 cannot hold the head's words.
 uint16_t layOut(BusDbBuild& build) {
     build.len1 = build.b - build.a;
     build.len2 = build.c - build.b;
@@ -250,15 +251,15 @@ uint16_t layOut(BusDbBuild& build) {
         build.flags |= kModulesMoved;
         if (total < kBusDbData) build.firstToPlace = static_cast<uint16_t>(entry);
     }
-    return total < kBusDbData ? 0 : kBusInvalid;
+    // What stays of section 1 must hold the head's words.
+    return total < kBusDbData && build.a + build.len1 >= kHeadDataBytes ? 0 : kBusInvalid;
 }
 
 // Shortens the current module-section piece so that it cuts no module
 // section, and gives the module sections inside it this DB's number and
-// their offset behind its 16 head bytes.  false when not even the first
-// module section fits.
-bool alignModuleSections(BusDbBuild& build) {
-    if (build.firstToPlace == kNoEntryLeft) return true;
+// their offset behind its 16 head bytes.
+void alignModuleSections(BusDbBuild& build) {
+    if (build.firstToPlace == kNoEntryLeft) return;
     const uint32_t s = (build.source + build.partOffset) / 2;
     const uint32_t e = s + build.piece / 2;
     for (int entry = build.firstToPlace; entry < kModuleEntries; ++entry) {
@@ -266,10 +267,9 @@ bool alignModuleSections(BusDbBuild& build) {
         const uint32_t offset = build.headWord(kWordModuleTable + 2 * entry + 1);
         const uint32_t size = sizeDb >> 8;
         if (offset >= e || (offset < e && 2 * offset + size > 2 * e)) {
-            if (offset <= s) return false;
-            build.piece = std::min(build.piece, 2 * (offset - s));
+            if (offset > s) build.piece = std::min(build.piece, 2 * (offset - s));
             build.firstToPlace = static_cast<uint16_t>(entry);
-            return true;
+            return;
         }
         if ((sizeDb & 0xFF) == (build.mainDb & 0xFF) && offset >= s) {
             build.setHeadWord(kWordModuleTable + 2 * entry, static_cast<uint16_t>((sizeDb & 0xFF00) | build.next));
@@ -277,7 +277,6 @@ bool alignModuleSections(BusDbBuild& build) {
         }
     }
     build.firstToPlace = kNoEntryLeft;
-    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -376,13 +375,13 @@ uint16_t writeBusDbSection(uint16_t kind, BusDbBuild& build) {
         return rest != 0 ? kPieceLinked : static_cast<uint16_t>(kLastOfChain | kPieceEnds);
     };
     build.piece = build.headBytes + length <= kBusDbData ? length : static_cast<uint32_t>(kBusDbData - build.headBytes);
-    if (modules && !alignModuleSections(build)) return kBusInvalid;
+    if (modules) alignModuleSections(build);
     uint32_t rest = length - build.piece;
     uint16_t result = writeBusDb(static_cast<uint16_t>(kind | flagsFor(rest)), build.next, build);
     while (result == 0 && rest != 0) {
         build.partOffset += build.piece;
         if (rest <= build.piece) build.piece = rest;
-        if (modules && !alignModuleSections(build)) return kBusInvalid;
+        if (modules) alignModuleSections(build);
         rest -= build.piece;
         const uint16_t next = modules ? kKindModulesNext : kKindSectionNext;
         result = writeBusDb(static_cast<uint16_t>(next | flagsFor(rest)), build.next, build);
