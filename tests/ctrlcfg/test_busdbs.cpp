@@ -142,16 +142,7 @@ protected:
     }
     std::string dbFile(uint8_t number) const { return readProjectFile(testing_support::dbFileName(number)); }
     bool dbExists(uint8_t number) const { return projectFileExists(testing_support::dbFileName(number)); }
-    // The data of a DB file the build wrote: two bytes per note line (128
-    // bytes in the overwrite DB).
-    std::string dbData(uint8_t number) const {
-        const std::string file = dbFile(number);
-        const size_t units = static_cast<uint8_t>(file[kFileHead + 5]);
-        const size_t r = (units == 0 ? 256 : units) * 8;
-        const size_t notesAt = kFileHead + kBlockHead + r / 2 + r;
-        const size_t n = file.size() > notesAt ? 2 * ((file.size() - notesAt) / kLine) : 128;
-        return file.substr(kFileHead + kBlockHead + r / 2, n);
-    }
+    std::string dbData(uint8_t number) const { return testing_support::fieldbusDbData(dbFile(number)); }
     // The names of the project's DB files.
     std::vector<std::string> dbFiles() const {
         std::vector<std::string> names;

@@ -184,3 +184,18 @@ std::string busDataFile(const BusDataSpec& spec) {
 }
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+std::string fieldbusDbData(const std::string& file) {
+    constexpr size_t kHeaders = 32 + 36;
+    if (file.size() < kHeaders) return {};
+    const size_t units = static_cast<uint8_t>(file[32 + 5]);
+    const size_t r = (units == 0 ? 256 : units) * 8;
+    const size_t notesAt = kHeaders + r / 2 + r;
+    if (file.size() < notesAt) return {};
+    const size_t n = file.size() > notesAt ? 2 * ((file.size() - notesAt) / 45) : 128;
+    return file.substr(kHeaders + r / 2, std::min(n, r));
+}
+
+}  // namespace testing_support

@@ -92,3 +92,13 @@ uint8_t busDataByte(uint32_t k);
 std::string busListingLine(uint32_t word);
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+// The data of a fieldbus DB block file of a fail-safe project (32-byte file
+// header, 36-byte block header whose byte 5 gives R / 8, R / 2 format
+// bytes, R data bytes, 45-character note lines): two data bytes per note
+// line, or the 128 bytes of the overwrite DB, which has none.
+std::string fieldbusDbData(const std::string& file);
+
+}  // namespace testing_support
