@@ -281,9 +281,12 @@ int16_t deleteDbFile(uint16_t dbNumber, char* name, const SessionRecord& project
 inline constexpr uint16_t kBuildBusDbs = 0x4000;
 uint16_t buildConfigurationDb(uint16_t code, uint16_t count, const uint16_t* table);
 
-// Placeholders until the pages and the fieldbus DBs are built.
+// The fieldbus DBs (busdbs.cpp): the chain cut from "KR_LNK.KN1", and its
+// time stamps checked against the saved bus configuration (mode 2) or set
+// to its time (mode 3).
 uint16_t buildBusDbs();
 uint16_t checkBusDbStamps(uint16_t mode);
+// Placeholders until the pages are built.
 void loadPulseTable();
 void storePulseTable();
 void loadXwTable();
@@ -565,6 +568,16 @@ void changeSlotModule();
 // The output pairs checked again after a module changed; repair 1 mends
 // pairs that no longer fit.
 void recheckPulseOutputPairs(uint16_t repair);
+
+// ---------------------------------------------------------------------------
+// The fieldbus DB chain (busdbs.cpp)
+// ---------------------------------------------------------------------------
+
+// The DB numbers of the fieldbus DB chain of the configuration: the main
+// DB, its overwrite DB and the DBs its word 3 leads to, each once, at most
+// `capacity` (kBusChainCapacity holds every DB number).  The count.
+inline constexpr size_t kBusChainCapacity = 256;
+uint16_t collectBusDbChain(uint16_t* list, size_t capacity);
 
 // ---------------------------------------------------------------------------
 // Output pairs and signal groups (pairpage.cpp, grouppage.cpp) as the other

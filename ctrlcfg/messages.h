@@ -26,6 +26,20 @@ inline constexpr uint16_t kBasicDataHelp[] = {kBasicDataFields,     kBasicDataFi
                                               kStartPassword,       kStartPasswordOnline};
 }  // namespace help
 
+// The fieldbus DBs.
+namespace msg {
+// A data block is in the way of a new fieldbus DB: overwrite it? (question,
+// default yes); the chain would need DB numbers above 255.
+inline constexpr uint16_t kBusDbOverwriteQuestion = 598;
+inline constexpr uint16_t kBusDbNumberTooHigh = 956;
+inline constexpr uint16_t kBusDbMessages[] = {kBusDbOverwriteQuestion, kBusDbNumberTooHigh};
+}  // namespace msg
+namespace help {
+// While question 598 is asked.
+inline constexpr uint16_t kBusDbOverwrite = 7281;
+inline constexpr uint16_t kBusDbHelp[] = {kBusDbOverwrite};
+}  // namespace help
+
 namespace msg {
 
 // Questions before a configuration data block is written (default yes).

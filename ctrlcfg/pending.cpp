@@ -16,18 +16,6 @@ void note(const std::string& entry) { plat::noteCall(entry); }
 SessionRecord* g_configProject = nullptr;
 uint16_t g_configRequest = 0;
 
-// The configurator's pages, the page tables of the test pulses, XW
-// addresses, alarms, signal groups and output pairs, and the fieldbus DBs
-// are not built yet: their calls are noted and do nothing.
-uint16_t buildBusDbs() {
-    note("buildBusDbs");
-    return 0;
-}
-uint16_t checkBusDbStamps(uint16_t mode) {
-    note("checkBusDbStamps " + std::to_string(mode));
-    return 0;
-}
-
 // The configuration check, the point texts and the information windows
 // are not built yet: nothing is found, nothing mapped, nothing shown.
 uint16_t checkConfiguration() {

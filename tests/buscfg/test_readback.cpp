@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@
 #include "buscfg/messages.h"
 #include "buscfg/model.h"
 #include "buscfg/session.h"
+#include "busimage.h"
+#include "ctrlcfg/configurator.h"
 #include "online/online_fixture.h"
 #include "programkind.h"
 #include "shell/records.h"
@@ -162,6 +165,53 @@ TEST_F(ReadBack, EachGeneratedFileGivesBackItsModel) {
             EXPECT_EQ(got20, expected);
         }
     }
+}
+
+// The large generated file (24 devices at 64-87 with module sections of
+// 250 bytes, group 4 of all of them) cut by the configurator's fieldbus DB
+// build into a chain of blocks, put into the controller as it holds
+// blocks: read back, it gives its devices and their group.
+TEST_F(ReadBack, TheChainBuiltFromTheLargeGeneratedFileReadsBack) {
+    const std::string folder = dir.file("PROJ");
+    std::filesystem::create_directories(folder);
+    testing_support::BusProject project(folder);
+    const std::string generated =
+        testing_support::readFile(std::string(testpaths::kSourceDir) + "/tests/buscfg/golden/KN1_LARGE.KN1");
+    testing_support::writeWholeFile(project.file("KR_LNK.KN1"), generated);
+    ConfigWorkArea area;
+    area.params.busDb = kFieldbusDb;
+    area.params.shutdownDb = 11;
+    {
+        BoundConfigWorkArea bound(area);
+        SessionRecord* saved = g_configProject;
+        g_configProject = &project.record();
+        const uint16_t built = buildBusDbs();
+        g_configProject = saved;
+        ASSERT_EQ(built, 0) << messageLine();
+    }
+    std::vector<uint8_t> chain;
+    for (uint8_t number = kFieldbusDb; number < kFieldbusDb + 8; ++number) {
+        char name[16];
+        std::snprintf(name, sizeof name, "DB%03u.BIN", static_cast<unsigned>(number));
+        if (!std::filesystem::exists(project.file(name))) continue;
+        chain.push_back(number);
+        const std::string data = testing_support::fieldbusDbData(testing_support::readFile(project.file(name)));
+        line.sim.putBlock(0x08, number, controllerDataBlock(number, std::vector<uint8_t>(data.begin(), data.end())));
+    }
+    ASSERT_EQ(chain, (std::vector<uint8_t>{20, 21, 22, 23, 24})) << "the main DB, its overwrite DB and three pieces";
+    line.sim.putBlock(0x08, 2, controllerDataBlock(2, testing_support::configurationDbData(kFieldbusDb)));
+
+    ASSERT_EQ(readBack(), 0) << messageLine();
+    const ModelContents got = contentsOf(bus.model());
+    std::vector<uint16_t> group4;
+    for (uint16_t address = 64; address < 88; ++address) {
+        group4.push_back(address | kFirstSide);
+        EXPECT_EQ(got.kinds.count(address), 1u) << address;
+    }
+    EXPECT_EQ(got.groups.at(4), group4);
+    for (uint16_t io : {40, 41, 42, 43, 44}) EXPECT_EQ(got.kinds.count(io), 1u) << io;
+    EXPECT_EQ(got.projectLd, 33);
+    EXPECT_TRUE(line.sim.verdicts().empty());
 }
 
 // Hand-made data of a fieldbus block: the fixed part up to the device

@@ -125,3 +125,77 @@ std::vector<uint8_t> configurationDbData(uint8_t fieldbusDb) {
 }
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+uint8_t busDataByte(uint32_t k) { return static_cast<uint8_t>(k * 7 + (k >> 8) * 13 + 1); }
+
+std::string busListingLine(uint32_t word) {
+    char text[46];
+    std::snprintf(text, sizeof text, "  data word %-33u", static_cast<unsigned>(word));
+    return std::string(text, 45);
+}
+
+std::string busDataFile(const BusDataSpec& spec) {
+    const uint32_t a = spec.headerPart;
+    const uint32_t b = a + spec.length1;
+    const uint32_t c = b + spec.length2;
+    const uint32_t d = c + spec.length3;
+    std::string data(d, '\0');
+    for (uint32_t k = 0; k < d; ++k) data[k] = static_cast<char>(busDataByte(k));
+    const auto put = [&](uint32_t at, uint16_t value) {
+        if (at + 1 < data.size()) {
+            data[at] = static_cast<char>(value & 0xFF);
+            data[at + 1] = static_cast<char>(value >> 8);
+        }
+    };
+    put(0, 0x4C5A);  // "ZLK "
+    put(2, 0x204B);
+    put(4, 0xFFFD);
+    put(6, 0);
+    put(2 * 26, spec.length3 != 0 ? static_cast<uint16_t>(0x8000 | c / 2) : 0);
+    put(2 * 27, spec.length2 != 0 ? static_cast<uint16_t>(0x8000 | b / 2) : 0);
+    uint32_t moduleBytes = 0;
+    for (uint8_t size : spec.moduleSizes) moduleBytes += size;
+    uint32_t at = b - moduleBytes;
+    for (size_t entry = 0; entry < 64; ++entry) {
+        const bool used = entry < spec.moduleSizes.size();
+        put(static_cast<uint32_t>(60 + 4 * entry), used ? static_cast<uint16_t>(spec.moduleSizes[entry] << 8 | (spec.mainDb & 0xFF)) : 0);
+        put(static_cast<uint32_t>(62 + 4 * entry), used ? static_cast<uint16_t>(at / 2) : 0);
+        if (used) at += spec.moduleSizes[entry];
+    }
+    put(2 * 238, static_cast<uint16_t>(spec.mainDb + 1));
+
+    std::string file(56, '\0');
+    const auto head = [&](size_t where, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) file[where + i] = static_cast<char>(value >> (8 * i));
+    };
+    head(0, spec.mark0, 2);
+    head(2, spec.mark2, 2);
+    head(16, spec.mainDb, 2);
+    head(28, a, 2);
+    head(32, b, 4);
+    head(36, c, 4);
+    head(40, d, 4);
+    file += data;
+    const uint32_t lines = d / 2 > spec.missingLines ? d / 2 - spec.missingLines : 0;
+    for (uint32_t w = 0; w < lines; ++w) file += busListingLine(w);
+    return file;
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+std::string fieldbusDbData(const std::string& file) {
+    constexpr size_t kHeaders = 32 + 36;
+    if (file.size() < kHeaders) return {};
+    const size_t units = static_cast<uint8_t>(file[32 + 5]);
+    const size_t r = (units == 0 ? 256 : units) * 8;
+    const size_t notesAt = kHeaders + r / 2 + r;
+    if (file.size() < notesAt) return {};
+    const size_t n = file.size() > notesAt ? 2 * ((file.size() - notesAt) / 45) : 128;
+    return file.substr(kHeaders + r / 2, std::min(n, r));
+}
+
+}  // namespace testing_support

@@ -63,3 +63,42 @@ std::vector<uint8_t> generatedBusData(const std::string& name, uint16_t& mainDb)
 std::vector<uint8_t> configurationDbData(uint8_t fieldbusDb);
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+// A small "KR_LNK.KN1" written from its layout, for the fieldbus DB build:
+// the 56-byte header (0x7070, a second mark, F at 16, A at 28, B, C and D
+// at 32, 36 and 40), D data bytes and one 45-character listing line per
+// data word.  The data: "ZLK " and 0xFFFD in words 0-2, word 3 0, words 26
+// and 27 0x8000 | the word offsets of sections 3 and 2 when they are not
+// empty, the module-section table in words 30-157 and F + 1 in word 238;
+// every other byte k is busDataByte(k).  The module sections lie back to
+// back at the end of section 1, entry 0 first.  Listing line w is
+// busListingLine(w).
+struct BusDataSpec {
+    uint16_t mainDb = 20;
+    uint16_t headerPart = 478;        // A
+    uint32_t length1 = 100;           // section 1, module sections included
+    uint32_t length2 = 0;
+    uint32_t length3 = 0;
+    std::vector<uint8_t> moduleSizes;  // in bytes, entry 0 first
+    uint16_t mark0 = 0x7070;
+    uint16_t mark2 = 0x0170;
+    // Listing lines left out at the end.
+    uint32_t missingLines = 0;
+};
+std::string busDataFile(const BusDataSpec& spec);
+uint8_t busDataByte(uint32_t k);
+std::string busListingLine(uint32_t word);
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+// The data of a fieldbus DB block file of a fail-safe project (32-byte file
+// header, 36-byte block header whose byte 5 gives R / 8, R / 2 format
+// bytes, R data bytes, 45-character note lines): two data bytes per note
+// line, or the 128 bytes of the overwrite DB, which has none.
+std::string fieldbusDbData(const std::string& file);
+
+}  // namespace testing_support
