@@ -28,8 +28,8 @@ uint16_t checkBusDbStamps(uint16_t mode) {
     return 0;
 }
 
-// The configuration check, the point texts and the information windows
-// are not built yet: nothing is found, nothing mapped, nothing shown.
+// The configuration check is not built yet: nothing is found, nothing
+// mapped.
 uint16_t checkConfiguration() {
     note("checkConfiguration");
     return 0;
@@ -38,4 +38,3 @@ uint16_t mapConfigLocation(uint16_t location, uint16_t message) {
     note("mapConfigLocation " + std::to_string(location) + " " + std::to_string(message));
     return 0;
 }
-void showPointInfo() { note("showPointInfo"); }
