@@ -1,0 +1,306 @@
+// Point texts and the information window on the configuration that carries
+// something in every page table: the formatters, the bracketed fields of
+// the pages, the line lists of the information windows, F2 on each page
+// through the page engine, the passive point lists beside the cursor and
+// the alignment labels of the message file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "configsession.h"
+#include "ctrlcfg/configpage.h"
+#include "ctrlcfg/configurator.h"
+#include "ctrlcfg/messages.h"
+#include "ui/runstate.h"
+#include "ui/ui.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace testing_support::keys;
+using Lines = std::vector<std::string>;
+
+const plat::InputEvent kF2 = keyEvent(0, 60);
+const plat::InputEvent kF10 = keyEvent(0, 68);
+
+[[maybe_unused]] bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Points as 32 x slot + point.
+constexpr uint16_t point(int slot, int n) { return static_cast<uint16_t>(32 * slot + n); }
+
+class PointInfo : public OutputModulesFixture {
+protected:
+    void SetUp() override {
+        OutputModulesFixture::SetUp();
+        load(pageTablesConfigDb(), pageTablesShutdownDb());
+        ASSERT_EQ(g_configSession.prepResult, 0);
+        g_infoConflictBits = 0;
+        g_infoConflictCell = 0;
+    }
+    void TearDown() override {
+        showPointList(0);
+        OutputModulesFixture::TearDown();
+    }
+
+    static Lines lines(uint16_t kind, uint16_t value, std::string* title = nullptr) {
+        PointInfoRecord record;
+        buildPointInfo(static_cast<uint16_t>(kind << 9 | value), record);
+        if (title != nullptr) *title = record.title;
+        Lines out;
+        for (size_t k = 0; k < record.lines.size(); ++k) out.push_back(infoLineText(record, k));
+        return out;
+    }
+    static std::string field(uint16_t f) {
+        char text[80] = {};
+        drawInfoField(f, text, sizeof text);
+        return text;
+    }
+    static std::string text5(void (*f)(uint16_t, char*), uint16_t code) {
+        char out[8] = {};
+        f(code, out);
+        return std::string(out, 5);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Formatters
+// ---------------------------------------------------------------------------
+
+TEST_F(PointInfo, PointNamesAndEntriesByFormAndKind) {
+    struct NameCase {
+        uint16_t code;
+        const char* text;
+    };
+    // 4.01 has an output pair, 4.02 has none.
+    for (const NameCase& c : {NameCase{point(3, 5), " 3.05"}, NameCase{0x1000 | point(3, 5), "A3.05"},
+                              NameCase{0x2000 | point(3, 5), "E3.05"}, NameCase{0x3000 | point(4, 1), "A4.01"},
+                              NameCase{0x3000 | point(4, 2), " 4.02"}, NameCase{0x2000 | point(8, 31), "E8.31"}}) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(text5(formatPointName, c.code), c.text);
+    }
+    struct EntryCase {
+        uint16_t kindFlags;
+        uint16_t point;
+        const char* text;  // as laid into a line of blanks
+        uint16_t width;
+    };
+    for (const EntryCase& c : {EntryCase{0x1000, point(3, 5), " 3.05", 5}, EntryCase{0, point(3, 5), "    3.05", 5},
+                               EntryCase{0x1001, point(3, 5), "A3.05", 5}, EntryCase{2, point(3, 5), "   E3.05", 5},
+                               EntryCase{0x1002, point(3, 5), "E3.05", 5},
+                               EntryCase{0x1003, point(0, 5), "XW-A 05", 7}, EntryCase{3, point(0, 5), "     XW-A 05", 7},
+                               EntryCase{0x1004, point(0, 13), "XW-E 05", 7},
+                               EntryCase{4, point(3, 8), "     XW-E 24", 7}}) {
+        SCOPED_TRACE(c.text);
+        char line[16];
+        std::memset(line, ' ', sizeof line);
+        EXPECT_EQ(formatPointEntry(c.kindFlags, c.point, line), c.width);
+        EXPECT_EQ(std::string(line, std::strlen(c.text)), c.text);
+    }
+}
+
+TEST_F(PointInfo, PointKindsComeFromTheModulesOfTheSlots) {
+    // Slot 0 the test-pulse module's outputs, 1 alarm inputs, 3 the XW
+    // module (outputs in mask bits 0-7, inputs in 8-15), 4 outputs, 7 none.
+    struct Case {
+        uint16_t point;
+        uint16_t kind;
+    };
+    for (const Case& c : {Case{point(0, 3), kPointIsOutput}, Case{point(1, 1), kPointIsInput},
+                          Case{point(2, 0), kPointIsInput}, Case{point(3, 0), kPointIsXwOutput},
+                          Case{point(3, 8), kPointIsXwInput}, Case{point(3, 12), kPointIsNone},
+                          Case{point(4, 0), kPointIsOutput}, Case{point(7, 26), kPointIsNone},
+                          Case{kConfigPoints, kPointIsNone}}) {
+        SCOPED_TRACE(c.point);
+        EXPECT_EQ(pointKind(c.point), c.kind);
+    }
+}
+
+TEST_F(PointInfo, AlarmObPulseAndLabelTexts) {
+    char out[32] = {};
+    // Alarm 1 on input 1.01 (its row, 32 + 1), alarm 2 by its input cell.
+    EXPECT_EQ(formatAlarmOb(0, 33, out), 12);
+    EXPECT_EQ(std::string(out, 12), "OB 141:E1.01");
+    formatAlarmOb(0, 64 + point(1, 2), out);
+    EXPECT_EQ(std::string(out, 12), "OB 142:E1.02");
+
+    struct PulseCase {
+        uint16_t flags;
+        uint16_t index;
+        const char* text;
+    };
+    // Pulse 0 feeds 2.00, pulse 3 feeds 2.20; 2.01 is fed by none.
+    for (const PulseCase& c : {PulseCase{0, point(2, 0), "Pulse00: A0.00"}, PulseCase{0, point(2, 20), "Pulse03: A0.03"},
+                               PulseCase{0, 3, "Pulse03: A0.03"}, PulseCase{0, point(2, 1), "Pulse--:      "},
+                               PulseCase{kPulseEntryOutputRow, 5, "Pulse05: A0.05"}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(formatPulseEntry(c.flags, c.index, out), 14);
+        EXPECT_EQ(std::string(out, 14), c.text);
+    }
+    // A compact type's pulses are T0 and T1 behind the points.
+    area_.params.typeFlags |= 0x0800;
+    g_configMaskBase = kConfigPoints;
+    g_configMask = 3;
+    g_pulseTable[2] = 1;
+    for (const PulseCase& c : {PulseCase{0, kConfigPoints + 1, "Pulse01: T1   "}, PulseCase{0, 2, "Pulse01: T1   "},
+                               PulseCase{kPulseEntryOutputRow, 0, "Pulse00: T0   "}}) {
+        SCOPED_TRACE(c.text);
+        formatPulseEntry(c.flags, c.index, out);
+        EXPECT_EQ(std::string(out, 14), c.text);
+    }
+
+    struct LabelCase {
+        uint16_t columnFlags;
+        const char* line;
+        uint16_t result;
+    };
+    for (const LabelCase& c : {LabelCase{3, "...Module....", 9}, LabelCase{3 | kLabelBlankBehind, "...Module ...", 10},
+                               LabelCase{10 | kLabelEndsAt, "....Module..", 4},
+                               LabelCase{10 | kLabelEndsAt | kLabelBlankBehind, "....Module .", 4}}) {
+        SCOPED_TRACE(c.line);
+        char line[16];
+        std::memset(line, '.', sizeof line);
+        EXPECT_EQ(insertLabel(c.columnFlags, line, "Module"), c.result);
+        EXPECT_EQ(std::string(line, std::strlen(c.line)), c.line);
+    }
+}
+
+TEST_F(PointInfo, BracketedFieldsOfThePages) {
+    struct Case {
+        const char* name;
+        uint16_t field;
+        std::function<void()> set;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"input", 17, [] { g_pageCursors[17] = point(2, 2); }, "[E2.02]"},
+        {"pulse", 11, [] { g_pageCursors[11] = 3; }, "[Pulse03: A0.03]"},
+        {"group", 13, [] { g_currentSignalGroup = 4; }, "[Signal group 04]"},
+        {"group point", 21, [] { g_signalGroupPoint = point(4, 9); }, "[A4.09]"},
+        {"XW channel", 18, [] { g_xwChannelCursor = 16 * 3; }, "[XW-E 24]"},
+        {"XW output", 18, [] { g_xwChannelCursor = 16 * 3 + 9; }, "[XW-A 25]"},
+        {"alarm", 5, [] { g_configSlot = 32 + 2; }, "[OB 142:E1.02]"},
+        {"pair, the lower first", 22, [] { g_pageCursors[22] = point(5, 3); }, "[A4.01,A5.03]"},
+        {"output without a pair", 22, [] { g_pageCursors[22] = point(4, 2); }, "[A4.02]"},
+        {"pair being formed", 22,
+         [] {
+             g_pageCursors[22] = point(4, 2);
+             g_configPageMode |= 0x0004;
+             g_outputPairSelection = point(1, 2);
+         },
+         "[A1.02, x.xx]"},
+        {"no such field", 9, [] {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_configPageMode = 0;
+        c.set();
+        EXPECT_EQ(field(c.field), c.text);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The line lists of the information windows
+// ---------------------------------------------------------------------------
+
+TEST_F(PointInfo, LineListsOfTheMeasuringPass) {
+    area_.basicDataValues[5] = 12;
+    struct Case {
+        const char* name;
+        uint16_t kind;
+        uint16_t value;
+        const char* title;
+        Lines lines;
+    };
+    const std::vector<Case> cases = {
+        {"a plain input", 2, point(2, 1), " Info. about DI input ",
+         {"Module        : Digital input", "Address       : E2.01", "Signal group  : 000", "Reaction type : 000"}},
+        {"an alarm input with its alarm", 1, point(1, 1), " Info. about DIF input ",
+         {"Module                      : Digital input", "Address                     : E1.01",
+          "Signal group                : 000", "Reaction type               : 000",
+          "Assigned Alarm OB           : OB 141:E1.01", "Edge that triggers an alarm : Any edge",
+          "Maximum alarm reaction time : 12"}},
+        {"an alarm input without an alarm", 1, point(1, 3), " Info. about DIF input ",
+         {"Module        : Digital input", "Address       : E1.03", "Signal group  : 000", "Reaction type : 000"}},
+        {"an output with its pair", 3, point(4, 1), " Info. about output address ",
+         {"Module        : Digital output", "Address       : A4.01", "Signal group  : 002", "Reaction type : 002",
+          "Output pair   : A5.03"}},
+        {"a signal group", 4, 2, " Info. about signal group ",
+         {"Signal group    : 002", "Reaction type   : 002", "Deactivation OB : 202",
+          "List of I/O points in the signal group :", "           A4.00, A4.01, A4.08, A4.09, A5.03"}},
+        {"a list that wraps at the width limit", 4, 1, " Info. about signal group ",
+         {"Signal group    : 001", "Reaction type   : 001", "Deactivation OB : 201",
+          "List of I/O points in the signal group :", "           A0.00, A0.03, E2.00, E2.02, E2.20",
+          "           E2.24"}},
+        {"an XW channel", 5, point(3, 8), " Info. about XW address ",
+         {"Module        : Analog module", "Address       : XW-E 24", "Signal group  : 004", "Reaction type : 002"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string title;
+        EXPECT_EQ(lines(c.kind, c.value, &title), c.lines);
+        EXPECT_EQ(title, c.title);
+    }
+}
+
+TEST_F(PointInfo, APulseOutputListsItsInputsSlotBySlot) {
+    // Pulse 0 feeds 2.00 and 2.02; give it 1.09 too.
+    g_pulseTable[point(1, 9)] = 0;
+    std::string title;
+    EXPECT_EQ(lines(0, 0, &title), (Lines{"Module        : Test pulse mod", "Pulsed output : Pulse00: A0.00",
+                                          "Signal group  : 001", "Reaction type : 001", "List of the pulsed inputs :",
+                                          "Digital input", "           E1.09", "Digital input",
+                                          "           E2.00, E2.02"}));
+    EXPECT_EQ(title, " Info. about pulsed output ");
+}
+
+TEST_F(PointInfo, WithoutTheSelectiveShutdownNoGroupOrPairLines) {
+    area_.params.optionBits |= kParamsNoShutdownDb;
+    EXPECT_EQ(lines(3, point(4, 1)), (Lines{"Module  : Digital output", "Address : A4.01"}));
+    EXPECT_EQ(lines(4, 2), (Lines{"List of I/O points in the signal group :", "           A4.00, A4.01, A4.08, A4.09, A5.03"}));
+}
+
+TEST_F(PointInfo, TheTypeWithAndWithoutItsOptions) {
+    std::string title;
+    EXPECT_EQ(lines(8, 0, &title),
+              (Lines{"ZLK type                : ZLK-M300", "Selective Shutdown      : yes", "Selective Shutdown - DB : 020"}));
+    EXPECT_EQ(title, " Info. ");
+    area_.params.optionBits |= kParamsNoShutdownDb;
+    EXPECT_EQ(lines(8, 0), (Lines{"ZLK type           : ZLK-M300", "Selective Shutdown : no "}));
+    area_.params.typeFlags = static_cast<uint16_t>((area_.params.typeFlags & ~0x0200) | 0x0400);
+    area_.params.optionBits = static_cast<uint16_t>(area_.params.optionBits & ~kParamsNoBusConfig);
+    area_.params.busDb = 30;
+    EXPECT_EQ(lines(8, 0), (Lines{"ZLK type       : ZLK-M300", "Keyralink      : yes", "Keyralink - DB : 030"}));
+    area_.params.typeFlags &= static_cast<uint16_t>(~0x0600);
+    EXPECT_EQ(lines(8, 0), (Lines{"ZLK type : ZLK-M300"}));
+}
+
+TEST_F(PointInfo, ATypeShowsItsDescriptionLineByLine) {
+    const uint16_t entry = area_.params.typeEntry;
+    const TypeDescription d = typeDescriptionText(entry, g_hwCatalogue2, g_hwCatalogue2Size);
+    ASSERT_GT(d.lineCount(), 0u);
+    Lines expected;
+    for (size_t k = 0; k < d.lineCount(); ++k) expected.push_back(std::string(d.line(k)));
+    std::string title;
+    EXPECT_EQ(lines(6, entry, &title), expected);
+    EXPECT_EQ(title, " Info. ");
+}
+
+TEST_F(PointInfo, ConflictListsItsReasonsAndThePointsOfTheScratchTable) {
+    g_infoConflictBits = 1 | 2 | 8;
+    std::memset(area_.configBuf288, 0, sizeof area_.configBuf288);
+    area_.configBuf288[point(4, 1)] = 8;
+    area_.configBuf288[point(5, 3)] = 8;
+    area_.configBuf288[point(4, 2)] = 0x20;
+    EXPECT_EQ(lines(13, 5), (Lines{"Test pulses conflict :", "Input part of different test pulses",
+                                   "Input part of a different signal group",
+                                   "Output pair part of the same group-of-eight", "Affected I/O points :",
+                                   "           A4.01, A5.03"}));
+    g_infoConflictCell = 3;
+    EXPECT_EQ(lines(11, 3), (Lines{"Pulsed output accepted", "Pulse03: A0.03", "Affected I/O points :",
+                                   "           A4.01, A4.02, A5.03"}));
+}
+
+}  // namespace
