@@ -161,6 +161,8 @@ constexpr uint16_t kFieldTypeList = 14;
 constexpr uint16_t kFieldVariantList = 15;
 constexpr uint16_t kModeSelectingPair = 0x0004;
 constexpr uint16_t kAlarmFirstRow = 32;
+constexpr uint16_t kXwListCursor = 7;
+constexpr uint16_t kModeXwForm = 0x0002;
 
 // The point (16 x position + bit) of XW channel table index 16 x slot +
 // channel (inputs 0-7, outputs 8-15): the module's XW mask has its output
@@ -688,7 +690,11 @@ uint16_t pointInfoCode(uint16_t point) {
 
 // What the page field under the cursor shows information about.
 uint16_t cursorInfoCode() {
-    const uint16_t field = g_fieldCursorKind;
+    uint16_t field = g_fieldCursorKind;
+    // The XW page puts the cursor on its list cell with kind 7, and on the
+    // channel form's fields with theirs: its grid tells the page.
+    if ((field == kXwListCursor || (g_configPageMode & kModeXwForm)) && g_gridOrigins[kFieldXw] != kNoGridOrigin)
+        field = kFieldXw;
     switch (field) {
     case kFieldPulseRow: return isPulseOutputCell(g_configSlot) ? infoCode(0, g_configSlot) : kNoInfo;
     case kFieldPulseInputs:
@@ -703,7 +709,7 @@ uint16_t cursorInfoCode() {
         return pointInfoCode(static_cast<uint16_t>(16 * ((info >> 6) & 31) + ((info >> 2) & 15)));
     }
     case kFieldXw: {
-        const uint16_t channel = (g_configPageMode & 0x0002) ? g_xwChannelCursor : g_configSlot;
+        const uint16_t channel = (g_configPageMode & kModeXwForm) ? g_xwChannelCursor : g_configSlot;
         return channel < kXwChannels ? infoCode(5, xwChannelPoint(channel)) : kNoInfo;
     }
     case kFieldGroupRow: return g_configSlot < 32 ? infoCode(4, g_configSlot) : kNoInfo;

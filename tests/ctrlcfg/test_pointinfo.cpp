@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ using Lines = std::vector<std::string>;
 const plat::InputEvent kF2 = keyEvent(0, 60);
 const plat::InputEvent kF10 = keyEvent(0, 68);
 
-[[maybe_unused]] bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Points as 32 x slot + point.
 constexpr uint16_t point(int slot, int n) { return static_cast<uint16_t>(32 * slot + n); }
@@ -301,6 +302,208 @@ TEST_F(PointInfo, ConflictListsItsReasonsAndThePointsOfTheScratchTable) {
     g_infoConflictCell = 3;
     EXPECT_EQ(lines(11, 3), (Lines{"Pulsed output accepted", "Pulse03: A0.03", "Affected I/O points :",
                                    "           A4.01, A4.02, A5.03"}));
+}
+
+// ---------------------------------------------------------------------------
+// The windows
+// ---------------------------------------------------------------------------
+
+// The window of a record as it stands on the screen: its top row holds the
+// frame from column 78 - width with the title on it.
+struct WindowSpan {
+    int left;
+    int width;
+    int height;
+};
+WindowSpan spanOf(uint16_t code) {
+    PointInfoRecord record;
+    buildPointInfo(code, record);
+    const int width = record.widestLine + 4;
+    const int lines = std::min<int>(std::max<int>(static_cast<int>(record.lines.size()), 1), kInfoWindowLines);
+    return {78 - width, width, lines + 2};
+}
+
+class PointInfoWindow : public PointInfo {
+protected:
+    // F2 as a grid page's loop reads it: the page drawn by the page engine,
+    // the cell under the cursor drawn highlighted, then the keys.  The
+    // screens of the waits: the page, the window, the page again.
+    std::vector<std::string> pressF2(uint16_t pageCode, void (*drawCell)(uint16_t), uint16_t context, uint16_t infoPage,
+                                     plat::InputEvent close = kEnter) {
+        showConfigPage(pageCode);
+        g_fieldAttribute = g_colorEditorActive;
+        drawCell(1);
+        waitScreens.clear();
+        cursors.clear();
+        feedKeys({kF2, close, kEsc}, [this](int) { cursors.emplace_back(console.cursorX(), console.cursorY()); });
+        EXPECT_EQ(readConfigKey(context, infoPage), kKeyLeavePage);
+        EXPECT_TRUE(allKeysTaken());
+        return waitScreens;
+    }
+    // The screen cursor at each wait of pressF2.
+    std::vector<std::pair<int, int>> cursors;
+    // The window of the code stands at the top right of the screen.
+    static void expectWindow(const std::string& screen, uint16_t code, const std::string& title) {
+        const WindowSpan w = spanOf(code);
+        const std::string top = screenRow(screen, 1);
+        ASSERT_GE(top.size(), 78u) << screen;
+        EXPECT_EQ(top.substr(static_cast<size_t>(w.left), 1), "\xDA") << screen;
+        EXPECT_EQ(top.substr(77, 1), "\xBF") << screen;
+        EXPECT_TRUE(contains(top, "\xB3" + title + "\xB3")) << screen;
+        EXPECT_EQ(screenRow(screen, w.height).substr(static_cast<size_t>(w.left), 1), "\xC0") << screen;
+    }
+};
+
+TEST_F(PointInfoWindow, F2OnTheGridPagesOpensTheWindowOfTheCellAndAKeyClosesIt) {
+    struct Case {
+        const char* name;
+        uint16_t pageCode;
+        void (*drawCell)(uint16_t);
+        uint16_t context;
+        uint16_t infoPage;
+        std::function<void()> place;
+        uint16_t code;
+        const char* title;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"a pulsed input", kPageTestPulses, drawPulseCell, 6, 10,
+         [] {
+             g_configPageMode = 1;
+             g_configSlot = point(2, 2);
+         },
+         static_cast<uint16_t>(2 << 9 | point(2, 2)), " Info. about DI input ", "Assigned pulsed output : Pulse00: A0.00"},
+        {"a pulse output", kPageTestPulses, drawPulseCell, 6, 10,
+         [] {
+             g_configPageMode = 0;
+             g_configSlot = 3;
+         },
+         3, " Info. about pulsed output ", "E2.20, E2.24"},
+        {"an alarm", kPageAlarms, drawAlarmCell, 7, 12, [] { g_configSlot = 32 + 1; },
+         static_cast<uint16_t>(1 << 9 | point(1, 1)), " Info. about DIF input ", "OB 141:E1.01"},
+        {"an XW channel", kPageXw, [](uint16_t) { drawXwCell(); }, 5, 4,
+         [] { g_configSlot = g_xwChannelCursor = 16 * 3; }, static_cast<uint16_t>(5 << 9 | point(3, 8)),
+         " Info. about XW address ", "XW-E 24"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.place();
+        const std::vector<std::string> screens = pressF2(c.pageCode, c.drawCell, c.context, c.infoPage);
+        ASSERT_EQ(screens.size(), 3u);
+        expectWindow(screens[1], c.code, c.title);
+        EXPECT_TRUE(contains(screens[1], c.line)) << screens[1];
+        EXPECT_FALSE(contains(screens[2], c.title)) << screens[2];
+    }
+}
+
+TEST_F(PointInfoWindow, EnterEscAndF10CloseTheWindowAndTheScreenCursorComesBack) {
+    for (const plat::InputEvent& close : {kEnter, kEsc, kF10}) {
+        g_configPageMode = 1;
+        g_configSlot = point(2, 0);
+        const std::vector<std::string> screens = pressF2(kPageTestPulses, drawPulseCell, 6, 10, close);
+        ASSERT_EQ(screens.size(), 3u);
+        EXPECT_TRUE(contains(screens[1], " Info. about DI input ")) << screens[1];
+        EXPECT_FALSE(contains(screens[2], " Info. about DI input ")) << screens[2];
+        ASSERT_EQ(cursors.size(), 3u);
+        EXPECT_NE(cursors[1], cursors[0]);
+        EXPECT_EQ(cursors[2], cursors[0]);
+    }
+}
+
+TEST_F(PointInfoWindow, F2OnTheSignalGroupAndOutputPairPages) {
+    g_currentSignalGroup = 2;
+    g_signalGroupPoint = point(2, 2);
+    g_configSession.keyWord = 0;
+    feedKeys({kF2, kEnter, kTab, kF2, kEnter, kEsc});
+    signalGroupsLoop();
+    EXPECT_TRUE(allKeysTaken());
+    // The row's cursor on group 0, then the grid's on 2.02.
+    ASSERT_EQ(waitScreens.size(), 6u);
+    expectWindow(waitScreens[1], 4 << 9 | 0, " Info. about signal group ");
+    EXPECT_TRUE(contains(waitScreens[1], "Deactivation OB : 200")) << waitScreens[1];
+    expectWindow(waitScreens[4], static_cast<uint16_t>(2 << 9 | point(2, 2)), " Info. about DI input ");
+    EXPECT_FALSE(contains(waitScreens[5], " Info. about DI input ")) << waitScreens[5];
+
+    waitScreens.clear();
+    g_configSession.keyWord = 0;
+    g_configSlot = point(4, 1);
+    g_pageCursors[22] = point(4, 1);
+    feedKeys({kF2, kEnter, kEsc});
+    outputPairsLoop();
+    EXPECT_TRUE(allKeysTaken());
+    ASSERT_GE(waitScreens.size(), 2u);
+    expectWindow(waitScreens[1], static_cast<uint16_t>(3 << 9 | point(4, 1)), " Info. about output address ");
+    EXPECT_TRUE(contains(waitScreens[1], "Output pair   : A5.03")) << waitScreens[1];
+}
+
+TEST_F(PointInfoWindow, ALongListShowsEighteenLinesAndScrolls) {
+    // Group 1 takes every point of slots 2, 4 and 5.
+    for (int slot : {2, 4, 5})
+        for (int p = 0; p < 32; ++p) area_.signalGroupTable[point(slot, p)] = 1;
+    PointInfoRecord record;
+    ASSERT_GT(buildPointInfo(4 << 9 | 1, record), kInfoWindowLines);
+    g_fieldCursorKind = 13;
+    g_configSlot = 1;
+    const std::string last = infoLineText(record, record.lines.size() - 1).substr(kInfoIndent);
+    feedKeys({kEnd, kEsc});
+    showPointInfo();
+    EXPECT_TRUE(allKeysTaken());
+    ASSERT_EQ(waitScreens.size(), 2u);
+    const WindowSpan w = spanOf(4 << 9 | 1);
+    EXPECT_EQ(w.height, kInfoWindowLines + 2);
+    EXPECT_EQ(screenRow(waitScreens[0], w.height).substr(static_cast<size_t>(w.left), 1), "\xC0") << waitScreens[0];
+    EXPECT_FALSE(contains(waitScreens[0], last)) << waitScreens[0];
+    EXPECT_TRUE(contains(waitScreens[1], last)) << waitScreens[1];
+}
+
+TEST_F(PointInfoWindow, AWindowThatCannotBeOpenedShowsMessage902) {
+    std::vector<uint16_t> opened;
+    for (;;) {
+        uint16_t handle = kWinOnTop;
+        if (!setwindow(&handle, g_colorEditorPassive, 1, g_colorEditorActive, 0, 0, 4, 4)) break;
+        opened.push_back(handle);
+    }
+    g_fieldCursorKind = 13;
+    g_configSlot = 2;
+    clearMessageLines();
+    showPointInfo();
+    for (uint16_t handle : opened) win_close(static_cast<int16_t>(handle));
+    EXPECT_EQ(lastMessageNumber(), msg::kConfigNoWindow);
+}
+
+TEST_F(PointInfoWindow, ThePointListStandsClearOfTheCursorRowAndWaitsForNoKey) {
+    g_infoConflictBits = 8;
+    std::memset(area_.configBuf288, 0, sizeof area_.configBuf288);
+    area_.configBuf288[point(4, 1)] = 8;
+    area_.configBuf288[point(5, 3)] = 8;
+    for (int16_t cursorRow : {3, 20}) {
+        SCOPED_TRACE(cursorRow);
+        win_setScreenCursor(30, cursorRow);
+        showPointList(5);
+        const std::string s = screen();
+        int top = -1;
+        int bottom = -1;
+        for (int r = 0; r < 25; ++r) {
+            const std::string row = screenRow(s, r);
+            if (contains(row, "\xB3 Info. \xB3")) top = r;
+            if (top >= 0 && bottom < 0 && row.size() > 30 && row.substr(30, 1) == "\xC0") bottom = r;
+        }
+        ASSERT_GE(top, 0) << s;
+        EXPECT_TRUE(contains(s, "Output pair part of the same group-of-eight")) << s;
+        EXPECT_TRUE(contains(s, "A4.01, A5.03")) << s;
+        EXPECT_TRUE(cursorRow < top || cursorRow > bottom) << "rows " << top << "-" << bottom << "\n" << s;
+        EXPECT_EQ(screenRow(s, top).substr(30, 1), "\xDA") << s;
+    }
+    // Code 0 takes the list away.
+    showPointList(0);
+    EXPECT_FALSE(contains(screen(), "\xB3 Info. \xB3")) << screen();
+}
+
+TEST_F(PointInfo, TheAlignmentLabelsAreLinesTwoToEightOfTheirMessage) {
+    loadPageLabels();
+    const Lines expected = {"none", "12 bits, right-aligned", "12 bits, left-aligned", "14 bits, right-aligned",
+                            "14 bits, left-aligned", "16 bits, signed", "16 bits, unsigned"};
+    for (int k = 0; k < kPageLabelCount; ++k) EXPECT_EQ(g_pageLabelTexts[k], expected[static_cast<size_t>(k)]) << k;
 }
 
 }  // namespace
