@@ -396,6 +396,22 @@ TEST_F(PointInfoWindow, F2OnTheGridPagesOpensTheWindowOfTheCellAndAKeyClosesIt) 
     }
 }
 
+TEST_F(PointInfoWindow, F2OnTheTypeListShowsTheTypesDescription) {
+    const TypeDescription d = typeDescriptionText(area_.params.typeEntry, g_hwCatalogue2, g_hwCatalogue2Size);
+    ASSERT_GT(d.lineCount(), 0u);
+    const std::string first(d.line(0));
+    // The stored base type opens on its first variant, which leaving asks
+    // to take: N.
+    feedKeys({kF2, kEnter, kEsc, kNo, kEnter});
+    editShutdownAndBusDb(0x4000);
+    EXPECT_TRUE(allKeysTaken());
+    ASSERT_EQ(waitScreens.size(), 5u);
+    EXPECT_EQ(g_pageCursors[14], area_.params.typeEntry);
+    expectWindow(waitScreens[1], static_cast<uint16_t>(6 << 9 | area_.params.typeEntry), " Info. ");
+    EXPECT_TRUE(contains(waitScreens[1], first)) << waitScreens[1];
+    EXPECT_FALSE(contains(waitScreens[2], "\xB3 Info. \xB3")) << waitScreens[2];
+}
+
 TEST_F(PointInfoWindow, EnterEscAndF10CloseTheWindowAndTheScreenCursorComesBack) {
     for (const plat::InputEvent& close : {kEnter, kEsc, kF10}) {
         g_configPageMode = 1;
