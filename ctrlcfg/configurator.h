@@ -233,8 +233,10 @@ inline constexpr uint16_t kInfoIndentedLine = 0x400;
 inline constexpr uint16_t kInfoTitle = 0x600;
 inline constexpr int kInfoIndent = 11;
 inline constexpr int kInfoWindowLines = 18;
-// Builds the lines of the kind and value into the record (cleared first):
-// the title, then the kind's four sections; the number of lines.
+// The measuring pass: the lines of the kind and value into the record
+// (cleared first, its width limit kept, 48 when 0): the title, then the
+// kind's four sections; the number of lines.  The windows draw from the
+// measured record, so the mode is not read.
 uint16_t buildPointInfo(uint16_t kindValue, PointInfoRecord& record, uint16_t mode = 0);
 // One line (or, with kInfoAddValue, one entry of a list line).
 void infoLine(uint16_t codeMode, uint16_t value, PointInfoRecord& record);

@@ -77,12 +77,12 @@ namespace pointinfo {
 
 constexpr int kAlarmObBase = 140;
 constexpr int kAlarmInputBytes = 64;
-constexpr int kAlarmCount = 32;
+constexpr int kAlarmsInTable = 32;
 constexpr uint16_t kTypeCompactFlag = 0x0800;
 constexpr uint16_t kTypeShutdownFlag = 0x0200;
 constexpr uint16_t kTypeFieldbusFlag = 0x0400;
 
-void putDigits(char* out, unsigned value, int width) {
+void writeInfoDigits(char* out, unsigned value, int width) {
     for (int i = width - 1; i >= 0; --i) {
         out[i] = static_cast<char>('0' + value % 10);
         value /= 10;
@@ -92,7 +92,7 @@ void putDigits(char* out, unsigned value, int width) {
 bool compactType() { return g_configDbHeader != nullptr && (g_configDbHeader->typeFlags & kTypeCompactFlag) != 0; }
 
 // The pulse byte of a cell (blank, "no pulse", for none).
-uint8_t pulseByte(uint16_t index) { return g_pulseTable != nullptr && index < kPulseTableBytes ? g_pulseTable[index] : 0x20; }
+uint8_t pulseCellByte(uint16_t index) { return g_pulseTable != nullptr && index < kPulseTableBytes ? g_pulseTable[index] : 0x20; }
 
 }  // namespace pointinfo
 
@@ -102,7 +102,7 @@ uint16_t formatAlarmOb(uint16_t /*flags*/, uint16_t cell, char* out) {
     const unsigned alarm = info >> 11;
     const auto point = static_cast<uint16_t>(16 * ((info >> 6) & 31) + ((info >> 2) & 15));
     std::memcpy(out, "OB ", 3);
-    putDigits(out + 3, kAlarmObBase + alarm, 3);
+    writeInfoDigits(out + 3, kAlarmObBase + alarm, 3);
     out[6] = ':';
     formatPointName(static_cast<uint16_t>(kPointFormInput | point), out + 7);
     return kAlarmObWidth;
@@ -117,11 +117,11 @@ uint16_t formatPulseEntry(uint16_t flags, uint16_t index, char* out) {
     } else if (index >= base && index < base + 16u && (g_configMask >> (index - base) & 1)) {
         pulse = index - base;
     } else {
-        const uint8_t b = pulseByte(index);
+        const uint8_t b = pulseCellByte(index);
         if ((b & 0x30) == 0) pulse = b & 15;
     }
     std::memcpy(out, "Pulse--: ", 9);
-    if (pulse >= 0) putDigits(out + 5, static_cast<unsigned>(pulse), 2);
+    if (pulse >= 0) writeInfoDigits(out + 5, static_cast<unsigned>(pulse), 2);
     if (pulse < 0) {
         std::memcpy(out + 9, "     ", 5);
     } else if (compactType() || base >= kConfigPoints) {
@@ -171,6 +171,10 @@ uint16_t xwChannelPoint(uint16_t channel) {
     return static_cast<uint16_t>(32 * (channel / 16 % kConfigSlots) + ((channel % 16) ^ 8));
 }
 
+bool isPulseOutputCell(uint16_t point) {
+    return point >= g_configMaskBase && point < g_configMaskBase + 16u && (g_configMask >> (point - g_configMaskBase) & 1);
+}
+
 // A point's text by its kind, from column 0.
 std::string pointText(uint16_t point) {
     char text[8] = {};
@@ -191,22 +195,22 @@ bool hasPair(uint16_t point) {
 std::string pairText(uint16_t point) {
     if ((g_configPageMode & kModeSelectingPair) && g_outputPairSelection < kConfigPoints)
         return outputName(g_outputPairSelection) + ", x.xx";
-    if (point >= kConfigPoints) return "";
+    if (point >= kConfigPoints || pointKind(point) != kPointIsOutput) return "";
     if (!hasPair(point)) return pointText(point);
     const uint16_t partner = findPairPartner(0, point);
     if (partner >= kConfigPoints) return pointText(point);
     return outputName(std::min(point, partner)) + "," + outputName(std::max(point, partner));
 }
 
-std::string twoDigits(unsigned value) {
+std::string infoTwoDigits(unsigned value) {
     char text[3] = {};
-    putDigits(text, value % 100, 2);
+    writeInfoDigits(text, value % 100, 2);
     return text;
 }
 
-std::string threeDigits(unsigned value) {
+std::string infoThreeDigits(unsigned value) {
     char text[4] = {};
-    putDigits(text, value % 1000, 3);
+    writeInfoDigits(text, value % 1000, 3);
     return text;
 }
 
@@ -220,34 +224,30 @@ uint16_t drawInfoField(uint16_t field, char* out, size_t capacity) {
     const uint16_t saved = field < kPageCursorCount ? g_pageCursors[field] : 0;
     std::string text;
     char buffer[32] = {};
+    // A cell that names nothing shows no field.
+    auto pointField = [](uint16_t point) { return point < kConfigPoints && pointKind(point) != kPointIsNone ? pointText(point) : ""; };
     switch (field) {
     case kFieldAlarmRows: {
-        const uint16_t row = g_configSlot >= kAlarmFirstRow && g_configSlot < kAlarmFirstRow + kAlarmCount
+        const uint16_t row = g_configSlot >= kAlarmFirstRow && g_configSlot < kAlarmFirstRow + kAlarmsInTable
                                  ? g_configSlot
-                                 : static_cast<uint16_t>(kAlarmFirstRow + saved % kAlarmCount);
+                                 : static_cast<uint16_t>(kAlarmFirstRow + saved % kAlarmsInTable);
         if (alarmEntryInfo(row) == 0) return 0;
         text.assign(buffer, formatAlarmOb(0, row, buffer));
         break;
     }
     case kFieldPulseRow:
-        if (compactType()) {
-            text.assign(buffer, formatPulseEntry(kPulseEntryOutputRow, static_cast<uint16_t>(saved - g_configMaskBase), buffer));
-        } else {
-            text.assign(buffer, formatPulseEntry(0, saved, buffer));
-        }
+        if (!isPulseOutputCell(saved)) return 0;
+        text.assign(buffer, formatPulseEntry(0, saved, buffer));
         break;
-    case kFieldGroupRow: text = "Signal group " + twoDigits(g_currentSignalGroup % 32); break;
-    case kFieldPulseInputs:
-        if (saved >= kConfigPoints) return 0;
-        text = pointText(saved);
+    case kFieldGroupRow:
+        if (g_currentSignalGroup >= 32) return 0;
+        text = "Signal group " + infoTwoDigits(g_currentSignalGroup);
         break;
-    case kFieldGroupPoints:
-        if (g_signalGroupPoint >= kConfigPoints) return 0;
-        text = pointText(g_signalGroupPoint);
-        break;
+    case kFieldPulseInputs: text = pointField(saved); break;
+    case kFieldGroupPoints: text = pointField(g_signalGroupPoint); break;
     case kFieldXw:
         if (g_xwChannelCursor >= kXwChannels) return 0;
-        text = pointText(xwChannelPoint(g_xwChannelCursor));
+        text = pointField(xwChannelPoint(g_xwChannelCursor));
         break;
     case kFieldPairs: text = pairText(saved); break;
     default: return 0;
@@ -406,7 +406,7 @@ TypeDescription typeDescription(const PointInfoRecord& record) {
     return typeDescriptionText(entry, g_hwCatalogue2, g_hwCatalogue2Size);
 }
 
-std::string valueText(uint8_t kind, uint16_t value, PointInfoRecord& record) {
+std::string infoValueText(uint8_t kind, uint16_t value, PointInfoRecord& record) {
     const ControllerParameters* p = g_configDbHeader;
     switch (kind) {
     case kValueName: return pointText(value);
@@ -416,10 +416,10 @@ std::string valueText(uint8_t kind, uint16_t value, PointInfoRecord& record) {
         return std::string(text, formatAlarmOb(0, static_cast<uint16_t>(kAlarmInputBytes + value), text));
     }
     case kValueEdge: return kEdgeTexts[value & 3];
-    case kValueTwoDigits: return value == 511 || value == 0xFFFF ? "---" : twoDigits(value);
+    case kValueTwoDigits: return value == 511 || value == 0xFFFF ? "---" : infoTwoDigits(value);
     case kValuePulse: return pulseText(0, value);
     case kValueModule: return moduleText(value / 32);
-    case kValueThreeDigits: return threeDigits(value);
+    case kValueThreeDigits: return infoThreeDigits(value);
     case kValueDescription: {
         const TypeDescription d = typeDescription(record);
         if (record.descriptionLine >= d.lineCount()) return "";
@@ -433,8 +433,8 @@ std::string valueText(uint8_t kind, uint16_t value, PointInfoRecord& record) {
         while (!s.empty() && s.back() == ' ') s.pop_back();
         return s;
     }
-    case kValueShutdownDb: return p != nullptr ? threeDigits(p->shutdownDb) : "";
-    case kValueBusDb: return p != nullptr ? threeDigits(p->busDb) : "";
+    case kValueShutdownDb: return p != nullptr ? infoThreeDigits(p->shutdownDb) : "";
+    case kValueBusDb: return p != nullptr ? infoThreeDigits(p->busDb) : "";
     case kValueYes: return "yes";
     case kValueNo: return "no ";
     case kValueNotPossible: return "not possible";
@@ -468,7 +468,7 @@ void infoLine(uint16_t codeMode, uint16_t value, PointInfoRecord& record) {
         record.lines.push_back({entry->label, "", -1});
         return;
     }
-    const std::string text = entry->value != kNoValue ? valueText(entry->value, value, record) : "";
+    const std::string text = entry->value != kNoValue ? infoValueText(entry->value, value, record) : "";
     if (mode == kInfoLabelLine) {
         PointInfoLine line{entry->label, text, -1};
         if (entry->label[0] == '\0') line.indent = 0;
@@ -570,9 +570,9 @@ void infoSection(uint16_t selector, uint16_t v, PointInfoRecord& record) {
     case 0x21: {
         if (g_alarmTable == nullptr || v >= kConfigPoints) break;
         const uint8_t alarm = g_alarmTable[kAlarmInputBytes + v];
-        if (alarm >= kAlarmCount) break;
+        if (alarm >= kAlarmsInTable) break;
         line(0x27, v);
-        line(0x28, static_cast<uint16_t>(g_alarmTable[kAlarmCount + alarm] & 3));
+        line(0x28, static_cast<uint16_t>(g_alarmTable[kAlarmsInTable + alarm] & 3));
         line(0x29, g_basicDataValues != nullptr ? g_basicDataValues[5] : 0xFFFF);
         break;
     }
@@ -656,8 +656,8 @@ uint16_t buildPointInfo(uint16_t kindValue, PointInfoRecord& record, uint16_t /*
 namespace pointinfo {
 
 constexpr uint16_t kNoInfo = 0xFFFF;
-constexpr uint16_t kSingleFrame = 1;
-constexpr int kScreenColumns = 80;
+constexpr uint16_t kInfoFrameStyle = 1;
+constexpr int kInfoScreenColumns = 80;
 constexpr int kInfoRightEdge = 78;
 constexpr uint16_t kListWidthLimit = 32;
 constexpr uint16_t kLongListWidthLimit = 48;
@@ -666,10 +666,6 @@ constexpr uint16_t kLongListLines = 15;
 int16_t g_pointListWindow = -1;
 
 uint16_t infoCode(uint16_t kind, uint16_t value) { return static_cast<uint16_t>(kind << 9 | (value & 0x1FF)); }
-
-bool isPulseOutputCell(uint16_t point) {
-    return point >= g_configMaskBase && point < g_configMaskBase + 16u && (g_configMask >> (point - g_configMaskBase) & 1);
-}
 
 // The kind of a point's window: an output (a pulse output), an input (one
 // that can take an alarm), an XW channel; kNoInfo for none.
@@ -703,7 +699,7 @@ uint16_t cursorInfoCode() {
     case kFieldAlarmRows: {
         const uint16_t row = g_configSlot;
         const uint16_t alarm = static_cast<uint16_t>(row - kAlarmFirstRow);
-        if (row < kAlarmFirstRow || alarm >= kAlarmCount || g_alarmTable == nullptr || g_alarmTable[alarm] >= kConfigPositions)
+        if (row < kAlarmFirstRow || alarm >= kAlarmsInTable || g_alarmTable == nullptr || g_alarmTable[alarm] >= kConfigPositions)
             return kNoInfo;
         const uint16_t info = alarmEntryInfo(row);
         return pointInfoCode(static_cast<uint16_t>(16 * ((info >> 6) & 31) + ((info >> 2) & 15)));
@@ -738,8 +734,8 @@ void writeTitle(int16_t window, const PointInfoRecord& record, int width) {
 
 // The window's size for a measured record: the widest line with a blank
 // either side inside the frame, at most kInfoWindowLines lines.
-int windowWidth(const PointInfoRecord& record) { return std::min<int>(record.widestLine + 4, kScreenColumns); }
-int windowHeight(const PointInfoRecord& record) {
+int infoWindowWidth(const PointInfoRecord& record) { return std::min<int>(record.widestLine + 4, kInfoScreenColumns); }
+int infoWindowHeight(const PointInfoRecord& record) {
     return std::min<int>(std::max<int>(static_cast<int>(record.lines.size()), 1), kInfoWindowLines) + 2;
 }
 
@@ -747,7 +743,7 @@ int windowHeight(const PointInfoRecord& record) {
 
 uint16_t drawInfoWindowLine(ListView& list, int16_t lineCode, const PointInfoRecord& record) {
     using namespace pointinfo;
-    const int width = list.windowInfo.width > 2 ? list.windowInfo.width : windowWidth(record);
+    const int width = list.windowInfo.width > 2 ? list.windowInfo.width : infoWindowWidth(record);
     if (lineCode == kListClear) return 1;
     if (lineCode == kListFrame || lineCode == kListScrolledTop || lineCode == kListScrolledBottom) {
         writeTitle(list.window, record, width);
@@ -770,13 +766,13 @@ void showPointInfo() {
     if (code == kNoInfo) return;
     PointInfoRecord record;
     if (buildPointInfo(code, record) == 0) record.lines.push_back({});
-    const int width = windowWidth(record);
-    const int height = windowHeight(record);
+    const int width = infoWindowWidth(record);
+    const int height = infoWindowHeight(record);
     int16_t column = 0;
     int16_t row = 0;
     win_getScreenCursor(&column, &row);
     uint16_t handle = kWinOnTop;
-    if (!setwindow(&handle, g_colorEditorPassive, kSingleFrame, g_colorEditorActive,
+    if (!setwindow(&handle, g_colorEditorPassive, kInfoFrameStyle, g_colorEditorActive,
                    static_cast<int16_t>(std::max(kInfoRightEdge - width, 0)), 1, static_cast<int16_t>(width),
                    static_cast<int16_t>(height))) {
         showMessage(kMsgLine, msg::kConfigNoWindow);
@@ -817,8 +813,8 @@ void showPointList(uint16_t code) {
         buildPointInfo(kindValue, record);
     }
     if (record.lines.empty()) record.lines.push_back({});
-    const int width = windowWidth(record);
-    const int height = windowHeight(record);
+    const int width = infoWindowWidth(record);
+    const int height = infoWindowHeight(record);
     int16_t column = 0;
     int16_t row = 0;
     win_getScreenCursor(&column, &row);
@@ -829,9 +825,9 @@ void showPointList(uint16_t code) {
     int top = row + 1;
     if (top + height > rows - 1) top = row - height;
     if (top < 0) top = 0;
-    const int left = std::clamp<int>(column, 0, std::max(kScreenColumns - width, 0));
+    const int left = std::clamp<int>(column, 0, std::max(kInfoScreenColumns - width, 0));
     uint16_t handle = kWinOnTop;
-    if (!setwindow(&handle, g_colorEditorPassive, kSingleFrame, g_colorEditorPassive, static_cast<int16_t>(left),
+    if (!setwindow(&handle, g_colorEditorPassive, kInfoFrameStyle, g_colorEditorPassive, static_cast<int16_t>(left),
                    static_cast<int16_t>(top), static_cast<int16_t>(width), static_cast<int16_t>(height))) {
         showMessage(kMsgLine, msg::kConfigNoWindow);
         return;
