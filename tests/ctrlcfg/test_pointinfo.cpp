@@ -192,7 +192,12 @@ TEST_F(PointInfo, BracketedFieldsOfThePages) {
              g_outputPairSelection = point(1, 2);
          },
          "[A1.02, x.xx]"},
+        // A cell that names nothing shows no field.
         {"no such field", 9, [] {}, ""},
+        {"no current group", 13, [] { g_currentSignalGroup = 0xFFFF; }, ""},
+        {"the pulse row beside its pulse outputs", 11, [] { g_pageCursors[11] = 8; }, ""},
+        {"an input without a module", 17, [] { g_pageCursors[17] = point(7, 1); }, ""},
+        {"an input on the output-pair page", 22, [] { g_pageCursors[22] = point(2, 1); }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
