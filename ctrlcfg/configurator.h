@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ctrlcfg/ctrlcfg.h"
@@ -180,6 +181,77 @@ void formatPointName(uint16_t formIndex, char* out);
 // and 4 "XW-A nn"/"XW-E nn"), written from column 0 with
 // kPointEntryAtStart, else from column 3 (a name) or 5 (XW); the width.
 uint16_t formatPointEntry(uint16_t kindFlags, uint16_t point, char* out);
+
+// "OB 140:E1.03": the alarm OB of an alarm row or input cell (as
+// alarmEntryInfo takes it) and its input's name; 12 characters, the width.
+inline constexpr uint16_t kAlarmObWidth = 12;
+uint16_t formatAlarmOb(uint16_t flags, uint16_t cell, char* out);
+// "Pulse05: A0.05": the pulse of a point (a pulse output's own, an input's
+// assigned one, "--" for none) and the pulse output's name, or on a compact
+// type "T" and its digit and three blanks; 14 characters, the width.  With
+// kPulseEntryOutputRow the index is the pulse's number on the pulse-output
+// row, counted from the pulse base.
+inline constexpr uint16_t kPulseEntryWidth = 14;
+inline constexpr uint16_t kPulseEntryOutputRow = 0x1000;
+uint16_t formatPulseEntry(uint16_t flags, uint16_t index, char* out);
+// Copies text into out so that it starts at the column (bits 0-11), or with
+// kLabelEndsAt ends just before it, with a blank behind it when
+// kLabelBlankBehind is set.  The column behind the text (and blank), or
+// with kLabelEndsAt the column where the text starts.
+inline constexpr uint16_t kLabelEndsAt = 0x2000;
+inline constexpr uint16_t kLabelBlankBehind = 0x4000;
+uint16_t insertLabel(uint16_t columnFlags, char* out, const char* text);
+
+// The information window.  Information kinds: 0 a pulse output, 1 an
+// alarm-capable input, 2 an input, 3 an output, 4 a signal group, 5 an XW
+// channel, 6 a controller type (the value its entry code), 8-15 the point
+// lists of showPointList.  One line of the window as the measuring pass
+// lays it out: a label (aligned on the widest one, ":" behind it when the
+// line has a value), or an indent of its own.
+struct PointInfoLine {
+    std::string label;
+    std::string value;
+    int16_t indent = -1;  // -1 behind the label; else the column of the value
+};
+struct PointInfoRecord {
+    uint16_t code = 0;         // kind << 9 | value
+    uint16_t widthLimit = 0;   // where a list of points wraps
+    uint16_t widestLabel = 0;
+    uint16_t widestValue = 0;
+    uint16_t widestLine = 0;
+    std::string title;
+    std::vector<PointInfoLine> lines;
+    size_t descriptionLine = 0;  // the next line of the description block
+    int16_t window = -1;
+};
+// Placing modes of infoLine (with the line code).
+inline constexpr uint16_t kInfoAddValue = 0x000;
+inline constexpr uint16_t kInfoEndLine = 0x100;
+inline constexpr uint16_t kInfoLabelLine = 0x200;
+inline constexpr uint16_t kInfoEmptyLine = 0x300;
+inline constexpr uint16_t kInfoIndentedLine = 0x400;
+inline constexpr uint16_t kInfoTitle = 0x600;
+inline constexpr int kInfoIndent = 11;
+inline constexpr int kInfoWindowLines = 18;
+// The measuring pass: the lines of the kind and value into the record
+// (cleared first, its width limit kept, 48 when 0): the title, then the
+// kind's four sections; the number of lines.  The windows draw from the
+// measured record, so the mode is not read.
+uint16_t buildPointInfo(uint16_t kindValue, PointInfoRecord& record, uint16_t mode = 0);
+// One line (or, with kInfoAddValue, one entry of a list line).
+void infoLine(uint16_t codeMode, uint16_t value, PointInfoRecord& record);
+// The list view's drawing of the window of a measured record: the title on
+// the frame, the lines, the cursor's line highlighted with the screen
+// cursor on it.
+struct ListView;
+uint16_t drawInfoWindowLine(ListView& list, int16_t lineCode, const PointInfoRecord& record);
+// The text of line k of a measured record as the window shows it.
+std::string infoLineText(const PointInfoRecord& record, size_t k);
+// What the test-pulse page hands the point list of a conflict: the cell of
+// the pulse output and the conflict bits (1 other pulse, 2 other signal
+// group, 8 an output pair in the group of eight).
+extern uint16_t g_infoConflictCell;
+extern uint16_t g_infoConflictBits;
 
 // The code of the first catalogue module whose number is id (how 1: whose
 // hidden flag is clear; how 2: any); 1 when none; 0 for id 0.

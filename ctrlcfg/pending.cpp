@@ -16,8 +16,8 @@ void note(const std::string& entry) { plat::noteCall(entry); }
 SessionRecord* g_configProject = nullptr;
 uint16_t g_configRequest = 0;
 
-// The configuration check, the point texts and the information windows
-// are not built yet: nothing is found, nothing mapped, nothing shown.
+// The configuration check is not built yet: nothing is found, nothing
+// mapped.
 uint16_t checkConfiguration() {
     note("checkConfiguration");
     return 0;
@@ -26,4 +26,3 @@ uint16_t mapConfigLocation(uint16_t location, uint16_t message) {
     note("mapConfigLocation " + std::to_string(location) + " " + std::to_string(message));
     return 0;
 }
-void showPointInfo() { note("showPointInfo"); }

@@ -152,7 +152,7 @@ TEST_F(TypePage, ATypeWithoutOptionsShowsNoOptionRowsAndTakesBothOptionBits) {
     // Type 30 stored with both options on, as a damaged settings file may
     // hold them: nothing else changes, so leaving asks nothing.
     project(30, 0xFFFC);
-    const uint16_t result = run(kTypePage, {kTab, kTab, kF2, kEsc});
+    const uint16_t result = run(kTypePage, {kTab, kTab, kF2, kEnter, kEsc});
     EXPECT_EQ(result, entryOf(30));
     // Tab stays on the type list (F2 works there only).
     EXPECT_EQ(std::count(helps.begin(), helps.end(), help::kTypeLists), 4);
@@ -294,7 +294,8 @@ TEST_F(TypePage, TheFieldbusDbTakesTenToTwoHundredFifty) {
 
 TEST_F(TypePage, ListLinesShowTheCatalogueNamesAndF2ShowsThePointInformation) {
     project(21, 0xFFFD);
-    run(kTypePage, {kF2, kTab, kF2, kTab, kF2, kEsc});
+    // Enter closes each information window.
+    run(kTypePage, {kF2, kEnter, kTab, kF2, kEnter, kTab, kF2, kEsc});
     const std::string& s = waitScreens.at(0);
     for (uint16_t type : {10, 20, 30}) {
         ControllerParameters p;

@@ -172,9 +172,11 @@ def point_cells(count, glyph):
     return ''.join(''.join(glyph if 8 * b + i < count else ' ' for i in range(8)) + V for b in range(4))
 
 
-def test_pulses(modules, name, pulse_row):
+def test_pulses(modules, name, pulse_row, pulse_field, input_field):
     """The pulse-output row marks the current pulse 0 "X" and the other
-    pulse outputs of the module "." (free)."""
+    pulse outputs of the module "." (free).  The information fields of the
+    pulse output and of the input stand behind their labels: the cursors
+    are on cell 0 of each."""
     s = Screen()
     s.put(2, 3, 'Test pulses')
     s.put(5, 16, TENS)
@@ -182,7 +184,7 @@ def test_pulses(modules, name, pulse_row):
     for slot, module in enumerate(modules):
         s.put(7 + slot, 3, label(module, slot) + point_cells(PULSED.get(module, 0), '.'))
     s.put(7 + len(modules) + 1, 3, pulse_row)
-    s.put(19, 3, 'Pulse output     Input ')
+    s.put(19, 3, 'Pulse output ' + pulse_field + '    Input ' + input_field)
     s.write(name + '_testpulses.txt')
 
 
@@ -196,7 +198,8 @@ def alarms():
     free = ALARMS.replace(' ', '.')
     s.put(10, 2, 'Slot'.ljust(13) + free)
     s.put(11, 2, 'Reaction'.ljust(13) + free)
-    s.put(13, 2, 'Alarm OB ')
+    # The field of alarm 0, free: the input it would take, 1.00.
+    s.put(13, 2, 'Alarm OB [OB 140:E1.00]')
     # Margin 4: every line of the box carries a condition of two bytes.
     box(s, 3, ['Alarm reactions:', 'N  no alarm', 'R  rising edge', 'F  falling edge', 'A  any edge'],
         margin=4, widest=2 + 2 + 16)
@@ -222,6 +225,8 @@ def xw():
     box(s, 3, ['Alignment of the value:', ' 0: none', ' 1: 12 bits, right-aligned', ' 2: 12 bits, left-aligned',
                ' 3: 14 bits, right-aligned', ' 4: 14 bits, left-aligned', ' 5: 16 bits, signed',
                ' 6: 16 bits, unsigned'])
+    # The information field of the channel: XW input 2 of slot 3.
+    s.put(17, 2, '[XW-E 26]')
     s.write('modular_xw.txt')
 
 
@@ -258,6 +263,9 @@ def signal_groups():
         points = SIGNAL_POINTS[module]
         cells = ''.join(''.join('X' if 8 * b + i in points else ' ' for i in range(8)) + V for b in range(4))
         s.put(9 + slot, 2, label(module, slot) + cells)
+    # The information fields of the current group and of point 0.00, the
+    # test-pulse module's first output.
+    s.put(14, 2, '[Signal group 00]  [A0.00]')
     s.write('modular_signalgroups.txt')
 
 
@@ -268,6 +276,8 @@ def output_pairs():
     s.put(5, 2, 'Point'.ljust(13) + UNITS)
     for slot, module in enumerate(MODULAR):
         s.put(6 + slot, 2, label(module, slot) + POINTS)
+    # The information field of output 0.00, which has no pair.
+    s.put(11, 2, '[A0.00]')
     s.write('modular_outputpairs.txt')
 
 
@@ -330,8 +340,12 @@ def presets():
 basic_data()
 hardware(MODULAR, 'modular', 2)
 hardware(COMPACT, 'compact', 5)
-test_pulses(MODULAR, 'modular', 'Pulse outputs' + 'X.......' + PULSES[8:])
-test_pulses(COMPACT, 'compact', 'T0, T1'.ljust(13) + 'X.      ' + PULSES[8:])
+# Modular: pulse output 0.00 is pulse 0, and cell 0 of the inputs is that
+# output.  Compact: cell 0 of the pulse-output row counts from the pulse
+# base behind the points, which no pulse output of the table names, and
+# cell 0 of the inputs is input 0.00.
+test_pulses(MODULAR, 'modular', 'Pulse outputs' + 'X.......' + PULSES[8:], '[Pulse00: A0.00]', '[A0.00]')
+test_pulses(COMPACT, 'compact', 'T0, T1'.ljust(13) + 'X.      ' + PULSES[8:], '', '[E0.00]')
 alarms()
 xw()
 signal_groups()
