@@ -28,14 +28,6 @@ uint16_t checkBusDbStamps(uint16_t mode) {
     return 0;
 }
 
-// The configuration check, the point texts and the information windows
-// are not built yet: nothing is found, nothing mapped, nothing shown.
-uint16_t checkConfiguration() {
-    note("checkConfiguration");
-    return 0;
-}
-uint16_t mapConfigLocation(uint16_t location, uint16_t message) {
-    note("mapConfigLocation " + std::to_string(location) + " " + std::to_string(message));
-    return 0;
-}
+// The point texts and the information windows are not built yet: nothing
+// is shown.
 void showPointInfo() { note("showPointInfo"); }
