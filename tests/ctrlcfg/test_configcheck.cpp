@@ -57,7 +57,8 @@ public:
     void reaction(unsigned g, uint8_t r) { setByte(10 + static_cast<int>(g), r); }
     // Runs the check with the keys fed (Esc leaves a list).
     uint16_t check(Keys keys = {kEsc}) {
-        feedKeys(std::move(keys));
+        helps.clear();
+        feedKeys(std::move(keys), [this](int) { helps.push_back(g_currentHelpNumber); });
         const uint16_t result = checkConfiguration();
         EXPECT_TRUE(allKeysTaken());
         return result;
@@ -68,6 +69,8 @@ public:
             list.push_back({g_undoJournal[w], g_undoJournal[w + 1], g_undoJournal[w + 2], g_undoJournal[w + 3]});
         return list;
     }
+    // The help number at each wait for a key.
+    std::vector<uint16_t> helps;
     std::vector<uint16_t> messages() const {
         std::vector<uint16_t> list;
         for (const Entry& e : entries()) list.push_back(e.message);
@@ -310,12 +313,43 @@ TEST_F(TablesCheck, EnterOnAnXwReactionLineOpensTheSignalGroupsPageAtTheGroup) {
     EXPECT_EQ(g_currentSignalGroup, 4);
     EXPECT_EQ(g_configSlot, 4);
     EXPECT_EQ(g_configPageMode, 0x2000);
-    // The cursor line's help was that of 663.
+    // The cursor line's help was that of 663, and the help is given back.
+    ASSERT_FALSE(helps.empty());
+    EXPECT_EQ(helps.front(), 6967);
+    EXPECT_EQ(helps.back(), 6963);
+    EXPECT_NE(g_currentHelpNumber, 6963);
     const std::string& s = waitScreens.back();
     EXPECT_TRUE(contains(s, "I/O point : XW-E 24, Signal group : 04")) << s;
 
     // F10 goes on leaving.
     EXPECT_EQ(check({keyEvent(0, 68)}), 0);
+}
+
+TEST_F(ConfigCheck, AListThatCannotBeShownKeepsTheUserOnTheFirstFault) {
+    // Windows taken until none or one is left: the foot window or the list
+    // window cannot be made.
+    for (int left : {0, 1}) {
+        SCOPED_TRACE(left);
+        ConfigCheck::loadStored();
+        group(pointIndex(2, 0), 40);
+        reaction(5, 2);
+        std::vector<int16_t> taken;
+        for (;;) {
+            uint16_t handle = kWinOnTop;
+            if (!setwindow(&handle, 7, 0, 7, 0, 0, 1, 1)) break;
+            taken.push_back(static_cast<int16_t>(handle));
+        }
+        for (int i = 0; i < left && !taken.empty(); ++i) {
+            win_close(taken.back());
+            taken.pop_back();
+        }
+        clearMessageLines();
+        EXPECT_EQ(check({}), (kRequestMappedSignalGroups - 23) << 12 | 678);
+        EXPECT_EQ(g_configSlot, pointIndex(2, 0));
+        EXPECT_EQ(lastMessageNumber(), msg::kConfigNoWindow);
+        EXPECT_TRUE(g_configFlags & kFlagCheckFailed);
+        for (int16_t handle : taken) win_close(handle);
+    }
 }
 
 TEST_F(ConfigCheck, LocationsOpenTheirPagesAndOnlyInsideThem) {
