@@ -194,7 +194,7 @@ TEST_F(ConfigCheck, AConfigurationWithoutFaultsPassesWithoutBoxOrList) {
     EXPECT_FALSE(g_configFlags & kFlagCheckFailed);
     EXPECT_TRUE(waitScreens.empty());
     EXPECT_FALSE(contains(screen(), "error message/Warnings")) << screen();
-    EXPECT_FALSE(contains(screen(), "configuration check")) << screen();
+    EXPECT_FALSE(contains(screen(), "found errors or warnings")) << screen();
 }
 
 TEST_F(TablesCheck, WarningsAloneAreListedButLeaveTheFlagClear) {
@@ -206,7 +206,7 @@ TEST_F(TablesCheck, WarningsAloneAreListedButLeaveTheFlagClear) {
     EXPECT_FALSE(g_configFlags & kFlagCheckFailed);
     ASSERT_FALSE(waitScreens.empty());
     const std::string& s = waitScreens.front();
-    EXPECT_TRUE(contains(s, "The configuration check found errors or warnings.")) << s;
+    EXPECT_TRUE(contains(s, "The check found errors or warnings.")) << s;
     EXPECT_TRUE(contains(s, " error message/Warnings ")) << s;
     EXPECT_TRUE(contains(s, "XW output without an overwrite value.")) << s;
     EXPECT_TRUE(contains(s, " XW output without an overwrite value.  ")) << s;
