@@ -456,4 +456,38 @@ TEST_F(ConfigCheck, EveryMessageOfTheCheckHasItsTextAndHelp) {
     }
 }
 
+// Leaving a whole session: the list, Enter to the page at fault, and the
+// questions before a data block is written while errors remain.
+class CheckSession : public testing_support::ConfigProjectFixture {};
+
+TEST_F(CheckSession, ErrorsLeadToThePageAndAskBeforeTheBlocksAreLeft) {
+    prepareProject(10, 0xFFFE, 30, 20);
+    testing_support::SelectiveShutdownDb db;
+    db.number = 20;
+    db.setBytes.push_back({42, 5});  // DI 16 input 0.00 in group 5, which has no reaction
+    const std::string shutdown = testing_support::selectiveShutdownDbFile(db);
+    writeProjectFile(testing_support::dbFileName(20), shutdown);
+    const std::string db002 = readProjectFile("DB002.BIN");
+    std::vector<uint16_t> shown;
+    // Esc at the menu leaves: the list, Enter to the signal-groups page;
+    // Esc back to the menu and Esc again: the list, Esc goes on: N to
+    // writing DB002, and Y to leaving it despite the errors.
+    feedKeys({kEsc, kEnter, kEsc, kEsc, kEsc, kNo, kEnter, kYes, kEnter},
+             [&](int) { shown.push_back(lastMessageNumber()); });
+    words.word[0] = 24;
+    EXPECT_EQ(konfig(session(), words), 0);
+    EXPECT_TRUE(allKeysTaken());
+    ASSERT_GE(waitScreens.size(), 8u);
+    EXPECT_TRUE(contains(waitScreens[1], "   Signal group : 05, reaction type : -1")) << waitScreens[1];
+    // The page at fault with the message of the entry, group 5 current.
+    EXPECT_TRUE(contains(waitScreens[2], "Signal groups")) << waitScreens[2];
+    EXPECT_TRUE(contains(waitScreens[2], "Group        *....X..")) << waitScreens[2];
+    EXPECT_EQ(shown[2], msg::kGroupWithoutReaction);
+    EXPECT_TRUE(contains(waitScreens[4], " error message/Warnings ")) << waitScreens[4];
+    EXPECT_EQ(shown[5], msg::kWriteConfigDbQuestion);
+    EXPECT_EQ(shown.back(), msg::kSkipDespiteErrorsQuestion);
+    EXPECT_EQ(readProjectFile("DB002.BIN"), db002);
+    EXPECT_EQ(readProjectFile(testing_support::dbFileName(20)), shutdown);
+}
+
 }  // namespace
