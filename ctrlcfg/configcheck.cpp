@@ -72,42 +72,42 @@ constexpr uint16_t kLocGroup = 0x9200;
 constexpr uint16_t kLocXw = 0xB000;
 constexpr uint16_t kLocTested = 0xC000;
 
-bool isWarning(uint16_t message) {
+bool isCheckWarning(uint16_t message) {
     return message == msg::kCheckXwOutputNoOverwrite || message == msg::kCheckXwInputNoOverwrite ||
            message == msg::kCheckReactions3To11 || message == msg::kCheckReactions12To14;
 }
 
-uint8_t shutdownByte(int k) {
+uint8_t checkShutdownByte(int k) {
     const uint16_t word = g_ioTableB[k / 2];
     return static_cast<uint8_t>(k % 2 == 0 ? word & 0xFF : word >> 8);
 }
-uint8_t imageByteAt(int k) {
+uint8_t checkImageByte(int k) {
     const uint16_t word = g_ioPointTable[k / 2];
     return static_cast<uint8_t>(k % 2 == 0 ? word & 0xFF : word >> 8);
 }
-uint8_t reactionOf(unsigned g) { return g < kCheckGroups ? shutdownByte(kCheckReactionByte + static_cast<int>(g)) : kCheckUndefined; }
-uint8_t groupOf(unsigned p) {
-    return p < kConfigPoints ? shutdownByte(kCheckGroupByte + static_cast<int>(p)) : kCheckNoGroup;
+uint8_t checkReactionOf(unsigned g) { return g < kCheckGroups ? checkShutdownByte(kCheckReactionByte + static_cast<int>(g)) : kCheckUndefined; }
+uint8_t checkGroupOf(unsigned p) {
+    return p < kConfigPoints ? checkShutdownByte(kCheckGroupByte + static_cast<int>(p)) : kCheckNoGroup;
 }
-uint16_t propertyOf(uint16_t property, unsigned position) {
+uint16_t checkProperty(uint16_t property, unsigned position) {
     return getConfigWord(static_cast<uint16_t>(property << 8 | position));
 }
 // Whether reaction r is allowed by the mask s (16 or more never is).
-bool reactionAllowed(uint16_t s, unsigned r) { return r < 16 && (s >> r & 1) != 0; }
+bool checkReactionAllowed(uint16_t s, unsigned r) { return r < 16 && (s >> r & 1) != 0; }
 
-uint16_t word(int index) { return g_undoJournal[index]; }
+uint16_t listWord(int index) { return g_undoJournal[index]; }
 
 // ---------------------------------------------------------------------------
 // The detail texts
 // ---------------------------------------------------------------------------
 
-std::string pointText(unsigned point) {
+std::string checkPointText(unsigned point) {
     char name[8] = {};
     const uint16_t p = static_cast<uint16_t>(point & 0x1FF);
     const uint16_t width = formatPointEntry(static_cast<uint16_t>(pointKind(p) | kPointEntryAtStart), p, name);
     return std::string(name, std::min<size_t>(width, sizeof name - 1));
 }
-std::string twoDigits(uint16_t value) {
+std::string checkTwoDigits(uint16_t value) {
     if ((value & 0xFF) == 0xFF) return "-1";
     char text[8];
     std::snprintf(text, sizeof text, "%02u", static_cast<unsigned>(value));
@@ -119,8 +119,8 @@ std::string twoDigits(uint16_t value) {
 std::string checkDetailText(uint16_t location, uint16_t kind, uint16_t value) {
     const unsigned loc = location & 0x1FF;
     switch (kind) {
-        case kDetailGroupOfPoint: return "I/O point : " + pointText(loc) + ", Signal group : " + twoDigits(value);
-        case kDetailTestedPoint: return "I/O point : " + pointText(loc) + ", " + pointText(value);
+        case kDetailGroupOfPoint: return "I/O point : " + checkPointText(loc) + ", Signal group : " + checkTwoDigits(value);
+        case kDetailTestedPoint: return "I/O point : " + checkPointText(loc) + ", " + checkPointText(value);
         case kDetailXwChannel: {
             // An XW channel code: slot << 4, 8 for the output side, the
             // channel; named as the page names the channel.
@@ -129,12 +129,12 @@ std::string checkDetailText(uint16_t location, uint16_t kind, uint16_t value) {
             const uint16_t width = formatPointEntry(kindFlags, static_cast<uint16_t>(32 * (loc >> 4) + (loc & 7)), name);
             return "I/O point : " + std::string(name, std::min<size_t>(width, sizeof name - 1));
         }
-        case kDetailPair: return "Output pair : " + pointText(loc) + ", " + pointText(value);
+        case kDetailPair: return "Output pair : " + checkPointText(loc) + ", " + checkPointText(value);
         case kDetailPointOfGroup:
-            return "I/O point : " + pointText(value) + ", Signal group : " + twoDigits(static_cast<uint16_t>(loc));
+            return "I/O point : " + checkPointText(value) + ", Signal group : " + checkTwoDigits(static_cast<uint16_t>(loc));
         case kDetailGroupReaction:
-            return "Signal group : " + twoDigits(static_cast<uint16_t>(loc)) + ", reaction type : " + twoDigits(value);
-        case kDetailPointReaction: return "I/O point : " + pointText(loc) + ", reaction type : " + twoDigits(value);
+            return "Signal group : " + checkTwoDigits(static_cast<uint16_t>(loc)) + ", reaction type : " + checkTwoDigits(value);
+        case kDetailPointReaction: return "I/O point : " + checkPointText(loc) + ", reaction type : " + checkTwoDigits(value);
         default: {
             char text[32];
             std::snprintf(text, sizeof text, "%04X,%02u,%04X", static_cast<unsigned>(location), static_cast<unsigned>(kind),
@@ -145,12 +145,12 @@ std::string checkDetailText(uint16_t location, uint16_t kind, uint16_t value) {
 }
 
 void addCheckMessage(uint16_t message, uint16_t location, uint16_t kind, uint16_t value) {
-    if (!isWarning(message)) g_configFlags |= kFlagCheckFailed;
+    if (!isCheckWarning(message)) g_configFlags |= kFlagCheckFailed;
     if (g_undoJournal == nullptr) return;
     const uint16_t used = g_checkListWords;
     if (used > kCheckListFirstEntry) {
-        if (word(used - 4) == message) return;
-        if (used > kCheckListFirstEntry + 4 && word(used - 8) == message) return;
+        if (listWord(used - 4) == message) return;
+        if (used > kCheckListFirstEntry + 4 && listWord(used - 8) == message) return;
     }
     // The tags of the report lines address the entries by half their word
     // index in 8 bits: entries behind the last one they reach are left out
@@ -171,7 +171,7 @@ namespace {
 
 void checkReactionsAndGroups() {
     for (unsigned g = 0; g < kCheckGroups; ++g) {
-        const uint8_t r = reactionOf(g);
+        const uint8_t r = checkReactionOf(g);
         const auto loc = static_cast<uint16_t>(g | kLocGroup);
         if (r == 7 || r == 11 || r == 15) addCheckMessage(msg::kCheckReactionForbidden, loc, kDetailGroupReaction, r);
         else if (r >= 16 && r != kCheckNoGroup && r != kCheckUndefined)
@@ -179,21 +179,21 @@ void checkReactionsAndGroups() {
     }
     bool used[kCheckGroups] = {};
     for (unsigned p = 0; p < kConfigPoints; ++p) {
-        const uint8_t g = groupOf(p);
+        const uint8_t g = checkGroupOf(p);
         if (g >= kCheckGroups && g != kCheckNoGroup && g != kCheckUndefined)
             addCheckMessage(msg::kCheckGroupInvalid, static_cast<uint16_t>(p | kLocPoint), kDetailGroupOfPoint, g);
         if (g < kCheckGroups) used[g] = true;
     }
     for (unsigned g = 0; g < kCheckGroups; ++g) {
-        const uint8_t r = reactionOf(g);
+        const uint8_t r = checkReactionOf(g);
         const auto loc = static_cast<uint16_t>(g | kLocGroup);
         if (!used[g] && r != kCheckUndefined) addCheckMessage(msg::kCheckUnusedGroupReaction, loc, kDetailGroupReaction, r);
         else if (used[g] && r >= 16) addCheckMessage(msg::kGroupWithoutReaction, loc, kDetailGroupReaction, r);
     }
-    if (used[0] && reactionOf(0) != 0) addCheckMessage(msg::kCheckGroup0Reaction, kLocGroup, kDetailGroupReaction, reactionOf(0));
+    if (used[0] && checkReactionOf(0) != 0) addCheckMessage(msg::kCheckGroup0Reaction, kLocGroup, kDetailGroupReaction, checkReactionOf(0));
 }
 
-unsigned pointOfPairWord(uint16_t w) {
+unsigned checkPairPoint(uint16_t w) {
     const unsigned position = w >> 8, channel = w & 0xFF;
     return position < kConfigPositions && channel < 16 ? 16 * position + channel : kConfigPoints;
 }
@@ -209,7 +209,7 @@ void checkOutputPairs() {
     for (int w = kCheckPairList; w + 1 <= kCheckPairListEnd; w += 2) {
         const uint16_t a = g_ioTableB[w], b = g_ioTableB[w + 1];
         if (a == 0xFFFF || b == 0xFFFF) break;
-        const unsigned pa = pointOfPairWord(a), pb = pointOfPairWord(b);
+        const unsigned pa = checkPairPoint(a), pb = checkPairPoint(b);
         const auto loc = static_cast<uint16_t>((pa & 0x1FF) | kLocPair);
         // The outputs of a stored pair carry pair numbers, not the free mark.
         const auto f = static_cast<uint16_t>(ctrlcfg::checkOutputPair(a, b) & ~0x0202);
@@ -217,7 +217,7 @@ void checkOutputPairs() {
         for (const RuleMessage& rule : kRules)
             if (f & rule.bits) message = rule.message;
         if (message != 0) addCheckMessage(message, loc, kDetailPair, static_cast<uint16_t>(pb));
-        if (pa < kConfigPoints && pb < kConfigPoints && groupOf(pa) != groupOf(pb))
+        if (pa < kConfigPoints && pb < kConfigPoints && checkGroupOf(pa) != checkGroupOf(pb))
             addCheckMessage(msg::kCheckPairGroupsDiffer, loc, kDetailPair, static_cast<uint16_t>(pb));
     }
 }
@@ -230,13 +230,13 @@ void checkTestPulses() {
     const unsigned last = std::min(highest, kCheckHighestPulse);
     for (unsigned t = 0; t <= last; ++t) {
         const unsigned q = 16 * position + t;
-        const uint8_t g = groupOf(q);
+        const uint8_t g = checkGroupOf(q);
         if (g >= kCheckGroups) continue;
         for (unsigned j = 0; j < kConfigPositions; ++j) {
             const uint16_t mask = g_ioPointTable[kCheckPulseMasks + 16 * j + t];
             for (unsigned bit = 0; bit < 16; ++bit) {
                 const unsigned c = 16 * j + bit;
-                if ((mask >> bit & 1) && groupOf(c) != g)
+                if ((mask >> bit & 1) && checkGroupOf(c) != g)
                     addCheckMessage(msg::kCheckTestPulseGroups, static_cast<uint16_t>(c | kLocTested), kDetailTestedPoint,
                                     static_cast<uint16_t>(q));
             }
@@ -246,16 +246,16 @@ void checkTestPulses() {
 
 // One side of the XW entries: the entry that is current, taken in table
 // order across all positions.
-struct XwSide {
+struct CheckXwSide {
     int firstByte;
     int entryBytes;
     int current = 0;
     uint8_t entryByte(int k) const {
-        return current < kCheckEntryCount ? imageByteAt(firstByte + entryBytes * current + k) : kCheckUndefined;
+        return current < kCheckEntryCount ? checkImageByte(firstByte + entryBytes * current + k) : kCheckUndefined;
     }
 };
 
-void checkXwChannel(XwSide& side, bool input, unsigned j, unsigned c, uint16_t w, uint16_t s) {
+void checkXwChannel(CheckXwSide& side, bool input, unsigned j, unsigned c, uint16_t w, uint16_t s) {
     const uint8_t length = side.entryByte(2);
     if (length == kCheckUndefined) return;
     const unsigned h = side.entryByte(3);
@@ -265,9 +265,9 @@ void checkXwChannel(XwSide& side, bool input, unsigned j, unsigned c, uint16_t w
     if (h < 8 && (w & channelBit << h) == 0)
         addCheckMessage(input ? msg::kCheckXwInputNoChannel : msg::kCheckXwOutputNoChannel, x, kDetailXwChannel, 0);
     const unsigned point = 16 * j + (input ? 8 : 0) + c;
-    const uint8_t g = groupOf(point);
+    const uint8_t g = checkGroupOf(point);
     if (slot == j / 2) {
-        if (g < kCheckGroups && !reactionAllowed(s, reactionOf(g)))
+        if (g < kCheckGroups && !checkReactionAllowed(s, checkReactionOf(g)))
             addCheckMessage(input ? msg::kCheckXwInputReaction : msg::kCheckXwOutputReaction,
                             static_cast<uint16_t>(g | kLocGroup), kDetailPointOfGroup, static_cast<uint16_t>(point));
         const int n = static_cast<int>(4 * j + c);
@@ -281,34 +281,34 @@ void checkXwChannel(XwSide& side, bool input, unsigned j, unsigned c, uint16_t w
 }
 
 void checkPositions() {
-    XwSide outputs{kCheckOutputEntries, 4};
-    XwSide inputs{kCheckInputEntries, 8};
+    CheckXwSide outputs{kCheckOutputEntries, 4};
+    CheckXwSide inputs{kCheckInputEntries, 8};
     for (unsigned j = 0; j < kConfigPositions; ++j) {
-        const uint16_t a = propertyOf(kPropertyOutputs, j);
-        const uint16_t e = propertyOf(kPropertyInputs, j);
-        const uint16_t w = j % 2 == 0 ? propertyOf(kPropertyXw, j) : 0;
-        const uint16_t v = propertyOf(kCheckVariant, j);
-        const uint16_t s = propertyOf(kCheckProperties, j);
+        const uint16_t a = checkProperty(kPropertyOutputs, j);
+        const uint16_t e = checkProperty(kPropertyInputs, j);
+        const uint16_t w = j % 2 == 0 ? checkProperty(kPropertyXw, j) : 0;
+        const uint16_t v = checkProperty(kCheckVariant, j);
+        const uint16_t s = checkProperty(kCheckProperties, j);
         const uint16_t m = a | e | w;
         const uint16_t pulses = pulseOutputMask(static_cast<uint16_t>(j));
         if (m == 0)
             for (unsigned c = 0; c < 16; ++c) {
                 const unsigned p = 16 * j + c;
-                if (groupOf(p) != 0)
-                    addCheckMessage(msg::kCheckGroupWithoutIo, static_cast<uint16_t>(p | kLocPoint), kDetailGroupOfPoint, groupOf(p));
+                if (checkGroupOf(p) != 0)
+                    addCheckMessage(msg::kCheckGroupWithoutIo, static_cast<uint16_t>(p | kLocPoint), kDetailGroupOfPoint, checkGroupOf(p));
             }
         // A position without inputs and outputs has its own rule above.
         if (w == 0 && m != 0) {
             for (unsigned c = 0; c < 16; ++c) {
                 if (v == 1 && c >= 8) continue;
                 const unsigned p = 16 * j + c;
-                const uint8_t g = groupOf(p);
+                const uint8_t g = checkGroupOf(p);
                 const auto loc = static_cast<uint16_t>(p | kLocPoint);
                 const bool pulseOutput = (pulses >> c & 1) != 0;
                 if (g < kCheckGroups && (m >> c & 1) == 0)
                     addCheckMessage(msg::kCheckGroupOnMissingChannel, loc, kDetailGroupOfPoint, g);
-                if (!(v == 2 && pulseOutput) && g < kCheckGroups && reactionOf(g) < 16 && !reactionAllowed(s, reactionOf(g)))
-                    addCheckMessage(msg::kCheckReactionNotAllowed, loc, kDetailPointReaction, reactionOf(g));
+                if (!(v == 2 && pulseOutput) && g < kCheckGroups && checkReactionOf(g) < 16 && !checkReactionAllowed(s, checkReactionOf(g)))
+                    addCheckMessage(msg::kCheckReactionNotAllowed, loc, kDetailPointReaction, checkReactionOf(g));
                 if (g == kCheckUndefined && !pulseOutput)
                     addCheckMessage(msg::kCheckNotPulseOutput, loc, kDetailPointReaction, g);
             }
@@ -323,13 +323,13 @@ void checkPositions() {
 
 void checkReactionsInUse() {
     for (unsigned g = 0; g < kCheckGroups; ++g)
-        if (reactionOf(g) >= 3 && reactionOf(g) <= 11) {
-            addCheckMessage(msg::kCheckReactions3To11, static_cast<uint16_t>(g | kLocGroup), kDetailGroupReaction, reactionOf(g));
+        if (checkReactionOf(g) >= 3 && checkReactionOf(g) <= 11) {
+            addCheckMessage(msg::kCheckReactions3To11, static_cast<uint16_t>(g | kLocGroup), kDetailGroupReaction, checkReactionOf(g));
             break;
         }
     for (unsigned g = 0; g < kCheckGroups; ++g)
-        if (reactionOf(g) >= 12 && reactionOf(g) <= 14) {
-            addCheckMessage(msg::kCheckReactions12To14, static_cast<uint16_t>(g | kLocGroup), kDetailGroupReaction, reactionOf(g));
+        if (checkReactionOf(g) >= 12 && checkReactionOf(g) <= 14) {
+            addCheckMessage(msg::kCheckReactions12To14, static_cast<uint16_t>(g | kLocGroup), kDetailGroupReaction, checkReactionOf(g));
             break;
         }
 }
@@ -346,11 +346,11 @@ std::string checkMessageText(uint16_t message) {
 
 // The report lines of every entry behind the entries, as far as the
 // buffer holds them; words 2 and 3 the first and end line.
-void buildReportLines() {
+void buildCheckReportLines() {
     const uint16_t first = g_checkListWords / 2;
     int at = g_checkListWords;
     for (int entry = kCheckListFirstEntry; entry < g_checkListWords; entry += 4) {
-        const uint16_t message = word(entry);
+        const uint16_t message = listWord(entry);
         if (message == 0) continue;
         const std::string text = checkMessageText(message);
         const auto length = static_cast<uint16_t>(std::min<size_t>(text.size(), kWrapOffsetBits));
@@ -369,10 +369,10 @@ void buildReportLines() {
 
 // What line n of the list shows: its indent, and its characters, or the
 // entry's detail where the text has "%4".
-std::string reportLineText(int line) {
-    const uint16_t w0 = word(2 * line), w1 = word(2 * line + 1);
+std::string checkReportLineText(int line) {
+    const uint16_t w0 = listWord(2 * line), w1 = listWord(2 * line + 1);
     const int entry = 2 * (w0 >> 8);
-    const std::string text = checkMessageText(word(entry));
+    const std::string text = checkMessageText(listWord(entry));
     std::string shown = (w1 & (kWrapIndented | kWrapContinuation)) ? "  " : "";
     const size_t offset = std::min<size_t>(w1 & kWrapOffsetBits, text.size());
     const size_t end = std::min(text.size(), offset + (w0 & 0xFF));
@@ -383,24 +383,24 @@ std::string reportLineText(int line) {
         }
         if (i + 1 < text.size() && text[i + 1] == '4') {
             shown = (w1 & (kWrapIndented | kWrapContinuation)) ? "  " : "";
-            return shown + checkDetailText(word(entry + 1), word(entry + 2), word(entry + 3));
+            return shown + checkDetailText(listWord(entry + 1), listWord(entry + 2), listWord(entry + 3));
         }
         if (++i < end) shown += text[i];
     }
     return shown;
 }
 
-uint16_t entryResult(int entry) { return mapConfigLocation(word(entry + 1), word(entry)); }
+uint16_t checkEntryResult(int entry) { return mapConfigLocation(listWord(entry + 1), listWord(entry)); }
 
 uint16_t runCheckList() {
-    const int first = word(2);
-    const int count = word(3) - first;
+    const int first = listWord(2);
+    const int count = listWord(3) - first;
     showInfoMessage(g_configWindow, msg::kCheckListShown, kCheckInfoWidth);
     uint16_t footHandle = kWinOnTop;
     if (!setwindow(&footHandle, g_colorFootLinePassive, 0, g_colorFootLineActive, 0, static_cast<int16_t>(kFromBottom),
                    80, 1)) {
         showMessage(kMsgLine, msg::kConfigNoWindow);
-        return entryResult(kCheckListFirstEntry);
+        return checkEntryResult(kCheckListFirstEntry);
     }
     const auto foot = static_cast<int16_t>(footHandle);
     uint16_t handle = kWinOnTop;
@@ -409,7 +409,7 @@ uint16_t runCheckList() {
                    kCheckListWidth, height)) {
         win_close(foot);
         showMessage(kMsgLine, msg::kConfigNoWindow);
-        return entryResult(kCheckListFirstEntry);
+        return checkEntryResult(kCheckListFirstEntry);
     }
     win_show(foot);
     win_show(static_cast<int16_t>(handle));
@@ -432,9 +432,9 @@ uint16_t runCheckList() {
         const int16_t index = code == kListCursorLine ? v.cursor : code;
         if (index < 0 || index < v.top || index >= v.itemCount || index - v.top >= kCheckListPage) return 1;
         const int line = first + index;
-        const uint16_t message = word(2 * (word(2 * line) >> 8));
+        const uint16_t message = listWord(2 * (listWord(2 * line) >> 8));
         if (code == kListCursorLine) g_currentHelpNumber = static_cast<uint16_t>(kCheckHelpBase + message);
-        std::string text = reportLineText(line);
+        std::string text = checkReportLineText(line);
         text.resize(kCheckWrapWidth, ' ');
         const auto row = static_cast<int16_t>(index - v.top + 1);
         const uint16_t attribute = code == kListCursorLine ? g_colorEditorActive : static_cast<uint16_t>(kAttrWindow);
@@ -446,7 +446,7 @@ uint16_t runCheckList() {
     for (;;) {
         runListView(view);
         if (view.key == kKeyEnter && view.itemCount > 0) {
-            result = entryResult(2 * (word(2 * (first + view.cursor)) >> 8));
+            result = checkEntryResult(2 * (listWord(2 * (first + view.cursor)) >> 8));
             break;
         }
         if (view.key == kKeyEsc || view.key == kKeyF10 || view.hotkeyCommand != 0) break;
@@ -472,7 +472,7 @@ uint16_t checkConfiguration() {
     checkPositions();
     checkReactionsInUse();
     if (g_checkListWords == kCheckListFirstEntry) return 0;
-    buildReportLines();
+    buildCheckReportLines();
     return runCheckList();
 }
 

@@ -28,6 +28,6 @@ uint16_t checkBusDbStamps(uint16_t mode) {
     return 0;
 }
 
-// The point texts and the information windows are not built yet: nothing
-// is shown.
+// The configuration check, the point texts and the information windows
+// are not built yet: nothing is found, nothing mapped, nothing shown.
 void showPointInfo() { note("showPointInfo"); }
