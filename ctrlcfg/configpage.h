@@ -234,11 +234,10 @@ uint16_t infoFieldPosition(uint16_t field);
 uint16_t configuredSlotCount();
 
 // ---------------------------------------------------------------------------
-// Functions of the pages still to come (ctrlcfg/pending_page.cpp): each
-// notes its call, draws nothing and gives the neutral result.
+// Functions of the pages that the page engine calls
 // ---------------------------------------------------------------------------
 
-// The cell glyphs of the grid rows: blank until the pages are built.
+// The cell glyphs of the grid rows.
 uint8_t pulseCellGlyph(uint16_t cell);     // 0x1000: the pulse-output row
 uint8_t xwCellGlyph(uint16_t cell);        // slot x 16 + channel
 uint8_t alarmCellGlyph(uint16_t cell);     // 0-63 the alarm rows, 64 + point the inputs

@@ -520,8 +520,8 @@ extern const uint16_t configErrorMessageTable[kConfigErrorMessages];
 uint16_t reportAtLocation(uint16_t location, uint16_t kind, uint16_t message, const char* argument);
 
 // ---------------------------------------------------------------------------
-// The pages and checks still to come (placeholders, see pending.cpp; those
-// the page engine calls are in configpage.h)
+// The page loops and page keys the session calls (those the page engine
+// calls are in configpage.h)
 // ---------------------------------------------------------------------------
 
 void basicDataLoop();
@@ -714,3 +714,26 @@ uint16_t groupReactionHelp(uint16_t r);
 extern uint16_t g_lastPairNumber;
 extern uint16_t g_signalGroupPoint;
 extern uint16_t g_lastAssignedPoint;
+
+// ---------------------------------------------------------------------------
+// The configuration check
+// ---------------------------------------------------------------------------
+
+#include <string>
+
+// The check list lives in g_undoJournal: words 2 and 3 the first and end
+// report line (line n in words 2n, 2n + 1), the entries {message, location,
+// detail kind, value} from word 4 up to g_checkListWords, the report lines
+// (WrappedLine, tagged with half the entry's word index) behind them.  The
+// tags reach entries up to word 508: 127 entries at most.
+inline constexpr uint16_t kCheckListFirstEntry = 4;
+inline constexpr uint16_t kCheckListEntryWordsEnd = 512;
+extern uint16_t g_checkListWords;
+// Message numbers a location may carry into the configurator.
+inline constexpr uint16_t kCheckHighestMessage = 1200;
+// Appends an entry (an error, unless it is one of the warnings, sets
+// kFlagCheckFailed); nothing when the message is that of the last entry or
+// of the one before it, or the list is full.
+void addCheckMessage(uint16_t message, uint16_t location, uint16_t kind, uint16_t value);
+// The detail text of an entry (kinds 1-7; others the three words in hex).
+std::string checkDetailText(uint16_t location, uint16_t kind, uint16_t value);

@@ -256,3 +256,38 @@ inline constexpr uint16_t kPairGroupHelp[] = {
 };
 
 }  // namespace help
+
+// The configuration check: its messages (the pairing rules 656-660 and 679
+// above), the box shown before its list, and the helps of its messages
+// (6300 + the message).
+namespace msg {
+inline constexpr uint16_t kCheckPairGroupsDiffer = 661;
+inline constexpr uint16_t kCheckXwOutputNoChannel = 662;
+inline constexpr uint16_t kCheckXwOutputReaction = 663;
+inline constexpr uint16_t kCheckXwOutputGroupNoEntry = 664;
+inline constexpr uint16_t kCheckXwOutputNoOverwrite = 665;  // a warning
+inline constexpr uint16_t kCheckXwInputNoChannel = 666;
+inline constexpr uint16_t kCheckXwInputReaction = 667;
+inline constexpr uint16_t kCheckXwInputGroupNoEntry = 668;
+inline constexpr uint16_t kCheckXwInputNoOverwrite = 669;   // a warning
+inline constexpr uint16_t kCheckReactionNotAllowed = 670;
+inline constexpr uint16_t kCheckReactions3To11 = 671;       // a warning
+inline constexpr uint16_t kCheckReactions12To14 = 672;      // a warning
+inline constexpr uint16_t kCheckReactionForbidden = 673;
+inline constexpr uint16_t kCheckReactionUnknown = 674;
+inline constexpr uint16_t kCheckGroup0Reaction = 675;
+inline constexpr uint16_t kCheckGroupWithoutIo = 676;
+inline constexpr uint16_t kCheckGroupOnMissingChannel = 677;
+inline constexpr uint16_t kCheckGroupInvalid = 678;
+inline constexpr uint16_t kCheckUnusedGroupReaction = 680;
+inline constexpr uint16_t kCheckNotPulseOutput = 681;
+inline constexpr uint16_t kCheckTestPulseGroups = 682;
+inline constexpr uint16_t kCheckListShown = 692;
+inline constexpr uint16_t kCheckMessages[] = {
+    656, 657, 658, 659, 660, 661, 662, 663, 664, 665, 666, 667, 668, 669, 670,
+    671, 672, 673, 674, 675, 676, 677, 678, 679, 680, 681, 682, kCheckListShown,
+};
+}  // namespace msg
+namespace help {
+inline constexpr uint16_t kCheckMessageHelpBase = 6300;
+}  // namespace help

@@ -15,6 +15,8 @@
 #include "ui/ui.h"
 
 ConfigSession g_configSession;
+SessionRecord* g_configProject = nullptr;
+uint16_t g_configRequest = 0;
 uint16_t g_softKeyWindow = 0;
 uint16_t g_lastConfigKey = 0;
 

@@ -204,8 +204,11 @@ TEST(ConfigPages, AControllersPointsAreConfiguredOnTheFivePages) {
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("Basic data of the controller")) << terminal.screen();
 
-    // Leaving: Y writes DB002, and DB020 follows.
+    // Leaving: the check lists its warnings (the XW channels left without
+    // an overwrite value), Esc goes on; Y writes DB002, and DB020 follows.
     ASSERT_TRUE(terminal.waitForScreen("ZLK start-up password")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitForScreen(" error message/Warnings ")) << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitForScreen("Write the configuration data block DB002? (Y/N)")) << terminal.screen();
     terminal.text("Y");
@@ -249,6 +252,8 @@ TEST(ConfigPages, AControllersPointsAreConfiguredOnTheFivePages) {
     ASSERT_TRUE(terminal.waitForRowWith("Reaction", "012.....")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForRowWith("Digital ou", "**XXXXXX\u2502**XXXXXX")) << terminal.screen();
     ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitForScreen(" error message/Warnings ")) << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("ZLK CONFIGURATION")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
