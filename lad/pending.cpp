@@ -7,4 +7,3 @@
 
 void ladDeleteElement(int16_t, BlockContext&, EditorTables&, LadderView&) { plat::noteCall("ladDeleteElement"); }
 void ladDeleteRung(int16_t, BlockContext&, EditorTables&, LadderView&) { plat::noteCall("ladDeleteRung"); }
-void ladDeleteContact(int16_t, BlockContext&, EditorTables&, LadderView&) { plat::noteCall("ladDeleteContact"); }
