@@ -48,7 +48,7 @@ constexpr int16_t kClsSegment = 120;
 
 constexpr uint16_t kOpcodeBits = 0xFC00;
 constexpr uint16_t kLoadOpcode = 0x0400;
-constexpr uint16_t kOrOpcode = 0x1400;  // O, with the operand bits of U or UN
+constexpr uint16_t kLoadBracketCode = 0x0600;
 
 constexpr int kRowBytes = kLineTableWords * sizeof(uint16_t);
 constexpr int kMapBytes = 2 * sizeof(uint16_t);
@@ -64,6 +64,14 @@ bool endsTerm(int16_t cls) {
     return contactClass(cls) || cls == kClsLF || cls == kClsLNF || cls == kClsClose ||
            (cls >= kClsFirstCompare && cls <= kClsLastCompare);
 }
+
+// A statement that can begin a term behind an O alone.
+bool beginsTerm(int16_t cls) {
+    return contactClass(cls) || cls == kClsLF || cls == kClsLNF || (cls >= kClsLoadBracket && cls <= kClsOrBracket) ||
+           (cls >= kClsFirstCompare && cls <= kClsLastCompare);
+}
+// A statement of a rung's logic, in front of its outputs, boxes or calls.
+bool logicClass(int16_t cls) { return beginsTerm(cls) || cls == kClsOrAlone || cls == kClsClose; }
 
 // The grid, the statement map and the statement arrays as they were before
 // the deletion, to go back to when the block could not be drawn at all.
@@ -281,24 +289,24 @@ void RungPatch::removeEmptiedLine(int row, int column, int firstElementRow) {
             --c;
         }
         if (c < 1 || cell(r - 1, c) == kJunction) break;
-        int q = r + 1;
-        bool walkOn = false;
-        bool ended = false;
-        for (; q < kLastRow && cell(q, c) == kJunction; ++q) {
+        // Down the line from the stop: another line leaving it to the
+        // right ends the test; else a row with something on its left
+        // carries the walk on.
+        int endRowFound = -1;
+        int walkRow = -1;
+        for (int q = r + 1; q < kLastRow && cell(q, c) == kJunction; ++q) {
             if (continuesRight(q, c)) {
-                ended = true;
+                endRowFound = q;
                 break;
             }
-            if (cell(q, c - 1) != 0) {
-                walkOn = true;
-                break;
-            }
+            if (walkRow < 0 && cell(q, c - 1) != 0) walkRow = q;
         }
-        if (!walkOn) {
-            if (ended) r = q;
+        if (endRowFound >= 0) {
+            r = endRowFound;
             break;
         }
-        r = q;
+        if (walkRow < 0) break;
+        r = walkRow;
         c = c - 1;
     }
     if (r == firstElementRow) {
@@ -454,6 +462,7 @@ private:
     enum class Step { None, Applied, Refused };
     Step rungBracket();
     Step pass();
+    Step rulesAt(int cur);
 
     BlockContext& block_;
     EditorTables& tables_;
@@ -484,30 +493,35 @@ Tidy::Step Tidy::rungBracket() {
 Tidy::Step Tidy::pass() {
     const Step bracket = rungBracket();
     if (bracket != Step::None) return bracket;
-    const int cur = current_;
+    const Step here = rulesAt(current_);
+    if (here != Step::None) return here;
+    // The rest of the rung's logic: a deletion can leave a bracket or a
+    // term start further off untidy as well.
+    const int first = ladNewRungIndex(block_, tables_, view_);
+    for (int s = std::max(first, start()); s < count(); ++s) {
+        const Step step = rulesAt(s);
+        if (step != Step::None) return step;
+        if (!logicClass(cls(s))) break;
+    }
+    return Step::None;
+}
+
+Tidy::Step Tidy::rulesAt(const int cur) {
+    const bool atCurrent = cur == current_;
     const int16_t here = cls(cur);
     // An O alone that no term precedes.
     if (here == kClsOrAlone && cur >= start() && (cur == start() || !endsTerm(cls(cur - 1))))
         return remove(cur) ? Step::Applied : Step::Refused;
-    // An O alone in front of the current statement: with nothing behind it
-    // it goes; with a single contact behind it that contact becomes O.
-    if (cur > start() && cls(cur - 1) == kClsOrAlone) {
-        const bool andHere = here == kClsU || here == kClsUN;
-        const int16_t next = cls(cur + 1);
-        if (!andHere || (next != kClsU && next != kClsUN)) {
-            if (andHere) {
-                const uint16_t code = block_.image[cur].code;
-                block_.image[cur].code = static_cast<uint16_t>(kOrOpcode | (code & ~kOpcodeBits));
-            }
-            if (!remove(cur - 1)) return Step::Refused;
-            current_ = cur - 1;
-            return Step::Applied;
-        }
+    // An O alone in front of the current statement with no term behind it.
+    if (cur > start() && cls(cur - 1) == kClsOrAlone && !beginsTerm(here)) {
+        if (!remove(cur - 1)) return Step::Refused;
+        if (atCurrent) current_ = cur - 1;
+        return Step::Applied;
     }
     // An empty bracket.
     if (here == kClsClose && cur > start() && openingBracket(cls(cur - 1))) {
         if (!remove(cur - 1, 2)) return Step::Refused;
-        current_ = cur - 1;
+        if (atCurrent) current_ = cur - 1;
         return Step::Applied;
     }
     // A bracket around a single contact: the contact takes its opcode.
@@ -516,7 +530,7 @@ Tidy::Step Tidy::pass() {
         takeOpcode(cur, block_.image[cur - 1].code);
         if (!remove(cur + 1)) return Step::Refused;
         if (!remove(cur - 1)) return Step::Refused;
-        current_ = cur - 1;
+        if (atCurrent) current_ = cur - 1;
         return Step::Applied;
     }
     // A U or O that begins a term becomes L.
@@ -527,6 +541,11 @@ Tidy::Step Tidy::pass() {
             takeOpcode(cur, kLoadOpcode);
             return Step::Applied;
         }
+    }
+    // A U( or O( that begins a term becomes L(.
+    if ((here == kClsAndBracket || here == kClsOrBracket) && cur > start() && openingBracket(cls(cur - 1))) {
+        block_.image[cur].code = kLoadBracketCode;
+        return Step::Applied;
     }
     // A bracket that only repeats the kind of its content.
     if (cur >= start() && cur < count()) {
