@@ -128,8 +128,11 @@ public:
 
     void closeGap(int row, int column);
     void removeEmptiedLine(int row, int column, int firstElementRow);
+    void moveLinesUp(int r0, int lc, int rc);
     // Statements drawn as wire whose junction moved over them.
     const std::vector<int>& wireStatements() const { return wires_; }
+    // The rung had a shape the patch does not take apart in place.
+    bool irregular() const { return irregular_; }
 
 private:
     uint16_t cell(int r, int c) const { return gridWord(tables_, r, c); }
@@ -173,6 +176,7 @@ private:
     BlockContext& block_;
     EditorTables& tables_;
     std::vector<int> wires_;
+    bool irregular_ = false;
 };
 
 // Closing the gap: the elements behind the deleted one move one pair left
@@ -271,6 +275,58 @@ void RungPatch::closeGap(int row, int column) {
     }
 }
 
+// The lines hanging between columns lc and rc below the removed line on
+// row r0 move up into it, as one piece: their cells and links, and the
+// lines in lc and rc shortened below them.  Nothing moves when anything
+// else enters the piece from the left or leaves it to the right, or when
+// anything stands between the removed line and the piece: the lines then
+// stay where they are, which conducts the same.
+void RungPatch::moveLinesUp(int r0, int lc, int rc) {
+    int s = r0;
+    while (s < kLastRow && cell(s + 1, lc) == kJunction && cell(s, lc + 1) == 0) ++s;
+    const int delta = s - r0;
+    if (delta <= 0 || rc - lc < 2) return;
+    auto lineEnd = [&](int c) {
+        int q = r0;
+        while (q < kLastRow && cell(q + 1, c) == kJunction) ++q;
+        return q;
+    };
+    const int lcEnd = lineEnd(lc);
+    const int rcEnd = lineEnd(rc);
+    const int bottom = std::max(lcEnd, rcEnd);
+    for (int q = r0 + 1; q <= bottom; ++q) {
+        bool blocked = false;
+        for (int k = lc + 1; k < rc; ++k) {
+            if (q < s && cell(q, k) != 0) blocked = true;
+            if ((k & 1) != 0 && q < s && link(q - 2, k) != 0) blocked = true;
+        }
+        if (q >= s && lc > 0 && cell(q, lc - 1) != 0) blocked = true;
+        if (q >= s && cell(q, rc + 1) != 0) blocked = true;
+        if (blocked) {
+            irregular_ = true;
+            return;
+        }
+    }
+    for (int q = s; q <= bottom; ++q)
+        for (int k = lc + 1; k < rc; ++k) {
+            set(q - delta, k, cell(q, k));
+            set(q, k, 0);
+            if ((k & 1) == 0) continue;
+            const uint16_t moved = link(q - 2, k);
+            setLink(q - 2, k, 0);
+            setLink(q - 2 - delta, k, moved);
+            if (moved != 0) setMapRow(moved, q - delta);
+        }
+    auto shorten = [&](int c, int end) {
+        if (c == 0) return;  // the rail is trimmed afterwards
+        for (int q = r0 + 1; q <= end - delta; ++q) set(q, c, cell(q + delta, c));
+        if (cell(end + 1, c) != kJunction)
+            for (int q = std::max(end - delta + 1, r0 + 1); q <= end; ++q) set(q, c, 0);
+    };
+    shorten(lc, lcEnd);
+    shorten(rc, rcEnd);
+}
+
 // Removing an emptied line: a line of wire left between two junctions (or
 // from the rail) goes, and the lines below move up into its place when
 // both of its ends lead down to them.
@@ -356,42 +412,7 @@ void RungPatch::removeEmptiedLine(int row, int column, int firstElementRow) {
     }
 
     // Both ends lead down: the lines below move up into the removed one.
-    if (leftJoined && rightJoined) {
-        int s = r0;
-        while (s < kLastRow && cell(s + 1, lc) == kJunction && cell(s, lc + 1) == 0) ++s;
-        int b = r0;
-        while (b < kLastRow && cell(b + 1, rc) == kJunction && cell(b, rc - 1) == 0) ++b;
-        int d = r0;
-        for (int guard = 0; guard < kWalkLimit && lc < rc && s > d && b > d && s < kLastRow; ++guard) {
-            for (int k = lc; k <= rc; ++k) set(d, k, cell(s, k));
-            for (int k = lc + 1; k < rc; ++k) {
-                set(s, k, 0);
-                if ((k & 1) == 0) continue;
-                const uint16_t moved = link(s - 2, k);
-                setLink(s - 2, k, 0);
-                setLink(d - 2, k, moved);
-                if (moved != 0) setMapRow(moved, d);
-            }
-            if (cell(s + 1, lc) == 0) {
-                for (int q = s; q > 0; --q) {
-                    if (cell(q, lc) != kJunction || cell(q, lc + 1) != 0 || (lc > 0 && cell(q, lc - 1) != 0)) break;
-                    set(q, lc, 0);
-                }
-                int k = lc + 1;
-                while (k < rc && cell(s + 1, k) != kJunction) ++k;
-                lc = k;
-            }
-            ++s;
-            ++d;
-            if (cell(b + 1, rc) == 0) {
-                clearColumnUp(b, rc, true, true);
-                int k = rc - 1;
-                while (k > lc && cell(b + 1, k) != kJunction) --k;
-                rc = k;
-            }
-            ++b;
-        }
-    }
+    if (leftJoined && rightJoined) moveLinesUp(r0, lc, rc);
 
     // The rail follows the rows that still lead to it.
     if (firstLc == 0) {
@@ -570,22 +591,15 @@ Tidy::Step Tidy::rulesAt(const int cur) {
             }
         }
     }
-    // A doubled bracket.
+    // A doubled bracket: the inner one closes directly in front of the
+    // outer one's close.  An O alone in it would join the outer bracket's
+    // terms, so such a bracket stays.
     if (cur > start() && cur < count() && openingBracket(here) && openingBracket(cls(cur - 1))) {
-        int depth = 0;
-        for (int s = cur + 1; s < count(); ++s) {
-            const int16_t k = cls(s);
-            if (openingBracket(k)) {
-                ++depth;
-            } else if (k == kClsClose) {
-                if (depth > 0) {
-                    --depth;
-                } else if (cls(s + 1) == kClsClose) {
-                    if (!remove(s)) return Step::Refused;
-                    if (!remove(cur)) return Step::Refused;
-                    return Step::Applied;
-                }
-            }
+        const int close = matchingClose(cur);
+        if (close >= 0 && cls(close + 1) == kClsClose && !holdsOrAlone(cur, close)) {
+            if (!remove(close)) return Step::Refused;
+            if (!remove(cur)) return Step::Refused;
+            return Step::Applied;
         }
     }
     return Step::None;
@@ -704,6 +718,12 @@ void ladDeleteContact(int16_t window, BlockContext& block, EditorTables& tables,
 
     Tidy tidy(block, tables, view, current);
     if (!tidy.run()) {
+        rebuild(window, block, tables, view, before);
+        return;
+    }
+
+    // A rung the patch could not close up in place is drawn anew.
+    if (patch.irregular()) {
         rebuild(window, block, tables, view, before);
         return;
     }
