@@ -483,7 +483,7 @@ private:
     enum class Step { None, Applied, Refused };
     Step rungBracket();
     Step pass();
-    Step rulesAt(int cur);
+    Step rulesAt(int cur, bool elsewhere);
 
     BlockContext& block_;
     EditorTables& tables_;
@@ -491,8 +491,8 @@ private:
     int current_;
 };
 
-// A rung that begins with a bracket loses it: its logic reads the same
-// left to right without it.
+// A rung whose whole logic stands in a bracket loses it: its logic reads
+// the same without it.
 Tidy::Step Tidy::rungBracket() {
     const int first = ladNewRungIndex(block_, tables_, view_);
     if (!openingBracket(cls(first))) return Step::None;
@@ -501,11 +501,9 @@ Tidy::Step Tidy::rungBracket() {
         showMessage(kMsgLine, msg::kLadInternalError);
         return Step::Refused;
     }
-    // An O alone inside would join the terms behind the bracket.
-    const int16_t behind = cls(close + 1);
-    if (holdsOrAlone(first, close) &&
-        (contactClass(behind) || openingBracket(behind) || (behind >= kClsFirstCompare && behind <= kClsLastCompare)))
-        return Step::None;
+    // Only a bracket around the rung's whole logic goes: one with more
+    // logic behind it draws as it is (a U( or O( there has become L().
+    if (logicClass(cls(close + 1))) return Step::None;
     if (!remove(close)) return Step::Refused;
     if (!remove(first)) return Step::Refused;
     return Step::Applied;
@@ -514,20 +512,21 @@ Tidy::Step Tidy::rungBracket() {
 Tidy::Step Tidy::pass() {
     const Step bracket = rungBracket();
     if (bracket != Step::None) return bracket;
-    const Step here = rulesAt(current_);
+    const Step here = rulesAt(current_, false);
     if (here != Step::None) return here;
-    // The rest of the rung's logic: a deletion can leave a bracket or a
-    // term start further off untidy as well.
+    // The rest of the rung's logic: a deletion can leave an empty term or
+    // bracket or a term start further off as well.  Brackets that only
+    // group are left as they are there.
     const int first = ladNewRungIndex(block_, tables_, view_);
     for (int s = std::max(first, start()); s < count(); ++s) {
-        const Step step = rulesAt(s);
+        const Step step = rulesAt(s, true);
         if (step != Step::None) return step;
         if (!logicClass(cls(s))) break;
     }
     return Step::None;
 }
 
-Tidy::Step Tidy::rulesAt(const int cur) {
+Tidy::Step Tidy::rulesAt(const int cur, const bool elsewhere) {
     const bool atCurrent = cur == current_;
     const int16_t here = cls(cur);
     // An O alone that no term precedes.
@@ -546,7 +545,7 @@ Tidy::Step Tidy::rulesAt(const int cur) {
         return Step::Applied;
     }
     // A bracket around a single contact: the contact takes its opcode.
-    if (contactClass(here) && cur > start() && cur + 1 < count() && openingBracket(cls(cur - 1)) &&
+    if (!elsewhere && contactClass(here) && cur > start() && cur + 1 < count() && openingBracket(cls(cur - 1)) &&
         cls(cur + 1) == kClsClose) {
         takeOpcode(cur, block_.image[cur - 1].code);
         if (!remove(cur + 1)) return Step::Refused;
@@ -563,13 +562,16 @@ Tidy::Step Tidy::rulesAt(const int cur) {
             return Step::Applied;
         }
     }
-    // A U( or O( that begins a term becomes L(.
-    if ((here == kClsAndBracket || here == kClsOrBracket) && cur > start() && openingBracket(cls(cur - 1))) {
+    // A U( or O( that begins a term (first in the rung or in a bracket)
+    // becomes L(.
+    if ((here == kClsAndBracket || here == kClsOrBracket) && cur >= start() &&
+        (cur == start() || openingBracket(cls(cur - 1)) || cls(cur - 1) == kClsSegment ||
+         cur == ladNewRungIndex(block_, tables_, view_))) {
         block_.image[cur].code = kLoadBracketCode;
         return Step::Applied;
     }
     // A bracket that only repeats the kind of its content.
-    if (cur >= start() && cur < count()) {
+    if (!elsewhere && cur >= start() && cur < count()) {
         int a = cur;
         while (a >= start() && contactClass(cls(a))) --a;
         int b = cur;
@@ -594,7 +596,7 @@ Tidy::Step Tidy::rulesAt(const int cur) {
     // A doubled bracket: the inner one closes directly in front of the
     // outer one's close.  An O alone in it would join the outer bracket's
     // terms, so such a bracket stays.
-    if (cur > start() && cur < count() && openingBracket(here) && openingBracket(cls(cur - 1))) {
+    if (!elsewhere && cur > start() && cur < count() && openingBracket(here) && openingBracket(cls(cur - 1))) {
         const int close = matchingClose(cur);
         if (close >= 0 && cls(close + 1) == kClsClose && !holdsOrAlone(cur, close)) {
             if (!remove(close)) return Step::Refused;
