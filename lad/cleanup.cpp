@@ -562,13 +562,22 @@ Tidy::Step Tidy::rulesAt(const int cur, const bool elsewhere) {
             return Step::Applied;
         }
     }
-    // A U( or O( that begins a term (first in the rung or in a bracket)
-    // becomes L(.
+    // A U( or O( that begins the rung becomes L(.
     if ((here == kClsAndBracket || here == kClsOrBracket) && cur >= start() &&
-        (cur == start() || openingBracket(cls(cur - 1)) || cls(cur - 1) == kClsSegment ||
-         cur == ladNewRungIndex(block_, tables_, view_))) {
+        (cur == start() || cls(cur - 1) == kClsSegment || cur == ladNewRungIndex(block_, tables_, view_))) {
         block_.image[cur].code = kLoadBracketCode;
         return Step::Applied;
+    }
+    // A bracket that begins a bracket only groups what the outer one reads
+    // left to right anyway: it goes, unless an O alone in it would then
+    // join the outer bracket's terms.
+    if (openingBracket(here) && cur > start() && openingBracket(cls(cur - 1))) {
+        const int close = matchingClose(cur);
+        if (close >= 0 && !holdsOrAlone(cur, close)) {
+            if (!remove(close)) return Step::Refused;
+            if (!remove(cur)) return Step::Refused;
+            return Step::Applied;
+        }
     }
     // A bracket that only repeats the kind of its content.
     if (!elsewhere && cur >= start() && cur < count()) {
@@ -640,6 +649,20 @@ bool otherLogicInRung(const EditorTables& tables, int h, int row, int column) {
     return false;
 }
 
+// Whether the rung's logic from statement `first` on holds a bracket in a
+// bracket: the in-place patch closes up lines of single brackets, nested
+// ones are drawn anew.
+bool nestedBrackets(const BlockContext& block, int first) {
+    int depth = 0;
+    for (int s = std::max<int>(first, blockCodeStart(block)); s < block.statementCount; ++s) {
+        const int16_t cls = rgetlsym(block, static_cast<int16_t>(s));
+        if (!logicClass(cls)) break;
+        if (openingBracket(cls) && ++depth > 1) return true;
+        if (cls == kClsClose) --depth;
+    }
+    return false;
+}
+
 // The grid built anew from the statements after a refusal that came too
 // late to leave everything as it was.
 void rebuild(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view, const Snapshot& before) {
@@ -692,6 +715,7 @@ void ladDeleteContact(int16_t window, BlockContext& block, EditorTables& tables,
         return;
     }
     const Snapshot before = snapshotOf(block, tables);
+    const bool nested = nestedBrackets(block, ladNewRungIndex(block, tables, view));
     setGridWord(tables, r - 2, kFirstLinkWord + c / 2, 0);
     setGridWord(tables, r, c, kWire);
     RungPatch patch(block, tables);
@@ -725,7 +749,7 @@ void ladDeleteContact(int16_t window, BlockContext& block, EditorTables& tables,
     }
 
     // A rung the patch could not close up in place is drawn anew.
-    if (patch.irregular()) {
+    if (patch.irregular() || nested) {
         rebuild(window, block, tables, view, before);
         return;
     }
