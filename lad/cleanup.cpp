@@ -570,10 +570,11 @@ Tidy::Step Tidy::rulesAt(const int cur, const bool elsewhere) {
     }
     // A bracket that begins a bracket only groups what the outer one reads
     // left to right anyway: it goes, unless an O alone in it would then
-    // join the outer bracket's terms.
+    // join the outer bracket's terms or a bracket follows it (which draws
+    // only behind a bracket).
     if (openingBracket(here) && cur > start() && openingBracket(cls(cur - 1))) {
         const int close = matchingClose(cur);
-        if (close >= 0 && !holdsOrAlone(cur, close)) {
+        if (close >= 0 && !holdsOrAlone(cur, close) && !openingBracket(cls(close + 1))) {
             if (!remove(close)) return Step::Refused;
             if (!remove(cur)) return Step::Refused;
             return Step::Applied;
@@ -649,20 +650,6 @@ bool otherLogicInRung(const EditorTables& tables, int h, int row, int column) {
     return false;
 }
 
-// Whether the rung's logic from statement `first` on holds a bracket in a
-// bracket: the in-place patch closes up lines of single brackets, nested
-// ones are drawn anew.
-bool nestedBrackets(const BlockContext& block, int first) {
-    int depth = 0;
-    for (int s = std::max<int>(first, blockCodeStart(block)); s < block.statementCount; ++s) {
-        const int16_t cls = rgetlsym(block, static_cast<int16_t>(s));
-        if (!logicClass(cls)) break;
-        if (openingBracket(cls) && ++depth > 1) return true;
-        if (cls == kClsClose) --depth;
-    }
-    return false;
-}
-
 // The grid built anew from the statements after a refusal that came too
 // late to leave everything as it was.
 void rebuild(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view, const Snapshot& before) {
@@ -715,7 +702,6 @@ void ladDeleteContact(int16_t window, BlockContext& block, EditorTables& tables,
         return;
     }
     const Snapshot before = snapshotOf(block, tables);
-    const bool nested = nestedBrackets(block, ladNewRungIndex(block, tables, view));
     setGridWord(tables, r - 2, kFirstLinkWord + c / 2, 0);
     setGridWord(tables, r, c, kWire);
     RungPatch patch(block, tables);
@@ -748,8 +734,15 @@ void ladDeleteContact(int16_t window, BlockContext& block, EditorTables& tables,
         return;
     }
 
+    // Statements the ladder diagram cannot show are not left behind: the
+    // block stays as it was.
+    if (ladBlockDrawable(block, view) == 0) {
+        restoreAll(before, block, tables);
+        showMessage(kMsgLine, msg::kLadInternalError);
+        return;
+    }
     // A rung the patch could not close up in place is drawn anew.
-    if (patch.irregular() || nested) {
+    if (patch.irregular()) {
         rebuild(window, block, tables, view, before);
         return;
     }

@@ -216,4 +216,20 @@ TEST_F(LadderCleanup, ARungBracketWithoutItsCloseStopsWithGridAndStatementsInSte
     EXPECT_EQ(dump(), grid);
 }
 
+// A deletion whose tidied statements the ladder diagram could not show
+// any more is refused: statements and grid stay as they were.
+TEST_F(LadderCleanup, ADeletionThatWouldLeaveAnUndrawableRungChangesNothing) {
+    put(stlBody({"L E 1.4", "O(", "L E 1.0", "O(", "LN E 1.4", "ON E 1.4", "U E 1.4", ")", "U(", "L E 1.7", "U(",
+                 "LN E 1.5", "ON E 1.6", ")", ")", ")", "R A 1.6"}));
+    openLadder();
+    const std::string statements = statementBytes();
+    const std::string grid = dump();
+    cursorOnStatement(at(2));
+    clearMessageLines();
+    ladDeleteContact(ladderWindow, context(), tables(), view);
+    EXPECT_EQ(lastMessageNumber(), msg::kLadInternalError);
+    EXPECT_EQ(statementBytes(), statements);
+    EXPECT_EQ(dump(), grid);
+}
+
 }  // namespace

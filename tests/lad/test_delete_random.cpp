@@ -66,6 +66,7 @@ TEST_F(LadderDeleteRandom, DeletionsKeepGridAndLogicInStep) {
             SCOPED_TRACE("step " + std::to_string(step) + ": statement " + std::to_string(target - start()) +
                          " of " + statementsText());
             cursorOnStatement(target);
+            clearMessageLines();
             deleteContact();
             const std::string story = "before: " + textBefore + "\nafter:  " + statementsText() + "\ngrid before:\n" +
                                       gridBefore + "grid after:\n" + dump();
