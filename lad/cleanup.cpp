@@ -514,6 +514,11 @@ Tidy::Step Tidy::pass() {
     if (bracket != Step::None) return bracket;
     const Step here = rulesAt(current_, false);
     if (here != Step::None) return here;
+    // The statement in front of the gap: a bracket left around it alone.
+    if (current_ - 1 >= start()) {
+        const Step front = rulesAt(current_ - 1, false);
+        if (front != Step::None) return front;
+    }
     // The rest of the rung's logic: a deletion can leave an empty term or
     // bracket or a term start further off as well.  Brackets that only
     // group are left as they are there.

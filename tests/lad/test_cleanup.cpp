@@ -15,12 +15,15 @@
 #include "lad/grid.h"
 #include "lad/lad.h"
 #include "lad/messages.h"
+#include "keyfeeder.h"
 #include "laddercleanup.h"
+#include "ladderinvariants.h"
 #include "lang/lang.h"
 #include "platform/calltrace.h"
 #include "programkind.h"
 #include "shell/shell.h"
 #include "stlblock.h"
+#include "ui/runstate.h"
 #include "ui/ui.h"
 
 namespace {
@@ -230,6 +233,46 @@ TEST_F(LadderCleanup, ADeletionThatWouldLeaveAnUndrawableRungChangesNothing) {
     EXPECT_EQ(lastMessageNumber(), msg::kLadInternalError);
     EXPECT_EQ(statementBytes(), statements);
     EXPECT_EQ(dump(), grid);
+}
+
+plat::InputEvent cleanFKey(int n) { return keyEvent(0, static_cast<uint16_t>(58 + n)); }
+
+// A contact drawn and deleted again: the statements are those before it
+// (a bracket its drawing opened goes with it).
+TEST_F(LadderCleanup, AContactDrawnAndDeletedGivesBackTheStatements) {
+    using namespace testing_support::keys;
+    using Keys = std::vector<plat::InputEvent>;
+    const struct {
+        const char* what;
+        std::vector<const char*> before;
+        int cursorOn;
+        Keys keys;
+        int drawn;  // the body statement of the drawn contact
+    } cases[] = {
+        {"in series", {"L E 1.0", "= A 1.0", "BE"}, 0, Keys{kRight, cleanFKey(7)} + entered("E1.1"), 1},
+        {"a branch from the rail", {"L E 1.0", "= A 1.0"}, 0,
+         Keys{kLeft, cleanFKey(2), cleanFKey(7), cleanFKey(3)} + entered("E1.2"), 1},
+        {"a branch around a contact in series", {"L E 1.0", "U E 1.1", "= A 1.0"}, 1,
+         Keys{cleanFKey(2), cleanFKey(7), cleanFKey(3)} + entered("E1.2"), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(stlBody(c.before));
+        context().currentStatement = static_cast<int16_t>(at(c.cursorOn));
+        g_insertMode = 0;
+        // The drawing's own grid checks are the drawing tests'.
+        checkGrid = false;
+        EXPECT_EQ(runEdit(c.keys + Keys{kEsc}), 1);
+        checkGrid = true;
+        ASSERT_GT(context().statementCount - start(), static_cast<int>(c.before.size())) << statementsText();
+        openLadder();
+        cursorOnStatement(at(c.drawn));
+        deleteContact();
+        EXPECT_TRUE(statementsAre(c.before)) << "grid before:\n" << gridBefore << "grid after:\n" << dump();
+        check(c.what);
+        win_close(ladderWindow);
+        ladderWindow = -1;
+    }
 }
 
 }  // namespace
