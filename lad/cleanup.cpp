@@ -300,8 +300,9 @@ void RungPatch::moveLinesUp(int r0, int lc, int rc) {
             if (q < s && cell(q, k) != 0) blocked = true;
             if ((k & 1) != 0 && q < s && link(q - 2, k) != 0) blocked = true;
         }
-        if (q >= s && lc > 0 && cell(q, lc - 1) != 0) blocked = true;
-        if (q >= s && cell(q, rc + 1) != 0) blocked = true;
+        // Nothing else hangs on the two lines that are shortened.
+        if (lc > 0 && cell(q, lc - 1) != 0) blocked = true;
+        if (cell(q, rc + 1) != 0) blocked = true;
         if (blocked) {
             irregular_ = true;
             return;
