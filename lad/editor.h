@@ -54,9 +54,7 @@ void ladFreeWorkBuffers(LadderView& view, uint16_t mask, uint16_t message);
 void ladCloseWindows(int16_t infoLine, int16_t softKeys, int16_t ladder, int16_t statusLine, uint16_t mask);
 
 // ---------------------------------------------------------------------------
-// The editing functions the loop calls.  Those not built yet stand in
-// lad/pending.cpp: each notes its call and gives the result of nothing
-// done; those that read the key pushed for them drop it.
+// The editing functions the loop calls.
 // ---------------------------------------------------------------------------
 
 // Branches, rows, boxes and segments.

@@ -193,7 +193,7 @@ TEST_F(LadderDeletion, ContactsGoToTheContactDeletion) {
         int contactDeletions;
         bool nothingHere;
     } cases[] = {
-        {"a contact", kTwoRungs, 0, {kDelKey}, 1, false},
+        {"a rung's only contact, No at 43", kTwoRungs, 0, {kDelKey, kNo, kEnter}, 1, false},
         {"a wire above a contact of the branch below",
          {"L E 1.0", "O(", "L E 1.1", "U E 1.2", ")", "= A 1.0"}, 0, {kRight, kDelKey}, 1, false},
         {"an empty cell beside the outputs", {"L E 1.0", "= A 1.0", "= A 1.1"}, 0, {kDown, kDelKey}, 0, true},
