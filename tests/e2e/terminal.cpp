@@ -143,7 +143,9 @@ std::string Tmux::screenWithColours() {
 }
 
 std::string Tmux::cursor() {
-    return runCommand({"tmux", "-L", socket_, "display-message", "-p", "-t", "main", "#{cursor_x},#{cursor_y}"});
+    std::string at = runCommand({"tmux", "-L", socket_, "display-message", "-p", "-t", "main", "#{cursor_x},#{cursor_y}"});
+    while (!at.empty() && (at.back() == '\n' || at.back() == '\r')) at.pop_back();
+    return at;
 }
 
 void Tmux::keys(const std::vector<std::string>& names) {
