@@ -314,6 +314,33 @@ bool chooseLadderPresentation(Tmux& terminal) {
     return terminal.waitUntilGone("Presentation language");
 }
 
+bool openDemoLadderBlock(Tmux& terminal, const std::string& password) {
+    terminal.start(programLine("./zlkvg FS"));
+    return choosePassword(terminal, password) && terminal.waitForScreen("FS-Project") &&
+           chooseLadderPresentation(terminal) && loadBlockOffline(terminal, "p", "P-BLOCKs", {"Right"});
+}
+
+bool waitForWholeRow(Tmux& terminal, const std::string& text) {
+    return waitUntil([&] {
+        for (std::string line : rows(terminal.screen())) {
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            if (line == text) return true;
+        }
+        return false;
+    });
+}
+
+std::vector<std::string> rowsWithAny(const std::string& screen, const std::vector<std::string>& texts) {
+    std::vector<std::string> found;
+    for (const std::string& line : rows(screen))
+        for (const std::string& text : texts)
+            if (contains(line, text)) {
+                found.push_back(text);
+                break;
+            }
+    return found;
+}
+
 bool loadBlockOffline(Tmux& terminal, const std::string& typeKey, const std::string& list,
                       const std::vector<std::string>& toBlock) {
     terminal.keys({"M-p"});

@@ -126,6 +126,15 @@ bool chooseLadderPresentation(Tmux& terminal);
 // move to, Enter.
 bool loadBlockOffline(Tmux& terminal, const std::string& typeKey, const std::string& list,
                       const std::vector<std::string>& toBlock);
+// A new user's first start of the demo copy ("./zlkvg FS", the program
+// password chosen), LAD as the presentation language, and PB002 loaded.
+bool openDemoLadderBlock(Tmux& terminal, const std::string& password);
+// Waits until a row of the screen reads exactly the text (trailing blanks
+// aside).
+bool waitForWholeRow(Tmux& terminal, const std::string& text);
+// Of the texts, those that rows of the screen hold, one per row, in screen
+// order.
+std::vector<std::string> rowsWithAny(const std::string& screen, const std::vector<std::string>& texts);
 // In the project selection: Tab to the typed path, whose line shows `shown`
 // (the directory the selection started from); Backspace until the line is
 // empty; the path typed; Enter.

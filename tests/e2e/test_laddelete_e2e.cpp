@@ -18,30 +18,6 @@ using e2e::contains;
 
 constexpr const char* kPassword = "SECRET";
 
-// Waits until a row of the screen reads exactly the text (trailing blanks
-// aside).
-bool waitForWholeRow(e2e::Tmux& terminal, const std::string& text) {
-    return e2e::waitUntil([&] {
-        for (std::string line : e2e::rows(terminal.screen())) {
-            while (!line.empty() && line.back() == ' ') line.pop_back();
-            if (line == text) return true;
-        }
-        return false;
-    });
-}
-
-// The rows of the screen that hold any of the texts, in screen order.
-std::vector<std::string> rowsWithAny(const std::string& screen, const std::vector<std::string>& texts) {
-    std::vector<std::string> found;
-    for (const std::string& line : e2e::rows(screen))
-        for (const std::string& text : texts)
-            if (contains(line, text)) {
-                found.push_back(text);
-                break;
-            }
-    return found;
-}
-
 TEST(LadderDeletion, NewUserDeletesAContactARungAndKeepsTheCallBox) {
     e2e::ProgramFolder folder;
     ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
@@ -49,11 +25,7 @@ TEST(LadderDeletion, NewUserDeletesAContactARungAndKeepsTheCallBox) {
     const std::string original = testing_support::readFile(project + "/PB002.BIN");
 
     e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
-    ASSERT_TRUE(e2e::chooseLadderPresentation(terminal)) << terminal.screen();
-    ASSERT_TRUE(e2e::loadBlockOffline(terminal, "p", "P-BLOCKs", {"Right"})) << terminal.screen();
+    ASSERT_TRUE(e2e::openDemoLadderBlock(terminal, kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("│E  1.00   E  1.01   E  1.02")) << terminal.screen();
 
     // Down to the operand of U E 1.1 (STOP), once more onto its contact,
@@ -61,7 +33,7 @@ TEST(LadderDeletion, NewUserDeletesAContactARungAndKeepsTheCallBox) {
     terminal.keys({"Down", "Down"});
     ASSERT_TRUE(terminal.waitForRowWith("PB002", "U    E  1.01")) << terminal.screen();
     terminal.keys({"Down", "DC"});
-    ASSERT_TRUE(waitForWholeRow(terminal, "│E  1.00   E  1.02                                                     A  4.00"))
+    ASSERT_TRUE(e2e::waitForWholeRow(terminal, "│E  1.00   E  1.02                                                     A  4.00"))
         << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("├───┤ ├───┬───┤ ├──────────────")) << terminal.screen();
     EXPECT_FALSE(contains(terminal.screen(), "*  E  1.01   .STOP")) << terminal.screen();
@@ -75,7 +47,7 @@ TEST(LadderDeletion, NewUserDeletesAContactARungAndKeepsTheCallBox) {
     ASSERT_TRUE(terminal.waitForScreen(":L    E  1.00   .START")) << terminal.screen();
     const std::vector<std::string> rung = {":L    E  1.00", ":O    A  4.00", ":U    E  1.02", ":=    A  4.00",
                                            ":LN   E  1.02"};
-    std::vector<std::string> shown = rowsWithAny(terminal.screen(), rung);
+    std::vector<std::string> shown = e2e::rowsWithAny(terminal.screen(), rung);
     shown.resize(std::min(shown.size(), rung.size()));
     EXPECT_EQ(shown, rung) << terminal.screen();
     EXPECT_FALSE(contains(terminal.screen(), ":U    E  1.01")) << terminal.screen();

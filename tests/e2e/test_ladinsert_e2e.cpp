@@ -41,18 +41,6 @@ void enterOperand(e2e::Tmux& terminal, const std::string& operand) {
     terminal.keys({"Enter"});
 }
 
-// Waits until a row of the screen reads exactly the text (trailing blanks
-// aside).
-bool waitForWholeRow(e2e::Tmux& terminal, const std::string& text) {
-    return e2e::waitUntil([&] {
-        for (std::string line : e2e::rows(terminal.screen())) {
-            while (!line.empty() && line.back() == ' ') line.pop_back();
-            if (line == text) return true;
-        }
-        return false;
-    });
-}
-
 // Presses the key, one press at a time, until the screen shows the text
 // (at most `presses` times); each press is waited for by the cursor or the
 // screen changing.
@@ -67,29 +55,13 @@ bool pressUntilShown(e2e::Tmux& terminal, const std::string& key, const std::str
     return terminal.waitForScreen(text);
 }
 
-// The rows of the screen that hold any of the texts, in screen order.
-std::vector<std::string> rowsWithAny(const std::string& screen, const std::vector<std::string>& texts) {
-    std::vector<std::string> found;
-    for (const std::string& line : e2e::rows(screen))
-        for (const std::string& text : texts)
-            if (contains(line, text)) {
-                found.push_back(text);
-                break;
-            }
-    return found;
-}
-
 TEST(LadderInsertion, NewUserDrawsRungsABranchAndACallIntoTheDemoBlock) {
     e2e::ProgramFolder folder;
     ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
     const std::string project = folder.file("build/demo");
 
     e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
-    ASSERT_TRUE(e2e::chooseLadderPresentation(terminal)) << terminal.screen();
-    ASSERT_TRUE(e2e::loadBlockOffline(terminal, "p", "P-BLOCKs", {"Right"})) << terminal.screen();
+    ASSERT_TRUE(e2e::openDemoLadderBlock(terminal, kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("│E  1.00   E  1.01   E  1.02")) << terminal.screen();
 
     // On the block end's rung head F7 starts a new rung above it with a
@@ -108,10 +80,10 @@ TEST(LadderInsertion, NewUserDrawsRungsABranchAndACallIntoTheDemoBlock) {
     // Three operand dialogs, one per element, left to right.
     ASSERT_TRUE(dialogOpen(terminal)) << terminal.screen();
     enterOperand(terminal, "E 1.0");
-    ASSERT_TRUE(waitForWholeRow(terminal, "│E  1.00")) << terminal.screen();
+    ASSERT_TRUE(e2e::waitForWholeRow(terminal, "│E  1.00")) << terminal.screen();
     ASSERT_TRUE(dialogOpen(terminal)) << terminal.screen();
     enterOperand(terminal, "E 1.1");
-    ASSERT_TRUE(waitForWholeRow(terminal, "│E  1.00   E  1.01")) << terminal.screen();
+    ASSERT_TRUE(e2e::waitForWholeRow(terminal, "│E  1.00   E  1.01")) << terminal.screen();
     ASSERT_TRUE(dialogOpen(terminal)) << terminal.screen();
     enterOperand(terminal, "A 2.0");
     ASSERT_TRUE(terminal.waitForRowWith("│E  1.00   E  1.01", "A  2.00")) << terminal.screen();
@@ -142,7 +114,7 @@ TEST(LadderInsertion, NewUserDrawsRungsABranchAndACallIntoTheDemoBlock) {
     ASSERT_TRUE(terminal.waitForScreen("(CAL)")) << terminal.screen();
     ASSERT_TRUE(dialogOpen(terminal)) << terminal.screen();
     enterOperand(terminal, "E 1.3");
-    ASSERT_TRUE(waitForWholeRow(terminal, "│E  1.03")) << terminal.screen();
+    ASSERT_TRUE(e2e::waitForWholeRow(terminal, "│E  1.03")) << terminal.screen();
     ASSERT_TRUE(dialogOpen(terminal)) << terminal.screen();
     enterOperand(terminal, "FB 10");
     ASSERT_TRUE(terminal.waitForScreen("Parameter:")) << terminal.screen();
@@ -176,7 +148,7 @@ TEST(LadderInsertion, NewUserDrawsRungsABranchAndACallIntoTheDemoBlock) {
         ":L    E  1.00   .START", ":O    E  1.02   .GUARD", ":UN   E  1.01   .STOP", ":=    A  2.00",
         ":L    E  1.03",         ":CALC FB 010",           "E  1.04",                "E  1.05",
         "E  1.06",               ":BE"};
-    EXPECT_EQ(rowsWithAny(terminal.screen(), drawn), drawn) << terminal.screen();
+    EXPECT_EQ(e2e::rowsWithAny(terminal.screen(), drawn), drawn) << terminal.screen();
     EXPECT_TRUE(terminal.waitForRowWith("E  1.04", "├X─A  2.01")) << terminal.screen();
 
     // "3 Display instruct. in LAD" back to the ladder, out of the editor,

@@ -25,13 +25,8 @@ TEST(LadderOperandEntry, NewUserGivesAContactANewOperandTagAndLongText) {
     const std::string project = folder.file("build/demo");
 
     e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
-
     // LAD as the presentation language, then PB002.
-    ASSERT_TRUE(e2e::chooseLadderPresentation(terminal)) << terminal.screen();
-    ASSERT_TRUE(e2e::loadBlockOffline(terminal, "p", "P-BLOCKs", {"Right"})) << terminal.screen();
+    ASSERT_TRUE(e2e::openDemoLadderBlock(terminal, kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("│E  1.00   E  1.01   E  1.02")) << terminal.screen();
 
     // Down from the segment row to the operands of the first rung: the
