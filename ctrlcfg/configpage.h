@@ -250,5 +250,8 @@ void drawPulseCell(uint16_t highlight);
 void drawOutputPairMark();
 void drawSignalGroupMark();
 void showPointList(uint16_t code);
+// The code of the list of a test-pulse conflict (its reasons from
+// g_infoConflictBits, its points marked in g_configBuf288).
+inline constexpr uint16_t kConflictPointList = 5;
 void copyXwChannelToForm();
 void loadPageLabels();

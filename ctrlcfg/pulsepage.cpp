@@ -278,8 +278,15 @@ void assignInput(uint16_t i) {
         return;
     }
     if (bits != 0) {
+        // A conflict with output pairs is listed beside its question: the
+        // reasons and the points concerned.
+        if (bits >= 8) {
+            g_infoConflictBits = bits;
+            showPointList(kConflictPointList);
+        }
         const uint16_t answer = reportAtLocation(static_cast<uint16_t>(kMarkPoint | i), kMsgQuestionYes,
                                                  conflictQuestion(bits), nullptr);
+        if (bits >= 8) showPointList(0);
         if (answer != kAnswerYes) return;
         if (bits & 8)
             for (uint16_t x = 0; x < kConfigPoints; ++x)

@@ -130,7 +130,18 @@ TEST_F(PulsePage, TheConflictsOfAnAssignmentGiveTheirMessages) {
     // An output pair in the pulse's group of eight: 33, and the pair goes.
     area_.outputPairTable[3] = 7;
     area_.outputPairTable[5] = 7;
-    EXPECT_EQ(enter(kPoint + 8, 2, 'y'), 33);
+    std::string whileAsked;
+    g_configMaskSel = 2;
+    g_configSlot = kPoint + 8;
+    clearMessageLines();
+    feedKeys({kYes, kEnter}, [&](int) {
+        if (whileAsked.empty()) whileAsked = console.screenText();
+    });
+    pulsePageKey(kKeyEnter);
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_NE(whileAsked.find("Test pulses conflict :"), std::string::npos) << whileAsked;
+    EXPECT_NE(whileAsked.find("Output pair part of the same group-of-eight"), std::string::npos) << whileAsked;
+    EXPECT_EQ(console.screenText().find("Test pulses conflict :"), std::string::npos) << "the list goes with the answer";
     EXPECT_EQ(at(kPoint + 8), 2);
     // The output-pair page dissolves the pair; here it is gone by hand.
     area_.outputPairTable[3] = 0xFF;
