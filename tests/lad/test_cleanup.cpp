@@ -94,6 +94,10 @@ TEST_F(LadderCleanup, DeletedContactsLeaveTidyStatementsAndAClosedRung) {
         {"a contact in series behind a parallel pair",
          {"L E 1.0", "U E 1.1", "O E 1.2", "= A 1.0"}, 0,
          {"L E 1.1", "O E 1.2", "= A 1.0"}},
+        {"the upper line of a pair whose lower line carries a pair of its own",
+         {"L E 1.0", "U(", "L E 1.1", "O(", "L E 1.2", "U(", "L E 1.3", "O E 1.4", ")", "U E 1.5", ")", ")",
+          "= A 1.0"}, 2,
+         {"L E 1.0", "U(", "L E 1.2", "U(", "L E 1.3", "O E 1.4", ")", "U E 1.5", ")", "= A 1.0"}},
     };
     runCases(cases);
 }
