@@ -419,7 +419,9 @@ void RungPatch::removeEmptiedLine(int row, int column, int firstElementRow) {
     }
     bool rightJoined = false;
     if (cell(r0 + 1, rc) == kJunction || (rc < kLastCell && cell(r0, rc + 1) != 0)) {
-        rightJoined = cell(r0 + 1, rc) != kJunction || lineReachesRight(r0, rc);
+        // A right line that comes down from above carries what moves up
+        // into the removed line on just as well.
+        rightJoined = cell(r0 + 1, rc) != kJunction || lineReachesRight(r0, rc) || cell(r0 - 1, rc) == kJunction;
     } else {
         clearColumnUp(r0, rc, true, true);
     }
