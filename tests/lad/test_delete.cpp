@@ -300,6 +300,11 @@ TEST_F(LadderDeletion, CtrlBackspaceTakesBackTheDeletion) {
         {"a rung", stlBody(kTwoRungs), {}, 0, {kLeft, kDelKey, kYes, kEnter}},
         {"an output", stlBody(kThreeOutputs), {}, 2, {kDelKey}},
         {"a jump rung", stlBody({"L E 1.0", "= A 1.0", "SPA 1", "L E 1.1", "= A 1.1"}), {}, 2, {kDelKey}},
+        {"a call box behind a rung", joined(stlBody({"L E 1.0", "= A 1.0"}), callBox("CAL FB 2", 2)),
+         callKindsAt(2, 2), 2, {kDelKey, kYes, kEnter}},
+        {"a call box that opens the block", joined(callBox("CAL FB 2", 1), stlBody({"L E 1.0", "= A 1.0"})),
+         callKindsAt(0, 1), 0, {kDelKey, kYes, kEnter}},
+        {"the last call box of the block", callBox("CAL FB 2", 1), callKindsAt(0, 1), 0, {kDelKey, kYes, kEnter}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
