@@ -291,8 +291,22 @@ void RungPatch::moveLinesUp(int r0, int lc, int rc) {
     };
     const int lcEnd = lineEnd(lc);
     const int rcEnd = lineEnd(rc);
-    const int bottom = std::max(lcEnd, rcEnd);
-    for (int q = r0 + 1; q <= bottom; ++q) {
+    const int linesEnd = std::max(lcEnd, rcEnd);
+    // The piece takes along what hangs from its own junctions below the
+    // two lines.
+    auto insideOnly = [&](int q) {
+        bool inside = false;
+        for (int k = lc + 1; k < rc; ++k) inside = inside || cell(q, k) != 0;
+        return inside;
+    };
+    int bottom = linesEnd;
+    while (bottom < kLastRow && insideOnly(bottom + 1) && cell(bottom + 1, lc) == 0 && cell(bottom + 1, rc) == 0)
+        ++bottom;
+    if (bottom < kLastRow && insideOnly(bottom + 1)) {
+        irregular_ = true;
+        return;
+    }
+    for (int q = r0 + 1; q <= linesEnd; ++q) {
         bool blocked = false;
         for (int k = lc + 1; k < rc; ++k) {
             if (q < s && cell(q, k) != 0) blocked = true;
@@ -405,7 +419,9 @@ void RungPatch::removeEmptiedLine(int row, int column, int firstElementRow) {
     }
     bool rightJoined = false;
     if (cell(r0 + 1, rc) == kJunction || (rc < kLastCell && cell(r0, rc + 1) != 0)) {
-        rightJoined = cell(r0 + 1, rc) != kJunction || lineReachesRight(r0, rc);
+        // A right line that comes down from above carries what moves up
+        // into the removed line on just as well.
+        rightJoined = cell(r0 + 1, rc) != kJunction || lineReachesRight(r0, rc) || cell(r0 - 1, rc) == kJunction;
     } else {
         clearColumnUp(r0, rc, true, true);
     }

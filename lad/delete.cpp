@@ -138,6 +138,27 @@ bool delWireOnly(const EditorTables& tables, int row) {
     return true;
 }
 
+// Row r holds the only output of the rung of head h, and the rung feeds
+// no box, call or enable wire besides it.
+bool delOnlyOutput(const EditorTables& tables, int h, int r) {
+    const int e = delRungEnd(tables, h);
+    for (int q = h + 1; q < e; ++q) {
+        const uint16_t rail = delCell(tables, q, 0);
+        if (rail != 0 && rail != kJunction) return false;
+        if (q != r && delCell(tables, q, 15) != 0) return false;
+        for (int c = 12; c <= 14; ++c)
+            if (delCell(tables, q, c) == kEnableWire) return false;
+    }
+    return true;
+}
+
+// The output in row r closes the block's logic: only the block end or
+// nothing follows it, so the rung stays open to be completed.
+bool delLastLogic(BlockContext& block, const EditorTables& tables, int r) {
+    const int next = gridWord(tables, r - 2, kOutputLinkWord) + 1;
+    return next >= delCount(block) || rgetlsym(block, static_cast<int16_t>(next)) == iclass::kBlockEnd;
+}
+
 bool delRowEmpty(const EditorTables& tables, int row, int from, int to) {
     for (int c = from; c <= to; ++c)
         if (delCell(tables, row, c) != 0) return false;
@@ -364,6 +385,13 @@ void ladDeleteOutput(int16_t window, BlockContext& block, EditorTables& tables, 
         v.row = static_cast<int16_t>(r);
     }
     if (delCell(tables, r, 14) == 0) return;
+    // The rung's only output: its logic would feed nothing and the rung
+    // could not be drawn any more, so the rung goes as a whole or not at
+    // all.
+    if (delCell(tables, r, 15) != 0 && delOnlyOutput(tables, h, r) && !delLastLogic(block, tables, r)) {
+        ladDeleteRung(window, block, tables, view);
+        return;
+    }
 
     // Cell 15 as it is once the output under the cursor is gone.
     auto out = [&](int q) -> uint16_t { return q == r ? 0 : delCell(tables, q, 15); };

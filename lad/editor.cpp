@@ -200,6 +200,8 @@ private:
     int16_t info_ = -1;
     // The result an action left the editor with.
     bool left_ = false;
+    // A Del of this session took the backup copy.
+    bool deletedHere_ = false;
     uint16_t result_ = 0;
 };
 
@@ -604,12 +606,19 @@ After LadderEditor::deleteElement() {
     if (g_backupStatementCount != 0) freeBlockBackup(block_);
     saveBlockBackup(block_);
     if (g_backupStatementCount == 0) return After::Loop;
+    deletedHere_ = true;
     ladDeleteElement(ladder_, block_, tables_, view_);
     return After::Loop;
 }
 
 // Key 127: the copy taken before the last Del comes back.
 After LadderEditor::restoreBackup() {
+    // A deletion often leaves the cursor on a cell of no statement (the
+    // end row, a row of a removed box): the copy its Del took comes back
+    // from there as well, the cursor then on the first statement of the
+    // code.
+    if (deletedHere_ && block_.currentStatement == 0 && start() > 0)
+        block_.currentStatement = static_cast<int16_t>(start());
     if (block_.currentStatement < start()) {
         showMessage(kMsgStandingPrompt, msg::kLadNothingToRestoreHere);
         return After::Finish;

@@ -94,6 +94,10 @@ TEST_F(LadderCleanup, DeletedContactsLeaveTidyStatementsAndAClosedRung) {
         {"a contact in series behind a parallel pair",
          {"L E 1.0", "U E 1.1", "O E 1.2", "= A 1.0"}, 0,
          {"L E 1.1", "O E 1.2", "= A 1.0"}},
+        {"the upper line of a pair whose lower line carries a pair of its own",
+         {"L E 1.0", "U(", "L E 1.1", "O(", "L E 1.2", "U(", "L E 1.3", "O E 1.4", ")", "U E 1.5", ")", ")",
+          "= A 1.0"}, 2,
+         {"L E 1.0", "U(", "L E 1.2", "U(", "L E 1.3", "O E 1.4", ")", "U E 1.5", ")", "= A 1.0"}},
     };
     runCases(cases);
 }
@@ -153,6 +157,25 @@ TEST_F(LadderCleanup, ATermLeftFirstInItsRungBecomesLoadBehindAnyRung) {
 // The rung's only contact: the rung goes as a whole (after the question
 // of the whole-rung deletion) or not at all, never leaving an output fed
 // straight from the rail.
+// Deletions patch the grid one after the other until the next scan: the
+// line left by the first must take the second as well.
+TEST_F(LadderCleanup, TwoDeletionsInARowKeepTheRungDrawnAsItsStatements) {
+    // The pair sits on the lower line of an OR whose right junction comes
+    // down from the rung's first line: its lower contact moves up into the
+    // line of the deleted one.
+    put(stlBody({"L E 1.0", "U E 1.1", "O(", "L E 1.2", "U(", "L E 1.3", "O E 1.4", ")", ")", "= A 1.0"}));
+    openLadder();
+    cursorOnStatement(at(5));
+    deleteContact();
+    EXPECT_TRUE(statementsAre({"L E 1.0", "U E 1.1", "O(", "L E 1.2", "U E 1.4", ")", "= A 1.0"}));
+    EXPECT_EQ(ladderViolation(context(), tables()), "");
+    EXPECT_EQ(tables().statementMap[at(4)][1], tables().statementMap[at(3)][1]) << dump();
+    cursorOnStatement(at(4));
+    deleteContact();
+    EXPECT_TRUE(statementsAre({"L E 1.0", "U E 1.1", "O E 1.2", "= A 1.0"}));
+    check("the second deletion");
+}
+
 TEST_F(LadderCleanup, TheOnlyContactOfARungDeletesTheRungOrNothing) {
     // No at the whole-rung question: nothing changes.
     put(stlBody({"L E 1.0", "= A 1.0", "L E 1.1", "U E 1.2", "= A 1.1"}));

@@ -135,6 +135,10 @@ TEST_F(LadderDeletion, DelRemovesWhatIsUnderTheCursor) {
         {"the only output of a wire-only rung takes the rung after 43", wireRung, {}, 0, {kDelKey, kYes, kEnter},
          stlBody({"L E 1.0", "= A 1.1"}), true},
         {"the only output of a wire-only rung, No at 43", wireRung, {}, 0, {kDelKey, kNo, kEnter}, wireRung, true},
+        {"the only output of a rung with logic takes the rung after 43", stlBody(kTwoRungs), {}, 1,
+         {kDelKey, kYes, kEnter}, stlBody({"L E 1.1", "= A 1.1"})},
+        {"the only output of a rung with logic, No at 43", stlBody(kTwoRungs), {}, 1, {kDelKey, kNo, kEnter},
+         stlBody(kTwoRungs)},
         {"the second output: the one below moves up", stlBody(kThreeOutputs), {}, 2, {kDelKey},
          stlBody({"L E 1.0", "= A 1.0", "= A 1.2"})},
         {"the first output: those below move up", stlBody(kThreeOutputs), {}, 1, {kDelKey},
@@ -296,6 +300,11 @@ TEST_F(LadderDeletion, CtrlBackspaceTakesBackTheDeletion) {
         {"a rung", stlBody(kTwoRungs), {}, 0, {kLeft, kDelKey, kYes, kEnter}},
         {"an output", stlBody(kThreeOutputs), {}, 2, {kDelKey}},
         {"a jump rung", stlBody({"L E 1.0", "= A 1.0", "SPA 1", "L E 1.1", "= A 1.1"}), {}, 2, {kDelKey}},
+        {"a call box behind a rung", joined(stlBody({"L E 1.0", "= A 1.0"}), callBox("CAL FB 2", 2)),
+         callKindsAt(2, 2), 2, {kDelKey, kYes, kEnter}},
+        {"a call box that opens the block", joined(callBox("CAL FB 2", 1), stlBody({"L E 1.0", "= A 1.0"})),
+         callKindsAt(0, 1), 0, {kDelKey, kYes, kEnter}},
+        {"the last call box of the block", callBox("CAL FB 2", 1), callKindsAt(0, 1), 0, {kDelKey, kYes, kEnter}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

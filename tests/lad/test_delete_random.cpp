@@ -2,8 +2,7 @@
 // after every deletion the patched grid agrees with the statements and
 // gives their logic, and the statements still draw.  The deletions patch
 // the grid one after the other, as the editor does between two scans.  A
-// failure names the seed (ZLKVG_SEED repeats it or tries another) and the
-// step.
+// failure names the seed (ZLKVG_SEED repeats it) and the step.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,9 +47,9 @@ protected:
 
 TEST_F(LadderDeleteRandom, DeletionsKeepGridAndLogicInStep) {
     const char* given = std::getenv("ZLKVG_SEED");
-    // A fixed seed by default, so that every run tries the same sequences;
-    // ZLKVG_SEED tries others.
-    const uint32_t seed = given != nullptr ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10)) : 20261217u;
+    // Every run tries other sequences; ZLKVG_SEED repeats one.
+    const uint32_t seed = given != nullptr ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10))
+                                           : std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     random_.seed(seed);
     for (int block = 0; block < 40 && !HasFailure(); ++block) {
