@@ -681,5 +681,12 @@ uint16_t ladInsertElement(int16_t window, BlockContext& block, EditorTables& tab
         return hotkey != 0 ? hotkey : 0;
     }
     view.operandPending = 0;
+    // Statements the diagram cannot show again would shut the block out
+    // of it: the insertion is taken back.
+    if (ladBlockDrawable(block, view) == 0) {
+        ladRestoreUndo(window, block, tables, view);
+        showMessage(kMsgStandingPrompt, msg::kLadNoInsertionHere);
+        return 0;
+    }
     return 1;
 }

@@ -235,6 +235,9 @@ TEST_F(LadderReplace, InsertsAnElementOnAWireSlot) {
          Keys{kRight, kRight, kRight, kInsF8} + entered("E1.6"),
          {"L E 1.4", "U E 1.5", "O", "UN E 1.7", "R A 1.0", "!=", "UN E 1.3", "O E 1.7", "UN E 1.6", "= A 1.2",
           "BE"}},
+        {"a contact the diagram could not show is taken back", {"L E 1.4", "U E 1.6", "U E 1.3", "O", "U E 1.2", "U(", "L E 1.4", "ON E 1.5", ")", "S A 1.5", "BE"}, 6,
+         Keys{kRight, kRight, kInsF8} + entered("E1.5"),
+         {"L E 1.4", "U E 1.6", "U E 1.3", "O", "U E 1.2", "U(", "L E 1.4", "ON E 1.5", ")", "S A 1.5", "BE"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
