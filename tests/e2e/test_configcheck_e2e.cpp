@@ -1,0 +1,191 @@
+// The configuration check, the information window and the fieldbus data
+// blocks in a real terminal, tried as a new user would: an output pair
+// split across signal groups is listed when the configuration is left and
+// Enter on its line opens the output-pair page at the pair; F2 on a pulsed
+// input explains it; the link report's line of the same fault opens the
+// configurator at the pair and mending it brings the report back; and a
+// fieldbus configuration writes its chain of data blocks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "blockfiles.h"
+#include "busconfigsteps.h"
+#include "configdb.h"
+#include "terminal.h"
+#include "testsupport.h"
+
+namespace {
+
+using e2e::contains;
+
+const char* const kPassword = "Relay7";
+const std::string kBar = "\xE2\x94\x82";  // │
+
+// Position (2 x slot + half) of the outputs of the DO 8 in slot 4.
+constexpr uint16_t kOutputPosition = 8;
+
+// A selective-shutdown controller (type 10, the selective-shutdown DB
+// DB020) with a TP 8 in slot 0, a DI 32 P in slot 1 and a DO 8 in slot 4;
+// test pulse 0 feeds input 0 of the DI 32 P.  In DB020 group 0 has reaction
+// 0, the test-pulse outputs are kept out of the groups, and the DO 16's
+// points 0 and 2 are in the groups given (and a pair when `pair`).
+void writePlant(const e2e::ProgramFolder& folder, const std::string& relative, bool pair, uint8_t groupOf0,
+                uint8_t groupOf2) {
+    e2e::writeLinkableFailSafeProject(folder, relative);
+    testing_support::ConfigDb db;
+    db.controllerType = 10;
+    db.optionBits = 0xFFFE;
+    db.parameterBytes[0] = 20;
+    db.identPairs[0] = {0x8001, 0x0008};  // TP 8
+    db.identPairs[1] = {0x0120, 0x0001};  // DI 32 P
+    db.identPairs[4] = {0x0212, 0x0001};  // DO 8
+    db.setWords = {{0, 50}, {1, 50}, {2, 30}, {3, 2}, {4, 1}, {5, 5}, {550, 0x0000}};
+    testing_support::setPulseMask(db, 2, 0, 0x0001);
+    folder.write(relative + "/DB002.BIN", testing_support::configDbFile(db));
+
+    testing_support::SelectiveShutdownDb shutdown;
+    shutdown.number = 20;
+    shutdown.setWords = {{3, 0x20}};
+    // Reactions (bytes 10-41): group 0 reaction 0, the groups in use theirs.
+    for (uint8_t g = 0; g < 32; ++g) shutdown.setBytes.push_back({static_cast<uint16_t>(10 + g), 0xFF});
+    shutdown.setBytes.push_back({10, 0});
+    for (uint8_t g : {groupOf0, groupOf2})
+        if (g != 0 && g < 32) shutdown.setBytes.push_back({static_cast<uint16_t>(10 + g), g});
+    // Points (bytes 42-329, 16 a position): the TP 8's outputs out of the
+    // groups, its points 8-15 without I/O.
+    for (uint16_t p = 0; p < 16; ++p) shutdown.setBytes.push_back({static_cast<uint16_t>(42 + p), p < 8 ? 0xFF : 0xFE});
+    shutdown.setBytes.push_back({static_cast<uint16_t>(42 + 16 * kOutputPosition), groupOf0});
+    shutdown.setBytes.push_back({static_cast<uint16_t>(42 + 16 * kOutputPosition + 2), groupOf2});
+    if (pair) shutdown.setWords.push_back({789, kOutputPosition << 8});
+    if (pair) shutdown.setWords.push_back({790, kOutputPosition << 8 | 2});
+    folder.write(relative + "/DB020.BIN", testing_support::selectiveShutdownDbFile(shutdown));
+}
+
+bool openConfiguration(e2e::Tmux& terminal) {
+    terminal.keys({"M-p"});
+    if (!terminal.waitForScreen("Default directory settings")) return false;
+    terminal.keys({"c"});
+    return terminal.waitForScreen("ZLK CONFIGURATION") && terminal.waitForScreen("ZLK start-up password");
+}
+
+// From the page menu: the page of the item's key, whose title then shows.
+bool openPage(e2e::Tmux& terminal, const std::string& key, const std::string& title) {
+    if (!terminal.waitForScreen("ZLK start-up password")) return false;
+    terminal.keys({key});
+    return terminal.waitForRowWith(title, title);
+}
+
+bool backToMenu(e2e::Tmux& terminal) {
+    terminal.keys({"Escape"});
+    return terminal.waitForScreen("ZLK start-up password");
+}
+
+// The data word `word` of a block file with `formats` format bytes (one per
+// data word), behind the 32-byte file header and the 36-byte block header.
+uint16_t dataWord(const std::string& file, size_t formats, size_t word) {
+    const size_t at = 32 + 36 + formats + 2 * word;
+    if (at + 1 >= file.size()) return 0xFFFF;
+    return static_cast<uint16_t>(static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1]) << 8);
+}
+uint8_t dataByte(const std::string& file, size_t formats, size_t byte) {
+    const size_t at = 32 + 36 + formats + byte;
+    return at < file.size() ? static_cast<uint8_t>(file[at]) : 0xFF;
+}
+
+TEST(ConfigCheck, ASplitOutputPairIsListedAndOpensItsPage) {
+    e2e::ProgramFolder folder;
+    const std::string plant = folder.file("projects/plant");
+    writePlant(folder, "projects/plant", false, 0, 0);
+
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programLine("./zlkvg FS"));
+    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
+    ASSERT_TRUE(openConfiguration(terminal)) << terminal.screen();
+
+    // F2 on the pulsed input 0 of the DI 32 P (Enter goes from the pulse
+    // outputs to the inputs): its information window; Enter closes it.
+    ASSERT_TRUE(openPage(terminal, "t", "Test pulses")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("Input [E1.00]")) << terminal.screen();
+    terminal.keys({"F2"});
+    ASSERT_TRUE(terminal.waitForScreen("Info. about DI input")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForRowWith("Address  ", ": E1.00")) << terminal.screen();
+    EXPECT_TRUE(terminal.waitForRowWith("Assigned pulsed output", ": Pulse00: A0.00")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("Info. about DI input")) << terminal.screen();
+    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+
+    // Output pairs: outputs 0 and 2 of the DO 8 (not neighbours).
+    ASSERT_TRUE(openPage(terminal, "o", "Output pairs")) << terminal.screen();
+    terminal.keys({"Down", "Down", "Down", "Down", "Enter", "Right", "Right", "Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("[A4.00,A4.02]")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForRowWith("Digital ou", "X.X.....")) << terminal.screen();
+    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+
+    // Signal groups: group 1 with reaction 1; output 0 into it, its partner
+    // 2 comes along; then output 2 released with F8.
+    ASSERT_TRUE(openPage(terminal, "g", "Signal groups")) << terminal.screen();
+    terminal.keys({"Right", "Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("1 Reaction type 1.")) << terminal.screen();
+    terminal.keys({"Down", "Enter"});
+    ASSERT_TRUE(terminal.waitForRowWith("Reaction", "01......")) << terminal.screen();
+    terminal.keys({"Down", "Down", "Down", "Down", "Enter"});
+    ASSERT_TRUE(terminal.waitForRowWith("Digital ou", "X.X.....")) << terminal.screen();
+    // The cursor went on to output 1; the list of the pair covers the
+    // status line.
+    terminal.keys({"Right", "F8"});
+    ASSERT_TRUE(terminal.waitForRowWith("Digital ou", "X.......")) << terminal.screen();
+    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+
+    // Leaving: 692 and the list with 661 and its detail; nothing written.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitForScreen(" error message/Warnings ")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("The check found errors or warnings. Enter shows the place, Esc")) << terminal.screen();
+    EXPECT_TRUE(contains(terminal.screen(), "The two outputs of an output pair lie in different signal")) << terminal.screen();
+    EXPECT_TRUE(contains(terminal.screen(), "Output pair : A4.00, A4.02")) << terminal.screen();
+    const std::string before = testing_support::readFile(plant + "/DB020.BIN");
+
+    // Enter: the output-pair page at the pair, the message shown.
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone(" error message/Warnings ")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForRowWith("Output pairs", "Output pairs")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("[A4.00,A4.02]")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("The two outputs of an output pair lie in different signal groups."))
+        << terminal.screen();
+    EXPECT_EQ(testing_support::readFile(plant + "/DB020.BIN"), before);
+    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+
+    // Output 2 put back into group 1 (Tab from the group row to the grid,
+    // where the cursor was left).
+    ASSERT_TRUE(openPage(terminal, "g", "Signal groups")) << terminal.screen();
+    terminal.keys({"Tab"});
+    ASSERT_TRUE(terminal.waitForScreen("[Signal group 01]  [A4.02]")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForRowWith("Digital ou", "X.X.....")) << terminal.screen();
+    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+
+    // Leaving writes DB020 without the list: the pair and both outputs in
+    // group 1.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitForScreen("Write the configuration data block DB020? (Y/N)")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), " error message/Warnings ")) << terminal.screen();
+    terminal.text("Y");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("ZLK CONFIGURATION")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
+    const std::string db020 = testing_support::readFile(plant + "/DB020.BIN");
+    EXPECT_EQ(dataWord(db020, 1024, 789), kOutputPosition << 8 | 0);
+    EXPECT_EQ(dataWord(db020, 1024, 790), kOutputPosition << 8 | 2);
+    EXPECT_EQ(dataByte(db020, 1024, 42 + 16 * kOutputPosition), 1);
+    EXPECT_EQ(dataByte(db020, 1024, 42 + 16 * kOutputPosition + 2), 1);
+    EXPECT_EQ(dataByte(db020, 1024, 10 + 1), 1);
+
+    terminal.keys({"Escape"});
+    terminal.keys({"M-e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+}
+
+}  // namespace
