@@ -14,6 +14,7 @@
 #include "blockfiles.h"
 #include "busconfigsteps.h"
 #include "configdb.h"
+#include "linkproject.h"
 #include "terminal.h"
 #include "testsupport.h"
 
@@ -183,6 +184,75 @@ TEST(ConfigCheck, ASplitOutputPairIsListedAndOpensItsPage) {
     EXPECT_EQ(dataByte(db020, 1024, 42 + 16 * kOutputPosition + 2), 1);
     EXPECT_EQ(dataByte(db020, 1024, 10 + 1), 1);
 
+    terminal.keys({"Escape"});
+    terminal.keys({"M-e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+}
+
+TEST(ConfigCheck, TheLinkReportOpensTheSplitPairAndComesBackAtItsRow) {
+    e2e::ProgramFolder folder;
+    const std::string plant = folder.file("projects/plant");
+    // The stored pair A4.00, A4.02 with its outputs in groups 1 and 2; the
+    // shutdown block of group 1.
+    writePlant(folder, "projects/plant", true, 1, 2);
+    folder.write("projects/plant/OB201.BIN",
+                 testing_support::programBlockFile("OB201", testing_support::body({})));
+
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programLine("./zlkvg FS"));
+    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
+
+    // "Link project" stops at the pair.
+    terminal.keys({"M-p"});
+    ASSERT_TRUE(terminal.waitForScreen("Link project")) << terminal.screen();
+    terminal.text("l");
+    ASSERT_TRUE(terminal.waitForScreen("Project link report")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("The two outputs of an output pair lie in")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForRowWith("8Print", "9 LINK")) << terminal.screen();
+    const std::string reportCursor = terminal.cursor();
+
+    // F3: the configurator on the output-pair page at the pair, 661 shown.
+    terminal.keys({"F3"});
+    ASSERT_TRUE(terminal.waitForScreen("ZLK CONFIGURATION")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForRowWith("Output pairs", "Output pairs")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("[A4.00,A4.02]")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("The two outputs of an output pair lie in different signal groups."))
+        << terminal.screen();
+    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+
+    // Mended: group 1 chosen (its reaction kept), output 2 moved into it
+    // (Y to the question).
+    ASSERT_TRUE(openPage(terminal, "g", "Signal groups")) << terminal.screen();
+    terminal.keys({"Right", "Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("1 Reaction type 1.")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("[Signal group 01]  [A0.00]")) << terminal.screen();
+    terminal.keys({"Down", "Down", "Down", "Down", "Right", "Right", "Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("Move it into this group? (Y/N)")) << terminal.screen();
+    terminal.text("Y");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForRowWith("Digital ou", "X.X.....")) << terminal.screen();
+    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+
+    // Leaving with Y to 35: DB020 written, the report back at its row.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitForScreen("Write the configuration data block DB020? (Y/N)")) << terminal.screen();
+    terminal.text("Y");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("ZLK CONFIGURATION")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Project link report")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("The two outputs of an output pair lie in")) << terminal.screen();
+    EXPECT_TRUE(e2e::waitUntil([&] { return terminal.cursor() == reportCursor; }))
+        << terminal.cursor() << " " << reportCursor << "\n" << terminal.screen();
+    const std::string db020 = testing_support::readFile(plant + "/DB020.BIN");
+    EXPECT_EQ(dataByte(db020, 1024, 42 + 16 * kOutputPosition + 2), 1);
+
+    // F9 links again: the pair is no finding any more.
+    terminal.keys({"F9"});
+    ASSERT_TRUE(terminal.waitForScreen("End of link.")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "The two outputs of an output pair")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("Project link report")) << terminal.screen();
     terminal.keys({"Escape"});
     terminal.keys({"M-e"});
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
