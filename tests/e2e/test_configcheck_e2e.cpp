@@ -258,4 +258,112 @@ TEST(ConfigCheck, TheLinkReportOpensTheSplitPairAndComesBackAtItsRow) {
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
 }
 
+// A fieldbus DB file: its block header (behind the 32-byte file header)
+// word k, and data word k behind the header's 18 words and the format bytes
+// (one per data byte of the rounded length R, R / 8 in word 2's high byte).
+uint16_t fileWord(const std::string& file, size_t at) {
+    if (at + 1 >= file.size()) return 0xFFFF;
+    return static_cast<uint16_t>(static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1]) << 8);
+}
+uint16_t busHeaderWord(const std::string& file, size_t k) { return fileWord(file, 32 + 2 * k); }
+uint16_t busDataWord(const std::string& file, size_t k) {
+    const size_t rounded = static_cast<size_t>(busHeaderWord(file, 2) >> 8) * 8;
+    return fileWord(file, 32 + 36 + rounded + 2 * k);
+}
+std::string busDbName(const std::string& file) {
+    std::string name;
+    for (size_t k = 10; k < 14; ++k) {
+        const uint16_t w = busHeaderWord(file, k);
+        name += static_cast<char>(w >> 8);
+        name += static_cast<char>(w & 0xFF);
+    }
+    return name;
+}
+
+TEST(ConfigCheck, AFieldbusConfigurationWritesItsDataBlocks) {
+    e2e::ProgramFolder folder;
+    const std::string plant = folder.file("projects/plant");
+    // The organisation blocks of a linkable project, DB002 of type 20 with
+    // the fieldbus on (its DBs from DB030), and alarm block OB 10.
+    e2e::writeLinkableFailSafeProject(folder, "projects/plant");
+    e2e::writeBusProject(folder, "projects/plant", 20);
+    folder.write("projects/plant/OB010.BIN", testing_support::programBlockFile("OB10", testing_support::body({})));
+
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programLine("./zlkvg FS"));
+    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
+
+    // "Keyralink": the bus configurator; a management, a logic and an I/O
+    // device, the I/O device in group 0.
+    ASSERT_TRUE(e2e::openBusConfigurator(terminal)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("There is no Keyralink configuration yet.")) << terminal.screen();
+    ASSERT_TRUE(e2e::addBusDevice(terminal, "M", "40", " 40MD ", false)) << terminal.screen();
+    ASSERT_TRUE(e2e::addBusDevice(terminal, "L", "41", "41LD")) << terminal.screen();
+    ASSERT_TRUE(e2e::addBusDevice(terminal, "S", "50", "50:--", true, "N")) << terminal.screen();
+    terminal.keys({"F7"});
+    ASSERT_TRUE(terminal.waitForScreen(".G,Group-IOD allocation")) << terminal.screen();
+    terminal.keys({"G"});
+    ASSERT_TRUE(terminal.waitForScreen("Group-IOD allocation")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone(".G,Group-IOD allocation")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen(": 00 : ")) << terminal.screen();
+    terminal.keys({"Down", "Down"});
+    terminal.keys(std::vector<std::string>(10, "Right"));
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen(": 00 : 50")) << terminal.screen();
+    terminal.keys({"F10"});
+    ASSERT_TRUE(terminal.waitForScreen("50:00")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone("Group-IOD allocation")) << terminal.screen();
+
+    // "Alarms": OB 10 on a rising edge of input 3 of device 50; F10 back
+    // to the list.
+    terminal.keys({"F7"});
+    ASSERT_TRUE(terminal.waitForScreen(".A,Alarms")) << terminal.screen();
+    terminal.keys({"A"});
+    ASSERT_TRUE(terminal.waitForScreen("Alarm configuration")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("[ Alarm OB 10: ------     ]")) << terminal.screen();
+    terminal.text("R");
+    ASSERT_TRUE(terminal.waitForScreen("[ Alarm OB 10: E--.00 - R ]")) << terminal.screen();
+    terminal.keys({"Down"});
+    terminal.text("50");
+    ASSERT_TRUE(terminal.waitForScreen("[ Alarm OB 10: E50.00 - R ]")) << terminal.screen();
+    terminal.keys({"Down"});
+    terminal.text("03");
+    ASSERT_TRUE(terminal.waitForScreen("[ Alarm OB 10: E50.03 - R ]")) << terminal.screen();
+    terminal.keys({"F10"});
+    ASSERT_TRUE(terminal.waitUntilGone("Alarm configuration")) << terminal.screen();
+
+    // Leaving, Y to 35: the fieldbus DBs written, the main DB DB030 with
+    // everything (its chain link, data word 3, ends it) and the overwrite
+    // DB DB031.
+    ASSERT_TRUE(e2e::leaveBusConfiguratorSaving(terminal)) << terminal.screen();
+    ASSERT_TRUE(folder.exists("projects/plant/DB030.BIN")) << terminal.screen();
+    ASSERT_TRUE(folder.exists("projects/plant/DB031.BIN")) << terminal.screen();
+    const std::string main = testing_support::readFile(plant + "/DB030.BIN");
+    const std::string overwrite = testing_support::readFile(plant + "/DB031.BIN");
+    EXPECT_EQ(busHeaderWord(main, 0), 0x5A5A);
+    EXPECT_EQ(busHeaderWord(main, 1), 0xA5A5);
+    EXPECT_EQ(busHeaderWord(main, 3), 30);
+    EXPECT_EQ(busDbName(main), "KL-BUS-1");
+    EXPECT_EQ(busDataWord(main, 3), 0);
+    EXPECT_EQ(busHeaderWord(overwrite, 3), 31);
+    EXPECT_EQ(busDbName(overwrite), "PAA-OVRR");
+    EXPECT_FALSE(folder.exists("projects/plant/DB032.BIN"));
+
+    // At the end of the program the generated data are gone.
+    EXPECT_FALSE(folder.exists("projects/plant/KR_LNK.KN1"));
+    terminal.keys({"Escape"});
+    terminal.keys({"M-p"});
+    ASSERT_TRUE(terminal.waitForScreen("Link project")) << terminal.screen();
+    terminal.text("l");
+    ASSERT_TRUE(terminal.waitForScreen("Project link report")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("End of link.")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("Project link report")) << terminal.screen();
+    terminal.keys({"Escape"});
+    terminal.keys({"M-e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    EXPECT_FALSE(folder.exists("projects/plant/KR_LNK.KN1"));
+}
+
 }  // namespace
