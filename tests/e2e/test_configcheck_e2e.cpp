@@ -96,7 +96,7 @@ uint8_t dataByte(const std::string& file, size_t formats, size_t byte) {
     return at < file.size() ? static_cast<uint8_t>(file[at]) : 0xFF;
 }
 
-TEST(ConfigCheck, ASplitOutputPairIsListedAndOpensItsPage) {
+TEST(ConfigCheckInATerminal, ASplitOutputPairIsListedAndOpensItsPage) {
     e2e::ProgramFolder folder;
     const std::string plant = folder.file("projects/plant");
     writePlant(folder, "projects/plant", false, 0, 0);
@@ -189,7 +189,7 @@ TEST(ConfigCheck, ASplitOutputPairIsListedAndOpensItsPage) {
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
 }
 
-TEST(ConfigCheck, TheLinkReportOpensTheSplitPairAndComesBackAtItsRow) {
+TEST(ConfigCheckInATerminal, TheLinkReportOpensTheSplitPairAndComesBackAtItsRow) {
     e2e::ProgramFolder folder;
     const std::string plant = folder.file("projects/plant");
     // The stored pair A4.00, A4.02 with its outputs in groups 1 and 2; the
@@ -280,7 +280,7 @@ std::string busDbName(const std::string& file) {
     return name;
 }
 
-TEST(ConfigCheck, AFieldbusConfigurationWritesItsDataBlocks) {
+TEST(ConfigCheckInATerminal, AFieldbusConfigurationWritesItsDataBlocks) {
     e2e::ProgramFolder folder;
     const std::string plant = folder.file("projects/plant");
     // The organisation blocks of a linkable project, DB002 of type 20 with
