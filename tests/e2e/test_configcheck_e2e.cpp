@@ -7,11 +7,9 @@
 // fieldbus configuration writes its chain of data blocks.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "blockfiles.h"
 #include "busconfigsteps.h"
 #include "configdb.h"
 #include "linkproject.h"
@@ -23,7 +21,6 @@ namespace {
 using e2e::contains;
 
 const char* const kPassword = "Relay7";
-const std::string kBar = "\xE2\x94\x82";  // │
 
 // Position (2 x slot + half) of the outputs of the DO 8 in slot 4.
 constexpr uint16_t kOutputPosition = 8;
@@ -31,7 +28,7 @@ constexpr uint16_t kOutputPosition = 8;
 // A selective-shutdown controller (type 10, the selective-shutdown DB
 // DB020) with a TP 8 in slot 0, a DI 32 P in slot 1 and a DO 8 in slot 4;
 // test pulse 0 feeds input 0 of the DI 32 P.  In DB020 group 0 has reaction
-// 0, the test-pulse outputs are kept out of the groups, and the DO 16's
+// 0, the test-pulse outputs are kept out of the groups, and the DO 8's
 // points 0 and 2 are in the groups given (and a pair when `pair`).
 void writePlant(const e2e::ProgramFolder& folder, const std::string& relative, bool pair, uint8_t groupOf0,
                 uint8_t groupOf2) {
@@ -84,12 +81,15 @@ bool backToMenu(e2e::Tmux& terminal) {
     return terminal.waitForScreen("ZLK start-up password");
 }
 
-// The data word `word` of a block file with `formats` format bytes (one per
-// data word), behind the 32-byte file header and the 36-byte block header.
-uint16_t dataWord(const std::string& file, size_t formats, size_t word) {
-    const size_t at = 32 + 36 + formats + 2 * word;
+// The word at byte `at` of a file, low byte first (0xFFFF past its end).
+uint16_t fileWord(const std::string& file, size_t at) {
     if (at + 1 >= file.size()) return 0xFFFF;
     return static_cast<uint16_t>(static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1]) << 8);
+}
+// The data word `word` (or byte) of a block file with `formats` format
+// bytes, behind the 32-byte file header and the 36-byte block header.
+uint16_t dataWord(const std::string& file, size_t formats, size_t word) {
+    return fileWord(file, 32 + 36 + formats + 2 * word);
 }
 uint8_t dataByte(const std::string& file, size_t formats, size_t byte) {
     const size_t at = 32 + 36 + formats + byte;
@@ -261,10 +261,6 @@ TEST(ConfigCheckInATerminal, TheLinkReportOpensTheSplitPairAndComesBackAtItsRow)
 // A fieldbus DB file: its block header (behind the 32-byte file header)
 // word k, and data word k behind the header's 18 words and the format bytes
 // (one per data byte of the rounded length R, R / 8 in word 2's high byte).
-uint16_t fileWord(const std::string& file, size_t at) {
-    if (at + 1 >= file.size()) return 0xFFFF;
-    return static_cast<uint16_t>(static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1]) << 8);
-}
 uint16_t busHeaderWord(const std::string& file, size_t k) { return fileWord(file, 32 + 2 * k); }
 uint16_t busDataWord(const std::string& file, size_t k) {
     const size_t rounded = static_cast<size_t>(busHeaderWord(file, 2) >> 8) * 8;
