@@ -349,6 +349,9 @@ void drawOutputPairMark() {
 void outputPairsLoop() {
     ConfigSession& s = g_configSession;
     if (!pageCondition(4)) return;
+    // Opened at a location (a line of the check or of the link report): the
+    // page's field names the point there, not the one of an earlier visit.
+    if (s.keyWord == kKeyOpenPage && g_configSlot < kConfigPoints) g_pageCursors[kGridPairs] = g_configSlot;
     showConfigPage(kPageOutputPairs);
     moveGridCursor(kGridPairs, s.keyWord);
     while (s.keyWord < kKeyPageLimit) {

@@ -225,6 +225,21 @@ TEST_F(PairPage, F8FreesThePairAndChoosesThePartnerThenCancelsTheChoice) {
     EXPECT_FALSE(g_configPageMode & 0x0004);
 }
 
+TEST_F(PairPage, OpenedAtALocationItsFieldNamesThePairThere) {
+    testing_support::SelectiveShutdownDb db;
+    pairs(db, {{pointWord(6, 0), pointWord(6, 2)}});
+    load(db);
+    // An earlier visit left the page's cursor elsewhere.
+    run(pointIndex(4, 1), {kRight, kEsc});
+    // Opened at the pair (as a check line or the link report opens it).
+    g_configSlot = pointIndex(6, 0);
+    g_configSession.keyWord = kKeyOpenPage;
+    feedKeys({kEsc});
+    outputPairsLoop();
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_NE(waitScreens.back().find("[A3.00,A3.02]"), std::string::npos) << waitScreens.back();
+}
+
 TEST_F(PairPage, TheGridShowsFreePairedChosenAndUnpairableOutputs) {
     testing_support::SelectiveShutdownDb db;
     pairs(db, {{pointWord(2, 0), pointWord(2, 8)}});
