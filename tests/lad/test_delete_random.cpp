@@ -46,10 +46,7 @@ protected:
 };
 
 TEST_F(LadderDeleteRandom, DeletionsKeepGridAndLogicInStep) {
-    const char* given = std::getenv("ZLKVG_SEED");
-    // Every run tries other sequences; ZLKVG_SEED repeats one.
-    const uint32_t seed = given != nullptr ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10))
-                                           : std::random_device{}();
+    const uint32_t seed = randomTestSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     random_.seed(seed);
     for (int block = 0; block < 40 && !HasFailure(); ++block) {

@@ -132,30 +132,13 @@ protected:
         return what;
     }
 
-    std::string statementsText() {
-        std::string text;
-        for (int s = start(); s < context().statementCount; ++s) {
-            char line[kMnemonicTextSize + kAreaTextSize + 16] = {};
-            char mnemonic[kMnemonicTextSize] = {};
-            char area[kAreaTextSize] = {};
-            int16_t indirect = 0;
-            decodeInstruction(context().image[s], mnemonic, area, indirect, 0);
-            std::snprintf(line, sizeof line, "%s%s %s %04X", text.empty() ? "" : ", ", mnemonic, area,
-                          context().image[s].operand);
-            text += line;
-        }
-        return text;
-    }
-
     std::mt19937 random_;
     std::string texts_;
     ProgramKind kind_{kFs};
 };
 
 TEST_F(LadderDeleteKeysRandom, DelKeepsGridAndLogicInStep) {
-    const char* given = std::getenv("ZLKVG_SEED");
-    const uint32_t seed = given != nullptr ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10))
-                                           : std::random_device{}();
+    const uint32_t seed = randomTestSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     random_.seed(seed);
     for (int block = 0; block < 8 && !HasFailure(); ++block) {

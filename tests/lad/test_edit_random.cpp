@@ -134,7 +134,7 @@ protected:
         const bool cancel = pick(0, 3) == 0;
         what = "step " + std::to_string(number) + ": " + what + " at statement " + std::to_string(target - start()) +
                (cancel ? ", cancelled" : "");
-        SCOPED_TRACE(what + " on " + blockText());
+        SCOPED_TRACE(what + " on " + statementsText());
 
         context().currentStatement = static_cast<int16_t>(target);
         restorePopupMenus();
@@ -151,7 +151,7 @@ protected:
         std::string before;
         std::vector<std::string> rowsBefore;
         auto check = [&](const char* when) {
-            EXPECT_EQ(ladderViolation(context(), tables()), "") << when << "\n" << blockText();
+            EXPECT_EQ(ladderViolation(context(), tables()), "") << when << "\n" << statementsText();
             EXPECT_EQ(ladderLogicMismatch(context(), tables(), start(), context().statementCount), "")
                 << when << "\n" << dumpLadderGrid(tables(), start(), context().statementCount);
         };
@@ -224,29 +224,12 @@ protected:
         }
         return rows;
     }
-    std::string blockText() {
-        std::string text;
-        for (int s = start(); s < context().statementCount; ++s) {
-            char line[kMnemonicTextSize + kAreaTextSize + 16] = {};
-            char mnemonic[kMnemonicTextSize] = {};
-            char area[kAreaTextSize] = {};
-            int16_t indirect = 0;
-            decodeInstruction(context().image[s], mnemonic, area, indirect, 0);
-            std::snprintf(line, sizeof line, "%s%s %s %04X", text.empty() ? "" : ", ", mnemonic, area,
-                          context().image[s].operand);
-            text += line;
-        }
-        return text;
-    }
-
     std::mt19937 random_;
     ProgramKind kind_{kFs};
 };
 
 TEST_F(LadderEditRandom, DrawingKeepsGridAndLogicInStep) {
-    const char* given = std::getenv("ZLKVG_SEED");
-    const uint32_t seed = given != nullptr ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10))
-                                           : std::random_device{}();
+    const uint32_t seed = randomTestSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     random_.seed(seed);
     for (int block = 0; block < 6 && !HasFailure(); ++block) {
@@ -263,7 +246,7 @@ TEST_F(LadderEditRandom, DrawingKeepsGridAndLogicInStep) {
         for (int s = 0; s < 8 && !HasFailure(); ++s) {
             const std::string what = step(s);
             // The block the step left draws again.
-            ASSERT_EQ(scan(), 1) << what << "\n" << blockText();
+            ASSERT_EQ(scan(), 1) << what << "\n" << statementsText();
         }
         ASSERT_EQ(scan(), 1) << dump();
         EXPECT_EQ(ladderLogicMismatch(context(), tables(), start(), context().statementCount), "") << dump();

@@ -13,21 +13,6 @@
 
 namespace testing_support {
 
-std::string LadderDeleteFixture::statementsText() {
-    std::string text;
-    for (int s = start(); s < context().statementCount; ++s) {
-        char mnemonic[kMnemonicTextSize] = {};
-        char area[kAreaTextSize] = {};
-        int16_t indirect = 0;
-        decodeInstruction(context().image[s], mnemonic, area, indirect, 0);
-        char line[kMnemonicTextSize + kAreaTextSize + 16] = {};
-        std::snprintf(line, sizeof line, "%s%s %s %04X", text.empty() ? "" : ", ", mnemonic, area,
-                      context().image[s].operand);
-        text += line;
-    }
-    return text;
-}
-
 ::testing::AssertionResult LadderDeleteFixture::statementsAre(const std::vector<const char*>& texts) {
     const std::vector<Statement> expected = stlBody(texts);
     // Call-parameter headers and lines stand with their call.

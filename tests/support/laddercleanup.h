@@ -14,8 +14,6 @@ namespace testing_support {
 
 class LadderDeleteFixture : public LadderEditorFixture {
 protected:
-    // The statements from the code start as text ("U E 1.0, = A 1.0").
-    std::string statementsText();
     // The statements from the code start equal those typed (a call's
     // parameter header and lines not counted).
     ::testing::AssertionResult statementsAre(const std::vector<const char*>& texts);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "lad/editor.h"
@@ -159,6 +160,21 @@ std::vector<std::string> LadderEditorFixture::rescannedOperandLists() {
     EXPECT_EQ(scan(), 1);
     context().currentStatement = current;
     return operandLists();
+}
+
+std::string LadderEditorFixture::statementsText() {
+    std::string text;
+    for (int s = start(); s < context().statementCount; ++s) {
+        char mnemonic[kMnemonicTextSize] = {};
+        char area[kAreaTextSize] = {};
+        int16_t indirect = 0;
+        decodeInstruction(context().image[s], mnemonic, area, indirect, 0);
+        char line[kMnemonicTextSize + kAreaTextSize + 16] = {};
+        std::snprintf(line, sizeof line, "%s%s %s %04X", text.empty() ? "" : ", ", mnemonic, area,
+                      context().image[s].operand);
+        text += line;
+    }
+    return text;
 }
 
 }  // namespace testing_support

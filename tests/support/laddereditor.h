@@ -28,6 +28,9 @@ protected:
     // is checked against the block (ladderinvariants.h) unless
     // checkGrid is off.
     uint16_t runEdit(std::vector<plat::InputEvent> keys, std::function<void()> atWait = {});
+    // The statements from the code start as text ("U E 0020, = A 0030"),
+    // for the messages of failing checks.
+    std::string statementsText();
     // Whether the message was on the message line at a wait of the last
     // run or when it ended.
     bool shown(uint16_t message) const;

@@ -1,5 +1,8 @@
 #include "laddergen.h"
 
+#include <cstdlib>
+#include <random>
+
 #include "stlblock.h"
 
 namespace testing_support {
@@ -209,6 +212,13 @@ std::string joinTexts(const std::vector<std::string>& texts) {
     std::string out;
     for (const std::string& t : texts) out += (out.empty() ? "" : ", ") + t;
     return out;
+}
+
+uint32_t randomTestSeed(uint32_t fixed) {
+    const std::string given = std::getenv("ZLKVG_SEED") != nullptr ? std::getenv("ZLKVG_SEED") : "";
+    if (given.empty()) return fixed;
+    if (given == "random") return std::random_device{}();
+    return static_cast<uint32_t>(std::strtoul(given.c_str(), nullptr, 10));
 }
 
 }  // namespace testing_support

@@ -41,5 +41,9 @@ GeneratedBlock generateLadderBlock(std::mt19937& random, int maxRungs);
 Statement ladderStatement(const std::string& text);
 // The statements joined by ", ".
 std::string joinTexts(const std::vector<std::string>& texts);
+// The seed of a random test: the fixed one, so that every run tries the
+// same sequences; ZLKVG_SEED=n tries seed n, ZLKVG_SEED=random a new seed
+// every run.
+uint32_t randomTestSeed(uint32_t fixed = 20261217u);
 
 }  // namespace testing_support
