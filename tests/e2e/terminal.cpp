@@ -320,6 +320,13 @@ bool openDemoLadderBlock(Tmux& terminal, const std::string& password) {
            chooseLadderPresentation(terminal) && loadBlockOffline(terminal, "p", "P-BLOCKs", {"Right"});
 }
 
+bool editorCommand(Tmux& terminal, const std::string& key) {
+    terminal.keys({"F9"});
+    if (!terminal.waitForScreen("COMMANDS")) return false;
+    terminal.keys({key});
+    return true;
+}
+
 bool waitForWholeRow(Tmux& terminal, const std::string& text) {
     return waitUntil([&] {
         for (std::string line : rows(terminal.screen())) {

@@ -129,6 +129,8 @@ bool loadBlockOffline(Tmux& terminal, const std::string& typeKey, const std::str
 // A new user's first start of the demo copy ("./zlkvg FS", the program
 // password chosen), LAD as the presentation language, and PB002 loaded.
 bool openDemoLadderBlock(Tmux& terminal, const std::string& password);
+// In an editor: F9, and in its "COMMANDS" menu the item of the key.
+bool editorCommand(Tmux& terminal, const std::string& key);
 // Waits until a row of the screen reads exactly the text (trailing blanks
 // aside).
 bool waitForWholeRow(Tmux& terminal, const std::string& text);

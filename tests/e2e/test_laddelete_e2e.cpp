@@ -40,9 +40,7 @@ TEST(LadderDeletion, NewUserDeletesAContactARungAndKeepsTheCallBox) {
 
     // "2 Display instruct. in STL": the rung's statements without U E 1.1;
     // "3 Display instruct. in LAD" brings the ladder back.
-    terminal.keys({"F9"});
-    ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
-    terminal.keys({"2"});
+    ASSERT_TRUE(e2e::editorCommand(terminal, "2")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForRowWith("PB002", "STL")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen(":L    E  1.00   .START")) << terminal.screen();
     const std::vector<std::string> rung = {":L    E  1.00", ":O    A  4.00", ":U    E  1.02", ":=    A  4.00",
@@ -51,9 +49,7 @@ TEST(LadderDeletion, NewUserDeletesAContactARungAndKeepsTheCallBox) {
     shown.resize(std::min(shown.size(), rung.size()));
     EXPECT_EQ(shown, rung) << terminal.screen();
     EXPECT_FALSE(contains(terminal.screen(), ":U    E  1.01")) << terminal.screen();
-    terminal.keys({"F9"});
-    ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
-    terminal.keys({"3"});
+    ASSERT_TRUE(e2e::editorCommand(terminal, "3")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForRowWith("PB002", "LAD")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("│E  1.00   E  1.02  ")) << terminal.screen();
 

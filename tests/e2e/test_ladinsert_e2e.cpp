@@ -130,17 +130,13 @@ TEST(LadderInsertion, NewUserDrawsRungsABranchAndACallIntoTheDemoBlock) {
     ASSERT_TRUE(terminal.waitUntilGone("Parameter:")) << terminal.screen();
 
     // "Save block".
-    terminal.keys({"F9"});
-    ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
-    terminal.keys({"S"});
+    ASSERT_TRUE(e2e::editorCommand(terminal, "S")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Block PB002 exists already. Overwrite it?")) << terminal.screen();
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen("Saved.")) << terminal.screen();
 
     // "2 Display instruct. in STL": the statements drawn, in front of BE.
-    terminal.keys({"F9"});
-    ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
-    terminal.keys({"2"});
+    ASSERT_TRUE(e2e::editorCommand(terminal, "2")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForRowWith("PB002", "STL")) << terminal.screen();
     terminal.keys({"NPage"});
     ASSERT_TRUE(terminal.waitForScreen(":CALC FB 010")) << terminal.screen();
@@ -153,9 +149,7 @@ TEST(LadderInsertion, NewUserDrawsRungsABranchAndACallIntoTheDemoBlock) {
 
     // "3 Display instruct. in LAD" back to the ladder, out of the editor,
     // and PB002 loaded again: it draws as it was left.
-    terminal.keys({"F9"});
-    ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
-    terminal.keys({"3"});
+    ASSERT_TRUE(e2e::editorCommand(terminal, "3")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForRowWith("PB002", "LAD")) << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitForScreen("Header editor")) << terminal.screen();

@@ -57,13 +57,9 @@ TEST(LadderOperandEntry, NewUserGivesAContactANewOperandTagAndLongText) {
     EXPECT_FALSE(contains(terminal.screen(), ".STOP ")) << terminal.screen();
 
     // "1 Display operands/tags": the new tag above the contact; and back.
-    terminal.keys({"F9"});
-    ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
-    terminal.keys({"1"});
+    ASSERT_TRUE(e2e::editorCommand(terminal, "1")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("│.START    .BELTSTOP .GUARD")) << terminal.screen();
-    terminal.keys({"F9"});
-    ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
-    terminal.keys({"1"});
+    ASSERT_TRUE(e2e::editorCommand(terminal, "1")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("│E  1.00   E  1.05   E  1.02")) << terminal.screen();
 
     // The next contact, U E 1.2: a changed operand, then Esc twice leaves
@@ -81,17 +77,13 @@ TEST(LadderOperandEntry, NewUserGivesAContactANewOperandTagAndLongText) {
     EXPECT_TRUE(contains(terminal.screen(), "│E  1.00   E  1.05   E  1.02")) << terminal.screen();
 
     // "Save block".
-    terminal.keys({"F9"});
-    ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
-    terminal.keys({"S"});
+    ASSERT_TRUE(e2e::editorCommand(terminal, "S")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Overwrite it?")) << terminal.screen();
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen("Saved.")) << terminal.screen();
 
     // "2 Display instruct. in STL": the changed statement with its tag.
-    terminal.keys({"F9"});
-    ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
-    terminal.keys({"2"});
+    ASSERT_TRUE(e2e::editorCommand(terminal, "2")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen(":U    E  1.05   .BELTSTOP         Belt stop switch")) << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone(":U    E  1.05")) << terminal.screen();

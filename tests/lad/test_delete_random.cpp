@@ -31,15 +31,6 @@ protected:
         applyOperandTables(kFs);
     }
     int pick(int from, int to) { return std::uniform_int_distribution<int>(from, to)(random_); }
-    // The statements that draw a contact or a compare of their own.
-    std::vector<int> elementStatements() {
-        std::vector<int> out;
-        for (int s = start(); s < context().statementCount; ++s) {
-            const int16_t cls = rgetlsym(context(), static_cast<int16_t>(s));
-            if ((cls >= 1 && cls <= 7 && cls != 2) || (cls >= 40 && cls <= 45)) out.push_back(s);
-        }
-        return out;
-    }
 
     std::mt19937 random_;
     ProgramKind kind_{kFs};

@@ -177,4 +177,13 @@ std::string LadderEditorFixture::statementsText() {
     return text;
 }
 
+std::vector<int> LadderEditorFixture::elementStatements() {
+    std::vector<int> out;
+    for (int s = start(); s < context().statementCount; ++s) {
+        const int16_t cls = rgetlsym(context(), static_cast<int16_t>(s));
+        if ((cls >= 1 && cls <= 7 && cls != 2) || (cls >= 40 && cls <= 45)) out.push_back(s);
+    }
+    return out;
+}
+
 }  // namespace testing_support

@@ -31,6 +31,8 @@ protected:
     // The statements from the code start as text ("U E 0020, = A 0030"),
     // for the messages of failing checks.
     std::string statementsText();
+    // The statements that draw a contact or a compare of their own.
+    std::vector<int> elementStatements();
     // Whether the message was on the message line at a wait of the last
     // run or when it ended.
     bool shown(uint16_t message) const;
