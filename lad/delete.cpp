@@ -31,6 +31,7 @@ constexpr uint8_t kDelHeaderKind = 3;  // kind byte 0 of a call-parameter header
 constexpr int16_t kDelClassOpenLoad = 25;
 constexpr int16_t kDelClassOpenAnd = 26;
 constexpr int16_t kDelClassOpenOr = 27;
+constexpr int16_t kDelClassClose = 28;
 
 uint16_t delCell(const EditorTables& tables, int row, int column) { return gridWord(tables, row, column); }
 void delPut(EditorTables& tables, int row, int column, uint16_t value) { setGridWord(tables, row, column, value); }
@@ -362,8 +363,11 @@ void ladDeleteRung(int16_t window, BlockContext& block, EditorTables& tables, La
             if (cls != kDelClassOpenLoad && cls != kDelClassOpenAnd && cls != kDelClassOpenOr) break;
             --first;
         }
-        if (!delMayRemove(block, first, highest - first + 1)) return;
-        delRemoveRange(block, tables, first, highest - first + 1);
+        // Nor do the brackets that close a rung without an output.
+        int last = highest;
+        while (last + 1 < delCount(block) && rgetlsym(block, static_cast<int16_t>(last + 1)) == kDelClassClose) ++last;
+        if (!delMayRemove(block, first, last - first + 1)) return;
+        delRemoveRange(block, tables, first, last - first + 1);
     }
     ladDeleteRows(block, tables, static_cast<int16_t>(h), static_cast<int16_t>(e - h));
     if (highest != 0) block.currentStatement = static_cast<int16_t>(first);

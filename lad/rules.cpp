@@ -668,6 +668,21 @@ bool Placement::closeBracket() {
             const int oldR = rA;
             if (cell(rA - 1, cA) == kJunction) {
                 while (cell(rA, cA) != 0 && rA > 0) --rA;
+                // A junction line that comes down from an element row
+                // taken in this column (a wire passing through) leads
+                // past it into the text rows above; the branch hangs
+                // from that element row, and later lines are counted in
+                // fours from it.
+                const int fromFirstLine = rA - (s_.rungRow + 2);
+                if (fromFirstLine % 4 != 0) {
+                    const int below = rA + (4 - ((fromFirstLine % 4) + 4) % 4);
+                    bool taken = true;
+                    for (int r = rA + 1; r <= below && taken; ++r) taken = cell(r, cA) != 0;
+                    if (taken) {
+                        rA = below;
+                        break;
+                    }
+                }
             } else {
                 if (cA >= kLastCell) break;
                 ++cA;

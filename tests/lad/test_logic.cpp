@@ -14,6 +14,7 @@
 #include "lad/grid.h"
 #include "laddergen.h"
 #include "laddergrid.h"
+#include "ladderinvariants.h"
 #include "ladderlogic.h"
 #include "lang/lang.h"
 #include "programkind.h"
@@ -213,6 +214,23 @@ TEST_F(LadderLogic, OrBracketBehindParallelContactsIsDrawnRightOrRefused) {
         putTexts(c.statements);
         EXPECT_EQ(scan(), c.drawn ? 1 : 0);
     }
+}
+
+// An O( joined to an OR group whose junction line runs up through an
+// element row taken by a wire: the branch hangs from that element row, so
+// that the parallel lines drawn after the bracket keep four rows apart.
+TEST_F(LadderLogic, LinesBehindAnOrBracketJoinedUpAJunctionLineKeepFourRowsApart) {
+    const std::vector<std::string> statements = {
+        "L(", "U(", "U(", "U E 1.6", "UN E 1.7", "O E 1.2", "O E 1.5", ")", ")", "O(", "U E 1.2", ")",
+        "ON E 1.1", ")", "O", "U E 1.4", "= A 1.0"};
+    EXPECT_EQ(mismatch(statements), "") << dump();
+    putTexts(statements);
+    ASSERT_EQ(scan(), 1);
+    EXPECT_EQ(testing_support::ladderViolation(context(), tables()), "");
+    // The element rows of the rung's lines: 3, 7, 11, 15, then ON E 1.1
+    // and U E 1.4 four rows apart below them.
+    EXPECT_EQ(tables().statementMap[at(12)][1], 19);
+    EXPECT_EQ(tables().statementMap[at(15)][1], 23);
 }
 
 // Random drawable rungs of every family: every output of every rung drawn
