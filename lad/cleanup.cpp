@@ -241,7 +241,10 @@ void RungPatch::closeGap(int row, int column) {
             if (!rightmostPending(j, r, c)) return;
             continue;
         }
-        // The junction moves one pair left with its line.
+        // The junction moves one pair left with its line.  A line that
+        // already runs in the column it moves into is kept as it was.
+        std::vector<bool> hadLine;
+        for (int q = r; q <= bottom; ++q) hadLine.push_back(cell(q, j - 2) == kJunction);
         for (int q = r; q <= bottom; ++q) {
             const uint16_t wireLink = link(q - 2, j - 1);
             if (cell(q, j - 1) == kWire && wireLink != 0) {
@@ -261,7 +264,8 @@ void RungPatch::closeGap(int row, int column) {
             }
         }
         if (j == kLastElementCell) {
-            for (int q = bottom; q > r && cell(q, j - 3) == 0; --q) set(q, j - 2, 0);
+            for (int q = bottom; q > r && cell(q, j - 3) == 0; --q)
+                if (!hadLine[static_cast<size_t>(q - r)]) set(q, j - 2, 0);
             set(r, kLastElementCell, kJunction);
             set(r, kLastElementCell - 1, kWire);
             if (cell(bottom + 1, kLastElementCell) != kEnableWire)

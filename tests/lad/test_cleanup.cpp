@@ -98,6 +98,11 @@ TEST_F(LadderCleanup, DeletedContactsLeaveTidyStatementsAndAClosedRung) {
          {"L E 1.0", "U(", "L E 1.1", "O(", "L E 1.2", "U(", "L E 1.3", "O E 1.4", ")", "U E 1.5", ")", ")",
           "= A 1.0"}, 2,
          {"L E 1.0", "U(", "L E 1.2", "U(", "L E 1.3", "O E 1.4", ")", "U E 1.5", ")", "= A 1.0"}},
+        {"the last contact in front of stacked outputs, beside a parallel line joined one pair before",
+         {"L E 1.0", "O E 1.1", "U E 1.2", "U E 1.3", "U E 1.4", "U E 1.5", "U E 1.6", "O E 1.7", "U E 2.0",
+          "= A 1.0", "= A 1.1"}, 8,
+         {"L E 1.0", "O E 1.1", "U E 1.2", "U E 1.3", "U E 1.4", "U E 1.5", "U E 1.6", "O E 1.7", "= A 1.0",
+          "= A 1.1"}},
     };
     runCases(cases);
 }
