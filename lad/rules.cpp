@@ -661,6 +661,9 @@ bool Placement::closeBracket() {
         int rB = s_.row;
         // (1) Left to the junction in front of the O('s position.
         while (cA > 0 && cell(rA, cA - 1) == 0) --cA;
+        // An O( that follows a bracket joined on a group's junction line
+        // stands right of that line: the group's end is up the line.
+        if (cA > 0 && cell(rA, cA) == 0 && cell(rA, cA - 1) == kJunction && cell(rA - 1, cA - 1) == kJunction) --cA;
         // (2) Right past the elements of row A.
         for (int pass = 0; cell(rA, cA) != 0; ++pass) {
             if (pass >= kWalkPasses) return false;

@@ -216,29 +216,38 @@ TEST_F(LadderLogic, OrBracketBehindParallelContactsIsDrawnRightOrRefused) {
     }
 }
 
-// An O( joined to an OR group whose junction line runs up through an
-// element row taken by a wire: the branch hangs from that element row, so
-// that the parallel lines drawn after the bracket keep four rows apart.
-TEST_F(LadderLogic, LinesBehindAnOrBracketJoinedUpAJunctionLineKeepFourRowsApart) {
-    const std::vector<std::string> statements = {
+// Brackets joined on the junction line of an OR group: an O( joined up
+// a line that passes an element row taken by a wire hangs from that row,
+// so that the parallel lines drawn after it keep four rows apart; an O(
+// behind brackets that were joined on such a line (its position right of
+// the line) reaches the group's end up the line.  Both draw with their
+// logic.
+TEST_F(LadderLogic, OrBracketsJoinedOnAGroupsJunctionLineDrawWithTheirLogic) {
+    const std::vector<std::string> fourApart = {
         "L(", "U(", "U(", "U E 1.6", "UN E 1.7", "O E 1.2", "O E 1.5", ")", ")", "O(", "U E 1.2", ")",
         "ON E 1.1", ")", "O", "U E 1.4", "= A 1.0"};
-    EXPECT_EQ(mismatch(statements), "") << dump();
-    putTexts(statements);
+    const std::vector<std::string> upTheLine = {
+        "L(", "U(", "UN E 1.2", ")", "O", "U(", "L E 1.3", "O(", "O E 1.1", ")", ")", ")", "O(", "!=", ")", "R A 1.2"};
+    for (const auto& statements : {fourApart, upTheLine}) {
+        SCOPED_TRACE(testing_support::joinTexts(statements));
+        EXPECT_EQ(mismatch(statements), "") << dump();
+        putTexts(statements);
+        ASSERT_EQ(scan(), 1);
+        EXPECT_EQ(testing_support::ladderViolation(context(), tables()), "");
+    }
+    // The element rows of the first rung's lines: 3, 7, 11, 15, then
+    // ON E 1.1 and U E 1.4 four rows apart below them.
+    putTexts(fourApart);
     ASSERT_EQ(scan(), 1);
-    EXPECT_EQ(testing_support::ladderViolation(context(), tables()), "");
-    // The element rows of the rung's lines: 3, 7, 11, 15, then ON E 1.1
-    // and U E 1.4 four rows apart below them.
     EXPECT_EQ(tables().statementMap[at(12)][1], 19);
     EXPECT_EQ(tables().statementMap[at(15)][1], 23);
 }
 
 // Random drawable rungs of every family: every output of every rung drawn
 // takes, under every assignment of its variables, the value of its
-// statements.  ZLKVG_LAD_SEED repeats a run.
+// statements.  ZLKVG_SEED chooses the seed.
 TEST_F(LadderLogic, DrawnRungsHaveTheLogicOfTheirStatements) {
-    const char* given = std::getenv("ZLKVG_LAD_SEED");
-    const uint32_t seed = given != nullptr ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+    const uint32_t seed = testing_support::randomTestSeed();
     std::mt19937 random(seed);
     std::set<testing_support::RungFamily> drawn;
     int failures = 0;

@@ -29,8 +29,7 @@ protected:
 };
 
 TEST_F(LadderScanRandom, AnyStatementsEndWithAResultAndKeepTheCurrentStatement) {
-    const char* given = std::getenv("ZLKVG_LAD_SEED");
-    const uint32_t seed = given != nullptr ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+    const uint32_t seed = testing_support::randomTestSeed();
     std::mt19937 random(seed);
     auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
     // Code words that make the drawn classes likely, beside any word.
