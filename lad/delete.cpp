@@ -545,13 +545,14 @@ void ladDeleteWireColumn(int16_t window, BlockContext& block, EditorTables& tabl
         // output column itself stays where it is.
         const int lastMoved = reachesOutputs ? 14 : 13;
         for (int k = c + 1; k <= lastMoved; ++k) delPut(tables, q, k - 2, delCell(tables, q, k));
-        if (left == kJunction || left == kRungHead) delPut(tables, q, c - 1, left);
         delPut(tables, q, 13, 0);
         if (!reachesOutputs) delPut(tables, q, 12, 0);
         if (reachesOutputs) {
             delPut(tables, q, 12, kJunction);
             delPut(tables, q, 13, kWire);
         }
+        // The line on the left of the column stays, also in cell 12.
+        if (left == kJunction || left == kRungHead) delPut(tables, q, c - 1, left);
         for (int w = word; w < kOutputLinkWord - 1; ++w) delPut(tables, q, w, gridWord(tables, q, w + 1));
         delPut(tables, q, kOutputLinkWord - 1, 0);
         for (int w = word; w < kOutputLinkWord; ++w)

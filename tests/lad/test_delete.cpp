@@ -170,6 +170,10 @@ TEST_F(LadderDeletion, DelRemovesWhatIsUnderTheCursor) {
          stlBody(kThreeOutputs)},
         {"a wire column in front of a call's enable wire", joined(stlBody({"L E 1.0"}), callBox("CALC FB 2", 1)),
          callKindsAt(1, 1), 0, {kRight, kDelKey}, joined(stlBody({"L E 1.0"}), callBox("CALC FB 2", 1))},
+        {"the wire column behind a parallel line joined in cell 12",
+         stlBody({"L E 1.0", "U E 1.1", "U E 1.2", "U E 1.3", "U E 1.4", "U E 1.5", "O E 1.6", "= A 1.0"}), {}, 5,
+         {kRight, kRight, kDelKey},
+         stlBody({"L E 1.0", "U E 1.1", "U E 1.2", "U E 1.3", "U E 1.4", "U E 1.5", "O E 1.6", "= A 1.0"})},
     };
     for (const DeletionCase& c : cases) {
         SCOPED_TRACE(c.what);
