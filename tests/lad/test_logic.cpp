@@ -243,6 +243,23 @@ TEST_F(LadderLogic, OrBracketsJoinedOnAGroupsJunctionLineDrawWithTheirLogic) {
     EXPECT_EQ(tables().statementMap[at(15)][1], 23);
 }
 
+// An OR of AND terms whose last term holds brackets that begin with a
+// load: the group is joined at that term's first element, not inside its
+// brackets.
+TEST_F(LadderLogic, TheLastTermOfAnOrGroupIsJoinedAtItsFirstElement) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"L E 1.6", "U E 1.2", "UN E 1.7", "O", "U(", "U E 1.6", "O(", "L E 1.7", "U(", "L E 1.4", ")", ")", ")",
+         "= A 1.7"},
+    };
+    for (const auto& statements : cases) {
+        SCOPED_TRACE(testing_support::joinTexts(statements));
+        EXPECT_EQ(mismatch(statements), "") << dump();
+        putTexts(statements);
+        ASSERT_EQ(scan(), 1);
+        EXPECT_EQ(testing_support::ladderViolation(context(), tables()), "");
+    }
+}
+
 // Random drawable rungs of every family: every output of every rung drawn
 // takes, under every assignment of its variables, the value of its
 // statements.  ZLKVG_SEED chooses the seed.
