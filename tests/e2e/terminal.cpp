@@ -487,4 +487,23 @@ bool saveAllocationTableAndLeave(Tmux& terminal) {
     return terminal.waitUntilGone("Long-Text");
 }
 
+bool openConfiguration(Tmux& terminal, bool pageMenu) {
+    terminal.keys({"M-p"});
+    if (!terminal.waitForScreen("Default directory settings")) return false;
+    terminal.keys({"c"});
+    if (!terminal.waitForScreen("ZLK CONFIGURATION")) return false;
+    return !pageMenu || terminal.waitForScreen("ZLK start-up password");
+}
+
+bool openConfigurationPage(Tmux& terminal, const std::string& key, const std::string& title) {
+    if (!terminal.waitForScreen("ZLK start-up password")) return false;
+    terminal.keys({key});
+    return terminal.waitForRowWith(title, title);
+}
+
+bool backToConfigurationMenu(Tmux& terminal) {
+    terminal.keys({"Escape"});
+    return terminal.waitForScreen("ZLK start-up password");
+}
+
 }  // namespace e2e

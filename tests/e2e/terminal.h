@@ -182,5 +182,14 @@ bool openHeaderEditor(Tmux& terminal);
 // In the allocation table window: F9, "Save allocation table" until
 // "Saved.", then Esc until the window is gone.
 bool saveAllocationTableAndLeave(Tmux& terminal);
+// From the main menu: "FS-Project" > "Configuration" until its title shows,
+// and with `pageMenu` its page menu ("ZLK start-up password" is its first
+// item).
+bool openConfiguration(Tmux& terminal, bool pageMenu = true);
+// From the configuration's page menu: the page of the item's key, whose
+// title then shows.
+bool openConfigurationPage(Tmux& terminal, const std::string& key, const std::string& title);
+// From a configuration page: Esc back to the page menu.
+bool backToConfigurationMenu(Tmux& terminal);
 
 }  // namespace e2e

@@ -62,25 +62,6 @@ void writePlant(const e2e::ProgramFolder& folder, const std::string& relative, b
     folder.write(relative + "/DB020.BIN", testing_support::selectiveShutdownDbFile(shutdown));
 }
 
-bool openConfiguration(e2e::Tmux& terminal) {
-    terminal.keys({"M-p"});
-    if (!terminal.waitForScreen("Default directory settings")) return false;
-    terminal.keys({"c"});
-    return terminal.waitForScreen("ZLK CONFIGURATION") && terminal.waitForScreen("ZLK start-up password");
-}
-
-// From the page menu: the page of the item's key, whose title then shows.
-bool openPage(e2e::Tmux& terminal, const std::string& key, const std::string& title) {
-    if (!terminal.waitForScreen("ZLK start-up password")) return false;
-    terminal.keys({key});
-    return terminal.waitForRowWith(title, title);
-}
-
-bool backToMenu(e2e::Tmux& terminal) {
-    terminal.keys({"Escape"});
-    return terminal.waitForScreen("ZLK start-up password");
-}
-
 // The word at byte `at` of a file, low byte first (0xFFFF past its end).
 uint16_t fileWord(const std::string& file, size_t at) {
     if (at + 1 >= file.size()) return 0xFFFF;
@@ -104,11 +85,11 @@ TEST(ConfigCheckInATerminal, ASplitOutputPairIsListedAndOpensItsPage) {
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
     ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
-    ASSERT_TRUE(openConfiguration(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfiguration(terminal)) << terminal.screen();
 
     // F2 on the pulsed input 0 of the DI 32 P (Enter goes from the pulse
     // outputs to the inputs): its information window; Enter closes it.
-    ASSERT_TRUE(openPage(terminal, "t", "Test pulses")) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "t", "Test pulses")) << terminal.screen();
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen("Input [E1.00]")) << terminal.screen();
     terminal.keys({"F2"});
@@ -117,18 +98,18 @@ TEST(ConfigCheckInATerminal, ASplitOutputPairIsListedAndOpensItsPage) {
     EXPECT_TRUE(terminal.waitForRowWith("Assigned pulsed output", ": Pulse00: A0.00")) << terminal.screen();
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitUntilGone("Info. about DI input")) << terminal.screen();
-    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
 
     // Output pairs: outputs 0 and 2 of the DO 8 (not neighbours).
-    ASSERT_TRUE(openPage(terminal, "o", "Output pairs")) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "o", "Output pairs")) << terminal.screen();
     terminal.keys({"Down", "Down", "Down", "Down", "Enter", "Right", "Right", "Enter"});
     ASSERT_TRUE(terminal.waitForScreen("[A4.00,A4.02]")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForRowWith("Digital ou", "X.X.....")) << terminal.screen();
-    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
 
     // Signal groups: group 1 with reaction 1; output 0 into it, its partner
     // 2 comes along; then output 2 released with F8.
-    ASSERT_TRUE(openPage(terminal, "g", "Signal groups")) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "g", "Signal groups")) << terminal.screen();
     terminal.keys({"Right", "Enter"});
     ASSERT_TRUE(terminal.waitForScreen("1 Reaction type 1.")) << terminal.screen();
     terminal.keys({"Down", "Enter"});
@@ -139,7 +120,7 @@ TEST(ConfigCheckInATerminal, ASplitOutputPairIsListedAndOpensItsPage) {
     // status line.
     terminal.keys({"Right", "F8"});
     ASSERT_TRUE(terminal.waitForRowWith("Digital ou", "X.......")) << terminal.screen();
-    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
 
     // Leaving: 692 and the list with 661 and its detail; nothing written.
     terminal.keys({"Escape"});
@@ -157,16 +138,16 @@ TEST(ConfigCheckInATerminal, ASplitOutputPairIsListedAndOpensItsPage) {
     ASSERT_TRUE(terminal.waitForScreen("The two outputs of an output pair lie in different signal groups."))
         << terminal.screen();
     EXPECT_EQ(testing_support::readFile(plant + "/DB020.BIN"), before);
-    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
 
     // Output 2 put back into group 1 (Tab from the group row to the grid,
     // where the cursor was left).
-    ASSERT_TRUE(openPage(terminal, "g", "Signal groups")) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "g", "Signal groups")) << terminal.screen();
     terminal.keys({"Tab"});
     ASSERT_TRUE(terminal.waitForScreen("[Signal group 01]  [A4.02]")) << terminal.screen();
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForRowWith("Digital ou", "X.X.....")) << terminal.screen();
-    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
 
     // Leaving writes DB020 without the list: the pair and both outputs in
     // group 1.
@@ -218,11 +199,11 @@ TEST(ConfigCheckInATerminal, TheLinkReportOpensTheSplitPairAndComesBackAtItsRow)
     ASSERT_TRUE(terminal.waitForScreen("[A4.00,A4.02]")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("The two outputs of an output pair lie in different signal groups."))
         << terminal.screen();
-    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
 
     // Mended: group 1 chosen (its reaction kept), output 2 moved into it
     // (Y to the question).
-    ASSERT_TRUE(openPage(terminal, "g", "Signal groups")) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "g", "Signal groups")) << terminal.screen();
     terminal.keys({"Right", "Enter"});
     ASSERT_TRUE(terminal.waitForScreen("1 Reaction type 1.")) << terminal.screen();
     terminal.keys({"Enter"});
@@ -232,7 +213,7 @@ TEST(ConfigCheckInATerminal, TheLinkReportOpensTheSplitPairAndComesBackAtItsRow)
     terminal.text("Y");
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForRowWith("Digital ou", "X.X.....")) << terminal.screen();
-    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
 
     // Leaving with Y to 35: DB020 written, the report back at its row.
     terminal.keys({"Escape"});

@@ -25,13 +25,6 @@ using e2e::contains;
 
 const char* const kPassword = "Relay7";
 
-bool openConfiguration(e2e::Tmux& terminal) {
-    terminal.keys({"M-p"});
-    if (!terminal.waitForScreen("Default directory settings")) return false;
-    terminal.keys({"c"});
-    return terminal.waitForScreen("ZLK CONFIGURATION");
-}
-
 // In the registry, Enter on the slot under the cursor opens the chooser;
 // Down `downs` times and Enter take a module, whose name then shows.
 bool placeModule(e2e::Tmux& terminal, int downs, const std::string& name) {
@@ -40,13 +33,6 @@ bool placeModule(e2e::Tmux& terminal, int downs, const std::string& name) {
     for (int i = 0; i < downs; ++i) terminal.keys({"Down"});
     terminal.keys({"Enter"});
     return terminal.waitForScreen("Slot   Module") && terminal.waitForScreen(name);
-}
-
-// From the page menu: the page of the item's key, whose title then shows.
-bool openPage(e2e::Tmux& terminal, const std::string& key, const std::string& title) {
-    if (!terminal.waitForScreen("ZLK start-up password")) return false;
-    terminal.keys({key});
-    return terminal.waitForRowWith(title, title);
 }
 
 // The block image of a configuration data block file of `words` data
@@ -97,11 +83,6 @@ std::string reportText(uint16_t m) {
     return file.substr(from, std::min<size_t>(end - from, 25));
 }
 
-bool backToMenu(e2e::Tmux& terminal) {
-    terminal.keys({"Escape"});
-    return terminal.waitForScreen("ZLK start-up password");
-}
-
 TEST(ConfigPages, AControllersPointsAreConfiguredOnTheFivePages) {
     e2e::ProgramFolder folder;
     const std::string plant = folder.file("projects/plant");
@@ -121,7 +102,7 @@ TEST(ConfigPages, AControllersPointsAreConfiguredOnTheFivePages) {
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
     ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
-    ASSERT_TRUE(openConfiguration(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfiguration(terminal, false)) << terminal.screen();
 
     // Without a module the registry comes first: TP 8, DI 32 P, DI 16 A,
     // AIO 4/2 and DO 16 into slots 0-4, in the chooser's order of the
@@ -132,29 +113,29 @@ TEST(ConfigPages, AControllersPointsAreConfiguredOnTheFivePages) {
     ASSERT_TRUE(placeModule(terminal, 2, "Digital input 16, alarm")) << terminal.screen();
     ASSERT_TRUE(placeModule(terminal, 10, "Analog module 4 in / 2 out")) << terminal.screen();
     ASSERT_TRUE(placeModule(terminal, 5, "Digital output 16 x 0.5 A")) << terminal.screen();
-    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
     for (const char* page : {"Test pulses", "XW-Addresses", "Alarms", "Output pairs", "Signal groups"})
         EXPECT_TRUE(contains(terminal.screen(), page)) << page << "\n" << terminal.screen();
 
     // Test pulses: Enter goes from the pulse outputs to the inputs; inputs
     // 0, 2 and 4 of the DI 32 P fed from pulse 0 (neighbours may not share
     // a pulse).
-    ASSERT_TRUE(openPage(terminal, "t", "Test pulses")) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "t", "Test pulses")) << terminal.screen();
     terminal.keys({"Enter", "Enter", "Right", "Right", "Enter", "Right", "Right", "Enter"});
     ASSERT_TRUE(terminal.waitForRowWith("Digital in", "X.X.X...")) << terminal.screen();
-    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
 
     // Alarms: R on alarm 0, F on alarm 1, on the inputs of the DI 16 A.
-    ASSERT_TRUE(openPage(terminal, "a", "Alarms")) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "a", "Alarms")) << terminal.screen();
     terminal.keys({"r", "f"});
     ASSERT_TRUE(terminal.waitForRowWith("Reaction", "RF......")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForRowWith("Slot", "22......")) << terminal.screen();
-    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
 
     // XW channels: input channel 2 made a double word (channel 1 is the
     // second word of channel 0), tolerance 35 (F5), overwrite value
     // 1234 5678 (F6).
-    ASSERT_TRUE(openPage(terminal, "x", "XW addresses")) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "x", "XW addresses")) << terminal.screen();
     terminal.keys({"Right", "d"});
     ASSERT_TRUE(terminal.waitForRowWith("Analog module", "D D ")) << terminal.screen();
     terminal.keys({"F5"});
@@ -165,20 +146,20 @@ TEST(ConfigPages, AControllersPointsAreConfiguredOnTheFivePages) {
     terminal.text("12345678");
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForRowWith("Overwrite value", "1234.5678")) << terminal.screen();
-    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
 
     // Output pairs: outputs 0 and 8 of the DO 16, from different halves.
-    ASSERT_TRUE(openPage(terminal, "o", "Output pairs")) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "o", "Output pairs")) << terminal.screen();
     terminal.keys({"Down", "Down", "Down", "Down", "Enter"});
     for (int i = 0; i < 8; ++i) terminal.keys({"Right"});
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForRowWith("Digital ou", "X.......\u2502X.......")) << terminal.screen();
-    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
 
     // Signal groups: group 1 with reaction 1 and output 0, whose partner 8
     // comes along; group 2 with reaction 2 and output 1; the eight outputs
     // of the test pulses taken out of group 0 (F8).
-    ASSERT_TRUE(openPage(terminal, "g", "Signal groups")) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "g", "Signal groups")) << terminal.screen();
     terminal.keys({"Right", "Enter"});
     ASSERT_TRUE(terminal.waitForScreen("1 Reaction type 1.")) << terminal.screen();
     terminal.keys({"Down", "Enter"});
@@ -193,7 +174,7 @@ TEST(ConfigPages, AControllersPointsAreConfiguredOnTheFivePages) {
     ASSERT_TRUE(terminal.waitForRowWith("Digital ou", "*X......\u2502*.......")) << terminal.screen();
     terminal.keys({"Up", "Up", "Up", "Up", "Left", "Left"});
     for (int i = 0; i < 8; ++i) terminal.keys({"F8", "Right"});
-    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
 
     // Basic data: the input test period of a selective-shutdown controller,
     // 1 ms.
@@ -224,14 +205,14 @@ TEST(ConfigPages, AControllersPointsAreConfiguredOnTheFivePages) {
 
     // Reopened, the five pages show what was set.
     terminal.keys({"Escape"});
-    ASSERT_TRUE(openConfiguration(terminal)) << terminal.screen();
-    ASSERT_TRUE(openPage(terminal, "t", "Test pulses")) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfiguration(terminal, false)) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "t", "Test pulses")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForRowWith("Digital in", "X.X.X...")) << terminal.screen();
-    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
-    ASSERT_TRUE(openPage(terminal, "a", "Alarms")) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "a", "Alarms")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForRowWith("Reaction", "RF......")) << terminal.screen();
-    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
-    ASSERT_TRUE(openPage(terminal, "x", "XW addresses")) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "x", "XW addresses")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForRowWith("Analog module", "D D ")) << terminal.screen();
     terminal.keys({"Right"});
     ASSERT_TRUE(terminal.waitForRowWith("Tolerance", " 35 ")) << terminal.screen();
@@ -244,14 +225,14 @@ TEST(ConfigPages, AControllersPointsAreConfiguredOnTheFivePages) {
     ASSERT_TRUE(terminal.waitForRowWith("Overwrite value", "FFFF.FFFF")) << terminal.screen();
     terminal.keys({"Right"});
     ASSERT_TRUE(terminal.waitForRowWith("Overwrite value", "1234.5678")) << terminal.screen();
-    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
-    ASSERT_TRUE(openPage(terminal, "o", "Output pairs")) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "o", "Output pairs")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForRowWith("Digital ou", "*.......\u2502*.......")) << terminal.screen();
-    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
-    ASSERT_TRUE(openPage(terminal, "g", "Signal groups")) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "g", "Signal groups")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForRowWith("Reaction", "012.....")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForRowWith("Digital ou", "**XXXXXX\u2502**XXXXXX")) << terminal.screen();
-    ASSERT_TRUE(backToMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitForScreen(" error message/Warnings ")) << terminal.screen();
     terminal.keys({"Escape"});

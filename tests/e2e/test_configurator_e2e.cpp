@@ -48,13 +48,6 @@ uint16_t dataWord(const std::string& file, size_t word) {
     return static_cast<uint16_t>(static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1]) << 8);
 }
 
-bool openConfiguration(e2e::Tmux& terminal) {
-    terminal.keys({"M-p"});
-    if (!terminal.waitForScreen("Default directory settings")) return false;
-    terminal.keys({"c"});
-    return terminal.waitForScreen("ZLK CONFIGURATION") && terminal.waitForScreen("ZLK start-up password");
-}
-
 TEST(Configurator, NewUserOpensTheConfigurationAndLeavesIt) {
     e2e::ProgramFolder folder;
     const std::string plant = folder.file("projects/plant");
@@ -66,7 +59,7 @@ TEST(Configurator, NewUserOpensTheConfigurationAndLeavesIt) {
     // The title centred on the top row, the page menu with its frame at
     // column 3 of row 3, the soft keys on the bottom row; no output pairs
     // or signal groups for a type without selective shutdown.
-    ASSERT_TRUE(openConfiguration(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfiguration(terminal)) << terminal.screen();
     std::string screen = terminal.screen();
     EXPECT_TRUE(contains(e2e::row(screen, 0), "  ZLK CONFIGURATION ")) << screen;
     EXPECT_TRUE(contains(e2e::row(screen, 3), "Configuration")) << screen;
@@ -97,7 +90,7 @@ TEST(Configurator, NewUserOpensTheConfigurationAndLeavesIt) {
     // stays as it is.
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("Project directory")) << terminal.screen();
-    ASSERT_TRUE(openConfiguration(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfiguration(terminal)) << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("ZLK CONFIGURATION")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
@@ -107,7 +100,7 @@ TEST(Configurator, NewUserOpensTheConfigurationAndLeavesIt) {
     // Alt+P at the page menu leaves the same way and opens "FS-Project".
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("Project directory")) << terminal.screen();
-    ASSERT_TRUE(openConfiguration(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfiguration(terminal)) << terminal.screen();
     terminal.keys({"M-p"});
     ASSERT_TRUE(terminal.waitUntilGone("ZLK CONFIGURATION")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Default directory settings")) << terminal.screen();
