@@ -27,22 +27,6 @@ using namespace ladgrid;
 
 namespace {
 
-constexpr int16_t kClsL = 1;
-constexpr int16_t kClsLF = 2;
-constexpr int16_t kClsLN = 3;
-constexpr int16_t kClsU = 4;
-constexpr int16_t kClsUN = 5;
-constexpr int16_t kClsO = 6;
-constexpr int16_t kClsON = 7;
-constexpr int16_t kClsOrAlone = 8;
-constexpr int16_t kClsLNF = 9;
-constexpr int16_t kClsLoadBracket = 25;
-constexpr int16_t kClsAndBracket = 26;
-constexpr int16_t kClsOrBracket = 27;
-constexpr int16_t kClsClose = 28;
-constexpr int16_t kClsFirstCompare = 40;
-constexpr int16_t kClsLastCompare = 45;
-constexpr int16_t kClsSegment = 120;
 
 constexpr uint16_t kOpcodeBits = 0xFC00;
 constexpr uint16_t kLoadOpcode = 0x0400;
@@ -52,24 +36,29 @@ constexpr int kRowBytes = kLineTableWords * sizeof(uint16_t);
 constexpr int kMapBytes = 2 * sizeof(uint16_t);
 constexpr int kWalkLimit = 20000;
 
-bool openingBracket(int16_t cls) { return cls >= kClsLoadBracket && cls <= kClsOrBracket; }
-bool contactClass(int16_t cls) { return cls == kClsL || (cls >= kClsLN && cls <= kClsON); }
-bool andContact(int16_t cls) { return cls == kClsL || cls == kClsLN || cls == kClsU || cls == kClsUN; }
-bool orContact(int16_t cls) { return cls == kClsL || cls == kClsLN || cls == kClsO || cls == kClsON; }
+bool openingBracket(int16_t cls) { return cls >= iclass::kLoadBracket && cls <= iclass::kOrBracket; }
+bool contactClass(int16_t cls) { return cls == iclass::kLoad || (cls >= iclass::kLoadNot && cls <= iclass::kOrNot); }
+bool andContact(int16_t cls) {
+    return cls == iclass::kLoad || cls == iclass::kLoadNot || cls == iclass::kAnd || cls == iclass::kAndNot;
+}
+bool orContact(int16_t cls) {
+    return cls == iclass::kLoad || cls == iclass::kLoadNot || cls == iclass::kOr || cls == iclass::kOrNot;
+}
 // A statement that ends a term the O alone behind it can join: a contact,
 // a compare, a load of its own or a closed bracket.
+bool compareClass(int16_t cls) { return cls >= iclass::kFirstCompare && cls <= iclass::kLastCompare; }
 bool endsTerm(int16_t cls) {
-    return contactClass(cls) || cls == kClsLF || cls == kClsLNF || cls == kClsClose ||
-           (cls >= kClsFirstCompare && cls <= kClsLastCompare);
+    return contactClass(cls) || cls == iclass::kLoadEdge || cls == iclass::kLoadNotEdge ||
+           cls == iclass::kBracketClose || compareClass(cls);
 }
 
 // A statement that can begin a term behind an O alone.
 bool beginsTerm(int16_t cls) {
-    return contactClass(cls) || cls == kClsLF || cls == kClsLNF || (cls >= kClsLoadBracket && cls <= kClsOrBracket) ||
-           (cls >= kClsFirstCompare && cls <= kClsLastCompare);
+    return contactClass(cls) || cls == iclass::kLoadEdge || cls == iclass::kLoadNotEdge ||
+           openingBracket(cls) || compareClass(cls);
 }
 // A statement of a rung's logic, in front of its outputs, boxes or calls.
-bool logicClass(int16_t cls) { return beginsTerm(cls) || cls == kClsOrAlone || cls == kClsClose; }
+bool logicClass(int16_t cls) { return beginsTerm(cls) || cls == iclass::kOrAlone || cls == iclass::kBracketClose; }
 
 // The grid, the statement map and the statement arrays as they were before
 // the deletion, to go back to when the block could not be drawn at all.
@@ -480,7 +469,7 @@ private:
         for (int s = opening + 1; s < count(); ++s) {
             const int16_t k = cls(s);
             if (openingBracket(k)) ++depth;
-            if (k == kClsClose) {
+            if (k == iclass::kBracketClose) {
                 if (depth == 0) return s;
                 --depth;
             }
@@ -493,16 +482,17 @@ private:
         for (int s = opening + 1; s < close; ++s) {
             const int16_t k = cls(s);
             if (openingBracket(k)) ++depth;
-            if (k == kClsClose) --depth;
-            if (k == kClsOrAlone && depth == 0) return true;
+            if (k == iclass::kBracketClose) --depth;
+            if (k == iclass::kOrAlone && depth == 0) return true;
         }
         return false;
     }
 
     enum class Step { None, Applied, Refused };
-    Step rungBracket();
+    // rungStart: the index of the rung's first statement.
+    Step rungBracket(int rungStart);
     Step pass();
-    Step rulesAt(int cur, bool elsewhere);
+    Step rulesAt(int cur, bool elsewhere, int rungStart);
 
     BlockContext& block_;
     EditorTables& tables_;
@@ -512,8 +502,7 @@ private:
 
 // A rung whose whole logic stands in a bracket loses it: its logic reads
 // the same without it.
-Tidy::Step Tidy::rungBracket() {
-    const int first = ladNewRungIndex(block_, tables_, view_);
+Tidy::Step Tidy::rungBracket(const int first) {
     if (!openingBracket(cls(first))) return Step::None;
     const int close = matchingClose(first);
     if (close < 0) {
@@ -529,48 +518,49 @@ Tidy::Step Tidy::rungBracket() {
 }
 
 Tidy::Step Tidy::pass() {
-    const Step bracket = rungBracket();
+    // Where the rung's statements begin; a pass ends with its first change.
+    const int first = ladNewRungIndex(block_, tables_, view_);
+    const Step bracket = rungBracket(first);
     if (bracket != Step::None) return bracket;
-    const Step here = rulesAt(current_, false);
+    const Step here = rulesAt(current_, false, first);
     if (here != Step::None) return here;
     // The statement in front of the gap: a bracket left around it alone.
     if (current_ - 1 >= start()) {
-        const Step front = rulesAt(current_ - 1, false);
+        const Step front = rulesAt(current_ - 1, false, first);
         if (front != Step::None) return front;
     }
     // The rest of the rung's logic: a deletion can leave an empty term or
     // bracket or a term start further off as well.  Brackets that only
     // group are left as they are there.
-    const int first = ladNewRungIndex(block_, tables_, view_);
     for (int s = std::max(first, start()); s < count(); ++s) {
-        const Step step = rulesAt(s, true);
+        const Step step = rulesAt(s, true, first);
         if (step != Step::None) return step;
         if (!logicClass(cls(s))) break;
     }
     return Step::None;
 }
 
-Tidy::Step Tidy::rulesAt(const int cur, const bool elsewhere) {
+Tidy::Step Tidy::rulesAt(const int cur, const bool elsewhere, const int rungStart) {
     const bool atCurrent = cur == current_;
     const int16_t here = cls(cur);
     // An O alone that no term precedes.
-    if (here == kClsOrAlone && cur >= start() && (cur == start() || !endsTerm(cls(cur - 1))))
+    if (here == iclass::kOrAlone && cur >= start() && (cur == start() || !endsTerm(cls(cur - 1))))
         return remove(cur) ? Step::Applied : Step::Refused;
     // An O alone in front of the current statement with no term behind it.
-    if (cur > start() && cls(cur - 1) == kClsOrAlone && !beginsTerm(here)) {
+    if (cur > start() && cls(cur - 1) == iclass::kOrAlone && !beginsTerm(here)) {
         if (!remove(cur - 1)) return Step::Refused;
         if (atCurrent) current_ = cur - 1;
         return Step::Applied;
     }
     // An empty bracket.
-    if (here == kClsClose && cur > start() && openingBracket(cls(cur - 1))) {
+    if (here == iclass::kBracketClose && cur > start() && openingBracket(cls(cur - 1))) {
         if (!remove(cur - 1, 2)) return Step::Refused;
         if (atCurrent) current_ = cur - 1;
         return Step::Applied;
     }
     // A bracket around a single contact: the contact takes its opcode.
     if (!elsewhere && contactClass(here) && cur > start() && cur + 1 < count() && openingBracket(cls(cur - 1)) &&
-        cls(cur + 1) == kClsClose) {
+        cls(cur + 1) == iclass::kBracketClose) {
         takeOpcode(cur, block_.image[cur - 1].code);
         if (!remove(cur + 1)) return Step::Refused;
         if (!remove(cur - 1)) return Step::Refused;
@@ -578,17 +568,17 @@ Tidy::Step Tidy::rulesAt(const int cur, const bool elsewhere) {
         return Step::Applied;
     }
     // A U or O that begins a term becomes L.
-    if (here >= kClsU && here <= kClsON) {
+    if (here >= iclass::kAnd && here <= iclass::kOrNot) {
         const int16_t before = cls(cur - 1);
-        if (cur <= start() || openingBracket(before) || before == kClsSegment ||
-            cur == ladNewRungIndex(block_, tables_, view_)) {
+        if (cur <= start() || openingBracket(before) || before == iclass::kSegmentOrLabel ||
+            cur == rungStart) {
             takeOpcode(cur, kLoadOpcode);
             return Step::Applied;
         }
     }
     // A U( or O( that begins the rung becomes L(.
-    if ((here == kClsAndBracket || here == kClsOrBracket) && cur >= start() &&
-        (cur == start() || cls(cur - 1) == kClsSegment || cur == ladNewRungIndex(block_, tables_, view_))) {
+    if ((here == iclass::kAndBracket || here == iclass::kOrBracket) && cur >= start() &&
+        (cur == start() || cls(cur - 1) == iclass::kSegmentOrLabel || cur == rungStart)) {
         block_.image[cur].code = kLoadBracketCode;
         return Step::Applied;
     }
@@ -610,7 +600,7 @@ Tidy::Step Tidy::rulesAt(const int cur, const bool elsewhere) {
         while (a >= start() && contactClass(cls(a))) --a;
         int b = cur;
         while (b < count() && contactClass(cls(b))) ++b;
-        if (a >= start() && b < count() && a + 1 < b && cls(b) == kClsClose) {
+        if (a >= start() && b < count() && a + 1 < b && cls(b) == iclass::kBracketClose) {
             bool ands = true;
             bool ors = true;
             for (int s = a + 1; s < b; ++s) {
@@ -618,24 +608,13 @@ Tidy::Step Tidy::rulesAt(const int cur, const bool elsewhere) {
                 ors = ors && orContact(cls(s));
             }
             const int16_t opening = cls(a);
-            if ((ands && (opening == kClsLoadBracket || opening == kClsAndBracket)) ||
-                (ors && (opening == kClsLoadBracket || opening == kClsOrBracket))) {
+            if ((ands && (opening == iclass::kLoadBracket || opening == iclass::kAndBracket)) ||
+                (ors && (opening == iclass::kLoadBracket || opening == iclass::kOrBracket))) {
                 takeOpcode(a + 1, block_.image[a].code);
                 if (!remove(b)) return Step::Refused;
                 if (!remove(a)) return Step::Refused;
                 return Step::Applied;
             }
-        }
-    }
-    // A doubled bracket: the inner one closes directly in front of the
-    // outer one's close.  An O alone in it would join the outer bracket's
-    // terms, so such a bracket stays.
-    if (!elsewhere && cur > start() && cur < count() && openingBracket(here) && openingBracket(cls(cur - 1))) {
-        const int close = matchingClose(cur);
-        if (close >= 0 && cls(close + 1) == kClsClose && !holdsOrAlone(cur, close)) {
-            if (!remove(close)) return Step::Refused;
-            if (!remove(cur)) return Step::Refused;
-            return Step::Applied;
         }
     }
     return Step::None;
@@ -649,13 +628,6 @@ bool Tidy::run() {
     }
     block_.currentStatement = static_cast<int16_t>(std::clamp(current_, start(), std::max(count() - 1, start())));
     return true;
-}
-
-// The row of the rung head at or above row.
-int rungHeadOf(const EditorTables& tables, int row) {
-    int h = std::clamp(row, 0, kLastRow);
-    while (h > 0 && gridWord(tables, h, 0) != kRungHead) --h;
-    return h;
 }
 
 // Whether the rung of head h holds a contact or compare besides cell
@@ -705,7 +677,7 @@ void ladDeleteContact(int16_t window, BlockContext& block, EditorTables& tables,
         showMessage(kMsgStandingPrompt, msg::kLadNothingToDeleteHere);
         return;
     }
-    const int head = rungHeadOf(tables, r);
+    const int head = rungHeadAbove(tables, r);
     const int firstElementRow = head + 3;
     view.scan.row = static_cast<int16_t>(r);
     view.scan.rungRow = static_cast<int16_t>(head);

@@ -537,6 +537,12 @@ int ladgrid::endRow(const EditorTables& tables) {
     return -1;
 }
 
+int ladgrid::rungHeadAbove(const EditorTables& tables, int row) {
+    int r = std::clamp(row, 0, kRows - 1);
+    while (r > 0 && gridWord(tables, r, 0) != kRungHead) --r;
+    return r;
+}
+
 uint16_t ladMoveCursor(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
                        int16_t operation, int16_t direction) {
     switch (operation) {

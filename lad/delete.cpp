@@ -28,10 +28,6 @@ using namespace ladgrid;
 namespace {
 
 constexpr uint8_t kDelHeaderKind = 3;  // kind byte 0 of a call-parameter header
-constexpr int16_t kDelClassOpenLoad = 25;
-constexpr int16_t kDelClassOpenAnd = 26;
-constexpr int16_t kDelClassOpenOr = 27;
-constexpr int16_t kDelClassClose = 28;
 
 uint16_t delCell(const EditorTables& tables, int row, int column) { return gridWord(tables, row, column); }
 void delPut(EditorTables& tables, int row, int column, uint16_t value) { setGridWord(tables, row, column, value); }
@@ -281,8 +277,7 @@ void ladDeleteBoxRow(int16_t window, BlockContext& block, EditorTables& tables, 
         for (int q = std::max(s, 0); q < bottom; ++q)
             if (const uint16_t link = gridWord(tables, q, kFirstLinkWord); link != 0) statements.push_back(link);
         if (!delMayRemoveEach(block, statements)) return;
-        int e = bottom + 1;
-        while (e < kLastRow && delCell(tables, e, 0) != kRungHead && delCell(tables, e, 0) != kEnd) ++e;
+        const int e = delRungEnd(tables, bottom - 1);
         delRemoveEach(block, tables, statements);
         ladDeleteRows(block, tables, static_cast<int16_t>(std::max(s, 0)), static_cast<int16_t>(e - std::max(s, 0)));
     } else {
@@ -360,12 +355,13 @@ void ladDeleteRung(int16_t window, BlockContext& block, EditorTables& tables, La
         const int start = static_cast<int>(blockCodeStart(block));
         while (first - 1 >= start && first - 1 < delCount(block)) {
             const int16_t cls = rgetlsym(block, static_cast<int16_t>(first - 1));
-            if (cls != kDelClassOpenLoad && cls != kDelClassOpenAnd && cls != kDelClassOpenOr) break;
+            if (cls != iclass::kLoadBracket && cls != iclass::kAndBracket && cls != iclass::kOrBracket) break;
             --first;
         }
         // Nor do the brackets that close a rung without an output.
         int last = highest;
-        while (last + 1 < delCount(block) && rgetlsym(block, static_cast<int16_t>(last + 1)) == kDelClassClose) ++last;
+        while (last + 1 < delCount(block) && rgetlsym(block, static_cast<int16_t>(last + 1)) == iclass::kBracketClose)
+            ++last;
         if (!delMayRemove(block, first, last - first + 1)) return;
         delRemoveRange(block, tables, first, last - first + 1);
     }

@@ -153,6 +153,8 @@ inline uint16_t columnLink(const EditorTables& tables, int row, int column) {
 }
 // The first row holding the end mark (searched from row 0), -1 for none.
 int endRow(const EditorTables& tables);
+// The row of the nearest rung head at or above `row` (row 0 for none).
+int rungHeadAbove(const EditorTables& tables, int row);
 }  // namespace ladgrid
 
 // ---------------------------------------------------------------------------

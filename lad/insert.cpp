@@ -36,7 +36,6 @@ constexpr int16_t kInsGroupAndBracket = 4;
 constexpr int16_t kInsGroupOrBracket = 6;
 constexpr int16_t kInsGroupOrAlone = 8;
 constexpr int16_t kInsGroupOrContact = 5;
-constexpr int16_t kInsClassBracketClose = 28;
 
 // Instruction classes a compare turned into a contact takes.
 constexpr uint16_t kInsClassL = 1;
@@ -111,7 +110,7 @@ bool insCompareToContact(BlockContext& block, EditorTables& tables, LadderView& 
     const int16_t before = insGroup(block, s - 1);
     bool removed = false;
     if ((before == kInsGroupAndBracket || before == kInsGroupOrBracket) &&
-        insClass(block, s + 1) == kInsClassBracketClose) {
+        insClass(block, s + 1) == iclass::kBracketClose) {
         if (ladDeleteStatements(block, tables, static_cast<int16_t>(s - 1), 1) == 0 ||
             ladDeleteStatements(block, tables, static_cast<int16_t>(s), 1) == 0)
             return false;
@@ -190,10 +189,6 @@ constexpr int16_t kInsGroupOr = 5;
 constexpr int16_t kInsGroupCompare = 11;
 constexpr int16_t kInsGroupClose = 17;
 constexpr int16_t kInsGroupOutput = 9;
-constexpr int16_t kInsClassOrAlone = 8;
-constexpr int16_t kInsClassLF = 2;
-constexpr int16_t kInsClassLNF = 9;
-constexpr int16_t kInsClassSegment = 120;
 
 int insCodeStart(const BlockContext& block) { return std::max<int>(blockCodeStart(block), 0); }
 
@@ -279,12 +274,12 @@ uint16_t ladNeighbourRight(EditorTables& tables, LadderView& view, int16_t& stat
 
 uint16_t ladFindCompareBrackets(BlockContext& block, int16_t index, int16_t& opening, int16_t& closing) {
     const int16_t cls = insClass(block, index);
-    if (cls != kInsClassLF && cls != kInsClassLNF && !(cls >= 40 && cls <= 45)) return 0;
+    if (cls != iclass::kLoadEdge && cls != iclass::kLoadNotEdge && !(cls >= 40 && cls <= 45)) return 0;
     const int p = insPrevious(block, index);
     const int n = insNext(block, index);
     if (p < 0 || n < 0) return 0;
     const int16_t pc = insClass(block, p);
-    if (pc < 25 || pc > 27 || insClass(block, n) != kInsClassBracketClose) return 0;
+    if (pc < 25 || pc > 27 || insClass(block, n) != iclass::kBracketClose) return 0;
     opening = static_cast<int16_t>(p);
     closing = static_cast<int16_t>(n);
     return 1;
@@ -354,7 +349,7 @@ uint16_t ladWrapOrTerms(BlockContext& block, EditorTables& tables, int16_t& inde
     const int segment = block.workStatement;  // the current segment
     const int p = insPrevious(block, index);
     if (p < 0) return 1;
-    const int floor = insClass(block, segment) == kInsClassSegment ? segment + 1 : segment;
+    const int floor = insClass(block, segment) == iclass::kSegmentOrLabel ? segment + 1 : segment;
     if (p <= floor) return 1;
     int depth = 0;
     bool orAlone = false;
@@ -404,7 +399,7 @@ uint16_t ladFindAndBracket(BlockContext& block, int16_t first, int16_t last, int
     if (o <= insCodeStart(block) - 1 || insClass(block, o) != 26) return 0;
     int c = last + 1;
     while (c < block.statementCount && insGroup(block, c) == 0) ++c;
-    if (insClass(block, c) != kInsClassBracketClose) return 0;
+    if (insClass(block, c) != iclass::kBracketClose) return 0;
     opening = static_cast<int16_t>(o);
     closing = static_cast<int16_t>(c);
     return 1;
@@ -420,7 +415,7 @@ uint16_t ladBalanceRange(BlockContext& block, int16_t& first, int16_t& last) {
         bool restarted = false;
         for (int i = first; i < last; ++i) {
             if (opens(i)) ++depth;
-            else if (insClass(block, i) == kInsClassBracketClose) --depth;
+            else if (insClass(block, i) == iclass::kBracketClose) --depth;
             if (depth >= 0) continue;
             int count = 0;
             int f = first - 1;
@@ -429,7 +424,7 @@ uint16_t ladBalanceRange(BlockContext& block, int16_t& first, int16_t& last) {
                 if (opens(f)) {
                     if (count == 0) break;
                     --count;
-                } else if (insClass(block, f) == kInsClassBracketClose) {
+                } else if (insClass(block, f) == iclass::kBracketClose) {
                     ++count;
                 }
                 if (f == insCodeStart(block)) return 0;
@@ -494,7 +489,7 @@ uint16_t ladFindParallelLeft(BlockContext& block, EditorTables& tables, LadderVi
     const int16_t firstClass = insClass(block, f);
     if (f > insCodeStart(block) && (firstClass == 6 || firstClass == 7)) {
         const int16_t before = insClass(block, insPrevious(block, f));
-        if (before != kInsClassOrAlone && !(before >= 25 && before <= 27)) {
+        if (before != iclass::kOrAlone && !(before >= 25 && before <= 27)) {
             if (!insInsertCode(block, tables, l + 1, kInsBracketClose, l) ||
                 !insInsertCode(block, tables, f, kInsOrBracket, f + 1))
                 return 0;
@@ -557,7 +552,7 @@ uint16_t insFindParallelRight(BlockContext& block, EditorTables& tables, LadderV
     const int16_t firstClass = insClass(block, f);
     if (f > insCodeStart(block) && (firstClass == 6 || firstClass == 7)) {
         const int16_t before = insClass(block, insPrevious(block, f));
-        if (before != kInsClassOrAlone && !(before >= 25 && before <= 27)) return kInsOrAloneRefused;
+        if (before != iclass::kOrAlone && !(before >= 25 && before <= 27)) return kInsOrAloneRefused;
     }
     int16_t opening = 0;
     int16_t closing = 0;

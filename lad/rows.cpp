@@ -52,13 +52,6 @@ int aboveRun(const EditorTables& tables, int row, uint16_t code) {
     return r;
 }
 
-// The row of the nearest rung head at or above `row` (row 0 for none).
-int rungHeadAbove(const EditorTables& tables, int row) {
-    int r = row;
-    while (r > 0 && rowCell(tables, r, 0) != kRungHead) --r;
-    return r;
-}
-
 // Where F5 on an operand list opens its rows.
 int listOpeningRow(const EditorTables& tables, int row) {
     int first = row;

@@ -779,15 +779,14 @@ bool Placement::closeOrGroup() {
         int depth = 0;
         for (; i >= codeStart; --i) {
             const int cls = rgetlsym(block_, static_cast<int16_t>(i));
-            if (cls >= 25 && cls <= 27) {
+            if (cls >= iclass::kLoadBracket && cls <= iclass::kOrBracket) {
                 if (depth == 0) break;
                 --depth;
-            } else if (cls == 1 || cls == 2 || cls == 8) {
+            } else if (cls == iclass::kLoad || cls == iclass::kLoadEdge || cls == iclass::kOrAlone) {
                 // A load inside a closed bracket is that bracket's first
                 // statement; its opening bracket comes next.
                 if (depth == 0) break;
-                if (depth == 0) break;
-            } else if (cls == 28) {
+            } else if (cls == iclass::kBracketClose) {
                 ++depth;
             }
         }

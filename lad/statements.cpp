@@ -36,22 +36,12 @@ constexpr uint16_t kBracketCloseCode = 0x4C00; // )
 constexpr uint16_t kAndOpcode = 0x1000;        // U, with the operand bits of L or LN
 constexpr uint16_t kOperandBits = 0x03FF;
 
-constexpr int16_t kClassL = 1;
-constexpr int16_t kClassLF = 2;
-constexpr int16_t kClassLN = 3;
-constexpr int16_t kClassLNF = 9;
-constexpr int16_t kClassLoadBracket = 25;
-constexpr int16_t kClassAndBracket = 26;
-constexpr int16_t kClassOrBracket = 27;
-constexpr int16_t kClassBracketClose = 28;
-constexpr int16_t kFirstCompareClass = 40;
-constexpr int16_t kLastCompareClass = 45;
 
 // Bracket depth allowed by the program kind.
 constexpr int kFailSafeDepth = 3;
 constexpr int kStandardDepth = 8;
 
-bool compareClass(int16_t cls) { return cls >= kFirstCompareClass && cls <= kLastCompareClass; }
+bool compareClass(int16_t cls) { return cls >= iclass::kFirstCompare && cls <= iclass::kLastCompare; }
 
 void internalError() { showMessage(kMsgLine, msg::kLadInternalError); }
 
@@ -263,9 +253,9 @@ uint16_t ladCheckBracketDepth(const BlockContext& block, int16_t& lowest, int16_
     const int count = countOf(block);
     for (int s = std::max<int>(blockCodeStart(block), 0); s < count; ++s) {
         const int16_t cls = rgetlsym(block, static_cast<int16_t>(s));
-        if (cls == kClassLoadBracket || cls == kClassAndBracket || cls == kClassOrBracket)
+        if (cls == iclass::kLoadBracket || cls == iclass::kAndBracket || cls == iclass::kOrBracket)
             ++depth;
-        else if (cls == kClassBracketClose)
+        else if (cls == iclass::kBracketClose)
             --depth;
         low = std::min(low, depth);
         high = std::max(high, depth);
@@ -348,16 +338,16 @@ uint16_t ladMakeSeriesStart(BlockContext& block, EditorTables& tables, LadderVie
     }
     const int16_t cls = rgetlsym(block, index);
     Statement& statement = block.image[index];
-    if (cls == kClassL || cls == kClassLN) {
+    if (cls == iclass::kLoad || cls == iclass::kLoadNot) {
         statement.code = static_cast<uint16_t>(kAndOpcode | (statement.code & kOperandBits));
         return 1;
     }
-    if (cls == kClassLoadBracket) {
+    if (cls == iclass::kLoadBracket) {
         statement.code = kAndBracketCode;
         return 1;
     }
     const int16_t rungStart = ladNewRungIndex(block, tables, view);
-    if (cls == kClassLF || cls == kClassLNF || compareClass(cls)) {
+    if (cls == iclass::kLoadEdge || cls == iclass::kLoadNotEdge || compareClass(cls)) {
         if (index != rungStart + 1) return 2;
         if (allowWrap == 0) return 1;
         wrapped = 1;

@@ -17,6 +17,21 @@ inline constexpr int kOperandRuleClassCount = 102;
 // The class numbers that other units test for by name.
 namespace iclass {
 inline constexpr int16_t kNone = 0;               // "NOP" 0 and every code word not listed
+inline constexpr int16_t kLoad = 1;               // "L"
+inline constexpr int16_t kLoadEdge = 2;           // "LF"
+inline constexpr int16_t kLoadNot = 3;            // "LN"
+inline constexpr int16_t kAnd = 4;                // "U"
+inline constexpr int16_t kAndNot = 5;             // "UN"
+inline constexpr int16_t kOr = 6;                 // "O"
+inline constexpr int16_t kOrNot = 7;              // "ON"
+inline constexpr int16_t kOrAlone = 8;            // "O" without operand
+inline constexpr int16_t kLoadNotEdge = 9;        // "LNF"
+inline constexpr int16_t kLoadBracket = 25;       // "L("
+inline constexpr int16_t kAndBracket = 26;        // "U("
+inline constexpr int16_t kOrBracket = 27;         // "O("
+inline constexpr int16_t kBracketClose = 28;      // ")"
+inline constexpr int16_t kFirstCompare = 40;      // the compares, 40..45
+inline constexpr int16_t kLastCompare = 45;
 inline constexpr int16_t kLess = 43;              // "<"  (opcode 44)
 inline constexpr int16_t kLessEqual = 44;         // "<=" (opcode 43)
 inline constexpr int16_t kCall = 72;              // "CAL"
