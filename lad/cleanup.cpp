@@ -101,12 +101,6 @@ void restoreAll(const Snapshot& s, BlockContext& block, EditorTables& tables) {
     block.currentStatement = s.current;
 }
 
-// Whether ladDeleteStatements would take the statement.
-bool deletable(const BlockContext& block, int s) {
-    return s >= blockCodeStart(block) && s < block.statementCount && s < kMaxStatements &&
-           block.statementKinds[s][0] == 0;
-}
-
 // The grid patch of one deletion: the cells, links and map columns of the
 // rung under the cursor.
 class RungPatch {
@@ -694,7 +688,7 @@ void ladDeleteContact(int16_t window, BlockContext& block, EditorTables& tables,
     }
 
     const uint16_t element = columnLink(tables, r - 2, c);
-    if (element != 0 && !deletable(block, element)) {
+    if (element != 0 && !ladStatementDeletable(block, element)) {
         showMessage(kMsgLine, msg::kLadDeletionRefused);
         return;
     }
@@ -708,7 +702,7 @@ void ladDeleteContact(int16_t window, BlockContext& block, EditorTables& tables,
     std::vector<int> doomed = patch.wireStatements();
     if (element != 0) doomed.push_back(element);
     for (const int s : doomed)
-        if (!deletable(block, s)) {
+        if (!ladStatementDeletable(block, s)) {
             restoreGrid(before, tables);
             showMessage(kMsgLine, msg::kLadDeletionRefused);
             return;

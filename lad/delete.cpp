@@ -49,7 +49,7 @@ bool delMayRemove(const BlockContext& block, int first, int n) {
         return false;
     }
     if (n == 0) return true;
-    if (first < blockCodeStart(block) || block.statementKinds[first][0] != 0) {
+    if (!ladStatementDeletable(block, first)) {
         showMessage(kMsgLine, msg::kLadDeletionRefused);
         return false;
     }

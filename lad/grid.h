@@ -274,6 +274,9 @@ uint16_t ladInsertStatement(BlockContext& block, EditorTables& tables, int16_t i
 // (range beyond the count) or 223 (a parameter line, a call-parameter
 // header, or before the code start).
 uint16_t ladDeleteStatements(BlockContext& block, EditorTables& tables, int16_t index, int16_t n);
+// Whether ladDeleteStatements would take the statement at index: inside the
+// block, not in front of the code, and no parameter line or call header.
+bool ladStatementDeletable(const BlockContext& block, int index);
 // Inserts n empty grid rows at `row`: above the end row the rows from
 // `row` to the end row move down and the map entries at or below `row`
 // with them; at or below the end row only the end mark moves.  1; 0 after

@@ -119,13 +119,18 @@ uint16_t ladInsertStatement(BlockContext& block, EditorTables& tables, int16_t i
     return 1;
 }
 
+bool ladStatementDeletable(const BlockContext& block, int index) {
+    return index >= blockCodeStart(block) && index < countOf(block) && index < kMaxStatements &&
+           block.statementKinds[index][0] == 0;
+}
+
 uint16_t ladDeleteStatements(BlockContext& block, EditorTables& tables, int16_t index, int16_t n) {
     const int count = countOf(block);
     if (index < 0 || n < 0 || index + n > count) {
         internalError();
         return 0;
     }
-    if (index < blockCodeStart(block) || (index < kMaxStatements && block.statementKinds[index][0] != 0)) {
+    if (index < blockCodeStart(block) || (index < count && !ladStatementDeletable(block, index))) {
         showMessage(kMsgLine, msg::kLadDeletionRefused);
         return 0;
     }
