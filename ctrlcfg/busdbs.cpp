@@ -49,6 +49,7 @@
 #include <string>
 #include <vector>
 
+#include "buscfg/buscfg.h"
 #include "ctrlcfg/configurator.h"
 #include "ctrlcfg/messages.h"
 #include "platform/calltrace.h"
@@ -63,7 +64,6 @@
 
 namespace {
 
-constexpr const char* kBusDataName = "KR_LNK.KN1";
 constexpr const char* kSavedBusName = "KR_LNK.KNF";
 
 constexpr uint16_t kBusMark = 0x7070;
@@ -131,7 +131,6 @@ constexpr uint16_t kLinkBytes = 20;
 constexpr int64_t kBusStampTolerance = 64;
 
 constexpr uint16_t kDbMagic = 0x5A5A;
-constexpr size_t kDbNameAt = 20;  // words 10-13 of the block header
 
 uint16_t wordOf(const uint8_t* bytes, size_t w) { return getWord(bytes + 2 * w); }
 
@@ -183,7 +182,7 @@ struct BusDbBuild {
 // 255 DBs can.
 uint16_t readBusData(const SessionRecord& project, BusDbBuild& build) {
     char path[kPathBufferSize] = {};
-    const bool named = projectFilePath(project, path, kBusDataName) != 0;
+    const bool named = projectFilePath(project, path, kBusDataFileName) != 0;
     plat::OpenFile file(named ? plat::fileOpen(locatedFile(path), plat::kOpenRead) : -1);
     if (!file.isOpen()) {
         showMessage(kMsgLine, msg::kBusConfigNotSaved);
@@ -437,10 +436,7 @@ std::vector<uint8_t> busDbFile(const BusDb& db, const SessionRecord& project) {
     const auto fileHeader = fileHeaderBytes(project);
     std::vector<uint8_t> bytes(fileHeader.begin(), fileHeader.end());
     bytes.reserve(bytes.size() + 2 * words.size() + db.notes.size());
-    for (uint16_t w : words) {
-        bytes.push_back(static_cast<uint8_t>(w & 0xFF));
-        bytes.push_back(static_cast<uint8_t>(w >> 8));
-    }
+    for (uint16_t w : words) appendWord(bytes, w);
     bytes.insert(bytes.end(), db.notes.begin(), db.notes.end());
     return bytes;
 }
@@ -454,14 +450,7 @@ std::vector<uint8_t> busDbFile(const BusDb& db, const SessionRecord& project) {
 bool isFieldbusDbFile(uint16_t number, const SessionRecord& project) {
     uint8_t header[kBlockDataHeaderBytes] = {};
     if (readBlockData(static_cast<uint16_t>(kBlockDB | number), 0, header, nullptr, 0, project) != 0) return false;
-    if (getWord(header) != kDbMagic) return false;
-    char name[9] = {};
-    for (int i = 0; i < 4; ++i) {
-        const uint16_t w = getWord(header + kDbNameAt + 2 * i);
-        name[2 * i] = static_cast<char>(w >> 8);
-        name[2 * i + 1] = static_cast<char>(w & 0xFF);
-    }
-    return std::strcmp(name, "KL-BUS-1") == 0 || std::strcmp(name, "PAA-OVRR") == 0;
+    return isFieldbusDbHeader(header);
 }
 
 // The DBs of the previous build: every fieldbus DB of the project with the
@@ -489,7 +478,7 @@ std::vector<uint16_t> previousBusDbs(const SessionRecord& project, uint8_t shutd
         std::array<uint8_t, kPreviousHeadBytes> first{};
         if (readWords(d, first.data(), kPreviousHeadBytes)) {
             const uint16_t overwrite = wordOf(first.data(), kWordOverwrite);
-            if (overwrite >= 1 && overwrite <= 0xFFFE && allowed(overwrite)) {
+            if (allowed(overwrite)) {
                 seen[overwrite] = true;
                 found.push_back(overwrite);
             }
@@ -602,7 +591,7 @@ uint16_t collectBusDbChain(uint16_t* list, size_t capacity) {
     if (readBlockData(static_cast<uint16_t>(kBlockDB | d), main.size(), header, main.data(), main.size(), *project) != 0)
         return static_cast<uint16_t>(count);
     const uint16_t overwrite = wordOf(main.data(), kWordOverwrite);
-    if (overwrite < 0xFFFF) add(overwrite);
+    add(overwrite);
     const uint16_t first = wordOf(main.data(), kWordNext);
     // The chain from the first link; the first link itself last.
     std::array<bool, 256> followed{};

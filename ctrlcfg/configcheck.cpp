@@ -55,7 +55,6 @@ constexpr int16_t kCheckListWidth = 68;
 constexpr int kCheckListPage = 14;
 constexpr int kCheckListMostRows = 16;
 constexpr uint16_t kCheckDoubleFrame = 2;
-constexpr uint16_t kCheckHelpBase = 6300;
 
 // Detail kinds of the entries.
 constexpr uint16_t kDetailGroupOfPoint = 1;
@@ -102,10 +101,8 @@ uint16_t listWord(int index) { return g_undoJournal[index]; }
 // ---------------------------------------------------------------------------
 
 std::string checkPointText(unsigned point) {
-    char name[8] = {};
-    const uint16_t p = static_cast<uint16_t>(point & 0x1FF);
-    const uint16_t width = formatPointEntry(static_cast<uint16_t>(pointKind(p) | kPointEntryAtStart), p, name);
-    return std::string(name, std::min<size_t>(width, sizeof name - 1));
+    const auto p = static_cast<uint16_t>(point & 0x1FF);
+    return pointEntryText(pointKind(p), p);
 }
 std::string checkTwoDigits(uint16_t value) {
     if ((value & 0xFF) == 0xFF) return "-1";
@@ -124,10 +121,8 @@ std::string checkDetailText(uint16_t location, uint16_t kind, uint16_t value) {
         case kDetailXwChannel: {
             // An XW channel code: slot << 4, 8 for the output side, the
             // channel; named as the page names the channel.
-            char name[8] = {};
-            const auto kindFlags = static_cast<uint16_t>(((loc & 8) != 0 ? kPointIsXwOutput : kPointIsXwInput) | kPointEntryAtStart);
-            const uint16_t width = formatPointEntry(kindFlags, static_cast<uint16_t>(32 * (loc >> 4) + (loc & 7)), name);
-            return "I/O point : " + std::string(name, std::min<size_t>(width, sizeof name - 1));
+            const uint16_t kind = (loc & 8) != 0 ? kPointIsXwOutput : kPointIsXwInput;
+            return "I/O point : " + pointEntryText(kind, static_cast<uint16_t>(32 * (loc >> 4) + (loc & 7)));
         }
         case kDetailPair: return "Output pair : " + checkPointText(loc) + ", " + checkPointText(value);
         case kDetailPointOfGroup:
@@ -193,7 +188,7 @@ void checkReactionsAndGroups() {
     if (used[0] && checkReactionOf(0) != 0) addCheckMessage(msg::kCheckGroup0Reaction, kLocGroup, kDetailGroupReaction, checkReactionOf(0));
 }
 
-unsigned checkPairPoint(uint16_t w) {
+unsigned pairWordPoint(uint16_t w) {
     const unsigned position = w >> 8, channel = w & 0xFF;
     return position < kConfigPositions && channel < 16 ? 16 * position + channel : kConfigPoints;
 }
@@ -209,7 +204,7 @@ void checkOutputPairs() {
     for (int w = kCheckPairList; w + 1 <= kCheckPairListEnd; w += 2) {
         const uint16_t a = g_ioTableB[w], b = g_ioTableB[w + 1];
         if (a == 0xFFFF || b == 0xFFFF) break;
-        const unsigned pa = checkPairPoint(a), pb = checkPairPoint(b);
+        const unsigned pa = pairWordPoint(a), pb = pairWordPoint(b);
         const auto loc = static_cast<uint16_t>((pa & 0x1FF) | kLocPair);
         // The outputs of a stored pair carry pair numbers, not the free mark.
         const auto f = static_cast<uint16_t>(ctrlcfg::checkOutputPair(a, b) & ~0x0202);
@@ -433,7 +428,7 @@ uint16_t runCheckList() {
         if (index < 0 || index < v.top || index >= v.itemCount || index - v.top >= kCheckListPage) return 1;
         const int line = first + index;
         const uint16_t message = listWord(2 * (listWord(2 * line) >> 8));
-        if (code == kListCursorLine) g_currentHelpNumber = static_cast<uint16_t>(kCheckHelpBase + message);
+        if (code == kListCursorLine) g_currentHelpNumber = static_cast<uint16_t>(help::kCheckMessageHelpBase + message);
         std::string text = checkReportLineText(line);
         text.resize(kCheckWrapWidth, ' ');
         const auto row = static_cast<int16_t>(index - v.top + 1);

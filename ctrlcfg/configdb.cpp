@@ -616,6 +616,17 @@ uint16_t readDbFile(uint16_t dbNumber, uint8_t* dataOut, uint8_t* headerOut, con
 // Deleting a fieldbus DB
 // ---------------------------------------------------------------------------
 
+bool isFieldbusDbHeader(const uint8_t* blockHeader) {
+    if (getWord(blockHeader) != kMagic) return false;
+    char blockName[9] = {};
+    for (int i = 0; i < 4; ++i) {
+        const uint16_t w = getWord(blockHeader + 20 + 2 * i);
+        blockName[2 * i] = static_cast<char>(w >> 8);
+        blockName[2 * i + 1] = static_cast<char>(w & 0xFF);
+    }
+    return std::strcmp(blockName, "KL-BUS-1") == 0 || std::strcmp(blockName, "PAA-OVRR") == 0;
+}
+
 int16_t deleteDbFile(uint16_t dbNumber, char* name, const SessionRecord& project) {
     const DbName db = dbFilePath(dbNumber, project);
     if (name != nullptr) std::memcpy(name, db.name, kNameBytes);
@@ -629,15 +640,7 @@ int16_t deleteDbFile(uint16_t dbNumber, char* name, const SessionRecord& project
         plat::OpenFile file(plat::fileOpen(db.path, plat::kOpenRead));
         if (!file.isOpen() || !plat::readExactly(file.handle(), header, sizeof header)) return 0;
     }
-    char blockName[9] = {};
-    for (int i = 0; i < 4; ++i) {
-        const uint16_t w = getWord(header + kFileHeaderSize + 20 + 2 * i);
-        blockName[2 * i] = static_cast<char>(w >> 8);
-        blockName[2 * i + 1] = static_cast<char>(w & 0xFF);
-    }
-    if (getWord(header + kFileHeaderSize) != kMagic ||
-        (std::strcmp(blockName, "KL-BUS-1") != 0 && std::strcmp(blockName, "PAA-OVRR") != 0))
-        return 0;
+    if (!isFieldbusDbHeader(header + kFileHeaderSize)) return 0;
     if (!plat::fileDelete(db.path)) {
         showMessage(kMsgStandingPrompt, msg::kDbNoAccess, db.name);
         return -1;

@@ -169,6 +169,7 @@ inline constexpr uint16_t kPointFormOutput = 0x1000;
 inline constexpr uint16_t kPointFormInput = 0x2000;
 inline constexpr uint16_t kPointFormPair = 0x3000;  // "A" when the output has a pair
 inline constexpr uint16_t kPointEntryAtStart = 0x1000;
+// The highest output-pair number; a pair byte above it means no pair.
 inline constexpr uint8_t kHighestPairNumber = 250;
 // What point (0-287) is at its position: an input, an XW channel (the
 // first sixteen points of a slot; bit 3 set an input channel), an output,
@@ -181,6 +182,8 @@ void formatPointName(uint16_t formIndex, char* out);
 // and 4 "XW-A nn"/"XW-E nn"), written from column 0 with
 // kPointEntryAtStart, else from column 3 (a name) or 5 (XW); the width.
 uint16_t formatPointEntry(uint16_t kindFlags, uint16_t point, char* out);
+// formatPointEntry from column 0 as a string.
+std::string pointEntryText(uint16_t kind, uint16_t point);
 
 // "OB 140:E1.03": the alarm OB of an alarm row or input cell (as
 // alarmEntryInfo takes it) and its input's name; 12 characters, the width.
@@ -345,6 +348,10 @@ uint16_t reportDbFileResult(uint16_t result, uint16_t blockId);
 // message 972 when the file cannot be removed.  name receives the block
 // name.
 int16_t deleteDbFile(uint16_t dbNumber, char* name, const SessionRecord& project);
+// Whether a block header (the block's first bytes, behind the file
+// header) is a fieldbus DB's: the DB mark and the name "KL-BUS-1" or
+// "PAA-OVRR".  The only DBs deleteDbFile removes.
+bool isFieldbusDbHeader(const uint8_t* blockHeader);
 
 // Writes a configuration DB when it is out of date, after asking: code's
 // low byte the DB number (2, or 10-254 for the selective-shutdown DB), bit
@@ -718,8 +725,6 @@ extern uint16_t g_lastAssignedPoint;
 // ---------------------------------------------------------------------------
 // The configuration check
 // ---------------------------------------------------------------------------
-
-#include <string>
 
 // The check list lives in g_undoJournal: words 2 and 3 the first and end
 // report line (line n in words 2n, 2n + 1), the entries {message, location,

@@ -17,7 +17,6 @@ uint16_t g_lastPairNumber = 0xFFFF;
 namespace {
 
 constexpr uint16_t kPropKind = 1;
-constexpr uint8_t kLastPairNumber = 250;
 constexpr int kPairListWord = 789;
 constexpr int kPairListEnd = 1023;  // the list's words stay below this one
 // Pairs the DB data can hold: two words each between the list's bounds.
@@ -47,7 +46,7 @@ uint16_t wordOfPoint(unsigned point) { return static_cast<uint16_t>((point / 16)
 unsigned pairCount() {
     unsigned paired = 0;
     for (unsigned i = 0; i < kConfigPoints; ++i)
-        if (pairByte(i) <= kLastPairNumber) ++paired;
+        if (pairByte(i) <= kHighestPairNumber) ++paired;
     return paired / 2;
 }
 
@@ -101,8 +100,8 @@ uint16_t checkOutputPair(uint16_t a, uint16_t b) {
 
 uint16_t newPairNumber() {
     unsigned n = g_lastPairNumber;
-    for (unsigned tries = 0; tries <= kLastPairNumber + 1u; ++tries) {
-        n = n >= kLastPairNumber ? 0 : n + 1;
+    for (unsigned tries = 0; tries <= kHighestPairNumber + 1u; ++tries) {
+        n = n >= kHighestPairNumber ? 0 : n + 1;
         bool used = false;
         for (unsigned i = 0; i < kConfigPoints && !used; ++i) used = pairByte(i) == n;
         if (!used) break;

@@ -69,6 +69,12 @@ uint16_t formatPointEntry(uint16_t kindFlags, uint16_t point, char* out) {
     return 5;
 }
 
+std::string pointEntryText(uint16_t kind, uint16_t point) {
+    char text[8] = {};
+    const uint16_t n = formatPointEntry(static_cast<uint16_t>(kind | kPointEntryAtStart), point, text);
+    return std::string(text, std::min<size_t>(n, sizeof text - 1));
+}
+
 // ---------------------------------------------------------------------------
 // Alarm OBs, pulses and labels
 // ---------------------------------------------------------------------------
@@ -176,11 +182,7 @@ bool isPulseOutputCell(uint16_t point) {
 }
 
 // A point's text by its kind, from column 0.
-std::string pointText(uint16_t point) {
-    char text[8] = {};
-    const uint16_t n = formatPointEntry(static_cast<uint16_t>(pointKind(point) | kPointEntryAtStart), point, text);
-    return std::string(text, n);
-}
+std::string pointText(uint16_t point) { return pointEntryText(pointKind(point), point); }
 
 std::string outputName(uint16_t point) {
     char text[6] = {};
