@@ -38,14 +38,8 @@ const plat::InputEvent kRandomDel = nav(83);
 constexpr uint16_t kWholeRungQuestion = 43;
 constexpr uint16_t kCallBoxQuestion = 306;
 
-class LadderDeleteKeysRandom : public LadderEditDriverFixture {
+class LadderDeleteKeysRandom : public LadderRandomEditFixture {
 protected:
-    void SetUp() override {
-        LadderEditDriverFixture::SetUp();
-        applyOperandTables(kFs);
-        g_insertMode = 0;
-    }
-    int pick(int from, int to) { return std::uniform_int_distribution<int>(from, to)(random_); }
 
     // A drawable block: random rungs, sometimes a box rung and a call box
     // with one parameter line behind them.
@@ -132,9 +126,7 @@ protected:
         return what;
     }
 
-    std::mt19937 random_;
     std::string texts_;
-    ProgramKind kind_{kFs};
 };
 
 TEST_F(LadderDeleteKeysRandom, DelKeepsGridAndLogicInStep) {

@@ -44,14 +44,8 @@ constexpr uint16_t kOnElementMenu = 534;
 constexpr uint16_t kEmptySlotMenu = 536;
 constexpr uint16_t kEmptyCode = 0xF820;
 
-class LadderEditRandom : public LadderEditDriverFixture {
+class LadderEditRandom : public LadderRandomEditFixture {
 protected:
-    void SetUp() override {
-        LadderEditDriverFixture::SetUp();
-        applyOperandTables(kFs);
-        g_insertMode = 0;
-    }
-    int pick(int from, int to) { return std::uniform_int_distribution<int>(from, to)(random_); }
 
     // A drawing element key: a contact, a wire slot where `wire`, or a
     // compare (its class noted for the menu).
@@ -215,8 +209,6 @@ protected:
         }
         return rows;
     }
-    std::mt19937 random_;
-    ProgramKind kind_{kFs};
 };
 
 TEST_F(LadderEditRandom, DrawingKeepsGridAndLogicInStep) {

@@ -88,6 +88,12 @@ std::vector<plat::InputEvent> operationsMenuItem(plat::MemoryConsole& console, u
     return operationsMenuItems(console, request, {cls});
 }
 
+void LadderRandomEditFixture::SetUp() {
+    LadderEditDriverFixture::SetUp();
+    applyOperandTables(kFs);
+    g_insertMode = 0;
+}
+
 uint16_t LadderEditDriverFixture::runDriven(const std::function<plat::InputEvent()>& next, int maxWaits) {
     calls.clear();
     messages.clear();

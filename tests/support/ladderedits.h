@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "laddereditor.h"
+#include "programkind.h"
 
 #include "platform/memory_console.h"
 
@@ -42,6 +44,17 @@ std::vector<plat::InputEvent> operationsMenuItems(plat::MemoryConsole& console, 
 class LadderEditDriverFixture : public LadderEditorFixture {
 protected:
     uint16_t runDriven(const std::function<plat::InputEvent()>& next, int maxWaits = 400);
+};
+
+// The driven editor on random blocks of a fail-safe program, in overwrite
+// mode: the engine the test seeds (randomTestSeed) and a pick in a range.
+class LadderRandomEditFixture : public LadderEditDriverFixture {
+protected:
+    void SetUp() override;
+    int pick(int from, int to) { return std::uniform_int_distribution<int>(from, to)(random_); }
+
+    std::mt19937 random_;
+    ProgramKind kind_{kFs};
 };
 
 }  // namespace testing_support
