@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,21 @@ protected:
             if (beforeGrid.empty()) beforeGrid = lastGrid;
         });
     }
+    // The typed statements put, statement s current, and the keys (Esc
+    // added) run; `grid` is taken at every wait of the editor's loop.  The
+    // statements' bytes before the run are kept in statementsBefore.
+    std::vector<std::string> gridsOfRun(const std::vector<const char*>& texts, int s, const Keys& keys,
+                                        const std::function<std::string()>& grid) {
+        std::vector<std::string> grids;
+        put(stlBody(texts));
+        context().currentStatement = static_cast<int16_t>(at(s));
+        statementsBefore = statementBytes();
+        EXPECT_EQ(runEdit(keys + Keys{kEsc}, [&] {
+                      if (g_currentHelpNumber == help::kLadderEditorLoop) grids.push_back(grid());
+                  }),
+                  1);
+        return grids;
+    }
     // The statements are `after`, and they scan again into a grid the
     // checker accepts.  On failure: both statement lists and both grids.
     void expectResult(const std::vector<Statement>& before, const std::vector<Statement>& after, bool logic = true) {
@@ -100,6 +116,7 @@ protected:
 
     std::string beforeGrid;
     std::string lastGrid;
+    std::string statementsBefore;
     ProgramKind kind_{kFs};
 };
 
@@ -211,18 +228,12 @@ TEST_F(LadderDeletion, ContactsGoToTheContactDeletion) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> grids;
-        put(stlBody(c.before));
-        context().currentStatement = static_cast<int16_t>(at(c.statement));
-        const std::string before = statementBytes();
-        EXPECT_EQ(runEdit(c.keys + Keys{kEsc}, [&] {
-                      if (g_currentHelpNumber == help::kLadderEditorLoop)
-                          grids.push_back(gridBytes(tables(), context().statementCount));
-                  }),
-                  1);
+        const std::vector<std::string> grids = gridsOfRun(c.before, c.statement, c.keys, [&] {
+            return gridBytes(tables(), context().statementCount);
+        });
         EXPECT_EQ(callCount("ladDeleteContact"), c.contactDeletions);
         EXPECT_EQ(seen("Nothing to delete here"), c.nothingHere);
-        EXPECT_TRUE(statementBytes() == before);
+        EXPECT_TRUE(statementBytes() == statementsBefore);
         ASSERT_GE(grids.size(), 2u);
         EXPECT_TRUE(grids.back() == grids.front());
     }
@@ -346,17 +357,11 @@ TEST_F(LadderDeletion, OpenedRowsGoAgain) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> grids;
-        put(stlBody(c.before));
-        context().currentStatement = static_cast<int16_t>(at(c.statement));
-        const std::string before = statementBytes();
-        EXPECT_EQ(runEdit(c.keys + Keys{kEsc}, [&] {
-                      if (g_currentHelpNumber == help::kLadderEditorLoop)
-                          grids.push_back(dumpLadderGrid(tables(), start(), context().statementCount));
-                  }),
-                  1);
+        const std::vector<std::string> grids = gridsOfRun(c.before, c.statement, c.keys, [&] {
+            return dumpLadderGrid(tables(), start(), context().statementCount);
+        });
         EXPECT_EQ(callCount(c.deletion), 1);
-        EXPECT_TRUE(statementBytes() == before);
+        EXPECT_TRUE(statementBytes() == statementsBefore);
         ASSERT_GE(grids.size(), 3u);
         EXPECT_NE(grids[2], grids[0]);
         EXPECT_EQ(grids.back(), grids.front());
