@@ -673,9 +673,9 @@ bool Placement::closeBracket() {
                 while (cell(rA, cA) != 0 && rA > 0) --rA;
                 // A junction line that comes down from an element row
                 // taken in this column (a wire passing through) leads
-                // past it into the text rows above; the branch hangs
-                // from that element row, and later lines are counted in
-                // fours from it.
+                // past it into the text rows above; the walk goes on
+                // along that element row, so that later lines are still
+                // counted in fours.
                 const int fromFirstLine = rA - (s_.rungRow + 2);
                 if (fromFirstLine % 4 != 0) {
                     const int below = rA + (4 - ((fromFirstLine % 4) + 4) % 4);
@@ -683,7 +683,8 @@ bool Placement::closeBracket() {
                     for (int r = rA + 1; r <= below && taken; ++r) taken = cell(r, cA) != 0;
                     if (taken) {
                         rA = below;
-                        break;
+                        if (cA >= kLastCell) break;
+                        ++cA;
                     }
                 }
             } else {

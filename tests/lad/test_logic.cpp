@@ -217,18 +217,21 @@ TEST_F(LadderLogic, OrBracketBehindParallelContactsIsDrawnRightOrRefused) {
 }
 
 // Brackets joined on the junction line of an OR group: an O( joined up
-// a line that passes an element row taken by a wire hangs from that row,
-// so that the parallel lines drawn after it keep four rows apart; an O(
-// behind brackets that were joined on such a line (its position right of
-// the line) reaches the group's end up the line.  Both draw with their
-// logic.
+// a line that passes an element row taken by a wire goes on along that
+// row to the group's end, so that the parallel lines drawn after it keep
+// four rows apart and the branch joins where the group ends; an O( behind
+// brackets that were joined on such a line (its position right of the
+// line) reaches the group's end up the line.  All draw with their logic.
 TEST_F(LadderLogic, OrBracketsJoinedOnAGroupsJunctionLineDrawWithTheirLogic) {
     const std::vector<std::string> fourApart = {
         "L(", "U(", "U(", "U E 1.6", "UN E 1.7", "O E 1.2", "O E 1.5", ")", ")", "O(", "U E 1.2", ")",
         "ON E 1.1", ")", "O", "U E 1.4", "= A 1.0"};
     const std::vector<std::string> upTheLine = {
         "L(", "U(", "UN E 1.2", ")", "O", "U(", "L E 1.3", "O(", "O E 1.1", ")", ")", ")", "O(", "!=", ")", "R A 1.2"};
-    for (const auto& statements : {fourApart, upTheLine}) {
+    const std::vector<std::string> onToTheTop = {
+        "L(", "O E 1.3", "UN E 1.7", "O E 1.6", "ON E 1.5", ")", "O(", "U(", "!=", "U(", "!=", "UN E 1.0", ")", ")",
+        ")", "= A 1.6"};
+    for (const auto& statements : {fourApart, upTheLine, onToTheTop}) {
         SCOPED_TRACE(testing_support::joinTexts(statements));
         EXPECT_EQ(mismatch(statements), "") << dump();
         putTexts(statements);
