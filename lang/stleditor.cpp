@@ -92,10 +92,16 @@ uint16_t classifyEnteredStatement(BlockContext& context, const Statement& entere
     const bool emptyNew = (entered.code & 0xFC00) == 0xF800;
     const bool brackets = newClass != iclass::kNop1 && !emptyNew &&
                           (oldClass == 28 || newClass == 28 || (entered.code & 0x200) != 0 || (old.code & 0x200) != 0);
-    const bool oldCall = oldClass == iclass::kCall || oldClass == iclass::kCallConditional;
+    // A call owns the call-parameter header behind it and its lines, also
+    // one whose damaged code word no longer classifies as a call: when it
+    // is replaced, they go with it.
+    const bool oldCall = oldClass == iclass::kCall || oldClass == iclass::kCallConditional ||
+                         (current + 1 < context.statementCount && current + 1 < kMaxStatements &&
+                          context.statementKinds[current + 1][0] == 3);
     const bool newCall = newClass == iclass::kCall || newClass == iclass::kCallConditional;
-    const bool same = oldCall && newCall && old.operand == entered.operand &&
-                      (old.code & 0x3FD) == (entered.code & 0x3FD);
+    const bool unchanged = old.code == entered.code && old.operand == entered.operand;
+    const bool same = oldCall && (unchanged || (newCall && old.operand == entered.operand &&
+                                                (old.code & 0x3FD) == (entered.code & 0x3FD)));
     bool parametersDeleted = false;
     if (oldCall && !same) {
         deleteCallParameters(context);
@@ -506,12 +512,19 @@ void StlEditor::enterStatement(uint16_t key) {
     char tag[kTagTextSize] = {};
     char longText[kLongTextBufferSize] = {};
     loadEntryFields(context_, session_, current, mnemonic, operand, tag, longText);
+    // The texts as the line showed them: a line left with none of them
+    // changed keeps its statement as it was, whatever its text would
+    // encode to (a damaged code word reads as a statement that encodes to
+    // another word).
+    const std::string shown[] = {mnemonic, operand, tag, longText};
     softKeys(0x3FC);
     Statement entered = old;
     uint16_t tagChanged = 0;
     const uint16_t result = editOperandOrSymbol(display_, mnemonic, operand, tag, longText, entered, context_,
                                                 session_, tagChanged);
     softKeys(0x3FF);
+    if (tagChanged == 0 && shown[0] == mnemonic && shown[1] == operand && shown[2] == tag && shown[3] == longText)
+        entered = old;
     if (result >= kHotkeyCommandBase) {
         pushKey(result);
         redraw();

@@ -318,6 +318,42 @@ TEST_F(StlEditor, StatementReEnteredUnchangedKeepsItsWords) {
     }
 }
 
+// A call whose code word is damaged (CAL FB 10, 0xEC40, become 0xEC3C:
+// it reads "CAL PB 010", and that text encodes to yet another word).
+// Entered and left with nothing typed it stays as it was, with its
+// parameter lines; typed over with a call of a block that cannot be read,
+// it becomes the empty statement and its parameter lines go with it.
+TEST_F(StlEditor, ADamagedCallKeepsItsParametersUntilItIsReplaced) {
+    const plat::InputEvent kF4 = keyEvent(0, 62);
+    ProgramKind fs(kFs);
+    applyOperandTables(kFs);
+    writeFb010();
+    const auto damagedCall = [&] {
+        putBlock(stlBody({"CAL FB 10", "BE"}));
+        readCall(start(), "FB010");
+        ASSERT_EQ(context().image[start()].code, 0xEC40);
+        context().image[start()].code = 0xEC3C;
+        context().currentStatement = static_cast<int16_t>(start());
+    };
+    // The editor writes the length into the header when it is left.
+    const auto passesTheStructureCheck = [&] { return checkBlock(context(), 4) != 0; };
+
+    damagedCall();
+    const std::string damaged = hexWords(body());
+    for (const auto& leave : {kDown, kEnter}) {
+        EXPECT_EQ(runEditor({kF4, leave, kEsc}), 1);
+        EXPECT_EQ(hexWords(body()), damaged);
+        EXPECT_EQ(context().statementKinds[start() + 1][0], 3);
+        EXPECT_TRUE(passesTheStructureCheck());
+        context().currentStatement = static_cast<int16_t>(start());
+        waitScreens.clear();
+    }
+
+    EXPECT_EQ(runEditor(typed("CALFB11") + Keys{kEnter, kEsc}), 1);
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"", "BE"})));
+    EXPECT_TRUE(passesTheStructureCheck());
+}
+
 TEST_F(StlEditor, EveryCodeWordDecodesIntoTheEntryFieldsWithinTheirBuffers) {
     // Buffers of exactly the entry's sizes on the heap, so that the
     // address sanitizer sees a write past any of them.
