@@ -76,11 +76,20 @@ void deleteStatements(BlockContext& context, int16_t index, int16_t n) {
 }
 
 void deleteCallParameters(BlockContext& context) {
-    const int header = context.currentStatement + 1;
-    if (header <= 0 || header >= context.statementCount || header >= kMaxStatements ||
-        context.statementKinds[header][0] != 3)
-        return;
-    const int lines = context.image[header].operand;
+    const int call = context.currentStatement;
+    const int header = call + 1;
+    if (header <= 0 || header >= context.statementCount || header >= kMaxStatements) return;
+    // The block reader marks the header of every call's list it takes in.
+    // A call whose code word it does not take for one (a damaged word that
+    // still classifies as a call) has its list unmarked: the list is then
+    // what the structure check takes it for, the unit behind the call and
+    // as many lines as that unit's operand word counts.
+    const int16_t callClass = rgetlsym(context, static_cast<int16_t>(call));
+    const uint8_t headerKind = context.statementKinds[header][0];
+    const bool unmarkedList =
+        headerKind == 0 && (callClass == iclass::kCall || callClass == iclass::kCallConditional);
+    if (headerKind != 3 && !unmarkedList) return;
+    const int lines = std::min<int>(context.image[header].operand, context.statementCount - header - 1);
     deleteStatements(context, static_cast<int16_t>(header), static_cast<int16_t>(lines + 1));
 }
 
@@ -92,16 +101,10 @@ uint16_t classifyEnteredStatement(BlockContext& context, const Statement& entere
     const bool emptyNew = (entered.code & 0xFC00) == 0xF800;
     const bool brackets = newClass != iclass::kNop1 && !emptyNew &&
                           (oldClass == 28 || newClass == 28 || (entered.code & 0x200) != 0 || (old.code & 0x200) != 0);
-    // A call owns the call-parameter header behind it and its lines, also
-    // one whose damaged code word no longer classifies as a call: when it
-    // is replaced, they go with it.
-    const bool oldCall = oldClass == iclass::kCall || oldClass == iclass::kCallConditional ||
-                         (current + 1 < context.statementCount && current + 1 < kMaxStatements &&
-                          context.statementKinds[current + 1][0] == 3);
+    const bool oldCall = oldClass == iclass::kCall || oldClass == iclass::kCallConditional;
     const bool newCall = newClass == iclass::kCall || newClass == iclass::kCallConditional;
-    const bool unchanged = old.code == entered.code && old.operand == entered.operand;
-    const bool same = oldCall && (unchanged || (newCall && old.operand == entered.operand &&
-                                                (old.code & 0x3FD) == (entered.code & 0x3FD)));
+    const bool same = oldCall && newCall && old.operand == entered.operand &&
+                      (old.code & 0x3FD) == (entered.code & 0x3FD);
     bool parametersDeleted = false;
     if (oldCall && !same) {
         deleteCallParameters(context);

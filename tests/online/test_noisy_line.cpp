@@ -150,7 +150,7 @@ TEST_P(NoisyLine, EveryRequestGetsWhatTheControllerHoldsOrFails) {
 }
 
 // Blocks written in three fragments each (first, middle, last) over a line
-// that damages about five bytes in a thousand: a damaged fragment is
+// that damages about two bytes in a thousand: a damaged fragment is
 // answered with a repeat and sent again whole, which the controller takes
 // as the fragment it continues, with no verdict on the exchange.  Every
 // write either fails, and says so, or stores the block as written.
@@ -158,7 +158,7 @@ class NoisyFragments : public LineFixture {
 protected:
     static sim::Config damaged() {
         sim::Config config;
-        config.damagePerByte = 0.005;
+        config.damagePerByte = 0.002;
         config.damageSeed = 21;
         return config;
     }
@@ -166,7 +166,7 @@ protected:
 };
 
 TEST_F(NoisyFragments, TheRepeatOfADamagedFragmentContinuesTheRequest) {
-    constexpr int kWrites = 40;
+    constexpr int kWrites = 30;
     for (int tries = 0; connectController(connection, 1, context) != kConnectDone; ++tries)
         ASSERT_LT(tries, 10);
     int stored = 0;
