@@ -849,11 +849,10 @@ void takeProjectWithoutSettings(SessionRecord& session, BlockContext& context) {
     std::memset(g_linkCrc, 0, sizeof g_linkCrc);
     g_projectSettingsStamp[0] = g_projectSettingsStamp[1] = 0;
     std::memset(g_busConfigSummary, 0, sizeof g_busConfigSummary);
+    // The controller parameters as a start without project settings has
+    // them: none.
     clearControllerParameterArea();
-    if (g_programKind == kFailSafe)
-        readControllerParameters(session);
-    else if (session.busSummary != nullptr)
-        *session.busSummary = KnfSummary{};
+    if (session.busSummary != nullptr) *session.busSummary = KnfSummary{};
 }
 
 uint16_t readProjectSettings(uint16_t flags, SessionRecord& session, BlockContext& context, uint8_t* record) {
