@@ -2,8 +2,8 @@
 // translated and collected with the control strings of the printer file in
 // one buffer, which goes to the chosen output when it is full (complete
 // lines only), on request and at the close; on the standard printer every
-// form feed, and every page end of the printout, ends a page.  The channel owns its output: the close always
-// gives it up, whatever happened before.
+// form feed, and every page end of the printout, ends a page.  The channel
+// owns its output: the close always gives it up, whatever happened before.
 #include <algorithm>
 #include <array>
 #include <cstdio>
