@@ -70,14 +70,22 @@ private:
     char projectPath_[kPathSize] = {};
 };
 
-// The floor of the file benchmarks: each file read once, whole, plainly.
-inline void readFilesPlainly(const std::vector<std::string>& paths) {
-    std::vector<uint8_t> buffer(64 * 1024);
+// The floor of the file benchmarks: each file read once, whole, plainly,
+// into a buffer as large as the largest file so far.  The bytes read; a
+// file that cannot be opened or read adds none.
+inline uint64_t readFilesPlainly(const std::vector<std::string>& paths) {
+    std::vector<uint8_t> buffer;
+    uint64_t total = 0;
     for (const std::string& path : paths) {
         plat::OpenFile file(plat::fileOpen(path, plat::kOpenRead));
+        if (!file.isOpen()) continue;
         const int64_t size = plat::fileSize(file.handle());
-        plat::readExactly(file.handle(), buffer.data(), static_cast<size_t>(size));
+        if (size <= 0) continue;
+        if (buffer.size() < static_cast<size_t>(size)) buffer.resize(static_cast<size_t>(size));
+        if (plat::readExactly(file.handle(), buffer.data(), static_cast<size_t>(size)))
+            total += static_cast<uint64_t>(size);
     }
+    return total;
 }
 
 // The arrays of a BlockContext owned by a benchmark, and the context wired

@@ -433,7 +433,7 @@ uint16_t usageWord(const BusSession& session, uint16_t address, bool secondSide)
 inline constexpr uint16_t kUsageTableWords = 180;
 
 // ---------------------------------------------------------------------------
-// Parts of the configurator reached through placeholders until built
+// The device handlers and the usage table, built in files of their own
 // ---------------------------------------------------------------------------
 
 // The device-specific configuration: the operation in bits 0-7 of the

@@ -365,7 +365,9 @@ uint16_t buildConfigurationDb(uint16_t code, uint16_t count, const uint16_t* tab
 // to its time (mode 3).
 uint16_t buildBusDbs();
 uint16_t checkBusDbStamps(uint16_t mode);
-// Placeholders until the pages are built.
+// The tables of the pages (test pulses, XW channels, alarms, signal groups,
+// output pairs), each loaded from the configuration image for its page and
+// stored back into it.
 void loadPulseTable();
 void storePulseTable();
 void loadXwTable();

@@ -76,11 +76,20 @@ void deleteStatements(BlockContext& context, int16_t index, int16_t n) {
 }
 
 void deleteCallParameters(BlockContext& context) {
-    const int header = context.currentStatement + 1;
-    if (header <= 0 || header >= context.statementCount || header >= kMaxStatements ||
-        context.statementKinds[header][0] != 3)
-        return;
-    const int lines = context.image[header].operand;
+    const int call = context.currentStatement;
+    const int header = call + 1;
+    if (header <= 0 || header >= context.statementCount || header >= kMaxStatements) return;
+    // The block reader marks the header of every call's list it takes in.
+    // A call whose code word it does not take for one (a damaged word that
+    // still classifies as a call) has its list unmarked: the list is then
+    // what the structure check takes it for, the unit behind the call and
+    // as many lines as that unit's operand word counts.
+    const int16_t callClass = rgetlsym(context, static_cast<int16_t>(call));
+    const uint8_t headerKind = context.statementKinds[header][0];
+    const bool unmarkedList =
+        headerKind == 0 && (callClass == iclass::kCall || callClass == iclass::kCallConditional);
+    if (headerKind != 3 && !unmarkedList) return;
+    const int lines = std::min<int>(context.image[header].operand, context.statementCount - header - 1);
     deleteStatements(context, static_cast<int16_t>(header), static_cast<int16_t>(lines + 1));
 }
 
@@ -506,12 +515,19 @@ void StlEditor::enterStatement(uint16_t key) {
     char tag[kTagTextSize] = {};
     char longText[kLongTextBufferSize] = {};
     loadEntryFields(context_, session_, current, mnemonic, operand, tag, longText);
+    // The texts as the line showed them: a line left with none of them
+    // changed keeps its statement as it was, whatever its text would
+    // encode to (a damaged code word reads as a statement that encodes to
+    // another word).
+    const std::string shown[] = {mnemonic, operand, tag, longText};
     softKeys(0x3FC);
     Statement entered = old;
     uint16_t tagChanged = 0;
     const uint16_t result = editOperandOrSymbol(display_, mnemonic, operand, tag, longText, entered, context_,
                                                 session_, tagChanged);
     softKeys(0x3FF);
+    if (tagChanged == 0 && shown[0] == mnemonic && shown[1] == operand && shown[2] == tag && shown[3] == longText)
+        entered = old;
     if (result >= kHotkeyCommandBase) {
         pushKey(result);
         redraw();

@@ -29,7 +29,8 @@ uint16_t runStlEditor(EditorTables& tables, BlockContext& context, SessionRecord
 // texts, kind bytes and fields; they become the undo copy.
 void deleteStatements(BlockContext& context, int16_t index, int16_t n);
 // Deletes the call-parameter header behind the current statement and its
-// parameter lines.
+// parameter lines: a header the block reader marked, or, behind a call
+// whose list it did not mark, the unit the structure check takes for it.
 void deleteCallParameters(BlockContext& context);
 // How the entered statement replaces the current one: 1 plain, 2 brackets
 // involved, 3 a new segment or label statement, 4 a new call, 5 a call

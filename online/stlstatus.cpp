@@ -210,9 +210,11 @@ private:
             std::snprintf(number, sizeof number, "%2u", static_cast<unsigned>(context_.image[segmentStart_].code & 0x1FF));
             put(10, number);
         }
-        char scans[12] = {};
+        // The count stands in the label's first word: "< last loop>" for
+        // the last loop, as the ladder view's head reads.
+        char scans[16] = {};
         if (scans_ == kLastLoop)
-            std::snprintf(scans, sizeof scans, "%6s", " last");
+            std::snprintf(scans, sizeof scans, " last loop>");
         else
             std::snprintf(scans, sizeof scans, "%6u.", static_cast<unsigned>(scans_));
         put(17, scans);

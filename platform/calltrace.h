@@ -1,5 +1,6 @@
-// A trace of the calls that reach placeholders of subsystems not yet built.
-// Only tests switch it on and read it; otherwise noting a call costs a test
+// A trace of calls: functions of several subsystems note their entry by
+// name, and tests switch the trace on and read which of them ran, and in
+// what order.  Switched off, as in the program, noting a call costs a test
 // of one flag.
 #pragma once
 

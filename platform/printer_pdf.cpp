@@ -325,22 +325,30 @@ int PdfDocument::printPage(const uint8_t* text, std::size_t length) {
         start = i + 1;
     }
     if (start < length) lines.emplace_back(start, length);
-    // Empty lines at the end start no sheet of their own.
+    // Empty lines at the end take no room.
     std::size_t used = lines.size();
     while (used > 0 && lines[used - 1].first == lines[used - 1].second) --used;
 
+    // The page is one sheet.  A page of more lines than the sheet's rows
+    // (the printer file's page length fits them; only a printout that
+    // overruns its page has more) is drawn smaller, from the rectangle's
+    // top left corner, so that every line stays on the sheet.
     const std::size_t rows = static_cast<std::size_t>(sheet_.rowsPerSheet());
     const double cw = sheet_.cellWidth, ch = sheet_.cellHeight;
     std::vector<LineSegment> drawnLines;
-    std::size_t line = 0;
-    do {
+    {
         cairo_save(cr);
         cairo_rectangle(cr, sheet_.left, sheet_.top, sheet_.right - sheet_.left,
                         sheet_.bottom - sheet_.top);
         cairo_clip(cr);
+        if (used > rows) {
+            const double scale = static_cast<double>(rows) / static_cast<double>(used);
+            cairo_translate(cr, sheet_.left, sheet_.top);
+            cairo_scale(cr, scale, scale);
+            cairo_translate(cr, -sheet_.left, -sheet_.top);
+        }
         cairo_set_source_rgb(cr, 0, 0, 0);
-        const std::size_t last = std::min(used, line + rows);
-        for (std::size_t row = 0; line < last; ++line, ++row) {
+        for (std::size_t line = 0, row = 0; line < used; ++line, ++row) {
             const double top = sheet_.top + static_cast<double>(row) * ch;
             const auto [from, to] = lines[line];
             std::size_t column = 0;
@@ -401,7 +409,7 @@ int PdfDocument::printPage(const uint8_t* text, std::size_t length) {
         cairo_show_page(cr);
         ++sheets_;
         if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || writeFailed_) return kPageNotDrawn;
-    } while (line < used);
+    }
     return kPageOk;
 }
 

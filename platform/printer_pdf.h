@@ -61,12 +61,13 @@ public:
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
 
-    // Draws length bytes of text from the top of a new sheet: a line ends
-    // at CR LF, a lone CR or a lone LF; tabs are drawn, not expanded; a
-    // line is cut at the rectangle's right edge, and lines below its bottom
-    // go on at the top of a further sheet.  The first page starts the
-    // document: kPageNotStarted when it cannot; kPageNotDrawn when the page
-    // could not be drawn or written.
+    // Draws length bytes of text as one sheet, from the top of the
+    // rectangle: a line ends at CR LF, a lone CR or a lone LF; tabs are
+    // drawn, not expanded; a line is cut at the rectangle's right edge.  A
+    // page of more lines than the rows of the sheet is drawn smaller, all
+    // of it on the sheet.  The first page starts the document:
+    // kPageNotStarted when it cannot; kPageNotDrawn when the page could not
+    // be drawn or written.
     int printPage(const uint8_t* text, std::size_t length);
     // Ends the document and its output: kPrintOk when it arrived.  A
     // document without pages hands nothing over.

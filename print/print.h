@@ -47,7 +47,8 @@ int16_t startPrinterJob(const SessionRecord& session);
 // The output stays open.
 int16_t printEndOfJob();
 // Sends the new-page string of the open job and sets line and column to 0;
-// 0 when no job is open or the string cannot be sent.
+// on the standard printer the page held goes out as one sheet.  0 when no
+// job is open or the string or the page cannot be sent.
 int16_t printNewPage();
 
 // The page header and the page footer of the project's templates on the

@@ -2,8 +2,8 @@
 // translated and collected with the control strings of the printer file in
 // one buffer, which goes to the chosen output when it is full (complete
 // lines only), on request and at the close; on the standard printer every
-// form feed ends a page.  The channel owns its output: the close always
-// gives it up, whatever happened before.
+// form feed, and every page end of the printout, ends a page.  The channel
+// owns its output: the close always gives it up, whatever happened before.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -312,20 +312,33 @@ int16_t printEndOfJob() {
     return sendPrinterString(g_endOfPrintingString.data());
 }
 
-int16_t printNewPage() {
-    if (!g_printJobOpen) return 0;
-    if (!sendPrinterString(g_newPageString.data())) return 0;
+namespace {
+
+// The printout's page ends here.  On the standard printer the page is a
+// sheet of its own whatever the printer file's string holds (no printer
+// file at all gives empty strings): what the buffer holds goes out as one
+// page, as at a form feed; a string that held a form feed has sent it
+// already, and an empty buffer makes no blank sheet.  Other outputs get
+// the string alone.
+int16_t endPrintedPage() {
+    if (outputKind() == kPrintToStandardPrinter && !printChar(kFormFeed)) return 0;
     g_printLine = 0;
     g_printColumn = 0;
     return 1;
 }
 
+}  // namespace
+
+int16_t printNewPage() {
+    if (!g_printJobOpen) return 0;
+    if (!sendPrinterString(g_newPageString.data())) return 0;
+    return endPrintedPage();
+}
+
 int16_t printFooterEnd(const SessionRecord& session) {
     if (!g_printJobOpen) return 0;
     if (!sendPrinterString(sessionString(session, kEndOfFooter).data())) return 0;
-    g_printLine = 0;
-    g_printColumn = 0;
-    return 1;
+    return endPrintedPage();
 }
 
 int16_t openPrintOutput(int16_t request, SessionRecord& session) {

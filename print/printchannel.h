@@ -121,9 +121,8 @@ StandardPrinterLayout standardPrinterLayout(uint16_t pageLength, uint16_t header
 // 0 success, 1 failure: the queue cannot take a job (no client).  Nothing
 // is printed yet.
 int16_t openWindowsPrinter(const SessionRecord& session);
-// Prints length bytes as one page (more sheets when it is longer): 0
-// success, 1 the document could not be started, 3 the page could not be
-// printed.
+// Prints length bytes as one page, one sheet: 0 success, 1 the document
+// could not be started, 3 the page could not be printed.
 int16_t printWindowsPage(const uint8_t* text, std::size_t length);
 // Ends the document and hands it to the queue: 0 when it was taken (or
 // nothing was printed), 1 when the hand-off failed.

@@ -108,12 +108,16 @@ void loadProjectList(uint16_t mode, BlockContext& context, SessionRecord& sessio
 }
 
 // Opens the directory that was just created: an open, empty project,
-// whose settings are written, never read, until the state changes.  1; or
-// 0 and state 2 when it cannot be opened after all, so that nothing goes
-// on with a project that is not there.
+// whose settings are written, never read, until the state changes, and
+// whose state is its own from the start.  1; or 0 and state 2 when it
+// cannot be opened after all, so that nothing goes on with a project that
+// is not there.
 uint16_t openCreatedProject(BlockContext& context, SessionRecord& session, const char* path) {
     g_projectState = kProjectCreated;
-    if (openProject(kOpenLoadList, context, session, path) == kProjectOpened) return 1;
+    if (openProject(kOpenLoadList, context, session, path) == kProjectOpened) {
+        takeProjectWithoutSettings(session, context);
+        return 1;
+    }
     g_projectState = kProjectRefused;
     return 0;
 }

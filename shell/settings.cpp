@@ -117,6 +117,8 @@ constexpr uint16_t kProjectSettingsMatch = 1;
 constexpr uint16_t kNoProgramSettings = 2;
 constexpr uint16_t kNoUsableProject = 3;
 constexpr uint16_t kOtherKindProject = 4;
+// g_linkedProgramState: no linked program known for the project.
+constexpr uint16_t kLinkedProgramNotFound = 2;
 
 bool projectSettingsNotWritten(uint16_t state) {
     return state == 2 || state == 3 || state == 4 || state == 6;
@@ -839,7 +841,21 @@ uint16_t writeProjectSettings(SessionRecord& session) {
     return writeWholeFile(path, withHeader(header.data(), record.data(), record.size())) ? 1 : 0;
 }
 
-uint16_t readProjectSettings(uint16_t flags, SessionRecord& session, BlockContext&, uint8_t* record) {
+void takeProjectWithoutSettings(SessionRecord& session, BlockContext& context) {
+    if (session.lastBlockName != nullptr) session.lastBlockName[0] = '\0';
+    clearBlockContext(context);
+    g_linkedProgramState = kLinkedProgramNotFound;
+    g_linkStamp[0] = g_linkStamp[1] = 0;
+    std::memset(g_linkCrc, 0, sizeof g_linkCrc);
+    g_projectSettingsStamp[0] = g_projectSettingsStamp[1] = 0;
+    std::memset(g_busConfigSummary, 0, sizeof g_busConfigSummary);
+    // The controller parameters as a start without project settings has
+    // them: none.
+    clearControllerParameterArea();
+    if (session.busSummary != nullptr) *session.busSummary = KnfSummary{};
+}
+
+uint16_t readProjectSettings(uint16_t flags, SessionRecord& session, BlockContext& context, uint8_t* record) {
     // In these states nothing is read.  Asked only for the kind, the answer
     // is then "no kind" (0), so that the project's other files decide it.
     if (projectSettingsNotRead(g_projectState)) return (flags & 0x10) ? 0 : 1;
@@ -879,6 +895,7 @@ uint16_t readProjectSettings(uint16_t flags, SessionRecord& session, BlockContex
         g_projectState = kProjectSettingsUnread;
     }
 
+    if ((flags & 0x04) && !read) takeProjectWithoutSettings(session, context);
     if ((flags & 0x04) && read) {
         takeProjectSettings(session, record, available);
         if (g_programKind == kFailSafe) readControllerParameters(session);

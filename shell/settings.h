@@ -103,6 +103,15 @@ uint16_t writeProjectSettings(SessionRecord& session);
 // the file could not be read, else 1.
 uint16_t readProjectSettings(uint16_t flags, SessionRecord& session, BlockContext& context,
                              uint8_t* record);
+// The state of a project opened without settings of its own (a directory
+// just created, or one whose settings file is missing or unreadable):
+// nothing of the project open before stays.  No last block, and none in
+// the block context; no linked program known ("not found") and no link
+// stamp or CRC; no controller parameters (as at a start without project
+// settings); no bus summary.  Reading the settings with flag 0x04 does it
+// when there are none; the project change does it for a directory it
+// created.
+void takeProjectWithoutSettings(SessionRecord& session, BlockContext& context);
 
 // The start-up read of the carried block: from PV_KFS.SET, or PV_KST.SET
 // when that cannot be opened; word 0 is then recomputed.

@@ -101,6 +101,14 @@ void ProgramFolder::write(const std::string& name, const std::string& content) c
 
 bool ProgramFolder::exists(const std::string& name) const { return fs::exists(file(name)); }
 
+bool ProgramFolder::waitForFile(const std::string& name) const {
+    return waitUntil([&] { return exists(name); });
+}
+
+bool ProgramFolder::waitUntilFileGone(const std::string& name) const {
+    return waitUntil([&] { return !exists(name); });
+}
+
 Tmux::Tmux(int columns, int rows, const std::string& directory) {
     socket_ = "zlkvg-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(rand());
     tmux({"-f", "/dev/null", "new-session", "-d", "-s", "main", "-x", std::to_string(columns),

@@ -45,6 +45,11 @@ public:
     std::string file(const std::string& name) const { return path_ + "/" + name; }
     void write(const std::string& name, const std::string& content) const;
     bool exists(const std::string& name) const;
+    // Wait (at most kWaitSeconds) until the file is there, or gone: a
+    // program may show what it has done before it has written or removed
+    // every file of it.  Whether it came to pass.
+    bool waitForFile(const std::string& name) const;
+    bool waitUntilFileGone(const std::string& name) const;
 
 private:
     std::string path_;

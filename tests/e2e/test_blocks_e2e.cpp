@@ -43,7 +43,7 @@ TEST(StandardBlock, NewUserMakesSavesAndLoadsAProgramBlock) {
     terminal.text("y");
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen("Saved.")) << terminal.screen();
-    ASSERT_TRUE(folder.exists("projects/mixer/PB007.BIN"));
+    ASSERT_TRUE(folder.waitForFile("projects/mixer/PB007.BIN"));
     const std::string file = testing_support::readFile(folder.file("projects/mixer/PB007.BIN"));
     // Byte for byte with its stamp masked; the check word as saved is the
     // word sum of the block.

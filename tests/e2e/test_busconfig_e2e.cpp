@@ -124,8 +124,8 @@ TEST(BusConfigurator, NewUserBuildsABusSavesItAndFindsItAgain) {
         // Leaving the configuration saved the bus files and removed the
         // working ones.
         for (const char* name : {"KR_LNK.KNF", "ADD.KNF", "MFP.KNF", "KOMMENT.ANW"})
-            EXPECT_TRUE(folder.exists(std::string("projects/plant/") + name)) << name;
-        EXPECT_FALSE(folder.exists("projects/plant/KR_LNK.KN0"));
+            EXPECT_TRUE(folder.waitForFile(std::string("projects/plant/") + name)) << name;
+        EXPECT_TRUE(folder.waitUntilFileGone("projects/plant/KR_LNK.KN0"));
 
         // Entering again shows the three devices in the same list mode.
         terminal.keys({"c"});

@@ -344,7 +344,7 @@ TEST(CompareE2e, NewUserComparesTheEditedBlockWithItsFile) {
     ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
     terminal.text("S");
     ASSERT_TRUE(terminal.waitForScreen("Saved.")) << terminal.screen();
-    ASSERT_TRUE(folder.exists("projects/plant/OB001.BIN"));
+    ASSERT_TRUE(folder.waitForFile("projects/plant/OB001.BIN"));
 
     // = A 4.0 deleted in the editor (line mode, Del), not saved.
     terminal.keys({"Up", "Up", "Left", "DC", "Right"});

@@ -314,8 +314,8 @@ TEST(ConfigCheckInATerminal, AFieldbusConfigurationWritesItsDataBlocks) {
     // everything (its chain link, data word 3, ends it) and the overwrite
     // DB DB031.
     ASSERT_TRUE(e2e::leaveBusConfiguratorSaving(terminal)) << terminal.screen();
-    ASSERT_TRUE(folder.exists("projects/plant/DB030.BIN")) << terminal.screen();
-    ASSERT_TRUE(folder.exists("projects/plant/DB031.BIN")) << terminal.screen();
+    ASSERT_TRUE(folder.waitForFile("projects/plant/DB030.BIN")) << terminal.screen();
+    ASSERT_TRUE(folder.waitForFile("projects/plant/DB031.BIN")) << terminal.screen();
     const std::string main = testing_support::readFile(plant + "/DB030.BIN");
     const std::string overwrite = testing_support::readFile(plant + "/DB031.BIN");
     EXPECT_EQ(busHeaderWord(main, 0), 0x5A5A);
@@ -328,7 +328,7 @@ TEST(ConfigCheckInATerminal, AFieldbusConfigurationWritesItsDataBlocks) {
     EXPECT_FALSE(folder.exists("projects/plant/DB032.BIN"));
 
     // At the end of the program the generated data are gone.
-    EXPECT_FALSE(folder.exists("projects/plant/KR_LNK.KN1"));
+    EXPECT_TRUE(folder.waitUntilFileGone("projects/plant/KR_LNK.KN1"));
     terminal.keys({"Escape"});
     terminal.keys({"M-p"});
     ASSERT_TRUE(terminal.waitForScreen("Link project")) << terminal.screen();

@@ -70,7 +70,8 @@ TEST(ConfigDbE2e, WrittenDb002PassesTheLinkChecks) {
         EXPECT_FALSE(contains(terminal.screen(), refused)) << terminal.screen();
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitUntilGone("Project link report")) << terminal.screen();
-    EXPECT_TRUE(folder.exists("projects/plant/PLANT.SPS"));
+    EXPECT_TRUE(folder.waitForFile("projects/plant/PLANT.SPS"));
+    ASSERT_TRUE(folder.waitForFile("projects/plant/BINDER.PRO"));
     const std::vector<ReportLine> lines = linkReportLines(readFile(folder.file("projects/plant/BINDER.PRO")));
     for (const ReportLine& line : lines) {
         EXPECT_NE(line.message, 602) << line.text;

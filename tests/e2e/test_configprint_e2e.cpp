@@ -55,7 +55,19 @@ TEST(ConfigurationPrintout, NewUserPrintsTheConfigurationAndStopsASecondPrintout
     ASSERT_TRUE(e2e::acceptDefaultPageTemplates(terminal)) << terminal.screen();
     ASSERT_FALSE(waitForFileWith(printFile, "Registered hardware setup.").empty()) << terminal.screen();
     ASSERT_TRUE(terminal.waitUntilGone("Printing")) << terminal.screen();
-    const std::string first = testing_support::readFile(printFile);
+    // A page ends with its footer: the footer's rule and the line below it.
+    // The file is read once its output is closed, its last lines the
+    // footer's.
+    const auto lastLines = [](const std::string& bytes) {
+        const size_t last = bytes.rfind("\r\n");
+        const size_t before = last == std::string::npos ? std::string::npos : bytes.rfind("\r\n", last - 1);
+        return before == std::string::npos ? std::string() : bytes.substr(before);
+    };
+    std::string first;
+    EXPECT_TRUE(e2e::waitUntil([&] {
+        first = testing_support::readFile(printFile);
+        return contains(lastLines(first), "\xC4\xC4\xC4\xC4");
+    })) << terminal.screen();
     for (const std::string& text :
          {"Project      : " + plant + "/", std::string("ZLK_TYP      : ZLK-M300 with"),
           std::string("Linked program : PLANT,  CRC: "), std::string(", CURRENT,  "), std::string("      Basic data."),
@@ -78,19 +90,16 @@ TEST(ConfigurationPrintout, NewUserPrintsTheConfigurationAndStopsASecondPrintout
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitUntilGone("Stop printing")) << terminal.screen();
     ASSERT_TRUE(terminal.waitUntilGone("Printing")) << terminal.screen();
-    const std::string stopped = testing_support::readFile(printFile);
+    // The stopped page ends with its footer, as the whole printout's one
+    // page does.
+    std::string stopped;
+    EXPECT_TRUE(e2e::waitUntil([&] {
+        stopped = testing_support::readFile(printFile);
+        return lastLines(stopped) == lastLines(first);
+    })) << terminal.screen();
     EXPECT_LT(stopped.size(), first.size());
     EXPECT_FALSE(contains(stopped, "Registered hardware setup."));
-    // The page ends with its footer, as the whole printout's one page does:
-    // the footer's rule and the line below it.
-    const auto lastLines = [](const std::string& bytes) {
-        const size_t last = bytes.rfind("\r\n");
-        const size_t before = last == std::string::npos ? std::string::npos : bytes.rfind("\r\n", last - 1);
-        return before == std::string::npos ? std::string() : bytes.substr(before);
-    };
     EXPECT_FALSE(contains(first, "\f"));
-    EXPECT_TRUE(contains(lastLines(first), "\xC4\xC4\xC4\xC4"));
-    EXPECT_EQ(lastLines(stopped), lastLines(first));
 
     // The main menu answers.
     terminal.keys({"M-d"});

@@ -56,15 +56,15 @@ TEST(BlockDeletionAndImport, AUserDeletesABlockAndLinksAnotherProjectsAllocation
     terminal.text("+");
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen("Show the list of the blocks?")) << terminal.screen();
-    EXPECT_TRUE(folder.exists("projects/plant/OB001._BI"));
+    EXPECT_TRUE(folder.waitForFile("projects/plant/OB001._BI"));
     terminal.text("n");
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen("Undo the deletion")) << terminal.screen();
     terminal.text("n");
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitUntilGone("Undo the deletion")) << terminal.screen();
-    EXPECT_FALSE(folder.exists("projects/plant/OB001.BIN"));
-    EXPECT_FALSE(folder.exists("projects/plant/OB001._BI"));
+    EXPECT_TRUE(folder.waitUntilFileGone("projects/plant/OB001.BIN"));
+    EXPECT_TRUE(folder.waitUntilFileGone("projects/plant/OB001._BI"));
     EXPECT_TRUE(folder.exists("projects/plant/OB002.BIN"));
 
     // The pull-downs stay open behind the deletion: Esc closes them.

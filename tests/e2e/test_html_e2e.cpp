@@ -71,14 +71,17 @@ TEST(BusDocumentation, NewUserWritesTheDocumentationOfTheBus) {
 
     buildDocumentation(terminal);
     const std::string html = "projects/plant/PLANT.HTM";
-    ASSERT_TRUE(e2e::waitUntil([&] { return folder.exists(html); })) << terminal.screen();
-    const std::string written = testing_support::readFile(folder.file(html));
+    ASSERT_TRUE(folder.waitForFile(html)) << terminal.screen();
     // The documentation is of the saved configuration: the writer here
-    // reads it from working copies of the saved files.
+    // reads it from working copies of the saved files.  The program's own
+    // working copies go once the page is written, a moment after it
+    // appears: the page is read when they are gone.
     const std::pair<const char*, const char*> saved[] = {
         {"KR_LNK.KNF", "KR_LNK.KN0"}, {"ADD.KNF", "ADD.KN0"}, {"KOMMENT.ANW", "KOMMENT.AN0"}, {"MFP.KNF", "MFP.KN0"}};
+    for (const auto& [from, to] : saved)
+        EXPECT_TRUE(folder.waitUntilFileGone("projects/plant/" + std::string(to))) << to;
+    const std::string written = testing_support::readFile(folder.file(html));
     for (const auto& [from, to] : saved) {
-        EXPECT_FALSE(folder.exists("projects/plant/" + std::string(to))) << to;
         if (folder.exists("projects/plant/" + std::string(from)))
             std::filesystem::copy_file(plant + "/" + from, plant + "/" + to);
     }

@@ -71,7 +71,7 @@ TEST(LinkProject, NewUserLinksReadsTheReportAndPrintsIt) {
     EXPECT_TRUE(contains(terminal.screen(), "9 LINK")) << terminal.screen();
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitUntilGone("Project link report")) << terminal.screen();
-    ASSERT_TRUE(folder.exists("projects/plant/PLANT.SPS"));
+    ASSERT_TRUE(folder.waitForFile("projects/plant/PLANT.SPS"));
     const std::string sps = readFile(folder.file("projects/plant/PLANT.SPS"));
     ASSERT_GT(sps.size(), 64u);
     EXPECT_EQ(sps.substr(32, 8), "PLANT   ");
@@ -133,7 +133,12 @@ TEST(LinkProject, NewUserLinksReadsTheReportAndPrintsIt) {
     ASSERT_TRUE(terminal.waitForScreen("Project link report")) << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("Project link report")) << terminal.screen();
-    const std::string printed = readFile(folder.file("projects/plant/druck_PJ.tmp"));
+    // The printout is in the file once its output is closed.
+    std::string printed;
+    EXPECT_TRUE(e2e::waitUntil([&] {
+        printed = readFile(folder.file("projects/plant/druck_PJ.tmp"));
+        return contains(printed, "Brackets nested too deeply");
+    })) << terminal.screen();
     EXPECT_TRUE(contains(printed, "Link report")) << printed;
     EXPECT_TRUE(contains(printed, "Brackets nested too deeply")) << printed;
 

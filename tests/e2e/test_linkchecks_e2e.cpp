@@ -63,7 +63,7 @@ TEST(LinkChecks, ZeroBasicDataValueStopsTheLinkUntilItIsSet) {
     EXPECT_FALSE(contains(terminal.screen(), "A basic data value is 0.")) << terminal.screen();
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitUntilGone("Project link report")) << terminal.screen();
-    EXPECT_TRUE(folder.exists("projects/plant/PLANT.SPS"));
+    EXPECT_TRUE(folder.waitForFile("projects/plant/PLANT.SPS"));
     const std::string report = readFile(folder.file("projects/plant/BINDER.PRO"));
     EXPECT_EQ(linkReportLines(report).size(), 1u);
 }

@@ -119,8 +119,8 @@ TEST(NewConfiguration, ANewProjectIsConfiguredFromNothing) {
     ASSERT_TRUE(terminal.waitUntilGone("ZLK CONFIGURATION")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
     EXPECT_FALSE(contains(terminal.screen(), "(Y/N)")) << terminal.screen();
-    ASSERT_TRUE(folder.exists("projects/plant/DB002.BIN"));
-    EXPECT_TRUE(folder.exists("projects/plant/DB020.BIN"));
+    ASSERT_TRUE(folder.waitForFile("projects/plant/DB002.BIN"));
+    EXPECT_TRUE(folder.waitForFile("projects/plant/DB020.BIN"));
     const std::string db002 = testing_support::readFile(plant + "/DB002.BIN");
     // Saved with its own check word; as the golden file has it.
     testing_support::maskedBlockFile(db002, testing_support::kFs);

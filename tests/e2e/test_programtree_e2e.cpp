@@ -53,8 +53,8 @@ TEST(ProgramStructure, NewUserShowsAndPrintsTheDemosStructure) {
     terminal.keys({"End"});
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("E 0     E 1")) << terminal.screen();
-    EXPECT_TRUE(std::filesystem::exists(project + "/ZLBAUM.KT"));
-    EXPECT_TRUE(std::filesystem::exists(project + "/ZLBAUM.NT"));
+    EXPECT_TRUE(folder.waitForFile("build/demo/ZLBAUM.KT"));
+    EXPECT_TRUE(folder.waitForFile("build/demo/ZLBAUM.NT"));
 
     // The second time the saved structure is offered: yes shows it.
     ASSERT_NO_FATAL_FAILURE(openDocumentation(terminal));

@@ -51,7 +51,7 @@ void makeTwoProjectsAndExit(e2e::Tmux& terminal, const e2e::ProgramFolder& folde
     ASSERT_TRUE(e2e::createProject(terminal, folder.path(), first)) << terminal.screen();
     ASSERT_TRUE(waitForProjectInStatusLine(terminal, "first")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
-    EXPECT_TRUE(folder.exists("projects/first/FIRST.ZWL"));
+    EXPECT_TRUE(folder.waitForFile("projects/first/FIRST.ZWL"));
 
     // "Project directory": the path, no linked program, the column titles,
     // and no block below them.
@@ -98,8 +98,8 @@ void makeTwoProjectsAndExit(e2e::Tmux& terminal, const e2e::ProgramFolder& folde
         << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("Directory of project:")) << terminal.screen();
-    EXPECT_TRUE(folder.exists("projects/first/PPROJEKT.SET"));
-    EXPECT_TRUE(folder.exists("projects/second/SECOND.ZWL"));
+    EXPECT_TRUE(folder.waitForFile("projects/first/PPROJEKT.SET"));
+    EXPECT_TRUE(folder.waitForFile("projects/second/SECOND.ZWL"));
 
     terminal.keys({"M-e"});
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();

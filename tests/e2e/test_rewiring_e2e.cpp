@@ -66,7 +66,7 @@ TEST(RewiringEditor, NewUserTypesAnOperandThatNoBlockUsesAndLeaves) {
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitUntilGone("Errors")) << terminal.screen();
 
-    EXPECT_FALSE(std::filesystem::exists(folder.file("QULI.TMP")));
+    EXPECT_TRUE(folder.waitUntilFileGone("QULI.TMP"));
     EXPECT_EQ(filesUnder(project), before);
 }
 
@@ -116,7 +116,7 @@ TEST(RewiringEditor, NewUserRewiresAnInputThatABlockUses) {
     terminal.text("y");
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitUntilGone("Errors")) << terminal.screen();
-    EXPECT_FALSE(std::filesystem::exists(folder.file("QULI.TMP")));
+    EXPECT_TRUE(folder.waitUntilFileGone("QULI.TMP"));
 
     // "Load block" > "Select OB": OB001 holds E 2.0, which the allocation
     // table now names MOTOR.

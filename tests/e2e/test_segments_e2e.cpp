@@ -115,7 +115,7 @@ TEST(Segments, NewUserLabelsJumpsSavesALocatesASegment) {
     terminal.text("segtest");
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen("Saved.")) << terminal.screen();
-    ASSERT_TRUE(folder.exists("SEGTEST.BNW"));
+    ASSERT_TRUE(folder.waitForFile("SEGTEST.BNW"));
 
     // "Locate branches" to LOOP, all of the block: the jump is found.
     ASSERT_NO_FATAL_FAILURE(command(terminal, "n"));

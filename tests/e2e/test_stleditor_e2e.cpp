@@ -108,7 +108,7 @@ TEST(StlEditor, NewUserTypesSavesAndReloadsAStatementList) {
     ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
     terminal.text("S");
     ASSERT_TRUE(terminal.waitForScreen("Saved.")) << terminal.screen();
-    ASSERT_TRUE(folder.exists("projects/plant/OB001.BIN"));
+    ASSERT_TRUE(folder.waitForFile("projects/plant/OB001.BIN"));
     terminal.keys({"F9"});
     ASSERT_TRUE(terminal.waitForScreen("COMMANDS")) << terminal.screen();
     terminal.text("a");

@@ -318,6 +318,60 @@ TEST_F(StlEditor, StatementReEnteredUnchangedKeepsItsWords) {
     }
 }
 
+// The demo's OB101 with its call of FB010 damaged: the code word 0xEC40
+// (file byte 72) become 0xEC3C, the check word made right.  The block
+// loads and passes the structure check; the call reads "CAL PB 010", its
+// list (the header and four lines) unmarked by the block reader, and that
+// text encodes to yet another word.  Entered (F4) and left (Down or Enter) with nothing typed
+// the call stays as it was, with its parameter lines; typed over with a
+// call of a block that cannot be read, it becomes the empty statement and
+// its header and parameter lines go with it.
+TEST_F(StlEditor, ADamagedCallKeepsItsParametersUntilItIsReplaced) {
+    const plat::InputEvent kF4 = keyEvent(0, 62);
+    ProgramKind fs(kFs);
+    applyOperandTables(kFs);
+    const std::string demo = std::string(ZLKVG_SOURCE_DIR) + "/data/demo/";
+    for (const char* name : {"FB010.BIN", "PB001.BIN"}) writeProjectFile(name, testing_support::readFile(demo + name));
+    std::string file = testing_support::readFile(demo + "OB101.BIN");
+    ASSERT_EQ(static_cast<uint8_t>(file[72]), 0x40);
+    file[72] = 0x3C;
+    std::vector<uint16_t> words;
+    const size_t imageWords = 2u * testing_support::wordAt(file, 32 + 2 * 9);
+    for (size_t w = 0; w < imageWords; ++w) words.push_back(testing_support::wordAt(file, 32 + 2 * w));
+    testing_support::sealImage(words, false);
+    writeProjectFile("OB101.BIN", testing_support::blockFile(kFs, words, file.substr(32 + 2 * imageWords)));
+    nameBlock("OB101");
+    ASSERT_EQ(transferBlockFile(kTransferBlock, context(), session(), "OB101"), 1);
+    const int call = start() + 1;  // behind the segment statement
+    ASSERT_EQ(context().image[call].code, 0xEC3C);
+    const auto passesTheStructureCheck = [&] { return checkBlock(context(), blockcheck::kQuiet) != 0; };
+    ASSERT_TRUE(passesTheStructureCheck());
+    const std::vector<Statement> damagedBody = body();
+    const std::string damaged = hexWords(damagedBody);
+    // The call's list: the unit behind it and the lines its operand counts.
+    const size_t listUnits = 1u + context().image[call + 1].operand;
+    ASSERT_EQ(listUnits, 5u);
+
+    for (const auto& leave : {kDown, kEnter}) {
+        context().currentStatement = static_cast<int16_t>(call);
+        waitScreens.clear();
+        EXPECT_EQ(runEditor({kF4, leave, kEsc}), 1);
+        EXPECT_EQ(hexWords(body()), damaged);
+        EXPECT_TRUE(passesTheStructureCheck()) << g_blockCheckError;
+    }
+
+    // Typed over: "CAL FB 11" names a block without a file.
+    context().currentStatement = static_cast<int16_t>(call);
+    waitScreens.clear();
+    EXPECT_EQ(runEditor(typed("CALFB11") + Keys{kEnter, kEsc}), 1);
+    std::vector<Statement> expected = damagedBody;
+    const auto at = expected.begin() + (call - start());
+    *at = stlBody({""})[0];
+    expected.erase(at + 1, at + 1 + static_cast<std::ptrdiff_t>(listUnits));
+    EXPECT_EQ(hexWords(body()), hexWords(expected));
+    EXPECT_TRUE(passesTheStructureCheck()) << g_blockCheckError;
+}
+
 TEST_F(StlEditor, EveryCodeWordDecodesIntoTheEntryFieldsWithinTheirBuffers) {
     // Buffers of exactly the entry's sizes on the heap, so that the
     // address sanitizer sees a write past any of them.

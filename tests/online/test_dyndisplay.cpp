@@ -645,6 +645,20 @@ TEST_F(StlStatusOnline, TheHeadAndTheOptionsMenuStandWhereTheyBelong) {
     EXPECT_TRUE(displayRequests().empty());
 }
 
+// "Last loop" of the options menu: the count's place in the head reads
+// "< last loop>", the label's first word overwritten.
+TEST_F(StlStatusOnline, TheLastLoopReadsLastLoopInTheHead) {
+    popupMenuTable[10]->column = 0;
+    popupMenuTable[10]->row = 0;
+    const auto down = testing_support::keys::kDown;
+    feedKeys({kF10, down, down, down, kEnter, online_test::kEscKey});
+    EXPECT_EQ(runDisplay(), 1);
+    ASSERT_FALSE(waitScreens.empty());
+    const std::string head = testing_support::screenRow(waitScreens.back(), 2);
+    EXPECT_EQ(head.substr(0, 28), "OB001 SEG:      < last loop>") << waitScreens.back();
+    EXPECT_TRUE(displayRequests().empty());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -149,6 +149,58 @@ TEST_P(NoisyLine, EveryRequestGetsWhatTheControllerHoldsOrFails) {
     EXPECT_GT(doneCount, kRequests / 2) << summary.str();
 }
 
+// Blocks written in three fragments each (first, middle, last) over a line
+// that damages about two bytes in a thousand: a damaged fragment is
+// answered with a repeat and sent again whole, which the controller takes
+// as the fragment it continues, with no verdict on the exchange.  Every
+// write either fails, and says so, or stores the block as written.
+class NoisyFragments : public LineFixture {
+protected:
+    static sim::Config damaged() {
+        sim::Config config;
+        config.damagePerByte = 0.002;
+        config.damageSeed = 21;
+        return config;
+    }
+    NoisyFragments() : LineFixture(damaged()) {}
+};
+
+TEST_F(NoisyFragments, TheRepeatOfADamagedFragmentContinuesTheRequest) {
+    constexpr int kWrites = 30;
+    for (int tries = 0; connectController(connection, 1, context) != kConnectDone; ++tries)
+        ASSERT_LT(tries, 10);
+    int stored = 0;
+    for (int i = 0; i < kWrites; ++i) {
+        const uint8_t number = static_cast<uint8_t>(1 + i % kBlocks);
+        auto image = blockImage(kType, number, 1200);
+        image[8] = static_cast<uint8_t>(i);
+        std::fill(reply.begin(), reply.end(), 0xEE);
+        const uint16_t result = onlineRequest(10 | kOptionRawResult | kOptionNoEvaluation,
+                                              static_cast<int16_t>(image.size()), 4096, image.data(), reply.data(),
+                                              context);
+        if (result == 0) {
+            EXPECT_EQ(record.replyCode, 0xCB) << "write " << i;
+            EXPECT_EQ(sim.block(kType, number), image) << "write " << i;
+            ++stored;
+        }
+        ASSERT_TRUE(sim.waitQuiet(20, 5000));
+    }
+    // The damage met middle fragments: frames of the workstation that did
+    // not come whole, with the middle kind in their header.
+    int damagedMiddles = 0;
+    for (const sim::Event& e : sim.log()) {
+        if (e.kind != sim::Event::Kind::Received || e.bytes.size() < 9) continue;
+        sim::Frame f;
+        std::copy(e.bytes.begin() + 1, e.bytes.begin() + 7, f.header);
+        f.data.assign(e.bytes.begin() + 7, e.bytes.end() - 2);
+        const bool whole = e.bytes.back() == 0x0D && e.bytes[e.bytes.size() - 2] == sim::frameChecksum(f.header, f.data);
+        if (!whole && f.kind() == 1) ++damagedMiddles;
+    }
+    EXPECT_GT(damagedMiddles, 0);
+    EXPECT_GT(stored, kWrites / 2);
+    for (const sim::Verdict& v : sim.takeVerdicts()) ADD_FAILURE() << sim::describe(v);
+}
+
 INSTANTIATE_TEST_SUITE_P(Repeats, NoisyLine,
                          ::testing::Values(sim::RepeatBy::WholeTelegram, sim::RepeatBy::SequenceNumber),
                          [](const ::testing::TestParamInfo<sim::RepeatBy>& info) {

@@ -2,8 +2,9 @@
 // printout, with the job started and ended around it; block printouts of a
 // project written by the program's own block writer, printed into a file of
 // the project and compared with golden printouts; the segment range, the
-// blocks a block calls, refused blocks, and the editor's statement position
-// after a printout.
+// blocks a block calls, refused blocks, the editor's statement position
+// after a printout, and the pages of block printouts on the standard
+// printer as the sheets of its PDF.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <functional>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -655,6 +658,118 @@ TEST_F(DocumentationProject, WithoutAWindowLeftNothingIsShownOrPrinted) {
         EXPECT_EQ(call(), 0);
         EXPECT_EQ(lastMessageNumber(), msg::kNoMoreWindows);
         EXPECT_TRUE(trace().empty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// "Print all PBs" on the standard printer as on a first run, with no
+// printer file loaded: every control string empty, pages of 132 x 70 with
+// the shipped header (its second line "Project: ... Page: n") and footer
+// (a rule, then "Page: n" as its last line).  Each page that the printout
+// prints is one sheet of the PDF: the header's line first, the footer's
+// line last, the page numbers of each block running from 1.
+class StandardPrinterDocumentation : public Documentation {
+protected:
+    void SetUp() override {
+        Documentation::SetUp();
+        std::filesystem::create_directories(dir.file("jobs"));
+        jobs_ = std::make_unique<ScopedEnv>("ZLKVG_PRINT_DIR", dir.file("jobs"));
+        for (int slot = kStartOfPrinting; slot <= kEndOfFooter; ++slot) setSessionControlString(session(), slot, "");
+        session().pageWidth = 132;
+        session().pageLength = 70;
+        g_printOutputKind = kPrintToStandardPrinter;
+        std::strcpy(g_printDeviceName, "Standard");
+    }
+    void TearDown() override {
+        Documentation::TearDown();
+        jobs_.reset();
+    }
+    // The PDF of the last job.
+    std::string lastJob() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.file("jobs"))) names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        return names.empty() ? std::string() : names.back();
+    }
+    // The sheets of the job: the block name and page number of each, from
+    // its header line; each sheet's text lines must begin with the header's
+    // and end with the footer's, of the same page, with none between.
+    std::vector<std::pair<std::string, int>> sheets(const std::string& pdf) const {
+        std::vector<std::pair<std::string, int>> pages;
+        const int count = pdfPageCount(pdf);
+        for (int page = 1; page <= count; ++page) {
+            SCOPED_TRACE(testing::Message() << "sheet " << page);
+            std::vector<std::string> lines;
+            std::istringstream text(pdfText(pdf, page));
+            for (std::string line; std::getline(text, line);)
+                if (line.find_first_not_of(" \f") != std::string::npos) lines.push_back(line);
+            if (lines.size() < 2) {
+                ADD_FAILURE() << "a sheet without a page";
+                continue;
+            }
+            const std::string& head = lines.front();
+            const std::string& foot = lines.back();
+            EXPECT_NE(head.find("Project:"), std::string::npos) << head;
+            const size_t block = head.find("Block:");
+            const size_t headPage = head.rfind("Page:");
+            const size_t footPage = foot.rfind("Page:");
+            EXPECT_EQ(foot.find("Project:"), std::string::npos) << foot;
+            if (block == std::string::npos || headPage == std::string::npos || footPage == std::string::npos) {
+                ADD_FAILURE() << "no header or no footer:\n" << head << "\n" << foot;
+                continue;
+            }
+            int between = 0;
+            for (size_t i = 1; i + 1 < lines.size(); ++i)
+                if (lines[i].find("Page:") != std::string::npos) ++between;
+            EXPECT_EQ(between, 0) << "a footer or header in the middle of the sheet";
+            const int number = std::atoi(head.c_str() + headPage + 5);
+            EXPECT_EQ(std::atoi(foot.c_str() + footPage + 5), number) << foot;
+            std::istringstream name(head.substr(block + 6));
+            std::string blockName;
+            name >> blockName;
+            pages.emplace_back(blockName, number);
+        }
+        return pages;
+    }
+
+private:
+    std::unique_ptr<ScopedEnv> jobs_;
+};
+
+TEST_F(StandardPrinterDocumentation, EveryPrintedPageIsOneSheetWithItsFooterLast) {
+    // PB001: a long block in STL; PB002: rungs that the ladder draws, over
+    // several pages in either presentation.
+    std::vector<const char*> longBlock = {"*** 1"};
+    for (int i = 0; i < 384; ++i) longBlock.push_back(i % 2 ? "= A 2.0" : "U E 1.0");
+    saveBlock("PB001", longBlock);
+    std::vector<const char*> rungs;
+    for (int segment = 0; segment < 6; ++segment) {
+        rungs.push_back("*** 1");
+        for (int rung = 0; rung < 8; ++rung)
+            for (const char* text : {"L E 1.0", "U E 1.1", "= A 2.0"}) rungs.push_back(text);
+    }
+    saveBlock("PB002", rungs);
+    load("PB002");
+    const struct {
+        const char* what;
+        uint16_t code;
+    } runs[] = {{"STL", 156}, {"LAD", 196}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.what);
+        ASSERT_EQ(run(r.code), 1);
+        const std::vector<std::pair<std::string, int>> pages = sheets(lastJob());
+        // The pages of each block, numbered from 1, and no sheet besides.
+        std::map<std::string, int> last;
+        for (const auto& [block, number] : pages) {
+            EXPECT_EQ(number, last[block] + 1) << block;
+            last[block] = number;
+        }
+        EXPECT_EQ(last.size(), 2u);
+        EXPECT_GE(last["PB001"], 2);
+        EXPECT_GE(last["PB002"], 2);
     }
 }
 

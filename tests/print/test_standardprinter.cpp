@@ -147,7 +147,34 @@ TEST_F(StandardPrinter, EachOpeningIsOneDocument) {
     EXPECT_NE(testing_support::pdfText(job(2)).find("two"), std::string::npos);
 }
 
-TEST_F(StandardPrinter, LinesBelowTheSheetGoOnASecondSheet) {
+// The page ends of a printout end sheets whatever the printer file's
+// strings hold: a new page and the end of a footer with empty strings (no
+// printer file), and a new page whose string holds a form feed, which
+// makes no blank sheet behind it.
+TEST_F(StandardPrinter, EveryPageEndOfThePrintoutEndsASheet) {
+    start();
+    line("first page");
+    ASSERT_EQ(printNewPage(), 1);
+    line("second page");
+    ASSERT_EQ(printFooterEnd(session()), 1);
+    line("third page");
+    setControlString(kStartOfNewPage, "\x0C");
+    ASSERT_EQ(startPrinterJob(session()), 1);  // takes the new-page string
+    line("still the third page");
+    ASSERT_EQ(printNewPage(), 1);
+    ASSERT_EQ(printNewPage(), 1);  // nothing held: no blank sheet
+    line("fourth page");
+    ASSERT_EQ(closeOutput(), 1);
+    ASSERT_EQ(testing_support::pdfPageCount(job(1)), 4);
+    const char* texts[] = {"first page", "second page", "still the third page", "fourth page"};
+    for (int page = 1; page <= 4; ++page)
+        EXPECT_NE(testing_support::pdfText(job(1), page).find(texts[page - 1]), std::string::npos) << page;
+    EXPECT_NE(testing_support::pdfText(job(1), 3).find("third page"), std::string::npos);
+}
+
+// A page of more lines than the sheet has rows (a printout that overruns
+// its page) stays one sheet: it is drawn smaller, every line on it.
+TEST_F(StandardPrinter, APageLongerThanTheSheetStaysOneSheet) {
     start();
     for (int n = 1; n <= 150; ++n) {
         char text[16];
@@ -155,13 +182,10 @@ TEST_F(StandardPrinter, LinesBelowTheSheetGoOnASecondSheet) {
         line(text);
     }
     ASSERT_EQ(closeOutput(), 1);
-    ASSERT_EQ(testing_support::pdfPageCount(job(1)), 2);
-    const std::string first = testing_support::pdfText(job(1), 1);
-    const std::string second = testing_support::pdfText(job(1), 2);
-    EXPECT_NE(first.find("line 089"), std::string::npos);
-    EXPECT_EQ(first.find("line 090"), std::string::npos);
-    EXPECT_NE(second.find("line 090"), std::string::npos);
-    EXPECT_NE(second.find("line 150"), std::string::npos);
+    ASSERT_EQ(testing_support::pdfPageCount(job(1)), 1);
+    const std::string sheet = testing_support::pdfText(job(1), 1);
+    for (const char* text : {"line 001", "line 089", "line 090", "line 150"})
+        EXPECT_NE(sheet.find(text), std::string::npos) << text;
 }
 
 TEST_F(StandardPrinter, LineDrawingCharactersJoin) {

@@ -13,6 +13,9 @@
 
 #include "alloclistfile.h"
 #include "blockfiles.h"
+#include "buscfg/buscfg.h"
+#include "ctrlcfg/ctrlcfg.h"
+#include "link/link.h"
 #include "platform/files.h"
 #include "programkind.h"
 #include "projectchoice.h"
@@ -482,6 +485,65 @@ TEST_F(Projects, ChosenDirectoryThatDoesNotExistMayBeCreated) {
     EXPECT_TRUE(allKeysTaken());
     EXPECT_EQ(g_projectState, kProjectRefused);
     EXPECT_EQ(projectPath(), typed);
+}
+
+// A project without settings of its own, created by the change or found
+// empty, shows and decides by its own state: nothing of the linked,
+// configured project open before stays (its linked program "CURRENT",
+// its controller, its last block and the block in the editor).
+TEST_F(Projects, ANewProjectOrOneWithoutSettingsHasItsOwnState) {
+    ProgramKind fs(kFs);
+    makeProject("EMPTY");
+    const struct {
+        const char* what;
+        std::string path;
+        std::vector<plat::InputEvent> keys;
+    } cases[] = {
+        {"created", dir.file("FRESH/PLANT"), testing_support::typedProjectKeys(dir.file("FRESH/PLANT"), true)},
+        {"empty, without settings", dir.file("EMPTY"), testing_support::typedProjectKeys(dir.file("EMPTY"), false)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The project open before: linked and current, configured, with a
+        // block in the editor.
+        g_projectState = kProjectSettingsOfKind;
+        g_linkedProgramState = 1;
+        g_linkStamp[0] = 0x1234;
+        g_linkCrc[0] = 0xAB;
+        g_controllerParams.controllerType = 10;
+        std::strcpy(g_controllerParams.typeName, "ZLK-M300");
+        g_busConfigSummary[0] = 0x11;
+        nameBlock("OB101");
+        context().statementCount = 20;
+        context().image[12] = Statement{0xEC40, 10};
+        context().operandWords[0] = 0x4321;
+
+        EXPECT_EQ(change(c.keys), 1);
+        EXPECT_EQ(projectPath(), c.path);
+        EXPECT_EQ(g_linkedProgramState, 2);  // "not found"
+        EXPECT_EQ(g_linkStamp[0], 0);
+        EXPECT_EQ(g_linkCrc[0], 0);
+        EXPECT_EQ(g_controllerParams.controllerType, 0);
+        EXPECT_STREQ(g_controllerParams.typeName, "");
+        EXPECT_EQ(g_busConfigSummary[0], 0);
+        EXPECT_STREQ(session().lastBlockName, "");
+        EXPECT_EQ(context().statementCount, 0);
+        EXPECT_EQ(context().image[12].code, 0);
+        EXPECT_EQ(context().operandWords[0], 0);  // its own, empty allocation table
+        // The project's settings file gets its own state too: the record
+        // behind the 32-byte file header, the linked-program state at 255,
+        // the link CRC at 261, the controller type at 267, the last block
+        // at 10.
+        ASSERT_EQ(writeProjectSettings(session()), 1);
+        const std::string written = readFile(c.path + "/PPROJEKT.SET");
+        ASSERT_GT(written.size(), 32u + 300u);
+        EXPECT_EQ(testing_support::wordAt(written, 32 + 255), 2);
+        EXPECT_EQ(written[32 + 261], 0);
+        EXPECT_EQ(testing_support::wordAt(written, 32 + 267), 0);
+        EXPECT_EQ(written[32 + 10], 0);
+    }
+    g_linkedProgramState = 2;
+    clearControllerParameterArea();
 }
 
 TEST_F(Projects, SaveQuestionOfTheBlockComesFirst) {

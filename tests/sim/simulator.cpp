@@ -365,6 +365,9 @@ struct Simulator::Impl {
         // A request arriving in fragments: the number m of the first, and
         // the index of the fragment due next (middles 1..m-1, then the last).
         bool fragmentsOpen = false;
+        // A frame did not come whole since the last request: the fragments
+        // that follow are not judged until a request comes again.
+        bool lost = false;
         int fragmentCount = 0;
         int fragmentNext = 0;
         // A reply that went out as a first fragment with m further ones:
@@ -1238,10 +1241,13 @@ struct Simulator::Impl {
     // Something came that was no whole telegram: a damaged or cut frame, or
     // bytes outside a frame.  Whatever it was, the workstation may repeat it
     // or go on from it, so the next telegram is not judged against the one
-    // before, nor an end telegram against the exchange.
+    // before, nor an end telegram against the exchange, nor a fragment
+    // against the request it continues, until a request comes again.
     void watchLost() {
         watch.inStep = false;
         watch.exchangeCode = -1;
+        watch.fragmentsOpen = false;
+        watch.lost = true;
     }
 
     // The line as the workstation set it up: 19200 baud, 8 data bits, even
@@ -1300,6 +1306,7 @@ struct Simulator::Impl {
             w.connected = true;
             w.exchangeCode = -1;
             w.fragmentsOpen = false;
+            w.lost = false;
             w.fetchCount = w.fetchNext = 0;
             return;
         }
@@ -1312,6 +1319,7 @@ struct Simulator::Impl {
             if (w.fragmentsOpen)
                 verdict(R::Fragments, "a new request before the last fragment of the one before", raw);
             w.fragmentsOpen = false;
+            w.lost = false;
             w.fetchCount = w.fetchNext = 0;
             w.exchangeCode = code;
         };
@@ -1334,7 +1342,9 @@ struct Simulator::Impl {
             const bool last = f.kind() == kKindLast;
             const std::string name = last ? "last fragment" : "middle fragment";
             if (!w.fragmentsOpen) {
-                verdict(R::Fragments, name + " without a first fragment", raw);
+                // After a frame that did not come whole it may continue a
+                // request whose fragments were lost from view.
+                if (!w.lost) verdict(R::Fragments, name + " without a first fragment", raw);
                 break;
             }
             if (code != w.exchangeCode)
