@@ -146,9 +146,11 @@ TEST(BusOnline, NewUserWorksOnTheBusTheControllerHolds) {
     devices.push_back({50, true, true, kNoGroup, 0xE4, {}});
     controller.setBusDevices(devices);
     controller.setDeviceIdentification(identification());
+    // The job finds the device and stays there until the test has seen it
+    // say so; then it ends.
     sim::Simulator::AddressJob job;
     job.waitingPolls = 2;
-    job.foundPolls = 2;
+    job.foundPolls = 1 << 30;
     job.value = 42;
     controller.setAddressJob(job);
     ASSERT_TRUE(controller.start());
@@ -247,6 +249,8 @@ TEST(BusOnline, NewUserWorksOnTheBusTheControllerHolds) {
     ASSERT_TRUE(terminal.waitForScreen(".D,Set device address")) << terminal.screen();
     terminal.keys({"d"});
     ASSERT_TRUE(terminal.waitForScreen("Device found, setting address 42")) << terminal.screen();
+    job.foundPolls = 0;
+    controller.setAddressJob(job);
     ASSERT_TRUE(terminal.waitForScreen("The address was set (the controller reports 42).")) << terminal.screen();
     EXPECT_TRUE(received(controller, 96, {42}));
     // The job is ended on the controller (91) and the device is there.
