@@ -462,10 +462,11 @@ TEST_F(ConfigDbFiles, ReaderTable) {
         {"missing", 2, "", 1, 0, 0, 0},
         {"no ZLK identification", 12, withByte(shutdownFile, 32 + 36 + 1024, 'X'), 8, msg::kDbNotValid, 0, 0},
         {"identification word bit 0", 12, testing_support::selectiveShutdownDbFile(flagged), 8, msg::kDbNotValid, 0, 0},
-        {"format units 200", 2, withByte(shortFile, 32 + 5, 200), 11, 0, 0, 0, true},
-        {"a selective-shutdown DB of 218 units", 12, withByte(shutdownFile, 32 + 5, 218), 11, 0, 0, 0, true},
-        {"length word below header + U", 2, withWord(shortFile, 32 + 18, 9 + 218), 8, msg::kDbNotValid, 0, 0, true},
-        {"data beyond 2048 bytes", 2, withWord(shortFile, 32 + 18, 9 + 218 + 513), 8, msg::kDbNotValid, 0, 0, true},
+        {"format units 200", 2, withByte(shortFile, 32 + 5, 200), 11, 0, 0, 0},
+        {"a selective-shutdown DB of 218 units", 12, withByte(shutdownFile, 32 + 5, 218), 8, msg::kDbNotValid, 0, 0},
+        {"a length word below header + U", 2, withWord(shortFile, 32 + 18, 9 + 217), 8, msg::kDbNotValid, 0, 0, true},
+        {"more than 2048 data units", 2, withWord(shortFile, 32 + 18, 9 + 218 + 2049), 8, msg::kDbNotValid, 0, 0,
+         true},
         {"short data", 2, shortFile.substr(0, dataAt + 100), 3, msg::kDbFileNotRead, 0, 0},
         {"short header", 2, shortFile.substr(0, 50), 3, msg::kDbFileNotRead, 0, 0},
         {"bad magic", 2, withWord(shortFile, 32, 0x1234), 8, msg::kDbNotValid, 0, 0, true},
@@ -488,7 +489,8 @@ TEST_F(ConfigDbFiles, ReaderTable) {
             EXPECT_EQ(area_.pageState.word[0], c.units);
         }
         if (c.untouched) {
-            // A header that does not fit is refused before anything is read.
+            // A header whose data do not fit is refused before anything is
+            // read.
             EXPECT_EQ(data.text(0, kDbDataCapacity), std::string(kDbDataCapacity, '\xEE'));
         }
         if (c.dataBytes > 0) {
