@@ -16,12 +16,15 @@
 #include "ctrlcfg/configurator.h"
 #include "ctrlcfg/messages.h"
 #include "platform/calltrace.h"
+#include "platform/files.h"
+#include "shell/sharedstate.h"
 #include "ui/ui.h"
 
 namespace {
 
 using namespace testing_support::keys;
 using testing_support::keyEvent;
+using testing_support::keys::typed;
 using testing_support::screenRow;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -276,6 +279,59 @@ TEST_F(KonfigSession, LeavingBuildsTheDataBlocksInOrderAndStoresTheParametersOnl
     EXPECT_TRUE(projectFileExists("DB020.BIN"));
     EXPECT_EQ(g_controllerParams.controllerType, 10);
     EXPECT_EQ(g_controllerParams.configFormat, 0x20);
+}
+
+// A DB002 that cannot be written (its file cannot be made) loses nothing:
+// the session stays at the page menu with the changes, the linked program
+// stays as it was, and the next leaving asks again.
+TEST_F(KonfigSession, AFailedWriteKeepsTheSessionWithItsChangesAndAsksAgain) {
+    prepareProject(20, 0xFFFF);
+    setLinkedProgramState(1);
+    const ControllerParameters before = g_controllerParams;
+    const std::string db002 = readProjectFile("DB002.BIN");
+    plat::failReplaceFileAt(plat::ReplaceStep::Create);
+    std::vector<uint16_t> messages;
+    // "Basic data", FS runtime 45, Esc; Esc and Y to writing DB002, which
+    // fails; "Basic data" again, Esc; Esc and N.
+    feedKeys(typed("b") + typed("45") + std::vector<plat::InputEvent>{kEnter, kEsc, kEsc, kYes, kEnter} +
+                 typed("b") + std::vector<plat::InputEvent>{kEsc, kEsc, kNo, kEnter},
+             [&](int) { messages.push_back(lastMessageNumber()); });
+    words.word[0] = 24;
+    EXPECT_EQ(konfig(session(), words), 0);
+    plat::failReplaceFileAt(plat::ReplaceStep::None);
+    EXPECT_TRUE(allKeysTaken());
+    ASSERT_EQ(waitScreens.size(), 13u);
+    // The failure is reported at the page menu, which comes back.
+    EXPECT_EQ(messages[8], msg::kDbFileNotOpened);
+    EXPECT_TRUE(contains(waitScreens[8], ".Basic data")) << waitScreens[8];
+    // Basic data keep the 45.
+    EXPECT_TRUE(contains(waitScreens[9], "Basic data of the controller")) << waitScreens[9];
+    EXPECT_TRUE(contains(screenRow(waitScreens[9], 7), "FS program block runtime")) << waitScreens[9];
+    EXPECT_TRUE(contains(screenRow(waitScreens[9], 7), " 45 ")) << waitScreens[9];
+    // Asked again, and N leaves: nothing written, stored or made obsolete.
+    EXPECT_EQ(messages[11], msg::kWriteConfigDbQuestion);
+    EXPECT_EQ(readProjectFile("DB002.BIN"), db002);
+    EXPECT_EQ(getLinkedProgramState(), 1);
+    EXPECT_TRUE(sameParameters(g_controllerParams, before));
+}
+
+// A DB002 that cannot be read is reported, and the report waits for a key
+// before the type page shows its own message.
+TEST_F(KonfigSession, AnUnreadableDb002IsReportedBeforeTheTypePage) {
+    prepareProject(20, 0xFFFF);
+    writeProjectFile("DB002.BIN", readProjectFile("DB002.BIN").substr(0, 1000));
+    std::vector<uint16_t> messages;
+    // A key to the report; Alt+P and Y on the type page drop the session.
+    feedKeys(typed(" ") + std::vector<plat::InputEvent>{kAltP, kYes, kEnter},
+             [&](int) { messages.push_back(lastMessageNumber()); });
+    words.word[0] = 24;
+    konfig(session(), words);
+    EXPECT_TRUE(allKeysTaken());
+    ASSERT_GE(waitScreens.size(), 2u);
+    EXPECT_TRUE(contains(waitScreens[0], "DB002 cannot be read.")) << waitScreens[0];
+    EXPECT_TRUE(contains(waitScreens[0], "Press any key")) << waitScreens[0];
+    EXPECT_TRUE(contains(waitScreens[1], "Controller type")) << waitScreens[1];
+    EXPECT_EQ(messages[1], msg::kParametersFaulty);
 }
 
 TEST_F(KonfigSession, AHotkeyAtTheMenuLeavesLikeEscAndIsReturned) {
