@@ -334,6 +334,53 @@ TEST_F(KonfigSession, AnUnreadableDb002IsReportedBeforeTheTypePage) {
     EXPECT_EQ(messages[1], msg::kParametersFaulty);
 }
 
+// The list window that an assignment of the signal groups page opens
+// ("Output pair accepted") goes when the page menu opens and comes back on
+// no later page, nor after the session.
+TEST_F(KonfigSession, ThePointListOfAnAssignmentGoesWithItsPage) {
+    prepareProject(testing_support::kTypeModularShutdown, 0xFFFE, 30, testing_support::kOutputModulesShutdownDb);
+    writeDb002(testing_support::outputModulesConfigDb());
+    testing_support::SelectiveShutdownDb shutdown;
+    shutdown.number = testing_support::kOutputModulesShutdownDb;
+    // Group 4: reaction 2, on input 15 of the DI 16 in slot 4 (position 8).
+    shutdown.setBytes = {{10 + 4, 2}, {42 + 16 * 8 + 15, 4}};
+    // The outputs 6 and 14 of the DO 16 in slot 1 (position 2) are a pair.
+    shutdown.setWords = {{789, testing_support::pointWord(2, 6)}, {790, testing_support::pointWord(2, 14)}};
+    writeProjectFile(testing_support::dbFileName(shutdown.number), testing_support::selectiveShutdownDbFile(shutdown));
+    const std::string accepted = "Output pair accepted";
+    std::vector<bool> shown;
+    // "Signal groups": group 4 on the row, Tab to the grid, to A1.06 in
+    // slot 1, Enter; Esc to the menu, "Basic data", Esc; Esc and N.
+    const std::vector<plat::InputEvent> toPoint = {kRight, kRight, kRight, kRight, kTab,  kDown,  kRight,
+                                                   kRight, kRight, kRight, kRight, kRight, kEnter};
+    feedKeys(typed("g") + toPoint + std::vector<plat::InputEvent>{kEsc} + typed("b") +
+                 std::vector<plat::InputEvent>{kEsc, kEsc, kNo, kEnter},
+             [&](int) { shown.push_back(contains(screen(), accepted)); });
+    words.word[0] = 24;
+    konfig(session(), words);
+    EXPECT_TRUE(allKeysTaken());
+    const size_t afterEnter = 1 + toPoint.size();
+    ASSERT_EQ(shown.size(), afterEnter + 6);
+    EXPECT_TRUE(shown[afterEnter]) << waitScreens[afterEnter];
+    EXPECT_TRUE(contains(waitScreens[afterEnter], "A1.06, A1.14")) << waitScreens[afterEnter];
+    // The menu, Basic data, the menu, the write question, and after.
+    for (size_t wait = afterEnter + 1; wait < shown.size(); ++wait)
+        EXPECT_FALSE(shown[wait]) << waitScreens[wait];
+    EXPECT_FALSE(contains(screen(), accepted)) << screen();
+
+    // The session dropped with a main-menu hotkey while the list shows:
+    // the list goes with it.  (The grid starts where the run left it.)
+    g_signalGroupPoint = 0;
+    shown.clear();
+    feedKeys(typed("g") + toPoint + std::vector<plat::InputEvent>{kAltP, kYes, kEnter},
+             [&](int) { shown.push_back(contains(screen(), accepted)); });
+    EXPECT_EQ(konfig(session(), words), mainMenuHotkey(static_cast<int16_t>(kKeyAltP)));
+    EXPECT_TRUE(allKeysTaken());
+    ASSERT_GT(shown.size(), afterEnter);
+    EXPECT_TRUE(shown[afterEnter]) << waitScreens[afterEnter];
+    EXPECT_FALSE(contains(screen(), accepted)) << screen();
+}
+
 TEST_F(KonfigSession, AHotkeyAtTheMenuLeavesLikeEscAndIsReturned) {
     prepareProject(20, 0xFFFF);
     feedKeys({kAltP, kNo, kEnter});
