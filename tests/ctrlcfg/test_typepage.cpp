@@ -357,6 +357,28 @@ TEST_F(TypePage, TheChooserOffersTheAllowedModulesAndGivesTheChosenOne) {
     EXPECT_EQ(run(di16, {kEsc}), kNothingTaken);
 }
 
+// With the shipped catalogues a user reaches the analog modules, and with
+// them the XW channels: M300's variant "M300 analog", taken on the type
+// page, lets the chooser offer them.
+TEST_F(TypePage, AShippedVariantOffersTheAnalogModules) {
+    const std::string analog = "Analog module 4 in / 2 out";
+    project(11, 0xFFFE);
+    prepareConfigData(0x40);
+    const uint16_t di16 = moduleCodeForId(1, 1);
+    run(di16, {kEsc});
+    EXPECT_FALSE(contains(waitScreens.at(0), analog)) << waitScreens.at(0);
+    // To the variant list, up to "M300 analog", Esc and Y take it.
+    const uint16_t taken = run(kTypePage, Keys{kTab, kUp, kEsc} + kAnswerY);
+    EXPECT_EQ(area_.params.controllerType, 12);
+    EXPECT_EQ(taken, entryOf(12));
+    prepareConfigData(0x40);
+    // Down past the DI 16 to the analog module, the eleventh module.
+    Keys toAnalog(10, kDown);
+    toAnalog.push_back(kEnter);
+    EXPECT_EQ(run(di16, toAnalog), moduleCodeForId(11, 1));
+    EXPECT_TRUE(contains(waitScreens.at(0), analog)) << waitScreens.at(0);
+}
+
 TEST_F(TypePage, TheChooserOfATypeWithPresetModulesRefusesEnterWith158) {
     project(30, 0xFFFF);
     prepareConfigData(0x40);
