@@ -14,6 +14,10 @@
 
 #include "blockfiles.h"
 #include "busimage.h"
+#include "busmodel.h"
+#include "buscfg/image.h"
+#include "buscfg/messages.h"
+#include "buscfg/model.h"
 #include "catalogues.h"
 #include "buscfg/sidefiles.h"
 #include "configdb.h"
@@ -721,6 +725,15 @@ TEST_F(ConfigDbBuild, FieldbusBranchRunsItsStepsInOrder) {
     const std::vector<std::string> pairs = {"KR_LNK.KN0", "ADD.KN0", "KOMMENT.AN0", "MFP.KN0"};
     const std::string sound = testing_support::imageModelFile();
     const std::string empty = testing_support::busImage(testing_support::BusImageParts{});
+    // A management device and no logic device.
+    const std::string managementOnly = [] {
+        testing_support::BusModelBuilder bus;
+        testing_support::addBusDevice(bus, 34, testing_support::buskind::kManagement, {{2, "Controller"}});
+        bus.model().setHeader(ModelWord::ManagementDevice, 34);
+        std::vector<uint8_t> image(kWorkingImageLimit);
+        image.resize(buildBusConfigImage(image, bus.session()));
+        return std::string(image.begin(), image.end());
+    }();
     // Sound side files of the defaults, as the bus configurator writes them.
     BusSession writer;
     writer.request.session = &session();
@@ -738,6 +751,7 @@ TEST_F(ConfigDbBuild, FieldbusBranchRunsItsStepsInOrder) {
         uint16_t result;
         std::vector<std::string> calls;  // of the fieldbus DB build
         bool generated;                  // KR_LNK.KN1 left
+        uint16_t shown = 0;              // the message shown, when one is
     };
     const std::vector<std::string> stampsOnly = {"checkBusDbStamps 2"};
     const std::vector<std::string> built = {"buildBusDbs", "checkBusDbStamps 3"};
@@ -749,8 +763,10 @@ TEST_F(ConfigDbBuild, FieldbusBranchRunsItsStepsInOrder) {
         {"type changed, KR_LNK missing", {}, sound, false, kFlagTypeChanged, kDbBusNotSaved, {}, false},
         {"a side pair without its working file", {"KR_LNK.KN0", "ADD.KN0", "MFP.KN0"}, sound, false, 0,
          kDbBusNotSaved, {}, false},
-        // The generator's own failure is passed on.
-        {"no management device", pairs, empty, false, 0, 2, {}, false},
+        // The generator's own failure is passed on, and what it lacks is
+        // said.
+        {"no management device", pairs, empty, false, 0, 2, {}, false, msg::kGenerationNoManagementDevice},
+        {"no Project LD", pairs, managementOnly, false, 0, 2, {}, false, msg::kGenerationNoProjectLd},
         // Saved, generated, the fieldbus DBs built and their stamps kept;
         // the result is the comparison's (no saved configuration yet).
         {"built", pairs, sound, false, 0, kBusFilesNoTarget, built, true},
@@ -785,6 +801,11 @@ TEST_F(ConfigDbBuild, FieldbusBranchRunsItsStepsInOrder) {
             // Saved before the generation.
             EXPECT_TRUE(projectFileExists("MFP.KNF"));
         }
+        if (c.shown != 0) {
+            EXPECT_EQ(shown_, c.shown);
+        }
+        // A build that did not come about keeps the session open.
+        EXPECT_EQ((g_configFlags & kFlagBuildFailed) != 0, c.result == kDbBusNotSaved || c.result == 2);
     }
 }
 
