@@ -318,6 +318,10 @@ inline constexpr size_t kShutdownNoteLines = 1024;
 std::vector<uint8_t> configDbNotes(const uint16_t* image);
 std::vector<uint8_t> shutdownDbNotes();
 
+// The 16 bytes from shutdownDb on as the stored parameters hold them: each
+// 0 (unused) becomes kUnusedParameterByte.
+void markUnusedParameterBytes(ControllerParameters& record);
+
 // Results of readDbFile and buildConfigurationDb.
 inline constexpr uint16_t kDbDone = 0;
 inline constexpr uint16_t kDbMissing = 1;

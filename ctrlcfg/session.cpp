@@ -415,7 +415,10 @@ uint16_t konfig(SessionRecord& session, CommandWords& words) {
         showMessage(kMsgLine, msg::kConfigNoMemory);
         return 0;
     }
+    // The working copy holds the bytes as the stored parameters will: the
+    // data block written from it is then the one the next session makes.
     buffer->area.params = g_controllerParams;
+    markUnusedParameterBytes(buffer->area.params);
     if (buffer->area.params.configFormat & 1) buffer->area.configFlags |= kFlagFormatBit;
     auto records = std::make_unique<SessionRecords>(*buffer);
     g_configPageMode = 0x2000;

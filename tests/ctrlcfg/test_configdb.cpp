@@ -76,9 +76,11 @@ protected:
         bind_ = std::make_unique<BoundConfigWorkArea>(area_);
         g_configFlags = 0;
         std::memset(area_.alarmTable, 0xFF, sizeof area_.alarmTable);
+        linkedStateBefore_ = getLinkedProgramState();
         setLinkedProgramState(1);
     }
     void TearDown() override {
+        setLinkedProgramState(linkedStateBefore_);
         bind_.reset();
         g_configProject = nullptr;
         plat::failReplaceFileAt(plat::ReplaceStep::None);
@@ -98,6 +100,7 @@ protected:
     ProgramKind kind_{kFs};
     ConfigWorkArea area_;
     std::unique_ptr<BoundConfigWorkArea> bind_;
+    uint16_t linkedStateBefore_ = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -69,8 +69,8 @@ TEST_F(KonfigSession, EntersShowsItsWindowsAndMenuAndLeavesAsItFoundTheRun) {
     uint16_t* const image = g_ioPointTable;
     g_currentHelpNumber = 1234;
     std::vector<uint16_t> helps;
-    // Esc at the menu, N to writing DB002.
-    feedKeys({kEsc, kNo, kEnter}, [&](int) { helps.push_back(g_currentHelpNumber); });
+    // Esc at the menu: DB002 holds the configuration, nothing is asked.
+    feedKeys({kEsc}, [&](int) { helps.push_back(g_currentHelpNumber); });
     words.word[0] = 24;
     // A location left by the caller, which finds no page yet.
     words.word[1] = 1;
@@ -122,7 +122,8 @@ TEST_F(KonfigSession, TheMenuOffersWhatTheConfigurationHas) {
         {"fieldbus on", 20, 0xFFFD, {"Keyralink", "Hardware registry", "ZLK start-up password"},
          {"Output pairs", "Signal groups", "Test pulses", "Alarms", "XW-Addresses"},
          {kEsc, kNo, kEnter}},
-        {"fieldbus off", 20, 0xFFFF, {"Basic data"}, {"Keyralink", "Output pairs"}, {kEsc, kNo, kEnter}},
+        // Without the fieldbus nothing is to be written.
+        {"fieldbus off", 20, 0xFFFF, {"Basic data"}, {"Keyralink", "Output pairs"}, {kEsc}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,7 +154,9 @@ TEST_F(KonfigSession, TheWorkingBusFilesLiveOnlyWhileTheFieldbusIsConfigured) {
         SCOPED_TRACE(optionBits);
         prepareProject(20, optionBits);
         writeProjectFile("ADD.KNF", "add");
-        feedKeys({kEsc, kNo, kEnter});
+        // Esc, and N to writing the fieldbus DBs when the fieldbus is on.
+        feedKeys(optionBits == 0xFFFD ? std::vector<plat::InputEvent>{kEsc, kNo, kEnter}
+                                      : std::vector<plat::InputEvent>{kEsc});
         words.word[0] = 24;
         konfig(session(), words);
         EXPECT_TRUE(allKeysTaken());
@@ -170,7 +173,7 @@ TEST_F(KonfigSession, ADataBlockNameLeavesTheSessionsLastBlock) {
     for (const char* name : {"DB007", "db007", "PB001"}) {
         SCOPED_TRACE(name);
         std::strcpy(session().lastBlockName, name);
-        feedKeys({kEsc, kNo, kEnter});
+        feedKeys({kEsc});
         words.word[0] = 24;
         konfig(session(), words);
         EXPECT_STREQ(session().lastBlockName, name[0] == 'P' ? name : "");
@@ -315,6 +318,25 @@ TEST_F(KonfigSession, AFailedWriteKeepsTheSessionWithItsChangesAndAsksAgain) {
     EXPECT_TRUE(sameParameters(g_controllerParams, before));
 }
 
+// What a session writes is what the next one makes: leaving again without
+// a change asks nothing, also for a project whose parameters were never
+// stored before (their unused bytes 0, stored as 0xFF).
+TEST_F(KonfigSession, TheDataBlockWrittenIsTheOneTheNextSessionMakes) {
+    prepareProject(20, 0xFFFF);
+    std::fill(std::begin(g_controllerParams.reserved), std::end(g_controllerParams.reserved), 0);
+    words.word[0] = 24;
+    // "Basic data", FS runtime 45; Esc, Esc and Y write DB002.
+    feedKeys(typed("b") + typed("45") + std::vector<plat::InputEvent>{kEnter, kEsc, kEsc, kYes, kEnter});
+    konfig(session(), words);
+    EXPECT_TRUE(allKeysTaken());
+    const std::string written = readProjectFile("DB002.BIN");
+    // Esc at the menu, and the session ends.
+    feedKeys({kEsc});
+    konfig(session(), words);
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(readProjectFile("DB002.BIN"), written);
+}
+
 // A DB002 that cannot be read is reported, and the report waits for a key
 // before the type page shows its own message.
 TEST_F(KonfigSession, AnUnreadableDb002IsReportedBeforeTheTypePage) {
@@ -349,6 +371,8 @@ TEST_F(KonfigSession, ThePointListOfAnAssignmentGoesWithItsPage) {
     writeProjectFile(testing_support::dbFileName(shutdown.number), testing_support::selectiveShutdownDbFile(shutdown));
     const std::string accepted = "Output pair accepted";
     std::vector<bool> shown;
+    // The grid starts where the last run of the page left it.
+    g_signalGroupPoint = 0;
     // "Signal groups": group 4 on the row, Tab to the grid, to A1.06 in
     // slot 1, Enter; Esc to the menu, "Basic data", Esc; Esc and N.
     const std::vector<plat::InputEvent> toPoint = {kRight, kRight, kRight, kRight, kTab,  kDown,  kRight,
@@ -369,7 +393,7 @@ TEST_F(KonfigSession, ThePointListOfAnAssignmentGoesWithItsPage) {
     EXPECT_FALSE(contains(screen(), accepted)) << screen();
 
     // The session dropped with a main-menu hotkey while the list shows:
-    // the list goes with it.  (The grid starts where the run left it.)
+    // the list goes with it.
     g_signalGroupPoint = 0;
     shown.clear();
     feedKeys(typed("g") + toPoint + std::vector<plat::InputEvent>{kAltP, kYes, kEnter},
