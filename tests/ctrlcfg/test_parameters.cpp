@@ -149,7 +149,7 @@ TEST_F(StoredParameters, StoreCleansTheRunAndDerivesTheType) {
     reserved[3] = 7;
     EXPECT_EQ(bytesOf(g_controllerParams),
               std::string("\x0B\x00\x01\x00\xFF\x14", 6) + reserved + std::string("\x30\x00", 2));
-    EXPECT_EQ(g_controllerParams.typeEntry, 10);
+    EXPECT_EQ(g_controllerParams.typeEntry, 9);
     EXPECT_EQ(g_controllerParams.typeFlags, 0x025D);
     EXPECT_EQ(g_controllerParams.configMarks, 0x0101);
     EXPECT_STREQ(g_controllerParams.typeName, "ZLK-M300, M300 basic");
@@ -208,11 +208,11 @@ TEST_F(OpenedProject, TakesItsParametersFromTheConfigurationBlock) {
         {"872 words", shortForm,
          std::string("\x0B\x00\xFE\xFF\x0A\x20\xFF\xFF\xFF\x33\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x20\x00",
                      22),
-         10, 0x025D, "ZLK-M300, M300 basic"},
+         9, 0x025D, "ZLK-M300, M300 basic"},
         {"888 words", longForm,
          std::string("\x1E\x00\xFF\xFF\x0C\xFF\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x30\x00",
                      22),
-         13, 0x0974, "ZLK-C100"},
+         12, 0x0974, "ZLK-C100"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -368,8 +368,8 @@ TEST_F(TypePage, AShippedVariantOffersTheAnalogModules) {
     const uint16_t di16 = moduleCodeForId(1, 1);
     run(di16, {kEsc});
     EXPECT_FALSE(contains(waitScreens.at(0), analog)) << waitScreens.at(0);
-    // To the variant list, up to "M300 analog", Esc and Y take it.
-    const uint16_t taken = run(kTypePage, Keys{kTab, kUp, kEsc} + kAnswerY);
+    // To the variant list, down to "M300 analog", Esc and Y take it.
+    const uint16_t taken = run(kTypePage, Keys{kTab, kDown, kEsc} + kAnswerY);
     EXPECT_EQ(area_.params.controllerType, 12);
     EXPECT_EQ(taken, entryOf(12));
     prepareConfigData(0x40);

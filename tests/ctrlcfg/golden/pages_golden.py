@@ -283,10 +283,10 @@ def output_pairs():
 
 def type_list():
     """The type list of the controller type page: its head at row 3, the
-    first two entries of the catalogue, types 10 and 12, at rows 5 and 6
-    (the second highlighted: the two columns at either end of the line stay
-    in the window colour), its end line of blanks at row 7.  The list lines
-    do not clear the window: the frame has no title."""
+    entries of types 10 and 11 at rows 5 and 6 (the second highlighted: the
+    two columns at either end of the line stay in the window colour), its
+    end line of blanks at row 7.  The list lines do not clear the window:
+    the frame has no title."""
     s = Screen(title=False)
     s.put(3, 2, '  Controller type       Description')
     s.put(4, 2, '  ' + '\u2500' * 20)
@@ -300,7 +300,7 @@ def type_list():
         return ('  ' + ''.join(buf)).ljust(73)
 
     s.put(5, 2, entry('ZLK-M300', 'Modular controller with selective shutdown'))
-    s.put(6, 2, entry('M300 analog', 'Modular controller with selective shutdown, analog'))
+    s.put(6, 2, entry('M300 basic', 'Modular controller with selective shutdown, basic'))
     s.attr(6, 4, 69, ACTIVE)
     s.put(7, 2, ' ' * 73)
     s.write('type_list.txt')
