@@ -20,7 +20,6 @@
 
 #include "ctrlcfg/ctrlcfg.h"
 #include "platform/files.h"
-#include "shell/blockimage.h"
 #include "shell/fileaccess.h"
 #include "shell/filewords.h"
 #include "shell/paths.h"
