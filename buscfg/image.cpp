@@ -527,14 +527,16 @@ uint16_t buildBusConfigImage(std::span<uint8_t> output, BusSession& session) {
         }
         if (members.empty()) continue;
         const uint16_t groupWord = model.word(record);
-        writtenGroups.push_back(groupWord & 0x7F);
+        writtenGroups.push_back(groupNumberOf(groupWord));
         out.word(groupWord);
         out.word(static_cast<uint16_t>(members.size()));
         for (uint16_t m : members) out.word(m);
     }
     out.word(kImageEnd);
 
-    // Step 6: the LDs with the groups written.
+    // Step 6: the LDs with the groups written, matched by their group
+    // numbers as the model and its reader know them, so that every group
+    // word the model keeps for a group written is written too.
     const size_t ldTag = out.size();
     out.word(0x5001);
     uint16_t lds = 0;
@@ -545,7 +547,7 @@ uint16_t buildBusConfigImage(std::span<uint8_t> output, BusSession& session) {
         const uint16_t count = model.word(record + 2);
         for (uint16_t k = 0; k < count; ++k) {
             const uint16_t groupWord = model.word(record + 4u + 2u * k);
-            if (std::find(writtenGroups.begin(), writtenGroups.end(), groupWord & 0x7F) != writtenGroups.end())
+            if (std::find(writtenGroups.begin(), writtenGroups.end(), groupNumberOf(groupWord)) != writtenGroups.end())
                 groups.push_back(groupWord);
         }
         if (groups.empty()) continue;

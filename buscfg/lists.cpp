@@ -10,7 +10,7 @@
 
 namespace {
 
-uint16_t groupNumber(uint16_t groupWord) { return groupWord & 0x3F; }
+uint16_t groupNumber(uint16_t groupWord) { return groupNumberOf(groupWord); }
 
 // Appends to a list and remembers when the list had no room; the place is
 // reported once at the end (an internal error: callers give room for the

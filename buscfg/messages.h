@@ -26,6 +26,10 @@ inline constexpr uint16_t kBusImageDamaged = 885;
 inline constexpr uint16_t kAddFileVersion = 982;
 // "ADD.KN0" has a wrong data length.
 inline constexpr uint16_t kAddFileLength = 983;
+// The bus data for the controller need a management device and a Project
+// LD: the generation names the one that is missing and makes nothing.
+inline constexpr uint16_t kGenerationNoManagementDevice = 548;
+inline constexpr uint16_t kGenerationNoProjectLd = 547;
 // Internal: an operation on the ADD side file that does not exist.
 inline constexpr uint16_t kAddFileOperation = 984;
 
@@ -131,6 +135,7 @@ inline constexpr uint16_t kAddressStatus264 = 462;
 inline constexpr uint16_t kAddressJobAbnormal = 469;
 
 inline constexpr uint16_t kBusMessages[] = {kBusDataInconsistent, kBusImageDamaged,     kAddFileVersion,
+                                            kGenerationNoManagementDevice, kGenerationNoProjectLd,
                                             kAddFileLength,       kAddFileOperation,    kBusDataTooLong,
                                             kServerClassChannel,  kFieldInputRefused,   kAlreadyInList,
                                             kDeviceRoleRefused,   kNoSuchGroup,         kStoreGroupAllocation,

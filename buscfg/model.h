@@ -67,6 +67,9 @@ inline constexpr uint16_t kLastBusAddress = 95;
 inline constexpr uint16_t kNoGroup = 32;
 // A group word of this number stands for no group and is passed over.
 inline constexpr uint16_t kUnusedGroupNumber = 63;
+// The group number of a group word (a group record's word 0, or a word of
+// an LD record, whose 0x1000 marks slave access): bits 0-5.
+inline constexpr uint16_t groupNumberOf(uint16_t groupWord) { return groupWord & 0x3F; }
 // Text pool index of a fresh model: 100 words, of which indexes 2 to 94 can
 // be given.
 inline constexpr uint16_t kFreshTextIndexWords = 100;

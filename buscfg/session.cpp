@@ -334,6 +334,13 @@ uint16_t runBusConfigWithoutWindow(BusSession& session) {
     mfpFile(kSideRead, &session, 32, 0, nullptr);
     addFile(kSideRead, &session, 32, nullptr);
     const uint16_t generated = generateConfigData(session);
+    if (generated == kBusDataNoDevices) {
+        // The generator makes nothing without them and says nothing: the
+        // user who asked for the bus data learns which one is missing.
+        const BusConfigModel& model = *session.model;
+        const bool management = isBusAddress(model.header(ModelWord::ManagementDevice) & 0xFF);
+        showMessage(kMsgLine, management ? msg::kGenerationNoProjectLd : msg::kGenerationNoManagementDevice);
+    }
     releaseBusWork(session);
     return generated != 0 ? generated : 4;
 }

@@ -4,9 +4,9 @@
 // Block file (16-bit words low byte first):
 //   0                      32 bytes  program file header
 //   32                     block header, g_headerUnits units of 4 bytes: word 2
-//                          high byte = P, the format units (typeTableUnits:
-//                          0 counts as 256 in a block longer than the header
-//                          and 20 units), word 9 = the block's length in units
+//                          high byte = P, the format units (0 counts as 256,
+//                          whatever the length), word 9 = the block's length
+//                          in units
 //   32 + 4 x units         format bytes, 4 P: one per data word, 0 for a word
 //                          that is not used
 //   32 + 4 (units + P)     the data: 4 (word 9 - units - P) bytes
@@ -20,7 +20,6 @@
 
 #include "ctrlcfg/ctrlcfg.h"
 #include "platform/files.h"
-#include "shell/blockimage.h"
 #include "shell/fileaccess.h"
 #include "shell/filewords.h"
 #include "shell/paths.h"
@@ -36,6 +35,7 @@ constexpr size_t kBlockNameSize = 6;
 constexpr int kHeaderWords = kBlockDataHeaderBytes / 2;
 constexpr int kLengthWord = 9;
 constexpr size_t kUsedLengthAt = 36;
+constexpr size_t kMostFormatUnits = 256;
 // The format bytes in front of the data looked at for unused words.
 constexpr size_t kFormatTail = 8;
 
@@ -65,7 +65,8 @@ uint16_t readBlockData(uint16_t blockId, uint16_t count, uint8_t* header, uint8_
     uint16_t words[kHeaderWords];
     for (int i = 0; i < kHeaderWords; ++i) words[i] = getWord(header + 2 * i);
     const size_t units = g_headerUnits;
-    const size_t format = typeTableUnitsOfImage(words, kHeaderWords);
+    // The configuration and fieldbus DBs of 256 format units have 0 here.
+    const size_t format = (words[2] >> 8) != 0 ? (words[2] >> 8) : kMostFormatUnits;
     const size_t dataAt = kFileHeaderSize + 4 * (units + format);
 
     size_t length = count;

@@ -347,9 +347,11 @@ DbName dbFilePath(uint16_t dbNumber, const SessionRecord& project) {
     return db;
 }
 
-uint16_t dataUnits(const uint16_t* header, uint16_t& formatUnits) {
-    formatUnits = typeTableUnitsOfImage(header, kBlockDataHeaderBytes / 2);
-    return header[kLengthWord];
+// The data units a configuration DB's header announces: its length word
+// less the block header and the format units; negative when the length
+// word is too small for them.
+int32_t dataUnitsOf(const uint16_t* header) {
+    return static_cast<int32_t>(header[kLengthWord]) - g_headerUnits - configDbFormatUnits(header);
 }
 
 void showWithName(uint16_t kind, uint16_t number, uint16_t blockId) {
@@ -532,6 +534,13 @@ std::vector<uint8_t> shutdownDbNotes() {
 // Reading
 // ---------------------------------------------------------------------------
 
+uint16_t configDbFormatUnits(const uint16_t* headerWords) {
+    const uint16_t units = headerWords[2] >> 8;
+    constexpr uint16_t kShortestWithUnits = 9;
+    if (units == 0 && headerWords[kLengthWord] > kShortestWithUnits) return kShutdownUnits;
+    return units;
+}
+
 uint16_t reportDbFileResult(uint16_t result, uint16_t blockId) {
     static constexpr uint16_t kNumbers[] = {0,
                                             msg::kDbFileNotOpened,
@@ -572,25 +581,25 @@ uint16_t readDbFileQuietly(uint16_t dbNumber, uint8_t* dataOut, uint8_t* headerO
     for (size_t i = 0; i < kDbHeaderCapacity / 2; ++i) words[i] = getWord(header + 2 * i);
     if (words[0] != kMagic) return kDbInvalid;
 
-    // Everything is checked before anything is read into the caller's data.
-    uint16_t units = 0;
-    const uint16_t length = dataUnits(words, units);
-    const bool isDb002 = dbNumber == kDb002;
-    if (isDb002 ? (units != kDb002ShortUnits && units != kDb002LongUnits) : units != kShutdownUnits)
-        return kDbSize;
-    if (length <= g_headerUnits + units) return kDbInvalid;
-    const size_t dataBytes = 4 * (static_cast<size_t>(length) - g_headerUnits - units);
-    if (dataBytes > kDbDataCapacity) return kDbInvalid;
+    // The data must fit the buffer before they are read; what they are is
+    // decided when they are there.
+    const uint16_t units = configDbFormatUnits(words);
+    const int32_t dataUnits = dataUnitsOf(words);
+    if (dataUnits < 0 || static_cast<size_t>(dataUnits) > kDbMostDataUnits) return kDbInvalid;
+    const size_t dataBytes = 4 * static_cast<size_t>(dataUnits);
 
     const int64_t dataAt = static_cast<int64_t>(kFileHeaderSize + g_headerBytes + 4 * units);
     if (plat::fileSeek(file.handle(), dataAt, 0) != dataAt || !plat::readExactly(file.handle(), dataOut, dataBytes))
         return kDbReadError;
-    if (isDb002) {
+    if (dbNumber == kDb002) {
+        if (units != kDb002ShortUnits && units != kDb002LongUnits) return kDbSize;
         if (units == kDb002ShortUnits) std::memset(dataOut + kDb002ClearedAt, 0, kDb002Cleared);
-    } else if (dataBytes < 6 || std::memcmp(dataOut, kIdentification, sizeof kIdentification) != 0 ||
-               (getWord(dataOut + 4) & 1) != 0) {
-        return kDbInvalid;
+        return kDbDone;
     }
+    if (dataBytes < 6 || std::memcmp(dataOut, kIdentification, sizeof kIdentification) != 0 ||
+        (getWord(dataOut + 4) & 1) != 0)
+        return kDbInvalid;
+    if (units != kShutdownUnits) return kDbSize;
     return kDbDone;
 }
 
@@ -601,12 +610,9 @@ uint16_t readDbFile(uint16_t dbNumber, uint8_t* dataOut, uint8_t* headerOut, con
     const uint16_t result = readDbFileQuietly(dbNumber, dataOut, headerOut != nullptr ? headerOut : header, project);
     if (dbNumber == kDb002 && g_configPageState != nullptr) {
         const uint8_t* h = headerOut != nullptr ? headerOut : header;
-        g_configPageState->word[pagestate::kDbFormatUnits] =
-            result == kDbDone ? typeTableUnitsOfImage(std::array<uint16_t, 10>{getWord(h), getWord(h + 2), getWord(h + 4),
-                                                                               0, 0, 0, 0, 0, 0, getWord(h + 18)}
-                                                          .data(),
-                                                      10)
-                              : 0;
+        uint16_t words[kDbHeaderCapacity / 2];
+        for (size_t i = 0; i < kDbHeaderCapacity / 2; ++i) words[i] = getWord(h + 2 * i);
+        g_configPageState->word[pagestate::kDbFormatUnits] = result == kDbDone ? configDbFormatUnits(words) : 0;
     }
     if (result != kDbMissing) reportDbFileResult(result, static_cast<uint16_t>(kBlockDB | (dbNumber & 0xFF)));
     return result;
@@ -664,9 +670,8 @@ uint16_t configDbState(uint16_t number, uint16_t count, const uint16_t* table, c
     if (read != kDbDone) return read;
     uint16_t words[kDbHeaderCapacity / 2];
     for (size_t i = 0; i < kDbHeaderCapacity / 2; ++i) words[i] = getWord(header + 2 * i);
-    uint16_t units = 0;
-    const uint16_t length = dataUnits(words, units);
-    const size_t have = 2 * (static_cast<size_t>(length) - g_headerUnits - units);
+    const int32_t units = dataUnitsOf(words);
+    const size_t have = units > 0 ? 2 * static_cast<size_t>(units) : 0;
     if (have != count || table == nullptr) return kDbDiffers;
     for (size_t w = 0; w < count; ++w)
         if (getWord(data.data() + 2 * w) != table[w]) return kDbDiffers;
@@ -832,10 +837,13 @@ uint16_t buildConfigurationDb(uint16_t code, uint16_t count, const uint16_t* tab
     if (bus) {
         result = buildBus(generationFailed);
     } else {
-        setLinkedProgramState(0);
         result = writeConfigDb(number, table, *project);
+        // The linked program is out of date only when a block really
+        // changed: a failed write leaves the old file whole.
+        if (result == 0) setLinkedProgramState(0);
     }
     if (result != 0) {
+        g_configFlags |= kFlagBuildFailed;
         // The generation has shown its own message.
         if (result < 20 && !generationFailed) reportDbFileResult(result, blockId);
         return result;

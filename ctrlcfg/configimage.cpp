@@ -603,10 +603,11 @@ uint16_t readConfigData(uint16_t mode) {
     }
     const uint16_t mismatches = matchControllerType(0, slots);
     takeTypeRecord(params().controllerType, params());
-    // A DB002 that could not be read, or modules that do not fit, outweigh
-    // an empty configuration.
-    if (!anyModule) value = 128;
+    // Modules that do not fit the type count only when there are modules:
+    // an empty configuration is one without modules (and a type with preset
+    // modules gets them).  A DB002 that could not be read outweighs both.
     if (mismatches != 0) value = 256;
+    if (!anyModule) value = 128;
     if (read != 0) value = 256;
     return value;
 }

@@ -101,6 +101,9 @@ inline constexpr uint16_t kFlagAbandoned = 0x0040;
 inline constexpr uint16_t kFlagModuleChooser = 0x0100;
 inline constexpr uint16_t kFlagOtherListField = 0x0400;
 inline constexpr uint16_t kFlagCheckFailed = 0x0800;
+// A data block of this leaving was to be written and was not (or not
+// whole): the session stays open with its changes.
+inline constexpr uint16_t kFlagBuildFailed = 0x1000;
 inline constexpr uint16_t kFlagFormatBit = 0x4000;
 
 // The page cursors of the session.
@@ -315,6 +318,10 @@ inline constexpr size_t kShutdownNoteLines = 1024;
 std::vector<uint8_t> configDbNotes(const uint16_t* image);
 std::vector<uint8_t> shutdownDbNotes();
 
+// The 16 bytes from shutdownDb on as the stored parameters hold them: each
+// 0 (unused) becomes kUnusedParameterByte.
+void markUnusedParameterBytes(ControllerParameters& record);
+
 // Results of readDbFile and buildConfigurationDb.
 inline constexpr uint16_t kDbDone = 0;
 inline constexpr uint16_t kDbMissing = 1;
@@ -329,15 +336,27 @@ inline constexpr uint16_t kDbCancelled = 13;
 inline constexpr uint16_t kDbBusNotSaved = 100;
 
 inline constexpr uint16_t kDb002 = 2;
-inline constexpr size_t kDbDataCapacity = 2048;
+// The most data a configuration DB file can announce: 2048 units of 4
+// bytes.  A reader's buffer holds that much, so that every header the
+// reader takes is read whole.
+inline constexpr size_t kDbMostDataUnits = 2048;
+inline constexpr size_t kDbDataCapacity = 4 * kDbMostDataUnits;
 inline constexpr size_t kDbHeaderCapacity = 2 * pagestate::kHeaderWords;
+
+// The format units of a configuration DB's block header words (at least
+// 10): the high byte of word 2, 0 counting as 256 when the length word 9
+// is above 9.
+uint16_t configDbFormatUnits(const uint16_t* headerWords);
 
 // Reads the configuration DB of the number (DB002, or a selective-shutdown
 // DB) of the project: its data (at most kDbDataCapacity bytes) into
 // dataOut, its block header (38 bytes) into headerOut when given.  0,
 // kDbMissing (no message), kDbReadError, kDbInvalid, kDbSize; the results
-// other than kDbMissing are reported.  For DB002 page-state word 0 (when a
-// work area is bound) takes the format units, 0 on failure.
+// other than kDbMissing are reported.  The header is checked for its magic
+// word and a data length within kDbDataCapacity, the data are read, and
+// only then the identification and the format units decide.  For DB002
+// page-state word 0 (when a work area is bound) takes the format units, 0
+// on failure.
 uint16_t readDbFile(uint16_t dbNumber, uint8_t* dataOut, uint8_t* headerOut, const SessionRecord& project);
 // Results 1-8 shown with the block name (0); others nothing (1).
 uint16_t reportDbFileResult(uint16_t result, uint16_t blockId);
@@ -703,6 +722,9 @@ inline constexpr uint8_t kGroupNotAssignable = 0x40;
 inline constexpr uint16_t kAssignNoPartner = 0x2;
 inline constexpr uint16_t kAssignNoFollowers = 0x4;
 inline constexpr uint16_t kAssignCheckOnly = 0x8;
+// The user has already agreed to move the point out of its group (the
+// test-pulse page's question): it is not asked again.
+inline constexpr uint16_t kAssignMoveAgreed = 0x10;
 // Whether point may join group, moving its pair partner and its test-pulse
 // followers; the caller writes the point itself on 0.  1 already there, 3
 // not assignable, 6 the group has no reaction, 9 the user declined, 10 the

@@ -183,7 +183,8 @@ uint16_t assignSignalGroup(uint16_t mode, uint16_t point, uint16_t group) {
         if (byte != 0) {
             if (checkOnly)
                 flags |= 2;
-            else if (reportAtLocation(static_cast<uint16_t>(point | 0x4000), kMsgQuestionYes, msg::kMoveToGroupQuestion,
+            else if (!(mode & kAssignMoveAgreed) &&
+                     reportAtLocation(static_cast<uint16_t>(point | 0x4000), kMsgQuestionYes, msg::kMoveToGroupQuestion,
                                       nullptr) != kAnswerYes)
                 return 9;
         }

@@ -71,7 +71,10 @@ void markLocation() {
         default: break;
         }
     }
-    g_markLocation = location;
+    // A mark is drawn once more at the next redraw of its page and then
+    // goes, so that no later page (nor a later redraw of its own) brings
+    // it, or the point list it opened, back.
+    g_markLocation = 0;
     g_fieldAttribute = savedAttribute;
     g_configSlot = savedSlot;
 }

@@ -3,6 +3,7 @@
 // its store from the configurator.
 #include <cstring>
 
+#include "ctrlcfg/configurator.h"
 #include "ctrlcfg/ctrlcfg.h"
 #include "shell/filewords.h"
 
@@ -84,15 +85,21 @@ void storeIntoGlobal(const ControllerParameters& record) {
     const uint16_t type = record.controllerType;
     g_controllerParams.controllerType = type;
     g_controllerParams.optionBits = record.optionBits;
-    g_controllerParams.shutdownDb = unusedIfZero(record.shutdownDb);
-    g_controllerParams.busDb = unusedIfZero(record.busDb);
-    for (int i = 0; i < kParameterReservedBytes; ++i)
-        g_controllerParams.reserved[i] = unusedIfZero(record.reserved[i]);
+    g_controllerParams.shutdownDb = record.shutdownDb;
+    g_controllerParams.busDb = record.busDb;
+    std::memcpy(g_controllerParams.reserved, record.reserved, sizeof record.reserved);
+    markUnusedParameterBytes(g_controllerParams);
     g_controllerParams.configFormat = record.configFormat;
     readConfigSection(kTypeSection, &g_controllerParams, &type, sizeof g_controllerParams);
 }
 
 }  // namespace
+
+void markUnusedParameterBytes(ControllerParameters& record) {
+    record.shutdownDb = unusedIfZero(record.shutdownDb);
+    record.busDb = unusedIfZero(record.busDb);
+    for (uint8_t& byte : record.reserved) byte = unusedIfZero(byte);
+}
 
 int16_t manageControllerParameters(int16_t mode, ControllerParameters& record, const uint8_t* source) {
     if (mode == 0) convertOldRecord(record);

@@ -293,7 +293,7 @@ void assignInput(uint16_t i) {
                 if ((g_configBuf288[x] & kPairMark) && paired(x)) unpairPoint(x);
         if (bits & 2) {
             const uint8_t group = groupOf(o);
-            const uint16_t result = assignSignalGroup(kAssignNoPartner | kAssignNoFollowers, i, group);
+            const uint16_t result = assignSignalGroup(kAssignNoPartner | kAssignNoFollowers | kAssignMoveAgreed, i, group);
             if (result == 0) setConfigItem(static_cast<uint16_t>(kChangeSignalGroup | i), group);
             else if (result != 1) return;
         }

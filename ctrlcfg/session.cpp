@@ -211,7 +211,7 @@ void leave() {
     ConfigSession& s = g_configSession;
     g_currentHelpNumber = help::kLeaving;
     g_pageHelpNumber = help::kLeavingPage;
-    g_configFlags &= static_cast<uint16_t>(~(kFlagSkipWrite | kFlagWrite));
+    g_configFlags &= static_cast<uint16_t>(~(kFlagSkipWrite | kFlagWrite | kFlagBuildFailed));
     // The image is laid out anew from the pages; the start-up password
     // hash is kept.
     constexpr int kPasswordWord = 15;
@@ -231,21 +231,22 @@ void leave() {
         return;
     }
     drawConfigFrame(g_configWindow);
+    // A build the user cancelled, or one that failed (its message shown),
+    // leaves the session open at the page menu with every change kept;
+    // the next leaving asks again.
+    auto stays = [&s](uint16_t result, uint16_t state) {
+        if (result != kDbCancelled && !(g_configFlags & kFlagBuildFailed)) return false;
+        s.leaveState = state;
+        return true;
+    };
     const ControllerParameters& p = params();
     const uint16_t words = (p.configFormat & 0xFFF0) == 0x20 ? 872 : 888;
-    if (buildConfigurationDb(kDb002, words, g_ioPointTable) == kDbCancelled) {
-        s.leaveState = 7;
-        return;
-    }
+    if (stays(buildConfigurationDb(kDb002, words, g_ioPointTable), 7)) return;
     if (!(p.optionBits & kParamsNoShutdownDb) &&
-        buildConfigurationDb(p.shutdownDb, kConfigImageWords, g_ioTableB) == kDbCancelled) {
-        s.leaveState = 8;
+        stays(buildConfigurationDb(p.shutdownDb, kConfigImageWords, g_ioTableB), 8))
         return;
-    }
-    if (!(p.optionBits & kParamsNoBusConfig) &&
-        buildConfigurationDb(static_cast<uint16_t>(kBuildBusDbs | p.busDb), kConfigImageWords, nullptr) ==
-            kDbCancelled)
-        s.leaveState = 8;
+    if (!(p.optionBits & kParamsNoBusConfig))
+        stays(buildConfigurationDb(static_cast<uint16_t>(kBuildBusDbs | p.busDb), kConfigImageWords, nullptr), 8);
 }
 
 void runRequest(uint16_t request) {
@@ -414,7 +415,10 @@ uint16_t konfig(SessionRecord& session, CommandWords& words) {
         showMessage(kMsgLine, msg::kConfigNoMemory);
         return 0;
     }
+    // The working copy holds the bytes as the stored parameters will: the
+    // data block written from it is then the one the next session makes.
     buffer->area.params = g_controllerParams;
+    markUnusedParameterBytes(buffer->area.params);
     if (buffer->area.params.configFormat & 1) buffer->area.configFlags |= kFlagFormatBit;
     auto records = std::make_unique<SessionRecords>(*buffer);
     g_configPageMode = 0x2000;
@@ -461,7 +465,11 @@ uint16_t konfig(SessionRecord& session, CommandWords& words) {
         loaded = false;
     }
     (void)loaded;  // a catalogue that cannot be read leaves its image empty
+    const uint16_t shownBefore = lastMessageNumber();
     s.prepResult = prepareConfigData(0x187F);
+    // A report of the configuration DBs' read (DB002 damaged, ...) waits
+    // for a key before the page the session opens shows its own message.
+    if (lastMessageNumber() != 0 && lastMessageNumber() != shownBefore) showMessage(kMsgLine, 0);
     s.basicIssue = ctrlcfg::checkBasicData(0x503F);
 
     runSession(words);
@@ -476,6 +484,8 @@ uint16_t konfig(SessionRecord& session, CommandWords& words) {
         manageControllerParameters(2, params(), nullptr);
         readConfigSection(23, &g_controllerParams, &g_controllerParams, sizeof g_controllerParams);
     }
+    // No window of the session outlives it.
+    showPointList(0);
     records.reset();
     buffer.reset();
     win_close(static_cast<int16_t>(g_softKeyWindow));

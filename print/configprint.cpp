@@ -685,7 +685,7 @@ void ConfigDocument::outputPairs() {
 
 void ConfigDocument::signalGroups() {
     Section s = titled(line("Signal groups (Reaction type)."));
-    for (unsigned group = 1; group < kGroups; ++group) {
+    for (unsigned group = 0; group < kGroups; ++group) {
         bool first = true;
         for (unsigned slot = 0; slot < static_cast<unsigned>(kConfigSlots); ++slot) {
             bool has = false;

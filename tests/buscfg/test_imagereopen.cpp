@@ -145,4 +145,44 @@ TEST_F(ReopenedConfiguration, ARecordShorterThanItsKindIsSavedWholeAndThenAsItWa
     }
 }
 
+// A damaged configuration file of a logic device (33, the Project LD,
+// whose base words hold stray text slots) and an "IO 8/8" device (40) in
+// group 1, which the LD reaches through a group word with a stray bit 6
+// (0x41): the first save writes the LD's group word and the controller data
+// of device 40 that it gives, and the file so saved opens as it was saved,
+// so that every later save writes the same bytes.
+TEST_F(ReopenedConfiguration, ADamagedFileSavedOnceReopensAsSaved) {
+    auto bytes = [](const char* hex) {
+        std::string out;
+        for (const char* p = hex; p[0] != '\0' && p[1] != '\0'; p += 2)
+            out += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+        return out;
+    };
+    std::string image =
+        bytes("707002707010a6d70110210002102100091000ff00400100020028002900020001002900ff7f0350210001004100220001"
+              "000210ff7f00303c492100200c110000000000000079792d00406000feffffff") +
+        std::string(73, '\0') + bytes("0e00024c6f6769632064657669636500102d28000100110002") + std::string(15, '\0') +
+        bytes("01000100000c") + std::string(14, '\0') + bytes("080002494f20382f3800ff7f0120ff7f4d") +
+        std::string(17, '\0') + bytes("80") + std::string(136, '\0') + bytes("40");
+    sealImage(image);
+    writeProjectFile(kWorkingImageName, image);
+    // The first save: Esc and Y to leaving, then N to each report of the
+    // LD's stray text slots (45), ten in all.
+    std::vector<plat::InputEvent> keys = {kEsc, kEnter};
+    for (int i = 0; i < 10; ++i) keys.insert(keys.end(), {kNo, kEnter});
+    std::vector<std::string> first;
+    run(keys, [&](int) { first.push_back(messageLine()); });
+    close();
+    const std::string once = readFile(projectFile(kWorkingImageName));
+    for (size_t wait = 2; wait < first.size(); ++wait) EXPECT_THAT(first[wait], HasSubstr("inconsistent")) << wait;
+    // The LD keeps its group word, and device 40 its controller data.
+    EXPECT_THAT(once, HasSubstr(std::string("\x21\x00\x01\x00\x41\x00\xff\x7f", 8)));
+    EXPECT_THAT(once, HasSubstr(std::string("\x01\x20\xff\x7f\x4d\x00", 6)));
+    for (int save = 0; save < 2; ++save) {
+        SCOPED_TRACE(save);
+        for (const std::string& message : leave()) EXPECT_THAT(message, Not(HasSubstr("inconsistent")));
+        EXPECT_EQ(readFile(projectFile(kWorkingImageName)), once);
+    }
+}
+
 }  // namespace

@@ -359,7 +359,7 @@ TEST_F(Catalogues, FirstBytesOfEitherFile) {
 TEST_F(Catalogues, TypeRecordOfEveryShippedType) {
     installShipped();
     const TypeIndex index = typeIndex(shippedTypes());
-    ASSERT_EQ(index.entries.size(), 5u);
+    ASSERT_EQ(index.entries.size(), 6u);
     for (const auto& e : index.entries) {
         for (const uint16_t asked : {static_cast<uint16_t>(e.number & 0x7FFF), e.number}) {
             SCOPED_TRACE("type " + std::to_string(asked));
@@ -390,7 +390,7 @@ TEST_F(Catalogues, TypeRecordOfEveryShippedType) {
         }
     }
     // Not found: the cursor and the length are cleared, the bytes left.
-    for (const uint16_t asked : {0, 12, 0xFFFF}) {
+    for (const uint16_t asked : {0, 13, 0xFFFF}) {
         SCOPED_TRACE(asked);
         Guarded out(kTypeRecordSpan);
         EXPECT_EQ(readConfigSection(22, out.data(), &asked, out.capacity), 0);
@@ -411,7 +411,7 @@ TEST_F(Catalogues, DerivedParametersOfEveryShippedType) {
     const TypeIndex index = typeIndex(shippedTypes());
     // Written by hand: a variant is named by its base type, then its own name.
     const std::map<uint16_t, std::string> names = {
-        {10, "ZLK-M300"}, {11, "ZLK-M300, M300 basic"}, {20, "ZLK-M500"},
+        {10, "ZLK-M300"}, {11, "ZLK-M300, M300 basic"}, {12, "ZLK-M300, M300 analog"}, {20, "ZLK-M500"},
         {21, "ZLK-M500, M500 small"}, {30, "ZLK-C100"},
     };
     for (size_t i = 0; i < index.entries.size(); ++i) {

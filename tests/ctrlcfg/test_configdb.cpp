@@ -14,6 +14,10 @@
 
 #include "blockfiles.h"
 #include "busimage.h"
+#include "busmodel.h"
+#include "buscfg/image.h"
+#include "buscfg/messages.h"
+#include "buscfg/model.h"
 #include "catalogues.h"
 #include "buscfg/sidefiles.h"
 #include "configdb.h"
@@ -72,9 +76,11 @@ protected:
         bind_ = std::make_unique<BoundConfigWorkArea>(area_);
         g_configFlags = 0;
         std::memset(area_.alarmTable, 0xFF, sizeof area_.alarmTable);
+        linkedStateBefore_ = getLinkedProgramState();
         setLinkedProgramState(1);
     }
     void TearDown() override {
+        setLinkedProgramState(linkedStateBefore_);
         bind_.reset();
         g_configProject = nullptr;
         plat::failReplaceFileAt(plat::ReplaceStep::None);
@@ -94,6 +100,7 @@ protected:
     ProgramKind kind_{kFs};
     ConfigWorkArea area_;
     std::unique_ptr<BoundConfigWorkArea> bind_;
+    uint16_t linkedStateBefore_ = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -462,10 +469,11 @@ TEST_F(ConfigDbFiles, ReaderTable) {
         {"missing", 2, "", 1, 0, 0, 0},
         {"no ZLK identification", 12, withByte(shutdownFile, 32 + 36 + 1024, 'X'), 8, msg::kDbNotValid, 0, 0},
         {"identification word bit 0", 12, testing_support::selectiveShutdownDbFile(flagged), 8, msg::kDbNotValid, 0, 0},
-        {"format units 200", 2, withByte(shortFile, 32 + 5, 200), 11, 0, 0, 0, true},
-        {"a selective-shutdown DB of 218 units", 12, withByte(shutdownFile, 32 + 5, 218), 11, 0, 0, 0, true},
-        {"length word below header + U", 2, withWord(shortFile, 32 + 18, 9 + 218), 8, msg::kDbNotValid, 0, 0, true},
-        {"data beyond 2048 bytes", 2, withWord(shortFile, 32 + 18, 9 + 218 + 513), 8, msg::kDbNotValid, 0, 0, true},
+        {"format units 200", 2, withByte(shortFile, 32 + 5, 200), 11, 0, 0, 0},
+        {"a selective-shutdown DB of 218 units", 12, withByte(shutdownFile, 32 + 5, 218), 8, msg::kDbNotValid, 0, 0},
+        {"a length word below header + U", 2, withWord(shortFile, 32 + 18, 9 + 217), 8, msg::kDbNotValid, 0, 0, true},
+        {"more than 2048 data units", 2, withWord(shortFile, 32 + 18, 9 + 218 + 2049), 8, msg::kDbNotValid, 0, 0,
+         true},
         {"short data", 2, shortFile.substr(0, dataAt + 100), 3, msg::kDbFileNotRead, 0, 0},
         {"short header", 2, shortFile.substr(0, 50), 3, msg::kDbFileNotRead, 0, 0},
         {"bad magic", 2, withWord(shortFile, 32, 0x1234), 8, msg::kDbNotValid, 0, 0, true},
@@ -488,7 +496,8 @@ TEST_F(ConfigDbFiles, ReaderTable) {
             EXPECT_EQ(area_.pageState.word[0], c.units);
         }
         if (c.untouched) {
-            // A header that does not fit is refused before anything is read.
+            // A header whose data do not fit is refused before anything is
+            // read.
             EXPECT_EQ(data.text(0, kDbDataCapacity), std::string(kDbDataCapacity, '\xEE'));
         }
         if (c.dataBytes > 0) {
@@ -719,6 +728,15 @@ TEST_F(ConfigDbBuild, FieldbusBranchRunsItsStepsInOrder) {
     const std::vector<std::string> pairs = {"KR_LNK.KN0", "ADD.KN0", "KOMMENT.AN0", "MFP.KN0"};
     const std::string sound = testing_support::imageModelFile();
     const std::string empty = testing_support::busImage(testing_support::BusImageParts{});
+    // A management device and no logic device.
+    const std::string managementOnly = [] {
+        testing_support::BusModelBuilder bus;
+        testing_support::addBusDevice(bus, 34, testing_support::buskind::kManagement, {{2, "Controller"}});
+        bus.model().setHeader(ModelWord::ManagementDevice, 34);
+        std::vector<uint8_t> image(kWorkingImageLimit);
+        image.resize(buildBusConfigImage(image, bus.session()));
+        return std::string(image.begin(), image.end());
+    }();
     // Sound side files of the defaults, as the bus configurator writes them.
     BusSession writer;
     writer.request.session = &session();
@@ -736,6 +754,7 @@ TEST_F(ConfigDbBuild, FieldbusBranchRunsItsStepsInOrder) {
         uint16_t result;
         std::vector<std::string> calls;  // of the fieldbus DB build
         bool generated;                  // KR_LNK.KN1 left
+        uint16_t shown = 0;              // the message shown, when one is
     };
     const std::vector<std::string> stampsOnly = {"checkBusDbStamps 2"};
     const std::vector<std::string> built = {"buildBusDbs", "checkBusDbStamps 3"};
@@ -747,8 +766,10 @@ TEST_F(ConfigDbBuild, FieldbusBranchRunsItsStepsInOrder) {
         {"type changed, KR_LNK missing", {}, sound, false, kFlagTypeChanged, kDbBusNotSaved, {}, false},
         {"a side pair without its working file", {"KR_LNK.KN0", "ADD.KN0", "MFP.KN0"}, sound, false, 0,
          kDbBusNotSaved, {}, false},
-        // The generator's own failure is passed on.
-        {"no management device", pairs, empty, false, 0, 2, {}, false},
+        // The generator's own failure is passed on, and what it lacks is
+        // said.
+        {"no management device", pairs, empty, false, 0, 2, {}, false, msg::kGenerationNoManagementDevice},
+        {"no Project LD", pairs, managementOnly, false, 0, 2, {}, false, msg::kGenerationNoProjectLd},
         // Saved, generated, the fieldbus DBs built and their stamps kept;
         // the result is the comparison's (no saved configuration yet).
         {"built", pairs, sound, false, 0, kBusFilesNoTarget, built, true},
@@ -783,6 +804,11 @@ TEST_F(ConfigDbBuild, FieldbusBranchRunsItsStepsInOrder) {
             // Saved before the generation.
             EXPECT_TRUE(projectFileExists("MFP.KNF"));
         }
+        if (c.shown != 0) {
+            EXPECT_EQ(shown_, c.shown);
+        }
+        // A build that did not come about keeps the session open.
+        EXPECT_EQ((g_configFlags & kFlagBuildFailed) != 0, c.result == kDbBusNotSaved || c.result == 2);
     }
 }
 

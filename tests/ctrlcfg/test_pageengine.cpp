@@ -662,7 +662,8 @@ TEST_F(PageEngine, MarksOnlyWithSelectiveShutdown) {
                 EXPECT_TRUE(trace.empty()) << c.location;
             }
             EXPECT_EQ(g_configSlot, 7);
-            EXPECT_EQ(g_markLocation, c.location);
+            // Drawn, the mark is gone.
+            EXPECT_EQ(g_markLocation, 0);
             EXPECT_EQ((g_configFlags & kFlagGroupMark) != 0, shutdown && (c.location & 0xF000) == 0x3000);
         }
     }
@@ -672,7 +673,10 @@ TEST_F(PageEngine, MarksOnlyWithSelectiveShutdown) {
     plat::clearCallTrace();
     showConfigPage(kPageSignalGroups);
     EXPECT_EQ(calls("drawPulseCell"), std::vector<std::string>{"drawPulseCell 0"});
-    g_markLocation = 0;
+    // Once: the next drawing of a page brings no mark back.
+    plat::clearCallTrace();
+    showConfigPage(kPageSignalGroups);
+    EXPECT_TRUE(calls("drawPulseCell").empty());
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ TEST_F(PageMenuAfterRegistry, AModulePlacedOrRemovedChangesTheMenuAtOnce) {
         SCOPED_TRACE(c.item);
         prepareProject(20, 0xFFFF);  // DI 16 in slot 0 only
         // The registry from the menu: the module into slot 1, leave; the
-        // registry again: F8 removes it, leave; Esc and N to writing DB002.
+        // registry again: F8 removes it, leave; Esc leaves the session with
+        // the configuration that DB002 holds (nothing to write).
         MenuKeys keys = {hardware, kDown, kEnter};
         for (int i = 0; i < c.downs; ++i) keys.push_back(kDown);
         keys.insert(keys.end(), {kEnter, kEsc});
@@ -47,7 +48,7 @@ TEST_F(PageMenuAfterRegistry, AModulePlacedOrRemovedChangesTheMenuAtOnce) {
         if (std::string(c.item) == "Test pulses") keys.insert(keys.end(), {kYes, kEnter});
         keys.push_back(kEsc);
         const size_t removed = keys.size();
-        keys.insert(keys.end(), {kEsc, kNo, kEnter});
+        keys.push_back(kEsc);
         waitScreens.clear();
         feedKeys(keys);
         words.word[0] = 24;

@@ -104,7 +104,7 @@ protected:
         g_configSlot = input;
         clearMessageLines();
         uint16_t asked = 0;
-        feedKeys({kYes, kEnter, kYes, kEnter}, [&](int) {
+        feedKeys({kYes, kEnter}, [&](int) {
             if (asked == 0) asked = lastMessageNumber();
         });
         pulsePageKey(kKeyEnter);

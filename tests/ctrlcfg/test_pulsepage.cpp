@@ -153,6 +153,30 @@ TEST_F(PulsePage, TheConflictsOfAnAssignmentGiveTheirMessages) {
     EXPECT_EQ(enter(kPoint + 20 + 128, 2), 157) << "not a pulsed input";
 }
 
+// Yes to 31 or 30 moves the input into its pulse output's signal group at
+// once: the question is asked once.
+TEST_F(PulsePage, YesToAGroupQuestionMovesTheInputWithoutAskingAgain) {
+    project(testing_support::modularConfigDb());
+    area_.pageState.word[9] = 0;  // group 0, the outputs' group, has reaction 0
+    const uint16_t input = kPoint + 4;
+    EXPECT_EQ(enter(input, 1), 0);
+    const struct {
+        const char* what;
+        uint16_t pulse;
+        uint16_t message;
+    } steps[] = {
+        {"the same pulse, another group", 1, msg::kPulseOtherGroupOnlyQuestion},
+        {"another pulse and group", 2, msg::kPulseOtherPulseAndGroupQuestion},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        area_.signalGroupTable[input] = 3;
+        EXPECT_EQ(enter(input, s.pulse, 'y'), s.message);
+        EXPECT_EQ(at(input), s.pulse);
+        EXPECT_EQ(area_.signalGroupTable[input], 0);
+    }
+}
+
 TEST_F(PulsePage, DeletingTheLastInputFreesItsOutputAndF3TakesBackTheLastEnter) {
     project(testing_support::modularConfigDb());
     enter(kPoint, 0);

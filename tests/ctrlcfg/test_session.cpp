@@ -16,12 +16,15 @@
 #include "ctrlcfg/configurator.h"
 #include "ctrlcfg/messages.h"
 #include "platform/calltrace.h"
+#include "platform/files.h"
+#include "shell/sharedstate.h"
 #include "ui/ui.h"
 
 namespace {
 
 using namespace testing_support::keys;
 using testing_support::keyEvent;
+using testing_support::keys::typed;
 using testing_support::screenRow;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -66,8 +69,8 @@ TEST_F(KonfigSession, EntersShowsItsWindowsAndMenuAndLeavesAsItFoundTheRun) {
     uint16_t* const image = g_ioPointTable;
     g_currentHelpNumber = 1234;
     std::vector<uint16_t> helps;
-    // Esc at the menu, N to writing DB002.
-    feedKeys({kEsc, kNo, kEnter}, [&](int) { helps.push_back(g_currentHelpNumber); });
+    // Esc at the menu: DB002 holds the configuration, nothing is asked.
+    feedKeys({kEsc}, [&](int) { helps.push_back(g_currentHelpNumber); });
     words.word[0] = 24;
     // A location left by the caller, which finds no page yet.
     words.word[1] = 1;
@@ -119,7 +122,8 @@ TEST_F(KonfigSession, TheMenuOffersWhatTheConfigurationHas) {
         {"fieldbus on", 20, 0xFFFD, {"Keyralink", "Hardware registry", "ZLK start-up password"},
          {"Output pairs", "Signal groups", "Test pulses", "Alarms", "XW-Addresses"},
          {kEsc, kNo, kEnter}},
-        {"fieldbus off", 20, 0xFFFF, {"Basic data"}, {"Keyralink", "Output pairs"}, {kEsc, kNo, kEnter}},
+        // Without the fieldbus nothing is to be written.
+        {"fieldbus off", 20, 0xFFFF, {"Basic data"}, {"Keyralink", "Output pairs"}, {kEsc}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +154,9 @@ TEST_F(KonfigSession, TheWorkingBusFilesLiveOnlyWhileTheFieldbusIsConfigured) {
         SCOPED_TRACE(optionBits);
         prepareProject(20, optionBits);
         writeProjectFile("ADD.KNF", "add");
-        feedKeys({kEsc, kNo, kEnter});
+        // Esc, and N to writing the fieldbus DBs when the fieldbus is on.
+        feedKeys(optionBits == 0xFFFD ? std::vector<plat::InputEvent>{kEsc, kNo, kEnter}
+                                      : std::vector<plat::InputEvent>{kEsc});
         words.word[0] = 24;
         konfig(session(), words);
         EXPECT_TRUE(allKeysTaken());
@@ -167,7 +173,7 @@ TEST_F(KonfigSession, ADataBlockNameLeavesTheSessionsLastBlock) {
     for (const char* name : {"DB007", "db007", "PB001"}) {
         SCOPED_TRACE(name);
         std::strcpy(session().lastBlockName, name);
-        feedKeys({kEsc, kNo, kEnter});
+        feedKeys({kEsc});
         words.word[0] = 24;
         konfig(session(), words);
         EXPECT_STREQ(session().lastBlockName, name[0] == 'P' ? name : "");
@@ -276,6 +282,127 @@ TEST_F(KonfigSession, LeavingBuildsTheDataBlocksInOrderAndStoresTheParametersOnl
     EXPECT_TRUE(projectFileExists("DB020.BIN"));
     EXPECT_EQ(g_controllerParams.controllerType, 10);
     EXPECT_EQ(g_controllerParams.configFormat, 0x20);
+}
+
+// A DB002 that cannot be written (its file cannot be made) loses nothing:
+// the session stays at the page menu with the changes, the linked program
+// stays as it was, and the next leaving asks again.
+TEST_F(KonfigSession, AFailedWriteKeepsTheSessionWithItsChangesAndAsksAgain) {
+    prepareProject(20, 0xFFFF);
+    setLinkedProgramState(1);
+    const ControllerParameters before = g_controllerParams;
+    const std::string db002 = readProjectFile("DB002.BIN");
+    plat::failReplaceFileAt(plat::ReplaceStep::Create);
+    std::vector<uint16_t> messages;
+    // "Basic data", FS runtime 45, Esc; Esc and Y to writing DB002, which
+    // fails; "Basic data" again, Esc; Esc and N.
+    feedKeys(typed("b") + typed("45") + std::vector<plat::InputEvent>{kEnter, kEsc, kEsc, kYes, kEnter} +
+                 typed("b") + std::vector<plat::InputEvent>{kEsc, kEsc, kNo, kEnter},
+             [&](int) { messages.push_back(lastMessageNumber()); });
+    words.word[0] = 24;
+    EXPECT_EQ(konfig(session(), words), 0);
+    plat::failReplaceFileAt(plat::ReplaceStep::None);
+    EXPECT_TRUE(allKeysTaken());
+    ASSERT_EQ(waitScreens.size(), 13u);
+    // The failure is reported at the page menu, which comes back.
+    EXPECT_EQ(messages[8], msg::kDbFileNotOpened);
+    EXPECT_TRUE(contains(waitScreens[8], ".Basic data")) << waitScreens[8];
+    // Basic data keep the 45.
+    EXPECT_TRUE(contains(waitScreens[9], "Basic data of the controller")) << waitScreens[9];
+    EXPECT_TRUE(contains(screenRow(waitScreens[9], 7), "FS program block runtime")) << waitScreens[9];
+    EXPECT_TRUE(contains(screenRow(waitScreens[9], 7), " 45 ")) << waitScreens[9];
+    // Asked again, and N leaves: nothing written, stored or made obsolete.
+    EXPECT_EQ(messages[11], msg::kWriteConfigDbQuestion);
+    EXPECT_EQ(readProjectFile("DB002.BIN"), db002);
+    EXPECT_EQ(getLinkedProgramState(), 1);
+    EXPECT_TRUE(sameParameters(g_controllerParams, before));
+}
+
+// What a session writes is what the next one makes: leaving again without
+// a change asks nothing, also for a project whose parameters were never
+// stored before (their unused bytes 0, stored as 0xFF).
+TEST_F(KonfigSession, TheDataBlockWrittenIsTheOneTheNextSessionMakes) {
+    prepareProject(20, 0xFFFF);
+    std::fill(std::begin(g_controllerParams.reserved), std::end(g_controllerParams.reserved), 0);
+    words.word[0] = 24;
+    // "Basic data", FS runtime 45; Esc, Esc and Y write DB002.
+    feedKeys(typed("b") + typed("45") + std::vector<plat::InputEvent>{kEnter, kEsc, kEsc, kYes, kEnter});
+    konfig(session(), words);
+    EXPECT_TRUE(allKeysTaken());
+    const std::string written = readProjectFile("DB002.BIN");
+    // Esc at the menu, and the session ends.
+    feedKeys({kEsc});
+    konfig(session(), words);
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(readProjectFile("DB002.BIN"), written);
+}
+
+// A DB002 that cannot be read is reported, and the report waits for a key
+// before the type page shows its own message.
+TEST_F(KonfigSession, AnUnreadableDb002IsReportedBeforeTheTypePage) {
+    prepareProject(20, 0xFFFF);
+    writeProjectFile("DB002.BIN", readProjectFile("DB002.BIN").substr(0, 1000));
+    std::vector<uint16_t> messages;
+    // A key to the report; Alt+P and Y on the type page drop the session.
+    feedKeys(typed(" ") + std::vector<plat::InputEvent>{kAltP, kYes, kEnter},
+             [&](int) { messages.push_back(lastMessageNumber()); });
+    words.word[0] = 24;
+    konfig(session(), words);
+    EXPECT_TRUE(allKeysTaken());
+    ASSERT_GE(waitScreens.size(), 2u);
+    EXPECT_TRUE(contains(waitScreens[0], "DB002 cannot be read.")) << waitScreens[0];
+    EXPECT_TRUE(contains(waitScreens[0], "Press any key")) << waitScreens[0];
+    EXPECT_TRUE(contains(waitScreens[1], "Controller type")) << waitScreens[1];
+    EXPECT_EQ(messages[1], msg::kParametersFaulty);
+}
+
+// The list window that an assignment of the signal groups page opens
+// ("Output pair accepted") goes when the page menu opens and comes back on
+// no later page, nor after the session.
+TEST_F(KonfigSession, ThePointListOfAnAssignmentGoesWithItsPage) {
+    prepareProject(testing_support::kTypeModularShutdown, 0xFFFE, 30, testing_support::kOutputModulesShutdownDb);
+    writeDb002(testing_support::outputModulesConfigDb());
+    testing_support::SelectiveShutdownDb shutdown;
+    shutdown.number = testing_support::kOutputModulesShutdownDb;
+    // Group 4: reaction 2, on input 15 of the DI 16 in slot 4 (position 8).
+    shutdown.setBytes = {{10 + 4, 2}, {42 + 16 * 8 + 15, 4}};
+    // The outputs 6 and 14 of the DO 16 in slot 1 (position 2) are a pair.
+    shutdown.setWords = {{789, testing_support::pointWord(2, 6)}, {790, testing_support::pointWord(2, 14)}};
+    writeProjectFile(testing_support::dbFileName(shutdown.number), testing_support::selectiveShutdownDbFile(shutdown));
+    const std::string accepted = "Output pair accepted";
+    std::vector<bool> shown;
+    // The grid starts where the last run of the page left it.
+    g_signalGroupPoint = 0;
+    // "Signal groups": group 4 on the row, Tab to the grid, to A1.06 in
+    // slot 1, Enter; Esc to the menu, "Basic data", Esc; Esc and N.
+    const std::vector<plat::InputEvent> toPoint = {kRight, kRight, kRight, kRight, kTab,  kDown,  kRight,
+                                                   kRight, kRight, kRight, kRight, kRight, kEnter};
+    feedKeys(typed("g") + toPoint + std::vector<plat::InputEvent>{kEsc} + typed("b") +
+                 std::vector<plat::InputEvent>{kEsc, kEsc, kNo, kEnter},
+             [&](int) { shown.push_back(contains(screen(), accepted)); });
+    words.word[0] = 24;
+    konfig(session(), words);
+    EXPECT_TRUE(allKeysTaken());
+    const size_t afterEnter = 1 + toPoint.size();
+    ASSERT_EQ(shown.size(), afterEnter + 6);
+    EXPECT_TRUE(shown[afterEnter]) << waitScreens[afterEnter];
+    EXPECT_TRUE(contains(waitScreens[afterEnter], "A1.06, A1.14")) << waitScreens[afterEnter];
+    // The menu, Basic data, the menu, the write question, and after.
+    for (size_t wait = afterEnter + 1; wait < shown.size(); ++wait)
+        EXPECT_FALSE(shown[wait]) << waitScreens[wait];
+    EXPECT_FALSE(contains(screen(), accepted)) << screen();
+
+    // The session dropped with a main-menu hotkey while the list shows:
+    // the list goes with it.
+    g_signalGroupPoint = 0;
+    shown.clear();
+    feedKeys(typed("g") + toPoint + std::vector<plat::InputEvent>{kAltP, kYes, kEnter},
+             [&](int) { shown.push_back(contains(screen(), accepted)); });
+    EXPECT_EQ(konfig(session(), words), mainMenuHotkey(static_cast<int16_t>(kKeyAltP)));
+    EXPECT_TRUE(allKeysTaken());
+    ASSERT_GT(shown.size(), afterEnter);
+    EXPECT_TRUE(shown[afterEnter]) << waitScreens[afterEnter];
+    EXPECT_FALSE(contains(screen(), accepted)) << screen();
 }
 
 TEST_F(KonfigSession, AHotkeyAtTheMenuLeavesLikeEscAndIsReturned) {

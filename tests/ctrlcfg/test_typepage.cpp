@@ -169,16 +169,17 @@ TEST_F(TypePage, TheOptionRowsStandWhereTheirLayoutPutsThem) {
     ASSERT_GE(waitScreens.size(), 4u);
     const std::string& s = waitScreens[0];
     // Rows: type head 3, its rule 4, types 5-7, end 8; variant head 9,
-    // variant 10, end 11, an empty row 12; the options at 13 and 14.
+    // the two variants 10 and 11, end 12, an empty row 13; the options at 14
+    // and 15.
     EXPECT_TRUE(contains(screenRow(s, 3), "Controller type")) << s;
     EXPECT_TRUE(contains(screenRow(s, 9), "Variant")) << s;
     // Labels at column 5, the value 8 columns behind the longer one, the
     // separator 3 before the value, the range 8 behind it.
     const std::string label = std::string(4, ' ') + "Selective Shutdown";
     const std::string dbLabel = std::string(4, ' ') + "Selective Shutdown - DB";
-    EXPECT_EQ(screenRow(s, 13).substr(1, 49), label + std::string(10, ' ') + " : yes" + std::string(5, ' ') + " [Y,N]")
+    EXPECT_EQ(screenRow(s, 14).substr(1, 49), label + std::string(10, ' ') + " : yes" + std::string(5, ' ') + " [Y,N]")
         << s;
-    EXPECT_EQ(screenRow(s, 14).substr(1, 52), dbLabel + std::string(5, ' ') + " : 010" + std::string(5, ' ') + " [10-255]")
+    EXPECT_EQ(screenRow(s, 15).substr(1, 52), dbLabel + std::string(5, ' ') + " : 010" + std::string(5, ' ') + " [10-255]")
         << s;
     // The soft keys of the type page: F1, F2, F7 and F10.
     EXPECT_TRUE(contains(screenRow(s, 24), "2Info")) << s;
@@ -355,6 +356,28 @@ TEST_F(TypePage, TheChooserOffersTheAllowedModulesAndGivesTheChosenOne) {
     EXPECT_FALSE(contains(screenRow(s, 24), "2Info")) << s;
     EXPECT_TRUE(contains(screenRow(s, 24), "10cont.")) << s;
     EXPECT_EQ(run(di16, {kEsc}), kNothingTaken);
+}
+
+// With the shipped catalogues a user reaches the analog modules, and with
+// them the XW channels: M300's variant "M300 analog", taken on the type
+// page, lets the chooser offer them.
+TEST_F(TypePage, AShippedVariantOffersTheAnalogModules) {
+    const std::string analog = "Analog module 4 in / 2 out";
+    project(11, 0xFFFE);
+    prepareConfigData(0x40);
+    const uint16_t di16 = moduleCodeForId(1, 1);
+    run(di16, {kEsc});
+    EXPECT_FALSE(contains(waitScreens.at(0), analog)) << waitScreens.at(0);
+    // To the variant list, down to "M300 analog", Esc and Y take it.
+    const uint16_t taken = run(kTypePage, Keys{kTab, kDown, kEsc} + kAnswerY);
+    EXPECT_EQ(area_.params.controllerType, 12);
+    EXPECT_EQ(taken, entryOf(12));
+    prepareConfigData(0x40);
+    // Down past the DI 16 to the analog module, the eleventh module.
+    Keys toAnalog(10, kDown);
+    toAnalog.push_back(kEnter);
+    EXPECT_EQ(run(di16, toAnalog), moduleCodeForId(11, 1));
+    EXPECT_TRUE(contains(waitScreens.at(0), analog)) << waitScreens.at(0);
 }
 
 TEST_F(TypePage, TheChooserOfATypeWithPresetModulesRefusesEnterWith158) {

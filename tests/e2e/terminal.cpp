@@ -514,4 +514,12 @@ bool backToConfigurationMenu(Tmux& terminal) {
     return terminal.waitForScreen("ZLK start-up password");
 }
 
+bool placeModule(Tmux& terminal, int downs, const std::string& name) {
+    terminal.keys({"Enter"});
+    if (!terminal.waitForScreen("Module         Description")) return false;
+    for (int i = 0; i < downs; ++i) terminal.keys({"Down"});
+    terminal.keys({"Enter"});
+    return terminal.waitForScreen("Slot   Module") && terminal.waitForScreen(name);
+}
+
 }  // namespace e2e

@@ -196,5 +196,9 @@ bool openConfiguration(Tmux& terminal, bool pageMenu = true);
 bool openConfigurationPage(Tmux& terminal, const std::string& key, const std::string& title);
 // From a configuration page: Esc back to the page menu.
 bool backToConfigurationMenu(Tmux& terminal);
+// In the hardware registry, Enter on the slot under the cursor opens the
+// module chooser; Down `downs` times and Enter take a module, whose name
+// then shows in the registry.
+bool placeModule(Tmux& terminal, int downs, const std::string& name);
 
 }  // namespace e2e

@@ -25,16 +25,6 @@ using e2e::contains;
 
 const char* const kPassword = "Relay7";
 
-// In the registry, Enter on the slot under the cursor opens the chooser;
-// Down `downs` times and Enter take a module, whose name then shows.
-bool placeModule(e2e::Tmux& terminal, int downs, const std::string& name) {
-    terminal.keys({"Enter"});
-    if (!terminal.waitForScreen("Module         Description")) return false;
-    for (int i = 0; i < downs; ++i) terminal.keys({"Down"});
-    terminal.keys({"Enter"});
-    return terminal.waitForScreen("Slot   Module") && terminal.waitForScreen(name);
-}
-
 // The block image of a configuration data block file of `words` data
 // words: the block header with its check word and time stamp (header words
 // 5-7) set to 0, the format bytes and the data.
@@ -108,11 +98,11 @@ TEST(ConfigPages, AControllersPointsAreConfiguredOnTheFivePages) {
     // AIO 4/2 and DO 16 into slots 0-4, in the chooser's order of the
     // modules the type allows.
     ASSERT_TRUE(terminal.waitForScreen("Slot   Module")) << terminal.screen();
-    ASSERT_TRUE(placeModule(terminal, 3, "Test pulse module 8")) << terminal.screen();
-    ASSERT_TRUE(placeModule(terminal, 1, "Digital input 32 x 24 V, pulsed")) << terminal.screen();
-    ASSERT_TRUE(placeModule(terminal, 2, "Digital input 16, alarm")) << terminal.screen();
-    ASSERT_TRUE(placeModule(terminal, 10, "Analog module 4 in / 2 out")) << terminal.screen();
-    ASSERT_TRUE(placeModule(terminal, 5, "Digital output 16 x 0.5 A")) << terminal.screen();
+    ASSERT_TRUE(e2e::placeModule(terminal, 3, "Test pulse module 8")) << terminal.screen();
+    ASSERT_TRUE(e2e::placeModule(terminal, 1, "Digital input 32 x 24 V, pulsed")) << terminal.screen();
+    ASSERT_TRUE(e2e::placeModule(terminal, 2, "Digital input 16, alarm")) << terminal.screen();
+    ASSERT_TRUE(e2e::placeModule(terminal, 10, "Analog module 4 in / 2 out")) << terminal.screen();
+    ASSERT_TRUE(e2e::placeModule(terminal, 5, "Digital output 16 x 0.5 A")) << terminal.screen();
     ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
     for (const char* page : {"Test pulses", "XW-Addresses", "Alarms", "Output pairs", "Signal groups"})
         EXPECT_TRUE(contains(terminal.screen(), page)) << page << "\n" << terminal.screen();

@@ -1,7 +1,7 @@
 // The demo project as `make run` gives it to a new user, linked and taken
 // to the controller in a real terminal against the controller simulator:
 // the program password chosen, "Link project" ends with "End of link.",
-// its report naming only PB002 (the ladder block no block calls); "On-line", "Harddisk => ZLK" sends the linked
+// its report naming nothing else; "On-line", "Harddisk => ZLK" sends the linked
 // program; the directory names it with its CRC; "ZLK => harddisk" loads it
 // back into the project byte for byte as the link wrote it, and the
 // project takes it as its current linked program.
@@ -62,16 +62,13 @@ TEST(DemoLinkE2e, NewUserLinksTheDemoSendsItAndLoadsItBack) {
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
 
-    // "Link project": "End of link.", after the one block no block calls;
-    // nothing about the configuration.
+    // "Link project": "End of link." alone, nothing about the blocks or the
+    // configuration.
     ASSERT_TRUE(e2e::linkProjectAndCloseReport(terminal)) << terminal.screen();
     const std::string report = readFile(folder.file("build/demo/BINDER.PRO"));
     std::string lines;
     for (const auto& line : testing_support::linkReportLines(report)) lines += line.text + "\n";
-    EXPECT_TRUE(report == testing_support::linkReportFile({{"Not linked: PB002.", 0, 0, 650},
-                                                           {"End of link.", 0, 0, 605}},
-                                                          0, 2))
-        << lines;
+    EXPECT_TRUE(report == testing_support::linkReportFile({{"End of link.", 0, 0, 605}}, 0, 1)) << lines;
     const std::string linked = readFile(folder.file(kLinkedProgram));
     ASSERT_GT(linked.size(), 64u);
     EXPECT_EQ(linked.substr(32, 8), "DEMO    ");
@@ -79,7 +76,7 @@ TEST(DemoLinkE2e, NewUserLinksTheDemoSendsItAndLoadsItBack) {
     std::snprintf(crc, sizeof crc, "%02X%02X", static_cast<unsigned char>(linked[62]),
                   static_cast<unsigned char>(linked[63]));
 
-    // "On-line", "FS program : Harddisk => ZLK": the five blocks of the
+    // "On-line", "FS program : Harddisk => ZLK": the six blocks of the
     // program go to the controller.
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("Project directory")) << terminal.screen();
@@ -88,7 +85,7 @@ TEST(DemoLinkE2e, NewUserLinksTheDemoSendsItAndLoadsItBack) {
     choose(terminal, "F");
     ASSERT_TRUE(terminal.waitForScreen("The linked program has been tr")) << terminal.screen();
     EXPECT_EQ(controller.handledCount(23), 1);
-    EXPECT_EQ(controller.blockCount(), 5u);
+    EXPECT_EQ(controller.blockCount(), 6u);
 
     // "Display ZLK directory": the linked program by its name and CRC.
     choose(terminal, "d");
@@ -101,10 +98,10 @@ TEST(DemoLinkE2e, NewUserLinksTheDemoSendsItAndLoadsItBack) {
     // "FS program : ZLK => harddisk" over another file: the help, Y to load
     // and Y to replace; the file is the one the link wrote.  The load takes
     // the blocks in the order of the controller's directory, which lists
-    // the program as it was sent (DB002, OB101, FB010, PB001, DB020: not in
-    // the order of type and number).
+    // the program as it was sent (DB002, OB101, FB010, PB001, PB002, DB020:
+    // not in the order of type and number).
     const auto sent = blocksInFileOrder(linked);
-    ASSERT_EQ(sent.size(), 5u);
+    ASSERT_EQ(sent.size(), 6u);
     EXPECT_FALSE(std::is_sorted(sent.begin(), sent.end()));
     folder.write(kLinkedProgram, "an older linked program");
     choose(terminal, "a");

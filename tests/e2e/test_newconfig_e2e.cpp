@@ -37,16 +37,6 @@ std::string maskedImage(const std::string& file) {
     return bytes;
 }
 
-// In the registry, Enter on the slot under the cursor opens the chooser;
-// Down `downs` times and Enter take a module, whose name then shows.
-bool chooseModule(e2e::Tmux& terminal, int downs, const std::string& name) {
-    terminal.keys({"Enter"});
-    if (!terminal.waitForScreen("Module         Description")) return false;
-    for (int i = 0; i < downs; ++i) terminal.keys({"Down"});
-    terminal.keys({"Enter"});
-    return terminal.waitForScreen("Slot   Module") && terminal.waitForScreen(name);
-}
-
 TEST(NewConfiguration, ANewProjectIsConfiguredFromNothing) {
     e2e::ProgramFolder folder;
     const std::string plant = folder.file("projects/plant");
@@ -79,9 +69,9 @@ TEST(NewConfiguration, ANewProjectIsConfiguredFromNothing) {
     // The registry follows, as no module is there: TP 8 in slot 0, DI 32 P
     // in slot 1 and DO 16 in slot 2 (the cursor goes on after each).
     ASSERT_TRUE(terminal.waitForScreen("Slot   Module")) << terminal.screen();
-    ASSERT_TRUE(chooseModule(terminal, 3, "Test pulse module 8")) << terminal.screen();
-    ASSERT_TRUE(chooseModule(terminal, 1, "Digital input 32 x 24 V, pulsed")) << terminal.screen();
-    ASSERT_TRUE(chooseModule(terminal, 5, "Digital output 16 x 0.5 A")) << terminal.screen();
+    ASSERT_TRUE(e2e::placeModule(terminal, 3, "Test pulse module 8")) << terminal.screen();
+    ASSERT_TRUE(e2e::placeModule(terminal, 1, "Digital input 32 x 24 V, pulsed")) << terminal.screen();
+    ASSERT_TRUE(e2e::placeModule(terminal, 5, "Digital output 16 x 0.5 A")) << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("Slot   Module")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("ZLK start-up password")) << terminal.screen();

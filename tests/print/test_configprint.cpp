@@ -283,6 +283,14 @@ TEST_F(ConfigPrint, SelectiveShutdownOnPrintsEverySection) {
     }
 }
 
+// Signal group 0 is a group like the others: its points are listed first.
+TEST_F(ConfigPrint, SignalGroupZeroIsListedWithItsPoints) {
+    writeFullProject();
+    EXPECT_EQ(run(), 1);
+    EXPECT_TRUE(hasLine("   0 (00 ) :    0.00-08, 10-15"));
+    EXPECT_TRUE(hasLine("               XWE 35, XWA 33"));
+}
+
 TEST_F(ConfigPrint, SelectiveShutdownOffEndsAfterTheAlarms) {
     writeFullProject();
     setParameters(10, 0xFFFF, 10);

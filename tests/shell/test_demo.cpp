@@ -2,7 +2,7 @@
 // a fail-safe program opens it: every block with its check word and the
 // structure check, the blocks that draw in ladder diagram, the allocation list with its tags and long texts, and
 // OB101's call of FB010 with its parameters; linked as "Link project"
-// links it, with PB002 (called by no block) its only finding; and the project is what its generator,
+// links it, with nothing to report but its end; and the project is what its generator,
 // tools/demogen, makes.  demosettings, which prepares a program folder for
 // `make run`, copies it once and names it in new settings.
 #include <gtest/gtest.h>
@@ -211,17 +211,17 @@ protected:
     }
 };
 
-TEST_F(DemoLink, LinksWithOnlyTheLadderBlockLeftOutAndHoldsEveryBlockItUses) {
+TEST_F(DemoLink, LinksEveryBlockAndHoldsEveryBlockItUses) {
     // The controller of DB002, as the configurator made it: ZLK-M300 "M300
     // basic" with the selective shutdown switched off, and no fieldbus.
     EXPECT_EQ(g_controllerParams.controllerType, 11);
     EXPECT_EQ(g_controllerParams.optionBits & (kParamsNoShutdownDb | kParamsNoBusConfig),
               kParamsNoShutdownDb | kParamsNoBusConfig);
 
-    // Enter leaves the report and keeps it.  PB002, the block in ladder
-    // diagram, is called by no block: the link names it.  The configuration
-    // checks find nothing: the pulsed inputs the program reads have their
-    // test pulses.
+    // Enter leaves the report and keeps it.  Every block is called, PB002
+    // (the block in ladder diagram) by OB101 too.  The configuration checks
+    // find nothing: the pulsed inputs the program reads have their test
+    // pulses.
     feedKeys({testing_support::keys::kEnter});
     EXPECT_EQ(link(100), 1);
     const std::string report = readProjectFile("BINDER.PRO");
@@ -229,17 +229,14 @@ TEST_F(DemoLink, LinksWithOnlyTheLadderBlockLeftOutAndHoldsEveryBlockItUses) {
     for (const auto& line : testing_support::linkReportLines(report))
         lines += line.text + " (message " + std::to_string(line.message) + ", block " +
                  std::to_string(line.block) + ", position " + std::to_string(line.position) + ")\n";
-    EXPECT_TRUE(report == testing_support::linkReportFile({{"Not linked: PB002.", 0, 0, 650},
-                                                           {"End of link.", 0, 0, 605}},
-                                                          0, 2))
-        << lines;
+    EXPECT_TRUE(report == testing_support::linkReportFile({{"End of link.", 0, 0, 605}}, 0, 1)) << lines;
 
     // DB002 and OB101 first, then the blocks in the order the program
-    // reaches them: OB101 calls FB010 and PB001, PB001 opens DB020.  Each
-    // image as its file holds it.
+    // reaches them: OB101 calls FB010, PB001 and PB002, and PB001 opens
+    // DB020.  Each image as its file holds it.
     const std::string linked = linkedFile();
     std::string images;
-    for (const char* name : {"DB002", "OB101", "FB010", "PB001", "DB020"}) {
+    for (const char* name : {"DB002", "OB101", "FB010", "PB001", "PB002", "DB020"}) {
         const std::string file = readFile(kDemo + "/" + name + ".BIN");
         images += file.substr(32, 4u * testing_support::wordAt(file, 32 + 18));
     }

@@ -342,8 +342,8 @@ TEST_F(MainLoop, EveryCodeReachesItsEntryFunction) {
         {{{22, 22}}, {}, "Select project:"},
         // The configurator runs with the bar hidden, only its bus part not:
         // on a project of a shipped type its window and page menu, left
-        // with Esc and N to writing DB002.
-        {{{24, 25}, {103, 103}}, {kInfo, "checkBasicData 20543", kInfo}, "ZLK CONFIGURATION", false, {'n', kEnter},
+        // with Esc (its DB002 holds the configuration: nothing to write).
+        {{{24, 25}, {103, 103}}, {kInfo, "checkBasicData 20543", kInfo}, "ZLK CONFIGURATION", false, {},
          configuredPlant, unconfiguredPlant},
         // Entry 69 writes the documentation of the project's (empty) bus
         // configuration, and refreshes the summary of the saved one.

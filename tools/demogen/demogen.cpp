@@ -5,11 +5,11 @@
 // program password, a new project "demo", each block made in the header
 // editor, filled in its block editor and saved from its command menu, the
 // tags and long texts of the operands, the allocation table saved, the
-// controller configured in "Configuration" (its type and modules, and the
-// configuration data block DB002 written on leaving), and Exit.  Every
-// file of the project is therefore written by the program's own writers,
-// with real check words.  The clock stands at a fixed time, so that the
-// same program writes the same files.
+// controller configured in "Configuration" (its type and modules, its
+// start-up password, and the configuration data block DB002 written on
+// leaving), and Exit.  Every file of the project is therefore written by
+// the program's own writers, with real check words.  The clock stands at
+// a fixed time, so that the same program writes the same files.
 //
 //     demogen <data folder> <project folder>
 //
@@ -50,6 +50,9 @@ constexpr const char* kProjectName = "demo";
 // The program password typed at the first start; it belongs to the
 // temporary program folder only.
 constexpr const char* kPassword = "DEMO12";
+// The controller's start-up password that the demo's DB002 holds, which
+// README.md names: "Start ZLK" asks for it.
+constexpr const char* kStartupPassword = "START1";
 
 // One step of the script: the text the screen shows when the program waits,
 // and the keys then typed.  Keys are written as text; a name in braces is a
@@ -258,45 +261,13 @@ std::vector<Step> demoScript(const std::string& startDirectory, const std::strin
         {":BE", "{F9}"},
         {"COMMANDS", "S"},
         {"Saved.", "{Esc}"},
-        // OB101, where the program starts: two segments with labels and
-        // comments.
-        {"Block editor", "h"},
-        {"Edit Block Header", "{F5}O101{Enter}"},
-        {"block's name", "MAIN{Enter}"},
-        {"MAIN", "{Esc}"},
-        {"Last block : OB101", "b"},
-        {"9Command", "***{Enter}"},
-        {"Segment", "{F9}"},
-        {"COMMANDS", "C"},
-        {"Segment number: 0", "DRIVE{Enter}"},
-        {"DRIVE", "{F9}"},
-        {"COMMANDS", "{Down}{Enter}"},
-        {"1Help", "The conveyor drive runs from start until stop, and only while the "
-                  "guard door is closed.{Esc}"},
-        {"DRIVE", "CALFB10{Enter}"},
-        {"CONVEY", "{Down}E1.0{Enter}"},
-        {"START", "E1.1{Enter}"},
-        {"STOP", "E1.2{Enter}"},
-        {"GUARD", "A4.0{Enter}"},
-        {"MOTOR", "***{Enter}"},
-        {"Segment  01", "{F9}"},
-        {"COMMANDS", "C"},
-        {"Segment number: 1", "WARN{Enter}"},
-        {"WARN", "{F9}"},
-        {"COMMANDS", "{Down}{Enter}"},
-        {"1Help", "The warning lamp shows an open guard door.{Esc}"},
-        {"WARN", "CALPB1{Enter}"},
-        {"LAMP", "{Down}BE{Enter}"},
-        {":BE", "{F9}"},
-        {"COMMANDS", "S"},
-        {"Saved.", "{Esc}"},
         // PB002: the drive once more, as a user draws it in ladder
         // diagram (typed here in STL, which the ladder editor shows).
         // Segment 0 holds three rungs: the motor held on by its own
         // contact in parallel to start, the warning lamp and a second
         // output stacked on one rung, and a rung of contacts in series.
         // Segment 1 calls FB010; BE closes the block as a box.
-        {"Last block : OB101", "h"},
+        {"Last block : PB001", "h"},
         {"Edit Block Header", "{F5}P2{Enter}"},
         {"block's name", "LADDER{Enter}"},
         {"LADDER", "{Esc}"},
@@ -334,10 +305,51 @@ std::vector<Step> demoScript(const std::string& startDirectory, const std::strin
         {":BE", "{F9}"},
         {"COMMANDS", "S"},
         {"Saved.", "{Esc}"},
+        // OB101, where the program starts: three segments with labels and
+        // comments, calling the drive, the warning lamp and the drive as
+        // drawn in ladder diagram.
+        {"Last block : PB002", "h"},
+        {"Edit Block Header", "{F5}O101{Enter}"},
+        {"block's name", "MAIN{Enter}"},
+        {"MAIN", "{Esc}"},
+        {"Last block : OB101", "b"},
+        {"9Command", "***{Enter}"},
+        {"Segment", "{F9}"},
+        {"COMMANDS", "C"},
+        {"Segment number: 0", "DRIVE{Enter}"},
+        {"DRIVE", "{F9}"},
+        {"COMMANDS", "{Down}{Enter}"},
+        {"1Help", "The conveyor drive runs from start until stop, and only while the "
+                  "guard door is closed.{Esc}"},
+        {"DRIVE", "CALFB10{Enter}"},
+        {"CONVEY", "{Down}E1.0{Enter}"},
+        {"START", "E1.1{Enter}"},
+        {"STOP", "E1.2{Enter}"},
+        {"GUARD", "A4.0{Enter}"},
+        {"MOTOR", "***{Enter}"},
+        {"Segment  01", "{F9}"},
+        {"COMMANDS", "C"},
+        {"Segment number: 1", "WARN{Enter}"},
+        {"WARN", "{F9}"},
+        {"COMMANDS", "{Down}{Enter}"},
+        {"1Help", "The warning lamp shows an open guard door.{Esc}"},
+        {"WARN", "CALPB1{Enter}"},
+        {"LAMP", "{Down}***{Enter}"},
+        {"Segment  02", "{F9}"},
+        {"COMMANDS", "C"},
+        {"Segment number: 2", "DRAWN{Enter}"},
+        {"DRAWN", "{F9}"},
+        {"COMMANDS", "{Down}{Enter}"},
+        {"1Help", "The drive once more, as drawn in ladder diagram.{Esc}"},
+        {"DRAWN", "CALPB2{Enter}"},
+        {"CAL  PB 002", "{Down}BE{Enter}"},
+        {":BE", "{F9}"},
+        {"COMMANDS", "S"},
+        {"Saved.", "{Esc}"},
         // DB020: the settings of the machine, one word of each type.  (The
         // data blocks 0-5 and 9 are the system's; an opened one is never
         // linked.)
-        {"Last block : PB002", "h"},
+        {"Last block : OB101", "h"},
         {"Edit Block Header", "{F5}D20{Enter}"},
         {"block's name", "SETTINGS{Enter}"},
         {"SETTINGS", "{Esc}"},
@@ -362,7 +374,7 @@ std::vector<Step> demoScript(const std::string& startDirectory, const std::strin
         // and DO 16 in slot 4 (the motor contactor A 4.0 and the lamps
         // A 4.1-4.3); the chooser lists the modules the type allows in
         // catalogue order, and the cursor goes on to the next slot after a
-        // module is chosen.  Leaving writes DB002 after Y; it has no
+        // module is chosen.  Leaving writes DB002 after Y, with the
         // start-up password.
         {"Last block : DB020", "{Esc}"},
         {"FS-Project", "{Alt-p}c"},
@@ -385,6 +397,9 @@ std::vector<Step> demoScript(const std::string& startDirectory, const std::strin
         // of the digital inputs, 1 ms instead of 3.
         {"ZLK type", "b"},
         {"Basic data of the controller", "{Down}{Down}{Down}{Down}1{Esc}"},
+        // The start-up password, with which the controller starts.
+        {"ZLK type", "r"},
+        {"Start-up password", std::string(kStartupPassword) + "{Enter}"},
         {"ZLK type", "{Esc}"},
         {"Write the configuration data block DB002?", "Y{Enter}"},
         // The end: Exit saves the settings.

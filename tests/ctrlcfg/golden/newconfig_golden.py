@@ -14,8 +14,9 @@ The data: a new configuration's values, then what the user chose:
                fieldbus (bit 1 set), the other bits set
   words 7-14   parameter bytes: selective-shutdown DB 20, the fieldbus DB
                200 (the type page's start value for a number it cannot
-               use), then the 14 bytes the parameters carry, 0 in a new
-               project (its parameter record starts cleared)
+               use), then the 14 bytes the parameters carry, unused
+               (0xFF, as the stored parameters hold an unused byte, also
+               in a new project whose parameter record starts cleared)
   word 15      the start-up password "start123": 0x25EF
   word 18      controller type 11; word 19 layout generation 0x20
   words 20-25  the identification pairs of slots 0-2: 8001-0008 (TP 8),
@@ -52,7 +53,7 @@ assert len(data) == WORDS
 data[0], data[1] = 40, 20
 data[6] = 0xFFFE
 data[7] = 200 << 8 | 20
-data[8:15] = [0] * 7
+data[8:15] = [0xFFFF] * 7
 data[15] = 0x25EF
 data[18] = 11
 data[19] = 0x20

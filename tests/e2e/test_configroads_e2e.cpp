@@ -1,0 +1,254 @@
+// Three roads of the controller configurator in a real terminal, tried as a
+// new user would:
+// - a new project of the fieldbus controller ZLK-M500 with a management
+//   device only: leaving writes DB002 and says that the bus data lack the
+//   Project LD, the session staying open; a logic device made the Project
+//   LD, leaving writes the chain of fieldbus DBs, and the project links;
+// - a new project of M300's analog variant: the analog module placed, one
+//   of its XW channels made a double word, kept when reopened;
+// - the demo as `make run` gives it: the list window of an output pair
+//   assigned to a signal group goes with its page, "Configuration" and Esc
+//   ask nothing, the link names nothing but its end, and the controller
+//   starts with the start-up password README names.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "blockfiles.h"
+#include "busconfigsteps.h"
+#include "linkproject.h"
+#include "sim/simulator.h"
+#include "terminal.h"
+#include "testsupport.h"
+
+namespace {
+
+using e2e::contains;
+
+const char* const kPassword = "Relay7";
+
+// The type page's question after a change, answered Y.
+bool takeType(e2e::Tmux& terminal) {
+    terminal.keys({"Escape"});
+    if (!terminal.waitForScreen("Take the new controller type and options? (Y/N)")) return false;
+    terminal.text("Y");
+    terminal.keys({"Enter"});
+    return terminal.waitUntilGone("Take the new controller type");
+}
+
+// A write question of leaving, answered with the letter.
+bool answerWrite(e2e::Tmux& terminal, const std::string& block, const std::string& answer) {
+    if (!terminal.waitForScreen("Write the configuration data block " + block + "? (Y/N)")) return false;
+    terminal.text(answer);
+    terminal.keys({"Enter"});
+    return terminal.waitUntilGone("Write the configuration data block " + block);
+}
+
+TEST(ConfigRoads, AFieldbusProjectNeedsItsProjectLdAndThenLinks) {
+    e2e::ProgramFolder folder;
+    const std::string bus = folder.file("projects/bus");
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programLine("./zlkvg FS"));
+    ASSERT_TRUE(e2e::startInNewFailSafeProject(terminal, folder, bus, kPassword)) << terminal.screen();
+
+    // ZLK-M500 with the Keyralink fieldbus in DB200, as the type page offers
+    // it; a DI 16 in slot 0.
+    ASSERT_TRUE(e2e::openConfiguration(terminal, false)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Controller type       Description")) << terminal.screen();
+    terminal.keys({"Down"});
+    ASSERT_TRUE(terminal.waitForRowWith("Keyralink - DB", "200")) << terminal.screen();
+    ASSERT_TRUE(takeType(terminal)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Slot   Module")) << terminal.screen();
+    ASSERT_TRUE(e2e::placeModule(terminal, 0, "Digital input 16 x 24 V")) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
+
+    // "Keyralink": a management device at 34, saved on leaving.
+    ASSERT_TRUE(e2e::chooseKeyralink(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::addBusDevice(terminal, "M", "34", " 34MD ", false)) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitForScreen("Leave the bus configurator and save the configuration? (Y/N)"))
+        << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("ZLK start-up password")) << terminal.screen();
+
+    // Leaving writes DB002; the bus data need a Project LD, which is said,
+    // and the session stays at its menu.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(answerWrite(terminal, "DB002", "Y")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Bus configuration test: no Project logic device.")) << terminal.screen();
+    EXPECT_TRUE(contains(terminal.screen(), "ZLK start-up password")) << terminal.screen();
+    EXPECT_TRUE(folder.exists("projects/bus/DB002.BIN"));
+    EXPECT_FALSE(folder.exists("projects/bus/DB200.BIN"));
+
+    // A logic device at 41 made the Project LD ("Select Project-LD" on it).
+    ASSERT_TRUE(e2e::chooseKeyralink(terminal)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen(" 34MD ")) << terminal.screen();
+    ASSERT_TRUE(e2e::addBusDevice(terminal, "L", "41", "41LD")) << terminal.screen();
+    terminal.keys({"Right", "F7"});
+    ASSERT_TRUE(terminal.waitForScreen(".J,Select Project-LD")) << terminal.screen();
+    terminal.keys({"J"});
+    ASSERT_TRUE(terminal.waitForScreen("Project LD : 41")) << terminal.screen();
+
+    // Leaving now writes the fieldbus DBs: DB200 with the bus data and
+    // DB201 for the outputs' overrun; DB002 is as written.
+    ASSERT_TRUE(e2e::leaveBusConfiguratorSaving(terminal)) << terminal.screen();
+    for (const char* name : {"DB200.BIN", "DB201.BIN", "KR_LNK.KNF"})
+        EXPECT_TRUE(folder.exists(std::string("projects/bus/") + name)) << name;
+    EXPECT_FALSE(folder.exists("projects/bus/KR_LNK.KN1"));
+
+    // With its organisation block the project links, the chain included:
+    // the report ends with its end and names no block of the chain (its
+    // other lines are the checks' findings on the configuration).
+    folder.write("projects/bus/OB101.BIN",
+                 testing_support::programBlockFile("OB101", testing_support::body({})));
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(e2e::linkProjectAndCloseReport(terminal)) << terminal.screen();
+    const auto lines = testing_support::linkReportLines(testing_support::readFile(bus + "/BINDER.PRO"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().text, "End of link.");
+    for (const auto& line : lines) EXPECT_FALSE(contains(line.text, "DB20")) << line.text;
+    terminal.keys({"Escape"});
+    terminal.keys({"M-e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+}
+
+TEST(ConfigRoads, TheAnalogVariantReachesTheXwChannelsOfANewProject) {
+    e2e::ProgramFolder folder;
+    const std::string plant = folder.file("projects/analog");
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programLine("./zlkvg FS"));
+    ASSERT_TRUE(e2e::startInNewFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
+
+    // ZLK-M300 "M300 analog" (the second of its variants), without the
+    // selective shutdown.
+    ASSERT_TRUE(e2e::openConfiguration(terminal, false)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("M300 analog")) << terminal.screen();
+    terminal.keys({"Tab", "Down", "Tab"});
+    terminal.text("n");
+    ASSERT_TRUE(terminal.waitForRowWith("Selective Shutdown", ": no ")) << terminal.screen();
+    ASSERT_TRUE(takeType(terminal)) << terminal.screen();
+
+    // The chooser offers the analog module, the eleventh of the type's.
+    ASSERT_TRUE(terminal.waitForScreen("Slot   Module")) << terminal.screen();
+    ASSERT_TRUE(e2e::placeModule(terminal, 10, "Analog module 4 in / 2 out")) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("XW-Addresses")) << terminal.screen();
+
+    // Input channel 2 a double word (channel 1 is the second word of 0).
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "x", "XW addresses")) << terminal.screen();
+    terminal.keys({"Right", "d"});
+    ASSERT_TRUE(terminal.waitForRowWith("Analog module", "D D ")) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(answerWrite(terminal, "DB002", "Y")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone("ZLK CONFIGURATION")) << terminal.screen();
+
+    // Reopened: the channel as set, and leaving asks nothing.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(e2e::openConfiguration(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "x", "XW addresses")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForRowWith("Analog module", "D D ")) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("ZLK CONFIGURATION")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "(Y/N)")) << terminal.screen();
+    terminal.keys({"Escape"});
+    terminal.keys({"M-e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+}
+
+TEST(ConfigRoads, TheDemoConfiguresLinksAndStartsWithItsPassword) {
+    sim::Simulator controller;  // fail-safe, station 1, no program
+    ASSERT_TRUE(controller.start());
+    e2e::ProgramFolder folder;
+    ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programWithController(controller.devicePath(), "FS"));
+    ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
+    const std::string accepted = "Output pair accepted";
+
+    // The selective shutdown switched on; A4.01 and A4.09 of the DO 16 an
+    // output pair; group 1 with reaction type 1 takes A4.01, its partner
+    // with it: the list window says so.
+    ASSERT_TRUE(e2e::openConfiguration(terminal)) << terminal.screen();
+    terminal.text("z");
+    ASSERT_TRUE(terminal.waitForScreen("Controller type       Description")) << terminal.screen();
+    terminal.keys({"Tab", "Tab"});
+    terminal.text("y");
+    ASSERT_TRUE(terminal.waitForScreen("Selective Shutdown - DB")) << terminal.screen();
+    ASSERT_TRUE(takeType(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "o", "Output pairs")) << terminal.screen();
+    terminal.keys({"Down", "Down", "Down", "Down", "Right", "Enter"});
+    for (int i = 0; i < 8; ++i) terminal.keys({"Right"});
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("[A4.01,A4.09]")) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "g", "Signal groups")) << terminal.screen();
+    terminal.keys({"Right", "Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("1 Reaction type 1.")) << terminal.screen();
+    terminal.keys({"Down", "Enter"});
+    ASSERT_TRUE(terminal.waitForRowWith("Reaction", "01......")) << terminal.screen();
+    terminal.keys({"Down", "Down", "Down", "Down", "Right", "Enter"});
+    ASSERT_TRUE(terminal.waitForScreen(accepted)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("A4.01, A4.09")) << terminal.screen();
+
+    // The page menu takes it away; no later page brings it back, nor does
+    // leaving (N keeps the demo's blocks as they are).
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), accepted)) << terminal.screen();
+    terminal.text("b");
+    ASSERT_TRUE(terminal.waitForScreen("Basic data of the controller")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), accepted)) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(answerWrite(terminal, "DB002", "N")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone("ZLK CONFIGURATION")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), accepted)) << terminal.screen();
+
+    // "Configuration" and Esc: the demo's DB002 is what the configurator
+    // makes of it, nothing is asked.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(e2e::openConfiguration(terminal)) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("ZLK CONFIGURATION")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "(Y/N)")) << terminal.screen();
+
+    // "Link project": its end alone.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(e2e::linkProjectAndCloseReport(terminal)) << terminal.screen();
+    const std::string report = testing_support::readFile(folder.file("build/demo/BINDER.PRO"));
+    std::string lines;
+    for (const auto& line : testing_support::linkReportLines(report)) lines += line.text + "\n";
+    EXPECT_TRUE(report == testing_support::linkReportFile({{"End of link.", 0, 0, 605}}, 0, 1)) << lines;
+
+    // Sent to the controller, which starts with "START1".
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Project directory")) << terminal.screen();
+    terminal.keys({"o"});
+    ASSERT_TRUE(terminal.waitForScreen("FS program : Harddisk => ZLK")) << terminal.screen();
+    terminal.text("F");
+    ASSERT_TRUE(terminal.waitForScreen("The linked program has been tr")) << terminal.screen();
+    terminal.text("r");
+    ASSERT_TRUE(terminal.waitForScreen("Ensure that start-up cannot create a risk")) << terminal.screen();
+    terminal.text("START1");
+    ASSERT_TRUE(terminal.waitForScreen("******")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("WARNING!")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForRowWith("VG-FS", "FS   RUN")) << terminal.screen();
+    EXPECT_EQ(controller.handledCount(4), 1);
+
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("VG-FS")) << terminal.screen();
+    terminal.keys({"e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+    controller.stop();
+}
+
+}  // namespace
