@@ -487,7 +487,39 @@ int insLatestFeeding(const EditorTables& tables, int j, int top, int bottom) {
 
 }  // namespace
 
-uint16_t ladFindParallelLeft(BlockContext& block, EditorTables& tables, LadderView& view, int16_t& index) {
+namespace {
+
+// Decision for an O alone: the ladder editor never writes one (no program
+// kind accepts it), so a group that would need it refuses the insertion.
+constexpr uint16_t kInsOrAloneRefused = 2;
+
+// Whether the range [f, l] lies inside the last AND term of an OR of AND
+// terms: walking back from l at its bracket level, an O alone comes
+// before f.  What is ANDed behind such a range belongs inside that term,
+// where the diagram cannot show it.
+bool insInsideLastOrTerm(const BlockContext& block, int f, int l) {
+    int depth = 0;
+    for (int i = l; i >= insCodeStart(block); --i) {
+        const int16_t g = insGroup(block, i);
+        if (g == kInsGroupClose) {
+            ++depth;
+        } else if (g == kInsGroupLoad || g == kInsGroupCompare) {
+            if (depth == 0) return false;
+        } else if (insOpensTerm(g)) {
+            if (depth == 0) return false;
+            --depth;
+        } else if (g == kInsGroupOrAlone) {
+            if (depth == 0) return i < f;
+        } else if (g != 0 && g != kInsGroupAnd && g != kInsGroupOr && depth == 0) {
+            return false;  // the rung before
+        }
+    }
+    return false;
+}
+
+// 1 with the index behind the group, 0 when there is none, or
+// kInsOrAloneRefused.
+uint16_t insFindParallelLeft(BlockContext& block, EditorTables& tables, LadderView& view, int16_t& index) {
     const int r = view.scan.row;
     auto cell = [&](int row, int column) { return gridWord(tables, row, column); };
     int j = view.scan.column;
@@ -536,6 +568,7 @@ uint16_t ladFindParallelLeft(BlockContext& block, EditorTables& tables, LadderVi
     if (ladFindAndBracket(block, f, l, opening, closing) != 0) {
         l = closing;
     } else {
+        if (insInsideLastOrTerm(block, f, l)) return kInsOrAloneRefused;
         int16_t at = static_cast<int16_t>(l + 1);
         if (ladWrapOrTerms(block, tables, at, opening, closing, 1) == 0) return 0;
         l = static_cast<int16_t>(at - 1);
@@ -544,9 +577,11 @@ uint16_t ladFindParallelLeft(BlockContext& block, EditorTables& tables, LadderVi
     return 1;
 }
 
-// Decision for an O alone: the ladder editor never writes one (no program
-// kind accepts it), so a group that would need it refuses the insertion.
-constexpr uint16_t kInsOrAloneRefused = 2;
+}  // namespace
+
+uint16_t ladFindParallelLeft(BlockContext& block, EditorTables& tables, LadderView& view, int16_t& index) {
+    return insFindParallelLeft(block, tables, view, index) == 1 ? 1 : 0;
+}
 
 // 1 with the index in front of the group, 0 when there is none, or
 // kInsOrAloneRefused.
@@ -672,7 +707,11 @@ uint16_t ladInsertElement(int16_t window, BlockContext& block, EditorTables& tab
             return refuse();
         fresh = shifted != 0 ? static_cast<int16_t>(s - 1) : s;
         if (ladInsertElementStatement(block, tables, view, fresh, firstForm, wrap) == 0) return refuse();
-    } else if (parallelLeft != 0 && ladFindParallelLeft(block, tables, view, s) != 0) {
+    } else if (const uint16_t left = parallelLeft != 0 ? insFindParallelLeft(block, tables, view, s) : 0; left != 0) {
+        if (left == kInsOrAloneRefused) {
+            showMessage(kMsgStandingPrompt, msg::kLadNoInsertionHere);
+            return refuse();
+        }
         fresh = s;
         if (ladInsertElementStatement(block, tables, view, fresh, 0, wrap) == 0) return refuse();
     } else if (parallelRight != 0) {
