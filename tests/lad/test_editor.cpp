@@ -24,6 +24,7 @@
 #include "programkind.h"
 #include "shell/shell.h"
 #include "stlblock.h"
+#include "terminalkeys.h"
 #include "ui/ui.h"
 
 namespace {
@@ -416,6 +417,39 @@ TEST_F(LadderEditor, Key127OnACellOfNoStatementRestoresNothing) {
     context().currentStatement = static_cast<int16_t>(at(0));
     EXPECT_EQ(runEdit({kDown, kCtrlBackspace, kEsc}), 1);
     EXPECT_TRUE(seen("Nothing can be restored here"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace testing_support;
+
+// Shift+Tab, Ctrl+PgDn and Ctrl+PgUp as the terminal sends them: from a
+// contact in the middle of a rung line Shift+Tab puts the cursor to
+// column 0 of the line (Tab to the output in column 15), Ctrl+PgDn goes
+// to the next segment's row and Ctrl+PgUp back to the first one.
+TEST_F(LadderEditor, ShiftTabAndCtrlPageKeysFromTheTerminalMoveTheCursor) {
+    put(stlBody({"*** 1", "L E 1.0", "U E 1.1", "U E 1.2", "= A 1.0", "*** 2", "L E 1.3", "= A 1.1", "BE"}));
+    context().currentStatement = static_cast<int16_t>(at(2));
+    struct Wait {
+        int statement, x, y;
+    };
+    std::vector<Wait> waits;
+    const Keys keys = terminalKeys(terminal::kShiftTab) + terminalKeys(terminal::kCtrlPgDn) +
+                      terminalKeys(terminal::kCtrlPgUp) + Keys{kEsc};
+    EXPECT_EQ(runEdit(keys, [&] { waits.push_back({context().currentStatement, console.cursorX(), console.cursorY()}); }),
+              1);
+    ASSERT_EQ(waits.size(), 4u);
+    // Shift+Tab: column 0 of the same line.
+    EXPECT_EQ(waits[0].statement, at(2));
+    EXPECT_EQ(waits[1].x, 0);
+    EXPECT_EQ(waits[1].y, waits[0].y);
+    // Ctrl+PgDn onto the second segment's row, Ctrl+PgUp back to the first.
+    EXPECT_EQ(waits[2].statement, at(5));
+    EXPECT_GT(waits[2].y, waits[1].y);
+    EXPECT_EQ(waits[3].statement, at(0));
+    EXPECT_LT(waits[3].y, waits[1].y);
 }
 
 }  // namespace
