@@ -7,11 +7,10 @@
 // signal states; Esc stops, Esc leaves.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "shell/byteorder.h"
+#include "controllerblocks.h"
 #include "sim/simulator.h"
 #include "terminal.h"
 #include "testsupport.h"
@@ -21,20 +20,6 @@ namespace {
 using e2e::contains;
 
 constexpr const char* kPassword = "SECRET";
-
-// The demo's PB002 as the controller holds it: the block words behind the
-// file's 32-byte header, in the controller's order.
-std::vector<uint8_t> controllerBlock(const std::string& file) {
-    std::vector<uint16_t> words;
-    for (size_t at = 32; at + 1 < file.size(); at += 2)
-        words.push_back(static_cast<uint16_t>(static_cast<uint8_t>(file[at]) |
-                                              static_cast<uint8_t>(file[at + 1]) << 8));
-    if (words.size() > 9) words.resize(std::min<size_t>(words.size(), 2u * words[9]));
-    swapBlockToController(words.data(), words.size());
-    std::vector<uint8_t> bytes(words.size() * 2);
-    std::memcpy(bytes.data(), words.data(), bytes.size());
-    return bytes;
-}
 
 // The dynamic display's requests (26-30) and the block read (11) the
 // controller carried out, in order, repeated polls as one.
@@ -94,7 +79,7 @@ TEST(LadderStatusE2e, NewUserWatchesPb002AsALadderWithItsContactsColoured) {
     sim::Simulator controller;  // fail-safe, station 1
     e2e::ProgramFolder folder;
     ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
-    controller.putBlock(0x20, 2, controllerBlock(testing_support::readFile(folder.file("build/demo/PB002.BIN"))));
+    controller.putBlock(0x20, 2, e2e::controllerBlock(testing_support::readFile(folder.file("build/demo/PB002.BIN"))));
     std::vector<uint8_t> trigger(64, 0xFF);
     trigger[0] = 0x20;
     trigger[1] = 2;
