@@ -20,8 +20,10 @@
 #include "lad/messages.h"
 #include "laddereditor.h"
 #include "lang/lang.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "programkind.h"
+#include "shell/messages.h"
 #include "shell/shell.h"
 #include "stlblock.h"
 #include "terminalkeys.h"
@@ -213,6 +215,26 @@ TEST_F(LadderEditor, SaveBlockWritesTheBlockFile) {
     const size_t count = image.size() / 2;
     EXPECT_TRUE(maskedBlockFile(readProjectFile("PB005.BIN"), kFs) ==
                 blockFile(kFs, image, statementTexts(count, count - 1, {})));
+}
+
+// A save that fails: its prompt and its message stand over the last
+// ladder rows until the next key, which brings those rows back.
+TEST_F(LadderEditor, AFailedSaveLeavesTheLadderRowsAsTheyWereOnceItsMessageGoes) {
+    put(stlBody({"L E 1.0", "= A 1.0", "L E 1.1", "= A 1.1", "L E 1.2", "= A 1.2", "L E 1.3", "= A 1.3",
+                 "L E 1.4", "= A 1.4", "L E 1.5", "= A 1.5", "L E 1.6", "= A 1.6", "BE"}));
+    markBlockModified();
+    plat::failReplaceFileAt(plat::ReplaceStep::Write);
+    // The rows of the prompt and of the message line.
+    const int16_t promptRow = static_cast<int16_t>(console.rows() - 3);
+    const int16_t messageRow = static_cast<int16_t>(console.rows() - 2);
+    std::vector<std::pair<std::string, std::string>> waits;
+    EXPECT_EQ(runEdit({kF9, keyEvent('S'), keyEvent('f'), kEsc},
+                      [&] { waits.emplace_back(console.rowText(promptRow), console.rowText(messageRow)); }),
+              1);
+    ASSERT_EQ(waits.size(), 4u);
+    EXPECT_TRUE(shown(msg::kFileNotWritten));
+    EXPECT_NE(waits[2], waits[0]) << "the prompt and the message stand";
+    EXPECT_EQ(waits[3], waits[0]) << "the ladder rows come back";
 }
 
 TEST_F(LadderEditor, SavingTheAllocationTableNeedsItOpen) {
