@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "blockfiles.h"
-#include "controllerblocks.h"
 #include "laddergen.h"
+#include "ladderstatussteps.h"
 #include "programkind.h"
-#include "sim/simulator.h"
 #include "terminal.h"
 #include "testsupport.h"
 
@@ -44,6 +43,17 @@ std::string programBlock(uint16_t identity, const std::vector<std::string>& text
     const size_t count = image.size() / 2;
     return testing_support::blockFile(testing_support::kFs, image,
                                       testing_support::statementTexts(count, count - 1, {}));
+}
+
+// Esc out of the ladder editor and the Off-line menu, "Exit".
+void leaveEditorAndProgram(e2e::Tmux& terminal, const e2e::ProgramFolder& folder) {
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Command")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Header editor")) << terminal.screen();
+    terminal.keys({"e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
 }
 
 TEST(LadderKeysE2e, ShiftTabAndTheSegmentKeysMoveTheCursorInPb002) {
@@ -76,13 +86,7 @@ TEST(LadderKeysE2e, ShiftTabAndTheSegmentKeysMoveTheCursorInPb002) {
     terminal.keys({"C-PPage"});
     EXPECT_TRUE(e2e::waitUntil([&] { return contains(statusLine(terminal), "SEG000"); })) << terminal.screen();
 
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("Command")) << terminal.screen();
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("Header editor")) << terminal.screen();
-    terminal.keys({"e"});
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
-    e2e::expectEndedWithTerminalRestored(folder);
+    leaveEditorAndProgram(terminal, folder);
 }
 
 // PB004: L E 1.0, O, U E 1.1, O E 1.2, = A 1.0: the O E 1.2 inside the
@@ -106,24 +110,14 @@ TEST(LadderKeysE2e, AnOContactInsideTheTermBehindAnOAloneOpensInLad) {
     EXPECT_TRUE(contains(shown, "(=)──┤")) << shown;
     for (const char* operand : {"│E  1.00", "│E  1.01", "│E  1.02"}) EXPECT_TRUE(contains(shown, operand)) << operand;
 
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("Command")) << terminal.screen();
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("Header editor")) << terminal.screen();
-    terminal.keys({"e"});
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
-    e2e::expectEndedWithTerminalRestored(folder);
+    leaveEditorAndProgram(terminal, folder);
 }
 
 TEST(LadderKeysE2e, ShiftF10TurnsTheTagsOfTheLadderStatusOnAndOff) {
     sim::Simulator controller;  // fail-safe, station 1
     e2e::ProgramFolder folder;
     ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
-    controller.putBlock(0x20, 2, e2e::controllerBlock(testing_support::readFile(folder.file("build/demo/PB002.BIN"))));
-    std::vector<uint8_t> trigger(64, 0xFF);
-    trigger[0] = 0x20;
-    trigger[1] = 2;
-    controller.setTrigger(trigger);
+    e2e::holdDemoPb002(controller, folder);
     ASSERT_TRUE(controller.start());
 
     e2e::Tmux terminal(80, 25, folder.path());
@@ -131,16 +125,8 @@ TEST(LadderKeysE2e, ShiftF10TurnsTheTagsOfTheLadderStatusOnAndOff) {
     ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
 
-    // "On-line", "Dynamic program display", "Display instruct. in LAD",
-    // "Last displayed block": PB002 with the operands over its contacts.
-    terminal.keys({"o"});
-    ASSERT_TRUE(terminal.waitForScreen("VG-FS")) << terminal.screen();
-    terminal.text("n");
-    ASSERT_TRUE(terminal.waitForScreen("Last displayed block")) << terminal.screen();
-    terminal.text("a");
-    ASSERT_TRUE(terminal.waitForScreen("Last displayed block")) << terminal.screen();
-    terminal.text("l");
-    ASSERT_TRUE(terminal.waitForScreen("DynInfo")) << terminal.screen();
+    // The ladder status of PB002, the operands over its contacts.
+    ASSERT_TRUE(e2e::openLastBlockInLadderStatus(terminal)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("│E  1.00   E  1.01   E  1.02")) << terminal.screen();
 
     // Shift+F10: the tags; Shift+F10 again: the operands.

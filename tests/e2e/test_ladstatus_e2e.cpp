@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "controllerblocks.h"
+#include "ladderstatussteps.h"
 #include "sim/simulator.h"
 #include "terminal.h"
 #include "testsupport.h"
@@ -79,11 +79,7 @@ TEST(LadderStatusE2e, NewUserWatchesPb002AsALadderWithItsContactsColoured) {
     sim::Simulator controller;  // fail-safe, station 1
     e2e::ProgramFolder folder;
     ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
-    controller.putBlock(0x20, 2, e2e::controllerBlock(testing_support::readFile(folder.file("build/demo/PB002.BIN"))));
-    std::vector<uint8_t> trigger(64, 0xFF);
-    trigger[0] = 0x20;
-    trigger[1] = 2;
-    controller.setTrigger(trigger);
+    e2e::holdDemoPb002(controller, folder);
     // PB002 behind its segment statement: its first contact sees 1
     // (closed), the O contact on the branch below 0 (open).
     controller.presetStatusBits(1, 1, 1);
@@ -95,16 +91,7 @@ TEST(LadderStatusE2e, NewUserWatchesPb002AsALadderWithItsContactsColoured) {
     ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
 
-    // "On-line", "Dynamic program display", "Display instruct. in LAD",
-    // "Last displayed block".
-    terminal.keys({"o"});
-    ASSERT_TRUE(terminal.waitForScreen("VG-FS")) << terminal.screen();
-    terminal.text("n");
-    ASSERT_TRUE(terminal.waitForScreen("Last displayed block")) << terminal.screen();
-    terminal.text("a");
-    ASSERT_TRUE(terminal.waitForScreen("Last displayed block")) << terminal.screen();
-    terminal.text("l");
-    ASSERT_TRUE(terminal.waitForScreen("DynInfo")) << terminal.screen();
+    ASSERT_TRUE(e2e::openLastBlockInLadderStatus(terminal)) << terminal.screen();
     const std::string shown = terminal.screen();
     EXPECT_TRUE(contains(e2e::row(shown, 2), "PB002")) << shown;
     EXPECT_TRUE(contains(e2e::row(shown, 2), "SEG:")) << shown;
