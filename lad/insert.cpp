@@ -372,7 +372,12 @@ uint16_t ladWrapOrTerms(BlockContext& block, EditorTables& tables, int16_t& inde
             // of the walk's own level.
             if (depth == 0) break;
         } else if (g == kInsGroupLoadBracket || g == kInsGroupAndBracket || g == kInsGroupOrBracket) {
-            if (depth == 0) break;
+            // The terms are that bracket's: they begin behind it, and so
+            // does the bracket that wraps them.
+            if (depth == 0) {
+                end = i + 1;
+                break;
+            }
             --depth;
         } else if (g == kInsGroupClose) {
             ++depth;
