@@ -490,10 +490,6 @@ int insLatestFeeding(const EditorTables& tables, int j, int top, int bottom) {
     return latest;
 }
 
-}  // namespace
-
-namespace {
-
 // Decision for an O alone: the ladder editor never writes one (no program
 // kind accepts it), so a group that would need it refuses the insertion.
 constexpr uint16_t kInsOrAloneRefused = 2;
