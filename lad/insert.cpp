@@ -6,6 +6,8 @@
 // contact's operand.  The statement list changes first, then the grid is
 // patched in place.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "lad/editor.h"
 #include "lad/grid.h"
@@ -370,7 +372,12 @@ uint16_t ladWrapOrTerms(BlockContext& block, EditorTables& tables, int16_t& inde
             // of the walk's own level.
             if (depth == 0) break;
         } else if (g == kInsGroupLoadBracket || g == kInsGroupAndBracket || g == kInsGroupOrBracket) {
-            if (depth == 0) break;
+            // The terms are that bracket's: they begin behind it, and so
+            // does the bracket that wraps them.
+            if (depth == 0) {
+                end = i + 1;
+                break;
+            }
             --depth;
         } else if (g == kInsGroupClose) {
             ++depth;
@@ -448,7 +455,72 @@ uint16_t ladBalanceRange(BlockContext& block, int16_t& first, int16_t& last) {
     return 0;
 }
 
-uint16_t ladFindParallelLeft(BlockContext& block, EditorTables& tables, LadderView& view, int16_t& index) {
+namespace {
+
+// The latest statement of the elements that feed the vertical line in
+// column j, rows top to bottom, from the left: each line reached through
+// an element or a wire slot on its left leads on to the line or rail
+// beyond it, whole.  0 when nothing feeds it.
+int insLatestFeeding(const EditorTables& tables, int j, int top, int bottom) {
+    auto cell = [&](int row, int column) { return gridWord(tables, row, column); };
+    std::vector<uint8_t> seen(static_cast<size_t>(kRows) * kCells, 0);
+    std::vector<std::pair<int, int>> lines;  // (column, a row of the line)
+    int latest = 0;
+    for (int row = top; row <= bottom; ++row) lines.emplace_back(j, row);
+    while (!lines.empty()) {
+        const auto [c, start] = lines.back();
+        lines.pop_back();
+        if (c <= 0 || seen[static_cast<size_t>(start) * kCells + c]) continue;
+        // The whole line through (start, c); of the group's own line the
+        // rows given.
+        int from = start;
+        int to = start;
+        if (c != j) {
+            while (from > 0 && cell(from - 1, c) == kJunction) --from;
+            while (to + 1 < kRows && cell(to + 1, c) == kJunction) ++to;
+        }
+        for (int row = from; row <= to; ++row) {
+            seen[static_cast<size_t>(row) * kCells + c] = 1;
+            const uint16_t slot = cell(row, c - 1);
+            if (!insElementCell(slot) && slot != kWire) continue;
+            latest = std::max<int>(latest, insElementLink(tables, row, c - 1));
+            if (c - 2 > 0 && cell(row, c - 2) == kJunction) lines.emplace_back(c - 2, row);
+        }
+    }
+    return latest;
+}
+
+// Decision for an O alone: the ladder editor never writes one (no program
+// kind accepts it), so a group that would need it refuses the insertion.
+constexpr uint16_t kInsOrAloneRefused = 2;
+
+// Whether the range [f, l] lies inside the last AND term of an OR of AND
+// terms: walking back from l at its bracket level, an O alone comes
+// before f.  What is ANDed behind such a range belongs inside that term,
+// where the diagram cannot show it.
+bool insInsideLastOrTerm(const BlockContext& block, int f, int l) {
+    int depth = 0;
+    for (int i = l; i >= insCodeStart(block); --i) {
+        const int16_t g = insGroup(block, i);
+        if (g == kInsGroupClose) {
+            ++depth;
+        } else if (g == kInsGroupLoad || g == kInsGroupCompare) {
+            if (depth == 0) return false;
+        } else if (insOpensTerm(g)) {
+            if (depth == 0) return false;
+            --depth;
+        } else if (g == kInsGroupOrAlone) {
+            if (depth == 0) return i < f;
+        } else if (g != 0 && g != kInsGroupAnd && g != kInsGroupOr && depth == 0) {
+            return false;  // the rung before
+        }
+    }
+    return false;
+}
+
+// 1 with the index behind the group, 0 when there is none, or
+// kInsOrAloneRefused.
+uint16_t insFindParallelLeft(BlockContext& block, EditorTables& tables, LadderView& view, int16_t& index) {
     const int r = view.scan.row;
     auto cell = [&](int row, int column) { return gridWord(tables, row, column); };
     int j = view.scan.column;
@@ -456,12 +528,10 @@ uint16_t ladFindParallelLeft(BlockContext& block, EditorTables& tables, LadderVi
     if (j <= 0) return 0;
     int first = 0;
     bool found = false;
-    int left = 0;  // the group's left-hand vertical line (0 the rail)
+    // The first element of the upper line: the leftmost one right of the
+    // group's left-hand vertical line (or the rail).
     for (int c = j - 1; c >= 1; --c) {
-        if (found && cell(r + 1, c) == kJunction) {
-            left = c;
-            break;
-        }
+        if (found && cell(r + 1, c) == kJunction) break;
         if (const uint16_t link = insElementLink(tables, r, c); link != 0) {
             first = link;
             found = true;
@@ -474,15 +544,11 @@ uint16_t ladFindParallelLeft(BlockContext& block, EditorTables& tables, LadderVi
     int last = 0;
     for (int c = j - 1; c >= 1 && last == 0; --c) last = insElementLink(tables, bottom, c);
     if (last == 0) return 0;
-    // Branches that hang from the group's lines below its lower line
-    // belong to the group too: its last statement is the latest of
-    // everything between its two vertical lines, down to their ends.
-    int lowest = bottom;
-    for (int row = r + 1; row <= lowest && row + 1 < kRows; ++row)
-        for (int c = left + 1; c < j; ++c)
-            if (cell(row, c) == kJunction && cell(row + 1, c) == kJunction) lowest = std::max(lowest, row + 1);
-    for (int row = r + 1; row <= lowest; ++row)
-        for (int c = left + 1; c < j; ++c) last = std::max<int>(last, insElementLink(tables, row, c));
+    // Everything that feeds the line from the left belongs to the group:
+    // branches that hang from its lines below its lower line, and one
+    // joined on a line left of the group's own (an O behind the O of the
+    // lower line) too.  Its last statement is the latest of them.
+    last = std::max(last, insLatestFeeding(tables, j, r, bottom));
     int16_t f = static_cast<int16_t>(first);
     int16_t l = static_cast<int16_t>(last);
     if (ladBalanceRange(block, f, l) == 0) return 0;
@@ -503,6 +569,7 @@ uint16_t ladFindParallelLeft(BlockContext& block, EditorTables& tables, LadderVi
     if (ladFindAndBracket(block, f, l, opening, closing) != 0) {
         l = closing;
     } else {
+        if (insInsideLastOrTerm(block, f, l)) return kInsOrAloneRefused;
         int16_t at = static_cast<int16_t>(l + 1);
         if (ladWrapOrTerms(block, tables, at, opening, closing, 1) == 0) return 0;
         l = static_cast<int16_t>(at - 1);
@@ -511,9 +578,11 @@ uint16_t ladFindParallelLeft(BlockContext& block, EditorTables& tables, LadderVi
     return 1;
 }
 
-// Decision for an O alone: the ladder editor never writes one (no program
-// kind accepts it), so a group that would need it refuses the insertion.
-constexpr uint16_t kInsOrAloneRefused = 2;
+}  // namespace
+
+uint16_t ladFindParallelLeft(BlockContext& block, EditorTables& tables, LadderView& view, int16_t& index) {
+    return insFindParallelLeft(block, tables, view, index) == 1 ? 1 : 0;
+}
 
 // 1 with the index in front of the group, 0 when there is none, or
 // kInsOrAloneRefused.
@@ -639,7 +708,11 @@ uint16_t ladInsertElement(int16_t window, BlockContext& block, EditorTables& tab
             return refuse();
         fresh = shifted != 0 ? static_cast<int16_t>(s - 1) : s;
         if (ladInsertElementStatement(block, tables, view, fresh, firstForm, wrap) == 0) return refuse();
-    } else if (parallelLeft != 0 && ladFindParallelLeft(block, tables, view, s) != 0) {
+    } else if (const uint16_t left = parallelLeft != 0 ? insFindParallelLeft(block, tables, view, s) : 0; left != 0) {
+        if (left == kInsOrAloneRefused) {
+            showMessage(kMsgStandingPrompt, msg::kLadNoInsertionHere);
+            return refuse();
+        }
         fresh = s;
         if (ladInsertElementStatement(block, tables, view, fresh, 0, wrap) == 0) return refuse();
     } else if (parallelRight != 0) {

@@ -4,6 +4,7 @@
 // placement rule that draws it.  A pair without a rule means that the
 // block cannot be drawn in ladder diagram.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "lad/placement.h"
@@ -247,6 +248,32 @@ bool screenStatement(BlockContext& block, LadderScanState& s, int count, int& pa
     return true;
 }
 
+// An O or ON behind ")" is joined at the end of the first line of its
+// branch start (the rule that draws it walks that line), by a vertical
+// line down to the new contact: true when a line drawn in between goes
+// on right of that join, so that the new contact would be joined inside
+// it and feed what follows there.
+bool orJoinEndsInsideALine(const BlockContext& block, const Placement& placement) {
+    int16_t column0 = 0;
+    int16_t row0 = 0;
+    const uint16_t start = findBranchStart(block);
+    if (start == 0 || !placement.mapEntry(start, column0, row0)) return false;
+    int join = column0 + 1;
+    while (join + 1 < kCells && placement.cell(row0, join + 1) != 0) join += 2;
+    // The lines below the branch start, four rows apart, down to the first
+    // free one, where the new contact goes.
+    for (int row = row0 + 4; row < kRows && !placement.rowEmpty(row, column0); row += 4)
+        if (placement.cell(row, join + 1) != 0) return true;
+    return false;
+}
+
+// How many brackets are open.
+int bracketDepth(const LadderScanState& s) {
+    int depth = 0;
+    while (depth < kStackDepth && s.bracketStack[depth] != 0) ++depth;
+    return depth;
+}
+
 }  // namespace
 
 uint16_t kscan(BlockContext& block, EditorTables& tables, LadderView& view) {
@@ -263,6 +290,9 @@ uint16_t kscan(BlockContext& block, EditorTables& tables, LadderView& view) {
     s.group = kStartGroup;
     g_consecutiveOrCount = 0;
     int parallels = 0;
+    // Per bracket depth: an O, ON or O( stood inside the AND term behind an
+    // O alone, and only further parallels have followed it.
+    std::array<bool, kStackDepth + 1> orClosedInTerm{};
 
     for (;;) {
         // The index is tested before the statement is classified: the slot
@@ -284,24 +314,42 @@ uint16_t kscan(BlockContext& block, EditorTables& tables, LadderView& view) {
         if (s.group == 8) s.pendingOrStack[0] = kPendingOr;
 
         // Shapes of OR of AND terms that no reading of the rules draws with
-        // their logic, refused:
-        // - an O, ON or O( inside the AND term behind an O alone: the rules
-        //   close the whole OR of AND terms on it, and what follows it in
-        //   the term is drawn behind the wrong node;
-        // - a U, UN or U( behind a bracket of that term: the branch search
-        //   lands inside the bracket and the contact joins its rows;
+        // their logic, refused.  An O, ON or O( inside the AND term behind
+        // an O alone (not directly behind it) closes the whole OR of AND
+        // terms and is drawn parallel to it: the statements' logic, as
+        // long as only further parallels follow it.  Refused behind it:
+        // - a U, UN or U( that ANDs with the term: it is drawn behind the
+        //   whole group instead of inside the term;
+        // - an O or ON behind the ")" of a bracket whose line reaches past
+        //   the end of the term's first line: the O is joined at that end,
+        //   inside the bracket's line.
+        // Refused as well:
+        // - a U, UN or U( behind a bracket of the term while the OR of AND
+        //   terms is still open: the branch search lands inside the
+        //   bracket and the contact joins its rows;
         // - an O alone inside O(: the joins of the bracket and of the group
         //   climb each other's junction lines.
-        const bool orInOrBracket = s.group == 8 && s.bracketStack[0] != 0 &&
-                                   rgetlsym(block, static_cast<int16_t>(s.bracketStack[0])) == kOrBracketClass;
-        const bool orInOrTerm = orInOrBracket || (orTermOpen && (((s.group == 5 || s.group == 6) && s.previousGroup != 8) ||
-                                               ((s.group == 3 || s.group == 4) && s.previousGroup == 17)));
-        const Rule rule = orInOrTerm ? nullptr : ruleFor(s.previousGroup, s.group);
+        const int depth = bracketDepth(s);
+        const bool orInTerm = (orTermOpen && (s.group == 5 || s.group == 6) && s.previousGroup != 8);
+        const bool behindOrInTerm = orClosedInTerm[depth] || orInTerm;
+        if (orInTerm) orClosedInTerm[depth] = true;
+        else if (s.group != 0 && s.group != 5 && s.group != 6 && s.group != 11 && s.group != 17)
+            orClosedInTerm[depth] = false;
+        const bool refused =
+            (behindOrInTerm &&
+             (s.group == 3 || s.group == 4 ||
+              (s.group == 5 && s.previousGroup == 17 && orJoinEndsInsideALine(block, placement)))) ||
+            (orTermOpen && (s.group == 3 || s.group == 4) && s.previousGroup == 17) ||
+            (s.group == 8 && s.bracketStack[0] != 0 &&
+             rgetlsym(block, static_cast<int16_t>(s.bracketStack[0])) == kOrBracketClass);
+        const Rule rule = refused ? nullptr : ruleFor(s.previousGroup, s.group);
         placement.callBoxPlaced = false;
         if (rule == nullptr || placement.run(rule) == 0) {
             if (s.row >= 0 && s.row < kRows) tables.lineTable[s.row][0] = kEnd;
             return 0;
         }
+        // A bracket opened here starts its own terms.
+        if (bracketDepth(s) > depth) orClosedInTerm[bracketDepth(s)] = false;
         // A call box has recorded its statements itself.
         if (!placement.callBoxPlaced) {
             const bool box = s.row >= 0 && s.row < kRows && tables.lineTable[s.row][0] == kBoxSide;

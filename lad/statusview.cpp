@@ -50,10 +50,6 @@ constexpr uint16_t kOptionsRequest = 0x0A1B;
 constexpr int16_t kOptionsFromRight = 27;
 constexpr int16_t kOptionsFromBottom = 13;
 
-// Shift+F10 (scan code 0x5D): the key reader gives no code for it, so it
-// comes only from key scripts.
-constexpr uint16_t kKeyShiftF10 = 768 + 0x5D;
-
 constexpr uint16_t kStandardProgram = 3;
 constexpr uint16_t kFailSafeProgram = 2;
 constexpr uint16_t kPresentationStl = 1;

@@ -339,6 +339,11 @@ uint16_t StlEditor::run() {
                 moveStlCursor(display_, parameter_, context_, session_, tables_, stlcursor::kFirstOrLast,
                               key == kKeyHome ? 1 : 0, 0);
                 break;
+            case kKeyCtrlPgUp:
+            case kKeyCtrlPgDn:
+                moveStlCursor(display_, parameter_, context_, session_, tables_, stlcursor::kSegment,
+                              key == kKeyCtrlPgUp ? 1 : 0, 0);
+                break;
             case kKeyLeft:
                 if (kind(context_.currentStatement) == 0) lineMode();
                 break;

@@ -82,6 +82,12 @@ constexpr KeyEvent shiftTab() {
     return k;
 }
 
+constexpr KeyEvent ctrlExtendedKey(uint16_t scan) {
+    KeyEvent k = extendedKey(scan);
+    k.ctrl = true;
+    return k;
+}
+
 // The scan codes of the letter keys A-Z, by the position of the keys on
 // the PC keyboard (the US layout: the terminal tells characters, not
 // positions).
@@ -123,7 +129,10 @@ struct Capability {
     KeyEvent key;
 };
 
-constexpr std::array<Capability, 21> kCapabilities = {{
+// Beside the keys of the standard capabilities: back tab (kcbt) and
+// xterm's extended names for Ctrl+PgUp and Ctrl+PgDn (kPRV5, kNXT5), which
+// rxvt gives its own forms of.
+constexpr std::array<Capability, 24> kCapabilities = {{
     {"kf1", functionKey(1)},
     {"kf2", functionKey(2)},
     {"kf3", functionKey(3)},
@@ -145,6 +154,9 @@ constexpr std::array<Capability, 21> kCapabilities = {{
     {"kcub1", extendedKey(kScanLeft)},
     {"kcuf1", extendedKey(kScanRight)},
     {"kbs", kBackspaceKey},
+    {"kcbt", shiftTab()},
+    {"kPRV5", ctrlExtendedKey(kScanPgUp)},
+    {"kNXT5", ctrlExtendedKey(kScanPgDn)},
 }};
 
 constexpr std::array<const char*, kCapabilities.size()> kCapabilityNames = [] {
@@ -273,11 +285,15 @@ KeyTable buildKeyTable(const TerminfoKeys& terminfo) {
         const std::string& bytes = found->second;
         // Only sequences that start with ESC: an entry of a single byte (^H
         // or DEL for kbs, ^H or LF for an arrow on old terminals) would take
-        // that byte from its own key.  A sequence ends in a final byte; an
-        // entry that does not is damaged and would cut longer sequences
-        // short.  The paste markers, and what starts them, are the decoder's.
+        // that byte from its own key.  A longer sequence ends in a final
+        // byte; an entry that does not is damaged and would cut longer
+        // sequences short.  ESC and one byte is whole (the Linux console's
+        // back tab is ESC ^I), unless that byte begins a CSI or SS3
+        // sequence.  The paste markers, and what starts them, are the
+        // decoder's.
         if (bytes.size() < 2 || bytes.size() > kMaxSequenceBytes || bytes[0] != kEsc) return;
-        if (!isFinalByte(bytes.back())) return;
+        if (bytes.size() == 2 ? bytes[1] == '[' || bytes[1] == 'O' || bytes[1] == kEsc : !isFinalByte(bytes.back()))
+            return;
         if (kPasteStart.starts_with(bytes) || bytes == kPasteEnd) return;
         table.keys.emplace(bytes, c.key);
     };

@@ -1019,7 +1019,9 @@ uint16_t editHeaderPage3(HeaderEditor& e) {
                 continue;
             case kKeyDown:
             case kKeyRight: e.cursor = std::min(e.cursor + 1, count); continue;
-            case kKeyHome: e.cursor = 0; continue;
+            case kKeyHome:
+            case kKeyCtrlPgUp: e.cursor = 0; continue;
+            case kKeyCtrlPgDn: e.cursor = count; continue;
             case kKeyF2: insertDeclaration(e, kLeftSide); continue;
             case kKeyF3: insertDeclaration(e, kRightSide); continue;
             case kKeyF4: deleteDeclaration(e); continue;

@@ -171,6 +171,28 @@ void queuePastedText(const std::string& text) {
     if (!text.empty()) queueKeys(1, text.c_str());
 }
 
+// The keys without a character that screens take with one modifier held:
+// the PC's codes of Ctrl+PgUp, Ctrl+PgDn and Shift+F10.  Every other such
+// key with Alt, Ctrl or Shift gives no key.
+struct ModifiedKey {
+    uint16_t scanCode;
+    bool ctrl;
+    bool shift;
+    uint16_t code;
+};
+constexpr ModifiedKey kModifiedKeys[] = {
+    {kKeyPgUp - kKeyBase, true, false, kKeyCtrlPgUp},
+    {kKeyPgDn - kKeyBase, true, false, kKeyCtrlPgDn},
+    {kKeyF10 - kKeyBase, false, true, kKeyShiftF10},
+};
+
+uint16_t modifiedKeyCode(const plat::KeyEvent& k) {
+    if (k.alt) return 0;
+    for (const ModifiedKey& m : kModifiedKeys)
+        if (k.scanCode == m.scanCode && k.ctrl == m.ctrl && k.shift == m.shift) return m.code;
+    return 0;
+}
+
 // The key code of one console event; 0 for events that give no key.  A key
 // press (or a paste, which stands for one) sets the event flag.
 uint16_t keyFromEvent(const plat::InputEvent& event, uint16_t* eventFlag) {
@@ -185,10 +207,16 @@ uint16_t keyFromEvent(const plat::InputEvent& event, uint16_t* eventFlag) {
     const uint8_t ch = k.ch;
     uint16_t key = 0;
     if (ch == 0 || ch == 224) {
-        // A key without a character: only unmodified, and not the Shift keys.
-        if (!k.alt && !k.ctrl && !k.shift && k.scanCode != kScanLeftShift &&
-            k.scanCode != kScanRightShift)
-            key = static_cast<uint16_t>(kKeyBase + k.scanCode);
+        // A key without a character: unmodified, and not the Shift keys;
+        // with Alt, Ctrl or Shift only the few keys that screens use.
+        if (!k.alt && !k.ctrl && !k.shift) {
+            if (k.scanCode != kScanLeftShift && k.scanCode != kScanRightShift)
+                key = static_cast<uint16_t>(kKeyBase + k.scanCode);
+        } else {
+            key = modifiedKeyCode(k);
+        }
+    } else if (ch == kKeyTab && k.shift && !k.alt && !k.ctrl) {
+        key = kKeyShiftTab;
     } else if (!isPrintable(ch)) {
         key = ch;  // Enter, Esc, Tab, Backspace, Ctrl+letter, bytes 127-255
     } else if (k.alt) {

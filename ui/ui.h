@@ -221,11 +221,12 @@ enum KeyCode : uint16_t {
     kKeyAltI = 791,
     kKeyAltO = 792,
     kKeyAltP = 793,
+    // The keys with a modifier that screens use; every other key without a
+    // character gives no code while Alt, Ctrl or Shift is held.
     kKeyShiftTab = 783,
-    // Ctrl with PgUp and PgDn: the key reader gives no code for Ctrl with a
-    // key without a character, so these come only from key scripts.
     kKeyCtrlPgUp = 900,
     kKeyCtrlPgDn = 886,
+    kKeyShiftF10 = 861,
     // The arrow keys' second codes, which lists and views take like the
     // arrows.
     kKeyUpAlt = kKeyUp + 256,

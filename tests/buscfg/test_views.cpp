@@ -12,6 +12,7 @@
 #include "buscfg/views.h"
 #include "keyfeeder.h"
 #include "screenfixture.h"
+#include "terminalkeys.h"
 #include "ui/messages.h"
 #include "ui/ui.h"
 
@@ -259,14 +260,19 @@ TEST_F(BusViews, RefusingHandlerEndsStepsAndPasses) {
     EXPECT_EQ(fake.count(kViewTestPosition), 10 * 71);
 }
 
+// Tab, and Shift+Tab as the terminal sends it, leave the view.
 TEST_F(BusViews, TabLeavesUnlessTheViewKeepsIt) {
     everyRowValid();
-    for (uint16_t style : {uint16_t(0), uint16_t(kViewKeepsTab)}) {
-        SCOPED_TRACE(style);
-        view.style = static_cast<uint16_t>(kViewPrepared | style);
-        feedKeys({keyEvent(9, 15)});
-        EXPECT_EQ(runViewStep(view), style ? kViewStepDone : kViewStepLeft);
-        EXPECT_EQ(view.lastKey, kKeyTab);
+    const std::pair<plat::InputEvent, uint16_t> keys[] = {{keyEvent(9, 15), kKeyTab},
+                                                          {terminalKey(terminal::kShiftTab), kKeyShiftTab}};
+    for (const auto& [key, code] : keys) {
+        for (uint16_t style : {uint16_t(0), uint16_t(kViewKeepsTab)}) {
+            SCOPED_TRACE(testing::Message() << code << " " << style);
+            view.style = static_cast<uint16_t>(kViewPrepared | style);
+            feedKeys({key});
+            EXPECT_EQ(runViewStep(view), style ? kViewStepDone : kViewStepLeft);
+            EXPECT_EQ(view.lastKey, code);
+        }
     }
 }
 

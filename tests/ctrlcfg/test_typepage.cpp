@@ -15,6 +15,7 @@
 #include "ctrlcfg/configurator.h"
 #include "ctrlcfg/messages.h"
 #include "platform/calltrace.h"
+#include "terminalkeys.h"
 #include "ui/ui.h"
 
 namespace {
@@ -25,7 +26,7 @@ using testing_support::screenRow;
 using Keys = std::vector<plat::InputEvent>;
 
 const plat::InputEvent kF2 = keyEvent(0, 60);
-const plat::InputEvent kShiftTab = keyEvent(0, 15);
+const plat::InputEvent kShiftTab = testing_support::terminalKey(testing_support::terminal::kShiftTab);
 // A question is answered with its letter and Enter.
 const Keys kAnswerY = {kYes, kEnter};
 const Keys kAnswerN = {kNo, kEnter};
@@ -122,6 +123,8 @@ TEST_F(TypePage, LeavingAsksOnlyAfterAChangeAndTakesTheChosenEntry) {
         {"only the variant changed", 11, Keys{kTab, kDown, kEsc} + kAnswerY, true, 12},
         {"the variant changed, not taken", 11, Keys{kTab, kDown, kEsc} + kAnswerN, true, 0},
         {"another type, its last variant", 11, Keys{kDown, kEsc} + kAnswerY, true, 21},
+        {"back to the type list with Shift+Tab, another type", 11, Keys{kTab, kShiftTab, kDown, kEsc} + kAnswerY, true,
+         21},
         {"a type without variants", 30, {kEsc}, false, 30},
         // A stored base type whose family has variants opens on its first
         // variant: taking that is a change and is asked.

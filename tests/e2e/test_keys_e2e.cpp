@@ -75,10 +75,12 @@ TEST_F(KeyProbe, KeysPasteAndFrame) {
         {"PPage", "K 841"}, {"NPage", "K 849"},  {"IC", "K 850"},   {"DC", "K 851"},
         {"M-p", "K 793"},   {"M-x", "K 120"},    {"BSpace", "K 8"}, {"Escape", "K 27"},
         {"Tab", "K 9"},     {"Enter", "K 13"},
+        // The keys with a modifier that screens use.
+        {"BTab", "K 783"},  {"C-PPage", "K 900"}, {"C-NPage", "K 886"}, {"S-F10", "K 861"},
     };
     for (const auto& k : keys)
         EXPECT_EQ(send(k.name), std::vector<std::string>{k.expected}) << k.name;
-    for (const char* nothing : {"S-F1", "C-Left"})
+    for (const char* nothing : {"S-F1", "C-Left", "M-F5", "S-PPage", "C-F10"})
         EXPECT_EQ(send(nothing, true), std::vector<std::string>{}) << nothing;
 
     const size_t before = logLines(logPath).size();

@@ -7,11 +7,10 @@
 // signal states; Esc stops, Esc leaves.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "shell/byteorder.h"
+#include "ladderstatussteps.h"
 #include "sim/simulator.h"
 #include "terminal.h"
 #include "testsupport.h"
@@ -21,20 +20,6 @@ namespace {
 using e2e::contains;
 
 constexpr const char* kPassword = "SECRET";
-
-// The demo's PB002 as the controller holds it: the block words behind the
-// file's 32-byte header, in the controller's order.
-std::vector<uint8_t> controllerBlock(const std::string& file) {
-    std::vector<uint16_t> words;
-    for (size_t at = 32; at + 1 < file.size(); at += 2)
-        words.push_back(static_cast<uint16_t>(static_cast<uint8_t>(file[at]) |
-                                              static_cast<uint8_t>(file[at + 1]) << 8));
-    if (words.size() > 9) words.resize(std::min<size_t>(words.size(), 2u * words[9]));
-    swapBlockToController(words.data(), words.size());
-    std::vector<uint8_t> bytes(words.size() * 2);
-    std::memcpy(bytes.data(), words.data(), bytes.size());
-    return bytes;
-}
 
 // The dynamic display's requests (26-30) and the block read (11) the
 // controller carried out, in order, repeated polls as one.
@@ -94,11 +79,7 @@ TEST(LadderStatusE2e, NewUserWatchesPb002AsALadderWithItsContactsColoured) {
     sim::Simulator controller;  // fail-safe, station 1
     e2e::ProgramFolder folder;
     ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
-    controller.putBlock(0x20, 2, controllerBlock(testing_support::readFile(folder.file("build/demo/PB002.BIN"))));
-    std::vector<uint8_t> trigger(64, 0xFF);
-    trigger[0] = 0x20;
-    trigger[1] = 2;
-    controller.setTrigger(trigger);
+    e2e::holdDemoPb002(controller, folder);
     // PB002 behind its segment statement: its first contact sees 1
     // (closed), the O contact on the branch below 0 (open).
     controller.presetStatusBits(1, 1, 1);
@@ -110,16 +91,7 @@ TEST(LadderStatusE2e, NewUserWatchesPb002AsALadderWithItsContactsColoured) {
     ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
 
-    // "On-line", "Dynamic program display", "Display instruct. in LAD",
-    // "Last displayed block".
-    terminal.keys({"o"});
-    ASSERT_TRUE(terminal.waitForScreen("VG-FS")) << terminal.screen();
-    terminal.text("n");
-    ASSERT_TRUE(terminal.waitForScreen("Last displayed block")) << terminal.screen();
-    terminal.text("a");
-    ASSERT_TRUE(terminal.waitForScreen("Last displayed block")) << terminal.screen();
-    terminal.text("l");
-    ASSERT_TRUE(terminal.waitForScreen("DynInfo")) << terminal.screen();
+    ASSERT_TRUE(e2e::openLastBlockInLadderStatus(terminal)) << terminal.screen();
     const std::string shown = terminal.screen();
     EXPECT_TRUE(contains(e2e::row(shown, 2), "PB002")) << shown;
     EXPECT_TRUE(contains(e2e::row(shown, 2), "SEG:")) << shown;

@@ -20,10 +20,13 @@
 #include "lad/messages.h"
 #include "laddereditor.h"
 #include "lang/lang.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "programkind.h"
+#include "shell/messages.h"
 #include "shell/shell.h"
 #include "stlblock.h"
+#include "terminalkeys.h"
 #include "ui/ui.h"
 
 namespace {
@@ -212,6 +215,26 @@ TEST_F(LadderEditor, SaveBlockWritesTheBlockFile) {
     const size_t count = image.size() / 2;
     EXPECT_TRUE(maskedBlockFile(readProjectFile("PB005.BIN"), kFs) ==
                 blockFile(kFs, image, statementTexts(count, count - 1, {})));
+}
+
+// A save that fails: its prompt and its message stand over the last
+// ladder rows until the next key, which brings those rows back.
+TEST_F(LadderEditor, AFailedSaveLeavesTheLadderRowsAsTheyWereOnceItsMessageGoes) {
+    put(stlBody({"L E 1.0", "= A 1.0", "L E 1.1", "= A 1.1", "L E 1.2", "= A 1.2", "L E 1.3", "= A 1.3",
+                 "L E 1.4", "= A 1.4", "L E 1.5", "= A 1.5", "L E 1.6", "= A 1.6", "BE"}));
+    markBlockModified();
+    plat::failReplaceFileAt(plat::ReplaceStep::Write);
+    // The rows of the prompt and of the message line.
+    const int16_t promptRow = static_cast<int16_t>(console.rows() - 3);
+    const int16_t messageRow = static_cast<int16_t>(console.rows() - 2);
+    std::vector<std::pair<std::string, std::string>> waits;
+    EXPECT_EQ(runEdit({kF9, keyEvent('S'), keyEvent('f'), kEsc},
+                      [&] { waits.emplace_back(console.rowText(promptRow), console.rowText(messageRow)); }),
+              1);
+    ASSERT_EQ(waits.size(), 4u);
+    EXPECT_TRUE(shown(msg::kFileNotWritten));
+    EXPECT_NE(waits[2], waits[0]) << "the prompt and the message stand";
+    EXPECT_EQ(waits[3], waits[0]) << "the ladder rows come back";
 }
 
 TEST_F(LadderEditor, SavingTheAllocationTableNeedsItOpen) {
@@ -416,6 +439,39 @@ TEST_F(LadderEditor, Key127OnACellOfNoStatementRestoresNothing) {
     context().currentStatement = static_cast<int16_t>(at(0));
     EXPECT_EQ(runEdit({kDown, kCtrlBackspace, kEsc}), 1);
     EXPECT_TRUE(seen("Nothing can be restored here"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace testing_support;
+
+// Shift+Tab, Ctrl+PgDn and Ctrl+PgUp as the terminal sends them: from a
+// contact in the middle of a rung line Shift+Tab puts the cursor to
+// column 0 of the line (Tab to the output in column 15), Ctrl+PgDn goes
+// to the next segment's row and Ctrl+PgUp back to the first one.
+TEST_F(LadderEditor, ShiftTabAndCtrlPageKeysFromTheTerminalMoveTheCursor) {
+    put(stlBody({"*** 1", "L E 1.0", "U E 1.1", "U E 1.2", "= A 1.0", "*** 2", "L E 1.3", "= A 1.1", "BE"}));
+    context().currentStatement = static_cast<int16_t>(at(2));
+    struct Wait {
+        int statement, x, y;
+    };
+    std::vector<Wait> waits;
+    const Keys keys = terminalKeys(terminal::kShiftTab) + terminalKeys(terminal::kCtrlPgDn) +
+                      terminalKeys(terminal::kCtrlPgUp) + Keys{kEsc};
+    EXPECT_EQ(runEdit(keys, [&] { waits.push_back({context().currentStatement, console.cursorX(), console.cursorY()}); }),
+              1);
+    ASSERT_EQ(waits.size(), 4u);
+    // Shift+Tab: column 0 of the same line.
+    EXPECT_EQ(waits[0].statement, at(2));
+    EXPECT_EQ(waits[1].x, 0);
+    EXPECT_EQ(waits[1].y, waits[0].y);
+    // Ctrl+PgDn onto the second segment's row, Ctrl+PgUp back to the first.
+    EXPECT_EQ(waits[2].statement, at(5));
+    EXPECT_GT(waits[2].y, waits[1].y);
+    EXPECT_EQ(waits[3].statement, at(0));
+    EXPECT_LT(waits[3].y, waits[1].y);
 }
 
 }  // namespace

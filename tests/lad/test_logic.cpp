@@ -216,6 +216,43 @@ TEST_F(LadderLogic, OrBracketBehindParallelContactsIsDrawnRightOrRefused) {
     }
 }
 
+// An O, ON or O( inside the AND term behind an O alone closes the OR of
+// AND terms and is drawn parallel to all of it: the statements' logic as
+// long as only further parallels follow.  What ANDs behind it, and an O
+// behind a bracket whose line reaches past the term's first line, would
+// be drawn with other logic and are refused.
+TEST_F(LadderLogic, OrInsideTheTermBehindOAloneIsDrawnRightOrRefused) {
+    const struct {
+        std::vector<std::string> statements;
+        bool drawn;
+    } cases[] = {
+        {{"L E 1.0", "O", "U E 1.1", "O E 1.2", "= A 1.0"}, true},
+        {{"L E 1.0", "U E 1.1", "O", "U E 1.2", "O E 1.3", "= A 1.0"}, true},
+        {{"L E 1.0", "O", "U E 1.1", "U E 1.2", "ON E 1.3", "O E 1.4", "= A 1.0"}, true},
+        {{"L E 1.0", "O", "U E 1.1", "O(", "L E 1.2", "U E 1.3", ")", "= A 1.0"}, true},
+        {{"L E 1.0", "O", "U E 1.1", "O E 1.2", "O", "U E 1.3", "U E 1.4", "= A 1.0"}, true},
+        {{"L E 1.0", "O", "U E 1.1", "O(", "L E 1.2", ")", "O E 1.3", "= A 1.0"}, true},
+        {{"L E 1.5", "U(", "L E 1.0", "O", "U E 1.1", "O E 1.2", ")", "= A 1.0"}, true},
+        {{"L E 1.0", "O", "U E 1.1", "O E 1.2", "U E 1.3", "= A 1.0"}, false},
+        {{"L E 1.0", "O", "U E 1.1", "O E 1.2", "U(", "L E 1.3", "O E 1.4", ")", "= A 1.0"}, false},
+        {{"L E 1.0", "O", "U E 1.1", "O(", "L E 1.2", ")", "U E 1.3", "= A 1.0"}, false},
+        {{"L E 1.0", "O", "U E 1.1", "O(", "L E 1.2", "U E 1.3", ")", "O E 1.4", "= A 1.0"}, false},
+        {{"L E 1.0", "O", "U E 1.1", "O", "U E 1.2", "O(", "L E 1.3", "U E 1.4", ")", "ON E 1.5", "= A 1.0"}, false},
+        // The shape the mixed rungs found: the O( line of U( and contacts
+        // reaches past the term's first line, and the ON behind it would
+        // be joined inside it.
+        {{"L(", "O E 1.4", ")", "O", "U E 1.4", "U E 1.1", "O(", "L E 1.5", "U(", "!=", ")", "UN E 1.6", "U E 1.2", ")",
+          "ON E 1.5", "S A 1.4"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing_support::joinTexts(c.statements));
+        EXPECT_EQ(mismatch(c.statements), "") << dump();
+        putTexts(c.statements);
+        EXPECT_EQ(scan(), c.drawn ? 1 : 0) << dump();
+    }
+}
+
 // Brackets joined on the junction line of an OR group: an O( joined up
 // a line that passes an element row taken by a wire goes on along that
 // row to the group's end, so that the parallel lines drawn after it keep

@@ -18,6 +18,7 @@
 #include "shell/shell.h"
 #include "stlblock.h"
 #include "stleditorfixture.h"
+#include "terminalkeys.h"
 #include "ui/ui.h"
 
 namespace {
@@ -180,6 +181,27 @@ TEST_F(StlEditor, DelInLineModeDeletesTheWholeCallBoxAndCtrlBackspaceBringsItBac
     EXPECT_EQ(runEditor({kCtrlBackspace, kEnter, kEsc}), 1);
     EXPECT_EQ(hexWords(body()), before);
     EXPECT_EQ(context().statementKinds[start() + 1][0], 3);
+}
+
+// Ctrl+PgDn and Ctrl+PgUp, as the terminal sends them, go to the next and
+// the previous segment statement; Ctrl+PgDn behind the last segment goes
+// to the last statement, and on the last statement shows message 225.
+TEST_F(StlEditor, CtrlPgDnAndCtrlPgUpGoFromSegmentToSegment) {
+    putBlock(stlBody({"U E 1.0", "*** 1", "U E 2.0", "*** 2", "U E 3.0", "BE"}));
+    context().currentStatement = static_cast<int16_t>(start());
+    const Keys down = testing_support::terminalKeys(testing_support::terminal::kCtrlPgDn);
+    const Keys up = testing_support::terminalKeys(testing_support::terminal::kCtrlPgUp);
+    char text[96] = {};
+    ASSERT_EQ(messageText(msg::kNoFurtherSegmentDown, text), 1);
+    // At every wait: the current statement and whether message 225 stands.
+    std::vector<std::pair<int, bool>> waits;
+    feedKeys(down + down + down + down + up + Keys{kEsc}, [&](int) {
+        waits.emplace_back(context().currentStatement - start(), screen().find(text) != std::string::npos);
+    });
+    EXPECT_EQ(aedit(tables(), context(), session(), 0, 0), 1);
+    const std::vector<std::pair<int, bool>> expected = {{0, false}, {1, false}, {3, false},
+                                                        {5, false}, {5, true},  {3, false}};
+    EXPECT_EQ(waits, expected);
 }
 
 TEST_F(StlEditor, PositionOnLineNumberBelowTheCodeStartGoesToTheFirstStatement) {

@@ -21,6 +21,7 @@
 #include "shell/mainloop.h"
 #include "shell/records.h"
 #include "shell/sharedstate.h"
+#include "terminalkeys.h"
 #include "ui/runstate.h"
 #include "ui/ui.h"
 
@@ -837,6 +838,20 @@ TEST_F(RewiringRun, ErrorsShowTheirLettersAndTextsAndKeepTheExecutionShut) {
     EXPECT_FALSE(shownAt(tested, "Please select the desired rewiring mode."));
     EXPECT_TRUE(shownAt(refused, "Errors found in TEST. Rewiring not possible."));
     EXPECT_EQ(files(), before_);
+}
+
+// Shift+Tab, as the terminal sends it, goes back one column as Left does:
+// from the target to the operand, whose F7 shows the operand's error.
+TEST_F(RewiringRun, ShiftTabFromTheTerminalGoesBackAColumn) {
+    std::vector<CrossRefItem> approved = uses();
+    approved[0].usage |= 0x0200;
+    CrossRefDouble service(approved);
+    Keys keys = typed("E1.0") + Keys{kEnter, kTab} + typed("E2.0") + Keys{kEnter};
+    keys = keys + testing_support::terminalKeys(testing_support::terminal::kShiftTab) + Keys{fkey(7)};
+    const size_t shown = keys.size();
+    keys = keys + Keys{kEsc, kEsc, kYes, kEnter};
+    runEditor(keys);
+    EXPECT_TRUE(shownAt(shown, "Approved or encoded blocks cannot be modified"));
 }
 
 TEST_F(RewiringRun, DelTogglesTheExclusionOfARowAndDeletesASectionAfterItsQuestion) {

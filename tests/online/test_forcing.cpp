@@ -13,6 +13,7 @@
 #include "online/online.h"
 #include "online_fixture.h"
 #include "programkind.h"
+#include "terminalkeys.h"
 #include "ui/menubar.h"
 #include "ui/ui.h"
 
@@ -31,7 +32,7 @@ const plat::InputEvent kF4 = key(0, 62);
 const plat::InputEvent kF5 = key(0, 63);
 const plat::InputEvent kF6 = key(0, 64);
 const plat::InputEvent kF8 = key(0, 66);
-const plat::InputEvent kShiftTab = key(0, 15);
+const plat::InputEvent kShiftTab = testing_support::terminalKey(testing_support::terminal::kShiftTab);
 const plat::InputEvent kDel = nav(83);
 
 const Entry kBit = variableEntry(0x20, 1);       // E 0.1
@@ -536,6 +537,24 @@ TEST_F(StandardForcing, ValueFieldsSetKeepAndClearTheNominalValue) {
     EXPECT_EQ(record.controlFlags[2], 1);
     EXPECT_EQ(nominal(2), 0x12ABu);
     EXPECT_EQ(row(1), kBlock5);
+}
+
+// Tab goes right over the columns of a byte row, Shift+Tab, as the
+// terminal sends it, back: operand 1, binary 47, decimal 65.
+TEST_F(StandardForcing, ShiftTabGoesBackOverTheColumnsTabWentThrough) {
+    holdInController({kByte});
+    std::vector<int16_t> columns;
+    feedKeys({kTab, kTab, kShiftTab, kShiftTab, kEsc}, [&](int) { columns.push_back(console.cursorX()); });
+
+    EXPECT_EQ(runScreen(), 1);
+
+    // Operand, binary, decimal (the cursor inside its field), and back.
+    ASSERT_EQ(columns.size(), 5u);
+    EXPECT_EQ(columns[0], 1);
+    EXPECT_EQ(columns[1], 47);
+    EXPECT_GE(columns[2], 65);
+    EXPECT_EQ(columns[3], 47);
+    EXPECT_EQ(columns[4], 1);
 }
 
 TEST_F(StandardForcing, NoValueFieldOnADataBlockRow) {

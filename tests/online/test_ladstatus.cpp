@@ -26,6 +26,7 @@
 #include "shell/sharedstate.h"
 #include "shell/shell.h"
 #include "stlblock.h"
+#include "terminalkeys.h"
 #include "ui/popupmenu.h"
 #include "ui/ui.h"
 
@@ -307,15 +308,35 @@ TEST_F(LadderStatusOnlineFs, EditAndTransferKeepsTheViewForABlockOtherThanItsFil
     line.sim.takeVerdicts();
 }
 
-// Shift+F10 (no key of the key reader gives it, a key script can) turns
-// the tags under the elements on and off through the session's option.
-TEST_F(LadderStatusOnline, ShiftF10TurnsTheTagDisplayOnAndOff) {
-    constexpr uint16_t kShiftF10 = 768 + 0x5D;
+// Shift+F10 as the terminal sends it turns the tags under the elements on
+// and off through the session's option; Shift+Tab, Ctrl+PgDn and
+// Ctrl+PgUp move the cursor to column 0, to segment 2 and back up.
+TEST_F(LadderStatusOnline, ShiftF10TogglesTheTagsAndShiftTabAndCtrlPageKeysMoveTheCursor) {
+    using testing_support::terminalKeys;
+    namespace terminal = testing_support::terminal;
     session().printTags = 0;
-    pushKey(kShiftF10);
-    feedKeys({kLadEsc});
+    context().currentStatement = static_cast<int16_t>(at(1));
+    struct Wait {
+        uint16_t tags;
+        int statement, x, y;
+    };
+    std::vector<Wait> waits;
+    feedKeys(join({terminalKeys(terminal::kShiftF10), terminalKeys(terminal::kShiftF10),
+                   terminalKeys(terminal::kShiftTab), terminalKeys(terminal::kCtrlPgDn),
+                   terminalKeys(terminal::kCtrlPgUp), {kLadEsc}}),
+             [&](int) { waits.push_back({session().printTags, context().currentStatement, console.cursorX(), console.cursorY()}); });
     EXPECT_EQ(runView(), 1) << screen();
-    EXPECT_EQ(session().printTags, 1);
+    ASSERT_EQ(waits.size(), 6u);
+    EXPECT_EQ(waits[0].tags, 0);
+    EXPECT_EQ(waits[1].tags, 1);
+    EXPECT_EQ(waits[2].tags, 0);
+    EXPECT_EQ(waits[2].statement, at(1));
+    EXPECT_EQ(waits[3].x, 0);
+    EXPECT_EQ(waits[3].y, waits[2].y);
+    EXPECT_EQ(waits[4].statement, at(3));
+    EXPECT_GT(waits[4].y, waits[3].y);
+    // Segment 1 has no segment row: back to the first row.
+    EXPECT_LT(waits[5].y, waits[3].y);
     line.sim.takeVerdicts();
 }
 

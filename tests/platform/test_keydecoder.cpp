@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "inputdescribe.h"
+#include "terminalkeys.h"
 
 namespace {
 
@@ -57,14 +58,7 @@ const KeyTable& commonTable() {
 
 // xterm's own entry, as its terminfo gives it.
 const KeyTable& xtermTable() {
-    static const KeyTable table = plat::buildKeyTable({
-        {"kf1", "\x1bOP"},     {"kf2", "\x1bOQ"},     {"kf3", "\x1bOR"},    {"kf4", "\x1bOS"},
-        {"kf5", "\x1b[15~"},   {"kf6", "\x1b[17~"},   {"kf7", "\x1b[18~"},  {"kf8", "\x1b[19~"},
-        {"kf9", "\x1b[20~"},   {"kf10", "\x1b[21~"},  {"khome", "\x1bOH"},  {"kend", "\x1bOF"},
-        {"kpp", "\x1b[5~"},    {"knp", "\x1b[6~"},    {"kich1", "\x1b[2~"}, {"kdch1", "\x1b[3~"},
-        {"kcuu1", "\x1bOA"},   {"kcud1", "\x1bOB"},   {"kcub1", "\x1bOD"},  {"kcuf1", "\x1bOC"},
-        {"kbs", "\x7f"},
-    });
+    static const KeyTable table = plat::buildKeyTable(testing_support::xtermTerminfoKeys());
     return table;
 }
 
@@ -370,6 +364,23 @@ TEST(KeyDecoder, TableFromTheTerminalsEntries) {
     checkCases(commonTable(), {{"unknown elsewhere", {"\x1b[M\x1b[L"}, {}}});
 }
 
+// Back tab and Ctrl with PgUp and PgDn from the terminal's own entries
+// where they differ from xterm's forms: the Linux console's back tab is
+// ESC ^I (without the entry Alt+Tab), rxvt's Ctrl+PgUp and Ctrl+PgDn end
+// in '^'.  xterm's forms come with their modifiers from any entry.
+TEST(KeyDecoder, BackTabAndCtrlPageKeysFromTheTerminalsEntries) {
+    checkCases(plat::buildKeyTable({{"kcbt", "\x1b\t"}}), {{"Linux console back tab", {"\x1b\t"}, {"9/15 S"}}});
+    checkCases(commonTable(), {{"ESC ^I without the entry", {"\x1b\t"}, {"9/15 A"}}});
+    checkCases(plat::buildKeyTable({{"kcbt", "\x1b[Z"}, {"kPRV5", "\x1b[5^"}, {"kNXT5", "\x1b[6^"}}),
+               {{"rxvt back tab, Ctrl+PgUp, Ctrl+PgDn", {"\x1b[Z\x1b[5^\x1b[6^"}, {"9/15 S", "0/73 CE", "0/81 CE"}}});
+    const std::vector<Case> xtermForms = {
+        {"back tab, Ctrl+PgUp, Ctrl+PgDn, Shift+F10", {"\x1b[Z\x1b[5;5~\x1b[6;5~\x1b[21;2~"},
+         {"9/15 S", "0/73 CE", "0/81 CE", "0/68 SE"}},
+    };
+    checkCases(xtermTable(), xtermForms);
+    checkCases(commonTable(), xtermForms);
+}
+
 // Of DEL and ^H, the byte that the terminal's Backspace sends (its kbs
 // entry) is Backspace, and the other one is Ctrl+Backspace, which the
 // terminal sends for it: DEL for Backspace and ^H for Ctrl+Backspace in
@@ -401,9 +412,10 @@ TEST(KeyDecoder, BackspaceAndCtrlBackspaceFollowTheTerminalsBackspace) {
 TEST(KeyDecoder, TerminfoNames) {
     std::vector<std::string> names(plat::terminfoKeyNames().begin(), plat::terminfoKeyNames().end());
     std::sort(names.begin(), names.end());
-    std::vector<std::string> expected = {"kbs",   "kcub1", "kcud1", "kcuf1", "kcuu1", "kdch1", "kend",
-                                         "kf1",   "kf10",  "kf2",   "kf3",   "kf4",   "kf5",   "kf6",
-                                         "kf7",   "kf8",   "kf9",   "khome", "kich1", "knp",   "kpp"};
+    std::vector<std::string> expected = {"kNXT5", "kPRV5", "kbs",  "kcbt",  "kcub1", "kcud1",
+                                         "kcuf1", "kcuu1", "kdch1", "kend", "kf1",   "kf10",
+                                         "kf2",   "kf3",   "kf4",   "kf5",  "kf6",   "kf7",
+                                         "kf8",   "kf9",   "khome", "kich1", "knp",  "kpp"};
     EXPECT_EQ(names, expected);
 }
 

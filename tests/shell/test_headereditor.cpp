@@ -25,6 +25,7 @@
 #include "shell/messages.h"
 #include "shell/shell.h"
 #include "stlblock.h"
+#include "terminalkeys.h"
 #include "ui/ui.h"
 
 namespace {
@@ -535,6 +536,34 @@ TEST_F(HeaderEditor, NewDeclarationsKeepTheLeftSideFirst) {
         ASSERT_EQ(word(2) >> 8, c.declarations.size() + 1);
         const Statement* declaration = context().image + g_headerUnits + 2 * c.index;
         EXPECT_EQ(declaration[0].code, c.right ? kRightB : kLeftX);
+        EXPECT_EQ(declaration[1].code, 'Q' << 8 | 'Q');
+        EXPECT_EQ(declaration[1].operand, 'Q' << 8 | 'Q');
+    }
+}
+
+// Ctrl+PgDn, as the terminal sends it, takes the cursor behind the last
+// declaration (F3 adds a right-side one at the end there), Ctrl+PgUp to
+// the first (F2 adds a left-side one in front of all).
+TEST_F(HeaderEditor, CtrlPgDnAndCtrlPgUpGoToTheEndAndTheFirstDeclaration) {
+    ProgramKind kind(kFs);
+    using testing_support::terminalKeys;
+    namespace terminal = testing_support::terminal;
+    const struct {
+        const char* what;
+        std::vector<plat::InputEvent> keys;
+        int index;
+    } cases[] = {
+        {"Ctrl+PgDn, F3", terminalKeys(terminal::kCtrlPgDn) + std::vector{kF3} + typed("QQQQB"), 4},
+        {"Down three times, Ctrl+PgUp, F2",
+         std::vector{kDown, kDown, kDown} + terminalKeys(terminal::kCtrlPgUp) + std::vector{kF2} + typed("XQQQQ"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putBlock("FB005", testing_support::stlImage({testing_support::stl("BE")}, {kLeftX, kLeftX, kRightB, kRightB}, 0,
+                                                    0x4005));
+        EXPECT_EQ(run(std::vector{kEnter, kEnter} + c.keys + std::vector{kEnter, kEsc}), 1);
+        ASSERT_EQ(word(2) >> 8, 5);
+        const Statement* declaration = context().image + g_headerUnits + 2 * c.index;
         EXPECT_EQ(declaration[1].code, 'Q' << 8 | 'Q');
         EXPECT_EQ(declaration[1].operand, 'Q' << 8 | 'Q');
     }

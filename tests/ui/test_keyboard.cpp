@@ -7,6 +7,7 @@
 #include "platform/calltrace.h"
 #include "programfixture.h"
 #include "shell/shell.h"
+#include "terminalkeys.h"
 #include "ui/messages.h"
 #include "ui/ui.h"
 
@@ -72,6 +73,46 @@ TEST_F(Keyboard, ConsoleEventsToKeyCodes) {
         uint16_t flag = 0;
         EXPECT_EQ(readConsoleKey(&flag), c.expected) << c.name;
         EXPECT_EQ(flag, c.flag) << c.name;
+    }
+}
+
+// The keys with one modifier that screens use give their PC codes, from
+// the bytes the terminal sends: Shift+Tab 783, Ctrl+PgUp 900, Ctrl+PgDn
+// 886, Shift+F10 861.  Every other key without a character still gives
+// nothing with Alt, Ctrl or Shift, these keys with another modifier or a
+// second one too; Tab with Ctrl or Alt stays Tab.
+TEST_F(Keyboard, KeysWithAModifierFromTheTerminal) {
+    const struct {
+        const char* name;
+        const char* bytes;
+        uint16_t expected;
+    } cases[] = {
+        {"Shift+Tab", "\x1b[Z", kKeyShiftTab},
+        {"Ctrl+PgUp", "\x1b[5;5~", kKeyCtrlPgUp},
+        {"Ctrl+PgDn", "\x1b[6;5~", kKeyCtrlPgDn},
+        {"Shift+F10", "\x1b[21;2~", kKeyShiftF10},
+        {"Tab", "\t", kKeyTab},
+        {"Ctrl+Tab", "\x1b[1;5Z", kKeyTab},
+        {"Alt+Tab", "\x1b\t", kKeyTab},
+        {"Shift+F1", "\x1b[1;2P", 0},
+        {"Ctrl+Left", "\x1b[1;5D", 0},
+        {"Alt+F5", "\x1b[15;3~", 0},
+        {"Shift+PgUp", "\x1b[5;2~", 0},
+        {"Alt+PgDn", "\x1b[6;3~", 0},
+        {"Ctrl+Shift+PgUp", "\x1b[5;6~", 0},
+        {"Ctrl+Alt+PgDn", "\x1b[6;7~", 0},
+        {"Ctrl+F10", "\x1b[21;5~", 0},
+        {"Alt+Shift+F10", "\x1b[21;4~", 0},
+        {"Shift+F9", "\x1b[20;2~", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<plat::InputEvent> events = testing_support::terminalKeys(c.bytes);
+        ASSERT_EQ(events.size(), 1u);
+        console.scriptEvent(events[0]);
+        uint16_t flag = 0;
+        EXPECT_EQ(readConsoleKey(&flag), c.expected);
+        EXPECT_EQ(flag, 1);
     }
 }
 
