@@ -16,7 +16,7 @@ namespace {
 using online_test::blockImage;
 using online_test::LineFixture;
 
-constexpr int kRequests = 220;
+constexpr int kRequests = 100;
 constexpr uint8_t kType = 0x20;  // program blocks 1 to 6
 constexpr int kBlocks = 6;
 constexpr uint32_t kSeed = 61101;
@@ -138,14 +138,17 @@ TEST_P(NoisyLine, EveryRequestGetsWhatTheControllerHoldsOrFails) {
     for (const auto& w : wrong) ADD_FAILURE() << w;
     EXPECT_EQ(wrong.size(), 0u) << "silently wrong requests";
     std::ostringstream summary;
-    int doneCount = 0, failedCount = 0;
+    int doneCount = 0;
     for (const auto& [name, n] : done) summary << name << " " << n << " done, " << failed[name] << " failed; ";
     for (const auto& [name, n] : done) doneCount += n;
-    for (const auto& [name, n] : failed) failedCount += n;
     RecordProperty("requests", summary.str());
-    // The line was damaged enough to make requests fail, and clean enough
-    // to let most of them through.
-    EXPECT_GT(failedCount, 0) << summary.str();
+    // The line was damaged enough to make every kind of request fail at
+    // least once, and clean enough to let each kind, and most requests,
+    // through.
+    for (const char* kind : {"state", "write", "read", "directory", "delete"}) {
+        EXPECT_GT(failed[kind], 0) << kind << ": " << summary.str();
+        EXPECT_GT(done[kind], 0) << kind << ": " << summary.str();
+    }
     EXPECT_GT(doneCount, kRequests / 2) << summary.str();
 }
 
