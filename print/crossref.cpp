@@ -272,6 +272,11 @@ enum class SortEnd { Done, ReadFailed, WriteFailed };
 // keeps the smaller part and gives the larger back to j, so that after its
 // last j chunk i holds the smallest items left, in order.  Message 559
 // counts those n(n-1)/2 steps down.
+//
+// Only the first pass meets unsorted chunks: chunk 0 and each chunk j are
+// sorted alone when they first come into the window.  Every chunk the
+// first pass gives back is in order, and so is the lower half after each
+// step, so a step merges its two sorted halves.
 SortEnd sortWholeFile(CrossRefRequest& r, int32_t total, LargeBufferReader read, LargeBufferWriter write) {
     CrossRefItem* window = r.windowStorage + 1;
     const int32_t capacity = r.capacity;
@@ -286,6 +291,8 @@ SortEnd sortWholeFile(CrossRefRequest& r, int32_t total, LargeBufferReader read,
     int64_t stepsLeft = static_cast<int64_t>(chunks) * (chunks - 1) / 2;
     for (int32_t i = 0; i + 1 < chunks; ++i) {
         if (!readCrossRefItems(r.workFile, i * half, window, half, read)) return SortEnd::ReadFailed;
+        const bool firstPass = i == 0;
+        if (firstPass) std::sort(window, window + half, crossRefItemLess);
         for (int32_t j = i + 1; j < chunks; ++j) {
             const std::string left = std::to_string(stepsLeft);
             showMessage(kMsgTemporaryPrompt, msg::kSortingCrossReferences, left.c_str());
@@ -294,7 +301,8 @@ SortEnd sortWholeFile(CrossRefRequest& r, int32_t total, LargeBufferReader read,
             if (!readCrossRefItems(r.workFile, j * half, window + half, upper, read)) {
                 end = SortEnd::ReadFailed;
             } else {
-                std::sort(window, window + half + upper, crossRefItemLess);
+                if (firstPass) std::sort(window + half, window + half + upper, crossRefItemLess);
+                std::inplace_merge(window, window + half, window + half + upper, crossRefItemLess);
                 if (!writeCrossRefItems(r.workFile, j * half, window + half, upper, write)) end = SortEnd::WriteFailed;
             }
             closeTemporaryPrompt();
