@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "lang/classes.h"
 #include "platform/files.h"
@@ -149,13 +150,9 @@ int32_t crossRefValue(uint16_t area, uint16_t operand) {
 }
 
 int compareCrossRefItems(const CrossRefItem& a, const CrossRefItem& b) {
-    if (a.area != b.area) return a.area < b.area ? -1 : 1;
-    const int32_t va = crossRefValue(a.area, a.operand);
-    const int32_t vb = crossRefValue(b.area, b.operand);
-    if (va != vb) return va < vb ? -1 : 1;
-    if (a.block != b.block) return a.block < b.block ? -1 : 1;
-    if (a.statement != b.statement) return a.statement < b.statement ? -1 : 1;
-    return 0;
+    const uint64_t ka = crossRefSortKey(a);
+    const uint64_t kb = crossRefSortKey(b);
+    return ka < kb ? -1 : ka > kb ? 1 : 0;
 }
 
 bool selectReference(const CrossRefRequest& request, uint16_t codeWord, uint16_t operand, uint16_t area,
@@ -203,8 +200,9 @@ bool selectReference(const CrossRefRequest& request, uint16_t codeWord, uint16_t
 
 namespace {
 
-// Items coded per read or write of the work file.
-constexpr int32_t kItemsPerPiece = 455;
+// Items coded per read or write of the work file: as many as the largest
+// count of one large-buffer transfer holds, a whole window.
+constexpr int32_t kItemsPerPiece = 65535 / kCrossRefItemBytes;
 
 void putWord(uint8_t* at, uint16_t w) {
     at[0] = static_cast<uint8_t>(w & 0xFF);
@@ -233,27 +231,74 @@ CrossRefItem decodeCrossRefItem(const uint8_t* bytes) {
                         getWord(bytes + 6), getWord(bytes + 8), getWord(bytes + 10)};
 }
 
-bool readCrossRefItems(int32_t file, int32_t at, CrossRefItem* items, int32_t n, LargeBufferReader read) {
+namespace {
+
+// An item as the sort holds it: its sort key, which keeps area, operand,
+// block and statement, and the two words the key leaves out.  Items are
+// compared and moved as such, not decoded for every comparison.
+struct KeyedItem {
+    uint64_t key;
+    uint16_t classAndSegment;
+    uint16_t usage;
+};
+
+KeyedItem keyedItem(const uint8_t* bytes) {
+    const CrossRefItem item = decodeCrossRefItem(bytes);
+    return KeyedItem{crossRefSortKey(item), item.classAndSegment, item.usage};
+}
+
+CrossRefItem unkeyedItem(const KeyedItem& keyed) {
+    CrossRefItem item;
+    item.area = static_cast<uint16_t>(keyed.key >> 48);
+    const auto value = static_cast<uint16_t>(keyed.key >> 32);
+    item.operand = item.area == kXrefKfArea ? static_cast<uint16_t>(value ^ 0x8000) : value;
+    item.block = static_cast<uint16_t>(keyed.key >> 16);
+    item.statement = static_cast<uint16_t>(keyed.key);
+    item.classAndSegment = keyed.classAndSegment;
+    item.usage = keyed.usage;
+    return item;
+}
+
+void putKeyedItem(const KeyedItem& keyed, uint8_t* bytes) { encodeCrossRefItem(unkeyedItem(keyed), bytes); }
+
+bool keyedBefore(const KeyedItem& a, const KeyedItem& b) { return a.key < b.key; }
+
+// The bytes of one read or write of items: kept from call to call, so that
+// the steps of a sort do not clear a new buffer each time.
+uint8_t* itemBytes(int32_t n) {
+    static std::vector<uint8_t> bytes;
+    const size_t needed = static_cast<size_t>(std::min(n, kItemsPerPiece)) * kCrossRefItemBytes;
+    if (bytes.size() < needed) bytes.resize(needed);
+    return bytes.data();
+}
+
+// Reads `n` items from item `at` of the file and hands each one's bytes to
+// `put`(index, bytes).
+template <typename Put>
+bool readItemBytes(int32_t file, int32_t at, int32_t n, LargeBufferReader read, Put&& put) {
     if (n <= 0) return true;
     if (!placeAt(file, at)) return false;
-    uint8_t bytes[kItemsPerPiece * kCrossRefItemBytes];
+    uint8_t* bytes = itemBytes(n);
     for (int32_t done = 0; done < n;) {
         const int32_t piece = std::min(n - done, kItemsPerPiece);
         const auto count = static_cast<uint16_t>(piece * kCrossRefItemBytes);
         if (readLargeBuffer(file, bytes, count, read) != count) return false;
-        for (int32_t i = 0; i < piece; ++i) items[done + i] = decodeCrossRefItem(bytes + i * kCrossRefItemBytes);
+        for (int32_t i = 0; i < piece; ++i) put(done + i, bytes + static_cast<size_t>(i) * kCrossRefItemBytes);
         done += piece;
     }
     return true;
 }
 
-bool writeCrossRefItems(int32_t file, int32_t at, const CrossRefItem* items, int32_t n, LargeBufferWriter write) {
+// Writes `n` items at item `at` of the file, each one's bytes made by
+// `get`(index, bytes).
+template <typename Get>
+bool writeItemBytes(int32_t file, int32_t at, int32_t n, LargeBufferWriter write, Get&& get) {
     if (n <= 0) return true;
     if (!placeAt(file, at)) return false;
-    uint8_t bytes[kItemsPerPiece * kCrossRefItemBytes];
+    uint8_t* bytes = itemBytes(n);
     for (int32_t done = 0; done < n;) {
         const int32_t piece = std::min(n - done, kItemsPerPiece);
-        for (int32_t i = 0; i < piece; ++i) encodeCrossRefItem(items[done + i], bytes + i * kCrossRefItemBytes);
+        for (int32_t i = 0; i < piece; ++i) get(done + i, bytes + static_cast<size_t>(i) * kCrossRefItemBytes);
         const auto count = static_cast<uint16_t>(piece * kCrossRefItemBytes);
         if (writeLargeBuffer(file, bytes, count, write) != count) return false;
         done += piece;
@@ -261,12 +306,32 @@ bool writeCrossRefItems(int32_t file, int32_t at, const CrossRefItem* items, int
     return true;
 }
 
+}  // namespace
+
+void sortCrossRefItems(CrossRefItem* items, int n) {
+    if (n < 2) return;
+    std::vector<KeyedItem> keyed(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) keyed[i] = KeyedItem{crossRefSortKey(items[i]), items[i].classAndSegment, items[i].usage};
+    std::sort(keyed.begin(), keyed.end(), keyedBefore);
+    for (int i = 0; i < n; ++i) items[i] = unkeyedItem(keyed[i]);
+}
+
+bool readCrossRefItems(int32_t file, int32_t at, CrossRefItem* items, int32_t n, LargeBufferReader read) {
+    return readItemBytes(file, at, n, read,
+                         [&](int32_t i, const uint8_t* bytes) { items[i] = decodeCrossRefItem(bytes); });
+}
+
+bool writeCrossRefItems(int32_t file, int32_t at, const CrossRefItem* items, int32_t n, LargeBufferWriter write) {
+    return writeItemBytes(file, at, n, write,
+                          [&](int32_t i, uint8_t* bytes) { encodeCrossRefItem(items[i], bytes); });
+}
+
 namespace {
 
 // How a sort ended: done, or by a short read or write of the work file.
 enum class SortEnd { Done, ReadFailed, WriteFailed };
 
-// Sorts the file's `total` items with the window proper (storage + 1, at
+// Sorts the file's `total` items in a window of the request's capacity (at
 // least two items).  A file that does not fit is cut into chunks of half
 // the window; chunk i meets every later chunk j once in the two halves,
 // keeps the smaller part and gives the larger back to j, so that after its
@@ -278,38 +343,55 @@ enum class SortEnd { Done, ReadFailed, WriteFailed };
 // first pass gives back is in order, and so is the lower half after each
 // step, so a step merges its two sorted halves.
 SortEnd sortWholeFile(CrossRefRequest& r, int32_t total, LargeBufferReader read, LargeBufferWriter write) {
-    CrossRefItem* window = r.windowStorage + 1;
+    std::vector<KeyedItem> window(static_cast<size_t>(std::min<int32_t>(r.capacity, total)));
+    const auto readInto = [&](int32_t at, int32_t first, int32_t n) {
+        return readItemBytes(r.workFile, at, n, read,
+                             [&](int32_t i, const uint8_t* bytes) { window[first + i] = keyedItem(bytes); });
+    };
+    const auto writeFrom = [&](int32_t at, int32_t first, int32_t n) {
+        return writeItemBytes(r.workFile, at, n, write,
+                              [&](int32_t i, uint8_t* bytes) { putKeyedItem(window[first + i], bytes); });
+    };
+    const auto sortPart = [&](int32_t first, int32_t n) {
+        std::sort(window.begin() + first, window.begin() + first + n, keyedBefore);
+    };
     const int32_t capacity = r.capacity;
     if (total <= capacity) {
-        if (!readCrossRefItems(r.workFile, 0, window, total, read)) return SortEnd::ReadFailed;
-        std::sort(window, window + total, crossRefItemLess);
-        return writeCrossRefItems(r.workFile, 0, window, total, write) ? SortEnd::Done : SortEnd::WriteFailed;
+        if (!readInto(0, 0, total)) return SortEnd::ReadFailed;
+        sortPart(0, total);
+        return writeFrom(0, 0, total) ? SortEnd::Done : SortEnd::WriteFailed;
     }
     const int32_t half = capacity / 2;
     const int32_t chunks = (total + half - 1) / half;
     const auto chunkSize = [&](int32_t c) { return std::min(half, total - c * half); };
     int64_t stepsLeft = static_cast<int64_t>(chunks) * (chunks - 1) / 2;
     for (int32_t i = 0; i + 1 < chunks; ++i) {
-        if (!readCrossRefItems(r.workFile, i * half, window, half, read)) return SortEnd::ReadFailed;
+        if (!readInto(i * half, 0, half)) return SortEnd::ReadFailed;
         const bool firstPass = i == 0;
-        if (firstPass) std::sort(window, window + half, crossRefItemLess);
+        if (firstPass) sortPart(0, half);
         for (int32_t j = i + 1; j < chunks; ++j) {
             const std::string left = std::to_string(stepsLeft);
             showMessage(kMsgTemporaryPrompt, msg::kSortingCrossReferences, left.c_str());
             const int32_t upper = chunkSize(j);
             SortEnd end = SortEnd::Done;
-            if (!readCrossRefItems(r.workFile, j * half, window + half, upper, read)) {
+            if (!readInto(j * half, half, upper)) {
                 end = SortEnd::ReadFailed;
             } else {
-                if (firstPass) std::sort(window + half, window + half + upper, crossRefItemLess);
-                std::inplace_merge(window, window + half, window + half + upper, crossRefItemLess);
-                if (!writeCrossRefItems(r.workFile, j * half, window + half, upper, write)) end = SortEnd::WriteFailed;
+                if (firstPass) sortPart(half, upper);
+                std::inplace_merge(window.begin(), window.begin() + half, window.begin() + half + upper,
+                                   keyedBefore);
+                if (!writeFrom(j * half, half, upper)) end = SortEnd::WriteFailed;
             }
-            closeTemporaryPrompt();
-            if (end != SortEnd::Done) return end;
+            if (end != SortEnd::Done) {
+                closeTemporaryPrompt();
+                return end;
+            }
             --stepsLeft;
         }
-        if (!writeCrossRefItems(r.workFile, i * half, window, half, write)) return SortEnd::WriteFailed;
+        // The count of the next step is written over the last one's; the
+        // prompt goes at the end of the pass.
+        closeTemporaryPrompt();
+        if (!writeFrom(i * half, 0, half)) return SortEnd::WriteFailed;
     }
     return SortEnd::Done;
 }

@@ -323,7 +323,7 @@ bool collectCrossReferences(CrossRefRequest& request, LargeBufferWriter write) {
             const int count = result - 0x4000;
             const auto blockWord = static_cast<uint16_t>(type << 8 | list[n]);
             for (int i = 0; i < count; ++i) items[i].block = blockWord;
-            std::sort(items, items + count, crossRefItemLess);
+            sortCrossRefItems(items, count);
             if (!writeCrossRefItems(request.workFile, at, items, count, write)) {
                 showMessage(kMsgLine, msg::kFileNotWritten, workFileName);
                 written = false;

@@ -120,6 +120,22 @@ uint16_t showStandingPrompt(uint16_t number, const char* const arguments[2]) {
     return g_message.standingWindow != kNoWindow ? 1 : 0;
 }
 
+namespace {
+
+// Whether a window stands over part of the service's visible window.
+bool covered(int16_t window) {
+    WindowInfo info{};
+    if (window <= 0 || !win_getInfo(window, &info) || !info.visible) return false;
+    for (uint16_t row = 0; row < info.height; ++row)
+        for (uint16_t column = 0; column < info.width; ++column)
+            if (windowOwnerAt(static_cast<int16_t>(info.x + column), static_cast<int16_t>(info.y + row)) !=
+                window)
+                return true;
+    return false;
+}
+
+}  // namespace
+
 // Kind 2.  A temporary prompt takes the standing prompt's place for good.
 uint16_t showTemporaryPrompt(uint16_t number, const char* const arguments[2]) {
     if (number == 0) {
@@ -128,9 +144,17 @@ uint16_t showTemporaryPrompt(uint16_t number, const char* const arguments[2]) {
         return 0;
     }
     removeStandingPrompt();
-    closeWindow(g_message.temporaryWindow);
     char text[kMessageTextMax + 1];
     formatMessage(number, arguments, text);
+    // A prompt of the same width that nothing covers is written over where
+    // it stands: a countdown changes its text at every step.
+    WindowInfo open{};
+    if (g_message.temporaryWindow != kNoWindow && win_getInfo(g_message.temporaryWindow, &open) &&
+        open.visible && open.width == std::strlen(text) && !covered(g_message.temporaryWindow)) {
+        win_writeText(g_message.temporaryWindow, 0, 0, g_colorOperatorGuidance, text);
+        return 1;
+    }
+    closeWindow(g_message.temporaryWindow);
     const ScreenInfo screen = screenSize();
     g_message.temporaryWindow =
         openTextWindow(0, static_cast<int16_t>(screen.rows - 3), text, g_colorOperatorGuidance,
@@ -273,22 +297,6 @@ void waitMessageAcknowledge() {
     // stands on the message line now goes.
     removeMessageLine();
 }
-
-namespace {
-
-// Whether a window stands over part of the service's visible window.
-bool covered(int16_t window) {
-    WindowInfo info{};
-    if (window <= 0 || !win_getInfo(window, &info) || !info.visible) return false;
-    for (uint16_t row = 0; row < info.height; ++row)
-        for (uint16_t column = 0; column < info.width; ++column)
-            if (windowOwnerAt(static_cast<int16_t>(info.x + column), static_cast<int16_t>(info.y + row)) !=
-                window)
-                return true;
-    return false;
-}
-
-}  // namespace
 
 void keepMessagesOnTop() {
     for (const int16_t window : {g_message.lineWindow, g_message.standingWindow})
