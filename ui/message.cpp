@@ -107,19 +107,6 @@ uint16_t showLineMessage(uint16_t number, const char* const arguments[2], bool g
     return g_message.lineWindow != kNoWindow ? 1 : 0;
 }
 
-// Kind 1.  Behind a temporary prompt the standing prompt is made hidden; it
-// comes out when the temporary prompt goes.
-uint16_t showStandingPrompt(uint16_t number, const char* const arguments[2]) {
-    removeStandingPrompt();
-    char text[kMessageTextMax + 1];
-    formatMessage(number, arguments, text);
-    const ScreenInfo screen = screenSize();
-    g_message.standingWindow =
-        openTextWindow(0, static_cast<int16_t>(screen.rows - 3), text, g_colorOperatorGuidance,
-                       g_colorOperatorGuidance, g_message.temporaryWindow == kNoWindow);
-    return g_message.standingWindow != kNoWindow ? 1 : 0;
-}
-
 namespace {
 
 // Whether a window stands over part of the service's visible window.
@@ -134,7 +121,34 @@ bool covered(int16_t window) {
     return false;
 }
 
+// Writes the text over a prompt's window where it stands, when the window
+// is shown, as wide as the text and covered by nothing: a prompt that
+// changes from step to step (a countdown, the block being read) is not
+// closed and opened again.  False when it must be opened anew.
+bool rewrittenInPlace(int16_t window, const char* text) {
+    WindowInfo open{};
+    if (window == kNoWindow || !win_getInfo(window, &open) || !open.visible || open.width != std::strlen(text) ||
+        covered(window))
+        return false;
+    win_writeText(window, 0, 0, g_colorOperatorGuidance, text);
+    return true;
+}
+
 }  // namespace
+
+// Kind 1.  Behind a temporary prompt the standing prompt is made hidden; it
+// comes out when the temporary prompt goes.
+uint16_t showStandingPrompt(uint16_t number, const char* const arguments[2]) {
+    char text[kMessageTextMax + 1];
+    formatMessage(number, arguments, text);
+    if (rewrittenInPlace(g_message.standingWindow, text)) return 1;
+    removeStandingPrompt();
+    const ScreenInfo screen = screenSize();
+    g_message.standingWindow =
+        openTextWindow(0, static_cast<int16_t>(screen.rows - 3), text, g_colorOperatorGuidance,
+                       g_colorOperatorGuidance, g_message.temporaryWindow == kNoWindow);
+    return g_message.standingWindow != kNoWindow ? 1 : 0;
+}
 
 // Kind 2.  A temporary prompt takes the standing prompt's place for good.
 uint16_t showTemporaryPrompt(uint16_t number, const char* const arguments[2]) {
@@ -146,14 +160,7 @@ uint16_t showTemporaryPrompt(uint16_t number, const char* const arguments[2]) {
     removeStandingPrompt();
     char text[kMessageTextMax + 1];
     formatMessage(number, arguments, text);
-    // A prompt of the same width that nothing covers is written over where
-    // it stands: a countdown changes its text at every step.
-    WindowInfo open{};
-    if (g_message.temporaryWindow != kNoWindow && win_getInfo(g_message.temporaryWindow, &open) &&
-        open.visible && open.width == std::strlen(text) && !covered(g_message.temporaryWindow)) {
-        win_writeText(g_message.temporaryWindow, 0, 0, g_colorOperatorGuidance, text);
-        return 1;
-    }
+    if (rewrittenInPlace(g_message.temporaryWindow, text)) return 1;
     closeWindow(g_message.temporaryWindow);
     const ScreenInfo screen = screenSize();
     g_message.temporaryWindow =
