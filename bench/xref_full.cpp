@@ -291,19 +291,32 @@ void Display(benchmark::State& state) {
 
 // The whole list's work before it is printed or shown, against a plain
 // read of the block files in the same run: the uses collected into a fresh
-// work file and the file sorted through the item window.
+// work file and the file sorted through the item window.  As in Collect
+// and Sort, opening the work file is not counted: "floor_ms" is the plain
+// read's CPU time, "x_floor" the collection's and the sort's together over
+// it.
 void CollectAndSort(benchmark::State& state) {
     XrefProject project(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    benchrun::runAgainstFloor(
-        state,
-        [&] {
-            CrossRefRequest r;
-            const bool done =
-                project.open(r) && collectCrossReferences(r) && allocCrossRefWindow(r) && sortCrossRefFile(r);
-            XrefProject::close(r);
-            return done;
-        },
-        [&] { project.plainRead(); }, "the list was not collected and sorted");
+    const double floorTime = benchrun::floorSeconds([&] { project.plainRead(); });
+    double spent = 0;
+    for (auto _ : state) {
+        CrossRefRequest r;
+        state.PauseTiming();
+        const bool opened = project.open(r);
+        state.ResumeTiming();
+        const double start = benchrun::threadCpuSeconds();
+        const bool done = opened && collectCrossReferences(r) && allocCrossRefWindow(r) && sortCrossRefFile(r);
+        spent += benchrun::threadCpuSeconds() - start;
+        state.PauseTiming();
+        XrefProject::close(r);
+        state.ResumeTiming();
+        if (!done) {
+            state.SkipWithError("the list was not collected and sorted");
+            return;
+        }
+    }
+    state.counters["floor_ms"] = floorTime * 1e3;
+    state.counters["x_floor"] = floorTime > 0 ? spent / static_cast<double>(state.iterations()) / floorTime : 0;
 }
 
 // 255 blocks of 521 units, and every code block number with blocks of 40.

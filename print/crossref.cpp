@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -242,8 +244,28 @@ struct KeyedItem {
     uint16_t usage;
 };
 
+// The six little-endian words of an item's bytes.
+std::array<uint16_t, 6> itemWords(const uint8_t* bytes) {
+    std::array<uint16_t, 6> words;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(words.data(), bytes, kCrossRefItemBytes);
+    } else {
+        for (size_t i = 0; i < words.size(); ++i) words[i] = getWord(bytes + 2 * i);
+    }
+    return words;
+}
+
+void putItemWords(const std::array<uint16_t, 6>& words, uint8_t* bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes, words.data(), kCrossRefItemBytes);
+    } else {
+        for (size_t i = 0; i < words.size(); ++i) putWord(bytes + 2 * i, words[i]);
+    }
+}
+
 KeyedItem keyedItem(const uint8_t* bytes) {
-    const CrossRefItem item = decodeCrossRefItem(bytes);
+    const std::array<uint16_t, 6> w = itemWords(bytes);
+    const CrossRefItem item{w[0], w[1], w[2], w[3], w[4], w[5]};
     return KeyedItem{crossRefSortKey(item), item.classAndSegment, item.usage};
 }
 
@@ -259,9 +281,21 @@ CrossRefItem unkeyedItem(const KeyedItem& keyed) {
     return item;
 }
 
-void putKeyedItem(const KeyedItem& keyed, uint8_t* bytes) { encodeCrossRefItem(unkeyedItem(keyed), bytes); }
+void putKeyedItem(const KeyedItem& keyed, uint8_t* bytes) {
+    const CrossRefItem item = unkeyedItem(keyed);
+    putItemWords({item.area, item.operand, item.block, item.classAndSegment, item.statement, item.usage}, bytes);
+}
 
 bool keyedBefore(const KeyedItem& a, const KeyedItem& b) { return a.key < b.key; }
+
+// An item as the work file holds it, its 12 bytes (kept in three 32-bit
+// cells, so that the item is moved as a whole).
+struct FileItem {
+    uint32_t cells[3];
+    uint8_t* bytes() { return reinterpret_cast<uint8_t*>(cells); }
+    const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(cells); }
+};
+static_assert(sizeof(FileItem) == kCrossRefItemBytes);
 
 // The bytes of one read or write of items: kept from call to call, so that
 // the steps of a sort do not clear a new buffer each time.
@@ -272,17 +306,33 @@ uint8_t* itemBytes(int32_t n) {
     return bytes.data();
 }
 
+// How the bytes of one read or write reach the file: as large buffers, in
+// the pieces those are moved in, or in one call (the sort's steps, which
+// move half a window at a time and fail on any short transfer).
+enum class Moved { InPieces, AtOnce };
+
+int readBytes(Moved how, int32_t file, uint8_t* bytes, uint16_t count, LargeBufferReader read) {
+    if (how == Moved::InPieces) return readLargeBuffer(file, bytes, count, read);
+    return (read != nullptr ? read : plat::fileRead)(file, bytes, count);
+}
+
+int writeBytes(Moved how, int32_t file, const uint8_t* bytes, uint16_t count, LargeBufferWriter write) {
+    if (how == Moved::InPieces) return writeLargeBuffer(file, bytes, count, write);
+    return (write != nullptr ? write : plat::fileWrite)(file, bytes, count);
+}
+
 // Reads `n` items from item `at` of the file and hands each one's bytes to
 // `put`(index, bytes).
 template <typename Put>
-bool readItemBytes(int32_t file, int32_t at, int32_t n, LargeBufferReader read, Put&& put) {
+bool readItemBytes(int32_t file, int32_t at, int32_t n, LargeBufferReader read, Put&& put,
+                   Moved how = Moved::InPieces) {
     if (n <= 0) return true;
     if (!placeAt(file, at)) return false;
     uint8_t* bytes = itemBytes(n);
     for (int32_t done = 0; done < n;) {
         const int32_t piece = std::min(n - done, kItemsPerPiece);
         const auto count = static_cast<uint16_t>(piece * kCrossRefItemBytes);
-        if (readLargeBuffer(file, bytes, count, read) != count) return false;
+        if (readBytes(how, file, bytes, count, read) != count) return false;
         for (int32_t i = 0; i < piece; ++i) put(done + i, bytes + static_cast<size_t>(i) * kCrossRefItemBytes);
         done += piece;
     }
@@ -292,7 +342,8 @@ bool readItemBytes(int32_t file, int32_t at, int32_t n, LargeBufferReader read, 
 // Writes `n` items at item `at` of the file, each one's bytes made by
 // `get`(index, bytes).
 template <typename Get>
-bool writeItemBytes(int32_t file, int32_t at, int32_t n, LargeBufferWriter write, Get&& get) {
+bool writeItemBytes(int32_t file, int32_t at, int32_t n, LargeBufferWriter write, Get&& get,
+                    Moved how = Moved::InPieces) {
     if (n <= 0) return true;
     if (!placeAt(file, at)) return false;
     uint8_t* bytes = itemBytes(n);
@@ -300,7 +351,7 @@ bool writeItemBytes(int32_t file, int32_t at, int32_t n, LargeBufferWriter write
         const int32_t piece = std::min(n - done, kItemsPerPiece);
         for (int32_t i = 0; i < piece; ++i) get(done + i, bytes + static_cast<size_t>(i) * kCrossRefItemBytes);
         const auto count = static_cast<uint16_t>(piece * kCrossRefItemBytes);
-        if (writeLargeBuffer(file, bytes, count, write) != count) return false;
+        if (writeBytes(how, file, bytes, count, write) != count) return false;
         done += piece;
     }
     return true;
@@ -310,7 +361,9 @@ bool writeItemBytes(int32_t file, int32_t at, int32_t n, LargeBufferWriter write
 
 void sortCrossRefItems(CrossRefItem* items, int n) {
     if (n < 2) return;
-    std::vector<KeyedItem> keyed(static_cast<size_t>(n));
+    // Kept from call to call: the collection sorts the items of every block.
+    static std::vector<KeyedItem> keyed;
+    keyed.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) keyed[i] = KeyedItem{crossRefSortKey(items[i]), items[i].classAndSegment, items[i].usage};
     std::sort(keyed.begin(), keyed.end(), keyedBefore);
     for (int i = 0; i < n; ++i) items[i] = unkeyedItem(keyed[i]);
@@ -343,17 +396,61 @@ enum class SortEnd { Done, ReadFailed, WriteFailed };
 // first pass gives back is in order, and so is the lower half after each
 // step, so a step merges its two sorted halves.
 SortEnd sortWholeFile(CrossRefRequest& r, int32_t total, LargeBufferReader read, LargeBufferWriter write) {
-    std::vector<KeyedItem> window(static_cast<size_t>(std::min<int32_t>(r.capacity, total)));
+    // The window holds the items as the file does, so that a step moves
+    // them between the file and the window without coding them.
+    std::vector<FileItem> window(static_cast<size_t>(std::min<int32_t>(r.capacity, total)));
+    // Where the last transfer left the file (-1: not known), so that a
+    // transfer that goes on from there needs no seek.
+    int32_t position = -1;
+    const auto moved = [&](int32_t at, int32_t first, int32_t n, bool reading) {
+        if (n <= 0) return true;
+        if (at != position && !placeAt(r.workFile, at)) return false;
+        position = -1;
+        auto* bytes = reinterpret_cast<uint8_t*>(window.data() + first);
+        const auto count = static_cast<uint16_t>(n * kCrossRefItemBytes);
+        if ((reading ? readBytes(Moved::AtOnce, r.workFile, bytes, count, read)
+                     : writeBytes(Moved::AtOnce, r.workFile, bytes, count, write)) != count)
+            return false;
+        position = at + n;
+        return true;
+    };
+    // The sort key of each item of the window, taken once when it is read.
+    std::vector<uint64_t> keys(window.size());
     const auto readInto = [&](int32_t at, int32_t first, int32_t n) {
-        return readItemBytes(r.workFile, at, n, read,
-                             [&](int32_t i, const uint8_t* bytes) { window[first + i] = keyedItem(bytes); });
+        if (!moved(at, first, n, true)) return false;
+        for (int32_t i = first; i < first + n; ++i) keys[i] = keyedItem(window[i].bytes()).key;
+        return true;
     };
-    const auto writeFrom = [&](int32_t at, int32_t first, int32_t n) {
-        return writeItemBytes(r.workFile, at, n, write,
-                              [&](int32_t i, uint8_t* bytes) { putKeyedItem(window[first + i], bytes); });
-    };
+    const auto writeFrom = [&](int32_t at, int32_t first, int32_t n) { return moved(at, first, n, false); };
+    // An unsorted part is sorted by its keys.
+    std::vector<KeyedItem> keyed;
     const auto sortPart = [&](int32_t first, int32_t n) {
-        std::sort(window.begin() + first, window.begin() + first + n, keyedBefore);
+        keyed.resize(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) keyed[i] = keyedItem(window[first + i].bytes());
+        std::sort(keyed.begin(), keyed.end(), keyedBefore);
+        for (int32_t i = 0; i < n; ++i) {
+            putKeyedItem(keyed[i], window[first + i].bytes());
+            keys[first + i] = keyed[i].key;
+        }
+    };
+    // Merges the two sorted halves [0, half) and [half, half + upper), an
+    // item of the lower half first among equal keys.
+    std::vector<FileItem> mergedItems(window.size());
+    std::vector<uint64_t> mergedKeys(window.size());
+    const auto mergeHalves = [&](int32_t half, int32_t upper) {
+        int32_t a = 0;
+        int32_t b = half;
+        const int32_t end = half + upper;
+        for (int32_t out = 0; out < end; ++out) {
+            const bool lower = b == end || (a < half && keys[a] <= keys[b]);
+            const int32_t from = lower ? a++ : b++;
+            mergedItems[out] = window[from];
+            mergedKeys[out] = keys[from];
+        }
+        // The merged window takes the place of the old one, which holds the
+        // next merge.
+        window.swap(mergedItems);
+        keys.swap(mergedKeys);
     };
     const int32_t capacity = r.capacity;
     if (total <= capacity) {
@@ -378,8 +475,7 @@ SortEnd sortWholeFile(CrossRefRequest& r, int32_t total, LargeBufferReader read,
                 end = SortEnd::ReadFailed;
             } else {
                 if (firstPass) sortPart(half, upper);
-                std::inplace_merge(window.begin(), window.begin() + half, window.begin() + half + upper,
-                                   keyedBefore);
+                mergeHalves(half, upper);
                 if (!writeFrom(j * half, half, upper)) end = SortEnd::WriteFailed;
             }
             if (end != SortEnd::Done) {
