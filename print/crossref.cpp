@@ -297,66 +297,6 @@ struct FileItem {
 };
 static_assert(sizeof(FileItem) == kCrossRefItemBytes);
 
-// The bytes of one read or write of items: kept from call to call, so that
-// the steps of a sort do not clear a new buffer each time.
-uint8_t* itemBytes(int32_t n) {
-    static std::vector<uint8_t> bytes;
-    const size_t needed = static_cast<size_t>(std::min(n, kItemsPerPiece)) * kCrossRefItemBytes;
-    if (bytes.size() < needed) bytes.resize(needed);
-    return bytes.data();
-}
-
-// How the bytes of one read or write reach the file: as large buffers, in
-// the pieces those are moved in, or in one call (the sort's steps, which
-// move half a window at a time and fail on any short transfer).
-enum class Moved { InPieces, AtOnce };
-
-int readBytes(Moved how, int32_t file, uint8_t* bytes, uint16_t count, LargeBufferReader read) {
-    if (how == Moved::InPieces) return readLargeBuffer(file, bytes, count, read);
-    return (read != nullptr ? read : plat::fileRead)(file, bytes, count);
-}
-
-int writeBytes(Moved how, int32_t file, const uint8_t* bytes, uint16_t count, LargeBufferWriter write) {
-    if (how == Moved::InPieces) return writeLargeBuffer(file, bytes, count, write);
-    return (write != nullptr ? write : plat::fileWrite)(file, bytes, count);
-}
-
-// Reads `n` items from item `at` of the file and hands each one's bytes to
-// `put`(index, bytes).
-template <typename Put>
-bool readItemBytes(int32_t file, int32_t at, int32_t n, LargeBufferReader read, Put&& put,
-                   Moved how = Moved::InPieces) {
-    if (n <= 0) return true;
-    if (!placeAt(file, at)) return false;
-    uint8_t* bytes = itemBytes(n);
-    for (int32_t done = 0; done < n;) {
-        const int32_t piece = std::min(n - done, kItemsPerPiece);
-        const auto count = static_cast<uint16_t>(piece * kCrossRefItemBytes);
-        if (readBytes(how, file, bytes, count, read) != count) return false;
-        for (int32_t i = 0; i < piece; ++i) put(done + i, bytes + static_cast<size_t>(i) * kCrossRefItemBytes);
-        done += piece;
-    }
-    return true;
-}
-
-// Writes `n` items at item `at` of the file, each one's bytes made by
-// `get`(index, bytes).
-template <typename Get>
-bool writeItemBytes(int32_t file, int32_t at, int32_t n, LargeBufferWriter write, Get&& get,
-                    Moved how = Moved::InPieces) {
-    if (n <= 0) return true;
-    if (!placeAt(file, at)) return false;
-    uint8_t* bytes = itemBytes(n);
-    for (int32_t done = 0; done < n;) {
-        const int32_t piece = std::min(n - done, kItemsPerPiece);
-        for (int32_t i = 0; i < piece; ++i) get(done + i, bytes + static_cast<size_t>(i) * kCrossRefItemBytes);
-        const auto count = static_cast<uint16_t>(piece * kCrossRefItemBytes);
-        if (writeBytes(how, file, bytes, count, write) != count) return false;
-        done += piece;
-    }
-    return true;
-}
-
 }  // namespace
 
 void sortCrossRefItems(CrossRefItem* items, int n) {
@@ -370,13 +310,33 @@ void sortCrossRefItems(CrossRefItem* items, int n) {
 }
 
 bool readCrossRefItems(int32_t file, int32_t at, CrossRefItem* items, int32_t n, LargeBufferReader read) {
-    return readItemBytes(file, at, n, read,
-                         [&](int32_t i, const uint8_t* bytes) { items[i] = decodeCrossRefItem(bytes); });
+    if (n <= 0) return true;
+    if (!placeAt(file, at)) return false;
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::min(n, kItemsPerPiece)) * kCrossRefItemBytes);
+    for (int32_t done = 0; done < n;) {
+        const int32_t piece = std::min(n - done, kItemsPerPiece);
+        const auto count = static_cast<uint16_t>(piece * kCrossRefItemBytes);
+        if (readLargeBuffer(file, bytes.data(), count, read) != count) return false;
+        for (int32_t i = 0; i < piece; ++i)
+            items[done + i] = decodeCrossRefItem(&bytes[static_cast<size_t>(i) * kCrossRefItemBytes]);
+        done += piece;
+    }
+    return true;
 }
 
 bool writeCrossRefItems(int32_t file, int32_t at, const CrossRefItem* items, int32_t n, LargeBufferWriter write) {
-    return writeItemBytes(file, at, n, write,
-                          [&](int32_t i, uint8_t* bytes) { encodeCrossRefItem(items[i], bytes); });
+    if (n <= 0) return true;
+    if (!placeAt(file, at)) return false;
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::min(n, kItemsPerPiece)) * kCrossRefItemBytes);
+    for (int32_t done = 0; done < n;) {
+        const int32_t piece = std::min(n - done, kItemsPerPiece);
+        for (int32_t i = 0; i < piece; ++i)
+            encodeCrossRefItem(items[done + i], &bytes[static_cast<size_t>(i) * kCrossRefItemBytes]);
+        const auto count = static_cast<uint16_t>(piece * kCrossRefItemBytes);
+        if (writeLargeBuffer(file, bytes.data(), count, write) != count) return false;
+        done += piece;
+    }
+    return true;
 }
 
 namespace {
@@ -408,9 +368,11 @@ SortEnd sortWholeFile(CrossRefRequest& r, int32_t total, LargeBufferReader read,
         position = -1;
         auto* bytes = reinterpret_cast<uint8_t*>(window.data() + first);
         const auto count = static_cast<uint16_t>(n * kCrossRefItemBytes);
-        if ((reading ? readBytes(Moved::AtOnce, r.workFile, bytes, count, read)
-                     : writeBytes(Moved::AtOnce, r.workFile, bytes, count, write)) != count)
-            return false;
+        // Half a window at a time, in one call: a step fails on any short
+        // transfer.
+        const int done = reading ? (read != nullptr ? read : plat::fileRead)(r.workFile, bytes, count)
+                                 : (write != nullptr ? write : plat::fileWrite)(r.workFile, bytes, count);
+        if (done != count) return false;
         position = at + n;
         return true;
     };
