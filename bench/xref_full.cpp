@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "benchrun.h"
 #include "benchsupport.h"
 #include "platform/files.h"
 #include "print/crossref.h"
@@ -94,6 +96,7 @@ public:
             std::snprintf(name, sizeof name, "/%cB%03d.BIN", letters[type], number);
             const std::vector<uint8_t> bytes = blockFileBytes(static_cast<uint16_t>(types[type] | number), units);
             plat::replaceFile(project_ + name, std::span<const uint8_t>(bytes));
+            files_.push_back(project_ + name);
         }
         workFile_ = directory_.path() + "/" + kDocumentationWorkFile;
     }
@@ -115,6 +118,8 @@ public:
     }
 
     const std::string& projectPath() const { return project_; }
+    // The block files read once, plainly: the floor of the collection.
+    void plainRead() const { readFilesPlainly(files_); }
 
     BlockContext context;
     SessionRecord session;
@@ -124,6 +129,7 @@ private:
     BenchDirectory directory_;
     std::string project_;
     std::string workFile_;
+    std::vector<std::string> files_;  // the block files' paths
     char blockName_[kLastBlockNameSize] = {};
     BenchBlockBuffers buffers_;
 };
@@ -283,8 +289,46 @@ void Display(benchmark::State& state) {
     state.counters["shown"] = shown ? 1 : 0;
 }
 
+// The whole list's work before it is printed or shown, against a plain
+// read of the block files in the same run: the uses collected into a fresh
+// work file and the file sorted through the item window.  As in Collect
+// and Sort, opening the work file is not counted: "floor_ms" is the plain
+// read's CPU time, "x_floor" the collection's and the sort's together over
+// it.
+void CollectAndSort(benchmark::State& state) {
+    XrefProject project(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const double floorTime = benchrun::floorSeconds([&] { project.plainRead(); });
+    double spent = 0;
+    for (auto _ : state) {
+        CrossRefRequest r;
+        state.PauseTiming();
+        const bool opened = project.open(r);
+        state.ResumeTiming();
+        const double start = benchrun::threadCpuSeconds();
+        const bool done = opened && collectCrossReferences(r) && allocCrossRefWindow(r) && sortCrossRefFile(r);
+        spent += benchrun::threadCpuSeconds() - start;
+        state.PauseTiming();
+        XrefProject::close(r);
+        state.ResumeTiming();
+        if (!done) {
+            state.SkipWithError("the list was not collected and sorted");
+            return;
+        }
+    }
+    state.counters["floor_ms"] = floorTime * 1e3;
+    state.counters["x_floor"] = floorTime > 0 ? spent / static_cast<double>(state.iterations()) / floorTime : 0;
+}
+
 // 255 blocks of 521 units, and every code block number with blocks of 40.
 BENCHMARK(Collect)->Args({255, kBlockUnits})->Args({1024, 40})->Args({16, 40})->Unit(benchmark::kMillisecond);
+BENCHMARK(CollectAndSort)
+    ->Args({255, kBlockUnits})
+    ->Args({16, 40})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
 BENCHMARK(Sort)->Args({255, kBlockUnits})->Args({1024, 40})->Args({16, 40})->Unit(benchmark::kMillisecond);
 BENCHMARK(Print)->Args({255, kBlockUnits})->Args({1024, 40})->Args({16, 40})->Unit(benchmark::kMillisecond);
 // The display takes what fits its window: the two projects end with 379;

@@ -4,6 +4,7 @@
 // negation in bit 0.
 #include "lang/codec.h"
 
+#include <array>
 #include <cstring>
 
 #include "shell/shell.h"
@@ -296,6 +297,23 @@ int16_t decodeInstruction(const Statement& statement, char (&mnemonic)[kMnemonic
     }
     generalAreaText(code, area);
     return permitted;
+}
+
+bool instructionPermitted(uint16_t code) {
+    // 0 not asked yet, 1 refused, 2 permitted; one table for each program
+    // kind that permits instructions.
+    static std::array<std::array<uint8_t, 65536>, 2> answers{};
+    const uint8_t kindBit = programKindMaskBit(g_programKind);
+    const auto ask = [code] {
+        char mnemonic[kMnemonicTextSize];
+        char area[kAreaTextSize];
+        int16_t indirect = 0;
+        return decodeInstruction(Statement{code, 0}, mnemonic, area, indirect, 0) != 0;
+    };
+    if (kindBit != kMaskFailSafe && kindBit != kMaskStandard) return ask();
+    uint8_t& answer = answers[kindBit == kMaskFailSafe ? 0 : 1][code];
+    if (answer == 0) answer = ask() ? 2 : 1;
+    return answer == 2;
 }
 
 int16_t lookupMnemonic(Statement& statement, const char* text) {

@@ -52,6 +52,10 @@ uint8_t programKindMaskBit(uint16_t kind);
 // Returns 1 when the program kind permits it, 0 when not.
 int16_t decodeInstruction(const Statement& statement, char (&mnemonic)[kMnemonicTextSize],
                           char (&area)[kAreaTextSize], int16_t& indirect, int16_t declarationMode);
+// Whether the program kind in force permits the code word as an
+// instruction: decodeInstruction's answer without the texts, remembered per
+// code word, for the checks that walk every statement of a block.
+bool instructionPermitted(uint16_t code);
 
 // Encodes a typed mnemonic (exact, case-sensitive).  The code word becomes
 // that of the first matching row (kEmptyStatementCode when none matches),

@@ -263,12 +263,7 @@ uint16_t validateOperand(int16_t instructionClass, uint16_t code, uint16_t opera
     if (instructionClass < 0 || instructionClass >= kOperandRuleClassCount) return opcheck::kValid;
 
     // A code word the program kind does not know carries no valid operand.
-    char mnemonic[kMnemonicTextSize];
-    char areaText[kAreaTextSize];
-    int16_t decodedIndirect = 0;
-    if (decodeInstruction(Statement{code, operand}, mnemonic, areaText, decodedIndirect, 0) == 0) {
-        return msg::kOperandNotPermitted;
-    }
+    if (!instructionPermitted(code)) return msg::kOperandNotPermitted;
 
     const uint16_t rule = operandLimitTable[static_cast<std::size_t>(instructionClass)];
     const unsigned category = rule & kRuleCategory;

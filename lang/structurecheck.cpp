@@ -287,11 +287,7 @@ void StructureCheck::checkOperands() {
 void StructureCheck::checkCodeWords() {
     for (int s = start_; s <= end_ && !stopped_; ++s) {
         if (classes_[static_cast<std::size_t>(s)] >= kOperandRuleClassCount) continue;
-        char mnemonic[kMnemonicTextSize];
-        char area[kAreaTextSize];
-        int16_t indirect = 0;
-        if (decodeInstruction(image_[static_cast<std::size_t>(s)], mnemonic, area, indirect, 0) == 0)
-            report(msg::kOperandNotPermitted, s);
+        if (!instructionPermitted(image_[static_cast<std::size_t>(s)].code)) report(msg::kOperandNotPermitted, s);
     }
 }
 

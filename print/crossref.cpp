@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "lang/classes.h"
 #include "platform/files.h"
@@ -149,13 +152,9 @@ int32_t crossRefValue(uint16_t area, uint16_t operand) {
 }
 
 int compareCrossRefItems(const CrossRefItem& a, const CrossRefItem& b) {
-    if (a.area != b.area) return a.area < b.area ? -1 : 1;
-    const int32_t va = crossRefValue(a.area, a.operand);
-    const int32_t vb = crossRefValue(b.area, b.operand);
-    if (va != vb) return va < vb ? -1 : 1;
-    if (a.block != b.block) return a.block < b.block ? -1 : 1;
-    if (a.statement != b.statement) return a.statement < b.statement ? -1 : 1;
-    return 0;
+    const uint64_t ka = crossRefSortKey(a);
+    const uint64_t kb = crossRefSortKey(b);
+    return ka < kb ? -1 : ka > kb ? 1 : 0;
 }
 
 bool selectReference(const CrossRefRequest& request, uint16_t codeWord, uint16_t operand, uint16_t area,
@@ -203,8 +202,9 @@ bool selectReference(const CrossRefRequest& request, uint16_t codeWord, uint16_t
 
 namespace {
 
-// Items coded per read or write of the work file.
-constexpr int32_t kItemsPerPiece = 455;
+// Items coded per read or write of the work file: as many as the largest
+// count of one large-buffer transfer holds, a whole window.
+constexpr int32_t kItemsPerPiece = 65535 / kCrossRefItemBytes;
 
 void putWord(uint8_t* at, uint16_t w) {
     at[0] = static_cast<uint8_t>(w & 0xFF);
@@ -233,15 +233,92 @@ CrossRefItem decodeCrossRefItem(const uint8_t* bytes) {
                         getWord(bytes + 6), getWord(bytes + 8), getWord(bytes + 10)};
 }
 
+namespace {
+
+// An item as the sort holds it: its sort key, which keeps area, operand,
+// block and statement, and the two words the key leaves out.  Items are
+// compared and moved as such, not decoded for every comparison.
+struct KeyedItem {
+    uint64_t key;
+    uint16_t classAndSegment;
+    uint16_t usage;
+};
+
+// The six little-endian words of an item's bytes.
+std::array<uint16_t, 6> itemWords(const uint8_t* bytes) {
+    std::array<uint16_t, 6> words;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(words.data(), bytes, kCrossRefItemBytes);
+    } else {
+        for (size_t i = 0; i < words.size(); ++i) words[i] = getWord(bytes + 2 * i);
+    }
+    return words;
+}
+
+void putItemWords(const std::array<uint16_t, 6>& words, uint8_t* bytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes, words.data(), kCrossRefItemBytes);
+    } else {
+        for (size_t i = 0; i < words.size(); ++i) putWord(bytes + 2 * i, words[i]);
+    }
+}
+
+KeyedItem keyedItem(const uint8_t* bytes) {
+    const std::array<uint16_t, 6> w = itemWords(bytes);
+    const CrossRefItem item{w[0], w[1], w[2], w[3], w[4], w[5]};
+    return KeyedItem{crossRefSortKey(item), item.classAndSegment, item.usage};
+}
+
+CrossRefItem unkeyedItem(const KeyedItem& keyed) {
+    CrossRefItem item;
+    item.area = static_cast<uint16_t>(keyed.key >> 48);
+    const auto value = static_cast<uint16_t>(keyed.key >> 32);
+    item.operand = item.area == kXrefKfArea ? static_cast<uint16_t>(value ^ 0x8000) : value;
+    item.block = static_cast<uint16_t>(keyed.key >> 16);
+    item.statement = static_cast<uint16_t>(keyed.key);
+    item.classAndSegment = keyed.classAndSegment;
+    item.usage = keyed.usage;
+    return item;
+}
+
+void putKeyedItem(const KeyedItem& keyed, uint8_t* bytes) {
+    const CrossRefItem item = unkeyedItem(keyed);
+    putItemWords({item.area, item.operand, item.block, item.classAndSegment, item.statement, item.usage}, bytes);
+}
+
+bool keyedBefore(const KeyedItem& a, const KeyedItem& b) { return a.key < b.key; }
+
+// An item as the work file holds it, its 12 bytes (kept in three 32-bit
+// cells, so that the item is moved as a whole).
+struct FileItem {
+    uint32_t cells[3];
+    uint8_t* bytes() { return reinterpret_cast<uint8_t*>(cells); }
+    const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(cells); }
+};
+static_assert(sizeof(FileItem) == kCrossRefItemBytes);
+
+}  // namespace
+
+void sortCrossRefItems(CrossRefItem* items, int n) {
+    if (n < 2) return;
+    // Kept from call to call: the collection sorts the items of every block.
+    static std::vector<KeyedItem> keyed;
+    keyed.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) keyed[i] = KeyedItem{crossRefSortKey(items[i]), items[i].classAndSegment, items[i].usage};
+    std::sort(keyed.begin(), keyed.end(), keyedBefore);
+    for (int i = 0; i < n; ++i) items[i] = unkeyedItem(keyed[i]);
+}
+
 bool readCrossRefItems(int32_t file, int32_t at, CrossRefItem* items, int32_t n, LargeBufferReader read) {
     if (n <= 0) return true;
     if (!placeAt(file, at)) return false;
-    uint8_t bytes[kItemsPerPiece * kCrossRefItemBytes];
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::min(n, kItemsPerPiece)) * kCrossRefItemBytes);
     for (int32_t done = 0; done < n;) {
         const int32_t piece = std::min(n - done, kItemsPerPiece);
         const auto count = static_cast<uint16_t>(piece * kCrossRefItemBytes);
-        if (readLargeBuffer(file, bytes, count, read) != count) return false;
-        for (int32_t i = 0; i < piece; ++i) items[done + i] = decodeCrossRefItem(bytes + i * kCrossRefItemBytes);
+        if (readLargeBuffer(file, bytes.data(), count, read) != count) return false;
+        for (int32_t i = 0; i < piece; ++i)
+            items[done + i] = decodeCrossRefItem(&bytes[static_cast<size_t>(i) * kCrossRefItemBytes]);
         done += piece;
     }
     return true;
@@ -250,12 +327,13 @@ bool readCrossRefItems(int32_t file, int32_t at, CrossRefItem* items, int32_t n,
 bool writeCrossRefItems(int32_t file, int32_t at, const CrossRefItem* items, int32_t n, LargeBufferWriter write) {
     if (n <= 0) return true;
     if (!placeAt(file, at)) return false;
-    uint8_t bytes[kItemsPerPiece * kCrossRefItemBytes];
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::min(n, kItemsPerPiece)) * kCrossRefItemBytes);
     for (int32_t done = 0; done < n;) {
         const int32_t piece = std::min(n - done, kItemsPerPiece);
-        for (int32_t i = 0; i < piece; ++i) encodeCrossRefItem(items[done + i], bytes + i * kCrossRefItemBytes);
+        for (int32_t i = 0; i < piece; ++i)
+            encodeCrossRefItem(items[done + i], &bytes[static_cast<size_t>(i) * kCrossRefItemBytes]);
         const auto count = static_cast<uint16_t>(piece * kCrossRefItemBytes);
-        if (writeLargeBuffer(file, bytes, count, write) != count) return false;
+        if (writeLargeBuffer(file, bytes.data(), count, write) != count) return false;
         done += piece;
     }
     return true;
@@ -266,42 +344,112 @@ namespace {
 // How a sort ended: done, or by a short read or write of the work file.
 enum class SortEnd { Done, ReadFailed, WriteFailed };
 
-// Sorts the file's `total` items with the window proper (storage + 1, at
+// Sorts the file's `total` items in a window of the request's capacity (at
 // least two items).  A file that does not fit is cut into chunks of half
 // the window; chunk i meets every later chunk j once in the two halves,
 // keeps the smaller part and gives the larger back to j, so that after its
 // last j chunk i holds the smallest items left, in order.  Message 559
 // counts those n(n-1)/2 steps down.
+//
+// Only the first pass meets unsorted chunks: chunk 0 and each chunk j are
+// sorted alone when they first come into the window.  Every chunk the
+// first pass gives back is in order, and so is the lower half after each
+// step, so a step merges its two sorted halves.
 SortEnd sortWholeFile(CrossRefRequest& r, int32_t total, LargeBufferReader read, LargeBufferWriter write) {
-    CrossRefItem* window = r.windowStorage + 1;
+    // The window holds the items as the file does, so that a step moves
+    // them between the file and the window without coding them.
+    std::vector<FileItem> window(static_cast<size_t>(std::min<int32_t>(r.capacity, total)));
+    // Where the last transfer left the file (-1: not known), so that a
+    // transfer that goes on from there needs no seek.
+    int32_t position = -1;
+    const auto moved = [&](int32_t at, int32_t first, int32_t n, bool reading) {
+        if (n <= 0) return true;
+        if (at != position && !placeAt(r.workFile, at)) return false;
+        position = -1;
+        auto* bytes = reinterpret_cast<uint8_t*>(window.data() + first);
+        const auto count = static_cast<uint16_t>(n * kCrossRefItemBytes);
+        // Half a window at a time, in one call: a step fails on any short
+        // transfer.
+        const int done = reading ? (read != nullptr ? read : plat::fileRead)(r.workFile, bytes, count)
+                                 : (write != nullptr ? write : plat::fileWrite)(r.workFile, bytes, count);
+        if (done != count) return false;
+        position = at + n;
+        return true;
+    };
+    // The sort key of each item of the window, taken once when it is read.
+    std::vector<uint64_t> keys(window.size());
+    const auto readInto = [&](int32_t at, int32_t first, int32_t n) {
+        if (!moved(at, first, n, true)) return false;
+        for (int32_t i = first; i < first + n; ++i) keys[i] = keyedItem(window[i].bytes()).key;
+        return true;
+    };
+    const auto writeFrom = [&](int32_t at, int32_t first, int32_t n) { return moved(at, first, n, false); };
+    // An unsorted part is sorted by its keys.
+    std::vector<KeyedItem> keyed;
+    const auto sortPart = [&](int32_t first, int32_t n) {
+        keyed.resize(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) keyed[i] = keyedItem(window[first + i].bytes());
+        std::sort(keyed.begin(), keyed.end(), keyedBefore);
+        for (int32_t i = 0; i < n; ++i) {
+            putKeyedItem(keyed[i], window[first + i].bytes());
+            keys[first + i] = keyed[i].key;
+        }
+    };
+    // Merges the two sorted halves [0, half) and [half, half + upper), an
+    // item of the lower half first among equal keys.
+    std::vector<FileItem> mergedItems(window.size());
+    std::vector<uint64_t> mergedKeys(window.size());
+    const auto mergeHalves = [&](int32_t half, int32_t upper) {
+        int32_t a = 0;
+        int32_t b = half;
+        const int32_t end = half + upper;
+        for (int32_t out = 0; out < end; ++out) {
+            const bool lower = b == end || (a < half && keys[a] <= keys[b]);
+            const int32_t from = lower ? a++ : b++;
+            mergedItems[out] = window[from];
+            mergedKeys[out] = keys[from];
+        }
+        // The merged window takes the place of the old one, which holds the
+        // next merge.
+        window.swap(mergedItems);
+        keys.swap(mergedKeys);
+    };
     const int32_t capacity = r.capacity;
     if (total <= capacity) {
-        if (!readCrossRefItems(r.workFile, 0, window, total, read)) return SortEnd::ReadFailed;
-        std::sort(window, window + total, crossRefItemLess);
-        return writeCrossRefItems(r.workFile, 0, window, total, write) ? SortEnd::Done : SortEnd::WriteFailed;
+        if (!readInto(0, 0, total)) return SortEnd::ReadFailed;
+        sortPart(0, total);
+        return writeFrom(0, 0, total) ? SortEnd::Done : SortEnd::WriteFailed;
     }
     const int32_t half = capacity / 2;
     const int32_t chunks = (total + half - 1) / half;
     const auto chunkSize = [&](int32_t c) { return std::min(half, total - c * half); };
     int64_t stepsLeft = static_cast<int64_t>(chunks) * (chunks - 1) / 2;
     for (int32_t i = 0; i + 1 < chunks; ++i) {
-        if (!readCrossRefItems(r.workFile, i * half, window, half, read)) return SortEnd::ReadFailed;
+        if (!readInto(i * half, 0, half)) return SortEnd::ReadFailed;
+        const bool firstPass = i == 0;
+        if (firstPass) sortPart(0, half);
         for (int32_t j = i + 1; j < chunks; ++j) {
             const std::string left = std::to_string(stepsLeft);
             showMessage(kMsgTemporaryPrompt, msg::kSortingCrossReferences, left.c_str());
             const int32_t upper = chunkSize(j);
             SortEnd end = SortEnd::Done;
-            if (!readCrossRefItems(r.workFile, j * half, window + half, upper, read)) {
+            if (!readInto(j * half, half, upper)) {
                 end = SortEnd::ReadFailed;
             } else {
-                std::sort(window, window + half + upper, crossRefItemLess);
-                if (!writeCrossRefItems(r.workFile, j * half, window + half, upper, write)) end = SortEnd::WriteFailed;
+                if (firstPass) sortPart(half, upper);
+                mergeHalves(half, upper);
+                if (!writeFrom(j * half, half, upper)) end = SortEnd::WriteFailed;
             }
-            closeTemporaryPrompt();
-            if (end != SortEnd::Done) return end;
+            if (end != SortEnd::Done) {
+                closeTemporaryPrompt();
+                return end;
+            }
             --stepsLeft;
         }
-        if (!writeCrossRefItems(r.workFile, i * half, window, half, write)) return SortEnd::WriteFailed;
+        // The count of the next step is written over the last one's; the
+        // prompt goes at the end of the pass.
+        closeTemporaryPrompt();
+        if (!writeFrom(i * half, 0, half)) return SortEnd::WriteFailed;
     }
     return SortEnd::Done;
 }

@@ -163,9 +163,19 @@ int32_t crossRefValue(uint16_t area, uint16_t operand);
 // The one order of items: area, operand value, block word, statement index;
 // negative, 0 or positive.  Sorts, range tests and the dialog use it.
 int compareCrossRefItems(const CrossRefItem& a, const CrossRefItem& b);
-inline bool crossRefItemLess(const CrossRefItem& a, const CrossRefItem& b) {
-    return compareCrossRefItems(a, b) < 0;
+// An item's place in that order as one number: area, operand value (a KF
+// constant with its sign bit turned, so that negative values come first),
+// block word and statement index, 16 bits each.
+inline uint64_t crossRefSortKey(const CrossRefItem& item) {
+    const uint16_t value = item.area == kXrefKfArea ? static_cast<uint16_t>(item.operand ^ 0x8000) : item.operand;
+    return static_cast<uint64_t>(item.area) << 48 | static_cast<uint64_t>(value) << 32 |
+           static_cast<uint64_t>(item.block) << 16 | item.statement;
 }
+inline bool crossRefItemLess(const CrossRefItem& a, const CrossRefItem& b) {
+    return crossRefSortKey(a) < crossRefSortKey(b);
+}
+// Puts `n` items in that order (items it holds equal in any order).
+void sortCrossRefItems(CrossRefItem* items, int n);
 
 // Whether the statement with code word `codeWord`, operand word `operand`
 // and statement kind `statementKind` (0 ordinary, else a parameter

@@ -10,6 +10,7 @@
 #include "lang/classes.h"
 #include "link/link.h"
 #include "platform/files.h"
+#include "platform/folderlisting.h"
 #include "platform/memory.h"
 #include "print/crossref.h"
 #include "shell/blockfile.h"
@@ -293,6 +294,9 @@ bool collectCrossReferences(CrossRefRequest& request, LargeBufferWriter write) {
     const int16_t backupStatements = g_backupStatementCount;
     const int16_t backupCurrent = g_backupCurrentStatement;
 
+    // Every block lies in the project folder: it is listed once for the
+    // whole collection, not again for every block read.
+    plat::FolderListingScope listing;
     bool written = true;
     constexpr uint16_t kTypes[] = {0x80, 0x40, 0x20, 0x10};
     for (uint16_t type : kTypes) {
@@ -319,7 +323,7 @@ bool collectCrossReferences(CrossRefRequest& request, LargeBufferWriter write) {
             const int count = result - 0x4000;
             const auto blockWord = static_cast<uint16_t>(type << 8 | list[n]);
             for (int i = 0; i < count; ++i) items[i].block = blockWord;
-            std::sort(items, items + count, crossRefItemLess);
+            sortCrossRefItems(items, count);
             if (!writeCrossRefItems(request.workFile, at, items, count, write)) {
                 showMessage(kMsgLine, msg::kFileNotWritten, workFileName);
                 written = false;

@@ -11,6 +11,7 @@
 #include "lang/lang.h"
 #include "online/online.h"
 #include "platform/files.h"
+#include "platform/folderlisting.h"
 #include "print/messages.h"
 #include "shell/blockfile.h"
 #include "shell/blocklist.h"
@@ -270,6 +271,9 @@ bool isCalledByAncestor(const ProgramTree& tree, int row, int column) {
 uint16_t buildProgramTree(TreeSource source, ProgramTree& tree, BlockContext& block, RequestContext& request,
                           int cacheCapacity) {
     if (request.session == nullptr) return 0;
+    // The blocks of the project lie in one folder: it is listed once for
+    // the whole tree, not again for every block read.
+    plat::FolderListingScope listing;
     if (!growProgramTree(tree, kBuildRows)) {
         showMessage(kMsgLine, msg::kNoMemory);
         return 0;

@@ -107,12 +107,42 @@ uint16_t showLineMessage(uint16_t number, const char* const arguments[2], bool g
     return g_message.lineWindow != kNoWindow ? 1 : 0;
 }
 
+namespace {
+
+// Whether a window stands over part of the service's visible window.
+bool covered(int16_t window) {
+    WindowInfo info{};
+    if (window <= 0 || !win_getInfo(window, &info) || !info.visible) return false;
+    for (uint16_t row = 0; row < info.height; ++row)
+        for (uint16_t column = 0; column < info.width; ++column)
+            if (windowOwnerAt(static_cast<int16_t>(info.x + column), static_cast<int16_t>(info.y + row)) !=
+                window)
+                return true;
+    return false;
+}
+
+// Writes the text over a prompt's window where it stands, when the window
+// is shown, as wide as the text and covered by nothing: a prompt that
+// changes from step to step (a countdown, the block being read) is not
+// closed and opened again.  False when it must be opened anew.
+bool rewrittenInPlace(int16_t window, const char* text) {
+    WindowInfo open{};
+    if (window == kNoWindow || !win_getInfo(window, &open) || !open.visible || open.width != std::strlen(text) ||
+        covered(window))
+        return false;
+    win_writeText(window, 0, 0, g_colorOperatorGuidance, text);
+    return true;
+}
+
+}  // namespace
+
 // Kind 1.  Behind a temporary prompt the standing prompt is made hidden; it
 // comes out when the temporary prompt goes.
 uint16_t showStandingPrompt(uint16_t number, const char* const arguments[2]) {
-    removeStandingPrompt();
     char text[kMessageTextMax + 1];
     formatMessage(number, arguments, text);
+    if (rewrittenInPlace(g_message.standingWindow, text)) return 1;
+    removeStandingPrompt();
     const ScreenInfo screen = screenSize();
     g_message.standingWindow =
         openTextWindow(0, static_cast<int16_t>(screen.rows - 3), text, g_colorOperatorGuidance,
@@ -128,9 +158,10 @@ uint16_t showTemporaryPrompt(uint16_t number, const char* const arguments[2]) {
         return 0;
     }
     removeStandingPrompt();
-    closeWindow(g_message.temporaryWindow);
     char text[kMessageTextMax + 1];
     formatMessage(number, arguments, text);
+    if (rewrittenInPlace(g_message.temporaryWindow, text)) return 1;
+    closeWindow(g_message.temporaryWindow);
     const ScreenInfo screen = screenSize();
     g_message.temporaryWindow =
         openTextWindow(0, static_cast<int16_t>(screen.rows - 3), text, g_colorOperatorGuidance,
@@ -273,22 +304,6 @@ void waitMessageAcknowledge() {
     // stands on the message line now goes.
     removeMessageLine();
 }
-
-namespace {
-
-// Whether a window stands over part of the service's visible window.
-bool covered(int16_t window) {
-    WindowInfo info{};
-    if (window <= 0 || !win_getInfo(window, &info) || !info.visible) return false;
-    for (uint16_t row = 0; row < info.height; ++row)
-        for (uint16_t column = 0; column < info.width; ++column)
-            if (windowOwnerAt(static_cast<int16_t>(info.x + column), static_cast<int16_t>(info.y + row)) !=
-                window)
-                return true;
-    return false;
-}
-
-}  // namespace
 
 void keepMessagesOnTop() {
     for (const int16_t window : {g_message.lineWindow, g_message.standingWindow})

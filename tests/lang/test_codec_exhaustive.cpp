@@ -180,3 +180,23 @@ TEST(CodecDifferences, EncoderAndDecoderAsBuilt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The remembered answer is decodeInstruction's for every code word, asked
+// first in one program kind and then in the other, and back again.
+TEST(CodecPermitted, RemembersTheDecodersAnswerPerProgramKind) {
+    for (const uint16_t kind : {kFs, kSt, kFs}) {
+        ProgramKind programKind(kind);
+        for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+            char mnemonic[kMnemonicTextSize];
+            char area[kAreaTextSize];
+            int16_t indirect = 0;
+            const bool decoded =
+                decodeInstruction(Statement{static_cast<uint16_t>(code), 0}, mnemonic, area, indirect, 0) != 0;
+            ASSERT_EQ(instructionPermitted(static_cast<uint16_t>(code)), decoded) << kind << " " << std::hex << code;
+        }
+    }
+}
+
+}  // namespace

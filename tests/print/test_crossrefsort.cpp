@@ -230,6 +230,86 @@ TEST_F(CrossRefSort, ShortReadOrWriteReportsTheFileAndShowsNothing) {
     }
 }
 
+// The work file after every write of the sort, as the tests see it.
+std::vector<std::string> g_writtenFiles;
+std::string g_sortedPath;
+
+int snapshotWrite(int handle, const void* buffer, std::size_t count) {
+    const int written = plat::fileWrite(handle, buffer, count);
+    g_writtenFiles.push_back(testing_support::readFile(g_sortedPath));
+    return written;
+}
+
+// The file's items with every run of neighbours that the comparison holds
+// equal put in the order of their bytes: two sorts may take such items in
+// either order.
+std::string withEqualRunsInByteOrder(const std::string& bytes) {
+    std::vector<CrossRefItem> items;
+    for (size_t at = 0; at + kCrossRefItemBytes <= bytes.size(); at += kCrossRefItemBytes)
+        items.push_back(decodeCrossRefItem(reinterpret_cast<const uint8_t*>(bytes.data()) + at));
+    for (size_t first = 0; first < items.size();) {
+        size_t end = first + 1;
+        while (end < items.size() && compareCrossRefItems(items[first], items[end]) == 0) ++end;
+        std::sort(items.begin() + static_cast<long>(first), items.begin() + static_cast<long>(end),
+                  [](const CrossRefItem& a, const CrossRefItem& b) { return encoded({a}) < encoded({b}); });
+        first = end;
+    }
+    return encoded(items);
+}
+
+// The file after each write of a sort that sorts the whole window anew in
+// every step: the two halves of the window are chunk i and chunk j.
+std::vector<std::string> wholeWindowSortSteps(std::vector<CrossRefItem> file, int capacity) {
+    std::vector<std::string> steps;
+    const auto total = static_cast<int>(file.size());
+    if (total <= capacity) {
+        std::sort(file.begin(), file.end(), crossRefItemLess);
+        steps.push_back(encoded(file));
+        return steps;
+    }
+    const int half = capacity / 2;
+    const int chunks = (total + half - 1) / half;
+    for (int i = 0; i + 1 < chunks; ++i) {
+        std::vector<CrossRefItem> lower(file.begin() + i * half, file.begin() + (i + 1) * half);
+        for (int j = i + 1; j < chunks; ++j) {
+            const int upper = std::min(half, total - j * half);
+            std::vector<CrossRefItem> window = lower;
+            window.insert(window.end(), file.begin() + j * half, file.begin() + j * half + upper);
+            std::sort(window.begin(), window.end(), crossRefItemLess);
+            lower.assign(window.begin(), window.begin() + half);
+            std::copy(window.begin() + half, window.end(), file.begin() + j * half);
+            steps.push_back(encoded(file));
+        }
+        std::copy(lower.begin(), lower.end(), file.begin() + i * half);
+        steps.push_back(encoded(file));
+    }
+    return steps;
+}
+
+TEST_F(CrossRefSort, EveryStepLeavesTheFileOfAWholeWindowSort) {
+    // Items that often share area, value, block and statement, in files
+    // that fit the window, fill whole chunks or end in a short chunk, with
+    // windows of odd and even sizes.
+    for (int capacity : {6, 7, 10}) {
+        for (int n : {5, 12, 30, 43, 100}) {
+            SCOPED_TRACE("window " + std::to_string(capacity) + ", items " + std::to_string(n));
+            auto items = randomItems(n, static_cast<unsigned>(n * 31 + capacity));
+            for (size_t i = 0; i < items.size(); ++i) items[i].statement = static_cast<uint16_t>(i * 7 % 3);
+            prepare(items, capacity);
+            g_sortedPath = path;
+            g_writtenFiles.clear();
+            ASSERT_TRUE(sortCrossRefFile(request, nullptr, snapshotWrite));
+            const std::vector<std::string> expected = wholeWindowSortSteps(items, capacity);
+            ASSERT_EQ(g_writtenFiles.size(), expected.size());
+            for (size_t step = 0; step < expected.size(); ++step)
+                EXPECT_EQ(withEqualRunsInByteOrder(g_writtenFiles[step]), withEqualRunsInByteOrder(expected[step]))
+                    << "after write " << step;
+            plat::fileClose(request.workFile);
+            request.workFile = -1;
+        }
+    }
+}
+
 TEST_F(CrossRefSort, RewiringRangeIsReadUnsortedAfterTheChangedWindowGoesBack) {
     auto items = randomItems(10, 5);
     prepare(items, 6, kCrossRefReload | kCrossRefWindowChanged);

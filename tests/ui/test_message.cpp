@@ -299,6 +299,28 @@ TEST_F(MessageService, StandingAndTemporaryPrompts) {
     console.scriptKey('k');
     rkeyin();
     EXPECT_EQ(promptRow(), leftText(temporary));
+    closeTemporaryPrompt();
+
+    // A countdown, or the blocks of a read one after the other: each prompt
+    // of either kind replaces the one before, of the same width or not,
+    // and stands over a window opened over the one before.
+    for (const uint16_t kind : {kMsgTemporaryPrompt, kMsgStandingPrompt}) {
+        SCOPED_TRACE(kind);
+        for (const char* left : {"12", "11", "9"}) {
+            SCOPED_TRACE(left);
+            showMessage(kind, kBlockNotFound, left, "yet");
+            EXPECT_EQ(promptRow(), leftText(std::string("Block ") + left + " not found yet"));
+        }
+        uint16_t cover = kWinOnTop;
+        ASSERT_EQ(setwindow(&cover, 0x70, 0, 0x70, 0, kPromptRow, 12, 1), 1);
+        win_show(static_cast<int16_t>(cover));
+        showMessage(kind, kBlockNotFound, "8", "yet");
+        EXPECT_EQ(promptRow(), leftText("Block 8 not found yet"));
+        win_close(static_cast<int16_t>(cover));
+        closeTemporaryPrompt();
+        showMessage(kMsgRemoveByFlags, 0);
+        EXPECT_EQ(promptRow(), blanks(80));
+    }
 }
 
 TEST_F(MessageService, RemovalByFlags) {
