@@ -2,9 +2,10 @@
 BUILD_DIR      := build
 TEST_BUILD_DIR := build-test
 JOBS           ?= $(shell nproc)
-# CTest's slots: two a core; a test that keeps a core busy takes two, one
-# that mostly waits in real time takes one (tests/support/runner/gtestrun.cmake).
-CTEST_SLOTS    := $(shell expr 2 \* $(JOBS))
+# CTest's slots: three a core; a test that keeps a core busy takes three,
+# one that mostly waits in real time takes one, so that up to three waiting
+# tests share a core (tests/support/runner/gtestrun.cmake).
+CTEST_SLOTS    := $(shell expr 3 \* $(JOBS))
 
 .PHONY: run test build deps clean stamp
 

@@ -465,6 +465,13 @@ bool linkProjectAndCloseReport(Tmux& terminal) {
     return terminal.waitUntilGone("Project link report");
 }
 
+bool leaveOnlineAndExit(Tmux& terminal) {
+    terminal.keys({"Escape"});
+    if (!terminal.waitUntilGone("VG-FS")) return false;
+    terminal.keys({"e"});
+    return terminal.waitForScreen("FINISHED");
+}
+
 bool confirmLoadOfControllerProgram(Tmux& terminal) {
     if (!terminal.waitForScreen("Load the controller's program into the project")) return false;
     terminal.keys({"Escape"});

@@ -262,10 +262,7 @@ TEST(BusOnline, NewUserWorksOnTheBusTheControllerHolds) {
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("Project LD : 33")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Options")) << terminal.screen();
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("VG-FS")) << terminal.screen();
-    terminal.keys({"e"});
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    ASSERT_TRUE(e2e::leaveOnlineAndExit(terminal)) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
 
     // The read-back configuration was not saved over the project's.

@@ -243,10 +243,7 @@ TEST(ConfigRoads, TheDemoConfiguresLinksAndStartsWithItsPassword) {
     ASSERT_TRUE(terminal.waitForRowWith("VG-FS", "FS   RUN")) << terminal.screen();
     EXPECT_EQ(controller.handledCount(4), 1);
 
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("VG-FS")) << terminal.screen();
-    terminal.keys({"e"});
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    ASSERT_TRUE(e2e::leaveOnlineAndExit(terminal)) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
     controller.stop();
 }

@@ -163,10 +163,7 @@ TEST(ControllerInfo, AFailSafeDirectoryWithoutALinkedProgram) {
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitUntilGone("Directory of FS program memory")) << terminal.screen();
 
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("VG-FS")) << terminal.screen();
-    terminal.keys({"e"});
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    ASSERT_TRUE(e2e::leaveOnlineAndExit(terminal)) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
     controller.stop();
 }

@@ -116,10 +116,7 @@ TEST(ControllerProgramE2e, NewUserTransfersDeletesAndLoadsTheLinkedProgram) {
     // Leave: the error stack of the failed transfer, the menu, the bar.
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitForScreen("FS program : Harddisk => ZLK")) << terminal.screen();
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("VG-FS")) << terminal.screen();
-    terminal.keys({"e"});
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    ASSERT_TRUE(e2e::leaveOnlineAndExit(terminal)) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
     controller.stop();
 }

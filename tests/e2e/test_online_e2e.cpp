@@ -171,10 +171,7 @@ TEST(OnlineFailSafe, AnFsProjectOffersTheFailSafeItems) {
     EXPECT_FALSE(contains(screen, "Load back blocks from ZLK")) << screen;
     EXPECT_TRUE(contains(row(screen, 1), " STOP ")) << screen;
 
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("VG-FS")) << terminal.screen();
-    terminal.keys({"e"});
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    ASSERT_TRUE(e2e::leaveOnlineAndExit(terminal)) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
     controller.stop();
 }
@@ -228,10 +225,7 @@ TEST(OnlineFailSafe, TheStartAsksThePasswordThatTheControllersDb002Holds) {
     ASSERT_TRUE(terminal.waitUntilGone("WARNING!")) << terminal.screen();
     ASSERT_TRUE(waitForRow(terminal, 1, " RUN  ")) << terminal.screen();
 
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("VG-FS")) << terminal.screen();
-    terminal.keys({"e"});
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    ASSERT_TRUE(e2e::leaveOnlineAndExit(terminal)) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
 
     // Two start requests, the wrong value and then the right one, high byte

@@ -12,10 +12,10 @@ set(ZLKVG_TEST_SHARDS 4 CACHE STRING
     "Shard processes per test program whose cases run together")
 set(ZLKVG_TEST_SHARD_TIMEOUT 1200 CACHE STRING
     "Seconds one shard process may run before its current case is blamed and stopped")
-# A shard keeps a core busy: it takes two of CTest's slots, and `make test`
-# gives CTest two slots a core, so that the tests that mostly wait on a
-# serial line in real time (one slot each) wait beside the busy ones.
-set(ZLKVG_TEST_SHARD_PROCESSORS 2)
+# A shard keeps a core busy: it takes three of CTest's slots, and `make
+# test` gives CTest three slots a core, so that the tests that mostly wait
+# on a serial line in real time (one slot each) wait beside the busy ones.
+set(ZLKVG_TEST_SHARD_PROCESSORS 3)
 
 # The runner is a small program built without the sanitizers, so that its
 # thousand starts cost next to nothing.
