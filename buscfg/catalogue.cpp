@@ -55,7 +55,7 @@ size_t itemBytes(std::span<const uint8_t> code, size_t at) {
 // One statement of the code: its position (from the code start), its form
 // (0 identifier, 1 END_ identifier, 2 keyword, 3 END_ keyword), its index
 // and its value items.
-struct Statement {
+struct CatalogueStatement {
     size_t position = 0;
     uint8_t form = 0;
     uint8_t index = 0;
@@ -108,7 +108,7 @@ void forEachStatement(const ImageView& image, size_t from, size_t to, F f) {
             at += bytes;
             continue;
         }
-        Statement s;
+        CatalogueStatement s;
         s.position = at;
         s.form = static_cast<uint8_t>(code[at] - kld::kStatementCode);
         s.index = code[at + 1];
@@ -125,7 +125,7 @@ void forEachStatement(const ImageView& image, size_t from, size_t to, F f) {
     }
 }
 
-bool isKeywordStatement(const Statement& s, uint8_t keyword) { return s.form == 2 && s.index == keyword; }
+bool isKeywordStatement(const CatalogueStatement& s, uint8_t keyword) { return s.form == 2 && s.index == keyword; }
 
 // What a statement's values hold: the first number, the positions (from the
 // code start) and lengths of its first two strings, and its name values.
@@ -138,7 +138,7 @@ struct Values {
     std::vector<uint8_t> names;
 };
 
-Values readValues(const ImageView& image, const Statement& s) {
+Values readValues(const ImageView& image, const CatalogueStatement& s) {
     Values v;
     const auto code = image.code();
     for (size_t at = s.valuesFrom; at < s.valuesTo; at += itemBytes(code, at)) {
@@ -166,9 +166,9 @@ Values readValues(const ImageView& image, const Statement& s) {
 }
 
 // The first keyword statement of a range: true and the statement when found.
-bool findStatement(const ImageView& image, size_t from, size_t to, uint8_t keyword, Statement& found) {
+bool findStatement(const ImageView& image, size_t from, size_t to, uint8_t keyword, CatalogueStatement& found) {
     bool hit = false;
-    forEachStatement(image, from, to, [&](const Statement& s) {
+    forEachStatement(image, from, to, [&](const CatalogueStatement& s) {
         if (!isKeywordStatement(s, keyword)) return true;
         found = s;
         hit = true;
@@ -274,7 +274,7 @@ DescriptionEntry entryOf(const ImageView& image, uint16_t imageOffset, uint16_t 
 
     const auto [from, to] = headRange(image);
     const auto head = [&](uint8_t keyword, uint16_t& number, uint16_t& position, uint16_t& column) {
-        Statement s;
+        CatalogueStatement s;
         if (!findStatement(image, from, to, keyword, s)) return;
         const Values v = readValues(image, s);
         number = static_cast<uint16_t>(v.number);
@@ -287,7 +287,7 @@ DescriptionEntry entryOf(const ImageView& image, uint16_t imageOffset, uint16_t 
 
     // The SERVER blocks count when the first of them has a NAME.
     uint16_t serverCount = 0;
-    Statement name;
+    CatalogueStatement name;
     if (!servers.empty()) {
         const auto [sf, st] = image.range(servers[0]);
         if (findStatement(image, sf, st, kld::kName, name)) serverCount = static_cast<uint16_t>(servers.size());
@@ -412,7 +412,7 @@ uint16_t navigateDescription(uint16_t request, DescriptionCatalogue& catalogue) 
         case 0x600: {
             const auto [from, to] =
                 (request & 0x700) == 0x400 ? headRange(image) : image.range(catalogue.definitionIndex);
-            Statement s;
+            CatalogueStatement s;
             if (!findStatement(image, from, to, keyword, s)) return 0;
             const Values v = readValues(image, s);
             catalogue.valuePosition =
@@ -480,7 +480,7 @@ void extractAttributesFrom(std::span<const uint8_t> bytes, uint16_t definition, 
     if (!image.bytes.empty()) {
         const auto [from, to] = image.range(definition);
         const auto code = image.code();
-        forEachStatement(image, from, to, [&](const Statement& s) {
+        forEachStatement(image, from, to, [&](const CatalogueStatement& s) {
             if (s.form != 2) return true;
             for (uint16_t i = 1; i <= count && i < list.size(); ++i) {
                 const uint16_t item = list[i];
@@ -696,7 +696,7 @@ uint16_t addDeviceFromEntry(BusSession& session, uint16_t entryNumber) {
                 }
             }
             const auto [from, to] = image.range(definition);
-            Statement option;
+            CatalogueStatement option;
             uint16_t optionResult = 0;
             if (findStatement(image, from, to, kld::kOption, option)) {
                 optionResult = 1;

@@ -112,7 +112,7 @@ PropertyKind kindOf(int property) {
     if (property == 2) return PropertyKind::Group;
     return PropertyKind::Pair;
 }
-constexpr uint8_t kNoGroup = 0xFC;
+constexpr uint8_t kCatalogueNoGroup = 0xFC;
 constexpr uint8_t kFirstSpecialPair = 0xF8;
 // The values of the special pair codes 0xF8-0xFF: {lower half, upper half}.
 constexpr std::array<std::array<uint16_t, 2>, 8> kSpecialPairs = {{
@@ -763,7 +763,7 @@ uint16_t lookupConfigWord(uint16_t code, uint16_t recordOffset, uint8_t* image) 
         return upper ? b >> 4 : b & 0x0F;
     case PropertyKind::Group: {
         const size_t group = records + pairBytes + kGroupBytes * b;
-        if (b == kNoGroup || group + kGroupBytes > records + pairBytes + groupBytes || group > 0xFFFF) {
+        if (b == kCatalogueNoGroup || group + kGroupBytes > records + pairBytes + groupBytes || group > 0xFFFF) {
             putWord(image + 14, 0);
             return 0;
         }

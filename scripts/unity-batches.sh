@@ -9,7 +9,8 @@
 # A source's own names are read from its lines that begin in the first
 # column: the helpers of an anonymous namespace (such as `Fixture`,
 # `makeProject` or `kF8`), static functions and variables, constants,
-# types, aliases and macros.  A source that spells a name that another
+# types, aliases and macros (a using-declaration names what another
+# namespace owns, and owns nothing).  A source that spells a name that another
 # source owns goes to another batch than that source: in one batch the
 # name would clash with its own, or be found where a header's was meant,
 # or win an overload it does not win alone.  A source that defines an
@@ -48,6 +49,9 @@ function declared(line,    head, word, name) {
   if (line ~ /^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P|TYPED_TEST_SUITE|TYPED_TEST_SUITE_P|INSTANTIATE_TEST_SUITE_P|INSTANTIATE_TYPED_TEST_SUITE_P|REGISTER_TYPED_TEST_SUITE_P|namespace|public|private|protected)([^A-Za-z0-9_]|$)/) return ""
   if (line ~ /^extern[ \t]+"C"/) return ""
   if (line ~ /^using[ \t]+namespace[ \t]/) return ""
+  # A using-declaration names what another namespace owns; the same one
+  # in several sources of a batch is one declaration.
+  if (line ~ /^using[ \t]+[A-Za-z_:]*::[A-Za-z_][A-Za-z0-9_]*[ \t]*;/) return ""
   if (line ~ /^(template[ \t]*<.*>[ \t]*)?(enum[ \t]+class|enum[ \t]+struct|enum|struct|class|union)[ \t]+[A-Za-z_]/) {
     sub(/^(template[ \t]*<.*>[ \t]*)?(enum[ \t]+class|enum[ \t]+struct|enum|struct|class|union)[ \t]+/, "", line)
     match(line, /^[A-Za-z_][A-Za-z0-9_]*/)

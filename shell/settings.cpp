@@ -194,7 +194,7 @@ constexpr uint16_t kPresentationLad = 3;
 constexpr uint16_t kComPorts = 4;
 constexpr uint16_t kMinTimeout = 3;
 constexpr uint16_t kMaxLongTimeout = 99;  // two digits in the time-out dialog
-constexpr uint16_t kDirectoryOptionBits = 0xFF;
+constexpr uint16_t kStoredDirectoryOptionBits = 0xFF;
 constexpr int kUsedColourSlots = 21;
 constexpr uint8_t kUnusedColourSlot = 7;
 constexpr size_t kMaxProjectPath = 117;
@@ -379,7 +379,7 @@ void takeProgramSettings(SessionRecord& session, const uint8_t* record, size_t a
     session.allocationTableOpen = takeWord(record, available, kAllocationTableOpen,
                                            session.allocationTableOpen, 1, isFlag);
     session.directoryOptions = takeWord(record, available, kDirectoryOptions, session.directoryOptions,
-                                        0, [](uint16_t v) { return (v & ~kDirectoryOptionBits) == 0; });
+                                        0, [](uint16_t v) { return (v & ~kStoredDirectoryOptionBits) == 0; });
     session.printTags = takeWord(record, available, kPrintTags, session.printTags, 0, isFlag);
     if (kind == kFailSafe && has(kPasswordHashOffset, kPasswordHashBytes))
         std::memcpy(g_passwordHash, record + kPasswordHashOffset, kPasswordHashBytes);
@@ -435,7 +435,7 @@ void takeProjectSettings(SessionRecord& session, const uint8_t* record, size_t a
                                            session.allocationTableOpen, 1, isFlag);
     session.directoryOptions =
         takeWord(record, available, kProjectDirectoryOptions, session.directoryOptions, 0,
-                 [](uint16_t v) { return (v & ~kDirectoryOptionBits) == 0; });
+                 [](uint16_t v) { return (v & ~kStoredDirectoryOptionBits) == 0; });
     session.printTags = takeWord(record, available, kProjectPrintTags, session.printTags, 0, isFlag);
     if (has(kProjectSelectionMemory, kBlockSelectionBytes))
         getSelectionMemory(record + kProjectSelectionMemory);
@@ -563,7 +563,7 @@ bool programSettingsDamaged(const uint8_t* file, std::size_t size, uint16_t kind
          {kHardcopyComments, kHardcopyFooter, kHardcopyHeader, kAllocationTableOpen, kPrintTags})
         if (!isFlag(word(offset))) return true;
     if (word(kComPort) >= kComPorts) return true;
-    if ((word(kDirectoryOptions) & ~kDirectoryOptionBits) != 0) return true;
+    if ((word(kDirectoryOptions) & ~kStoredDirectoryOptionBits) != 0) return true;
     if (word(kOnlineTimeout) > kMaxLongTimeout) return true;
     if (!text(kPrinterFileField) || !text(kProjectPathField)) return true;
     if (std::memchr(record + kLastBlock, 0, kLastBlockField) == nullptr) return true;

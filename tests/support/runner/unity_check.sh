@@ -10,6 +10,7 @@
 #   the first column) land in different batches;
 # - two whose clash it cannot see (helpers indented) land in one batch,
 #   which does not compile as one and is compiled source by source;
+# - two sources with the same using-declaration land in one batch;
 # - a source added later is dealt when the build runs again.
 set -euo pipefail
 source_dir="$1"
@@ -73,6 +74,21 @@ CPP
 cat > "$work/src/e.cpp" <<'CPP'
 int fromE() { return 0; }
 CPP
+cat > "$work/src/shared.h" <<'CPP'
+#pragma once
+namespace shared {
+inline int twice(int v) { return 2 * v; }
+}  // namespace shared
+CPP
+for n in 1 2; do
+  cat > "$work/src/u$n.cpp" <<CPP
+#include "shared.h"
+namespace {
+using shared::twice;
+}  // namespace
+int fromU$n() { return twice($n); }
+CPP
+done
 
 launcher="bash;$source_dir/scripts/unity-compile.sh"
 cmake -S "$work/src" -B "$work/build" -G "$generator" -DCMAKE_CXX_COMPILER="$compiler" \
@@ -87,6 +103,11 @@ fi
 if ! grep -q "does not compile as one unit" "$work/build.log"; then
   echo "the batch of c.cpp and d.cpp should have been compiled source by source:"
   cat "$work/build.log"
+  exit 1
+fi
+if ! grep -l 'u1\.cpp' "$work/build/unity/unitycheck/"batch_*.cpp | xargs -r grep -q 'u2\.cpp'; then
+  echo "u1.cpp and u2.cpp share only a using-declaration and should share a batch:"
+  cat "$work/build/unity/unitycheck/"batch_*.cpp
   exit 1
 fi
 batches="$(ls "$work/build/unity/unitycheck/"batch_*.cpp 2>/dev/null | wc -l)"
