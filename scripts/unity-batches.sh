@@ -51,7 +51,7 @@ function declared(line,    head, word, name) {
   if (line ~ /^using[ \t]+namespace[ \t]/) return ""
   # A using-declaration names what another namespace owns; the same one
   # in several sources of a batch is one declaration.
-  if (line ~ /^using[ \t]+[A-Za-z_:]*::[A-Za-z_][A-Za-z0-9_]*[ \t]*;/) return ""
+  if (line ~ /^using[ \t]+[A-Za-z0-9_:]*::[A-Za-z_][A-Za-z0-9_]*[ \t]*;/) return ""
   if (line ~ /^(template[ \t]*<.*>[ \t]*)?(enum[ \t]+class|enum[ \t]+struct|enum|struct|class|union)[ \t]+[A-Za-z_]/) {
     sub(/^(template[ \t]*<.*>[ \t]*)?(enum[ \t]+class|enum[ \t]+struct|enum|struct|class|union)[ \t]+/, "", line)
     match(line, /^[A-Za-z_][A-Za-z0-9_]*/)

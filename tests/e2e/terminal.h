@@ -118,6 +118,11 @@ void expectEndedWithTerminalRestored(const ProgramFolder& folder);
 // The program's screens answered as a user answers them.  Each waits for
 // its screen first and gives false when it does not come.
 
+// The program passwords the cases choose: at a first start of the
+// program, and in the cases that build a fail-safe plant.
+inline constexpr const char* kPassword = "SECRET";
+inline constexpr const char* kPlantPassword = "Relay7";
+
 // The first program password: typed at "New password:", Enter, typed again
 // at "Confirm new password:", Enter.
 bool choosePassword(Tmux& terminal, const std::string& password);

@@ -19,7 +19,6 @@ namespace {
 using e2e::contains;
 using e2e::rowWith;
 
-const char* const kPassword = "Relay7";
 const std::string kFrameSide = "\xE2\x94\x82";  // │
 
 // The coloured row of the screen that shows the text (colours left in).
@@ -36,7 +35,7 @@ TEST(BusConfigurator, NewUserBuildsABusSavesItAndFindsItAgain) {
         e2e::writeBusProject(folder, "projects/plant");
         e2e::Tmux terminal(80, 25, folder.path());
         terminal.start(e2e::programLine("./zlkvg FS"));
-        ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
+        ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, e2e::kPlantPassword)) << terminal.screen();
 
         // No configuration yet: the message and the menu show.
         ASSERT_TRUE(e2e::openBusConfigurator(terminal)) << terminal.screen();
@@ -149,7 +148,7 @@ TEST(BusConfigurator, NewUserBuildsABusSavesItAndFindsItAgain) {
     // side below the list, the list keeping the focus.
     e2e::Tmux terminal(80, 50, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::enterPassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::enterPassword(terminal, e2e::kPlantPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
     ASSERT_TRUE(e2e::openBusConfigurator(terminal)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("50:00")) << terminal.screen();

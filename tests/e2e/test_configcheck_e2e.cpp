@@ -20,7 +20,6 @@ namespace {
 
 using e2e::contains;
 
-const char* const kPassword = "Relay7";
 
 // Position (2 x slot + half) of the outputs of the DO 8 in slot 4.
 constexpr uint16_t kOutputPosition = 8;
@@ -84,7 +83,7 @@ TEST(ConfigCheckInATerminal, ASplitOutputPairIsListedAndOpensItsPage) {
 
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, e2e::kPlantPassword)) << terminal.screen();
     ASSERT_TRUE(e2e::openConfiguration(terminal)) << terminal.screen();
 
     // F2 on the pulsed input 0 of the DI 32 P (Enter goes from the pulse
@@ -181,7 +180,7 @@ TEST(ConfigCheckInATerminal, TheLinkReportOpensTheSplitPairAndComesBackAtItsRow)
 
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, e2e::kPlantPassword)) << terminal.screen();
 
     // "Link project" stops at the pair.
     terminal.keys({"M-p"});
@@ -268,7 +267,7 @@ TEST(ConfigCheckInATerminal, AFieldbusConfigurationWritesItsDataBlocks) {
 
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, e2e::kPlantPassword)) << terminal.screen();
 
     // "Keyralink": the bus configurator; a management, a logic and an I/O
     // device, the I/O device in group 0.

@@ -23,7 +23,6 @@ namespace {
 
 using e2e::contains;
 
-const char* const kPassword = "Relay7";
 
 // The block image of a configuration data block file of `words` data
 // words: the block header with its check word and time stamp (header words
@@ -91,7 +90,7 @@ TEST(ConfigPages, AControllersPointsAreConfiguredOnTheFivePages) {
 
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, e2e::kPlantPassword)) << terminal.screen();
     ASSERT_TRUE(e2e::openConfiguration(terminal, false)) << terminal.screen();
 
     // Without a module the registry comes first: TP 8, DI 32 P, DI 16 A,

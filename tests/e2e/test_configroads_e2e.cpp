@@ -25,7 +25,6 @@ namespace {
 
 using e2e::contains;
 
-const char* const kPassword = "Relay7";
 
 // The type page's question after a change, answered Y.
 bool takeType(e2e::Tmux& terminal) {
@@ -49,7 +48,7 @@ TEST(ConfigRoads, AFieldbusProjectNeedsItsProjectLdAndThenLinks) {
     const std::string bus = folder.file("projects/bus");
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::startInNewFailSafeProject(terminal, folder, bus, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::startInNewFailSafeProject(terminal, folder, bus, e2e::kPlantPassword)) << terminal.screen();
 
     // ZLK-M500 with the Keyralink fieldbus in DB200, as the type page offers
     // it; a DI 16 in slot 0.
@@ -118,7 +117,7 @@ TEST(ConfigRoads, TheAnalogVariantReachesTheXwChannelsOfANewProject) {
     const std::string plant = folder.file("projects/analog");
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::startInNewFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::startInNewFailSafeProject(terminal, folder, plant, e2e::kPlantPassword)) << terminal.screen();
 
     // ZLK-M300 "M300 analog" (the second of its variants), without the
     // selective shutdown.
@@ -167,7 +166,7 @@ TEST(ConfigRoads, TheDemoConfiguresLinksAndStartsWithItsPassword) {
     ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programWithController(controller.devicePath(), "FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPlantPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
     const std::string accepted = "Output pair accepted";
 

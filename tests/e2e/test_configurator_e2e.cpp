@@ -21,7 +21,6 @@ namespace {
 using e2e::contains;
 using e2e::rowWith;
 
-const char* const kPassword = "Relay7";
 
 // Type 20 with neither the selective shutdown nor the fieldbus, a DI 16 in
 // slot 0; the words given set last.
@@ -54,7 +53,7 @@ TEST(Configurator, NewUserOpensTheConfigurationAndLeavesIt) {
     writePlant(folder, plantDb({{16, 0x5555}}));
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, e2e::kPlantPassword)) << terminal.screen();
 
     // The title centred on the top row, the page menu with its frame at
     // column 3 of row 3, the soft keys on the bottom row; no output pairs

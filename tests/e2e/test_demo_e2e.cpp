@@ -16,7 +16,6 @@ namespace {
 
 using e2e::contains;
 
-constexpr const char* kPassword = "SECRET";
 // The double frame's vertical line as the terminal shows it: a block
 // number at the start of a selection list's row follows it.
 const std::string kFrameSide = "\xE2\x95\x91";
@@ -51,7 +50,7 @@ TEST(DemoProject, FirstRunOpensTheDemoAndAChangeSurvivesTheNextRun) {
     // The first start: the password is chosen, the demo is open.
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
 
@@ -107,7 +106,7 @@ TEST(DemoProject, FirstRunOpensTheDemoAndAChangeSurvivesTheNextRun) {
     EXPECT_EQ(testing_support::readFile(folder.file("PV_KFS.SET")), settings);
     EXPECT_TRUE(contains(testing_support::readFile(folder.file("build/demo/DEMO.ZWL")), "ESTOP"));
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::enterPassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::enterPassword(terminal, e2e::kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
     ASSERT_NO_FATAL_FAILURE(openOfflinePulldown(terminal));
@@ -124,7 +123,7 @@ TEST(DemoProject, SettingsThatNameAnotherProjectAreKept) {
     e2e::ProgramFolder folder;
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Select project:")) << terminal.screen();
     ASSERT_TRUE(e2e::createProject(terminal, folder.path(), folder.file("projects/plant")))
         << terminal.screen();
@@ -140,7 +139,7 @@ TEST(DemoProject, SettingsThatNameAnotherProjectAreKept) {
     EXPECT_FALSE(folder.exists("build"));
     EXPECT_EQ(testing_support::readFile(folder.file("PV_KFS.SET")), settings);
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::enterPassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::enterPassword(terminal, e2e::kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("/projects/plant")) << terminal.screen();
     terminal.keys({"e"});

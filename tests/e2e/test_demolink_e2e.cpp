@@ -23,7 +23,6 @@ namespace {
 using e2e::contains;
 using testing_support::readFile;
 
-constexpr const char* kPassword = "SECRET";
 // The linked program file of the demo's copy "build/demo".
 constexpr const char* kLinkedProgram = "build/demo/DEMO.SPS";
 
@@ -58,7 +57,7 @@ TEST(DemoLinkE2e, NewUserLinksTheDemoSendsItAndLoadsItBack) {
 
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programWithController(controller.devicePath(), "FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
 

@@ -20,7 +20,6 @@ namespace {
 
 using e2e::contains;
 
-const char* const kPassword = "Relay7";
 const std::string kBar = "\xE2\x94\x82";  // │
 
 // The sample descriptions as the add-device views list them.
@@ -46,7 +45,7 @@ TEST(DevicePagesInATerminal, NewUserSetsTheDevicePagesAndFindsThemAgain) {
 
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, e2e::kPlantPassword)) << terminal.screen();
     ASSERT_TRUE(e2e::openBusConfigurator(terminal)) << terminal.screen();
     ASSERT_TRUE(e2e::addBusDevice(terminal, "M", "40", " 40MD ", false)) << terminal.screen();
     ASSERT_TRUE(e2e::addBusDevice(terminal, "L", "41", "41LD")) << terminal.screen();

@@ -19,7 +19,6 @@ namespace {
 
 using e2e::contains;
 
-constexpr const char* kPassword = "SECRET";
 
 // The file's bytes once they are ready (empty when they are not within the
 // terminal wait): the program writes its printouts while the screen stays
@@ -54,7 +53,7 @@ TEST(DocumentationPrinting, NewUserPrintsTheDemoAndMakesAPrinterFile) {
 
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("ZLKVG_PRINT_DIR=" + pdfs + " ./zlkvg FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
 
     // "Select printer" > "Redirect to Project-DIR", the offered name.

@@ -24,7 +24,6 @@
 
 namespace {
 
-const char* const kPassword = "Relay7";
 
 // The document that the writer gives for the project's files, built in
 // this process.
@@ -60,7 +59,7 @@ TEST(BusDocumentation, NewUserWritesTheDocumentationOfTheBus) {
     e2e::writeBusProject(folder, "projects/plant");
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, plant, e2e::kPlantPassword)) << terminal.screen();
 
     ASSERT_TRUE(e2e::openBusConfigurator(terminal)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("There is no Keyralink configuration yet.")) << terminal.screen();

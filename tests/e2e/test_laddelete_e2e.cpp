@@ -16,7 +16,6 @@ namespace {
 
 using e2e::contains;
 
-constexpr const char* kPassword = "SECRET";
 
 TEST(LadderDeletion, NewUserDeletesAContactARungAndKeepsTheCallBox) {
     e2e::ProgramFolder folder;
@@ -25,7 +24,7 @@ TEST(LadderDeletion, NewUserDeletesAContactARungAndKeepsTheCallBox) {
     const std::string original = testing_support::readFile(project + "/PB002.BIN");
 
     e2e::Tmux terminal(80, 25, folder.path());
-    ASSERT_TRUE(e2e::openDemoLadderBlock(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::openDemoLadderBlock(terminal, e2e::kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("│E  1.00   E  1.01   E  1.02")) << terminal.screen();
 
     // Down to the operand of U E 1.1 (STOP), once more onto its contact,

@@ -18,7 +18,6 @@ namespace {
 
 using e2e::contains;
 
-constexpr const char* kPassword = "SECRET";
 
 // The editor's status line: the top row of the screen.
 std::string statusLine(e2e::Tmux& terminal) { return e2e::row(terminal.screen(), 0); }
@@ -37,7 +36,7 @@ TEST(LadderEditor, NewUserOpensMovesSavesSwitchesAndPrintsALadderBlock) {
 
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
 
     // "Default settings" > "LAD" as the presentation language.

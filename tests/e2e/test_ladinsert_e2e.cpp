@@ -17,7 +17,6 @@ namespace {
 
 using e2e::contains;
 
-constexpr const char* kPassword = "SECRET";
 
 std::string statusLine(e2e::Tmux& terminal) { return e2e::row(terminal.screen(), 0); }
 
@@ -61,7 +60,7 @@ TEST(LadderInsertion, NewUserDrawsRungsABranchAndACallIntoTheDemoBlock) {
     const std::string project = folder.file("build/demo");
 
     e2e::Tmux terminal(80, 25, folder.path());
-    ASSERT_TRUE(e2e::openDemoLadderBlock(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::openDemoLadderBlock(terminal, e2e::kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("│E  1.00   E  1.01   E  1.02")) << terminal.screen();
 
     // On the block end's rung head F7 starts a new rung above it with a

@@ -21,7 +21,6 @@ namespace {
 
 using e2e::contains;
 
-constexpr const char* kPassword = "SECRET";
 
 std::string statusLine(e2e::Tmux& terminal) { return e2e::row(terminal.screen(), 0); }
 
@@ -60,7 +59,7 @@ TEST(LadderKeysE2e, ShiftTabAndTheSegmentKeysMoveTheCursorInPb002) {
     e2e::ProgramFolder folder;
     ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
     e2e::Tmux terminal(80, 25, folder.path());
-    ASSERT_TRUE(e2e::openDemoLadderBlock(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::openDemoLadderBlock(terminal, e2e::kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Command")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("SEG000")) << terminal.screen();
 
@@ -97,7 +96,7 @@ TEST(LadderKeysE2e, AnOContactInsideTheTermBehindAnOAloneOpensInLad) {
     folder.write("build/demo/PB004.BIN", programBlock(0x2004, {"L E 1.0", "O", "U E 1.1", "O E 1.2", "= A 1.0", "BE"}));
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
     ASSERT_TRUE(e2e::chooseLadderPresentation(terminal)) << terminal.screen();
     ASSERT_TRUE(e2e::loadBlockOffline(terminal, "p", "P-BLOCKs", {"Right", "Right"})) << terminal.screen();
@@ -122,7 +121,7 @@ TEST(LadderKeysE2e, ShiftF10TurnsTheTagsOfTheLadderStatusOnAndOff) {
 
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programWithController(controller.devicePath(), "FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
 
     // The ladder status of PB002, the operands over its contacts.

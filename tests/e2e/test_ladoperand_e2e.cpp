@@ -17,7 +17,6 @@ namespace {
 
 using e2e::contains;
 
-constexpr const char* kPassword = "SECRET";
 
 TEST(LadderOperandEntry, NewUserGivesAContactANewOperandTagAndLongText) {
     e2e::ProgramFolder folder;
@@ -26,7 +25,7 @@ TEST(LadderOperandEntry, NewUserGivesAContactANewOperandTagAndLongText) {
 
     e2e::Tmux terminal(80, 25, folder.path());
     // LAD as the presentation language, then PB002.
-    ASSERT_TRUE(e2e::openDemoLadderBlock(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::openDemoLadderBlock(terminal, e2e::kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("│E  1.00   E  1.01   E  1.02")) << terminal.screen();
 
     // Down from the segment row to the operands of the first rung: the

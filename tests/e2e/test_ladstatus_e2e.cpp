@@ -19,7 +19,6 @@ namespace {
 
 using e2e::contains;
 
-constexpr const char* kPassword = "SECRET";
 
 // The dynamic display's requests (26-30) and the block read (11) the
 // controller carried out, in order, repeated polls as one.
@@ -88,7 +87,7 @@ TEST(LadderStatusE2e, NewUserWatchesPb002AsALadderWithItsContactsColoured) {
 
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programWithController(controller.devicePath(), "FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
 
     ASSERT_TRUE(e2e::openLastBlockInLadderStatus(terminal)) << terminal.screen();

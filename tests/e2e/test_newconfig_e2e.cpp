@@ -19,7 +19,6 @@ namespace {
 
 using e2e::contains;
 
-const char* const kPassword = "Relay7";
 
 uint16_t dataWord(const std::string& file, size_t word) {
     // Behind the file header, the block header of 9 units and one format
@@ -42,7 +41,7 @@ TEST(NewConfiguration, ANewProjectIsConfiguredFromNothing) {
     const std::string plant = folder.file("projects/plant");
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::startInNewFailSafeProject(terminal, folder, plant, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::startInNewFailSafeProject(terminal, folder, plant, e2e::kPlantPassword)) << terminal.screen();
 
     // The project has no controller type: the type page, with its message.
     terminal.keys({"M-p"});
@@ -128,7 +127,7 @@ TEST(NewConfiguration, ANewProjectIsConfiguredFromNothing) {
     terminal.keys({"M-e"});
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::enterPassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::enterPassword(terminal, e2e::kPlantPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitUntilGone("Program password")) << terminal.screen();
     terminal.keys({"M-p"});
     ASSERT_TRUE(terminal.waitForScreen("ZLK-M300, M300 basic")) << terminal.screen();

@@ -23,7 +23,6 @@ namespace {
 using e2e::contains;
 using e2e::row;
 
-constexpr const char* kPassword = "SECRET";
 
 void openDocumentation(e2e::Tmux& terminal) {
     terminal.keys({"M-d"});
@@ -38,7 +37,7 @@ TEST(ProgramStructure, NewUserShowsAndPrintsTheDemosStructure) {
 
     e2e::Tmux terminal(80, 25, folder.path());
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
 
     // "Display program structure": OB101 with its calls of FB010 (CAL) and

@@ -17,7 +17,6 @@ using e2e::rowWith;
 
 const char* const kNoProjectText = "No project is open. Please choose a project.";
 const char* const kWrongPasswordText = "Wrong password, or the confirmation differs.";
-const char* const kPassword = "Relay7";
 
 // Box-drawing characters as the terminal shows them.
 const char* const kCross = "\xE2\x94\xBC";             // ┼
@@ -37,7 +36,7 @@ void makeTwoProjectsAndExit(e2e::Tmux& terminal, const e2e::ProgramFolder& folde
     terminal.start(e2e::programLine("./zlkvg FS"));
     ASSERT_TRUE(terminal.waitForScreen("New password:")) << terminal.screen();
     EXPECT_TRUE(contains(terminal.screen(), "Program password")) << terminal.screen();
-    ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPlantPassword)) << terminal.screen();
 
     // The password is kept at once, and not as it was typed.
     ASSERT_TRUE(terminal.waitForScreen(kNoProjectText)) << terminal.screen();
@@ -45,7 +44,7 @@ void makeTwoProjectsAndExit(e2e::Tmux& terminal, const e2e::ProgramFolder& folde
     const std::string settings = testing_support::readFile(folder.file("PV_KFS.SET"));
     EXPECT_TRUE(contains(settings, "$y$"));
     EXPECT_FALSE(contains(settings, "RELAY7"));
-    EXPECT_FALSE(contains(settings, kPassword));
+    EXPECT_FALSE(contains(settings, e2e::kPlantPassword));
 
     const std::string first = folder.file("projects/first");
     ASSERT_TRUE(e2e::createProject(terminal, folder.path(), first)) << terminal.screen();
@@ -132,7 +131,7 @@ TEST(FailSafeProject, ProjectMadeByAChangeIsOpenedAgainAtTheNextStart) {
     EXPECT_TRUE(folder.exists("projects/second/PPROJEKT.SET"));
 
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::enterPassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::enterPassword(terminal, e2e::kPlantPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitUntilGone("Program password")) << terminal.screen();
     ASSERT_TRUE(waitForProjectInStatusLine(terminal, "second")) << terminal.screen();
     EXPECT_FALSE(contains(terminal.screen(), kNoProjectText)) << terminal.screen();
@@ -151,7 +150,7 @@ TEST(FailSafeProject, RememberedProjectOpensWithThePasswordAndTheSwitchBackFromS
 
     // A first run: the password chosen, a project made, Exit.
     terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPlantPassword)) << terminal.screen();
     ASSERT_TRUE(e2e::createProject(terminal, folder.path(), plant)) << terminal.screen();
     ASSERT_TRUE(waitForProjectInStatusLine(terminal, "plant")) << terminal.screen();
     terminal.keys({"e"});
@@ -185,7 +184,7 @@ TEST(FailSafeProject, RememberedProjectOpensWithThePasswordAndTheSwitchBackFromS
     ASSERT_TRUE(terminal.waitForScreen("FS programming")) << terminal.screen();
     terminal.keys({"m"});
     ASSERT_TRUE(terminal.waitForScreen("Program password")) << terminal.screen();
-    ASSERT_TRUE(e2e::enterPassword(terminal, kPassword)) << terminal.screen();
+    ASSERT_TRUE(e2e::enterPassword(terminal, e2e::kPlantPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitUntilGone("Program password")) << terminal.screen();
     ASSERT_TRUE(waitForProjectInStatusLine(terminal, "plant")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
