@@ -76,15 +76,15 @@ int fromE() { return 0; }
 CPP
 cat > "$work/src/shared.h" <<'CPP'
 #pragma once
-namespace shared {
+namespace shared2 {
 inline int twice(int v) { return 2 * v; }
-}  // namespace shared
+}  // namespace shared2
 CPP
 for n in 1 2; do
   cat > "$work/src/u$n.cpp" <<CPP
 #include "shared.h"
 namespace {
-using shared::twice;
+using shared2::twice;
 }  // namespace
 int fromU$n() { return twice($n); }
 CPP
