@@ -286,7 +286,11 @@ void putKeyedItem(const KeyedItem& keyed, uint8_t* bytes) {
     putItemWords({item.area, item.operand, item.block, item.classAndSegment, item.statement, item.usage}, bytes);
 }
 
-bool keyedBefore(const KeyedItem& a, const KeyedItem& b) { return a.key < b.key; }
+// The order of the sort, as a type of its own so that the sort calls it
+// inline.
+struct KeyedBefore {
+    bool operator()(const KeyedItem& a, const KeyedItem& b) const { return a.key < b.key; }
+};
 
 // An item as the work file holds it, its 12 bytes (kept in three 32-bit
 // cells, so that the item is moved as a whole).
@@ -297,6 +301,36 @@ struct FileItem {
 };
 static_assert(sizeof(FileItem) == kCrossRefItemBytes);
 
+// Sorts keyed items that come mostly in ordered runs, as a chunk of the
+// collection does (each block's items in order): the runs are merged two
+// by two through `spare`.  Items in many short runs are sorted plainly.
+void sortKeyedRuns(std::vector<KeyedItem>& items, std::vector<KeyedItem>& spare) {
+    std::vector<size_t> starts{0};
+    for (size_t i = 1; i < items.size(); ++i)
+        if (items[i].key < items[i - 1].key) starts.push_back(i);
+    if (starts.size() == 1) return;
+    if (starts.size() > items.size() / 16) {
+        std::sort(items.begin(), items.end(), KeyedBefore{});
+        return;
+    }
+    spare.resize(items.size());
+    std::vector<size_t> merged;
+    while (starts.size() > 1) {
+        merged.clear();
+        for (size_t r = 0; r < starts.size(); r += 2) {
+            const size_t from = starts[r];
+            const size_t middle = r + 1 < starts.size() ? starts[r + 1] : items.size();
+            const size_t to = r + 2 < starts.size() ? starts[r + 2] : items.size();
+            std::merge(items.begin() + static_cast<long>(from), items.begin() + static_cast<long>(middle),
+                       items.begin() + static_cast<long>(middle), items.begin() + static_cast<long>(to),
+                       spare.begin() + static_cast<long>(from), KeyedBefore{});
+            merged.push_back(from);
+        }
+        items.swap(spare);
+        starts.swap(merged);
+    }
+}
+
 }  // namespace
 
 void sortCrossRefItems(CrossRefItem* items, int n) {
@@ -305,7 +339,7 @@ void sortCrossRefItems(CrossRefItem* items, int n) {
     static std::vector<KeyedItem> keyed;
     keyed.resize(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) keyed[i] = KeyedItem{crossRefSortKey(items[i]), items[i].classAndSegment, items[i].usage};
-    std::sort(keyed.begin(), keyed.end(), keyedBefore);
+    std::sort(keyed.begin(), keyed.end(), KeyedBefore{});
     for (int i = 0; i < n; ++i) items[i] = unkeyedItem(keyed[i]);
 }
 
@@ -386,33 +420,46 @@ SortEnd sortWholeFile(CrossRefRequest& r, int32_t total, LargeBufferReader read,
     const auto writeFrom = [&](int32_t at, int32_t first, int32_t n) { return moved(at, first, n, false); };
     // An unsorted part is sorted by its keys.
     std::vector<KeyedItem> keyed;
+    std::vector<KeyedItem> spareKeyed;
     const auto sortPart = [&](int32_t first, int32_t n) {
         keyed.resize(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i) keyed[i] = keyedItem(window[first + i].bytes());
-        std::sort(keyed.begin(), keyed.end(), keyedBefore);
+        sortKeyedRuns(keyed, spareKeyed);
         for (int32_t i = 0; i < n; ++i) {
             putKeyedItem(keyed[i], window[first + i].bytes());
             keys[first + i] = keyed[i].key;
         }
     };
     // Merges the two sorted halves [0, half) and [half, half + upper), an
-    // item of the lower half first among equal keys.
-    std::vector<FileItem> mergedItems(window.size());
-    std::vector<uint64_t> mergedKeys(window.size());
+    // item of the lower half first among equal keys.  The lower items up to
+    // the first whose key is above the upper half's first stay where they
+    // are; the rest of the lower half goes aside and is merged with the
+    // upper half from its old place on, and the upper items behind the last
+    // one it gives stay too.
+    std::vector<FileItem> asideItems(window.size());
+    std::vector<uint64_t> asideKeys(window.size());
     const auto mergeHalves = [&](int32_t half, int32_t upper) {
+        const int32_t end = half + upper;
+        const auto from = static_cast<int32_t>(std::upper_bound(keys.begin(), keys.begin() + half, keys[half]) -
+                                               keys.begin());
+        const int32_t aside = half - from;
+        if (aside == 0) return;
+        std::copy(window.begin() + from, window.begin() + half, asideItems.begin());
+        std::copy(keys.begin() + from, keys.begin() + half, asideKeys.begin());
         int32_t a = 0;
         int32_t b = half;
-        const int32_t end = half + upper;
-        for (int32_t out = 0; out < end; ++out) {
-            const bool lower = b == end || (a < half && keys[a] <= keys[b]);
-            const int32_t from = lower ? a++ : b++;
-            mergedItems[out] = window[from];
-            mergedKeys[out] = keys[from];
+        int32_t out = from;
+        while (a < aside && b < end) {
+            if (asideKeys[a] <= keys[b]) {
+                window[out] = asideItems[a];
+                keys[out++] = asideKeys[a++];
+            } else {
+                window[out] = window[b];
+                keys[out++] = keys[b++];
+            }
         }
-        // The merged window takes the place of the old one, which holds the
-        // next merge.
-        window.swap(mergedItems);
-        keys.swap(mergedKeys);
+        std::copy(asideItems.begin() + a, asideItems.begin() + aside, window.begin() + out);
+        std::copy(asideKeys.begin() + a, asideKeys.begin() + aside, keys.begin() + out);
     };
     const int32_t capacity = r.capacity;
     if (total <= capacity) {

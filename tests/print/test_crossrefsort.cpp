@@ -287,6 +287,19 @@ std::vector<std::string> wholeWindowSortSteps(std::vector<CrossRefItem> file, in
 }
 
 TEST_F(CrossRefSort, EveryStepLeavesTheFileOfAWholeWindowSort) {
+    const auto checkSteps = [&](const std::vector<CrossRefItem>& items, int capacity) {
+        prepare(items, capacity);
+        g_sortedPath = path;
+        g_writtenFiles.clear();
+        ASSERT_TRUE(sortCrossRefFile(request, nullptr, snapshotWrite));
+        const std::vector<std::string> expected = wholeWindowSortSteps(items, capacity);
+        ASSERT_EQ(g_writtenFiles.size(), expected.size());
+        for (size_t step = 0; step < expected.size(); ++step)
+            EXPECT_EQ(withEqualRunsInByteOrder(g_writtenFiles[step]), withEqualRunsInByteOrder(expected[step]))
+                << "after write " << step;
+        plat::fileClose(request.workFile);
+        request.workFile = -1;
+    };
     // Items that often share area, value, block and statement, in files
     // that fit the window, fill whole chunks or end in a short chunk, with
     // windows of odd and even sizes.
@@ -295,18 +308,20 @@ TEST_F(CrossRefSort, EveryStepLeavesTheFileOfAWholeWindowSort) {
             SCOPED_TRACE("window " + std::to_string(capacity) + ", items " + std::to_string(n));
             auto items = randomItems(n, static_cast<unsigned>(n * 31 + capacity));
             for (size_t i = 0; i < items.size(); ++i) items[i].statement = static_cast<uint16_t>(i * 7 % 3);
-            prepare(items, capacity);
-            g_sortedPath = path;
-            g_writtenFiles.clear();
-            ASSERT_TRUE(sortCrossRefFile(request, nullptr, snapshotWrite));
-            const std::vector<std::string> expected = wholeWindowSortSteps(items, capacity);
-            ASSERT_EQ(g_writtenFiles.size(), expected.size());
-            for (size_t step = 0; step < expected.size(); ++step)
-                EXPECT_EQ(withEqualRunsInByteOrder(g_writtenFiles[step]), withEqualRunsInByteOrder(expected[step]))
-                    << "after write " << step;
-            plat::fileClose(request.workFile);
-            request.workFile = -1;
+            checkSteps(items, capacity);
         }
+    }
+    // Files in ordered runs, as the collection leaves each block's items,
+    // in chunks that hold several runs and cut some.  As in a collected
+    // file, no two items are equal, so that every step has one result.
+    for (int n : {450, 700}) {
+        SCOPED_TRACE("runs, items " + std::to_string(n));
+        auto items = randomItems(n, static_cast<unsigned>(n));
+        for (size_t i = 0; i < items.size(); ++i) items[i].statement = static_cast<uint16_t>(i);
+        for (size_t first = 0; first < items.size(); first += 40)
+            std::sort(items.begin() + static_cast<long>(first),
+                      items.begin() + static_cast<long>(std::min(first + 40, items.size())), crossRefItemLess);
+        checkSteps(items, 200);
     }
 }
 
