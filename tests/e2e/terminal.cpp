@@ -465,9 +465,9 @@ bool linkProjectAndCloseReport(Tmux& terminal) {
     return terminal.waitUntilGone("Project link report");
 }
 
-bool leaveOnlineAndExit(Tmux& terminal) {
+bool leaveOnlineAndExit(Tmux& terminal, const std::string& onlineMark) {
     terminal.keys({"Escape"});
-    if (!terminal.waitUntilGone("VG-FS")) return false;
+    if (!terminal.waitUntilGone(onlineMark)) return false;
     terminal.keys({"e"});
     return terminal.waitForScreen("FINISHED");
 }

@@ -177,9 +177,10 @@ bool openFailSafeProject(Tmux& terminal, const ProgramFolder& folder, const std:
 // From the main menu: "FS-Project" > "Link project", a link that ends with
 // "End of link.", and the report closed with Enter.
 bool linkProjectAndCloseReport(Tmux& terminal);
-// From the online menu: Esc leaves the session, "e" of the main menu ends
-// the program, until "FINISHED" stands on the screen.
-bool leaveOnlineAndExit(Tmux& terminal);
+// From an online screen: Esc leaves the session (until `onlineMark` is
+// gone from the screen), "e" of the main menu ends the program, until
+// "FINISHED" stands on the screen.
+bool leaveOnlineAndExit(Tmux& terminal, const std::string& onlineMark = "VG-FS");
 // On-line, after "FS program : ZLK => harddisk" was chosen: the help closed
 // with Esc, Y to load and Y to replace the project's linked program file,
 // until the question is gone.

@@ -134,10 +134,7 @@ TEST(ControllerInfo, NewUserLooksAtTheStandardControllersInformation) {
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitUntilGone("Error stack of ZLK")) << terminal.screen();
 
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("ON-LINE")) << terminal.screen();
-    terminal.keys({"e"});
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    ASSERT_TRUE(e2e::leaveOnlineAndExit(terminal, "ON-LINE")) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
     EXPECT_EQ(controller.handledCount(84), 1);
     controller.stop();  // a telegram that broke the protocol fails the test here

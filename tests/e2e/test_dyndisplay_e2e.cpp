@@ -133,10 +133,7 @@ TEST(DynamicDisplay, NewUserWatchesOb001RunRecordsOneScanAndLeaves) {
     ASSERT_TRUE(terminal.waitUntilGone("DynInfo")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Dynamic program display")) << terminal.screen();
 
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("ON-LINE")) << terminal.screen();
-    terminal.keys({"e"});
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    ASSERT_TRUE(e2e::leaveOnlineAndExit(terminal, "ON-LINE")) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
     controller.stop();
 }
@@ -170,10 +167,7 @@ TEST(DynamicDisplay, ABlockTheLadderCannotShowStaysInTheStatementList) {
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("Ind.Adr Stat RLO")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Dynamic program display")) << terminal.screen();
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("ON-LINE")) << terminal.screen();
-    terminal.keys({"e"});
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    ASSERT_TRUE(e2e::leaveOnlineAndExit(terminal, "ON-LINE")) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
     controller.stop();
 }

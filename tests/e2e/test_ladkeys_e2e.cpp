@@ -137,10 +137,7 @@ TEST(LadderKeysE2e, ShiftF10TurnsTheTagsOfTheLadderStatusOnAndOff) {
 
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("DynInfo")) << terminal.screen();
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("ON-LINE")) << terminal.screen();
-    terminal.keys({"e"});
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    ASSERT_TRUE(e2e::leaveOnlineAndExit(terminal, "ON-LINE")) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
     controller.stop();
     EXPECT_TRUE(controller.takeVerdicts().empty());

@@ -123,10 +123,7 @@ TEST(LadderStatusE2e, NewUserWatchesPb002AsALadderWithItsContactsColoured) {
     EXPECT_EQ(requests.back(), 29);
     EXPECT_FALSE(controller.recordingWindow().active);
 
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("ON-LINE")) << terminal.screen();
-    terminal.keys({"e"});
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    ASSERT_TRUE(e2e::leaveOnlineAndExit(terminal, "ON-LINE")) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
     controller.stop();
     EXPECT_TRUE(controller.takeVerdicts().empty());

@@ -141,10 +141,7 @@ TEST(OnlineStandard, CtrlCAtTheIdleMenuAbortsTheNextDirectoryOnly) {
     ASSERT_TRUE(terminal.waitUntilGone("Directory of ST program memory")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Options")) << terminal.screen();
 
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("ON-LINE")) << terminal.screen();
-    terminal.keys({"e"});
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    ASSERT_TRUE(e2e::leaveOnlineAndExit(terminal, "ON-LINE")) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
     controller.stop();  // a telegram that broke the protocol fails the test here
 }

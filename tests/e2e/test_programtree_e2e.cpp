@@ -136,10 +136,7 @@ TEST(ProgramStructure, TheDynamicDisplayShowsACallPickedInTheControllersTree) {
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("Ind.Adr Stat RLO")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Dynamic program display")) << terminal.screen();
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("ON-LINE")) << terminal.screen();
-    terminal.keys({"e"});
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    ASSERT_TRUE(e2e::leaveOnlineAndExit(terminal, "ON-LINE")) << terminal.screen();
     controller.stop();
 }
 

@@ -133,10 +133,7 @@ TEST(DisplayVariables, NewUserWatchesAndForcesOperandsAndFindsThemAgain) {
 
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("Status displ.")) << terminal.screen();
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("ON-LINE")) << terminal.screen();
-    terminal.keys({"e"});
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    ASSERT_TRUE(e2e::leaveOnlineAndExit(terminal, "ON-LINE")) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
     controller.stop();
 }
@@ -183,10 +180,7 @@ TEST(DisplayVariables, AFailSafeProgramOnlyDisplays) {
     ASSERT_TRUE(terminal.waitForScreen("Display variables")) << terminal.screen();
     EXPECT_FALSE(contains(terminal.screen(), "Leave anyway")) << terminal.screen();
     EXPECT_TRUE(controlRequests(controller).empty());
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("ON-LINE")) << terminal.screen();
-    terminal.keys({"e"});
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    ASSERT_TRUE(e2e::leaveOnlineAndExit(terminal, "ON-LINE")) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
     controller.stop();
 }
