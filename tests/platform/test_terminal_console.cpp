@@ -400,6 +400,9 @@ TEST(TerminalConsole, AHungUpTerminalEndsTheProgram) {
 // A question box answers the key that names a button and ignores others;
 // it works with the program's screen open or closed, and the cells under
 // it are drawn again afterwards.
+// Set by the SIGINT handler of the Ctrl+C case's child.
+volatile sig_atomic_t g_ctrlCArrived = 0;
+
 // A Ctrl+C typed while output is still on its way to the terminal takes
 // none of it away: every line the program wrote arrives, in order.
 TEST(TerminalConsole, CtrlCLosesNoOutputOnItsWayToTheTerminal) {
@@ -410,7 +413,7 @@ TEST(TerminalConsole, CtrlCLosesNoOutputOnItsWayToTheTerminal) {
             TerminalConsole console;
             if (!console.setInputMode(plat::kProcessedInput)) return 2;
             struct sigaction ignore {};
-            ignore.sa_handler = [](int) {};
+            ignore.sa_handler = [](int) { g_ctrlCArrived = 1; };
             ::sigaction(SIGINT, &ignore, nullptr);
             std::string text;
             for (int i = 0; i < kLines; ++i) {
@@ -420,7 +423,12 @@ TEST(TerminalConsole, CtrlCLosesNoOutputOnItsWayToTheTerminal) {
             }
             console.printText(text);  // no screen: straight onto the terminal
             mark("end");
-            return 0;
+            // The program runs on in its input mode until the Ctrl+C has
+            // come: a Ctrl+C after it has put the terminal's settings back
+            // is the shell's.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (g_ctrlCArrived == 0 && std::chrono::steady_clock::now() < deadline) ::poll(nullptr, 0, 10);
+            return g_ctrlCArrived != 0 ? 0 : 5;
         },
         // Ctrl+C once the terminal holds output it has not read.
         {{"L000000",

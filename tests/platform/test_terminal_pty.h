@@ -183,11 +183,27 @@ inline Run runOnPty(int cols, int rows, const char* term, const std::function<in
         }
     }
     // The kernel hands what the child wrote last to the master side a
-    // little later: read until nothing more comes for a while.
+    // little later, the later the busier the machine.  A mark written into
+    // the terminal behind it arrives behind it: read until the mark has
+    // come (within the run's time limit again), and take it away.
+    const std::string endMark = "\x1d(end of run)\x1d";
+    ::fcntl(slave, F_SETFL, ::fcntl(slave, F_GETFL) | O_NONBLOCK);
+    size_t markWritten = 0;
+    const auto tailDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
     for (;;) {
+        if (markWritten < endMark.size()) {
+            const ssize_t n = ::write(slave, endMark.data() + markWritten, endMark.size() - markWritten);
+            if (n > 0) markWritten += static_cast<size_t>(n);
+        }
         drain(master, run.output);
+        const size_t mark = run.output.find(endMark);
+        if (mark != std::string::npos) {
+            run.output.erase(mark, endMark.size());
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= tailDeadline) break;
         pollfd tail{master, POLLIN, 0};
-        if (::poll(&tail, 1, 100) <= 0 || (tail.revents & POLLIN) == 0) break;
+        ::poll(&tail, 1, 50);
     }
     if (reportOpen) drain(pipeFds[0], run.report);
     ::tcgetattr(slave, &run.after);
