@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +54,9 @@ std::vector<Cell> cellsOf(std::string_view text, uint8_t attr) {
 // before it comes before it in the output.
 void mark(const std::string& name) {
     const std::string text = "{" + name + "}";
-    if (::write(STDOUT_FILENO, text.data(), text.size()) < 0) std::abort();
+    // A Ctrl+C typed meanwhile interrupts the write; it goes on.
+    while (::write(STDOUT_FILENO, text.data(), text.size()) < 0)
+        if (errno != EINTR) std::abort();
 }
 
 // What the console sent between two marks.
@@ -426,9 +429,12 @@ TEST(TerminalConsole, CtrlCLosesNoOutputOnItsWayToTheTerminal) {
             // The program runs on in its input mode until the Ctrl+C has
             // come: a Ctrl+C after it has put the terminal's settings back
             // is the shell's.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (g_ctrlCArrived == 0 && std::chrono::steady_clock::now() < deadline) ::poll(nullptr, 0, 10);
-            return g_ctrlCArrived != 0 ? 0 : 5;
+            sigset_t interrupt;
+            sigemptyset(&interrupt);
+            sigaddset(&interrupt, SIGINT);
+            ::sigprocmask(SIG_BLOCK, &interrupt, nullptr);
+            const timespec limit{20, 0};
+            return g_ctrlCArrived != 0 || ::sigtimedwait(&interrupt, nullptr, &limit) == SIGINT ? 0 : 5;
         },
         // Ctrl+C once the terminal holds output it has not read.
         {{"L000000",
