@@ -665,7 +665,8 @@ uint16_t nextXwFormField(uint16_t key, uint16_t skip);
 // point, 2 alignment, 3 tolerance, 4 overwrite value.
 void setXwChannelField(uint16_t field, uint16_t value);
 // Writes a channel byte and, with the selective shutdown in use, mirrors
-// its second-word mark into the signal-group table.
+// its second-word mark into the signal-group table at the channel's point
+// (xwPointOfChannel).
 void setXwChannelByte(uint16_t index, uint16_t value);
 
 // ---------------------------------------------------------------------------
