@@ -642,6 +642,20 @@ uint16_t alarmEntryInfo(uint16_t cell);
 // word the second of a double word), word 144 + 8 x slot + channel the
 // tolerance of an input channel.
 inline constexpr int kXwChannels = 144;
+// The point of an XW channel and back.  The XW mask of a module (its first
+// position, 2 x slot) has the output channels in bits 0-7 and the input
+// channels in bits 8-15, so output channel c is point c and input channel
+// c point 8 + c of that position: channel 16 x slot + i is point
+// 32 x slot + (i XOR 8).  The signal-group table and the group data of the
+// selective-shutdown DB keep a channel's group at its point.
+inline constexpr uint16_t xwPointOfChannel(uint16_t channel) {
+    return static_cast<uint16_t>(32 * (channel / 16) + ((channel % 16) ^ 8));
+}
+// The channel of a point of a slot's first position (points 0-15 of
+// 32 x slot onward).
+inline constexpr uint16_t xwChannelOfPoint(uint16_t point) {
+    return static_cast<uint16_t>(16 * (point / 32) + ((point % 16) ^ 8));
+}
 // Page-state word 4: a bit per slot whose module has XW channels.
 void updateXwModuleMask();
 // The next (Right) or previous (Left) form field that applies to the
@@ -651,7 +665,8 @@ uint16_t nextXwFormField(uint16_t key, uint16_t skip);
 // point, 2 alignment, 3 tolerance, 4 overwrite value.
 void setXwChannelField(uint16_t field, uint16_t value);
 // Writes a channel byte and, with the selective shutdown in use, mirrors
-// its second-word mark into the signal-group table.
+// its second-word mark into the signal-group table at the channel's point
+// (xwPointOfChannel).
 void setXwChannelByte(uint16_t index, uint16_t value);
 
 // ---------------------------------------------------------------------------

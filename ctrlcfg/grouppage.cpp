@@ -57,13 +57,12 @@ void setDbByte(int k, uint8_t value) {
     word = k % 2 == 0 ? static_cast<uint16_t>((word & 0xFF00) | value) : static_cast<uint16_t>((word & 0x00FF) | value << 8);
 }
 uint16_t xwMask(unsigned position) { return position % 2 == 0 ? groupPositionProperty(kPropertyXw, position) : 0; }
-// The XW mask of a position has the slot's output channels in its low byte
-// and its input channels in the high byte, while the channel table keeps a
-// slot's inputs in front of its outputs: point i of the even position 2s is
-// output channel i (16s + 8 + i) or input channel i - 8 (16s + i - 8).
+// The class (bits 0xC0) of the channel of point i of the even position
+// 2s, the one point that the XW page writes for that channel: output
+// channel i for points 0-7, input channel i - 8 for points 8-15.
 uint8_t xwClass(unsigned position, unsigned i) {
-    const unsigned at = 16 * (position / 2) + (i < 8 ? 8 + i : i - 8);
-    return g_xwChannelTable != nullptr && at < kConfigPoints ? g_xwChannelTable[at] & 0xC0 : 0xC0;
+    const unsigned at = xwChannelOfPoint(static_cast<uint16_t>(16 * position + i));
+    return g_xwChannelTable != nullptr && at < kXwChannels ? g_xwChannelTable[at] & 0xC0 : 0xC0;
 }
 bool isPulseOutput(unsigned point) { return pulseOutputMask(static_cast<uint16_t>(point / 16)) >> (point % 16) & 1; }
 uint8_t releasedValue(unsigned point) { return isPulseOutput(point) ? kGroupPulseOutput : 0; }
@@ -114,6 +113,13 @@ void loadSignalGroups() {
     for (int g = 1; g < 32; ++g) g_configPageState->word[kReactionWord + g] = dbByte(kReactionByte + g);
     for (unsigned p = 0; p < kConfigPositions; ++p) {
         const uint16_t w = xwMask(p);
+        const int base = kGroupByte + 16 * static_cast<int>(p);
+        // A position that repeats its points has bytes 8-15 written as a
+        // copy of bytes 0-7: it is read from bytes 0-7 alone, as it will
+        // be written, so that a group named only in a stale upper half is
+        // not kept in use.
+        const int repeat = groupPositionProperty(kPropVariant, p) == 1 ? 8 : 0;
+        auto stored = [&](int at) { return dbByte(base + (at >= 8 ? at - repeat : at)); };
         int packed[2] = {0, 8};
         for (unsigned i = 0; i < 16; ++i) {
             uint8_t& byte = g_signalGroupTable[16 * p + i];
@@ -124,14 +130,13 @@ void loadSignalGroups() {
                 } else if (cls != 0) {
                     byte = kOutsideIo;
                 } else {
-                    const int at = packed[i / 8]++;
-                    const uint8_t stored = dbByte(kGroupByte + 16 * static_cast<int>(p) + at);
-                    byte = (stored & 0xC0) != 0 || stored > 31 ? 0 : stored;
+                    const uint8_t group = stored(packed[i / 8]++);
+                    byte = (group & 0xC0) != 0 || group > 31 ? 0 : group;
                 }
                 continue;
             }
             if (byte & kGroupNotAssignable) continue;
-            uint8_t value = dbByte(kGroupByte + 16 * static_cast<int>(p + 0) + static_cast<int>(i)) & 0x3F;
+            uint8_t value = stored(static_cast<int>(i)) & 0x3F;
             if (value == kGroupPulseOutput ? !isPulseOutput(16 * p + i) : value > 31) value = 0;
             byte = value;
         }

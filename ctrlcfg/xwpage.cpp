@@ -461,7 +461,9 @@ void setXwChannelByte(uint16_t index, uint16_t value) {
     const bool marked = (value & xwpage::kSecondWord) != 0;
     const bool wasMarked = (before & xwpage::kSecondWord) != 0;
     if (marked == wasMarked) return;
-    const int entry = 32 * (index / 16) + (index & 15);
+    // The channel's own point: the group of any other output or input of
+    // the module stays as it is.
+    const int entry = xwPointOfChannel(index);
     // A point outside the position's I/O stays so: the store writes it as
     // such, and so does the next load.
     constexpr uint8_t kOutsideIo = 0xFE;

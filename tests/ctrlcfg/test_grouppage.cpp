@@ -105,6 +105,47 @@ TEST_F(GroupPage, GroupsAndReactionsComeBackAsTheyWereAndUnusedGroupsLoseTheirRe
     for (int k = kReactionByte; k < 330; ++k) EXPECT_EQ(shutdownByte(k), expected[k]) << k;
 }
 
+// The DO 16 (position 2) repeats its points: its bytes 8-15 are written as
+// a copy of bytes 0-7.  Stored bytes 8-15 that differ (group 1 named only
+// there, point 9 in group 2) are read as the store will write them, so
+// that the first save already writes what every later one does.
+TEST_F(GroupPage, ARepeatedHalfThatDiffersIsReadAsItWillBeWritten) {
+    testing_support::SelectiveShutdownDb db;
+    reaction(db, 0, 0);
+    reaction(db, 1, 1);
+    reaction(db, 2, 2);
+    for (int p = 8; p < 16; ++p) {
+        group(db, 0, p, 0xFE);  // TP 8: outputs 0-7
+        group(db, 6, p, 0xFE);  // DO 8: outputs 0-7
+    }
+    group(db, 2, 0, 2);
+    group(db, 2, 8, 1);
+    group(db, 2, 9, 2);
+    load(db);
+    EXPECT_EQ(groupOf(2, 8), 2);
+    EXPECT_EQ(groupOf(2, 9), 0);
+    EXPECT_EQ(reactionOf(1), 255);
+    store();
+    // Group 1 is named by no point: data word 5 holds group 0's reaction 0
+    // and group 1's 0xFF.
+    EXPECT_EQ(area_.ioTableB[5], 0xFF00);
+    std::array<uint8_t, 330> expected{};
+    for (int k = kReactionByte; k < kGroupByte; ++k) expected[k] = 0xFF;
+    for (const auto& [k, v] : db.setBytes) expected[k] = v;
+    expected[kReactionByte + 1] = 0xFF;
+    expected[kGroupByte + 16 * 2 + 8] = 2;
+    expected[kGroupByte + 16 * 2 + 9] = 0;
+    for (int k = kReactionByte; k < 330; ++k) EXPECT_EQ(shutdownByte(k), expected[k]) << k;
+
+    // Opened and saved again: the same bytes.
+    testing_support::SelectiveShutdownDb saved;
+    for (uint16_t w = 0; w < testing_support::kShutdownDbWords; ++w) saved.setWords.push_back({w, area_.ioTableB[w]});
+    const std::vector<uint16_t> first(area_.ioTableB, area_.ioTableB + testing_support::kShutdownDbWords);
+    load(saved);
+    store();
+    EXPECT_EQ(std::vector<uint16_t>(area_.ioTableB, area_.ioTableB + testing_support::kShutdownDbWords), first);
+}
+
 TEST_F(GroupPage, DamagedGroupBytesLoadAsNoGroup) {
     testing_support::SelectiveShutdownDb db = groupsDb();
     group(db, 2, 3, 37);    // above 31

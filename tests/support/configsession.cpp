@@ -48,13 +48,14 @@ void ConfigProjectFixture::TearDown() {
     ConfigFixture::TearDown();
 }
 
-void ConfigProjectFixture::prepareProject(uint16_t type, uint16_t optionBits, uint8_t busDb, uint8_t shutdownDb) {
+void ConfigProjectFixture::prepareProject(uint16_t type, uint16_t optionBits, uint8_t busDb, uint8_t shutdownDb,
+                                          ModuleIdent slot0) {
     ConfigDb db;
     db.optionBits = optionBits;
     db.parameterBytes[0] = shutdownDb;
     db.parameterBytes[1] = busDb;
     db.controllerType = type;
-    db.identPairs[0] = kModuleDi16;
+    db.identPairs[0] = slot0;
     writeDb002(db);
     g_controllerParams = shippedTypeParameters(dir.path(), type);
     g_controllerParams.optionBits = optionBits;

@@ -31,10 +31,11 @@ class ConfigProjectFixture : public ConfigFixture {
 protected:
     void TearDown() override;
 
-    // DB002 of the controller type with a DI 16 in slot 0 and the options
-    // as given (0xFFFD: no selective shutdown, the fieldbus on), and
-    // g_controllerParams as a project of it holds them.
-    void prepareProject(uint16_t type, uint16_t optionBits, uint8_t busDb = 30, uint8_t shutdownDb = 20);
+    // DB002 of the controller type with a DI 16 (or the module given) in
+    // slot 0 and the options as given (0xFFFD: no selective shutdown, the
+    // fieldbus on), and g_controllerParams as a project of it holds them.
+    void prepareProject(uint16_t type, uint16_t optionBits, uint8_t busDb = 30, uint8_t shutdownDb = 20,
+                        ModuleIdent slot0 = kModuleDi16);
 
     CommandWords words;
 };
