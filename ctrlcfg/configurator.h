@@ -356,7 +356,7 @@ uint16_t configDbFormatUnits(const uint16_t* headerWords);
 // DB) of the project: its data (at most kDbDataCapacity bytes) into
 // dataOut, its block header (38 bytes) into headerOut when given.  0,
 // kDbMissing (no message), kDbReadError, kDbInvalid, kDbSize; the results
-// other than kDbMissing are reported.  The header is checked for its magic
+// other than kDbMissing are reported (kDbSize as an invalid block).  The header is checked for its magic
 // word and a data length within kDbDataCapacity, the data are read, and
 // only then the identification and the format units decide.  For DB002
 // page-state word 0 (when a work area is bound) takes the format units, 0
