@@ -614,7 +614,12 @@ uint16_t readDbFile(uint16_t dbNumber, uint8_t* dataOut, uint8_t* headerOut, con
         for (size_t i = 0; i < kDbHeaderCapacity / 2; ++i) words[i] = getWord(h + 2 * i);
         g_configPageState->word[pagestate::kDbFormatUnits] = result == kDbDone ? configDbFormatUnits(words) : 0;
     }
-    if (result != kDbMissing) reportDbFileResult(result, static_cast<uint16_t>(kBlockDB | (dbNumber & 0xFF)));
+    // A header of a size no configuration DB has (a damaged header) makes
+    // the block as unusable as an invalid one, and is said the same way:
+    // the defaults the caller falls back on are then not taken for the
+    // file's.
+    const uint16_t reported = result == kDbSize ? kDbInvalid : result;
+    if (result != kDbMissing) reportDbFileResult(reported, static_cast<uint16_t>(kBlockDB | (dbNumber & 0xFF)));
     return result;
 }
 
@@ -793,6 +798,9 @@ uint16_t buildBus(bool& generationFailed) {
         generationFailed = true;
         return generated;
     }
+    // From here the previous chain goes and the new one is written, also
+    // when the build stops halfway.
+    g_configFlags |= kFlagBlockWritten;
     const uint16_t built = buildBusDbs();
     if (built != 0) return built;
     checkBusDbStamps(3);
@@ -814,7 +822,11 @@ uint16_t buildConfigurationDb(uint16_t code, uint16_t count, const uint16_t* tab
     const uint16_t number = code & 0xFF;
     const auto blockId = static_cast<uint16_t>(kBlockDB | number);
     SessionRecord* project = projectOfSession();
-    if (!bus && number != kDb002 && (number < 10 || number > 254)) {
+    // A number outside its range is refused before anything is compared or
+    // asked: the selective-shutdown DB 10-254, the first fieldbus DB 10-250.
+    const bool outOfRange = bus ? (number < 10 || number > 250)
+                                : (number != kDb002 && (number < 10 || number > 254));
+    if (outOfRange) {
         showWithName(kMsgLine, msg::kDbNumberOutOfRange, blockId);
         return kDbCancelled;
     }
@@ -840,7 +852,10 @@ uint16_t buildConfigurationDb(uint16_t code, uint16_t count, const uint16_t* tab
         result = writeConfigDb(number, table, *project);
         // The linked program is out of date only when a block really
         // changed: a failed write leaves the old file whole.
-        if (result == 0) setLinkedProgramState(0);
+        if (result == 0) {
+            setLinkedProgramState(0);
+            g_configFlags |= kFlagBlockWritten;
+        }
     }
     if (result != 0) {
         g_configFlags |= kFlagBuildFailed;

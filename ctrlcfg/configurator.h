@@ -104,6 +104,10 @@ inline constexpr uint16_t kFlagCheckFailed = 0x0800;
 // A data block of this leaving was to be written and was not (or not
 // whole): the session stays open with its changes.
 inline constexpr uint16_t kFlagBuildFailed = 0x1000;
+// A data block of this leaving was written (a configuration DB replaced, or
+// the fieldbus DBs' chain rebuilt, also halfway): the blocks on file then
+// hold the parameters of the working copy.
+inline constexpr uint16_t kFlagBlockWritten = 0x2000;
 inline constexpr uint16_t kFlagFormatBit = 0x4000;
 
 // The page cursors of the session.
@@ -352,7 +356,7 @@ uint16_t configDbFormatUnits(const uint16_t* headerWords);
 // DB) of the project: its data (at most kDbDataCapacity bytes) into
 // dataOut, its block header (38 bytes) into headerOut when given.  0,
 // kDbMissing (no message), kDbReadError, kDbInvalid, kDbSize; the results
-// other than kDbMissing are reported.  The header is checked for its magic
+// other than kDbMissing are reported (kDbSize as an invalid block).  The header is checked for its magic
 // word and a data length within kDbDataCapacity, the data are read, and
 // only then the identification and the format units decide.  For DB002
 // page-state word 0 (when a work area is bound) takes the format units, 0
@@ -450,6 +454,11 @@ struct ConfigSession {
     uint16_t basicIssue = 0;    // checkBasicData's result: non-zero keeps the session open
     uint16_t passwordEntered = 0;
     uint16_t passwordHash = 0;
+    // The working copy of the parameters as the last leaving that wrote a
+    // data block had it (parametersWritten non-zero): the session stores
+    // them at its exit even when a later leaving writes nothing.
+    uint16_t parametersWritten = 0;
+    ControllerParameters writtenParameters{};
 };
 extern ConfigSession g_configSession;
 inline constexpr uint16_t kLeaveStateEnds = 10;

@@ -206,12 +206,32 @@ void busPage() {
     }
 }
 
+// The data blocks of a leaving, in order.  A build the user cancelled, or
+// one that failed (its message shown), leaves the session open at the page
+// menu with every change kept; the next leaving asks again.
+void buildDataBlocks() {
+    ConfigSession& s = g_configSession;
+    auto stays = [&s](uint16_t result, uint16_t state) {
+        if (result != kDbCancelled && !(g_configFlags & kFlagBuildFailed)) return false;
+        s.leaveState = state;
+        return true;
+    };
+    const ControllerParameters& p = params();
+    const uint16_t words = (p.configFormat & 0xFFF0) == 0x20 ? 872 : 888;
+    if (stays(buildConfigurationDb(kDb002, words, g_ioPointTable), 7)) return;
+    if (!(p.optionBits & kParamsNoShutdownDb) &&
+        stays(buildConfigurationDb(p.shutdownDb, kConfigImageWords, g_ioTableB), 8))
+        return;
+    if (!(p.optionBits & kParamsNoBusConfig))
+        stays(buildConfigurationDb(static_cast<uint16_t>(kBuildBusDbs | p.busDb), kConfigImageWords, nullptr), 8);
+}
+
 // Leaving: the configuration check, then the data blocks.
 void leave() {
     ConfigSession& s = g_configSession;
     g_currentHelpNumber = help::kLeaving;
     g_pageHelpNumber = help::kLeavingPage;
-    g_configFlags &= static_cast<uint16_t>(~(kFlagSkipWrite | kFlagWrite | kFlagBuildFailed));
+    g_configFlags &= static_cast<uint16_t>(~(kFlagSkipWrite | kFlagWrite | kFlagBuildFailed | kFlagBlockWritten));
     // The image is laid out anew from the pages; the start-up password
     // hash is kept.
     constexpr int kPasswordWord = 15;
@@ -231,22 +251,14 @@ void leave() {
         return;
     }
     drawConfigFrame(g_configWindow);
-    // A build the user cancelled, or one that failed (its message shown),
-    // leaves the session open at the page menu with every change kept;
-    // the next leaving asks again.
-    auto stays = [&s](uint16_t result, uint16_t state) {
-        if (result != kDbCancelled && !(g_configFlags & kFlagBuildFailed)) return false;
-        s.leaveState = state;
-        return true;
-    };
-    const ControllerParameters& p = params();
-    const uint16_t words = (p.configFormat & 0xFFF0) == 0x20 ? 872 : 888;
-    if (stays(buildConfigurationDb(kDb002, words, g_ioPointTable), 7)) return;
-    if (!(p.optionBits & kParamsNoShutdownDb) &&
-        stays(buildConfigurationDb(p.shutdownDb, kConfigImageWords, g_ioTableB), 8))
-        return;
-    if (!(p.optionBits & kParamsNoBusConfig))
-        stays(buildConfigurationDb(static_cast<uint16_t>(kBuildBusDbs | p.busDb), kConfigImageWords, nullptr), 8);
+    buildDataBlocks();
+    // The blocks written hold these parameters: they are stored at the exit
+    // also when the session goes on (a later block failed) and a later
+    // leaving writes nothing.
+    if (g_configFlags & kFlagBlockWritten) {
+        s.writtenParameters = params();
+        s.parametersWritten = 1;
+    }
 }
 
 void runRequest(uint16_t request) {
@@ -480,8 +492,15 @@ uint16_t konfig(SessionRecord& session, CommandWords& words) {
         readSavedBusConfig(kBusSummaryUntested, session.busSummary != nullptr ? *session.busSummary : g_busSummary,
                            session);
     }
-    if (!abandoned() && (g_configFlags & kFlagWrite)) {
-        manageControllerParameters(2, params(), nullptr);
+    // The parameters are stored when this leaving chose to write the data
+    // blocks; otherwise those of the last leaving that wrote a block, which
+    // the blocks on file hold (also when the session was then abandoned:
+    // what is written cannot be dropped).
+    ControllerParameters* stored = nullptr;
+    if (!abandoned() && (g_configFlags & kFlagWrite)) stored = &params();
+    else if (s.parametersWritten != 0) stored = &s.writtenParameters;
+    if (stored != nullptr) {
+        manageControllerParameters(2, *stored, nullptr);
         readConfigSection(23, &g_controllerParams, &g_controllerParams, sizeof g_controllerParams);
     }
     // No window of the session outlives it.

@@ -469,7 +469,9 @@ TEST_F(ConfigDbFiles, ReaderTable) {
         {"missing", 2, "", 1, 0, 0, 0},
         {"no ZLK identification", 12, withByte(shutdownFile, 32 + 36 + 1024, 'X'), 8, msg::kDbNotValid, 0, 0},
         {"identification word bit 0", 12, testing_support::selectiveShutdownDbFile(flagged), 8, msg::kDbNotValid, 0, 0},
-        {"format units 200", 2, withByte(shortFile, 32 + 5, 200), 11, 0, 0, 0},
+        // A size no DB002 has (a damaged header) is said like an invalid
+        // block.
+        {"format units 200", 2, withByte(shortFile, 32 + 5, 200), 11, msg::kDbNotValid, 0, 0},
         {"a selective-shutdown DB of 218 units", 12, withByte(shutdownFile, 32 + 5, 218), 8, msg::kDbNotValid, 0, 0},
         {"a length word below header + U", 2, withWord(shortFile, 32 + 18, 9 + 217), 8, msg::kDbNotValid, 0, 0, true},
         {"more than 2048 data units", 2, withWord(shortFile, 32 + 18, 9 + 218 + 2049), 8, msg::kDbNotValid, 0, 0,
@@ -651,8 +653,18 @@ TEST_F(ConfigDbBuild, DbNumbersOutsideTheirRange) {
         uint16_t number;
         uint16_t result;
     };
-    const Case cases[] = {{2, 0}, {10, kDbMissing}, {254, kDbMissing}, {255, kDbCancelled},
-                          {9, kDbCancelled}, {0, kDbCancelled}, {1, kDbCancelled}};
+    // The first fieldbus DB lies within 10-250: outside it nothing is
+    // compared, saved or generated.
+    const Case cases[] = {{2, 0},
+                          {10, kDbMissing},
+                          {254, kDbMissing},
+                          {255, kDbCancelled},
+                          {9, kDbCancelled},
+                          {0, kDbCancelled},
+                          {1, kDbCancelled},
+                          {kBuildBusDbs | 251, kDbCancelled},
+                          {kBuildBusDbs | 255, kDbCancelled},
+                          {kBuildBusDbs | 9, kDbCancelled}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
         EXPECT_EQ(build(c.number, {}, c.number == 2 ? nullptr : area_.ioTableB), c.result);

@@ -4,6 +4,7 @@
 // module, leaving with the data blocks in order, the exit and what it
 // stores, frees and restores, and its failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +13,9 @@
 
 #include "catalogues.h"
 #include "configsession.h"
+#include "link/link.h"
+#include "link/messages.h"
+#include "linkproject.h"
 #include "ctrlcfg/configpage.h"
 #include "ctrlcfg/configurator.h"
 #include "ctrlcfg/messages.h"
@@ -43,6 +47,25 @@ bool sameParameters(const ControllerParameters& a, const ControllerParameters& b
 
 class KonfigSession : public testing_support::ConfigProjectFixture {
 protected:
+    // Links the project as it stands, with an empty OB101 and the
+    // parameters in force; the lines of the link report.
+    std::vector<testing_support::ReportLine> linkAsItStands() {
+        writeProjectFile("OB101.BIN", testing_support::programBlockFile("OB101", {testing_support::kBlockEndUnit}));
+        const BusStandIns standIns = g_busStandIns;
+        g_busStandIns.showMessageWindow = [](uint16_t, uint16_t, uint16_t, uint16_t, const char*) -> uint16_t {
+            return kAnswerYes;
+        };
+        // F9 leaves the report window.
+        feedKeys({keyEvent(0, 67)});
+        CommandWords link;
+        link.word[0] = 100;
+        linkProject(frame.startBlock.editorTables, context(), session(), link);
+        g_busStandIns = standIns;
+        g_linkStamp[0] = g_linkStamp[1] = 0;
+        for (uint8_t& b : g_linkCrc) b = 0;
+        setLinkedProgramState(0);
+        return testing_support::linkReportLines(readProjectFile("BINDER.PRO"));
+    }
     void SetUp() override {
         ConfigProjectFixture::SetUp();
         plat::clearCallTrace();
@@ -318,6 +341,95 @@ TEST_F(KonfigSession, AFailedWriteKeepsTheSessionWithItsChangesAndAsksAgain) {
     EXPECT_TRUE(sameParameters(g_controllerParams, before));
 }
 
+// A leaving that wrote DB002 and then failed on a later block keeps the
+// session; a later leaving that writes nothing, or a session then dropped,
+// still leaves the parameters that DB002 on file holds in force, so that
+// the link agrees with DB002.
+TEST_F(KonfigSession, TheParametersFollowAWrittenDb002WhenALaterBlockFailed) {
+    struct Case {
+        const char* name;
+        std::vector<plat::InputEvent> after;  // the keys after the failed leaving
+        uint16_t result;
+    };
+    const Case cases[] = {
+        // Esc at the menu: DB002 is current, N to the selective-shutdown DB.
+        {"left without writing", {kEsc, kNo, kEnter}, 0},
+        // "Basic data", Alt+P and Y drop the session.
+        {"dropped", typed("b") + std::vector<plat::InputEvent>{kAltP, kYes, kEnter},
+         mainMenuHotkey(static_cast<int16_t>(kKeyAltP))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Type 10 with the selective shutdown in DB020 by the parameters and
+        // DB002; the project's only selective-shutdown DB is DB021, which
+        // the session takes: DB002 is to be written with it.
+        prepareProject(10, 0xFFFE, 30, 20);
+        plat::fileDelete(projectFile(testing_support::dbFileName(21)));
+        testing_support::SelectiveShutdownDb shutdown;
+        shutdown.number = 21;
+        // A version word the session writes anew.
+        shutdown.setWords = {{4, 0x1234}};
+        const std::string db021 = testing_support::selectiveShutdownDbFile(shutdown);
+        writeProjectFile(testing_support::dbFileName(21), db021);
+        ASSERT_EQ(chmod(projectFile(testing_support::dbFileName(21)).c_str(), 0444), 0);
+        const ControllerParameters before = g_controllerParams;
+        // Esc and Y write DB002; DB021, written next, is write-protected and
+        // N keeps it so.
+        std::vector<uint16_t> messages;
+        feedKeys(std::vector<plat::InputEvent>{kEsc, kYes, kEnter, kNo, kEnter} + c.after,
+                 [&](int) { messages.push_back(lastMessageNumber()); });
+        words.word[0] = 24;
+        EXPECT_EQ(konfig(session(), words), c.result);
+        EXPECT_TRUE(allKeysTaken());
+        // DB021's failure is reported at the page menu, which comes back.
+        ASSERT_GE(messages.size(), 6u);
+        EXPECT_EQ(messages[5], msg::kDbFileNotOpened);
+        EXPECT_TRUE(contains(waitScreens[5], ".Basic data")) << waitScreens[5];
+        EXPECT_TRUE(readProjectFile(testing_support::dbFileName(21)) == db021);
+        // DB002 names DB021 (data byte 14), and so do the parameters.
+        const std::string db002 = readProjectFile("DB002.BIN");
+        ASSERT_GT(db002.size(), 32u + 36 + 872 + 15);
+        EXPECT_EQ(static_cast<uint8_t>(db002[32 + 36 + 872 + 14]), 21);
+        EXPECT_EQ(g_controllerParams.shutdownDb, 21);
+        EXPECT_EQ(g_controllerParams.controllerType, before.controllerType);
+        EXPECT_EQ(g_controllerParams.optionBits, before.optionBits);
+        // The link finds the parameters and DB002 agreeing, and goes on to
+        // judge the configuration.
+        clearMessageLines();
+        const std::vector<testing_support::ReportLine> report = linkAsItStands();
+        EXPECT_NE(lastMessageNumber(), msg::kShutdownOptionDisagrees);
+        EXPECT_FALSE(report.empty());
+    }
+}
+
+// Parameters that name a first fieldbus DB outside 10-250 (a damaged DB002
+// gives them) are refused with their message when the session is left,
+// before the fieldbus DBs are compared or their write is asked.
+TEST_F(KonfigSession, AFieldbusDbNumberOutOfRangeIsRefusedWithoutTheWriteQuestion) {
+    prepareProject(testing_support::kTypeModularBus, 0xFFFD, 255);
+    std::vector<uint16_t> messages;
+    // The type page, where the parameters send the session: Esc, and Esc
+    // to taking its values; Esc at the menu leaves; "Basic data", Alt+P
+    // and Y drop the session.
+    feedKeys(std::vector<plat::InputEvent>{kEsc, kEsc, kEsc} + typed("b") +
+                 std::vector<plat::InputEvent>{kAltP, kYes, kEnter},
+             [&](int) { messages.push_back(lastMessageNumber()); });
+    words.word[0] = 24;
+    konfig(session(), words);
+    EXPECT_TRUE(allKeysTaken());
+    ASSERT_EQ(messages.size(), 7u);
+    EXPECT_EQ(messages[0], msg::kParametersFaulty);
+    // Leaving: the number's message at the page menu, which comes back.
+    EXPECT_EQ(messages[3], msg::kDbNumberOutOfRange);
+    EXPECT_TRUE(contains(waitScreens[3], ".Basic data")) << waitScreens[3];
+    for (size_t wait = 0; wait < messages.size(); ++wait) {
+        SCOPED_TRACE(wait);
+        EXPECT_NE(messages[wait], msg::kWriteConfigDbQuestion);
+        EXPECT_FALSE(contains(waitScreens[wait], "DB255")) << waitScreens[wait];
+    }
+    EXPECT_FALSE(projectFileExists("DB255.BIN"));
+}
+
 // What a session writes is what the next one makes: leaving again without
 // a change asks nothing, also for a project whose parameters were never
 // stored before (their unused bytes 0, stored as 0xFF).
@@ -337,23 +449,55 @@ TEST_F(KonfigSession, TheDataBlockWrittenIsTheOneTheNextSessionMakes) {
     EXPECT_EQ(readProjectFile("DB002.BIN"), written);
 }
 
-// A DB002 that cannot be read is reported, and the report waits for a key
-// before the type page shows its own message.
-TEST_F(KonfigSession, AnUnreadableDb002IsReportedBeforeTheTypePage) {
-    prepareProject(20, 0xFFFF);
-    writeProjectFile("DB002.BIN", readProjectFile("DB002.BIN").substr(0, 1000));
-    std::vector<uint16_t> messages;
-    // A key to the report; Alt+P and Y on the type page drop the session.
-    feedKeys(typed(" ") + std::vector<plat::InputEvent>{kAltP, kYes, kEnter},
-             [&](int) { messages.push_back(lastMessageNumber()); });
-    words.word[0] = 24;
-    konfig(session(), words);
-    EXPECT_TRUE(allKeysTaken());
-    ASSERT_GE(waitScreens.size(), 2u);
-    EXPECT_TRUE(contains(waitScreens[0], "DB002 cannot be read.")) << waitScreens[0];
-    EXPECT_TRUE(contains(waitScreens[0], "Press any key")) << waitScreens[0];
-    EXPECT_TRUE(contains(waitScreens[1], "Controller type")) << waitScreens[1];
-    EXPECT_EQ(messages[1], msg::kParametersFaulty);
+// A DB002 that cannot be read, or whose header is damaged, is reported, and
+// the report waits for a key before the type page shows its own message:
+// the configuration the pages show is not the file's.  Leaving asks before
+// the file is written over, and N keeps it as it was.
+TEST_F(KonfigSession, AnUnusableDb002IsReportedBeforeTheTypePageAndKeptWithoutAYes) {
+    struct Case {
+        const char* name;
+        std::string (*damage)(std::string file);
+        const char* report;
+    };
+    const Case cases[] = {
+        {"cut short", [](std::string file) { return file.substr(0, 1000); }, "DB002 cannot be read."},
+        // Bytes 34-41 flipped: block header words 1-4, among them the format
+        // units (a length no DB002 has) and the block number.
+        {"header damaged",
+         [](std::string file) {
+             for (size_t i = 34; i <= 41; ++i) file[i] = static_cast<char>(~file[i]);
+             return file;
+         },
+         "DB002 is not a valid block."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepareProject(20, 0xFFFF);
+        const std::string damaged = c.damage(readProjectFile("DB002.BIN"));
+        writeProjectFile("DB002.BIN", damaged);
+        const ControllerParameters before = g_controllerParams;
+        std::vector<uint16_t> messages;
+        // A key to the report; on the type page Esc, and Y to taking its
+        // values; Esc on the hardware registry and Y to leaving it without
+        // a module; Esc at the menu, a key to the report again, and N to
+        // writing DB002.
+        feedKeys(typed(" ") + std::vector<plat::InputEvent>{kEsc, kYes, kEnter, kEsc, kYes, kEnter, kEsc} + typed(" ") +
+                     std::vector<plat::InputEvent>{kNo, kEnter},
+                 [&](int) { messages.push_back(lastMessageNumber()); });
+        words.word[0] = 24;
+        EXPECT_EQ(konfig(session(), words), 0);
+        EXPECT_TRUE(allKeysTaken());
+        ASSERT_EQ(waitScreens.size(), 11u);
+        EXPECT_TRUE(contains(waitScreens[0], c.report)) << waitScreens[0];
+        EXPECT_TRUE(contains(waitScreens[0], "Press any key")) << waitScreens[0];
+        EXPECT_TRUE(contains(waitScreens[1], "Controller type")) << waitScreens[1];
+        EXPECT_EQ(messages[1], msg::kParametersFaulty);
+        // Leaving reads DB002 again, says so again, and asks.
+        EXPECT_TRUE(contains(waitScreens[8], c.report)) << waitScreens[8];
+        EXPECT_EQ(messages[9], msg::kWriteConfigDbQuestion);
+        EXPECT_TRUE(readProjectFile("DB002.BIN") == damaged);
+        EXPECT_TRUE(sameParameters(g_controllerParams, before));
+    }
 }
 
 // The list window that an assignment of the signal groups page opens
