@@ -58,6 +58,12 @@ int16_t windowHeight(int16_t window) {
     return static_cast<int16_t>(info.height);
 }
 
+int16_t windowWidth(int16_t window) {
+    WindowInfo info{};
+    if (win_getInfo(window, &info) == 0) return 0;
+    return static_cast<int16_t>(info.width);
+}
+
 // The table lines the window has room for.
 int16_t visibleRows(int16_t window) {
     return static_cast<int16_t>(std::max(1, windowHeight(window) - kTableTop));
@@ -313,6 +319,10 @@ void drawVariableRows(int16_t firstRow, int16_t firstLine, int16_t lines, const 
     const int16_t window = g_onlineWorkWindow;
     const bool standard = isStandard();
     if (firstLine == 0) {
+        // The heads stand on lines of their own: whatever the window showed
+        // before (a block chooser's tree) goes.
+        const std::string blank(static_cast<size_t>(windowWidth(window)), ' ');
+        for (int16_t head = 0; head < kTableTop; ++head) win_writeText(window, 0, head, kAttrWindow, blank.c_str());
         win_writeText(window, 11, 0, kAttrWindow, " Status displ.                      ");
         if (standard) win_writeText(window, 46, 0, kAttrWindow, "Control - Nominal                    ");
         win_writeText(window, 1, 2, kAttrWindow, "Contact   \xB3 High          Low\xB3" "Dec.  \xB3Hex \xB3" "AS\xBA");

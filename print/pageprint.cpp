@@ -26,14 +26,25 @@ struct FrameFile {
     uint16_t jezkxMode;
     uint16_t notRead;
     uint16_t notClosed;
+    const char* extension;
 };
 // The footer is loaded first, then the header.
 constexpr FrameFile kFrameFiles[] = {
     {kPageFooter, msg::kCreateFooterQuestion, kJezkxPageFooter, msg::kFooterFileNotRead,
-     msg::kFooterFileNotClosed},
+     msg::kFooterFileNotClosed, "FUS"},
     {kPageHeader, msg::kCreateHeaderQuestion, kJezkxPageHeader, msg::kHeaderFileNotRead,
-     msg::kHeaderFileNotClosed},
+     msg::kHeaderFileNotClosed, "KPF"},
 };
+// "~ cannot be created or written.": the default template could not be made.
+constexpr uint16_t kTemplateNotCreated = msg::kWorkFileNotCreated;
+
+// The template's file name as the message names it: the last part of its
+// path, or only its extension when the project gives no name.
+std::string templateFileName(const FrameFile& f, const std::string& path) {
+    if (path.empty()) return std::string("*.") + f.extension;
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 // A date and time as day "." month "." four-digit year " " hour ":" minute.
 std::string dateText(int day, int month, int year, int hour, int minute) {
@@ -65,7 +76,12 @@ int16_t loadFrame(const FrameFile& f, SessionRecord& session, uint16_t* cells, u
     // one is never replaced here.
     if (path.empty() || !plat::fileExists(path)) {
         if (showMessage(kMsgQuestionYes, f.createQuestion) != kAnswerYes) return 0;
-        if (!readJezkxFile(f.jezkxMode, session)) return 0;
+        // A project folder that takes no file (write-protected, or a full
+        // disk): the user learns why the printout does not start.
+        if (!readJezkxFile(f.jezkxMode, session)) {
+            showMessage(kMsgLine, kTemplateNotCreated, templateFileName(f, path).c_str());
+            return 0;
+        }
         path = templateFilePath(f.kind, session);
         if (path.empty()) return 0;
     }

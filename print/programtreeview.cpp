@@ -445,6 +445,16 @@ private:
     char saved_[kLastBlockNameSize] = {};
 };
 
+// Every line of the window blank, in the window's colour.
+void eraseWindow(int16_t window) {
+    const WindowSize size = windowSize(window);
+    if (size.width <= 0) return;
+    const std::string blank(static_cast<size_t>(size.width), ' ');
+    for (int line = 0; line < size.height; ++line)
+        win_writeText(window, 0, static_cast<int16_t>(line), kAttrWindow, blank.c_str());
+    win_refresh(window);
+}
+
 class StructureChooser {
 public:
     StructureChooser(uint16_t mode, uint8_t* selection, char* name, uint16_t window, RequestContext& request)
@@ -543,7 +553,14 @@ private:
         return show(false);
     }
 
+    // The tree stands in the caller's window only while it is shown: every
+    // way out leaves that window empty, so that the screen the caller
+    // draws next has none of the tree's lines in it.
     uint16_t show(bool save) {
+        struct Eraser {
+            int16_t window;
+            ~Eraser() { eraseWindow(window); }
+        } eraser{window_};
         TreeView view;
         view.window = window_;
         drawProgramTree(tree_, view);

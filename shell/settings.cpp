@@ -849,10 +849,15 @@ void takeProjectWithoutSettings(SessionRecord& session, BlockContext& context) {
     std::memset(g_linkCrc, 0, sizeof g_linkCrc);
     g_projectSettingsStamp[0] = g_projectSettingsStamp[1] = 0;
     std::memset(g_busConfigSummary, 0, sizeof g_busConfigSummary);
-    // The controller parameters as a start without project settings has
-    // them: none.
+    // Nothing of the project open before stays in the controller
+    // parameters.  A fail-safe project has its defaults, then those of its
+    // own configuration data block, when it has one, with the summary of
+    // its bus configuration; any other project has none.
     clearControllerParameterArea();
-    if (session.busSummary != nullptr) *session.busSummary = KnfSummary{};
+    if (g_programKind == kFailSafe)
+        readControllerParameters(session);
+    else if (session.busSummary != nullptr)
+        *session.busSummary = KnfSummary{};
 }
 
 uint16_t readProjectSettings(uint16_t flags, SessionRecord& session, BlockContext& context, uint8_t* record) {

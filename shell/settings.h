@@ -107,10 +107,11 @@ uint16_t readProjectSettings(uint16_t flags, SessionRecord& session, BlockContex
 // just created, or one whose settings file is missing or unreadable):
 // nothing of the project open before stays.  No last block, and none in
 // the block context; no linked program known ("not found") and no link
-// stamp or CRC; no controller parameters (as at a start without project
-// settings); no bus summary.  Reading the settings with flag 0x04 does it
-// when there are none; the project change does it for a directory it
-// created.
+// stamp or CRC; the controller parameters of a fail-safe project are
+// their defaults, then those of the project's own DB002 when it has one
+// (with the summary of its bus configuration), and none in any other
+// program kind.  Reading the settings with flag 0x04 does it when there
+// are none; the project change does it for a directory it created.
 void takeProjectWithoutSettings(SessionRecord& session, BlockContext& context);
 
 // The start-up read of the carried block: from PV_KFS.SET, or PV_KST.SET

@@ -50,11 +50,16 @@ TEST(ConfigRoads, AFieldbusProjectNeedsItsProjectLdAndThenLinks) {
     terminal.start(e2e::programLine("./zlkvg FS"));
     ASSERT_TRUE(e2e::startInNewFailSafeProject(terminal, folder, bus, e2e::kPlantPassword)) << terminal.screen();
 
-    // ZLK-M500 with the Keyralink fieldbus in DB200, as the type page offers
-    // it; a DI 16 in slot 0.
+    // ZLK-M500 with the Keyralink fieldbus in DB200: a new project has
+    // neither option, so the fieldbus is switched on in the [Y,N] field
+    // (behind the variant list), and the type page offers DB200; a DI 16 in
+    // slot 0.
     ASSERT_TRUE(e2e::openConfiguration(terminal, false)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Controller type       Description")) << terminal.screen();
     terminal.keys({"Down"});
+    ASSERT_TRUE(terminal.waitForRowWith("Keyralink  ", ": no")) << terminal.screen();
+    terminal.keys({"Tab", "Tab"});
+    terminal.text("Y");
     ASSERT_TRUE(terminal.waitForRowWith("Keyralink - DB", "200")) << terminal.screen();
     ASSERT_TRUE(takeType(terminal)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Slot   Module")) << terminal.screen();

@@ -724,6 +724,33 @@ TEST_F(FailSafeForcing, OnlyDisplays) {
     EXPECT_EQ(shownLine(0, 0).find("Control"), std::string::npos);
 }
 
+// The work window still holds what a screen before left there (the program
+// structure's heading, its rule and its roots): the table's heads and lines
+// are drawn on a clean window, with nothing of it left between or beside
+// them.
+TEST_F(FailSafeForcing, TheTableIsDrawnOnACleanWindow) {
+    holdInController({kByte});
+    const std::string rule = std::string(7, '\xC4') + "\xC5";
+    const std::string remains[] = {"E 0     E 1     E 2", rule + rule + rule, "OB101", "MB  M    ", "OB101"};
+    for (int16_t line = 0; line < 5; ++line)
+        win_writeText(g_onlineWorkWindow, 0, line, kAttrWindow, remains[line].c_str());
+    feedKeys({kEsc});
+
+    EXPECT_EQ(runScreen(), 1);
+
+    const auto padded = [](const std::string& text) { return text + std::string(80 - text.size(), ' '); };
+    EXPECT_EQ(shownLine(0, 0), padded(std::string(11, ' ') + " Status displ. OFF"));
+    EXPECT_EQ(shownLine(0, 1), padded(""));
+    EXPECT_EQ(shownLine(0, 2), padded(" Contact   \xB3 High          Low\xB3" "Dec.  \xB3Hex \xB3" "AS\xBA"));
+    EXPECT_EQ(shownLine(0, 3), padded(" " + std::string(10, '\xC4') + "\xC5" + std::string(18, '\xC4') + "\xC5" +
+                                      std::string(6, '\xC4') + "\xC5" + std::string(4, '\xC4') + "\xC5" +
+                                      std::string(2, '\xC4') + "\xBA"));
+    // The table lines from line 4: the byte's row, then free rows.
+    EXPECT_EQ(shownLine(0, 4).find("OB101"), std::string::npos) << shownLine(0, 4);
+    EXPECT_EQ(shownLine(0, 4)[0], ' ');
+    EXPECT_EQ(shownLine(0, 5).substr(0, 11), std::string(11, ' '));
+}
+
 // An operand typed into a fail-safe table leaves the cursor in the operand
 // column, on the next row: a digit typed then opens the operand field, no
 // value field, and no key of the value columns moves the cursor there.

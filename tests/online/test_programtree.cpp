@@ -155,6 +155,33 @@ TEST_F(TreeChooser, ACallPickedInTheControllersTree) {
     EXPECT_EQ(requests(85), 1);
 }
 
+// The tree is drawn into the caller's window (the online work window) only
+// while it is shown: whether a call was picked or the tree was left with
+// Esc, the window is empty afterwards, so that the next screen drawn
+// there (the variable status) stands on its own.
+TEST_F(TreeChooser, TheTreeLeavesTheCallersWindowEmpty) {
+    putBlocks(treeCallsProject());
+    const std::string blankRow(80, ' ');
+    const struct {
+        const char* what;
+        std::vector<plat::InputEvent> keys;
+        uint16_t result;
+    } cases[] = {
+        {"a call picked", {kControllerTree, kDown, kEnter}, 1},
+        {"left with Esc", {kProjectTree, kEsc}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(choose(1, c.keys, name), c.result);
+        // The tree was shown: its heading and the root at the key waits.
+        ASSERT_FALSE(waitScreens.empty());
+        EXPECT_NE(waitScreens.back().find("E 0     E 1"), std::string::npos) << waitScreens.back();
+        const std::string shown = screen();
+        for (int row = 1; row <= 23; ++row)
+            EXPECT_EQ(screenRow(shown, row), blankRow) << "row " << row << "\n" << shown;
+    }
+}
+
 TEST_F(TreeChooser, FailuresOfTheDirectoryAndOfABlockRead) {
     // A block that the controller does not hold (0x8B): no tree, 0.
     auto blocks = treeCallsProject();

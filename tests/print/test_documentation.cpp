@@ -19,6 +19,7 @@
 
 #include "lang/lang.h"
 #include "platform/calltrace.h"
+#include "platform/files.h"
 #include "print/messages.h"
 #include "print/pageframe.h"
 #include "print/print.h"
@@ -291,6 +292,29 @@ TEST_F(DocumentationProject, ChangedBlockIsAskedAboutAndEscEndsWithoutAJob) {
     }
 }
 
+// A project folder that takes no new file (write-protected): the footer
+// that "Print configuration" offers to make cannot be made.  That is
+// said, with the file's name, and nothing is printed; the next try asks
+// again, and once the folder takes the file the printout starts.
+TEST_F(DocumentationProject, AFooterThatCannotBeCreatedIsReportedAndNothingIsPrinted) {
+    std::filesystem::remove(projectFile("PROJ.FUS"));
+    clearMessageLines();
+    plat::failReplaceFileAt(plat::ReplaceStep::Create);
+    EXPECT_EQ(run(57, {kEnter}), 0);
+    EXPECT_NE(allWaitScreens().find("The project has no page footer."), std::string::npos);
+    EXPECT_EQ(lastMessageNumber(), msg::kWorkFileNotCreated);
+    EXPECT_NE(screen().find("PROJ.FUS cannot be created or written."), std::string::npos) << screen();
+    EXPECT_FALSE(projectFileExists("PROJ.FUS"));
+    EXPECT_FALSE(printFileMade());
+    EXPECT_EQ(g_printJobOpen, 0);
+
+    clearMessageLines();
+    EXPECT_EQ(run(57, {kEnter}), 0);
+    EXPECT_NE(allWaitScreens().find("The project has no page footer."), std::string::npos);
+    EXPECT_TRUE(projectFileExists("PROJ.FUS"));
+    EXPECT_EQ(occurrences(printed(), kStartText), 1);
+    EXPECT_EQ(occurrences(printed(), kEndText), 1);
+}
 
 // Three organisation blocks with their statements, the last of two
 // segments.

@@ -207,9 +207,15 @@ TEST_F(ProgramTreeView, PagesAndDeepEntriesComeIntoView) {
     }
     writeTreeProject(session().projectPath, blocks);
     std::vector<std::string> names;
+    // The attribute where PB012's text stands once the columns have
+    // shifted, at each key's wait (the window is left empty afterwards).
+    std::vector<uint8_t> pb012Attributes;
     feedKeys({kPgDn, kPgDn, kPgUp, kHome, kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown,
               kDown, kDown, kEsc},
-             [&](int) { names.emplace_back(name); });
+             [&](int) {
+                 names.emplace_back(name);
+                 pb012Attributes.push_back(console.cellAt(8 * 9, static_cast<int16_t>(1 + 2 + 13)).attr);
+             });
     openWindow();
     EXPECT_EQ(showProgramStructure(4, nullptr, name, static_cast<uint16_t>(window), frame.startBlock.editorTables,
                                    context(), request),
@@ -229,7 +235,7 @@ TEST_F(ProgramTreeView, PagesAndDeepEntriesComeIntoView) {
     // the columns shift so that its text is in view: first column 3.
     EXPECT_EQ(names[16], "PB012");
     EXPECT_EQ(screenRow(waitScreens[16], 1).substr(0, 8), "E 3     ");
-    EXPECT_EQ(console.cellAt(8 * 9, static_cast<int16_t>(1 + 2 + 13)).attr, 0x70);
+    EXPECT_EQ(pb012Attributes.at(16), 0x70);
 }
 
 TEST_F(ProgramTreeView, TheSavedPairEqualsItsLayout) {

@@ -24,12 +24,14 @@
 #include "keyfeeder.h"
 #include "lang/lang.h"
 #include "linkproject.h"
+#include "projectchoice.h"
 #include "platform/files.h"
 #include "programkind.h"
 #include "settingsfiles.h"
 #include "shell/alloclist.h"
 #include "shell/blockfile.h"
 #include "shell/checkwords.h"
+#include "shell/mainloop.h"
 #include "shell/messages.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
@@ -242,6 +244,34 @@ TEST_F(DemoLink, LinksEveryBlockAndHoldsEveryBlockItUses) {
     }
     ASSERT_GT(linked.size(), 64u);
     EXPECT_TRUE(linked.substr(64) == images) << "the images of the linked program";
+}
+
+// A copy of the demo without its project settings file, chosen with
+// "Change project" while another configured project is open: the
+// controller parameters come from the copy's DB002, so that "Link
+// project" links it at once, with nothing to report but its end.
+TEST_F(DemoLink, CopyWithoutSettingsChosenByChangeProjectLinksAtOnce) {
+    const std::string copy = programFile("demo");
+    fs::copy(kDemo, copy);
+    fs::remove(copy + "/PPROJEKT.SET");
+    // The project open before: another controller, selective shutdown and
+    // fieldbus on.
+    ASSERT_EQ(testing_support::putControllerParameters(0, 12, 30), 0);
+
+    feedKeys(testing_support::typedProjectKeys(copy, false));
+    CommandWords change;
+    ASSERT_EQ(changeProject(change, context(), session()), 1);
+    ASSERT_TRUE(allKeysTaken());
+    ASSERT_STREQ(session().projectPath, copy.c_str());
+    EXPECT_FALSE(fs::exists(copy + "/PPROJEKT.SET"));
+    EXPECT_EQ(g_controllerParams.controllerType, 11);
+    EXPECT_EQ(g_controllerParams.optionBits & (kParamsNoShutdownDb | kParamsNoBusConfig),
+              kParamsNoShutdownDb | kParamsNoBusConfig);
+
+    feedKeys({testing_support::keys::kEnter});
+    EXPECT_EQ(link(100), 1);
+    EXPECT_TRUE(readFile(copy + "/BINDER.PRO") == testing_support::linkReportFile({{"End of link.", 0, 0, 605}}, 0, 1))
+        << screen();
 }
 
 TEST(DemoGenerator, ShippedDemoIsWhatTheGeneratorMakes) {

@@ -490,7 +490,10 @@ TEST_F(Projects, ChosenDirectoryThatDoesNotExistMayBeCreated) {
 // A project without settings of its own, created by the change or found
 // empty, shows and decides by its own state: nothing of the linked,
 // configured project open before stays (its linked program "CURRENT",
-// its controller, its last block and the block in the editor).
+// its controller, its last block and the block in the editor).  Without a
+// DB002 of its own a fail-safe project has the default controller
+// parameters: no type, neither selective shutdown nor fieldbus, so that
+// the settings window names no controller and no fieldbus.
 TEST_F(Projects, ANewProjectOrOneWithoutSettingsHasItsOwnState) {
     ProgramKind fs(kFs);
     makeProject("EMPTY");
@@ -511,6 +514,7 @@ TEST_F(Projects, ANewProjectOrOneWithoutSettingsHasItsOwnState) {
         g_linkStamp[0] = 0x1234;
         g_linkCrc[0] = 0xAB;
         g_controllerParams.controllerType = 10;
+        g_controllerParams.optionBits = 0;  // selective shutdown and fieldbus
         std::strcpy(g_controllerParams.typeName, "ZLK-M300");
         g_busConfigSummary[0] = 0x11;
         nameBlock("OB101");
@@ -523,23 +527,35 @@ TEST_F(Projects, ANewProjectOrOneWithoutSettingsHasItsOwnState) {
         EXPECT_EQ(g_linkedProgramState, 2);  // "not found"
         EXPECT_EQ(g_linkStamp[0], 0);
         EXPECT_EQ(g_linkCrc[0], 0);
+        // The defaults of an older record without values: no type, option
+        // bits 0xFFFF, shutdown DB 10, the other bytes unused, format 0x10.
         EXPECT_EQ(g_controllerParams.controllerType, 0);
+        EXPECT_EQ(g_controllerParams.optionBits, 0xFFFF);
+        EXPECT_EQ(g_controllerParams.shutdownDb, 10);
+        EXPECT_EQ(g_controllerParams.busDb, 0xFF);
+        EXPECT_EQ(g_controllerParams.configFormat, 0x10);
         EXPECT_STREQ(g_controllerParams.typeName, "");
         EXPECT_EQ(g_busConfigSummary[0], 0);
+        showSettingsInfo(1);
+        EXPECT_NE(screen().find("Linked program: not found"), std::string::npos) << screen();
+        EXPECT_EQ(screen().find("Keyralink"), std::string::npos) << screen();
+        EXPECT_EQ(screen().find("Controller"), std::string::npos) << screen();
+        showSettingsInfo(0);
         EXPECT_STREQ(session().lastBlockName, "");
         EXPECT_EQ(context().statementCount, 0);
         EXPECT_EQ(context().image[12].code, 0);
         EXPECT_EQ(context().operandWords[0], 0);  // its own, empty allocation table
         // The project's settings file gets its own state too: the record
         // behind the 32-byte file header, the linked-program state at 255,
-        // the link CRC at 261, the controller type at 267, the last block
-        // at 10.
+        // the link CRC at 261, the controller type at 267 and its option
+        // bits at 269, the last block at 10.
         ASSERT_EQ(writeProjectSettings(session()), 1);
         const std::string written = readFile(c.path + "/PPROJEKT.SET");
         ASSERT_GT(written.size(), 32u + 300u);
         EXPECT_EQ(testing_support::wordAt(written, 32 + 255), 2);
         EXPECT_EQ(written[32 + 261], 0);
         EXPECT_EQ(testing_support::wordAt(written, 32 + 267), 0);
+        EXPECT_EQ(testing_support::wordAt(written, 32 + 269), 0xFFFF);
         EXPECT_EQ(written[32 + 10], 0);
     }
     g_linkedProgramState = 2;
