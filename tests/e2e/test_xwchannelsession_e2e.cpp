@@ -35,11 +35,15 @@ TEST(XwChannelSession, AChannelChangedInANewProjectAsksNothingTheNextTime) {
     terminal.start(e2e::programLine("./zlkvg FS"));
     ASSERT_TRUE(e2e::startInNewFailSafeProject(terminal, folder, plant, e2e::kPlantPassword)) << terminal.screen();
 
-    // ZLK-M300 "M300 analog" with the selective shutdown in DB010, as the
-    // type page offers it.
+    // ZLK-M300 "M300 analog" with the selective shutdown: a new project has
+    // neither option, so the shutdown is switched on in the [Y,N] field
+    // behind the variant list, and the type page offers DB010.
     ASSERT_TRUE(e2e::openConfiguration(terminal, false)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("M300 analog")) << terminal.screen();
     terminal.keys({"Tab", "Down"});
+    ASSERT_TRUE(terminal.waitForRowWith("Selective Shutdown", ": no ")) << terminal.screen();
+    terminal.keys({"Tab"});
+    terminal.text("Y");
     ASSERT_TRUE(terminal.waitForRowWith("Selective Shutdown - DB", "010")) << terminal.screen();
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitForScreen("Take the new controller type and options? (Y/N)")) << terminal.screen();
