@@ -541,6 +541,11 @@ uint16_t configDbFormatUnits(const uint16_t* headerWords) {
     return units;
 }
 
+bool isDb002Header(const uint8_t* blockHeader) {
+    const uint16_t units = getWord(blockHeader + 4) >> 8;
+    return getWord(blockHeader) == kMagic && (units == kDb002ShortUnits || units == kDb002LongUnits);
+}
+
 uint16_t reportDbFileResult(uint16_t result, uint16_t blockId) {
     static constexpr uint16_t kNumbers[] = {0,
                                             msg::kDbFileNotOpened,

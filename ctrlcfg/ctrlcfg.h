@@ -246,6 +246,11 @@ inline constexpr uint16_t kAllBlockData = 32767;
 uint16_t readBlockData(uint16_t blockId, uint16_t count, uint8_t* header, uint8_t* data,
                        size_t capacity, const SessionRecord& project);
 
+// Whether a block header (its first 6 bytes at least) is one that DB002 can
+// have: the block mark, and a type table of one of DB002's two sizes.  A
+// header damaged there does not say where the DB's data lie.
+bool isDb002Header(const uint8_t* blockHeader);
+
 // ---------------------------------------------------------------------------
 // The configurator
 // ---------------------------------------------------------------------------

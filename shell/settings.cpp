@@ -474,7 +474,9 @@ void readControllerParameters(SessionRecord& session) {
         if (handle >= 0) {
             uint8_t head[kConfigHeadBytes] = {};
             const int got = plat::fileRead(handle, head, sizeof head);
-            if (got > kTypeTableUnitsOffset) {
+            // A damaged header does not say where the parameters lie: the
+            // defaults stay rather than bytes from elsewhere in the file.
+            if (got > kTypeTableUnitsOffset && isDb002Header(head + kFileHeaderSize)) {
                 const int64_t at = kConfigParamsBase + 4 * head[kTypeTableUnitsOffset];
                 uint8_t params[kConfigParamsBytes] = {};
                 if (plat::fileSeek(handle, at, 0) == at &&

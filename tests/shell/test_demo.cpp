@@ -274,6 +274,28 @@ TEST_F(DemoLink, CopyWithoutSettingsChosenByChangeProjectLinksAtOnce) {
         << screen();
 }
 
+// The same copy with DB002's header damaged (bytes 34-41 of the file
+// flipped, the type table's size among them): the header no longer says
+// where the parameters lie, so the copy keeps the defaults (no controller,
+// neither option) instead of bytes from elsewhere in the block.
+TEST_F(DemoLink, CopyWithADamagedDb002HeaderKeepsTheDefaultParameters) {
+    const std::string copy = programFile("demo");
+    fs::copy(kDemo, copy);
+    fs::remove(copy + "/PPROJEKT.SET");
+    std::string db002 = readFile(copy + "/DB002.BIN");
+    ASSERT_GT(db002.size(), 42u);
+    for (size_t at = 34; at <= 41; ++at) db002[at] = static_cast<char>(~db002[at]);
+    testing_support::writeWholeFile(copy + "/DB002.BIN", db002);
+    ASSERT_EQ(testing_support::putControllerParameters(0, 12, 30), 0);
+
+    feedKeys(testing_support::typedProjectKeys(copy, false));
+    CommandWords change;
+    ASSERT_EQ(changeProject(change, context(), session()), 1);
+    ASSERT_TRUE(allKeysTaken());
+    EXPECT_EQ(g_controllerParams.controllerType, 0);
+    EXPECT_EQ(g_controllerParams.optionBits, 0xFFFF);
+}
+
 TEST(DemoGenerator, ShippedDemoIsWhatTheGeneratorMakes) {
     testing_support::TempDir dir;
     const std::string made = dir.file("demo");

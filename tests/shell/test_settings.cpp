@@ -783,12 +783,14 @@ TEST_F(ProjectSettings, AreWrittenByteForByteAndReadBack) {
 TEST_F(ProjectSettings, FailSafeProjectTakesItsControllerParametersAndChecksItsLink) {
     ProgramKind kind(kFs);
     projectSettingsFile(kFs).word(pj::kLinkedState, 1).write(projectFile(kProjectSettingsFile));
-    // DB002 with a type table of 2 units: its parameters at file offset 76,
-    // the option bits in data word 6 and the controller type in word 18.
-    std::string db002(120, '\0');
-    db002[37] = 2;
-    db002[76 + 12] = 0x01;
-    db002[76 + 36] = 0x0B;
+    // DB002 (block mark 0x5A5A) with its short type table of 218 units: its
+    // parameters at file offset 68 + 4 x 218 = 940, the option bits in data
+    // word 6 and the controller type in word 18.
+    std::string db002(1000, '\0');
+    db002[32] = db002[33] = 0x5A;
+    db002[37] = static_cast<char>(218);
+    db002[940 + 12] = 0x01;
+    db002[940 + 36] = 0x0B;
     writeProjectFile("DB002.BIN", db002);
     // The saved bus configuration: device 40 with channel-A output 3 untested.
     testing_support::BusImageParts bus;
@@ -808,7 +810,7 @@ TEST_F(ProjectSettings, FailSafeProjectTakesItsControllerParametersAndChecksItsL
     EXPECT_EQ(g_linkedProgramState, 2);
 
     // The same project with the fieldbus off: the summary says absent.
-    db002[76 + 12] = 0x03;
+    db002[940 + 12] = 0x03;
     writeProjectFile("DB002.BIN", db002);
     EXPECT_EQ(readProjectSettings(0x0F, session(), context(), record.data()), 1);
     EXPECT_EQ(g_controllerParams.optionBits, 0x0003);
