@@ -168,7 +168,9 @@ void emergencyRestore() {
 
 // --- size changes ---
 // SIGWINCH writes a byte into a pipe that readInput() polls beside the
-// terminal, so a change that comes just before the poll is not missed.
+// terminal, so a change that comes just before the poll is not missed, and
+// the terminal's size is asked only when the pipe says it changed: a look
+// at the input with nothing there costs one poll.
 int g_winchPipe[2] = {-1, -1};
 
 void onWinch(int) {
@@ -877,8 +879,11 @@ int TerminalConsole::readInput(InputEvent& event, int timeoutMs) {
     const bool forever = timeoutMs < 0;
     const uint64_t deadline = clockMs() + static_cast<uint64_t>(forever ? 0 : timeoutMs);
     bool looked = false;  // the terminal has been looked at once
+    // Without the pipe a change of size is not announced: the size is then
+    // asked at every turn.
+    const bool sizeAnnounced = g_winchPipe[0] >= 0;
     for (;;) {
-        m.checkResize();
+        if (!sizeAnnounced) m.checkResize();
         if (!m.events.empty()) {
             event = std::move(m.events.front());
             m.events.pop_front();
@@ -903,7 +908,7 @@ int TerminalConsole::readInput(InputEvent& event, int timeoutMs) {
         else
             m.updateIfDue();
         pollfd fds[2] = {{m.inFd, POLLIN, 0}, {g_winchPipe[0], POLLIN, 0}};
-        const nfds_t count = m.open && g_winchPipe[0] >= 0 ? 2 : 1;
+        const nfds_t count = m.open && sizeAnnounced ? 2 : 1;
         const int ready = ::poll(fds, count, wait);
         looked = true;
         // The program goes on from here with the terminal up to date.
@@ -913,6 +918,9 @@ int TerminalConsole::readInput(InputEvent& event, int timeoutMs) {
             m.error = kErrGenFailure;
             return -1;
         }
+        // The size changed: its Resize event is handed out at the next
+        // turn, before the keys that came with it.
+        if (count == 2 && (fds[1].revents & POLLIN)) m.checkResize();
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             uint8_t buf[4096];
             const ssize_t n = ::read(m.inFd, buf, sizeof buf);

@@ -201,6 +201,63 @@ TEST(TerminalConsole, ReadsKeysPasteAndResize) {
     EXPECT_EQ(ptytest::termiosDifference(run.before, run.after), "");
 }
 
+// The read calls the process has made so far, from the kernel's counters.
+long readCalls() {
+    std::FILE* io = std::fopen("/proc/self/io", "r");
+    if (io == nullptr) return -1;
+    char name[32];
+    long value = 0, calls = -1;
+    while (std::fscanf(io, "%31s %ld", name, &value) == 2)
+        if (std::strcmp(name, "syscr:") == 0) calls = value;
+    std::fclose(io);
+    return calls;
+}
+
+// A look at the input (no time given) with nothing there reads nothing:
+// a printout looks before each of its lines.  A change of the terminal's
+// size and a key typed are still seen by looks alone, in the order they
+// came.
+TEST(TerminalConsole, ALookWithNothingThereReadsNothingAndStillSeesResizeAndKeys) {
+    const std::vector<ptytest::Step> steps = {
+        {"looked", [](int m) { ptytest::setWindowSize(m, 90, 30); }},
+        {"resize 90x30", [](int m) { ptytest::type(m, "q"); }},
+    };
+    const ptytest::Run run = runOnPty(
+        80, 25, "xterm",
+        [](int reportFd) {
+            TerminalConsole console;
+            if (!console.createScreen() || !console.setInputMode(0)) return 2;
+            InputEvent e;
+            // Reading the counters takes reads of its own: counted once.
+            const long first = readCalls();
+            const long before = readCalls();
+            for (int i = 0; i < 1000; ++i)
+                if (console.readInput(e, 0) != 0) return 3;
+            const long after = readCalls();
+            if (first < 0 || before < 0 || after < 0) return 4;
+            report(reportFd, "looked with " + std::to_string(after - before - (before - first)) + " reads");
+            // Looks only, until the resize and then the key come.
+            for (int events = 0; events < 2;) {
+                const int got = console.readInput(e, 0);
+                if (got < 0) return 5;
+                if (got == 0) {
+                    ::usleep(1000);
+                    continue;
+                }
+                report(reportFd, describe(e));
+                ++events;
+            }
+            console.restoreTerminal();
+            return 0;
+        },
+        steps);
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    EXPECT_EQ(run.report,
+              "looked with 0 reads\n"
+              "resize 90x30\n"
+              "113/16\n");
+}
+
 struct KeysCase {
     const char* term;
     const char* typed;
