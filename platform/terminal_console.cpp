@@ -14,7 +14,10 @@
 //   - before the screen closes (closeScreen(), restoreTerminal(), the
 //     destructor and so the end of the process);
 //   - when the program asks for it (showNow()), for a change that must be
-//     seen before work that neither draws nor reads input.
+//     seen before work that neither draws nor reads input: at once the
+//     first time after a wait for input; asked again before the next wait
+//     (a prompt for each block of a long operation), at the pace of a long
+//     operation, at most every kScreenUpdateIntervalMs.
 // So a screen change of many drawing calls, such as a menu moving its
 // highlight, reaches the terminal as one update.  The time is the platform
 // layer's monotonic clock (system.h), which tests can set.
@@ -275,6 +278,9 @@ struct TerminalConsole::Impl {
     // mode it shows (curs_set's 0, 1, 2; -1 not known).
     bool behind = false;
     uint64_t syncedAt = 0;
+    // showNow() has brought the terminal up to date since the last wait
+    // for input.
+    bool shownSinceWait = false;
     int shownCursorMode = -1;
     bool boxShown = false;  // a message box is up: no cursor
 
@@ -448,6 +454,18 @@ struct TerminalConsole::Impl {
         if (!open || !behind) return;
         const uint64_t now = plat::system().clockMs();
         if (now < syncedAt || now - syncedAt >= static_cast<uint64_t>(kScreenUpdateIntervalMs)) update();
+    }
+
+    // The program asks for its changes to be seen: at once the first time
+    // after a wait for input, then at the pace of a long operation.
+    void updateWhenAsked() {
+        if (!open || !behind) return;
+        if (shownSinceWait) {
+            updateIfDue();
+            return;
+        }
+        update();
+        shownSinceWait = true;
     }
 
     // Takes the terminal's new size when it has changed: ncurses is told,
@@ -913,6 +931,7 @@ int TerminalConsole::readInput(InputEvent& event, int timeoutMs) {
         looked = true;
         // The program goes on from here with the terminal up to date.
         if (waiting && !m.behind) m.syncedAt = plat::system().clockMs();
+        if (waiting) m.shownSinceWait = false;
         if (ready < 0) {
             if (errno == EINTR) continue;
             m.error = kErrGenFailure;
@@ -949,7 +968,7 @@ bool TerminalConsole::clipboardText(std::string& text) {
     return impl_->fail(kErrNotSupported);
 }
 
-void TerminalConsole::showNow() { impl_->updateIfBehind(); }
+void TerminalConsole::showNow() { impl_->updateWhenAsked(); }
 
 void TerminalConsole::bell() {
     if (impl_->open)

@@ -689,6 +689,55 @@ TEST(TerminalConsoleUpdate, LongOperationUpdatesAtMostEveryInterval) {
     EXPECT_LT(closing.find("STEP FIVE"), closing.find(kAltScreenOff));
 }
 
+// What the program asks to be seen at once (a prompt before work that
+// neither draws nor reads input) reaches the terminal at once the first
+// time after a wait for input.  Asked again before the next wait, as a
+// prompt for each block of a long operation asks, it follows at the pace
+// of a long operation: once kScreenUpdateIntervalMs have passed since the
+// terminal was last up to date.  A wait starts afresh.
+TEST(TerminalConsoleUpdate, ShowNowIsAtOnceAfterAWaitThenAtTheIntervalsPace) {
+    const ptytest::Run run = runOnPty(80, 25, "xterm", [](int) {
+        testing_support::TestSystem clock;
+        clock.clock = 1000;
+        plat::setSystem(&clock);
+        int code = 0;
+        {
+            TerminalConsole console;
+            if (!console.setInputMode(0) || !console.createScreen()) return 2;
+            const uint64_t interval = plat::kScreenUpdateIntervalMs;
+            InputEvent e;
+            // Each text differs from the one before it in every letter: the
+            // terminal is sent only the cells that differ from what it shows.
+            auto prompt = [&](const char* text) {
+                const std::vector<Cell> cells = cellsOf(text, 0x07);
+                console.writeRect(0, 22, static_cast<int16_t>(cells.size()), 1, cells.data());
+                console.showNow();
+            };
+            if (console.readInput(e, 1) != 0) code = 3;
+            mark("waited");
+            prompt("PROMPT ONE");
+            mark("first");
+            prompt("PROMPT TWO");
+            prompt("PROMPT SIX");
+            mark("burst");
+            clock.clock = 1000 + interval;
+            prompt("PROMPT TEN");
+            mark("paced");
+            if (console.readInput(e, 1) != 0) code = 3;
+            mark("waited again");
+            prompt("PROMPT ACE");
+            mark("end");
+        }
+        plat::setSystem(nullptr);
+        return code;
+    });
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    EXPECT_NE(between(run.output, "waited", "first").find("ONE"), std::string::npos);
+    EXPECT_EQ(between(run.output, "first", "burst"), "");
+    EXPECT_NE(between(run.output, "burst", "paced").find("TEN"), std::string::npos);
+    EXPECT_NE(between(run.output, "waited again", "end").find("ACE"), std::string::npos);
+}
+
 // After a change of the terminal's size the whole screen is sent again,
 // cleared first, also the cells that did not change.
 TEST(TerminalConsoleUpdate, ResizeSendsTheWholeScreen) {
