@@ -171,13 +171,17 @@ void emergencyRestore() {
 
 // --- size changes ---
 // SIGWINCH writes a byte into a pipe that readInput() polls beside the
-// terminal, so a change that comes just before the poll is not missed, and
-// the terminal's size is asked only when the pipe says it changed: a look
-// at the input with nothing there costs one poll.
+// terminal when it waits, so a change that comes just before the wait is
+// not missed, and sets a flag that a look at the input (no time given)
+// reads instead.  The terminal's size is asked only when either says it
+// changed: a look with nothing there costs one poll of the terminal.
 int g_winchPipe[2] = {-1, -1};
+std::atomic<bool> g_winchSeen{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void onWinch(int) {
     const int savedErrno = errno;
+    g_winchSeen.store(true);
     if (g_winchPipe[1] >= 0) {
         const char c = 0;
         ssize_t n = ::write(g_winchPipe[1], &c, 1);
@@ -473,6 +477,7 @@ struct TerminalConsole::Impl {
     // Resize event goes into the queue.
     void checkResize() {
         if (!open) return;
+        g_winchSeen.store(false);
         drainWinchPipe();
         int c = 0, r = 0;
         if (!terminalSize(c, r) || (c == termCols && r == termRows)) return;
@@ -895,7 +900,8 @@ bool TerminalConsole::setInputMode(uint32_t mode) {
 int TerminalConsole::readInput(InputEvent& event, int timeoutMs) {
     Impl& m = *impl_;
     const bool forever = timeoutMs < 0;
-    const uint64_t deadline = clockMs() + static_cast<uint64_t>(forever ? 0 : timeoutMs);
+    uint64_t now = clockMs();
+    const uint64_t deadline = now + static_cast<uint64_t>(forever ? 0 : timeoutMs);
     bool looked = false;  // the terminal has been looked at once
     // Without the pipe a change of size is not announced: the size is then
     // asked at every turn.
@@ -907,7 +913,6 @@ int TerminalConsole::readInput(InputEvent& event, int timeoutMs) {
             m.events.pop_front();
             return 1;
         }
-        uint64_t now = clockMs();
         if (m.keys.next(event, now)) return 1;
         if (!forever && looked && now >= deadline) return 0;
 
@@ -925,10 +930,13 @@ int TerminalConsole::readInput(InputEvent& event, int timeoutMs) {
             m.updateIfBehind();
         else
             m.updateIfDue();
+        // A wait watches the resize pipe as well; a look reads the flag.
         pollfd fds[2] = {{m.inFd, POLLIN, 0}, {g_winchPipe[0], POLLIN, 0}};
-        const nfds_t count = m.open && sizeAnnounced ? 2 : 1;
+        const bool watchResize = m.open && sizeAnnounced;
+        const nfds_t count = watchResize && waiting ? 2 : 1;
         const int ready = ::poll(fds, count, wait);
         looked = true;
+        now = clockMs();
         // The program goes on from here with the terminal up to date.
         if (waiting && !m.behind) m.syncedAt = plat::system().clockMs();
         if (waiting) m.shownSinceWait = false;
@@ -939,12 +947,12 @@ int TerminalConsole::readInput(InputEvent& event, int timeoutMs) {
         }
         // The size changed: its Resize event is handed out at the next
         // turn, before the keys that came with it.
-        if (count == 2 && (fds[1].revents & POLLIN)) m.checkResize();
+        if (watchResize && (count == 2 ? (fds[1].revents & POLLIN) != 0 : g_winchSeen.load())) m.checkResize();
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             uint8_t buf[4096];
             const ssize_t n = ::read(m.inFd, buf, sizeof buf);
             if (n > 0) {
-                m.keys.feed(buf, static_cast<size_t>(n), clockMs());
+                m.keys.feed(buf, static_cast<size_t>(n), now);
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 m.error = kErrInvalidHandle;  // the terminal is gone
                 // A terminal that hung up gives no key ever again: the
