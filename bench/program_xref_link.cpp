@@ -420,6 +420,13 @@ double linkInMemory(InProcess& here) {
     return result == 1 && words.word[3] == 0 && words.word[6] == 605 ? spent : -1;
 }
 
+// The ratios of two sets of times run by run.
+std::vector<double> ratios(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> r;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(b[i] > 0 ? a[i] / b[i] : 0);
+    return r;
+}
+
 void printRow(const char* what, const Spread& s) {
     std::printf("  %-40s %9.1f %9.1f %9.1f\n", what, s.median, s.min, s.max);
 }
@@ -499,7 +506,9 @@ int main(int argc, char** argv) {
         printRow("zlkvg on a terminal", p);
         printRow("the same printout on an in-memory screen", m);
         printRow("plain read of the block files", r);
-        std::printf("  program / in-memory screen: %.2fx (goal at most 1.5x)\n", p.median / m.median);
+        const Spread each = spreadOf(ratios(inProgram, inMemory));
+        std::printf("  program / in-memory screen: %.2fx (goal at most 1.5x); run by run %.2fx (%.2fx to %.2fx)\n",
+                    p.median / m.median, each.median, each.min, each.max);
         std::printf("  program / plain read: %.1fx, in-memory screen / plain read: %.1fx\n\n",
                     p.median / r.median, m.median / r.median);
     }
@@ -540,8 +549,10 @@ int main(int argc, char** argv) {
         printRow("zlkvg on a terminal", p);
         printRow("its benchmark's link (check mode, here)", m);
         printRow("plain read of the block files", r);
-        std::printf("  program / plain read: %.1fx (goal at most 3x); its benchmark / plain read: %.1fx\n",
-                    p.median / r.median, m.median / r.median);
+        const Spread each = spreadOf(ratios(inProgram, plain));
+        std::printf("  program / plain read: %.1fx (goal at most 3x); run by run %.1fx (%.1fx to %.1fx)\n",
+                    p.median / r.median, each.median, each.min, each.max);
+        std::printf("  its benchmark / plain read: %.1fx\n", m.median / r.median);
         std::printf("  program / its benchmark: %.2fx\n", p.median / m.median);
     }
     return status;
