@@ -101,6 +101,7 @@ public:
         return output_.find(text, mark_) != std::string::npos;
     }
     void mark() { mark_ = output_.size(); }
+    size_t markPosition() const { return mark_; }
     const std::string& output() const { return output_; }
     void type(const std::string& keys) { (void)!::write(master_, keys.data(), keys.size()); }
 

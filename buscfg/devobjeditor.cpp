@@ -53,6 +53,13 @@ constexpr char kBottomLine[] =
 constexpr int kTableWidth = 50;
 constexpr const char* kPathPrefix = ".../";
 
+// The directory text of a device's block as stored: its bytes up to the
+// first zero, all of the block's bytes when it holds none.
+std::string storedDirectory(const uint8_t* block) {
+    const char* text = reinterpret_cast<const char*>(block);
+    return std::string(text, strnlen(text, kMfpBlockBytes));
+}
+
 // Where each column's digits end in a table row, and its frame columns.
 constexpr std::array<int, 4> kDigitEnd = {8, 28, 40, 45};
 constexpr std::array<int, 4> kColumnStart = {1, 13, 33, 45};
@@ -293,8 +300,9 @@ void DeviceObjectEditor::drawDirectory(int row) {
     WindowInfo info{};
     win_getInfo(window_, &info);
     const int width = info.width - 2 - kLeft;
+    // Shortened in place: room behind the text for the ".../" put in.
     char shown[kMfpBlockBytes + 8] = {};
-    std::strncpy(shown, reinterpret_cast<const char*>(directory), kMfpBlockBytes);
+    storedDirectory(directory).copy(shown, kMfpBlockBytes);
     shortenPath(shown, static_cast<uint16_t>(std::max(1, width - 3)), kPathPrefix);
     std::string line(shown);
     line.resize(static_cast<size_t>(width), ' ');
@@ -361,9 +369,13 @@ void DeviceObjectEditor::enterValue() {
 void DeviceObjectEditor::chooseDirectory() {
     uint8_t stored[kMfpBlockBytes + 1] = {};
     mfpFile(kMfpGetBlock, cursor_.session, address_, 0, stored);
+    // The chooser starts in the device's directory, or in the current one
+    // when the device names none: as much of it as the path holds with
+    // its zero.
+    std::string start = storedDirectory(stored);
+    if (start.empty()) start = plat::currentDirectory();
     char path[kPathSize] = {};
-    if (stored[0] != 0) std::strncpy(path, reinterpret_cast<const char*>(stored), kPathSize - 1);
-    else std::strncpy(path, plat::currentDirectory().c_str(), kPathSize - 1);
+    start.copy(path, kPathSize - 1);
     if (selectProject(path, nullptr, nullptr, kChooserFlags) != kChosen) return;
     const size_t length = strnlen(path, kPathSize);
     std::string directory(path, length);

@@ -130,7 +130,10 @@ public:
     // terminal when the program waits for input; a change that must be seen
     // before a stretch of work that neither draws nor reads input (the
     // progress window opening before a serial exchange, a prompt before a
-    // file is read) calls this.  Consoles without a terminal do nothing.
+    // file is read) calls this.  Asked again before the program next waits
+    // for input, as a prompt for each block of a long operation asks, the
+    // terminal may follow at the pace at which it follows drawing during
+    // long work.  Consoles without a terminal do nothing.
     virtual void showNow() {}
 
     // --- the rest ---

@@ -14,7 +14,10 @@
 //   - before the screen closes (closeScreen(), restoreTerminal(), the
 //     destructor and so the end of the process);
 //   - when the program asks for it (showNow()), for a change that must be
-//     seen before work that neither draws nor reads input.
+//     seen before work that neither draws nor reads input: at once the
+//     first time after a wait for input; asked again before the next wait
+//     (a prompt for each block of a long operation), at the pace of a long
+//     operation, at most every kScreenUpdateIntervalMs.
 // So a screen change of many drawing calls, such as a menu moving its
 // highlight, reaches the terminal as one update.  The time is the platform
 // layer's monotonic clock (system.h), which tests can set.
@@ -168,11 +171,17 @@ void emergencyRestore() {
 
 // --- size changes ---
 // SIGWINCH writes a byte into a pipe that readInput() polls beside the
-// terminal, so a change that comes just before the poll is not missed.
+// terminal when it waits, so a change that comes just before the wait is
+// not missed, and sets a flag that a look at the input (no time given)
+// reads instead.  The terminal's size is asked only when either says it
+// changed: a look with nothing there costs one poll of the terminal.
 int g_winchPipe[2] = {-1, -1};
+std::atomic<bool> g_winchSeen{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void onWinch(int) {
     const int savedErrno = errno;
+    g_winchSeen.store(true);
     if (g_winchPipe[1] >= 0) {
         const char c = 0;
         ssize_t n = ::write(g_winchPipe[1], &c, 1);
@@ -273,6 +282,9 @@ struct TerminalConsole::Impl {
     // mode it shows (curs_set's 0, 1, 2; -1 not known).
     bool behind = false;
     uint64_t syncedAt = 0;
+    // showNow() has brought the terminal up to date since the last wait
+    // for input.
+    bool shownSinceWait = false;
     int shownCursorMode = -1;
     bool boxShown = false;  // a message box is up: no cursor
 
@@ -448,11 +460,24 @@ struct TerminalConsole::Impl {
         if (now < syncedAt || now - syncedAt >= static_cast<uint64_t>(kScreenUpdateIntervalMs)) update();
     }
 
+    // The program asks for its changes to be seen: at once the first time
+    // after a wait for input, then at the pace of a long operation.
+    void updateWhenAsked() {
+        if (!open || !behind) return;
+        if (shownSinceWait) {
+            updateIfDue();
+            return;
+        }
+        update();
+        shownSinceWait = true;
+    }
+
     // Takes the terminal's new size when it has changed: ncurses is told,
     // the whole screen is to be drawn again with the next update, and a
     // Resize event goes into the queue.
     void checkResize() {
         if (!open) return;
+        g_winchSeen.store(false);
         drainWinchPipe();
         int c = 0, r = 0;
         if (!terminalSize(c, r) || (c == termCols && r == termRows)) return;
@@ -875,16 +900,19 @@ bool TerminalConsole::setInputMode(uint32_t mode) {
 int TerminalConsole::readInput(InputEvent& event, int timeoutMs) {
     Impl& m = *impl_;
     const bool forever = timeoutMs < 0;
-    const uint64_t deadline = clockMs() + static_cast<uint64_t>(forever ? 0 : timeoutMs);
+    uint64_t now = clockMs();
+    const uint64_t deadline = now + static_cast<uint64_t>(forever ? 0 : timeoutMs);
     bool looked = false;  // the terminal has been looked at once
+    // Without the pipe a change of size is not announced: the size is then
+    // asked at every turn.
+    const bool sizeAnnounced = g_winchPipe[0] >= 0;
     for (;;) {
-        m.checkResize();
+        if (!sizeAnnounced) m.checkResize();
         if (!m.events.empty()) {
             event = std::move(m.events.front());
             m.events.pop_front();
             return 1;
         }
-        uint64_t now = clockMs();
         if (m.keys.next(event, now)) return 1;
         if (!forever && looked && now >= deadline) return 0;
 
@@ -902,22 +930,29 @@ int TerminalConsole::readInput(InputEvent& event, int timeoutMs) {
             m.updateIfBehind();
         else
             m.updateIfDue();
+        // A wait watches the resize pipe as well; a look reads the flag.
         pollfd fds[2] = {{m.inFd, POLLIN, 0}, {g_winchPipe[0], POLLIN, 0}};
-        const nfds_t count = m.open && g_winchPipe[0] >= 0 ? 2 : 1;
+        const bool watchResize = m.open && sizeAnnounced;
+        const nfds_t count = watchResize && waiting ? 2 : 1;
         const int ready = ::poll(fds, count, wait);
         looked = true;
+        now = clockMs();
         // The program goes on from here with the terminal up to date.
         if (waiting && !m.behind) m.syncedAt = plat::system().clockMs();
+        if (waiting) m.shownSinceWait = false;
         if (ready < 0) {
             if (errno == EINTR) continue;
             m.error = kErrGenFailure;
             return -1;
         }
+        // The size changed: its Resize event is handed out at the next
+        // turn, before the keys that came with it.
+        if (watchResize && (count == 2 ? (fds[1].revents & POLLIN) != 0 : g_winchSeen.load())) m.checkResize();
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             uint8_t buf[4096];
             const ssize_t n = ::read(m.inFd, buf, sizeof buf);
             if (n > 0) {
-                m.keys.feed(buf, static_cast<size_t>(n), clockMs());
+                m.keys.feed(buf, static_cast<size_t>(n), now);
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 m.error = kErrInvalidHandle;  // the terminal is gone
                 // A terminal that hung up gives no key ever again: the
@@ -941,7 +976,7 @@ bool TerminalConsole::clipboardText(std::string& text) {
     return impl_->fail(kErrNotSupported);
 }
 
-void TerminalConsole::showNow() { impl_->updateIfBehind(); }
+void TerminalConsole::showNow() { impl_->updateWhenAsked(); }
 
 void TerminalConsole::bell() {
     if (impl_->open)

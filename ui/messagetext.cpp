@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "ui/ui.h"
@@ -91,20 +92,27 @@ std::string placeholderText(uint16_t number) {
     return std::string("Message ") + digits;
 }
 
-// Finds the entry's offset in the index and puts the text file there;
-// false when the files are closed, the number is out of range or the index
-// has no (readable) entry for it.
-bool seekToEntry(uint16_t number) {
-    if (number >= kMessageCount || g_messageTextFile == 0 || g_messageIndexFile == 0) return false;
+// What became of reading one entry.
+enum class EntryRead {
+    Text,     // a text that is not empty
+    NoText,   // the files say there is none (no entry, or blanks only)
+    Failed,   // the files are closed, or a seek or read failed
+};
+
+// Finds the entry's offset in the index and puts the text file there.
+EntryRead seekToEntry(uint16_t number) {
+    if (g_messageTextFile == 0 || g_messageIndexFile == 0) return EntryRead::Failed;
+    if (number >= kMessageCount) return EntryRead::NoText;
     uint8_t raw[4];
-    if (plat::fileSeek(g_messageIndexFile, int64_t{4} * number, 0) < 0) return false;
-    if (plat::fileRead(g_messageIndexFile, raw, sizeof raw) != static_cast<int>(sizeof raw))
-        return false;
+    if (plat::fileSeek(g_messageIndexFile, int64_t{4} * number, 0) < 0) return EntryRead::Failed;
+    const int got = plat::fileRead(g_messageIndexFile, raw, sizeof raw);
+    if (got < 0) return EntryRead::Failed;
+    if (got != static_cast<int>(sizeof raw)) return EntryRead::NoText;  // an index cut short
     const uint32_t offset = static_cast<uint32_t>(raw[0]) | static_cast<uint32_t>(raw[1]) << 8 |
                             static_cast<uint32_t>(raw[2]) << 16 |
                             static_cast<uint32_t>(raw[3]) << 24;
-    if (offset == kNoEntry) return false;
-    return plat::fileSeek(g_messageTextFile, offset, 0) >= 0;
+    if (offset == kNoEntry) return EntryRead::NoText;
+    return plat::fileSeek(g_messageTextFile, offset, 0) >= 0 ? EntryRead::Text : EntryRead::Failed;
 }
 
 // Reads one entry from the text file's current position and interprets it
@@ -440,21 +448,21 @@ int openProgramFile(const char* name) {
     return handle;
 }
 
-}  // namespace
-
-uint16_t readTextEntry(uint16_t number, uint16_t capacityWord, void* buffer) {
-    if (buffer == nullptr) return 0;
+// readTextEntry, telling a missing text from a failed read.
+EntryRead readEntry(uint16_t number, uint16_t capacityWord, void* buffer) {
+    if (buffer == nullptr) return EntryRead::Failed;
     const int capacity = capacityWord & kCapacityMask;
     const bool layout = (capacityWord & kLineLayout) != 0 && capacity >= kMinLayoutCapacity;
     auto* bytes = static_cast<uint8_t*>(buffer);
     uint8_t* area = layout ? bytes + kHeaderSize : bytes;
     const int areaSize = layout ? capacity - kHeaderSize : capacity;
 
-    bool found = false;
     EntryReader reader(area, areaSize, layout);
-    if (seekToEntry(number) && reader.run() && reader.length() > 0) found = true;
+    EntryRead result = seekToEntry(number);
+    if (result == EntryRead::Text && !reader.run()) result = EntryRead::Failed;
+    if (result == EntryRead::Text && reader.length() == 0) result = EntryRead::NoText;
 
-    if (!found) {
+    if (result != EntryRead::Text) {
         // A failed read may have left raw input in the area: leave behind
         // an empty text (and with the layout a valid record of no lines).
         if (layout) {
@@ -462,12 +470,12 @@ uint16_t readTextEntry(uint16_t number, uint16_t capacityWord, void* buffer) {
         } else if (areaSize >= 1) {
             area[0] = 0;
         }
-        return 0;
+        return result;
     }
 
     const int length = reader.length();
     area[length] = 0;
-    if (!layout) return 1;
+    if (!layout) return EntryRead::Text;
 
     // The line table closed with the text length gives each line's length.
     const int lines = reader.lineCount();
@@ -487,11 +495,68 @@ uint16_t readTextEntry(uint16_t number, uint16_t capacityWord, void* buffer) {
     record->widestLine = static_cast<uint16_t>(widest);
     record->lastLineOffset = kNoLineHandedOut;
     record->messageNumber = number;
-    return 1;
+    return EntryRead::Text;
+}
+
+// The one-line texts of messageText read so far, by number.  The message
+// file is changed only between runs (its index is made at start-up), so a
+// text once read is read from the file no more: a long operation that shows
+// a message per block costs no file access per block.  The store belongs
+// to the files it was read from: opening or closing them empties it, and
+// so does a change of their handles.  A read that failed is not kept.
+struct OneLineTexts {
+    enum : uint8_t { kNotRead = 0, kText = 1, kNoText = 2 };
+    int32_t textFile = 0;
+    int32_t indexFile = 0;
+    std::vector<uint8_t> state;
+    std::vector<std::string> texts;
+
+    void clear() {
+        state.clear();
+        texts.clear();
+        textFile = indexFile = 0;
+    }
+    // The slot of a number, for the files now open.
+    void follow() {
+        if (textFile != g_messageTextFile || indexFile != g_messageIndexFile || state.empty()) {
+            clear();
+            textFile = g_messageTextFile;
+            indexFile = g_messageIndexFile;
+            state.assign(kMessageCount, kNotRead);
+            texts.assign(kMessageCount, std::string());
+        }
+    }
+};
+OneLineTexts g_oneLineTexts;
+
+}  // namespace
+
+uint16_t readTextEntry(uint16_t number, uint16_t capacityWord, void* buffer) {
+    return readEntry(number, capacityWord, buffer) == EntryRead::Text ? 1 : 0;
 }
 
 uint16_t messageText(uint16_t number, char* buffer) {
-    if (readTextEntry(number, kOneLineCapacity, buffer)) return 1;
+    OneLineTexts& store = g_oneLineTexts;
+    const bool kept = number < kMessageCount && g_messageTextFile != 0 && g_messageIndexFile != 0;
+    if (kept) {
+        store.follow();
+        if (store.state[number] == OneLineTexts::kNotRead) {
+            const EntryRead read = readEntry(number, kOneLineCapacity, buffer);
+            if (read == EntryRead::Text) {
+                store.texts[number].assign(buffer, strnlen(buffer, kOneLineCapacity - 1));
+                store.state[number] = OneLineTexts::kText;
+                return 1;
+            }
+            if (read == EntryRead::NoText) store.state[number] = OneLineTexts::kNoText;
+        } else if (store.state[number] == OneLineTexts::kText) {
+            const std::string& text = store.texts[number];
+            std::memcpy(buffer, text.data(), text.size());
+            buffer[text.size()] = '\0';
+            return 1;
+        }
+    } else if (readTextEntry(number, kOneLineCapacity, buffer)) {
+        return 1;
+    }
     const std::string text = placeholderText(number) + "   ";
     std::memcpy(buffer, text.c_str(), text.size() + 1);
     return 0;
@@ -570,4 +635,5 @@ void closeMessageFiles() {
     if (g_messageIndexFile > 0) plat::fileClose(g_messageIndexFile);
     g_messageTextFile = 0;
     g_messageIndexFile = 0;
+    g_oneLineTexts.clear();
 }

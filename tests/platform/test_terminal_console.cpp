@@ -201,6 +201,63 @@ TEST(TerminalConsole, ReadsKeysPasteAndResize) {
     EXPECT_EQ(ptytest::termiosDifference(run.before, run.after), "");
 }
 
+// The read calls the process has made so far, from the kernel's counters.
+long readCalls() {
+    std::FILE* io = std::fopen("/proc/self/io", "r");
+    if (io == nullptr) return -1;
+    char name[32];
+    long value = 0, calls = -1;
+    while (std::fscanf(io, "%31s %ld", name, &value) == 2)
+        if (std::strcmp(name, "syscr:") == 0) calls = value;
+    std::fclose(io);
+    return calls;
+}
+
+// A look at the input (no time given) with nothing there reads nothing:
+// a printout looks before each of its lines.  A change of the terminal's
+// size and a key typed are still seen by looks alone, in the order they
+// came.
+TEST(TerminalConsole, ALookWithNothingThereReadsNothingAndStillSeesResizeAndKeys) {
+    const std::vector<ptytest::Step> steps = {
+        {"looked", [](int m) { ptytest::setWindowSize(m, 90, 30); }},
+        {"resize 90x30", [](int m) { ptytest::type(m, "q"); }},
+    };
+    const ptytest::Run run = runOnPty(
+        80, 25, "xterm",
+        [](int reportFd) {
+            TerminalConsole console;
+            if (!console.createScreen() || !console.setInputMode(0)) return 2;
+            InputEvent e;
+            // Reading the counters takes reads of its own: counted once.
+            const long first = readCalls();
+            const long before = readCalls();
+            for (int i = 0; i < 1000; ++i)
+                if (console.readInput(e, 0) != 0) return 3;
+            const long after = readCalls();
+            if (first < 0 || before < 0 || after < 0) return 4;
+            report(reportFd, "looked with " + std::to_string(after - before - (before - first)) + " reads");
+            // Looks only, until the resize and then the key come.
+            for (int events = 0; events < 2;) {
+                const int got = console.readInput(e, 0);
+                if (got < 0) return 5;
+                if (got == 0) {
+                    ::usleep(1000);
+                    continue;
+                }
+                report(reportFd, describe(e));
+                ++events;
+            }
+            console.restoreTerminal();
+            return 0;
+        },
+        steps);
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    EXPECT_EQ(run.report,
+              "looked with 0 reads\n"
+              "resize 90x30\n"
+              "113/16\n");
+}
+
 struct KeysCase {
     const char* term;
     const char* typed;
@@ -630,6 +687,55 @@ TEST(TerminalConsoleUpdate, LongOperationUpdatesAtMostEveryInterval) {
     const std::string closing = afterLast(run.output, "{closing}");
     EXPECT_NE(closing.find("STEP FIVE"), std::string::npos);
     EXPECT_LT(closing.find("STEP FIVE"), closing.find(kAltScreenOff));
+}
+
+// What the program asks to be seen at once (a prompt before work that
+// neither draws nor reads input) reaches the terminal at once the first
+// time after a wait for input.  Asked again before the next wait, as a
+// prompt for each block of a long operation asks, it follows at the pace
+// of a long operation: once kScreenUpdateIntervalMs have passed since the
+// terminal was last up to date.  A wait starts afresh.
+TEST(TerminalConsoleUpdate, ShowNowIsAtOnceAfterAWaitThenAtTheIntervalsPace) {
+    const ptytest::Run run = runOnPty(80, 25, "xterm", [](int) {
+        testing_support::TestSystem clock;
+        clock.clock = 1000;
+        plat::setSystem(&clock);
+        int code = 0;
+        {
+            TerminalConsole console;
+            if (!console.setInputMode(0) || !console.createScreen()) return 2;
+            const uint64_t interval = plat::kScreenUpdateIntervalMs;
+            InputEvent e;
+            // Each text differs from the one before it in every letter: the
+            // terminal is sent only the cells that differ from what it shows.
+            auto prompt = [&](const char* text) {
+                const std::vector<Cell> cells = cellsOf(text, 0x07);
+                console.writeRect(0, 22, static_cast<int16_t>(cells.size()), 1, cells.data());
+                console.showNow();
+            };
+            if (console.readInput(e, 1) != 0) code = 3;
+            mark("waited");
+            prompt("PROMPT ONE");
+            mark("first");
+            prompt("PROMPT TWO");
+            prompt("PROMPT SIX");
+            mark("burst");
+            clock.clock = 1000 + interval;
+            prompt("PROMPT TEN");
+            mark("paced");
+            if (console.readInput(e, 1) != 0) code = 3;
+            mark("waited again");
+            prompt("PROMPT ACE");
+            mark("end");
+        }
+        plat::setSystem(nullptr);
+        return code;
+    });
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    EXPECT_NE(between(run.output, "waited", "first").find("ONE"), std::string::npos);
+    EXPECT_EQ(between(run.output, "first", "burst"), "");
+    EXPECT_NE(between(run.output, "burst", "paced").find("TEN"), std::string::npos);
+    EXPECT_NE(between(run.output, "waited again", "end").find("ACE"), std::string::npos);
 }
 
 // After a change of the terminal's size the whole screen is sent again,

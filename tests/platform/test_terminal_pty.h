@@ -27,12 +27,14 @@
 namespace ptytest {
 
 // One step of what the parent does: once `waitFor` has appeared in the
-// child's report (or, with onOutput, in what it wrote on the terminal), the
-// action runs with the terminal's master side.
+// child's report (or, with onOutput, in what it wrote on the terminal),
+// behind the first `after` when one is given, the action runs with the
+// terminal's master side.
 struct Step {
     std::string waitFor;
     std::function<void(int master)> action;
     bool onOutput = false;
+    std::string after{};
 };
 
 struct Run {
@@ -157,7 +159,8 @@ inline Run runOnPty(int cols, int rows, const char* term, const std::function<in
         while (run.stepsDone < steps.size()) {
             const Step& step = steps[run.stepsDone];
             const std::string& seen = step.onOutput ? run.output : run.report;
-            if (seen.find(step.waitFor) == std::string::npos) break;
+            const size_t from = step.after.empty() ? 0 : seen.find(step.after);
+            if (from == std::string::npos || seen.find(step.waitFor, from) == std::string::npos) break;
             step.action(master);
             ++run.stepsDone;
         }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/files.h"
@@ -43,6 +44,19 @@ std::vector<CrossRefItem> randomItems(int n, unsigned seed) {
     }
     return items;
 }
+
+// The list's order, written out here rather than taken from the program:
+// by area, then by the operand's value (the word of a KF constant, area
+// 232, as a signed number, every other operand word unsigned), then by the
+// block word, then by the statement index, each ascending.
+int32_t operandValue(const CrossRefItem& item) {
+    return item.area == 232 ? static_cast<int16_t>(item.operand) : static_cast<int32_t>(item.operand);
+}
+bool inListOrder(const CrossRefItem& a, const CrossRefItem& b) {
+    return std::tuple(a.area, operandValue(a), a.block, a.statement) <
+           std::tuple(b.area, operandValue(b), b.block, b.statement);
+}
+bool sameListPlace(const CrossRefItem& a, const CrossRefItem& b) { return !inListOrder(a, b) && !inListOrder(b, a); }
 
 std::string encoded(const std::vector<CrossRefItem>& items) {
     std::string bytes(items.size() * kCrossRefItemBytes, '\0');
@@ -140,7 +154,7 @@ TEST_F(CrossRefSort, SmallWindowWritesTheFileOfAnInMemorySort) {
         ASSERT_TRUE(sortCrossRefFile(request, probedRead));
 
         auto sorted = items;
-        std::sort(sorted.begin(), sorted.end(), crossRefItemLess);
+        std::sort(sorted.begin(), sorted.end(), inListOrder);
         EXPECT_EQ(fileBytes(), encoded(sorted));
 
         // The first window, behind a previous item that starts a new operand.
@@ -240,16 +254,16 @@ int snapshotWrite(int handle, const void* buffer, std::size_t count) {
     return written;
 }
 
-// The file's items with every run of neighbours that the comparison holds
-// equal put in the order of their bytes: two sorts may take such items in
-// either order.
+// The file's items with every run of neighbours that share their place in
+// the list's order put in the order of their bytes: two sorts may take
+// such items in either order.
 std::string withEqualRunsInByteOrder(const std::string& bytes) {
     std::vector<CrossRefItem> items;
     for (size_t at = 0; at + kCrossRefItemBytes <= bytes.size(); at += kCrossRefItemBytes)
         items.push_back(decodeCrossRefItem(reinterpret_cast<const uint8_t*>(bytes.data()) + at));
     for (size_t first = 0; first < items.size();) {
         size_t end = first + 1;
-        while (end < items.size() && compareCrossRefItems(items[first], items[end]) == 0) ++end;
+        while (end < items.size() && sameListPlace(items[first], items[end])) ++end;
         std::sort(items.begin() + static_cast<long>(first), items.begin() + static_cast<long>(end),
                   [](const CrossRefItem& a, const CrossRefItem& b) { return encoded({a}) < encoded({b}); });
         first = end;
@@ -263,7 +277,7 @@ std::vector<std::string> wholeWindowSortSteps(std::vector<CrossRefItem> file, in
     std::vector<std::string> steps;
     const auto total = static_cast<int>(file.size());
     if (total <= capacity) {
-        std::sort(file.begin(), file.end(), crossRefItemLess);
+        std::sort(file.begin(), file.end(), inListOrder);
         steps.push_back(encoded(file));
         return steps;
     }
@@ -275,7 +289,7 @@ std::vector<std::string> wholeWindowSortSteps(std::vector<CrossRefItem> file, in
             const int upper = std::min(half, total - j * half);
             std::vector<CrossRefItem> window = lower;
             window.insert(window.end(), file.begin() + j * half, file.begin() + j * half + upper);
-            std::sort(window.begin(), window.end(), crossRefItemLess);
+            std::sort(window.begin(), window.end(), inListOrder);
             lower.assign(window.begin(), window.begin() + half);
             std::copy(window.begin() + half, window.end(), file.begin() + j * half);
             steps.push_back(encoded(file));
@@ -320,7 +334,7 @@ TEST_F(CrossRefSort, EveryStepLeavesTheFileOfAWholeWindowSort) {
         for (size_t i = 0; i < items.size(); ++i) items[i].statement = static_cast<uint16_t>(i);
         for (size_t first = 0; first < items.size(); first += 40)
             std::sort(items.begin() + static_cast<long>(first),
-                      items.begin() + static_cast<long>(std::min(first + 40, items.size())), crossRefItemLess);
+                      items.begin() + static_cast<long>(std::min(first + 40, items.size())), inListOrder);
         checkSteps(items, 200);
     }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -169,7 +170,19 @@ TEST_F(StandardPrinter, EveryPageEndOfThePrintoutEndsASheet) {
     const char* texts[] = {"first page", "second page", "still the third page", "fourth page"};
     for (int page = 1; page <= 4; ++page)
         EXPECT_NE(testing_support::pdfText(job(1), page).find(texts[page - 1]), std::string::npos) << page;
-    EXPECT_NE(testing_support::pdfText(job(1), 3).find("third page"), std::string::npos);
+    // The line printed before the job took its new-page string is a line
+    // of the third sheet, above the line printed after: taking the string
+    // ends no sheet.
+    std::vector<std::string> third;
+    std::istringstream lines(testing_support::pdfText(job(1), 3));
+    for (std::string row; std::getline(lines, row);) {
+        const size_t first = row.find_first_not_of(" \f");
+        const size_t last = row.find_last_not_of(" \f");
+        if (first != std::string::npos) third.push_back(row.substr(first, last - first + 1));
+    }
+    const auto own = std::find(third.begin(), third.end(), "third page");
+    ASSERT_NE(own, third.end()) << testing::PrintToString(third);
+    EXPECT_NE(std::find(own, third.end(), "still the third page"), third.end()) << testing::PrintToString(third);
 }
 
 // A page of more lines than the sheet has rows (a printout that overruns

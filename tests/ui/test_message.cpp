@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "screenfixture.h"
 #include "shell/shell.h"
+#include "testsupport.h"
 #include "ui/message.h"
 #include "ui/ui.h"
 #include "ui/window.h"
@@ -424,6 +425,40 @@ TEST_F(MessageService, ToFrontRaisesTheMessageAndTheStandingPrompt) {
     EXPECT_NE(windowOwnerAt(0, kPromptRow), handle);
     EXPECT_EQ(rightEnd(kLineRow, text(kFirst).size()), text(kFirst));
     EXPECT_EQ(row(kPromptRow).substr(0, text(kStanding).size()), text(kStanding));
+}
+
+// The message file changes only between runs, so a message's text is read
+// from it once per run: rewritten under the open files, the file's new
+// texts reach a message not shown before, while a message shown before
+// keeps the text first read and still takes its arguments anew, and a text
+// the file lacks still shows its number.  Files opened anew are read anew.
+TEST_F(MessageService, AMessageTextIsReadFromTheFileOncePerRun) {
+    const auto promptText = [&] { return row(kPromptRow).substr(0, 20); };
+    showMessage(kMsgStandingPrompt, kMarkInside, "one");
+    EXPECT_EQ(promptText(), "Prefix one suffix   ");
+    showMessage(kMsgStandingPrompt, kNoText, "one");
+    EXPECT_EQ(promptText(), "Message 0042        ");
+
+    // The same offsets, other words: the open handles read the new bytes.
+    std::map<uint16_t, std::string> changed = kTexts;
+    changed[kFirst] = "Fresh message";
+    changed[kMarkInside] = "Change ~ suffix";
+    testing_support::writeMessageFiles(dir, changed);
+
+    showMessage(kMsgStandingPrompt, kMarkInside, "two");
+    EXPECT_EQ(promptText(), "Prefix two suffix   ");
+    showMessage(kMsgStandingPrompt, kNoText, "two");
+    EXPECT_EQ(promptText(), "Message 0042        ");
+    showMessage(kMsgStandingPrompt, kFirst);
+    EXPECT_EQ(promptText(), "Fresh message       ");
+
+    closeMessageFiles();
+    g_messageTextFile = plat::fileOpen(dir.file("JEMKX.TXT"), plat::kOpenRead);
+    g_messageIndexFile = plat::fileOpen(dir.file("JEMKX.IND"), plat::kOpenRead);
+    ASSERT_GT(g_messageTextFile, 0);
+    ASSERT_GT(g_messageIndexFile, 0);
+    showMessage(kMsgStandingPrompt, kMarkInside, "three");
+    EXPECT_EQ(promptText(), "Change three suffix ");
 }
 
 TEST_F(MessageService, OtherKindsDoNothing) {
