@@ -239,7 +239,7 @@ std::vector<std::string> writeLinkableProject(const std::string& folder, int blo
     const int programs = (rest + 1) / 2;
     const int datas = rest - programs;
     auto name = [](const char* type, int number) {
-        char text[8];
+        char text[16];
         std::snprintf(text, sizeof text, "%s%03d", type, number);
         return std::string(text);
     };
