@@ -49,22 +49,9 @@ class KonfigSession : public testing_support::ConfigProjectFixture {
 protected:
     // Links the project as it stands, with an empty OB101 and the
     // parameters in force; the lines of the link report.
-    std::vector<testing_support::ReportLine> linkAsItStands() {
+    std::vector<testing_support::ReportLine> linkWithAnEmptyOb101() {
         writeProjectFile("OB101.BIN", testing_support::programBlockFile("OB101", {testing_support::kBlockEndUnit}));
-        const BusStandIns standIns = g_busStandIns;
-        g_busStandIns.showMessageWindow = [](uint16_t, uint16_t, uint16_t, uint16_t, const char*) -> uint16_t {
-            return kAnswerYes;
-        };
-        // F9 leaves the report window.
-        feedKeys({keyEvent(0, 67)});
-        CommandWords link;
-        link.word[0] = 100;
-        linkProject(frame.startBlock.editorTables, context(), session(), link);
-        g_busStandIns = standIns;
-        g_linkStamp[0] = g_linkStamp[1] = 0;
-        for (uint8_t& b : g_linkCrc) b = 0;
-        setLinkedProgramState(0);
-        return testing_support::linkReportLines(readProjectFile("BINDER.PRO"));
+        return linkAsItStands();
     }
     void SetUp() override {
         ConfigProjectFixture::SetUp();
@@ -396,7 +383,7 @@ TEST_F(KonfigSession, TheParametersFollowAWrittenDb002WhenALaterBlockFailed) {
         // The link finds the parameters and DB002 agreeing, and goes on to
         // judge the configuration.
         clearMessageLines();
-        const std::vector<testing_support::ReportLine> report = linkAsItStands();
+        const std::vector<testing_support::ReportLine> report = linkWithAnEmptyOb101();
         EXPECT_NE(lastMessageNumber(), msg::kShutdownOptionDisagrees);
         EXPECT_FALSE(report.empty());
     }

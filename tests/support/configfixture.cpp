@@ -5,6 +5,8 @@
 
 #include "catalogues.h"
 #include "ctrlcfg/configpage.h"
+#include "link/link.h"
+#include "shell/sharedstate.h"
 #include "ui/ui.h"
 
 namespace testing_support {
@@ -42,6 +44,24 @@ void ConfigFixture::TearDown() {
 }
 
 void ConfigFixture::writeDb002(const ConfigDb& db) const { writeProjectFile(kConfigDbFileName, configDbFile(db)); }
+
+std::vector<ReportLine> ConfigFixture::linkAsItStands() {
+    const BusStandIns standIns = g_busStandIns;
+    g_busStandIns.showMessageWindow = [](uint16_t, uint16_t, uint16_t, uint16_t, const char*) -> uint16_t {
+        return kAnswerYes;
+    };
+    // F9 leaves the report window.
+    feedKeys({keyEvent(0, 67)});
+    CommandWords link;
+    link.word[0] = 100;
+    linkProject(frame.startBlock.editorTables, context(), session(), link);
+    std::vector<ReportLine> lines = linkReportLines(readProjectFile("BINDER.PRO"));
+    g_busStandIns = standIns;
+    g_linkStamp[0] = g_linkStamp[1] = 0;
+    for (uint8_t& b : g_linkCrc) b = 0;
+    setLinkedProgramState(0);
+    return lines;
+}
 
 void ConfigPageFixture::SetUp() {
     ConfigFixture::SetUp();

@@ -9,9 +9,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "blockfiles.h"
 #include "configdb.h"
+#include "linkproject.h"
 #include "ctrlcfg/configurator.h"
 #include "programkind.h"
 
@@ -47,6 +49,11 @@ protected:
 
     // The project's DB002.
     void writeDb002(const ConfigDb& db) const;
+    // Links the project's blocks as they stand, with the controller
+    // parameters in force; the bus configurator's questions answered yes
+    // and the report window left with F9.  The lines of the link report;
+    // the link stamp, CRC and the linked program's state are reset after.
+    std::vector<ReportLine> linkAsItStands();
 
     ProgramKind failSafe_{kFs};
 };

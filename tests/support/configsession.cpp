@@ -133,22 +133,9 @@ std::vector<ReportLine> OutputModulesFixture::linkStoredBlocks() {
         if (area_.ioPointTable[840 + a] != 0xFFFF) writeOb(140 + a);
     const ControllerParameters kept = g_controllerParams;
     EXPECT_EQ(putControllerParameters(kParamsNoBusConfig, kOutputModulesShutdownDb), 0);
-    const BusStandIns standIns = g_busStandIns;
-    g_busStandIns.showMessageWindow = [](uint16_t, uint16_t, uint16_t, uint16_t, const char*) -> uint16_t {
-        return kAnswerYes;
-    };
-    // F9 leaves the report window.
-    feedKeys({keyEvent(0, 67)});
-    CommandWords link;
-    link.word[0] = 100;
-    linkProject(frame.startBlock.editorTables, context(), session(), link);
-    std::vector<ReportLine> lines = linkReportLines(readProjectFile("BINDER.PRO"));
-    g_busStandIns = standIns;
+    std::vector<ReportLine> lines = linkAsItStands();
     clearControllerParameterArea();
     g_controllerParams = kept;
-    g_linkStamp[0] = g_linkStamp[1] = 0;
-    for (uint8_t& b : g_linkCrc) b = 0;
-    setLinkedProgramState(0);
     return lines;
 }
 
