@@ -56,12 +56,11 @@ TEST(LadderClosedContact, NewUserStartsARungWithANormallyClosedContactSavesAndRe
     ASSERT_TRUE(terminal.waitForScreen("└───┤/├─────")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("(=)──┤")) << terminal.screen();
 
-    // The contact's dialog opens below it (it was refused before any
-    // window opened, and the rung was gone); then the output's.
+    // The contact's dialog opens below it, then the output's.
     ASSERT_TRUE(terminal.waitForScreen("│▒▒▒▒▒▒▒▒▒▒.")) << terminal.screen();
     terminal.text("E1.0");
     terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("│E  1.00")) << terminal.screen();
+    ASSERT_TRUE(e2e::waitForWholeRow(terminal, "│E  1.00")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("│▒▒▒▒▒▒▒▒▒▒.")) << terminal.screen();
     terminal.text("A4.0");
     terminal.keys({"Enter"});
@@ -75,9 +74,13 @@ TEST(LadderClosedContact, NewUserStartsARungWithANormallyClosedContactSavesAndRe
     ASSERT_TRUE(terminal.waitForScreen(":LN   E  1.00")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen(":=    A  4.00")) << terminal.screen();
 
-    // BE on the empty line behind the output, and "Save block".
+    // BE on the empty line behind the output (the cursor comes from the
+    // output, which the status line names until it has left it), and
+    // "Save block".
+    ASSERT_TRUE(terminal.waitForRowWith("PB010", "A  4.00")) << terminal.screen();
     terminal.keys({"Down"});
-    ASSERT_TRUE(terminal.waitForRowWith("PB010", "free")) << terminal.screen();
+    ASSERT_TRUE(e2e::waitUntil([&] { return !contains(e2e::row(terminal.screen(), 0), "A  4.00"); }))
+        << terminal.screen();
     terminal.text("BE");
     terminal.keys({"Enter"});
     ASSERT_TRUE(terminal.waitForScreen(":BE")) << terminal.screen();
@@ -87,8 +90,8 @@ TEST(LadderClosedContact, NewUserStartsARungWithANormallyClosedContactSavesAndRe
     ASSERT_TRUE(terminal.waitForScreen("Saved.")) << terminal.screen();
     ASSERT_TRUE(folder.waitForFile("build/demo/PB010.BIN"));
 
-    // Out of the editor, and PB010 loaded again: it opens in LAD (the
-    // statement list was only a view), the contact normally closed.
+    // Back to LAD ("3"), out of the editor, and PB010 loaded again from
+    // its file: the contact is still normally closed.
     ASSERT_TRUE(e2e::editorCommand(terminal, "3")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForRowWith("PB010", "LAD")) << terminal.screen();
     terminal.keys({"Escape"});
