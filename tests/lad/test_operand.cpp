@@ -143,7 +143,7 @@ TEST_F(LadderOperand, EveryElementClassGetsItsMnemonic) {
 
 // The dialog refuses an element's mnemonic only when the program kind does
 // not permit the code word it stands for (the decoder's mask of its
-// opcode, and the special words of BEB, AF, AS, ZYK and the jumps), not
+// opcode, and its own rules for the words of AF, AS, BAF and ZYK), not
 // when the statement-list editor would refuse it typed: LN, 0x0401, is an
 // L with negation and runs in both kinds.  A refused mnemonic leaves the
 // statement as it was, with 216; a text that is no mnemonic at all is
