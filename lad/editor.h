@@ -178,6 +178,10 @@ void updateOperandLists(BlockContext& block, EditorTables& tables, LadderView& v
 // (FB, SB, PB) and number (0-255) into a buffer of 6 bytes: 1, or 0 (the
 // name empty) when the statement names no such block.
 uint16_t calledBlockName(const Statement& call, char* name);
+// Whether the operand dialog takes an element of this mnemonic (not a
+// parameter line's size letter): the code word the mnemonic stands for
+// must be one that the program kind in force permits.
+bool dialogMnemonicPermitted(const char* mnemonic);
 // The operand dialog on the window at its cursor: mnemonic (up to 4
 // characters, or for a parameter line its size letter), operand, tag and
 // long text (buffers as the STL line entry's), statement the current

@@ -154,6 +154,10 @@ namespace msg {
 inline constexpr uint16_t kLadOpTableFull = 213;
 inline constexpr uint16_t kLadOpNotAllocatable = 214;          // ~ area, operand or mnemonic
 inline constexpr uint16_t kLadOpNotPermitted = 216;
+// A new element of a rung whose instruction the program kind does not
+// permit: no operand can be stored for it, and the element is taken back
+// with what was drawn with it.
+inline constexpr uint16_t kLadOpNewElementNotPermitted = 254;  // ~ mnemonic
 inline constexpr uint16_t kLadOpTagHasOtherOperand = 219;      // question: ~ tag, ~ its operand
 inline constexpr uint16_t kLadOpAreaUnknown = 253;
 inline constexpr uint16_t kLadOpAreaNotPermitted = 255;        // ~ area, ~ mnemonic
@@ -177,7 +181,7 @@ inline constexpr uint16_t kLadOperandMessages[] = {
     kLadOpAreaUnknown,        kLadOpAreaNotPermitted, kLadOpNoOperand,       kLadOpNoFreeLabel,
     kLadOpTakeTagOperand,     kLadOpOperandHasOtherTag, kLadOpAgreementRefused, kLadOpMadeUpTagUsed,
     kLadOpInvalidBlock,       kLadOpBlockFileNotOpened, kLadOpBlockFileNotClosed, kLadOpFileDamaged,
-    kLadInternalError,        kLadNoMoreWindows,      kLadGridFull};
+    kLadInternalError,        kLadNoMoreWindows,      kLadGridFull,          kLadOpNewElementNotPermitted};
 
 }  // namespace msg
 

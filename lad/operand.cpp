@@ -129,6 +129,17 @@ void textsOfStatement(BlockContext& block, const SessionRecord& session, int16_t
     }
 }
 
+// Whether a new element of a rung can be given an operand for its
+// mnemonic.  Where the program kind does not permit its instruction,
+// nothing can be stored for it, and the caller takes back the element with
+// whatever was drawn with it (a whole new rung or branch): the message
+// says so, naming the instruction, before a dialog would open.
+bool newElementPermitted(const char* mnemonic) {
+    if (dialogMnemonicPermitted(mnemonic)) return true;
+    showMessage(kMsgLine, msg::kLadOpNewElementNotPermitted, mnemonic);
+    return false;
+}
+
 // Runs the dialog until it stores (result 1, the dialog window still
 // open) or is left (0 or a hotkey's command: the cursor normalised, the
 // dialog window closed).
@@ -393,6 +404,7 @@ uint16_t kGetAdr(int16_t window, BlockContext& block, EditorTables& tables, Ladd
         }
         view.operandPending = 0;
         putMapEntry(tables, s, column, row);
+        if (cls != 130 && cls != 131 && !newElementPermitted(texts.mnemonic)) return 0;
         if (gridWord(tables, row, 0) == kJunction && group != kNoOperandGroup &&
             openOperandWindow(window, tables, view, dialog, 2, 0) == 0)
             return 0;

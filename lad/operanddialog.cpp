@@ -27,16 +27,22 @@ bool isParameterLine(const BlockContext& block) {
 
 }  // namespace
 
+bool dialogMnemonicPermitted(const char* mnemonic) {
+    // The element's mnemonic stands for the code word the table gives it,
+    // whatever the table says of typing it: LN, which the statement-list
+    // editor does not take, is the normally closed contact that starts a
+    // rung.  What counts is whether the program kind runs that code word.
+    Statement probe;
+    lookupMnemonic(probe, mnemonic);
+    const bool known = mnemonic[0] == '\0' || probe.code != kEmptyStatementCode;
+    return known && instructionPermitted(probe.code);
+}
+
 uint16_t runOperandDialog(int16_t window, char* mnemonic, char* operand, char* tag, char* longText,
                           Statement& statement, BlockContext& block, SessionRecord& session) {
-    if (!isParameterLine(block)) {
-        // A mnemonic this program kind does not accept cannot be stored
-        // with any operand.
-        Statement probe;
-        if (lookupMnemonic(probe, mnemonic) == 0) {
-            showMessage(kMsgLine, msg::kLadOpNotPermitted);
-            return 0;
-        }
+    if (!isParameterLine(block) && !dialogMnemonicPermitted(mnemonic)) {
+        showMessage(kMsgLine, msg::kLadOpNotPermitted);
+        return 0;
     }
     // An instruction without operand is stored at once, without a field.
     if (!isParameterLine(block) && classifyMnemonic(mnemonic) == kDialogNoOperandGroup) {

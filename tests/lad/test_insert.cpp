@@ -72,6 +72,9 @@ TEST_F(LadderReplace, ChangesTheElementUnderTheCursor) {
         {"a compare in an O bracket made a closed contact is ORed",
          {"L E 1.0", "O(", ">", ")", "= A 1.0", "BE"}, 2, Keys{kInsF8} + entered("E1.2"),
          {"L E 1.0", "ON E 1.2", "= A 1.0", "BE"}},
+        {"a compare first in the rung's opening bracket made a closed contact loads negated",
+         {"L(", ">", "O E 1.1", ")", "= A 1.0", "BE"}, 1, Keys{kInsF8} + entered("E1.2"),
+         {"L(", "LN E 1.2", "O E 1.1", ")", "= A 1.0", "BE"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -62,9 +62,13 @@ protected:
 
 // Every class of an element in a rung, in both program kinds: the mnemonic
 // of the class is stored with an operand of its group and the link two
-// rows above written; a mnemonic that no program kind of the system
-// accepts is refused with 216 and nothing stored.  BEB and BEBN, which
-// take no operand, open no window.
+// rows above written.  What counts is the code word the mnemonic stands
+// for, as the decoder reads it: LN (0x0401) is the permitted normally
+// closed contact that starts a rung, although the statement-list editor
+// does not take it typed.  An element whose code word the decoder does
+// not permit (SI, SV, SS, SA, >=, <=, <>, BEB, BEBN, LF) is refused before
+// any window opens, with a message that names it and says the drawing is
+// undone, and nothing is stored.
 TEST_F(LadderOperand, EveryElementClassGetsItsMnemonic) {
     checkGrid = false;
     const struct {
@@ -73,7 +77,7 @@ TEST_F(LadderOperand, EveryElementClassGetsItsMnemonic) {
         Keys fs, st;  // an operand of the group in each program kind; none when refused
     } cases[] = {
         {1, "L", typed("E1.1"), typed("E1.1")},
-        {3, "LN", {}, {}},
+        {3, "LN", typed("E1.1"), typed("E1.1")},
         {4, "U", typed("E1.1"), typed("E1.1")},
         {5, "UN", typed("E1.1"), typed("E1.1")},
         {6, "O", typed("E1.1"), typed("E1.1")},
@@ -123,16 +127,64 @@ TEST_F(LadderOperand, EveryElementClassGetsItsMnemonic) {
                 EXPECT_STREQ(mnemonic, c.mnemonic);
             } else {
                 EXPECT_EQ(r, 0);
-                EXPECT_EQ(lastMessageNumber(), msg::kLadOpNotPermitted);
+                EXPECT_EQ(lastMessageNumber(), msg::kLadOpNewElementNotPermitted);
+                EXPECT_TRUE(seen("Instruction " + std::string(c.mnemonic) +
+                                 " is not permitted in this program kind: the drawing is undone."));
                 EXPECT_EQ(hexWords({context().image[at(1)]}), hexWords({Statement{kEmptyStatementCode, 0}}));
-            }
-            if (c.cls == 75 || c.cls == 76) {
                 // No dialog window: no frame with its arrow below the element.
                 for (const std::string& shownScreen : waitScreens)
                     EXPECT_EQ(screenRow(shownScreen, 5).find('\x18'), std::string::npos);
             }
             win_close(ladderWindow);
             ladderWindow = -1;
+        }
+    }
+}
+
+// The dialog refuses an element's mnemonic only when the program kind does
+// not permit the code word it stands for (the decoder's mask of its
+// opcode, and its own rules for the words of AF, AS, BAF and ZYK), not
+// when the statement-list editor would refuse it typed: LN, 0x0401, is an
+// L with negation and runs in both kinds.  A refused mnemonic leaves the
+// statement as it was, with 216; a text that is no mnemonic at all is
+// refused too.
+TEST_F(LadderOperand, DialogRefusesOnlyWhatTheDecoderDoesNotPermit) {
+    const struct {
+        const char* mnemonic;
+        bool fs, st;
+    } cases[] = {
+        {"LN", true, true},    {"L", true, true},     {"UN", true, true},    {"=N", true, true},
+        {"SE", true, true},    {"SPB", true, true},   {"SLV", true, true},   {"!=", true, true},
+        {"SI", false, false},  {"SV", false, false},  {"SS", false, false},  {"SA", false, false},
+        {"LF", false, false},  {">=", false, false},  {"<=", false, false},  {"<>", false, false},
+        {"BEB", false, false}, {"BEBN", false, false}, {"SPZ", false, false}, {"CBW", false, false},
+        {"BEA", false, false}, {"ZYK", false, false}, {"BAF", false, false}, {"DEF", false, true},
+        {"DUF", false, true},  {"AF", true, false},   {"AS", true, false},   {"XY", false, false},
+    };
+    put(twoRungs());
+    openLadder();
+    for (const uint16_t programKind : {kFs, kSt}) {
+        ProgramKind kind(programKind);
+        applyOperandTables(programKind);
+        for (const auto& c : cases) {
+            const bool permitted = programKind == kSt ? c.st : c.fs;
+            SCOPED_TRACE(std::string(programKind == kSt ? "ST " : "FS ") + c.mnemonic);
+            EXPECT_EQ(dialogMnemonicPermitted(c.mnemonic), permitted);
+            if (permitted) continue;
+            context().currentStatement = static_cast<int16_t>(at(0));
+            const Statement before = context().image[at(0)];
+            char mnemonic[kMnemonicTextSize] = {};
+            std::strcpy(mnemonic, c.mnemonic);
+            char operand[kOperandTextSize] = {};
+            char tag[kTagTextSize] = {};
+            char longText[kLongTextBufferSize] = {};
+            clearMessageLines();
+            win_setCursor(ladderWindow, 1, 1);
+            EXPECT_EQ(runOperandDialog(ladderWindow, mnemonic, operand, tag, longText, context().image[at(0)],
+                                       context(), session()),
+                      0);
+            EXPECT_EQ(lastMessageNumber(), msg::kLadOpNotPermitted);
+            EXPECT_EQ(hexWords({context().image[at(0)]}), hexWords({before}));
         }
     }
 }
@@ -405,8 +457,8 @@ TEST_F(LadderOperand, BoxOperandsByClass) {
         win_close(ladderWindow);
         ladderWindow = -1;
     }
-    // A conditional jump puts its exit arrow on the row; this program
-    // kind accepts no SPZ: 216, nothing stored.
+    // A conditional jump puts its exit arrow on the row; no program kind
+    // permits SPZ: 216, nothing stored.
     put(twoRungs());
     openLadder();
     placeNewElement(at(4), 82, ladgrid::kBoxText, 1, 8);
@@ -855,6 +907,7 @@ TEST_F(LadderOperand, MessagesFitTheMessageLine) {
         {msg::kLadOpTakeTagOperand, {operand, mnemonic}},
         {msg::kLadOpAreaNotPermitted, {"MW", mnemonic}},
         {msg::kLadOpNoOperand, {mnemonic}},
+        {msg::kLadOpNewElementNotPermitted, {mnemonic}},
         {msg::kLadOpNotAllocatable, {operand}},
         {msg::kLadOpInvalidBlock, {operand}},
         {msg::kLadInternalError, {msg::kLadOpListLocation}},
