@@ -263,7 +263,7 @@ uint16_t validateOperand(int16_t instructionClass, uint16_t code, uint16_t opera
     if (instructionClass < 0 || instructionClass >= kOperandRuleClassCount) return opcheck::kValid;
 
     // A code word the program kind does not know carries no valid operand.
-    if (!instructionPermitted(code)) return msg::kOperandNotPermitted;
+    if (!isInstructionPermitted(code)) return msg::kOperandNotPermitted;
 
     const uint16_t rule = operandLimitTable[static_cast<std::size_t>(instructionClass)];
     const unsigned category = rule & kRuleCategory;

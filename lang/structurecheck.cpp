@@ -287,7 +287,7 @@ void StructureCheck::checkOperands() {
 void StructureCheck::checkCodeWords() {
     for (int s = start_; s <= end_ && !stopped_; ++s) {
         if (classes_[static_cast<std::size_t>(s)] >= kOperandRuleClassCount) continue;
-        if (!instructionPermitted(image_[static_cast<std::size_t>(s)].code)) report(msg::kOperandNotPermitted, s);
+        if (!isInstructionPermitted(image_[static_cast<std::size_t>(s)].code)) report(msg::kOperandNotPermitted, s);
     }
 }
 
