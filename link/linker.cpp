@@ -235,6 +235,8 @@ private:
     uint16_t modulesResult_ = 0;
     LinkHeader header_;
     std::array<uint8_t, 4 * kMaxDataUnits> data_{};
+    // The block file last read by the pass, kept from block to block.
+    std::vector<uint8_t> fileBytes_;
 };
 
 // Step 2: a block changed in the editor is saved first, or its changes are
@@ -693,7 +695,7 @@ uint16_t Linker::linkBlock(plat::ReplacementFile& file, uint16_t identity, uint1
     setLastBlockName(session_, name.c_str());
     if (!run_.checkMode) showMessage(kMsgStandingPrompt, msg::kLinkingBlock, name.c_str());
     char errorText[kBlockErrorTextSize] = {};
-    const uint16_t read = readBlockImage(context_, session_, name.c_str(), errorText);
+    const uint16_t read = readBlockImageInto(context_, session_, name.c_str(), errorText, fileBytes_);
     if (read != kBlockRead) return fail(read, identity, g_headerUnits, errorText, ok);
     if (checkBlockHeader(context_, name.c_str()) != headercheck::kSound)
         return fail(msg::kBlockHeaderNotSound, identity, g_headerUnits, nullptr, ok);
@@ -704,28 +706,21 @@ uint16_t Linker::linkBlock(plat::ReplacementFile& file, uint16_t identity, uint1
     }
     if (!run_.checkMode) showMessage(kMsgStandingPrompt, msg::kBlockLinked, name.c_str());
 
-    const int units = g_headerUnits;
-    const int length = context_.image[4].operand;
-    std::array<uint8_t, 4 * (kImageUnits + kMaxFormatUnits)> bytes{};
+    // The image as the block file holds it behind its file header: of a
+    // data block its header, format bytes and data, of any other block all
+    // its units; written as it is, only the header's words of a data block
+    // and every word of any other block are swapped for the CRC.
+    const size_t headerBytes = 4u * static_cast<size_t>(g_headerUnits);
+    const size_t total = 4u * context_.image[4].operand;
+    const uint8_t* bytes = fileBytes_.data() + kFileHeaderSize;
     if ((identity & 0xFF00) == kTypeDB) {
-        // Header, format bytes and data, written at once as they follow
-        // each other in the file; only the header's words are swapped for
-        // the CRC.
-        const size_t headerBytes = 4u * units;
-        const size_t formatBytes = 4u * dataBlockPrefixUnits(context_);
-        const int dataUnits = length - units - static_cast<int>(formatBytes / 4);
-        imageBytes(context_.image, 0, units, bytes.data());
-        std::memcpy(bytes.data() + headerBytes, context_.statementTexts, formatBytes);
-        imageBytes(context_.image, units, dataUnits, bytes.data() + headerBytes + formatBytes);
-        const size_t total = headerBytes + formatBytes + 4u * dataUnits;
-        crc = programCrcOfImage(crc, bytes.data(), total, headerBytes, true);
-        return write(file, bytes.data(), total, ok);
+        crc = programCrcOfImage(crc, bytes, total, headerBytes, true);
+        return write(file, bytes, total, ok);
     }
-    imageBytes(context_.image, 0, length, bytes.data());
-    crc = programCrcOfImage(crc, bytes.data(), 4u * length, 4u * units, false);
+    crc = programCrcOfImage(crc, bytes, total, headerBytes, false);
     const uint16_t walked = walkStatements(identity, flag, ok);
     if (!ok) return walked;
-    return write(file, bytes.data(), 4u * length, ok);
+    return write(file, bytes, total, ok);
 }
 
 // Step 15: every entry of the link list, those appended on the way
@@ -900,23 +895,39 @@ uint16_t isNotLinkedDb(uint16_t identity) {
     }
 }
 
+namespace {
+
+// Two bytes of the image as the CRC takes them, the first in the high
+// byte: a word high byte first (swapped from the stored order) or as stored.
+inline uint16_t wordSwapped(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint16_t wordAsStored(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+// Eight bytes a step, as four pairs.
+template <uint16_t (*pair)(const uint8_t*)>
+uint16_t crcPairs(uint16_t crc, const uint8_t* image, size_t& i, size_t end) {
+    const auto& t = crctable::k8005.slices;
+    for (; i + 8 <= end; i += 8) {
+        const auto x = static_cast<uint16_t>(crc ^ pair(image + i));
+        const uint16_t b = pair(image + i + 2), c = pair(image + i + 4), d = pair(image + i + 6);
+        crc = static_cast<uint16_t>(t[7][x >> 8] ^ t[6][x & 0xFF] ^ t[5][b >> 8] ^ t[4][b & 0xFF] ^ t[3][c >> 8] ^
+                                    t[2][c & 0xFF] ^ t[1][d >> 8] ^ t[0][d & 0xFF]);
+    }
+    for (; i + 2 <= end; i += 2) {
+        const uint16_t w = pair(image + i);
+        crc = crctable::step2(crctable::k8005, crc, static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w & 0xFF));
+    }
+    return crc;
+}
+
+}  // namespace
+
 uint16_t programCrcOfImage(uint16_t crc, const uint8_t* image, size_t bytes, size_t headerBytes,
                            bool dataBlock) {
     const size_t swapped = dataBlock ? std::min(headerBytes, bytes) : bytes;
     size_t i = 0;
-    // Words in the controller's order (swapped), eight bytes a step.
-    for (; i + 8 <= swapped; i += 8) {
-        const uint8_t step[8] = {image[i + 1], image[i],     image[i + 3], image[i + 2],
-                                 image[i + 5], image[i + 4], image[i + 7], image[i + 6]};
-        crc = crctable::step8(crctable::k8005, crc, step);
-    }
-    for (; i + 1 < swapped; i += 2) crc = crctable::step2(crctable::k8005, crc, image[i + 1], image[i]);
-    for (; i + 8 <= bytes; i += 8) {
-        const uint8_t step[8] = {image[i],     image[i + 1], image[i + 2], image[i + 3],
-                                 image[i + 4], image[i + 5], image[i + 6], image[i + 7]};
-        crc = crctable::step8(crctable::k8005, crc, step);
-    }
-    for (; i + 1 < bytes; i += 2) crc = crctable::step2(crctable::k8005, crc, image[i], image[i + 1]);
+    // Words in the controller's order (swapped), then as stored.
+    crc = crcPairs<wordSwapped>(crc, image, i, swapped);
+    crc = crcPairs<wordAsStored>(crc, image, i, bytes);
     for (; i < bytes; ++i) crc = crctable::step(crctable::k8005, crc, image[i]);
     return crc;
 }

@@ -154,6 +154,12 @@ uint16_t appendToLinkList(uint16_t identity, uint16_t flag, uint16_t* linkList);
 // 1 for DB000, DB001, DB003, DB004, DB005, DB009 and identities with any of
 // the bits 0x0700: never linked because a statement opens them.
 uint16_t isNotLinkedDb(uint16_t identity);
+// readBlockImage reading the block file into `fileBytes`, a buffer that
+// the caller may keep for the next block: after a read that succeeded its
+// bytes from kFileHeaderSize on are the block image as the file holds it,
+// 4 x word 9 bytes (of a data block its header, format bytes and data).
+uint16_t readBlockImageInto(BlockContext& context, const SessionRecord& session, const char* blockName,
+                            char* errorText, std::vector<uint8_t>& fileBytes);
 // The program CRC continued over the bytes of a block image as stored:
 // of a data block only the header words taken high byte first, of any
 // other block every word.
