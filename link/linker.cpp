@@ -902,15 +902,14 @@ namespace {
 inline uint16_t wordSwapped(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 inline uint16_t wordAsStored(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
-// Eight bytes a step, as four pairs.
+// Sixteen bytes a step, as eight pairs.
 template <uint16_t (*pair)(const uint8_t*)>
 uint16_t crcPairs(uint16_t crc, const uint8_t* image, size_t& i, size_t end) {
-    const auto& t = crctable::k8005.slices;
-    for (; i + 8 <= end; i += 8) {
-        const auto x = static_cast<uint16_t>(crc ^ pair(image + i));
-        const uint16_t b = pair(image + i + 2), c = pair(image + i + 4), d = pair(image + i + 6);
-        crc = static_cast<uint16_t>(t[7][x >> 8] ^ t[6][x & 0xFF] ^ t[5][b >> 8] ^ t[4][b & 0xFF] ^ t[3][c >> 8] ^
-                                    t[2][c & 0xFF] ^ t[1][d >> 8] ^ t[0][d & 0xFF]);
+    for (; i + 16 <= end; i += 16) {
+        const uint8_t* q = image + i;
+        const uint16_t p[8] = {pair(q),      pair(q + 2),  pair(q + 4),  pair(q + 6),
+                               pair(q + 8),  pair(q + 10), pair(q + 12), pair(q + 14)};
+        crc = crctable::stepPairs8(crctable::k8005, crc, p);
     }
     for (; i + 2 <= end; i += 2) {
         const uint16_t w = pair(image + i);

@@ -35,40 +35,32 @@ bool isDataBlockImage(const uint16_t* image) { return blockKindOf(image) == kKin
 // units a step.
 constexpr size_t kHeaderUnitsFs = kHeaderWordsFs / 2;
 
-uint16_t crcUnitsByValue(uint16_t crc, const Statement* units, size_t count) {
-    const auto& t = crctable::k1201.slices;
+// Four units a step; a unit's words by value or with their bytes swapped.
+template <bool byValue>
+uint16_t crcUnits(uint16_t crc, const Statement* units, size_t count) {
+    const auto pair = [](uint16_t word) {
+        return byValue ? word : static_cast<uint16_t>((word & 0xFF) << 8 | word >> 8);
+    };
     size_t u = 0;
-    for (; u + 2 <= count; u += 2) {
-        const uint16_t a = units[u].code, b = units[u].operand, c = units[u + 1].code, d = units[u + 1].operand;
-        const auto x = static_cast<uint16_t>(crc ^ a);
-        crc = static_cast<uint16_t>(t[7][x >> 8] ^ t[6][x & 0xFF] ^ t[5][b >> 8] ^ t[4][b & 0xFF] ^ t[3][c >> 8] ^
-                                    t[2][c & 0xFF] ^ t[1][d >> 8] ^ t[0][d & 0xFF]);
+    for (; u + 4 <= count; u += 4) {
+        const Statement* q = units + u;
+        const uint16_t p[8] = {pair(q[0].code), pair(q[0].operand), pair(q[1].code), pair(q[1].operand),
+                               pair(q[2].code), pair(q[2].operand), pair(q[3].code), pair(q[3].operand)};
+        crc = crctable::stepPairs8(crctable::k1201, crc, p);
     }
-    for (; u < count; ++u) {
-        crc = crctable::step2(crctable::k1201, crc, static_cast<uint8_t>(units[u].code >> 8),
-                              static_cast<uint8_t>(units[u].code & 0xFF));
-        crc = crctable::step2(crctable::k1201, crc, static_cast<uint8_t>(units[u].operand >> 8),
-                              static_cast<uint8_t>(units[u].operand & 0xFF));
-    }
+    for (; u < count; ++u)
+        for (const uint16_t word : {pair(units[u].code), pair(units[u].operand)})
+            crc = crctable::step2(crctable::k1201, crc, static_cast<uint8_t>(word >> 8),
+                                  static_cast<uint8_t>(word & 0xFF));
     return crc;
 }
 
+uint16_t crcUnitsByValue(uint16_t crc, const Statement* units, size_t count) {
+    return crcUnits<true>(crc, units, count);
+}
+
 uint16_t crcUnitsStored(uint16_t crc, const Statement* units, size_t count) {
-    const auto& t = crctable::k1201.slices;
-    size_t u = 0;
-    for (; u + 2 <= count; u += 2) {
-        const uint16_t a = units[u].code, b = units[u].operand, c = units[u + 1].code, d = units[u + 1].operand;
-        const auto x = static_cast<uint16_t>(crc ^ ((a & 0xFF) << 8 | a >> 8));
-        crc = static_cast<uint16_t>(t[7][x >> 8] ^ t[6][x & 0xFF] ^ t[5][b & 0xFF] ^ t[4][b >> 8] ^ t[3][c & 0xFF] ^
-                                    t[2][c >> 8] ^ t[1][d & 0xFF] ^ t[0][d >> 8]);
-    }
-    for (; u < count; ++u) {
-        crc = crctable::step2(crctable::k1201, crc, static_cast<uint8_t>(units[u].code & 0xFF),
-                              static_cast<uint8_t>(units[u].code >> 8));
-        crc = crctable::step2(crctable::k1201, crc, static_cast<uint8_t>(units[u].operand & 0xFF),
-                              static_cast<uint8_t>(units[u].operand >> 8));
-    }
-    return crc;
+    return crcUnits<false>(crc, units, count);
 }
 
 // Bytes as they lie, eight a step.
@@ -113,19 +105,15 @@ uint16_t crcOfBuffer(const uint16_t* words, int16_t count, uint16_t start) {
 void crcWords(int16_t count, CrcState& state) {
     // Four words a step, each word's bytes in the order of the mode.
     const bool highFirst = (state.mode & 1) != 0;
-    const auto& t = crctable::k1201.slices;
     int16_t i = 0;
-    for (; i + 4 <= count; i += 4) {
+    for (; i + 8 <= count; i += 8) {
         // Each word with its bytes in feeding order, first byte high.
-        uint16_t w[4];
-        for (int k = 0; k < 4; ++k) {
+        uint16_t w[8];
+        for (int k = 0; k < 8; ++k) {
             const uint16_t word = *state.position++;
             w[k] = highFirst ? word : static_cast<uint16_t>((word & 0xFF) << 8 | word >> 8);
         }
-        const auto x = static_cast<uint16_t>(state.crc ^ w[0]);
-        state.crc = static_cast<uint16_t>(t[7][x >> 8] ^ t[6][x & 0xFF] ^ t[5][w[1] >> 8] ^ t[4][w[1] & 0xFF] ^
-                                          t[3][w[2] >> 8] ^ t[2][w[2] & 0xFF] ^ t[1][w[3] >> 8] ^
-                                          t[0][w[3] & 0xFF]);
+        state.crc = crctable::stepPairs8(crctable::k1201, state.crc, w);
     }
     for (; i < count; ++i) {
         const uint16_t word = *state.position++;
