@@ -158,16 +158,7 @@ const std::array<uint8_t, kInstructionClassCount> classAttributeTable = buildAtt
 const std::array<uint16_t, kOperandRuleClassCount> operandLimitTable = buildRules();
 const std::array<uint8_t, kCodeWords> codeClassTable = buildCodeClasses();
 
-int16_t rgetlsym(const BlockContext& context, int16_t index) {
-    if (index >= 0 && index < kStatementSlots && context.image != nullptr && context.statementKinds != nullptr) {
-        switch (context.statementKinds[index][0]) {
-            case 0: return classifyInstruction(context.image[index].code);
-            case 1: return 131;
-            case 2: return 130;
-            case 3: return 132;
-            default: break;
-        }
-    }
+int16_t rgetlsymFailed() {
     showMessage(kMsgLine, msg::kInternalError, "rgetlsym");
     return 0;
 }

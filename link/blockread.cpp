@@ -22,7 +22,9 @@
 // buffer it fills before anything is read into it: a file that does not
 // keep them is damaged (318), and nothing is read past a buffer.
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -113,9 +115,20 @@ private:
     bool failed_ = false;
 };
 
+// A unit of the image is its code word and its operand word as a file
+// holds them, low byte first: on a processor of that byte order the units
+// are copied as they lie.
+constexpr bool kUnitsAsStored = std::endian::native == std::endian::little && sizeof(Statement) == kUnitBytes &&
+                                offsetof(Statement, code) == 0 && offsetof(Statement, operand) == 2;
+
 // The units from byte `offset` of the front into the image from `first` on.
 void takeUnits(const FileFront& front, size_t offset, BlockContext& context, int first, int count) {
     const uint8_t* bytes = front.at(offset);
+    if (count <= 0) return;
+    if constexpr (kUnitsAsStored) {
+        std::memcpy(static_cast<void*>(context.image + first), bytes, static_cast<size_t>(count) * kUnitBytes);
+        return;
+    }
     for (int u = 0; u < count; ++u) {
         context.image[first + u].code = getWord(bytes + kUnitBytes * u);
         context.image[first + u].operand = getWord(bytes + kUnitBytes * u + 2);
