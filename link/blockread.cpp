@@ -236,7 +236,24 @@ uint16_t markInlineDataStatements(BlockContext& context) {
     return markTableData(context);
 }
 
+namespace {
+// The tests of checkBlockHeader, the check word's by the test given.
+template <class CheckWordDiffers>
+uint16_t checkBlockHeaderBeside(const BlockContext& context, const char* blockName, CheckWordDiffers checkWordDiffers);
+}  // namespace
+
 uint16_t checkBlockHeader(const BlockContext& context, const char* blockName) {
+    return checkBlockHeaderBeside(context, blockName, [&] { return blockCheckDiffers(context) != 0; });
+}
+
+uint16_t checkBlockHeaderWith(const BlockContext& context, const char* blockName, uint16_t checkWord) {
+    return checkBlockHeaderBeside(context, blockName, [&] { return checkWord != context.image[2].operand; });
+}
+
+namespace {
+
+template <class CheckWordDiffers>
+uint16_t checkBlockHeaderBeside(const BlockContext& context, const char* blockName, CheckWordDiffers checkWordDiffers) {
     const Statement* image = context.image;
     if (image[0].code != kMagic) return headercheck::kMagic;
     if ((image[1].code & kFailSafeMask) != kFailSafeFlag) return headercheck::kNotFailSafe;
@@ -260,6 +277,8 @@ uint16_t checkBlockHeader(const BlockContext& context, const char* blockName) {
     if (expected < 0 || (identity >> 8) != expected) return headercheck::kType;
     const uint16_t sum = (letter == 'F' || letter == 'S') ? parameterCheckSum(context) : 0;
     if (image[2].code != sum) return headercheck::kParameterSum;
-    if (blockCheckDiffers(context) != 0) return headercheck::kCheckWord;
+    if (checkWordDiffers()) return headercheck::kCheckWord;
     return headercheck::kSound;
 }
+
+}  // namespace

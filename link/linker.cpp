@@ -107,6 +107,7 @@ constexpr uint16_t kSb255 = 0x10FF;
 constexpr uint16_t kFunctionName[2] = {0x4655, 0x4E4B};   // "FUNK"
 constexpr uint16_t kInterfaceName[2] = {0x5353, 0x4E52};  // "SSNR"
 constexpr uint16_t kHighestInterface = 200;
+constexpr int kFailSafeHeaderUnits = 9;
 
 // Writes the report's messages and the run's state in one place.
 void setWord(uint16_t index, uint16_t value) { g_linkRun->words->word[index] = value; }
@@ -697,7 +698,26 @@ uint16_t Linker::linkBlock(plat::ReplacementFile& file, uint16_t identity, uint1
     char errorText[kBlockErrorTextSize] = {};
     const uint16_t read = readBlockImageInto(context_, session_, name.c_str(), errorText, fileBytes_);
     if (read != kBlockRead) return fail(read, identity, g_headerUnits, errorText, ok);
-    if (checkBlockHeader(context_, name.c_str()) != headercheck::kSound)
+    // The image as the block file holds it behind its file header: of a
+    // data block its header, format bytes and data, of any other block all
+    // its units; written as it is, only the header's words of a data block
+    // and every word of any other block are swapped for the CRC.
+    const bool dataBlock = (identity & 0xFF00) == kTypeDB;
+    const size_t headerBytes = 4u * static_cast<size_t>(g_headerUnits);
+    const size_t total = 4u * context_.image[4].operand;
+    const uint8_t* bytes = fileBytes_.data() + kFileHeaderSize;
+    // A fail-safe block whose header marks it as its name does: its check
+    // word runs over the same bytes as the program CRC, and both are taken
+    // in one pass.  Any other block takes the two apart.
+    const uint16_t headerWords[4] = {context_.image[0].code, context_.image[0].operand, context_.image[1].code,
+                                     context_.image[1].operand};
+    const bool together = g_programKind == 2 && g_headerUnits == kFailSafeHeaderUnits &&
+                          (blockKindOf(headerWords) == kKindData) == dataBlock;
+    BlockCrcs crcs;
+    if (together) crcs = failSafeBlockCrcs(crc, bytes, total, dataBlock);
+    const uint16_t header = together ? checkBlockHeaderWith(context_, name.c_str(), crcs.checkWord)
+                                     : checkBlockHeader(context_, name.c_str());
+    if (header != headercheck::kSound)
         return fail(msg::kBlockHeaderNotSound, identity, g_headerUnits, nullptr, ok);
     if (checkBlock(context_, blockcheck::kWithoutOperands) == 0) {
         const uint16_t message = g_blockCheckError != 0 ? g_blockCheckError : msg::kBlockHeaderNotSound;
@@ -706,18 +726,8 @@ uint16_t Linker::linkBlock(plat::ReplacementFile& file, uint16_t identity, uint1
     }
     if (!run_.checkMode) showMessage(kMsgStandingPrompt, msg::kBlockLinked, name.c_str());
 
-    // The image as the block file holds it behind its file header: of a
-    // data block its header, format bytes and data, of any other block all
-    // its units; written as it is, only the header's words of a data block
-    // and every word of any other block are swapped for the CRC.
-    const size_t headerBytes = 4u * static_cast<size_t>(g_headerUnits);
-    const size_t total = 4u * context_.image[4].operand;
-    const uint8_t* bytes = fileBytes_.data() + kFileHeaderSize;
-    if ((identity & 0xFF00) == kTypeDB) {
-        crc = programCrcOfImage(crc, bytes, total, headerBytes, true);
-        return write(file, bytes, total, ok);
-    }
-    crc = programCrcOfImage(crc, bytes, total, headerBytes, false);
+    crc = together ? crcs.program : programCrcOfImage(crc, bytes, total, headerBytes, dataBlock);
+    if (dataBlock) return write(file, bytes, total, ok);
     const uint16_t walked = walkStatements(identity, flag, ok);
     if (!ok) return walked;
     return write(file, bytes, total, ok);
@@ -918,7 +928,52 @@ uint16_t crcPairs(uint16_t crc, const uint8_t* image, size_t& i, size_t end) {
     return crc;
 }
 
+// Both registers of failSafeBlockCrcs over the pairs from i to end,
+// sixteen bytes a step from the same pairs: the two run beside each other.
+template <uint16_t (*pair)(const uint8_t*)>
+void bothCrcPairs(BlockCrcs& crcs, const uint8_t* bytes, size_t& i, size_t end) {
+    const auto& check = crctable::k1201;
+    const auto& program = crctable::k8005;
+    for (; i + 16 <= end; i += 16) {
+        const uint8_t* q = bytes + i;
+        const uint16_t p[8] = {pair(q),     pair(q + 2),  pair(q + 4),  pair(q + 6),
+                               pair(q + 8), pair(q + 10), pair(q + 12), pair(q + 14)};
+        crcs.checkWord = crctable::stepPairs8(check, crcs.checkWord, p);
+        crcs.program = crctable::stepPairs8(program, crcs.program, p);
+    }
+    for (; i + 2 <= end; i += 2) {
+        const uint16_t w = pair(bytes + i);
+        const auto high = static_cast<uint8_t>(w >> 8), low = static_cast<uint8_t>(w & 0xFF);
+        crcs.checkWord = crctable::step2(check, crcs.checkWord, high, low);
+        crcs.program = crctable::step2(program, crcs.program, high, low);
+    }
+}
+
 }  // namespace
+
+BlockCrcs failSafeBlockCrcs(uint16_t programCrc, const uint8_t* bytes, size_t count, bool dataBlock) {
+    constexpr size_t kHeaderBytes = 36;
+    constexpr size_t kCheckWordByte = 10;
+    BlockCrcs crcs{0, programCrc};
+    const auto& check = crctable::k1201;
+    const auto& program = crctable::k8005;
+    size_t i = 0;
+    for (; i + 2 <= std::min(count, kHeaderBytes); i += 2) {
+        const uint16_t w = wordSwapped(bytes + i);
+        const auto high = static_cast<uint8_t>(w >> 8), low = static_cast<uint8_t>(w & 0xFF);
+        if (i != kCheckWordByte) crcs.checkWord = crctable::step2(check, crcs.checkWord, high, low);
+        crcs.program = crctable::step2(program, crcs.program, high, low);
+    }
+    if (dataBlock)
+        bothCrcPairs<wordAsStored>(crcs, bytes, i, count);
+    else
+        bothCrcPairs<wordSwapped>(crcs, bytes, i, count);
+    if (i < count) {
+        crcs.checkWord = crctable::step(check, crcs.checkWord, bytes[i]);
+        crcs.program = crctable::step(program, crcs.program, bytes[i]);
+    }
+    return crcs;
+}
 
 uint16_t programCrcOfImage(uint16_t crc, const uint8_t* image, size_t bytes, size_t headerBytes,
                            bool dataBlock) {

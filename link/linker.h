@@ -160,6 +160,19 @@ uint16_t isNotLinkedDb(uint16_t identity);
 // 4 x word 9 bytes (of a data block its header, format bytes and data).
 uint16_t readBlockImageInto(BlockContext& context, const SessionRecord& session, const char* blockName,
                             char* errorText, std::vector<uint8_t>& fileBytes);
+// checkBlockHeader with the block's check word worked out already.
+uint16_t checkBlockHeaderWith(const BlockContext& context, const char* blockName, uint16_t checkWord);
+// The check word of a fail-safe block (checkwords' computeBlockCheckWord)
+// and the program CRC continued over it, in one pass over the block image
+// as its file holds it (`bytes`, 4 x word 9 of them, a header of 9 units):
+// both run over the header's words high byte first (the check word leaves
+// out word 5, itself) and then over the same bytes, every word high byte
+// first for a program block, as stored for a data block.
+struct BlockCrcs {
+    uint16_t checkWord = 0;
+    uint16_t program = 0;
+};
+BlockCrcs failSafeBlockCrcs(uint16_t programCrc, const uint8_t* bytes, size_t count, bool dataBlock);
 // The program CRC continued over the bytes of a block image as stored:
 // of a data block only the header words taken high byte first, of any
 // other block every word.
