@@ -85,7 +85,7 @@ struct LinkReportRecord {
 // empty.  A slot holds one key; a key that meets a taken slot replaces it.
 class PassedOperands {
 public:
-    static constexpr size_t kSlots = 1024;
+    static constexpr size_t kSlots = 4096;
     // The key of a check, 0 for one that is not remembered.
     static uint64_t key(int16_t cls, uint16_t code, uint16_t operand, uint16_t parameterType, uint16_t flag) {
         if (cls < 0 || cls > 0xFF || flag > 1) return 0;
@@ -98,7 +98,7 @@ public:
     }
 
 private:
-    static size_t slot(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 54); }
+    static size_t slot(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 52); }
     uint64_t keys_[kSlots] = {};
 };
 
