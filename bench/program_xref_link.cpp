@@ -23,6 +23,8 @@
 //     program_xref_link --smoke
 //         one run of small projects (16 blocks of 40 units, 10 blocks to
 //         link), for the test suite
+//     program_xref_link ... --link-only
+//         the link alone, without the printout (to profile the link)
 //
 // The CPU time of zlkvg is the sum over its threads of /proc's nanosecond
 // counts (schedstat); this process's own is its thread's CPU clock.
@@ -435,11 +437,14 @@ void printRow(const char* what, const Spread& s) {
 
 int main(int argc, char** argv) {
     bool smoke = false;
+    bool linkOnly = false;
     int runs = 7;
     fs::path programFrom;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--smoke") == 0)
             smoke = true;
+        else if (std::strcmp(argv[i], "--link-only") == 0)
+            linkOnly = true;
         else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc)
             programFrom = argv[++i];
         else
@@ -459,7 +464,7 @@ int main(int argc, char** argv) {
     int status = 0;
 
     // The printout.
-    {
+    if (!linkOnly) {
         std::vector<std::string> names;
         char pattern[] = "/tmp/zlkvg-xrefXXXXXX";
         Program program(pattern, programFrom, [&](const fs::path& project) {

@@ -72,12 +72,7 @@ constexpr unsigned areaOf(uint16_t code) { return (code >> 4) & 0xF; }
 constexpr bool bitOperand(uint16_t code) { return (code & 0x0C) == 0; }
 constexpr int16_t negation(uint16_t code) { return static_cast<int16_t>(code & kNegationBit); }
 
-}  // namespace
-
-const std::array<uint8_t, kInstructionClassCount> classAttributeTable = buildAttributes();
-const std::array<uint16_t, kOperandRuleClassCount> operandLimitTable = buildRules();
-
-int16_t classifyInstruction(uint16_t code) {
+constexpr int16_t classOfCode(uint16_t code) {
     if (code == 0xFFFF) return 99;
     const unsigned opcode = opcodeOf(code);
     switch (opcode) {
@@ -148,21 +143,23 @@ int16_t classifyInstruction(uint16_t code) {
     }
 }
 
-int16_t rgetlsym(const BlockContext& context, int16_t index) {
-    if (index >= 0 && index < kStatementSlots && context.image != nullptr && context.statementKinds != nullptr) {
-        switch (context.statementKinds[index][0]) {
-            case 0: return classifyInstruction(context.image[index].code);
-            case 1: return 131;
-            case 2: return 130;
-            case 3: return 132;
-            default: break;
-        }
-    }
+// The class of every code word, worked out once: every walk through a
+// block asks for the class of each of its statements.
+constexpr std::array<uint8_t, kCodeWords> buildCodeClasses() {
+    std::array<uint8_t, kCodeWords> table{};
+    for (uint32_t code = 0; code < kCodeWords; ++code)
+        table[code] = static_cast<uint8_t>(classOfCode(static_cast<uint16_t>(code)));
+    return table;
+}
+
+}  // namespace
+
+const std::array<uint8_t, kInstructionClassCount> classAttributeTable = buildAttributes();
+const std::array<uint16_t, kOperandRuleClassCount> operandLimitTable = buildRules();
+const std::array<uint8_t, kCodeWords> codeClassTable = buildCodeClasses();
+
+int16_t rgetlsymFailed() {
     showMessage(kMsgLine, msg::kInternalError, "rgetlsym");
     return 0;
 }
 
-int16_t getClassAttribute(int16_t instructionClass) {
-    if (instructionClass < 0 || instructionClass >= kInstructionClassCount) return 0;
-    return classAttributeTable[static_cast<size_t>(instructionClass)];
-}

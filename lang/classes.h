@@ -5,9 +5,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
-struct BlockContext;
+#include "shell/records.h"
 
 // Class numbers 0..132.
 inline constexpr int kInstructionClassCount = 133;
@@ -56,12 +57,35 @@ extern const std::array<uint8_t, kInstructionClassCount> classAttributeTable;
 // The operand rule word of each class 0..101, applied by the operand check.
 extern const std::array<uint16_t, kOperandRuleClassCount> operandLimitTable;
 
+// The class of every code word (classifyInstruction's table).
+inline constexpr uint32_t kCodeWords = 0x10000;
+extern const std::array<uint8_t, kCodeWords> codeClassTable;
+
 // The class of a code word, from the code word alone.
-int16_t classifyInstruction(uint16_t code);
+inline int16_t classifyInstruction(uint16_t code) { return codeClassTable[code]; }
 // The class of the statement at `index` (a unit index of the block image)
 // by its statement kind: 0 the class of its code word, 1 class 131, 2 class
 // 130, 3 class 132.  Any other kind, or an index outside the statement
 // slots, is an internal error (message 901 "rgetlsym") with the result 0.
-int16_t rgetlsym(const BlockContext& context, int16_t index);
+inline int16_t rgetlsym(const BlockContext& context, int16_t index);
 // The attribute group of a class; 0 for a number outside 0..132.
-int16_t getClassAttribute(int16_t instructionClass);
+inline int16_t getClassAttribute(int16_t instructionClass) {
+    if (instructionClass < 0 || instructionClass >= kInstructionClassCount) return 0;
+    return classAttributeTable[static_cast<std::size_t>(instructionClass)];
+}
+
+// rgetlsym's internal error: message 901 "rgetlsym", result 0.
+int16_t rgetlsymFailed();
+
+inline int16_t rgetlsym(const BlockContext& context, int16_t index) {
+    if (index >= 0 && index < kStatementSlots && context.image != nullptr && context.statementKinds != nullptr) {
+        switch (context.statementKinds[index][0]) {
+            case 0: return classifyInstruction(context.image[index].code);
+            case 1: return 131;
+            case 2: return 130;
+            case 3: return 132;
+            default: break;
+        }
+    }
+    return rgetlsymFailed();
+}

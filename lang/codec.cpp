@@ -164,11 +164,6 @@ const MnemonicLookupRow mnemonicLookupTable[kMnemonicLookupRows] = {
     {kNever, "BEBN", 0xF003}, {kNever, "ZYK", 0x7C31}, {0, "", 0},
 };
 
-uint8_t programKindMaskBit(uint16_t kind) {
-    if (kind == 2) return kMaskFailSafe;
-    if (kind == 3) return kMaskStandard;
-    return 0;
-}
 
 int16_t decodeInstruction(const Statement& statement, char (&mnemonic)[kMnemonicTextSize],
                           char (&area)[kAreaTextSize], int16_t& indirect, int16_t declarationMode) {
@@ -299,10 +294,10 @@ int16_t decodeInstruction(const Statement& statement, char (&mnemonic)[kMnemonic
     return permitted;
 }
 
+std::array<std::array<uint8_t, 0x10000>, 2> g_instructionAnswers{};
+
 bool instructionPermitted(uint16_t code) {
-    // 0 not asked yet, 1 refused, 2 permitted; one table for each program
-    // kind that permits instructions.
-    static std::array<std::array<uint8_t, 65536>, 2> answers{};
+    auto& answers = g_instructionAnswers;
     const uint8_t kindBit = programKindMaskBit(g_programKind);
     const auto ask = [code] {
         char mnemonic[kMnemonicTextSize];

@@ -5,10 +5,12 @@
 // (2 fail-safe program, 3 standard program).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "lang/statement.h"
+#include "ui/runstate.h"
 
 // Longest mnemonic text: four letters ("CALC"), the bracket "(" and the
 // negation "N", plus the terminator.
@@ -45,7 +47,11 @@ constexpr std::size_t kMnemonicLookupRows = 75;
 extern const MnemonicLookupRow mnemonicLookupTable[kMnemonicLookupRows];
 
 // The mask bit of a program kind: 2 for FS, 4 for ST, 0 for any other.
-uint8_t programKindMaskBit(uint16_t kind);
+inline uint8_t programKindMaskBit(uint16_t kind) {
+    if (kind == 2) return kMaskFailSafe;
+    if (kind == 3) return kMaskStandard;
+    return 0;
+}
 
 // Decodes a statement.  declarationMode 0: an instruction; otherwise a
 // parameter declaration (empty mnemonic, area text of the declared area).
@@ -56,6 +62,20 @@ int16_t decodeInstruction(const Statement& statement, char (&mnemonic)[kMnemonic
 // instruction: decodeInstruction's answer without the texts, remembered per
 // code word, for the checks that walk every statement of a block.
 bool instructionPermitted(uint16_t code);
+// The answers remembered so far, per program kind that permits
+// instructions (0 FS, 1 ST) and code word: 0 not asked yet, 1 refused, 2
+// permitted.
+extern std::array<std::array<uint8_t, 0x10000>, 2> g_instructionAnswers;
+// instructionPermitted for the walks through every statement of a block:
+// the answer remembered, asked the first time.
+inline bool isInstructionPermitted(uint16_t code) {
+    const uint8_t kindBit = programKindMaskBit(g_programKind);
+    if (kindBit == kMaskFailSafe || kindBit == kMaskStandard) {
+        const uint8_t answer = g_instructionAnswers[kindBit == kMaskFailSafe ? 0 : 1][code];
+        if (answer != 0) return answer == 2;
+    }
+    return instructionPermitted(code);
+}
 
 // Encodes a typed mnemonic (exact, case-sensitive).  The code word becomes
 // that of the first matching row (kEmptyStatementCode when none matches),

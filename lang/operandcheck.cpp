@@ -187,7 +187,7 @@ uint16_t checkUnit(unsigned area, unsigned size, uint16_t operand, uint16_t rule
 }
 
 // Steps 5 to 9: the area mask and the checks by area.
-uint16_t checkArea(unsigned area, unsigned size, bool indirect, uint16_t operand, uint16_t rule,
+[[gnu::noinline]] uint16_t checkArea(unsigned area, unsigned size, bool indirect, uint16_t operand, uint16_t rule,
                    uint16_t mask, uint16_t typeMask, uint16_t parameterType, bool fs) {
     const bool unitArea = area >= 1 && area <= 9;
     if (indirect && unitArea && operand != kIndirectWordLow && operand != kIndirectWordHigh) {
@@ -225,7 +225,7 @@ uint16_t checkArea(unsigned area, unsigned size, bool indirect, uint16_t operand
 }
 
 // Classes 130 and 131.
-uint16_t checkParameterLine(uint16_t code, uint16_t operand, uint16_t parameterType, bool fs) {
+[[gnu::noinline]] uint16_t checkParameterLine(uint16_t code, uint16_t operand, uint16_t parameterType, bool fs) {
     const unsigned area = (code >> 4) & 0x0F;
     const unsigned size = (code >> 2) & 0x03;
     if ((code & 0xFC03) != 0xC000 || area == 0) return msg::kOperandNotPermitted;
@@ -263,7 +263,7 @@ uint16_t validateOperand(int16_t instructionClass, uint16_t code, uint16_t opera
     if (instructionClass < 0 || instructionClass >= kOperandRuleClassCount) return opcheck::kValid;
 
     // A code word the program kind does not know carries no valid operand.
-    if (!instructionPermitted(code)) return msg::kOperandNotPermitted;
+    if (!isInstructionPermitted(code)) return msg::kOperandNotPermitted;
 
     const uint16_t rule = operandLimitTable[static_cast<std::size_t>(instructionClass)];
     const unsigned category = rule & kRuleCategory;

@@ -96,10 +96,21 @@ constexpr uint8_t kGroupCallPart = 22;
 constexpr uint8_t kGroupCall = 15;
 constexpr uint8_t kGroupConditionalCall = 16;
 
-// Instructions that may stand inside brackets.
-bool permittedInBrackets(int16_t cls) {
+// Instructions that may stand inside brackets, by class.
+constexpr bool permittedInBracketsByRule(int cls) {
     return (cls >= 0 && cls <= 9) || (cls >= 40 && cls <= 45) || cls == 86 || cls == iclass::kNop1 ||
            cls == iclass::kEmptyStatement;
+}
+
+constexpr std::array<bool, kInstructionClassCount> buildPermittedInBrackets() {
+    std::array<bool, kInstructionClassCount> table{};
+    for (int cls = 0; cls < kInstructionClassCount; ++cls) table[static_cast<std::size_t>(cls)] = permittedInBracketsByRule(cls);
+    return table;
+}
+constexpr auto kPermittedInBrackets = buildPermittedInBrackets();
+
+bool permittedInBrackets(int16_t cls) {
+    return cls >= 0 && cls < kInstructionClassCount && kPermittedInBrackets[static_cast<std::size_t>(cls)];
 }
 
 class StructureCheck {
@@ -287,7 +298,7 @@ void StructureCheck::checkOperands() {
 void StructureCheck::checkCodeWords() {
     for (int s = start_; s <= end_ && !stopped_; ++s) {
         if (classes_[static_cast<std::size_t>(s)] >= kOperandRuleClassCount) continue;
-        if (!instructionPermitted(image_[static_cast<std::size_t>(s)].code)) report(msg::kOperandNotPermitted, s);
+        if (!isInstructionPermitted(image_[static_cast<std::size_t>(s)].code)) report(msg::kOperandNotPermitted, s);
     }
 }
 

@@ -22,12 +22,15 @@
 // buffer it fills before anything is read into it: a file that does not
 // keep them is damaged (318), and nothing is read past a buffer.
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "link/link.h"
+#include "link/linker.h"
 #include "platform/files.h"
 #include "shell/filewords.h"
 #include "shell/shell.h"
@@ -81,18 +84,21 @@ bool lengthFits(const uint8_t* header, bool dataBlock) {
 // The front of a block file, read in one read as far as the largest block
 // reaches; the file's comments behind the block are not read.  More is read
 // only where the file gave less than its header asks for and a further read
-// may still deliver it.
+// may still deliver it.  The bytes go into a buffer of the caller's, which
+// may keep it for the next file.
 class FileFront {
 public:
-    FileFront(int handle, size_t capacity) : handle_(handle), bytes_(capacity) {
-        const int n = plat::fileRead(handle_, bytes_.data(), capacity);
+    FileFront(int handle, std::vector<uint8_t>& bytes, size_t capacity)
+        : handle_(handle), bytes_(bytes), capacity_(capacity) {
+        if (bytes_.size() < capacity_) bytes_.resize(capacity_);
+        const int n = plat::fileRead(handle_, bytes_.data(), capacity_);
         failed_ = n < 0;
         have_ = n > 0 ? static_cast<size_t>(n) : 0;
     }
 
     // Whether the first `count` bytes are there (read now if need be).
     bool ensure(size_t count) {
-        if (failed_ || count > bytes_.size()) return false;
+        if (failed_ || count > capacity_) return false;
         if (count <= have_) return true;
         if (!plat::readExactly(handle_, bytes_.data() + have_, count - have_)) return false;
         have_ = count;
@@ -103,14 +109,26 @@ public:
 
 private:
     int handle_;
-    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t>& bytes_;
+    size_t capacity_;
     size_t have_ = 0;
     bool failed_ = false;
 };
 
+// A unit of the image is its code word and its operand word as a file
+// holds them, low byte first: on a processor of that byte order the units
+// are copied as they lie.
+constexpr bool kUnitsAsStored = std::endian::native == std::endian::little && sizeof(Statement) == kUnitBytes &&
+                                offsetof(Statement, code) == 0 && offsetof(Statement, operand) == 2;
+
 // The units from byte `offset` of the front into the image from `first` on.
 void takeUnits(const FileFront& front, size_t offset, BlockContext& context, int first, int count) {
     const uint8_t* bytes = front.at(offset);
+    if (count <= 0) return;
+    if constexpr (kUnitsAsStored) {
+        std::memcpy(static_cast<void*>(context.image + first), bytes, static_cast<size_t>(count) * kUnitBytes);
+        return;
+    }
     for (int u = 0; u < count; ++u) {
         context.image[first + u].code = getWord(bytes + kUnitBytes * u);
         context.image[first + u].operand = getWord(bytes + kUnitBytes * u + 2);
@@ -133,7 +151,8 @@ uint16_t readBlockFile(const char* blockName, const SessionRecord& session, uint
     if (!file.isOpen()) return kBlockNotOpened;
     const size_t headerBytes = static_cast<size_t>(g_headerUnits) * kUnitBytes;
     // The header and at most 255 declarations of two units each.
-    FileFront front(file.handle(), kFileHeaderSize + headerBytes + 255 * 2 * kUnitBytes);
+    std::vector<uint8_t> bytes;
+    FileFront front(file.handle(), bytes, kFileHeaderSize + headerBytes + 255 * 2 * kUnitBytes);
     if (header == nullptr || limit < headerBytes || !front.ensure(kFileHeaderSize + headerBytes))
         return kBlockDamaged;
     std::memcpy(header, front.at(kFileHeaderSize), headerBytes);
@@ -154,12 +173,18 @@ uint16_t readBlockFile(const char* blockName, const SessionRecord& session, uint
 
 uint16_t readBlockImage(BlockContext& context, const SessionRecord& session, const char* blockName,
                         char* errorText) {
+    std::vector<uint8_t> fileBytes;
+    return readBlockImageInto(context, session, blockName, errorText, fileBytes);
+}
+
+uint16_t readBlockImageInto(BlockContext& context, const SessionRecord& session, const char* blockName,
+                            char* errorText, std::vector<uint8_t>& fileBytes) {
     nameInto(errorText, blockName);
     clearBlockContext(context);
     plat::OpenFile file(openBlockFile(session, blockName));
     if (!file.isOpen()) return kBlockNotOpened;
     const int units = g_headerUnits;
-    FileFront front(file.handle(), largestBlockFile());
+    FileFront front(file.handle(), fileBytes, largestBlockFile());
     if (!front.ensure(kFileHeaderSize + static_cast<size_t>(units) * kUnitBytes)) return kBlockDamaged;
     takeUnits(front, kFileHeaderSize, context, 0, units);
     uint8_t header[kUnitBytes * (kLengthWord / 2 + 1)];
@@ -211,7 +236,24 @@ uint16_t markInlineDataStatements(BlockContext& context) {
     return markTableData(context);
 }
 
+namespace {
+// The tests of checkBlockHeader, the check word's by the test given.
+template <class CheckWordDiffers>
+uint16_t checkBlockHeaderBeside(const BlockContext& context, const char* blockName, CheckWordDiffers checkWordDiffers);
+}  // namespace
+
 uint16_t checkBlockHeader(const BlockContext& context, const char* blockName) {
+    return checkBlockHeaderBeside(context, blockName, [&] { return blockCheckDiffers(context) != 0; });
+}
+
+uint16_t checkBlockHeaderWith(const BlockContext& context, const char* blockName, uint16_t checkWord) {
+    return checkBlockHeaderBeside(context, blockName, [&] { return checkWord != context.image[2].operand; });
+}
+
+namespace {
+
+template <class CheckWordDiffers>
+uint16_t checkBlockHeaderBeside(const BlockContext& context, const char* blockName, CheckWordDiffers checkWordDiffers) {
     const Statement* image = context.image;
     if (image[0].code != kMagic) return headercheck::kMagic;
     if ((image[1].code & kFailSafeMask) != kFailSafeFlag) return headercheck::kNotFailSafe;
@@ -235,6 +277,8 @@ uint16_t checkBlockHeader(const BlockContext& context, const char* blockName) {
     if (expected < 0 || (identity >> 8) != expected) return headercheck::kType;
     const uint16_t sum = (letter == 'F' || letter == 'S') ? parameterCheckSum(context) : 0;
     if (image[2].code != sum) return headercheck::kParameterSum;
-    if (blockCheckDiffers(context) != 0) return headercheck::kCheckWord;
+    if (checkWordDiffers()) return headercheck::kCheckWord;
     return headercheck::kSound;
 }
+
+}  // namespace

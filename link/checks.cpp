@@ -819,7 +819,7 @@ namespace {
 
 // The operand code of a fieldbus operand (0 when it may be used); marks the
 // outputs it uses and reports its untested outputs.
-uint16_t busOperandCode(uint16_t code, uint16_t o, int16_t cls, uint16_t identity, int unit) {
+[[gnu::noinline]] uint16_t busOperandCode(uint16_t code, uint16_t o, int16_t cls, uint16_t identity, int unit) {
     const unsigned area = code & 0xF0;
     const unsigned form = code & 0xFC;
     const unsigned address = o >> 5;
@@ -851,6 +851,12 @@ uint16_t busOperandCode(uint16_t code, uint16_t o, int16_t cls, uint16_t identit
     return 0;
 }
 
+// Error line 615 of a data block operand whose DB the project lacks.
+[[gnu::noinline]] uint16_t reportMissingDataBlock(uint16_t db, uint16_t identity, int unit) {
+    return linkReportList(msg::kDataBlockMissing | kReportErrorFlag, identity, static_cast<uint16_t>(unit),
+                          blockNameOf(db).c_str());
+}
+
 // The operand code of an operand of the controller's own modules.
 uint16_t localOperandCode(uint16_t code, uint16_t o, int16_t cls, uint16_t flag, uint16_t identity, int unit,
                           bool& stopped, uint16_t& result) {
@@ -869,8 +875,7 @@ uint16_t localOperandCode(uint16_t code, uint16_t o, int16_t cls, uint16_t flag,
         if (isNotLinkedDb(db) != 0 || isInLinkList(db, run().linkList) != 0) return 0;
         if (isInBlockList(db, run().blockList) == 0) {
             stopped = true;
-            result = linkReportList(msg::kDataBlockMissing | kReportErrorFlag, identity, static_cast<uint16_t>(unit),
-                                    blockNameOf(db).c_str());
+            result = reportMissingDataBlock(db, identity, unit);
             return 0;
         }
         appendToLinkList(db, flag, run().linkList);
@@ -909,14 +914,21 @@ uint16_t localOperandCode(uint16_t code, uint16_t o, int16_t cls, uint16_t flag,
 
 }  // namespace
 
+namespace {
+uint16_t reportStatementOperand(int unit, int16_t cls, uint16_t code);
+}  // namespace
+
 uint16_t checkStatementOperand(int unit, int16_t cls, uint16_t flag) {
-    const BlockContext& context = *run().context;
+    LinkRun& current = run();
+    const BlockContext& context = *current.context;
     const Statement st = context.image[unit];
     uint16_t parameterType = 0;
     if ((st.code & 0xF0) == 0 && (st.operand & 0xFF) != 0) {
         const int entry = g_headerUnits + 2 * ((st.operand & 0xFF) - 1);
         if (entry >= 0 && entry < kImageUnits) parameterType = context.image[entry].code;
     }
+    const uint64_t key = PassedOperands::key(cls, st.code, st.operand, parameterType, flag);
+    if (current.passedOperands.has(key)) return 1;
     const uint16_t r = validateOperand(cls, st.code, st.operand, parameterType);
     const uint16_t options = g_controllerParams.optionBits;
     uint16_t code = 0;
@@ -936,8 +948,24 @@ uint16_t checkStatementOperand(int unit, int16_t cls, uint16_t flag) {
             if (stopped) return result;
         }
     }
-    if (code == 0) return 1;
-    // The mnemonic's operand area and the operand, as the report shows them.
+    if (code == 0) {
+        // A data block operand links its DB, a fieldbus operand marks its
+        // outputs: those are checked every time.
+        if (r != opcheck::kExtendedRange && (st.code & 0xF0) != 0xF0) current.passedOperands.add(key);
+        return 1;
+    }
+    return reportStatementOperand(unit, cls, code);
+}
+
+namespace {
+
+// The report line of a statement operand that failed the check with the
+// code: the mnemonic's operand area and the operand, as the report shows
+// them.  Apart from the check, which runs for every statement.
+[[gnu::noinline]] uint16_t reportStatementOperand(int unit, int16_t cls, uint16_t code) {
+    const BlockContext& context = *run().context;
+    const Statement st = context.image[unit];
+    const uint16_t identity = context.image[1].operand;
     char mnemonic[kMnemonicTextSize] = {};
     char area[kAreaTextSize] = {};
     int16_t indirect = 0;
@@ -955,3 +983,5 @@ uint16_t checkStatementOperand(int unit, int16_t cls, uint16_t flag) {
     return linkReportList(static_cast<uint16_t>(message | kReportErrorFlag), identity, static_cast<uint16_t>(unit),
                           text.c_str());
 }
+
+}  // namespace

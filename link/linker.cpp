@@ -107,6 +107,7 @@ constexpr uint16_t kSb255 = 0x10FF;
 constexpr uint16_t kFunctionName[2] = {0x4655, 0x4E4B};   // "FUNK"
 constexpr uint16_t kInterfaceName[2] = {0x5353, 0x4E52};  // "SSNR"
 constexpr uint16_t kHighestInterface = 200;
+constexpr int kFailSafeHeaderUnits = 9;
 
 // Writes the report's messages and the run's state in one place.
 void setWord(uint16_t index, uint16_t value) { g_linkRun->words->word[index] = value; }
@@ -235,6 +236,8 @@ private:
     uint16_t modulesResult_ = 0;
     LinkHeader header_;
     std::array<uint8_t, 4 * kMaxDataUnits> data_{};
+    // The block file last read by the pass, kept from block to block.
+    std::vector<uint8_t> fileBytes_;
 };
 
 // Step 2: a block changed in the editor is saved first, or its changes are
@@ -693,9 +696,28 @@ uint16_t Linker::linkBlock(plat::ReplacementFile& file, uint16_t identity, uint1
     setLastBlockName(session_, name.c_str());
     if (!run_.checkMode) showMessage(kMsgStandingPrompt, msg::kLinkingBlock, name.c_str());
     char errorText[kBlockErrorTextSize] = {};
-    const uint16_t read = readBlockImage(context_, session_, name.c_str(), errorText);
+    const uint16_t read = readBlockImageInto(context_, session_, name.c_str(), errorText, fileBytes_);
     if (read != kBlockRead) return fail(read, identity, g_headerUnits, errorText, ok);
-    if (checkBlockHeader(context_, name.c_str()) != headercheck::kSound)
+    // The image as the block file holds it behind its file header: of a
+    // data block its header, format bytes and data, of any other block all
+    // its units; written as it is, only the header's words of a data block
+    // and every word of any other block are swapped for the CRC.
+    const bool dataBlock = (identity & 0xFF00) == kTypeDB;
+    const size_t headerBytes = 4u * static_cast<size_t>(g_headerUnits);
+    const size_t total = 4u * context_.image[4].operand;
+    const uint8_t* bytes = fileBytes_.data() + kFileHeaderSize;
+    // A fail-safe block whose header marks it as its name does: its check
+    // word runs over the same bytes as the program CRC, and both are taken
+    // in one pass.  Any other block takes the two apart.
+    const uint16_t headerWords[4] = {context_.image[0].code, context_.image[0].operand, context_.image[1].code,
+                                     context_.image[1].operand};
+    const bool together = g_programKind == 2 && g_headerUnits == kFailSafeHeaderUnits &&
+                          (blockKindOf(headerWords) == kKindData) == dataBlock;
+    BlockCrcs crcs;
+    if (together) crcs = failSafeBlockCrcs(crc, bytes, total, dataBlock);
+    const uint16_t header = together ? checkBlockHeaderWith(context_, name.c_str(), crcs.checkWord)
+                                     : checkBlockHeader(context_, name.c_str());
+    if (header != headercheck::kSound)
         return fail(msg::kBlockHeaderNotSound, identity, g_headerUnits, nullptr, ok);
     if (checkBlock(context_, blockcheck::kWithoutOperands) == 0) {
         const uint16_t message = g_blockCheckError != 0 ? g_blockCheckError : msg::kBlockHeaderNotSound;
@@ -704,28 +726,11 @@ uint16_t Linker::linkBlock(plat::ReplacementFile& file, uint16_t identity, uint1
     }
     if (!run_.checkMode) showMessage(kMsgStandingPrompt, msg::kBlockLinked, name.c_str());
 
-    const int units = g_headerUnits;
-    const int length = context_.image[4].operand;
-    std::array<uint8_t, 4 * (kImageUnits + kMaxFormatUnits)> bytes{};
-    if ((identity & 0xFF00) == kTypeDB) {
-        // Header, format bytes and data, written at once as they follow
-        // each other in the file; only the header's words are swapped for
-        // the CRC.
-        const size_t headerBytes = 4u * units;
-        const size_t formatBytes = 4u * dataBlockPrefixUnits(context_);
-        const int dataUnits = length - units - static_cast<int>(formatBytes / 4);
-        imageBytes(context_.image, 0, units, bytes.data());
-        std::memcpy(bytes.data() + headerBytes, context_.statementTexts, formatBytes);
-        imageBytes(context_.image, units, dataUnits, bytes.data() + headerBytes + formatBytes);
-        const size_t total = headerBytes + formatBytes + 4u * dataUnits;
-        crc = programCrcOfImage(crc, bytes.data(), total, headerBytes, true);
-        return write(file, bytes.data(), total, ok);
-    }
-    imageBytes(context_.image, 0, length, bytes.data());
-    crc = programCrcOfImage(crc, bytes.data(), 4u * length, 4u * units, false);
+    crc = together ? crcs.program : programCrcOfImage(crc, bytes, total, headerBytes, dataBlock);
+    if (dataBlock) return write(file, bytes, total, ok);
     const uint16_t walked = walkStatements(identity, flag, ok);
     if (!ok) return walked;
-    return write(file, bytes.data(), 4u * length, ok);
+    return write(file, bytes, total, ok);
 }
 
 // Step 15: every entry of the link list, those appended on the way
@@ -900,23 +905,83 @@ uint16_t isNotLinkedDb(uint16_t identity) {
     }
 }
 
+namespace {
+
+// Two bytes of the image as the CRC takes them, the first in the high
+// byte: a word high byte first (swapped from the stored order) or as stored.
+inline uint16_t wordSwapped(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint16_t wordAsStored(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+// Sixteen bytes a step, as eight pairs.
+template <uint16_t (*pair)(const uint8_t*)>
+uint16_t crcPairs(uint16_t crc, const uint8_t* image, size_t& i, size_t end) {
+    for (; i + 16 <= end; i += 16) {
+        const uint8_t* q = image + i;
+        const uint16_t p[8] = {pair(q),      pair(q + 2),  pair(q + 4),  pair(q + 6),
+                               pair(q + 8),  pair(q + 10), pair(q + 12), pair(q + 14)};
+        crc = crctable::stepPairs8(crctable::k8005, crc, p);
+    }
+    for (; i + 2 <= end; i += 2) {
+        const uint16_t w = pair(image + i);
+        crc = crctable::step2(crctable::k8005, crc, static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w & 0xFF));
+    }
+    return crc;
+}
+
+// Both registers of failSafeBlockCrcs over the pairs from i to end,
+// sixteen bytes a step from the same pairs: the two run beside each other.
+template <uint16_t (*pair)(const uint8_t*)>
+void bothCrcPairs(BlockCrcs& crcs, const uint8_t* bytes, size_t& i, size_t end) {
+    const auto& check = crctable::k1201;
+    const auto& program = crctable::k8005;
+    for (; i + 16 <= end; i += 16) {
+        const uint8_t* q = bytes + i;
+        const uint16_t p[8] = {pair(q),     pair(q + 2),  pair(q + 4),  pair(q + 6),
+                               pair(q + 8), pair(q + 10), pair(q + 12), pair(q + 14)};
+        crcs.checkWord = crctable::stepPairs8(check, crcs.checkWord, p);
+        crcs.program = crctable::stepPairs8(program, crcs.program, p);
+    }
+    for (; i + 2 <= end; i += 2) {
+        const uint16_t w = pair(bytes + i);
+        const auto high = static_cast<uint8_t>(w >> 8), low = static_cast<uint8_t>(w & 0xFF);
+        crcs.checkWord = crctable::step2(check, crcs.checkWord, high, low);
+        crcs.program = crctable::step2(program, crcs.program, high, low);
+    }
+}
+
+}  // namespace
+
+BlockCrcs failSafeBlockCrcs(uint16_t programCrc, const uint8_t* bytes, size_t count, bool dataBlock) {
+    constexpr size_t kHeaderBytes = 36;
+    constexpr size_t kCheckWordByte = 10;
+    BlockCrcs crcs{0, programCrc};
+    const auto& check = crctable::k1201;
+    const auto& program = crctable::k8005;
+    size_t i = 0;
+    for (; i + 2 <= std::min(count, kHeaderBytes); i += 2) {
+        const uint16_t w = wordSwapped(bytes + i);
+        const auto high = static_cast<uint8_t>(w >> 8), low = static_cast<uint8_t>(w & 0xFF);
+        if (i != kCheckWordByte) crcs.checkWord = crctable::step2(check, crcs.checkWord, high, low);
+        crcs.program = crctable::step2(program, crcs.program, high, low);
+    }
+    if (dataBlock)
+        bothCrcPairs<wordAsStored>(crcs, bytes, i, count);
+    else
+        bothCrcPairs<wordSwapped>(crcs, bytes, i, count);
+    if (i < count) {
+        crcs.checkWord = crctable::step(check, crcs.checkWord, bytes[i]);
+        crcs.program = crctable::step(program, crcs.program, bytes[i]);
+    }
+    return crcs;
+}
+
 uint16_t programCrcOfImage(uint16_t crc, const uint8_t* image, size_t bytes, size_t headerBytes,
                            bool dataBlock) {
     const size_t swapped = dataBlock ? std::min(headerBytes, bytes) : bytes;
     size_t i = 0;
-    // Words in the controller's order (swapped), eight bytes a step.
-    for (; i + 8 <= swapped; i += 8) {
-        const uint8_t step[8] = {image[i + 1], image[i],     image[i + 3], image[i + 2],
-                                 image[i + 5], image[i + 4], image[i + 7], image[i + 6]};
-        crc = crctable::step8(crctable::k8005, crc, step);
-    }
-    for (; i + 1 < swapped; i += 2) crc = crctable::step2(crctable::k8005, crc, image[i + 1], image[i]);
-    for (; i + 8 <= bytes; i += 8) {
-        const uint8_t step[8] = {image[i],     image[i + 1], image[i + 2], image[i + 3],
-                                 image[i + 4], image[i + 5], image[i + 6], image[i + 7]};
-        crc = crctable::step8(crctable::k8005, crc, step);
-    }
-    for (; i + 1 < bytes; i += 2) crc = crctable::step2(crctable::k8005, crc, image[i], image[i + 1]);
+    // Words in the controller's order (swapped), then as stored.
+    crc = crcPairs<wordSwapped>(crc, image, i, swapped);
+    crc = crcPairs<wordAsStored>(crc, image, i, bytes);
     for (; i < bytes; ++i) crc = crctable::step(crctable::k8005, crc, image[i]);
     return crc;
 }

@@ -78,6 +78,30 @@ struct LinkReportRecord {
     uint16_t message = 0;              // without the flag bits
 };
 
+// The operand checks that a run passed without leaving a trace (no data
+// block linked, no fieldbus output marked): a statement of the same class,
+// code word, operand word, parameter type and flag passes again without the
+// check.  The checks depend on the run's configuration, so each run starts
+// empty.  A slot holds one key; a key that meets a taken slot replaces it.
+class PassedOperands {
+public:
+    static constexpr size_t kSlots = 4096;
+    // The key of a check, 0 for one that is not remembered.
+    static uint64_t key(int16_t cls, uint16_t code, uint16_t operand, uint16_t parameterType, uint16_t flag) {
+        if (cls < 0 || cls > 0xFF || flag > 1) return 0;
+        return uint64_t{1} << 63 | uint64_t{flag} << 62 | uint64_t(cls) << 48 | uint64_t(code) << 32 |
+               uint64_t(operand) << 16 | parameterType;
+    }
+    bool has(uint64_t key) const { return key != 0 && keys_[slot(key)] == key; }
+    void add(uint64_t key) {
+        if (key != 0) keys_[slot(key)] = key;
+    }
+
+private:
+    static size_t slot(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 52); }
+    uint64_t keys_[kSlots] = {};
+};
+
 struct LinkRun {
     EditorTables* tables = nullptr;
     BlockContext* context = nullptr;
@@ -129,6 +153,7 @@ struct LinkRun {
     // [start, end) in the record; empty when the record's flags lack them.
     uint16_t functionLists[2][2] = {};
     bool indirectWarned = false;
+    PassedOperands passedOperands;
     // Message 606 is shown once, when the report first runs full.
     bool reportFullShown = false;
     uint8_t fieldbusFlags = 0;
@@ -154,6 +179,25 @@ uint16_t appendToLinkList(uint16_t identity, uint16_t flag, uint16_t* linkList);
 // 1 for DB000, DB001, DB003, DB004, DB005, DB009 and identities with any of
 // the bits 0x0700: never linked because a statement opens them.
 uint16_t isNotLinkedDb(uint16_t identity);
+// readBlockImage reading the block file into `fileBytes`, a buffer that
+// the caller may keep for the next block: after a read that succeeded its
+// bytes from kFileHeaderSize on are the block image as the file holds it,
+// 4 x word 9 bytes (of a data block its header, format bytes and data).
+uint16_t readBlockImageInto(BlockContext& context, const SessionRecord& session, const char* blockName,
+                            char* errorText, std::vector<uint8_t>& fileBytes);
+// checkBlockHeader with the block's check word worked out already.
+uint16_t checkBlockHeaderWith(const BlockContext& context, const char* blockName, uint16_t checkWord);
+// The check word of a fail-safe block (checkwords' computeBlockCheckWord)
+// and the program CRC continued over it, in one pass over the block image
+// as its file holds it (`bytes`, 4 x word 9 of them, a header of 9 units):
+// both run over the header's words high byte first (the check word leaves
+// out word 5, itself) and then over the same bytes, every word high byte
+// first for a program block, as stored for a data block.
+struct BlockCrcs {
+    uint16_t checkWord = 0;
+    uint16_t program = 0;
+};
+BlockCrcs failSafeBlockCrcs(uint16_t programCrc, const uint8_t* bytes, size_t count, bool dataBlock);
 // The program CRC continued over the bytes of a block image as stored:
 // of a data block only the header words taken high byte first, of any
 // other block every word.

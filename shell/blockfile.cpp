@@ -863,15 +863,16 @@ uint16_t indexLookup(int32_t indexHandle, uint16_t key, uint32_t& offset) {
 
 uint16_t markTableData(BlockContext& context) {
     const int length = std::min<int>(lengthWord(context), kMaxStatements);
+    const Statement* image = context.image;
     for (int i = static_cast<int>(blockCodeStart(context)); i < length;) {
-        if ((context.image[i].code & kCallMask) != kCallCode) {
+        if ((image[i].code & kCallMask) != kCallCode) {
             ++i;
             continue;
         }
         // The count statement and its N parameter statements lie inside
         // the block.
         if (i + 1 >= length) return 0;
-        const int parameters = context.image[i + 1].operand;
+        const int parameters = image[i + 1].operand;
         if (i + 2 + parameters > length) return 0;
         context.statementKinds[i + 1][0] = kKindCountStatement;
         context.statementKinds[i + 1][1] = kTableDataAttribute;

@@ -30,6 +30,56 @@ size_t fittingWords(const uint16_t* image, size_t words) {
 
 bool isDataBlockImage(const uint16_t* image) { return blockKindOf(image) == kKindData; }
 
+// The 0x1201 CRC straight from the units of a context's image: each word
+// by value (high byte first) or in stored order (low byte first), two
+// units a step.
+constexpr size_t kHeaderUnitsFs = kHeaderWordsFs / 2;
+
+// Four units a step; a unit's words by value or with their bytes swapped.
+template <bool byValue>
+uint16_t crcUnits(uint16_t crc, const Statement* units, size_t count) {
+    const auto pair = [](uint16_t word) {
+        return byValue ? word : static_cast<uint16_t>((word & 0xFF) << 8 | word >> 8);
+    };
+    size_t u = 0;
+    for (; u + 4 <= count; u += 4) {
+        const Statement* q = units + u;
+        const uint16_t p[8] = {pair(q[0].code), pair(q[0].operand), pair(q[1].code), pair(q[1].operand),
+                               pair(q[2].code), pair(q[2].operand), pair(q[3].code), pair(q[3].operand)};
+        crc = crctable::stepPairs8(crctable::k1201, crc, p);
+    }
+    for (; u < count; ++u)
+        for (const uint16_t word : {pair(units[u].code), pair(units[u].operand)})
+            crc = crctable::step2(crctable::k1201, crc, static_cast<uint8_t>(word >> 8),
+                                  static_cast<uint8_t>(word & 0xFF));
+    return crc;
+}
+
+uint16_t crcUnitsByValue(uint16_t crc, const Statement* units, size_t count) {
+    return crcUnits<true>(crc, units, count);
+}
+
+uint16_t crcUnitsStored(uint16_t crc, const Statement* units, size_t count) {
+    return crcUnits<false>(crc, units, count);
+}
+
+// Bytes as they lie, eight a step.
+uint16_t crcBytes(uint16_t crc, const uint8_t* bytes, size_t count) {
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) crc = crctable::step8(crctable::k1201, crc, *reinterpret_cast<const uint8_t(*)[8]>(bytes + i));
+    for (; i < count; ++i) crc = crctable::step(crctable::k1201, crc, bytes[i]);
+    return crc;
+}
+
+// The CRC of a fail-safe header from 0: words 0-4 and 6-17 by value (word 5
+// is the check word itself).
+uint16_t crcHeaderUnits(const Statement* units) {
+    uint16_t crc = crcUnitsByValue(0, units, 2);
+    crc = crctable::step2(crctable::k1201, crc, static_cast<uint8_t>(units[2].code >> 8),
+                          static_cast<uint8_t>(units[2].code & 0xFF));
+    return crcUnitsByValue(crc, units + 3, kHeaderUnitsFs - 3);
+}
+
 // The context's image as a row of words.
 using ContextWords = std::array<uint16_t, kContextWords>;
 void copyImage(const BlockContext& context, ContextWords& words) {
@@ -56,14 +106,14 @@ void crcWords(int16_t count, CrcState& state) {
     // Four words a step, each word's bytes in the order of the mode.
     const bool highFirst = (state.mode & 1) != 0;
     int16_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        uint8_t bytes[8];
-        for (int w = 0; w < 4; ++w) {
+    for (; i + 8 <= count; i += 8) {
+        // Each word with its bytes in feeding order, first byte high.
+        uint16_t w[8];
+        for (int k = 0; k < 8; ++k) {
             const uint16_t word = *state.position++;
-            bytes[2 * w] = static_cast<uint8_t>(highFirst ? word >> 8 : word & 0xFF);
-            bytes[2 * w + 1] = static_cast<uint8_t>(highFirst ? word & 0xFF : word >> 8);
+            w[k] = highFirst ? word : static_cast<uint16_t>((word & 0xFF) << 8 | word >> 8);
         }
-        state.crc = crctable::step8(crctable::k1201, state.crc, bytes);
+        state.crc = crctable::stepPairs8(crctable::k1201, state.crc, w);
     }
     for (; i < count; ++i) {
         const uint16_t word = *state.position++;
@@ -124,36 +174,38 @@ uint16_t parameterCheckSum(const BlockContext& context) {
 }
 
 uint16_t computeBlockCheckWord(const BlockContext& context) {
-    auto words = std::make_unique<ContextWords>();
-    copyImage(context, *words);
-    const uint16_t* image = words->data();
-    if (g_programKind != 2) return wordSumBlock(image, kContextWords);
-    if (!isDataBlockImage(image)) return crcBlock(image, kContextWords);
+    const Statement* units = context.image;
+    if (g_programKind != 2) {
+        auto words = std::make_unique<ContextWords>();
+        copyImage(context, *words);
+        return wordSumBlock(words->data(), kContextWords);
+    }
+    // The fail-safe CRC straight from the context's units, as crcBlock
+    // takes it from the words of a copy: header words 0-4 and 6-17 by
+    // value, then the body.
+    const uint16_t header[4] = {units[0].code, units[0].operand, units[1].code, units[1].operand};
+    const size_t lengthUnits = units[4].operand;
+    if (blockKindOf(header) != kKindData) {
+        const size_t length = 2 * lengthUnits;
+        if (length < 2 * static_cast<size_t>(g_headerUnits) || length > kContextWords || length < kHeaderWordsFs)
+            return 0;
+        return crcUnitsByValue(crcHeaderUnits(units), units + kHeaderUnitsFs, lengthUnits - kHeaderUnitsFs);
+    }
 
     // A fail-safe data block: header, then the type table kept apart in
-    // statementTexts, then the data behind the header in the image.  Each
-    // part is measured against the buffer it lies in: the data of a block
-    // of up to 1024 words fit the image although the whole block, with its
-    // type table, is longer than the image buffer.
-    const size_t lengthUnits = image[9];
+    // statementTexts, then the data behind the header in the image, in
+    // stored order.  Each part is measured against the buffer it lies in:
+    // the data of a block of up to 1024 words fit the image although the
+    // whole block, with its type table, is longer than the image buffer.
     if (lengthUnits < static_cast<size_t>(g_headerUnits)) return 0;
     const size_t bodyWords = 2 * (lengthUnits - static_cast<size_t>(g_headerUnits));
     const size_t tableWords = 2 * static_cast<size_t>(typeTableUnits(context));
     const size_t dataWords = bodyWords > tableWords ? bodyWords - tableWords : 0;
     if (2 * tableWords > kTypeTableBytes) return 0;
     if (kHeaderWordsFs + dataWords > kContextWords) return 0;
-
-    CrcState state;
-    crcBlockHeader(image, state);
-    auto table = std::make_unique<std::array<uint16_t, kTypeTableBytes / 2>>();
-    const auto* bytes = reinterpret_cast<const uint8_t*>(context.statementTexts);
-    for (size_t i = 0; i < tableWords; ++i)
-        (*table)[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    state.position = table->data();
-    crcWords(static_cast<int16_t>(tableWords), state);
-    state.position = image + kHeaderWordsFs;
-    crcWords(static_cast<int16_t>(dataWords), state);
-    return state.crc;
+    uint16_t crc = crcHeaderUnits(units);
+    crc = crcBytes(crc, reinterpret_cast<const uint8_t*>(context.statementTexts), 2 * tableWords);
+    return crcUnitsStored(crc, units + kHeaderUnitsFs, dataWords / 2);
 }
 
 void updateBlockCheckWords(BlockContext& context) {

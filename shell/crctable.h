@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace crctable {
@@ -31,10 +32,11 @@ constexpr std::array<uint16_t, 256> makePairs(const std::array<uint16_t, 256>& t
     return pairs;
 }
 
-// The tables for eight bytes at a time: slice k, entry i is what byte i
-// leaves in an empty register when k zero bytes follow it.
-constexpr std::array<std::array<uint16_t, 256>, 8> makeSlices(const std::array<uint16_t, 256>& table) {
-    std::array<std::array<uint16_t, 256>, 8> slices{};
+// The tables for up to sixteen bytes at a time: slice k, entry i is what
+// byte i leaves in an empty register when k zero bytes follow it.
+inline constexpr std::size_t kSlices = 16;
+constexpr std::array<std::array<uint16_t, 256>, kSlices> makeSlices(const std::array<uint16_t, 256>& table) {
+    std::array<std::array<uint16_t, 256>, kSlices> slices{};
     slices[0] = table;
     for (size_t k = 1; k < slices.size(); ++k)
         for (unsigned i = 0; i < 256; ++i) {
@@ -47,7 +49,7 @@ constexpr std::array<std::array<uint16_t, 256>, 8> makeSlices(const std::array<u
 struct Tables {
     std::array<uint16_t, 256> bytes;
     std::array<uint16_t, 256> pairs;
-    std::array<std::array<uint16_t, 256>, 8> slices;
+    std::array<std::array<uint16_t, 256>, kSlices> slices;
 };
 
 constexpr Tables makeTables(uint16_t polynomial) {
@@ -76,6 +78,18 @@ inline uint16_t step8(const Tables& t, uint16_t crc, const uint8_t (&b)[8]) {
     return static_cast<uint16_t>(t.slices[7][x >> 8] ^ t.slices[6][x & 0xFF] ^ t.slices[5][b[2]] ^
                                  t.slices[4][b[3]] ^ t.slices[3][b[4]] ^ t.slices[2][b[5]] ^
                                  t.slices[1][b[6]] ^ t.slices[0][b[7]]);
+}
+
+// Sixteen bytes into the register as eight pairs, each with its first byte
+// in the high byte (p[0] first): the same as sixteen steps, the register
+// meeting only the first pair.
+inline uint16_t stepPairs8(const Tables& t, uint16_t crc, const uint16_t (&p)[8]) {
+    const auto x = static_cast<uint16_t>(crc ^ p[0]);
+    const auto& s = t.slices;
+    return static_cast<uint16_t>(s[15][x >> 8] ^ s[14][x & 0xFF] ^ s[13][p[1] >> 8] ^ s[12][p[1] & 0xFF] ^
+                                 s[11][p[2] >> 8] ^ s[10][p[2] & 0xFF] ^ s[9][p[3] >> 8] ^ s[8][p[3] & 0xFF] ^
+                                 s[7][p[4] >> 8] ^ s[6][p[4] & 0xFF] ^ s[5][p[5] >> 8] ^ s[4][p[5] & 0xFF] ^
+                                 s[3][p[6] >> 8] ^ s[2][p[6] & 0xFF] ^ s[1][p[7] >> 8] ^ s[0][p[7] & 0xFF]);
 }
 
 }  // namespace crctable

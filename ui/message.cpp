@@ -134,6 +134,22 @@ bool rewrittenInPlace(int16_t window, const char* text) {
     return true;
 }
 
+// A prompt of another width over a prompt's window that is shown above
+// every other window: the window is closed and one of the new width opened
+// on top in one step, which leaves the screen and the windows as closing
+// and opening leave them and redraws only the prompt's line.  False when
+// it must be opened anew.
+bool replacedOnTop(int16_t& window, const char* text) {
+    if (window <= 0) return false;
+    WindowInfo open{};
+    const ScreenInfo screen = screenSize();
+    if (!win_getInfo(window, &open) || open.x != 0 || open.y != screen.rows - 3) return false;
+    const int16_t replaced = win_replaceLineOnTop(window, g_colorOperatorGuidance, text, g_colorOperatorGuidance);
+    if (replaced < 0) return false;
+    window = replaced;
+    return true;
+}
+
 }  // namespace
 
 // Kind 1.  Behind a temporary prompt the standing prompt is made hidden; it
@@ -142,6 +158,7 @@ uint16_t showStandingPrompt(uint16_t number, const char* const arguments[2]) {
     char text[kMessageTextMax + 1];
     formatMessage(number, arguments, text);
     if (rewrittenInPlace(g_message.standingWindow, text)) return 1;
+    if (g_message.temporaryWindow == kNoWindow && replacedOnTop(g_message.standingWindow, text)) return 1;
     removeStandingPrompt();
     const ScreenInfo screen = screenSize();
     g_message.standingWindow =
@@ -161,6 +178,7 @@ uint16_t showTemporaryPrompt(uint16_t number, const char* const arguments[2]) {
     char text[kMessageTextMax + 1];
     formatMessage(number, arguments, text);
     if (rewrittenInPlace(g_message.temporaryWindow, text)) return 1;
+    if (replacedOnTop(g_message.temporaryWindow, text)) return 1;
     closeWindow(g_message.temporaryWindow);
     const ScreenInfo screen = screenSize();
     g_message.temporaryWindow =

@@ -197,22 +197,39 @@ void renumberLevels() {
     for (int i = 0; i < count; ++i) g_windows[order[i]].level = static_cast<uint16_t>(i);
 }
 
-void rebuildOwnerMap() {
+// Rebuilds the owner map in the screen rectangle from (left, top) to
+// (right, bottom): level by level from the lowest, the lowest-numbered
+// visible window of the level takes the cells of its rectangle.
+void rebuildOwnerRect(int left, int top, int right, int bottom) {
     if (!tablesReady()) return;
-    std::memset(g_ownerMap.get(), kNoOwner, static_cast<size_t>(g_mapColumns) * g_mapRows);
-    for (int level = 0; level <= kHighestLevel; ++level) {
-        for (int n = 0; n < kMaxWindows; ++n) {
-            const Window& w = g_windows[n];
-            if (!w.isScreenWindow() || !w.visible || w.level != level) continue;
-            const int right = std::min<int>(w.right, g_mapColumns - 1);
-            const int bottom = std::min<int>(w.bottom, g_mapRows - 1);
-            for (int y = w.top; y <= bottom; ++y)
-                std::memset(&g_ownerMap[static_cast<size_t>(y) * g_mapColumns + w.left],
-                            n, static_cast<size_t>(right - w.left + 1));
-            break;  // the lowest-numbered window of a level
-        }
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, g_mapColumns - 1);
+    bottom = std::min(bottom, g_mapRows - 1);
+    if (left > right || top > bottom) return;
+    for (int y = top; y <= bottom; ++y)
+        std::memset(&g_ownerMap[static_cast<size_t>(y) * g_mapColumns + left], kNoOwner,
+                    static_cast<size_t>(right - left + 1));
+    // The lowest-numbered visible window of each level.
+    int ofLevel[kHighestLevel + 1];
+    std::fill_n(ofLevel, kHighestLevel + 1, -1);
+    for (int n = kMaxWindows - 1; n >= 0; --n) {
+        const Window& w = g_windows[n];
+        if (w.isScreenWindow() && w.visible && w.level <= kHighestLevel) ofLevel[w.level] = n;
+    }
+    for (const int n : ofLevel) {
+        if (n < 0) continue;
+        const Window& w = g_windows[n];
+        const int from = std::max<int>(w.left, left);
+        const int to = std::min<int>(w.right, right);
+        if (from > to) continue;
+        for (int y = std::max<int>(w.top, top); y <= std::min<int>(w.bottom, bottom); ++y)
+            std::memset(&g_ownerMap[static_cast<size_t>(y) * g_mapColumns + from], n,
+                        static_cast<size_t>(to - from + 1));
     }
 }
+
+void rebuildOwnerMap() { rebuildOwnerRect(0, 0, g_mapColumns - 1, g_mapRows - 1); }
 
 uint8_t ownerAt(int x, int y) { return g_ownerMap[static_cast<size_t>(y) * g_mapColumns + x]; }
 
@@ -793,6 +810,65 @@ int16_t win_moveResize(int16_t window, int16_t x, int16_t y, int16_t width, int1
     for (int o = 0; o < kMaxWindows; ++o)
         if (owners[o]) paintWindow(o);
     return 1;
+}
+
+int16_t win_replaceLineOnTop(int16_t window, uint16_t colour, const char* text, uint16_t attribute) {
+    Window* w = startAndFind(window);
+    if (w == nullptr || text == nullptr || text[0] == '\0' || !tablesReady() || w->printerPage ||
+        !w->visible || w->height != 1 || hasFrame(*w))
+        return -1;
+    // Above every other window, hidden ones too: then the new window takes
+    // its place in the order, one above the highest other level.
+    int highestOther = -1;
+    for (int n = 0; n < kMaxWindows; ++n) {
+        const Window& other = g_windows[n];
+        if (n == window || !other.isScreenWindow()) continue;
+        if (other.level >= w->level) return -1;
+        highestOther = std::max<int>(highestOther, other.level);
+    }
+    const auto length = static_cast<int>(std::min<size_t>(std::strlen(text), INT16_MAX));
+    const int width = std::min(length, g_mapColumns - w->left);
+    CellBuffer cells = allocateCells(static_cast<size_t>(width));
+    if (cells == nullptr) return -1;
+
+    // The entry a new window takes: the first free one, the window's own
+    // counted as free.
+    int entry = window;
+    for (int n = 0; n < window; ++n)
+        if (!g_windows[n].inUse()) {
+            entry = n;
+            break;
+        }
+    const int oldWidth = w->width;
+    if (entry != window) {
+        g_windows[entry] = std::move(*w);
+        *w = Window{};
+    }
+    Window& fresh = g_windows[entry];
+    fresh.cells = std::move(cells);
+    fresh.width = static_cast<uint16_t>(width);
+    fresh.right = static_cast<int16_t>(fresh.left + width - 1);
+    fresh.colour = colour;
+    fresh.frameColour = colour;
+    fresh.level = static_cast<uint16_t>(highestOther + 1);
+    resetCells(fresh, 0, width);
+    const uint8_t attr = resolveAttribute(attribute, colour);
+    const bool charactersOnly = (attribute & kAttrCharsOnly) != 0;
+    for (int i = 0; i < width; ++i) {
+        Cell& cell = fresh.at(i, 0);
+        cell.ch = mapCharacter(static_cast<uint8_t>(text[i]));
+        if (!charactersOnly) cell.attr = attr;
+    }
+
+    // The row the two windows cover: its owners again, and its cells to the
+    // console in one block.
+    const int span = std::max(oldWidth, width);
+    const int right = fresh.left + span - 1;
+    rebuildOwnerRect(fresh.left, fresh.top, right, fresh.top);
+    Cell* out = g_composition.get();
+    for (int x = fresh.left; x <= right; ++x) *out++ = screenCell(x, fresh.top);
+    plat::console().writeRect(fresh.left, fresh.top, static_cast<int16_t>(span), 1, g_composition.get());
+    return static_cast<int16_t>(entry);
 }
 
 int16_t win_setColors(int16_t window, uint16_t colour, uint16_t frameColour) {

@@ -15,6 +15,7 @@
 #include "link/linker.h"
 #include "link/messages.h"
 #include "catalogues.h"
+#include "indexfixture.h"
 #include "linkproject.h"
 #include "stlblock.h"
 #include "platform/files.h"
@@ -210,6 +211,28 @@ TEST(ProgramCrc, DataBlocksTakeOnlyTheirHeaderWordsSwapped) {
         }
 }
 
+// The check word and the program CRC taken in one pass over a block as its
+// file holds it: the check word as the 0x1201 CRC of the header's words
+// high byte first without word 5 and then of the rest (a program block's
+// words high byte first, a data block's bytes as stored), the program CRC
+// as the block's own, for every length around the steps of several bytes.
+TEST(ProgramCrc, CheckWordAndProgramCrcInOnePass) {
+    for (const bool dataBlock : {false, true})
+        for (size_t units = 9; units <= 30; ++units) {
+            SCOPED_TRACE(std::to_string(units) + (dataBlock ? " units, data block" : " units"));
+            std::string image(4 * units, '\0');
+            for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 13 + units);
+            std::string checked;
+            const std::string swapped = controllerOrder(image, dataBlock);
+            for (size_t i = 0; i < image.size(); i += 2)
+                if (i != 10) checked += swapped.substr(i, 2);
+            const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
+            const BlockCrcs crcs = failSafeBlockCrcs(0x1234, bytes, image.size(), dataBlock);
+            EXPECT_EQ(crcs.checkWord, crc1201(0, checked));
+            EXPECT_EQ(crcs.program, controllerCrc(swapped, 0x1234));
+        }
+}
+
 // ---------------------------------------------------------------------------
 // The link order
 // ---------------------------------------------------------------------------
@@ -401,6 +424,26 @@ TEST_F(Linking, ErrorLinesEndTheLink) {
         {"a header not sound",
          body({call("PB001")}),
          [this](Linking&) { writeBlock("PB001", programBlockFile("PB002", body({}))); },
+         msg::kBlockHeaderNotSound,
+         9},
+        // A byte of the statements or of the data changed behind the check
+        // word's back.
+        {"a check word that does not fit the statements",
+         body({call("PB001")}),
+         [this](Linking&) {
+             std::string file = programBlockFile("PB001", body({{{0x0000, 0}, {0x0000, 0}}}));
+             file[32 + 4 * 9 + 1] ^= 0x01;
+             writeBlock("PB001", file);
+         },
+         msg::kBlockHeaderNotSound,
+         9},
+        {"a check word that does not fit the data",
+         body({{openDb(12)}}),
+         [this](Linking&) {
+             std::string file = dataBlockFile(12, 1, {1, 2, 3, 4});
+             file[file.size() - 1] ^= 0x40;
+             writeBlock("DB012", file);
+         },
          msg::kBlockHeaderNotSound,
          9},
         // The structure check finds the fourth bracket of a fail-safe block

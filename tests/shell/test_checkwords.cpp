@@ -111,6 +111,32 @@ TEST(FailSafeCheckWord, WorkedExampleAndTheWordsItCovers) {
     }
 }
 
+// The check word of a program block in a context, taken from its units as
+// they lie, for bodies of an even and an odd number of units: the CRC of
+// header words 0-4 and 6-17 and of the body words, each high byte first.
+TEST(FailSafeCheckWord, ProgramBlockInAContextCoversEveryWordButTheCheckWord) {
+    ProgramKind kind(2);
+    for (uint16_t length : {9, 10, 11, 12, 13, 200, 521}) {
+        SCOPED_TRACE(testing::Message() << "length " << length);
+        ContextBuffers b;
+        std::vector<uint16_t> words(2 * static_cast<size_t>(length));
+        for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint16_t>(0x9E37 * (i + 3) ^ (i << 5));
+        words[0] = 0x5A5A;
+        words[2] = 0x0094;
+        words[9] = length;
+        b.setWords(words);
+        std::string bytes;
+        for (size_t i = 0; i < words.size(); ++i)
+            if (i != 5) bytes += std::string{static_cast<char>(words[i] >> 8), static_cast<char>(words[i] & 0xFF)};
+        const uint16_t expected = testing_support::crc1201(0, bytes);
+        EXPECT_EQ(computeBlockCheckWord(b.context), expected);
+        b.word(5) = static_cast<uint16_t>(expected ^ 0x5555);
+        EXPECT_EQ(computeBlockCheckWord(b.context), expected);
+        b.word(words.size() - 1) ^= 0x0100;
+        EXPECT_NE(computeBlockCheckWord(b.context), expected);
+    }
+}
+
 TEST(FailSafeCheckWord, LengthWordThatDoesNotFitGivesZero) {
     ProgramKind kind(2);
     for (uint16_t length : {0, 8, 12, 0xFFFF}) {

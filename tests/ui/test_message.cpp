@@ -324,6 +324,73 @@ TEST_F(MessageService, StandingAndTemporaryPrompts) {
     }
 }
 
+// A prompt of another width over the one before while it stands on top:
+// the screen and the windows are as closing the old prompt's window and
+// opening one for the new leave them (the new window takes the first free
+// entry and the level above every other window; what the old one covered
+// comes back), and only the prompt's line reaches the console.  Over a
+// window opened on top of the old prompt the new one opens on top again.
+TEST_F(MessageService, APromptOfAnotherWidthRedrawsOnlyItsLine) {
+    uint16_t under = kWinOnTop;
+    ASSERT_EQ(setwindow(&under, 0x1E, 0, 0x1E, 6, kPromptRow, 20, 1), 1);
+    win_show(static_cast<int16_t>(under));
+    win_writeText(static_cast<int16_t>(under), 0, 0, kAttrWindow, "abcdefghijklmnopqrst");
+    const std::string underText = "abcdefghijklmnopqrst";
+    auto expectOnlyThePromptLine = [&] {
+        ASSERT_FALSE(console.rectWrites().empty());
+        for (const auto& write : console.rectWrites()) {
+            EXPECT_EQ(write.y, kPromptRow);
+            EXPECT_EQ(write.h, 1);
+        }
+    };
+
+    showMessage(kMsgStandingPrompt, kStanding);
+    EXPECT_EQ(row(kPromptRow), text(kStanding) + underText.substr(8) + blanks(54));
+    const struct {
+        uint16_t number;
+        const char* argument;
+        std::string row;
+    } steps[] = {
+        {kOtherStanding, nullptr, "Pick" + blanks(2) + underText + blanks(54)},
+        {kBlockNotFound, "PB001", "Block PB001 not found " + underText.substr(16) + blanks(54)},
+        {kStanding, nullptr, text(kStanding) + underText.substr(8) + blanks(54)},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.row);
+        console.clearLogs();
+        EXPECT_EQ(showMessage(kMsgStandingPrompt, step.number, step.argument), 1);
+        EXPECT_EQ(row(kPromptRow), step.row);
+        EXPECT_EQ(console.cellAt(0, kPromptRow).attr, g_colorOperatorGuidance);
+        expectOnlyThePromptLine();
+    }
+    EXPECT_EQ(console.cellAt(25, kPromptRow).attr, 0x1E);
+
+    // The window under it closed, the next prompt takes its entry and the
+    // level above every other window.
+    win_close(static_cast<int16_t>(under));
+    console.clearLogs();
+    showMessage(kMsgStandingPrompt, kOtherStanding);
+    EXPECT_EQ(row(kPromptRow), "Pick" + blanks(76));
+    expectOnlyThePromptLine();
+    EXPECT_EQ(windowOwnerAt(0, kPromptRow), under);
+    uint16_t highestOther = 0;
+    for (int16_t window = 0; window < kMaxWindows; ++window)
+        if (window != static_cast<int16_t>(under) && windowLevel(window) != 0xFFFF)
+            highestOther = std::max(highestOther, windowLevel(window));
+    EXPECT_EQ(windowLevel(static_cast<int16_t>(under)), highestOther + 1);
+
+    // A window opened since stands above the prompt, beside it: the next
+    // prompt, wide enough to reach it, stands over it.
+    uint16_t beside = kWinOnTop;
+    ASSERT_EQ(setwindow(&beside, 0x4F, 0, 0x4F, 30, kPromptRow, 10, 1), 1);
+    win_show(static_cast<int16_t>(beside));
+    showMessage(kMsgStandingPrompt, kBlockNotFound, "PB001", "yet, then again");
+    EXPECT_EQ(row(kPromptRow), "Block PB001 not found yet, then again" + blanks(43));
+    EXPECT_EQ(console.cellAt(35, kPromptRow).attr, g_colorOperatorGuidance);
+    EXPECT_EQ(console.cellAt(39, kPromptRow).attr, 0x4F);
+    win_close(static_cast<int16_t>(beside));
+}
+
 TEST_F(MessageService, RemovalByFlags) {
     const struct {
         uint16_t kind;
