@@ -919,16 +919,13 @@ uint16_t reportStatementOperand(int unit, int16_t cls, uint16_t code);
 }  // namespace
 
 uint16_t checkStatementOperand(int unit, int16_t cls, uint16_t flag) {
-    LinkRun& current = run();
-    const BlockContext& context = *current.context;
+    const BlockContext& context = *run().context;
     const Statement st = context.image[unit];
     uint16_t parameterType = 0;
     if ((st.code & 0xF0) == 0 && (st.operand & 0xFF) != 0) {
         const int entry = g_headerUnits + 2 * ((st.operand & 0xFF) - 1);
         if (entry >= 0 && entry < kImageUnits) parameterType = context.image[entry].code;
     }
-    const uint64_t key = PassedOperands::key(cls, st.code, st.operand, parameterType, flag);
-    if (current.passedOperands.has(key)) return 1;
     const uint16_t r = validateOperand(cls, st.code, st.operand, parameterType);
     const uint16_t options = g_controllerParams.optionBits;
     uint16_t code = 0;
@@ -948,12 +945,7 @@ uint16_t checkStatementOperand(int unit, int16_t cls, uint16_t flag) {
             if (stopped) return result;
         }
     }
-    if (code == 0) {
-        // A data block operand links its DB, a fieldbus operand marks its
-        // outputs: those are checked every time.
-        if (r != opcheck::kExtendedRange && (st.code & 0xF0) != 0xF0) current.passedOperands.add(key);
-        return 1;
-    }
+    if (code == 0) return 1;
     return reportStatementOperand(unit, cls, code);
 }
 

@@ -78,30 +78,6 @@ struct LinkReportRecord {
     uint16_t message = 0;              // without the flag bits
 };
 
-// The operand checks that a run passed without leaving a trace (no data
-// block linked, no fieldbus output marked): a statement of the same class,
-// code word, operand word, parameter type and flag passes again without the
-// check.  The checks depend on the run's configuration, so each run starts
-// empty.  A slot holds one key; a key that meets a taken slot replaces it.
-class PassedOperands {
-public:
-    static constexpr size_t kSlots = 4096;
-    // The key of a check, 0 for one that is not remembered.
-    static uint64_t key(int16_t cls, uint16_t code, uint16_t operand, uint16_t parameterType, uint16_t flag) {
-        if (cls < 0 || cls > 0xFF || flag > 1) return 0;
-        return uint64_t{1} << 63 | uint64_t{flag} << 62 | uint64_t(cls) << 48 | uint64_t(code) << 32 |
-               uint64_t(operand) << 16 | parameterType;
-    }
-    bool has(uint64_t key) const { return key != 0 && keys_[slot(key)] == key; }
-    void add(uint64_t key) {
-        if (key != 0) keys_[slot(key)] = key;
-    }
-
-private:
-    static size_t slot(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 52); }
-    uint64_t keys_[kSlots] = {};
-};
-
 struct LinkRun {
     EditorTables* tables = nullptr;
     BlockContext* context = nullptr;
@@ -153,7 +129,6 @@ struct LinkRun {
     // [start, end) in the record; empty when the record's flags lack them.
     uint16_t functionLists[2][2] = {};
     bool indirectWarned = false;
-    PassedOperands passedOperands;
     // Message 606 is shown once, when the report first runs full.
     bool reportFullShown = false;
     uint8_t fieldbusFlags = 0;

@@ -737,38 +737,6 @@ TEST_F(ConfigChecks, StatementOperandCodes) {
     ASSERT_EQ(linkWith(withModules({{0, kDi8}}), body({fine})), 1) << report().front().text;
 }
 
-// A statement whose operand passed is not checked again in the same link,
-// and only there: the next link, with other hardware, checks it anew; and
-// the same statement naming a block parameter of another type in another
-// block is checked against that type.
-TEST_F(ConfigChecks, AnOperandThatPassedPassesAgainOnlyInTheSameLinkAndBlockParameters) {
-    std::vector<Unit> statements;
-    for (const char* text : {"U E 0.7", "U E 0.7", "= A 1.15"}) {
-        const Statement st = stl(text);
-        statements.push_back({st.code, st.operand});
-    }
-    ASSERT_EQ(linkWith(withModules({{0, kDi8}}), body({statements})), 1) << report().front().text;
-    clearProject();
-    linkWith(defaultConfigDb(), body({statements}));
-    expectFinding({648, static_cast<uint16_t>(g_headerUnits), Ends::WithError, "E 0.07"});
-
-    // "U" of the block's first parameter: a bit parameter passes, a byte
-    // parameter does not (533).
-    clearProject();
-    const Unit andFirstParameter{0x1000, 1};
-    const Statement assign = stl("= A 1.15");
-    const std::vector<Unit> fbBody = body({{andFirstParameter, {assign.code, assign.operand}}});
-    const auto bit = std::vector<std::vector<uint16_t>>{parameterDeclaration(1, 1, "EIN")};
-    const auto byte = std::vector<std::vector<uint16_t>>{parameterDeclaration(2, 1, "EIN")};
-    writeBlock("FB010", programBlockFile("FB010", fbBody, bit));
-    writeBlock("FB011", programBlockFile("FB011", fbBody, byte));
-    linkWith(defaultConfigDb(), body({call("FB010"), call("FB011")}));
-    expectFinding({533, static_cast<uint16_t>(g_headerUnits + 2), Ends::WithError});
-    if (auto line = lineOf(533)) {
-        EXPECT_EQ(line->block, 0x400B);
-    }
-}
-
 TEST_F(ConfigChecks, FunctionNumbersOverBothLists) {
     // Type 10: first list 1-40, 50-59; second list 60-69.  The same type
     // without its first list: the second list alone decides.
