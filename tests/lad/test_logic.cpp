@@ -259,9 +259,10 @@ TEST_F(LadderLogic, OrInsideTheTermBehindOAloneIsDrawnRightOrRefused) {
 // Generated rungs of four shapes, with and without contacts around them:
 // an O alone inside O(, a U behind the ")" of a bracket in the AND term
 // behind an O alone, an O( behind two parallel contacts of which one at
-// least is ON, and any of them with a NOP put somewhere inside.  The first
-// three are drawn, each with its logic; a NOP inside an OR never makes a
-// drawing of another logic: such a rung is drawn right or refused.
+// least is ON, contacts and AND terms ORed in any order; and any of them
+// with a NOP put somewhere inside.  The first three are drawn, each with
+// its logic; a NOP inside an OR never makes a drawing of another logic:
+// such a rung is drawn right or refused.
 TEST_F(LadderLogic, OrTermShapesAreDrawnAndANopInAnOrNeverChangesTheLogic) {
     const uint32_t seed = testing_support::randomTestSeed();
     std::mt19937 random(seed);
@@ -279,7 +280,7 @@ TEST_F(LadderLogic, OrTermShapesAreDrawnAndANopInAnOrNeverChangesTheLogic) {
     int refusedWithNop = 0;
     for (int round = 0; round < 600; ++round) {
         bit = 0;
-        const int shape = round % 3;
+        const int shape = round % 4;
         std::vector<std::string> t = {contact("L")};
         if (chance(40)) t.push_back(contact("U"));
         if (shape == 0) {
@@ -298,6 +299,16 @@ TEST_F(LadderLogic, OrTermShapesAreDrawnAndANopInAnOrNeverChangesTheLogic) {
             t.push_back(")");
             t.push_back(contact("U"));
             if (chance(40)) t.push_back(contact("U"));
+        } else if (shape == 3) {
+            // Contacts and AND terms ORed in any order.
+            for (int n = std::uniform_int_distribution<int>(2, 4)(random); n > 0; --n) {
+                if (chance(60)) {
+                    t.push_back(contact("O"));
+                } else {
+                    t.push_back("O");
+                    t.push_back(contact(chance(70) ? "U" : "O"));
+                }
+            }
         } else {
             const bool firstOn = chance(50);
             t.push_back(firstOn ? "ON " + operand() : contact("O"));
@@ -320,7 +331,7 @@ TEST_F(LadderLogic, OrTermShapesAreDrawnAndANopInAnOrNeverChangesTheLogic) {
         const bool drawn = scan() == 1;
         if (nop) {
             ++(drawn ? drawnWithNop : refusedWithNop);
-        } else {
+        } else if (shape != 3) {
             EXPECT_TRUE(drawn) << dump();
         }
         if (drawn) {
