@@ -23,7 +23,6 @@ constexpr int16_t kStartGroup = 127;
 constexpr int16_t kOrClass = 6;
 constexpr int16_t kOrBracketClass = 27;
 constexpr int16_t kShiftGroup = 24;
-constexpr int16_t kParallelGroup = 5;
 
 using Rule = Placement::Rule;
 
@@ -218,16 +217,9 @@ int16_t shiftGroup(const LadderScanState& s) {
 // still that of the statement before (0 behind a NOP): false refuses the
 // block.  Empty statements are passed over, except directly behind O(,
 // where one stands for an empty branch; the first statement behind them
-// is screened as if they were not there.
-//
-// `parallels` counts the O and ON of any operand (group 5) in a row.  The
-// count of O statements alone lets an O( through behind ON and O, yet ON
-// draws as the same parallel contact as O: behind a series contact, with a
-// bracket inside the O( and a contact behind it, the ")" of the O( climbs
-// the junction line of the two parallel contacts and its branch is joined
-// nowhere.  An O( directly behind two parallel contacts of any kind is
-// refused like one behind two O.
-bool screenStatement(BlockContext& block, LadderScanState& s, int count, int& parallels) {
+// is screened as if they were not there.  An O( directly behind two or
+// more O is refused; behind ON, or O and ON, it is drawn.
+bool screenStatement(BlockContext& block, LadderScanState& s, int count) {
     if (s.cls == iclass::kEmptyStatement) {
         if (s.group == 6) return true;
         while (block.currentStatement < count && s.cls == iclass::kEmptyStatement) {
@@ -238,13 +230,10 @@ bool screenStatement(BlockContext& block, LadderScanState& s, int count, int& pa
     }
     if (s.cls == kOrClass) {
         ++g_consecutiveOrCount;
-        ++parallels;
         return true;
     }
-    // An O( directly behind two or more O, or O and ON, cannot be drawn.
-    if (s.cls == kOrBracketClass && (g_consecutiveOrCount >= 2 || parallels >= 2)) return false;
+    if (s.cls == kOrBracketClass && g_consecutiveOrCount >= 2) return false;
     g_consecutiveOrCount = 0;
-    parallels = getClassAttribute(s.cls) == kParallelGroup ? parallels + 1 : 0;
     return true;
 }
 
@@ -274,6 +263,122 @@ int bracketDepth(const LadderScanState& s) {
     return depth;
 }
 
+// A position the scan left, remembered until the scan stands elsewhere.
+struct Spot {
+    int16_t column = -1;
+    int16_t row = -1;
+    void take(const LadderScanState& s) {
+        column = s.column;
+        row = s.row;
+    }
+    bool holds(const LadderScanState& s) const { return column == s.column && row == s.row; }
+};
+
+
+// The shapes that the placement rules draw with another logic than the
+// statements', refused before the rule of a statement runs.
+class ShapeCheck {
+public:
+    ShapeCheck(const BlockContext& block, const Placement& placement) : block_(block), placement_(placement) {}
+
+    // Before the rule of the current statement runs, with the group of the
+    // statement scanned just before it (0 behind a NOP) and whether an OR
+    // of AND terms was open at its bracket level: true refuses it.
+    bool refuses(const LadderScanState& s, int16_t lastGroup, bool orTermOpen) {
+        depth_ = bracketDepth(s);
+        closed_ = s.bracketStack[0];
+        closesOrBracket_ = s.group == 17 && closed_ != 0 &&
+                           rgetlsym(block_, static_cast<int16_t>(closed_)) == kOrBracketClass;
+        return orShapeRefused(s, orTermOpen) || nopShapeRefused(s, lastGroup, orTermOpen);
+    }
+
+    // After the rule placed the statement.
+    void placed(const LadderScanState& s) {
+        // A bracket opened here starts its own terms.
+        if (bracketDepth(s) > depth_) orClosedInTerm_[static_cast<size_t>(bracketDepth(s))] = false;
+        // Only an O alone and the ")" of L( or U( leave the scan where it
+        // stood; everything else places or joins elsewhere.
+        if (s.group != 8 && !(s.group == 17 && !closesOrBracket_)) emptyBranch_ = emptyOrBranch_ = orBracketJoin_ = Spot{};
+        if (s.group == 0 && (s.previousGroup == 5 || s.previousGroup == 8)) emptyBranch_.take(s);
+        if (s.group == 0 && s.previousGroup == 6) emptyOrBranch_.take(s);
+        if (closesOrBracket_) orBracketJoin_.take(s);
+    }
+
+private:
+    // OR of AND terms.  An O, ON or O( inside the AND term behind an O
+    // alone (not directly behind it) closes the whole OR of AND terms and
+    // is drawn parallel to it: the statements' logic, as long as only
+    // further parallels follow it.  Refused behind it:
+    // - a U, UN or U( that ANDs with the term: it is drawn behind the whole
+    //   group instead of inside the term;
+    // - an O or ON behind the ")" of a bracket whose line reaches past the
+    //   end of the term's first line: the O is joined at that end, inside
+    //   the bracket's line.
+    // Refused as well:
+    // - a U( behind a bracket of the term while the OR of AND terms is
+    //   still open: the term's start is searched past the O alone, and the
+    //   bracket is put behind the first term (a U or UN there follows the
+    //   bracket's line and is drawn right);
+    // - the ")" of an O( whose OR of AND terms is open while the scan still
+    //   stands where the join of an inner O( left it: the bracket is
+    //   joined from inside that O('s branch, and the group's first term is
+    //   joined nowhere.  An O alone inside O( is drawn otherwise.
+    bool orShapeRefused(const LadderScanState& s, bool orTermOpen) {
+        const size_t depth = static_cast<size_t>(depth_);
+        const bool orInTerm = orTermOpen && (s.group == 5 || s.group == 6) && s.previousGroup != 8;
+        const bool behindOrInTerm = orClosedInTerm_[depth] || orInTerm;
+        if (orInTerm)
+            orClosedInTerm_[depth] = true;
+        else if (s.group != 0 && s.group != 5 && s.group != 6 && s.group != 11 && s.group != 17)
+            orClosedInTerm_[depth] = false;
+        return (behindOrInTerm &&
+                (s.group == 3 || s.group == 4 ||
+                 (s.group == 5 && s.previousGroup == 17 && orJoinEndsInsideALine(block_, placement_)))) ||
+               (orTermOpen && s.group == 4 && s.previousGroup == 17) ||
+               (closesOrBracket_ && orTermOpen && orBracketJoin_.holds(s));
+    }
+
+    // A NOP (any statement of group 0) in an OR is drawn as an empty
+    // parallel slot directly behind O or ON, as an empty branch directly
+    // behind an O alone or O(, and the scan stands there.  Refused, as what
+    // follows would be joined to nothing or hung below the wrong line:
+    // - behind such a slot or branch of an O, ON or O alone: an O or ON
+    //   that starts the next AND term (joined at the empty branch), the ")"
+    //   of an O( (the bracket joined from it), and an O( inside a bracket
+    //   or an OR of AND terms (opened on it, its join ends on its row,
+    //   which the joins around it then take for the line before it);
+    // - an O( directly behind a NOP directly behind O( inside a further
+    //   bracket or an OR of AND terms, for the same reason;
+    // - an O( directly behind a NOP directly behind L( or U(: the NOP is a
+    //   wire in the bracket's first slot, and the O( would hang its branch
+    //   below that wire, parallel to it.
+    // The rules' searches refuse, besides, a term or branch that would
+    // start on such a NOP (Placement::refuseEmptyStarts).
+    bool nopShapeRefused(const LadderScanState& s, int16_t lastGroup, bool orTermOpen) const {
+        if (emptyBranch_.holds(s) &&
+            ((s.group == 5 && s.previousGroup == 8) || closesOrBracket_ ||
+             (s.group == 6 && (depth_ > 0 || orTermOpen))))
+            return true;
+        if (s.group == 6 && emptyOrBranch_.holds(s) && (depth_ > 1 || orTermOpen)) return true;
+        return s.group == 6 && lastGroup == 0 && (s.previousGroup == 2 || s.previousGroup == 4);
+    }
+
+    const BlockContext& block_;
+    const Placement& placement_;
+    int depth_ = 0;
+    size_t closed_ = 0;
+    bool closesOrBracket_ = false;
+    // Per bracket depth: an O, ON or O( stood inside the AND term behind an
+    // O alone, and only further parallels have followed it.
+    std::array<bool, kStackDepth + 1> orClosedInTerm_{};
+    // Where the last empty slot or branch of a NOP behind O, ON or O alone,
+    // the last empty branch of a NOP behind O(, and the last join of an O(
+    // left the scan.
+    Spot emptyBranch_;
+    Spot emptyOrBranch_;
+    Spot orBracketJoin_;
+};
+
 }  // namespace
 
 uint16_t kscan(BlockContext& block, EditorTables& tables, LadderView& view) {
@@ -283,16 +388,14 @@ uint16_t kscan(BlockContext& block, EditorTables& tables, LadderView& view) {
     for (int i = 0; i < kStatementMapEntries; ++i) tables.statementMap[i][0] = tables.statementMap[i][1] = kNoEntry;
     s = LadderScanState{};
     Placement placement(block, tables, s);
+    placement.refuseEmptyStarts = true;
 
     const int16_t entryStatement = block.currentStatement;
     const int count = std::clamp<int>(block.statementCount, 0, kStatementMapEntries);
     block.currentStatement = static_cast<int16_t>(blockCodeStart(block));
     s.group = kStartGroup;
     g_consecutiveOrCount = 0;
-    int parallels = 0;
-    // Per bracket depth: an O, ON or O( stood inside the AND term behind an
-    // O alone, and only further parallels have followed it.
-    std::array<bool, kStackDepth + 1> orClosedInTerm{};
+    ShapeCheck shapes(block, placement);
 
     for (;;) {
         // The index is tested before the statement is classified: the slot
@@ -300,9 +403,11 @@ uint16_t kscan(BlockContext& block, EditorTables& tables, LadderView& view) {
         if (block.currentStatement >= count) break;
         s.previousClass = s.cls;
         s.cls = rgetlsym(block, block.currentStatement);
-        if (!screenStatement(block, s, count, parallels)) return 0;
+        if (!screenStatement(block, s, count)) return 0;
         if (block.currentStatement >= count) break;
 
+        // The group of the statement scanned just before (0 for a NOP).
+        const int16_t lastGroup = s.group;
         if (s.group != 0) s.previousGroup = s.group;
         s.group = getClassAttribute(s.cls);
         if (s.group == kShiftGroup) s.group = shiftGroup(s);
@@ -313,43 +418,13 @@ uint16_t kscan(BlockContext& block, EditorTables& tables, LadderView& view) {
             placement.runUnchecked(&Placement::closeOrGroup);
         if (s.group == 8) s.pendingOrStack[0] = kPendingOr;
 
-        // Shapes of OR of AND terms that no reading of the rules draws with
-        // their logic, refused.  An O, ON or O( inside the AND term behind
-        // an O alone (not directly behind it) closes the whole OR of AND
-        // terms and is drawn parallel to it: the statements' logic, as
-        // long as only further parallels follow it.  Refused behind it:
-        // - a U, UN or U( that ANDs with the term: it is drawn behind the
-        //   whole group instead of inside the term;
-        // - an O or ON behind the ")" of a bracket whose line reaches past
-        //   the end of the term's first line: the O is joined at that end,
-        //   inside the bracket's line.
-        // Refused as well:
-        // - a U, UN or U( behind a bracket of the term while the OR of AND
-        //   terms is still open: the branch search lands inside the
-        //   bracket and the contact joins its rows;
-        // - an O alone inside O(: the joins of the bracket and of the group
-        //   climb each other's junction lines.
-        const int depth = bracketDepth(s);
-        const bool orInTerm = (orTermOpen && (s.group == 5 || s.group == 6) && s.previousGroup != 8);
-        const bool behindOrInTerm = orClosedInTerm[depth] || orInTerm;
-        if (orInTerm) orClosedInTerm[depth] = true;
-        else if (s.group != 0 && s.group != 5 && s.group != 6 && s.group != 11 && s.group != 17)
-            orClosedInTerm[depth] = false;
-        const bool refused =
-            (behindOrInTerm &&
-             (s.group == 3 || s.group == 4 ||
-              (s.group == 5 && s.previousGroup == 17 && orJoinEndsInsideALine(block, placement)))) ||
-            (orTermOpen && (s.group == 3 || s.group == 4) && s.previousGroup == 17) ||
-            (s.group == 8 && s.bracketStack[0] != 0 &&
-             rgetlsym(block, static_cast<int16_t>(s.bracketStack[0])) == kOrBracketClass);
-        const Rule rule = refused ? nullptr : ruleFor(s.previousGroup, s.group);
+        const Rule rule = shapes.refuses(s, lastGroup, orTermOpen) ? nullptr : ruleFor(s.previousGroup, s.group);
         placement.callBoxPlaced = false;
         if (rule == nullptr || placement.run(rule) == 0) {
             if (s.row >= 0 && s.row < kRows) tables.lineTable[s.row][0] = kEnd;
             return 0;
         }
-        // A bracket opened here starts its own terms.
-        if (bracketDepth(s) > depth) orClosedInTerm[bracketDepth(s)] = false;
+        shapes.placed(s);
         // A call box has recorded its statements itself.
         if (!placement.callBoxPlaced) {
             const bool box = s.row >= 0 && s.row < kRows && tables.lineTable[s.row][0] == kBoxSide;

@@ -145,13 +145,14 @@ TEST_F(LadderBranches, ABranchBecomesAnOrTermOfTheLineAbove) {
          Keys{kLeft, kBrF2, kBrF7, kBrF3} + entered("E1.2"), {"L E 1.0", "O E 1.2", "= A 1.0", "L E 1.1", "= A 1.1"},
          {}},
         // The branch below the O contact's own branch closes on the line of
-        // the ON contact: it belongs ORed beside both, never ANDed behind
-        // UN E 1.1 in a bracket; ORed there it would not be drawn again
-        // (an O( behind two parallel contacts), so it is undone.
+        // the ON contact: it belongs ORed beside both as an O( term, never
+        // ANDed behind UN E 1.1 in a bracket.
         {"below two parallel contacts that open an OR term",
          {"L E 1.3", "U E 1.4", "UN E 1.2", "UN E 1.1", "ON E 1.4", "O E 1.6", "U E 1.4", "= A 1.3"}, 5,
          Keys{kBrF2, kBrF7, kBrF7, kBrF3} + entered("E1.4") + entered("E1.0"),
-         {"L E 1.3", "U E 1.4", "UN E 1.2", "UN E 1.1", "ON E 1.4", "O E 1.6", "U E 1.4", "= A 1.3"}, {}},
+         {"L E 1.3", "U E 1.4", "UN E 1.2", "UN E 1.1", "ON E 1.4", "O E 1.6", "O(", "L E 1.4", "U E 1.0", ")",
+          "U E 1.4", "= A 1.3"},
+         {}},
         // Seven elements reach the last element cell: the branch closes
         // without F3.
         {"drawing to the limit closes the branch", {"L E 1.0", "= A 1.0"}, 0,
@@ -251,10 +252,10 @@ TEST_F(LadderBranchesCancel, RefusedBranchesLeaveTheBlockAsItWas) {
     EXPECT_EQ(statementBytes(), before);
     EXPECT_EQ(snapshots.back(), snapshots[2]);
 
-    // An O( term behind two parallel contacts is not drawn: a branch that
-    // would make one is undone once its operands are in, rather than
+    // An O( term directly behind two O contacts is not drawn: a branch
+    // that would make one is undone once its operands are in, rather than
     // shutting the block out of the diagram.
-    put(stlBody({"L E 1.0", "ON E 1.1", "O E 1.6", "= A 1.2"}));
+    put(stlBody({"L E 1.0", "O E 1.1", "O E 1.6", "= A 1.2"}));
     context().currentStatement = static_cast<int16_t>(at(2));
     before = statementBytes();
     EXPECT_EQ(runKeeping(Keys{kLeft, kBrF2, kBrF7, kBrF7, kBrF3} + entered("E1.2") + entered("E1.3") + Keys{kEsc}), 1);

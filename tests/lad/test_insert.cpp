@@ -11,6 +11,7 @@
 
 #include "lad/grid.h"
 #include "laddereditor.h"
+#include "ladderedits.h"
 #include "ladderinvariants.h"
 #include "lang/lang.h"
 #include "programkind.h"
@@ -163,7 +164,7 @@ TEST_F(LadderReplace, LeavingTheReplacementsEntryTakesItBack) {
 // O( term that the diagram does not draw behind them: it is taken back
 // once its operand is in, and the block still draws.
 TEST_F(LadderReplace, AReplacementTheDiagramCannotShowIsTakenBack) {
-    put(stlBody({"L E 1.0", "ON E 1.1", "ON E 1.2", "O E 1.3", "= A 1.0", "BE"}));
+    put(stlBody({"L E 1.0", "O E 1.1", "O E 1.2", "O E 1.3", "= A 1.0", "BE"}));
     context().currentStatement = static_cast<int16_t>(at(3));
     restorePopupMenus();
     checkGrid = false;
@@ -256,9 +257,11 @@ TEST_F(LadderReplace, InsertsAnElementOnAWireSlot) {
         {"behind the last AND term of ORed terms and its own parallel: the diagram cannot show it",
          {"L E 1.0", "U E 1.1", "O", "U E 1.2", "O E 1.3", "= A 1.0", "BE"}, 3, Keys{kRight, kInsF7},
          {"L E 1.0", "U E 1.1", "O", "U E 1.2", "O E 1.3", "= A 1.0", "BE"}},
-        {"a contact the diagram could not show is taken back", {"L E 1.4", "U E 1.6", "U E 1.3", "O", "U E 1.2", "U(", "L E 1.4", "ON E 1.5", ")", "S A 1.5", "BE"}, 6,
+        {"behind a bracket of the AND term behind O alone",
+         {"L E 1.4", "U E 1.6", "U E 1.3", "O", "U E 1.2", "U(", "L E 1.4", "ON E 1.5", ")", "S A 1.5", "BE"}, 6,
          Keys{kRight, kRight, kInsF8} + entered("E1.5"),
-         {"L E 1.4", "U E 1.6", "U E 1.3", "O", "U E 1.2", "U(", "L E 1.4", "ON E 1.5", ")", "S A 1.5", "BE"}},
+         {"L E 1.4", "U E 1.6", "U E 1.3", "O", "U E 1.2", "U(", "L E 1.4", "ON E 1.5", ")", "UN E 1.5", "S A 1.5",
+          "BE"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -272,6 +275,7 @@ TEST_F(LadderReplace, InsertsAnElementOnAWireSlot) {
         EXPECT_EQ(violation, "");
         EXPECT_EQ(hexWords(body()), hexWords(stlBody(c.after)));
         EXPECT_EQ(scan(), 1) << dump();
+        EXPECT_EQ(ladderLogicMismatch(context(), tables(), start(), context().statementCount), "") << dump();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "lad/grid.h"
 #include "laddergen.h"
 #include "laddergrid.h"
+#include "ladderedits.h"
 #include "ladderinvariants.h"
 #include "ladderlogic.h"
 #include "lang/lang.h"
@@ -188,25 +189,27 @@ TEST_F(LadderLogic, ScannedShapesGiveTheirTruthTables) {
     }
 }
 
-// Shapes around an O( behind an ON and an O, after a series contact and
-// with a bracket inside the O( with a contact behind it: the ")" of the
-// O( climbs the junction line of the two parallel contacts, its branch
-// joined nowhere.  Each shape is drawn with its logic or refused.
+// Shapes around an O( behind two parallel contacts, after a series
+// contact and with a bracket inside the O( with a contact behind it.  An
+// O( directly behind two O is refused before anything is drawn; behind ON
+// and O, O and ON or two ON it is drawn with its logic.
 TEST_F(LadderLogic, OrBracketBehindParallelContactsIsDrawnRightOrRefused) {
     const struct {
         std::vector<std::string> statements;
         bool drawn;
     } cases[] = {
-        {{"L E 1.0", "U E 1.4", "ON E 1.1", "O E 1.6", "O(", "L E 1.2", "U(", "U E 1.5", ")", "U E 1.5", ")", "R A 1.2"}, false},
-        {{"L E 1.0", "U E 1.4", "O E 1.1", "ON E 1.6", "O(", "L E 1.2", "U(", "U E 1.5", ")", "U E 1.5", ")", "R A 1.2"}, false},
-        {{"L E 1.0", "U E 1.4", "ON E 1.1", "ON E 1.6", "O(", "L E 1.2", "U(", "U E 1.5", ")", "U E 1.5", ")", "R A 1.2"}, false},
-        {{"L E 1.0", "ON E 1.1", "O E 1.6", "O(", "L E 1.2", ")", "= A 1.2"}, false},
+        {{"L E 1.0", "U E 1.4", "ON E 1.1", "O E 1.6", "O(", "L E 1.2", "U(", "U E 1.5", ")", "U E 1.5", ")", "R A 1.2"}, true},
+        {{"L E 1.0", "U E 1.4", "O E 1.1", "ON E 1.6", "O(", "L E 1.2", "U(", "U E 1.5", ")", "U E 1.5", ")", "R A 1.2"}, true},
+        {{"L E 1.0", "U E 1.4", "ON E 1.1", "ON E 1.6", "O(", "L E 1.2", "U(", "U E 1.5", ")", "U E 1.5", ")", "R A 1.2"}, true},
+        {{"L E 1.0", "U E 1.4", "O E 1.1", "O E 1.6", "O(", "L E 1.2", "U(", "U E 1.5", ")", "U E 1.5", ")", "R A 1.2"}, false},
+        {{"L E 1.0", "ON E 1.1", "O E 1.6", "O(", "L E 1.2", ")", "= A 1.2"}, true},
+        {{"L E 1.0", "O E 1.1", "O E 1.6", "O(", "L E 1.2", ")", "= A 1.2"}, false},
         // The same with one parallel contact, or one between series contacts.
         {{"L E 1.0", "U E 1.4", "ON E 1.1", "O(", "L E 1.2", "U(", "U E 1.5", ")", "U E 1.5", ")", "R A 1.2"}, true},
         {{"L E 1.0", "U E 1.4", "ON E 1.1", "U E 1.3", "O E 1.6", "O(", "L E 1.2", "U(", "U E 1.5", ")", "U E 1.5", ")", "R A 1.2"}, true},
         // The shape the mixed rungs found first, from which the first is cut.
         {{"L(", "O E 1.0", ")", "O(", "!=", "O(", "O E 1.3", "U E 1.5", ")", ")", "ON E 1.1", "O E 1.6", "O(", "L E 1.2",
-          "U(", "U E 1.5", ")", "U E 1.5", ")", "R A 1.2"}, false},
+          "U(", "U E 1.5", ")", "U E 1.5", ")", "R A 1.2"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing_support::joinTexts(c.statements));
@@ -251,6 +254,92 @@ TEST_F(LadderLogic, OrInsideTheTermBehindOAloneIsDrawnRightOrRefused) {
         putTexts(c.statements);
         EXPECT_EQ(scan(), c.drawn ? 1 : 0) << dump();
     }
+}
+
+// Generated rungs of four shapes, with and without contacts around them:
+// an O alone inside O(, a U behind the ")" of a bracket in the AND term
+// behind an O alone, an O( behind two parallel contacts of which one at
+// least is ON, contacts and AND terms ORed in any order; and any of them
+// with a NOP put somewhere inside.  The first three are drawn, each with
+// its logic; a NOP inside an OR never makes a drawing of another logic:
+// such a rung is drawn right or refused.
+TEST_F(LadderLogic, OrTermShapesAreDrawnAndANopInAnOrNeverChangesTheLogic) {
+    const uint32_t seed = testing_support::randomTestSeed();
+    std::mt19937 random(seed);
+    auto chance = [&](int percent) { return std::uniform_int_distribution<int>(1, 100)(random) <= percent; };
+    int bit = 0;
+    auto operand = [&] { return "E " + std::to_string(1 + bit / 8) + "." + std::to_string(bit % 8); };
+    auto contact = [&](const char* op) {
+        std::string text = op;
+        if (chance(30)) text += "N";
+        const std::string out = text + " " + operand();
+        ++bit;
+        return out;
+    };
+    int drawnWithNop = 0;
+    int refusedWithNop = 0;
+    for (int round = 0; round < 600; ++round) {
+        bit = 0;
+        const int shape = round % 4;
+        std::vector<std::string> t = {contact("L")};
+        if (chance(40)) t.push_back(contact("U"));
+        if (shape == 0) {
+            t.push_back("O(");
+            t.push_back(contact("U"));
+            if (chance(40)) t.push_back(contact("U"));
+            t.push_back("O");
+            t.push_back(contact("U"));
+            if (chance(40)) t.push_back(contact("U"));
+            t.push_back(")");
+        } else if (shape == 1) {
+            t.push_back("O");
+            t.push_back("U(");
+            t.push_back(contact("L"));
+            if (chance(40)) t.push_back(contact("O"));
+            t.push_back(")");
+            t.push_back(contact("U"));
+            if (chance(40)) t.push_back(contact("U"));
+        } else if (shape == 3) {
+            // Contacts and AND terms ORed in any order.
+            for (int n = std::uniform_int_distribution<int>(2, 4)(random); n > 0; --n) {
+                if (chance(60)) {
+                    t.push_back(contact("O"));
+                } else {
+                    t.push_back("O");
+                    t.push_back(contact(chance(70) ? "U" : "O"));
+                }
+            }
+        } else {
+            const bool firstOn = chance(50);
+            t.push_back(firstOn ? "ON " + operand() : contact("O"));
+            if (firstOn) ++bit;
+            t.push_back(!firstOn || chance(50) ? "ON " + operand() : contact("O"));
+            ++bit;
+            t.push_back("O(");
+            t.push_back(contact("U"));
+            if (chance(40)) t.push_back(contact("U"));
+            t.push_back(")");
+        }
+        t.push_back(chance(50) ? "= A 1.0" : "S A 1.1");
+        const bool nop = chance(50);
+        if (nop) {
+            const auto at = std::uniform_int_distribution<size_t>(1, t.size() - 1)(random);
+            t.insert(t.begin() + static_cast<long>(at), chance(50) ? "NOP 0" : "NOP 1");
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + testing_support::joinTexts(t));
+        putTexts(t);
+        const bool drawn = scan() == 1;
+        if (nop) {
+            ++(drawn ? drawnWithNop : refusedWithNop);
+        } else if (shape != 3) {
+            EXPECT_TRUE(drawn) << dump();
+        }
+        if (drawn) {
+            EXPECT_EQ(testing_support::ladderLogicMismatch(context(), tables(), start(), end()), "") << dump();
+        }
+    }
+    EXPECT_GT(drawnWithNop, 0);
+    EXPECT_GT(refusedWithNop, 0);
 }
 
 // Brackets joined on the junction line of an OR group: an O( joined up

@@ -12,6 +12,7 @@
 #include "blockfiles.h"
 #include "lad/grid.h"
 #include "lang/lang.h"
+#include "laddergen.h"
 #include "laddergrid.h"
 #include "programkind.h"
 #include "shell/blockfile.h"
@@ -59,6 +60,11 @@ TEST_F(LadderScan, GridsAreTheHandWrittenDumps) {
         {"or_groups.txt", stlBody({"L E 1.0", "U E 1.1", "O", "U E 1.2", "U E 1.3", "= A 1.0"})},
         {"or_in_term_behind_or_alone.txt", stlBody({"L E 1.0", "O", "U E 1.1", "O E 1.2", "= A 1.0"})},
         {"or_in_second_term.txt", stlBody({"L E 1.0", "U E 1.1", "O", "U E 1.2", "O E 1.3", "= A 1.0"})},
+        {"or_alone_inside_or_bracket.txt", stlBody({"L E 1.0", "O(", "U E 1.1", "O", "U E 1.2", ")", "= A 1.0"})},
+        {"and_behind_bracket_in_or_term.txt", stlBody({"L E 1.0", "O", "U(", "L E 1.1", ")", "U E 1.2", "= A 1.0"})},
+        {"and_behind_or_bracket_in_or_term.txt",
+         stlBody({"L E 1.0", "O", "U(", "U E 1.1", "O E 1.2", ")", "U E 1.3", "= A 1.0"})},
+        {"or_bracket_behind_on_and_o.txt", stlBody({"L E 1.0", "ON E 1.1", "O E 1.2", "O(", "U E 1.3", ")", "= A 1.0"})},
         {"stacked_outputs.txt", stlBody({"L E 1.0", "= A 1.0", "= A 1.1"})},
         {"box_then_output.txt", stlBody({"L MW 10.0", "+", "T AW 4.0", "= A 1.0"})},
         {"jump.txt", stlBody({"L E 1.0", "= A 1.0", "SPA 1"})},
@@ -118,6 +124,13 @@ struct Refusal {
     bool atEnd = false;      // refused at the block end
 };
 
+// Statements that may hold NOP 0 and NOP 1.
+std::vector<Statement> withNop(const std::vector<const char*>& texts) {
+    std::vector<Statement> out;
+    for (const char* t : texts) out.push_back(testing_support::ladderStatement(t));
+    return out;
+}
+
 std::vector<Statement> repeated(const std::vector<Statement>& front, const char* text, int n,
                                 const std::vector<const char*>& back = {}) {
     std::vector<Statement> out = front;
@@ -156,7 +169,6 @@ TEST_F(LadderScan, RefusedBlocksEndTheGridAtTheRowReachedAndNameTheStatement) {
         {"a parameter line outside a call box", stlBody({"L E 1.0", "= A 1.0", "L E 1.1"}), {0, 0, 1}, 2},
         {"a compare directly behind L", {stl("L E 1.0"), Statement{0xA000, 0}, stl("= A 1.0")}, {}, 1},
         {"O( behind two O", stlBody({"L E 1.0", "O E 1.1", "O E 1.2", "O(", "L E 1.3", ")", "= A 1.0"}), {}, 3, true},
-        {"O( behind ON and O", stlBody({"L E 1.0", "ON E 1.1", "O E 1.2", "O(", "L E 1.3", ")", "= A 1.0"}), {}, 3, true},
         {"CALC directly behind CAL", callsTwice, callsTwiceKinds, 2},
         {"a bracket open at an output", stlBody({"L E 1.0", "U(", "U E 1.1", "= A 1.0"}), {}, 3},
         {"a bracket open at the block end", bracketAtEnd, {}, 1, false, true},
@@ -166,9 +178,16 @@ TEST_F(LadderScan, RefusedBlocksEndTheGridAtTheRowReachedAndNameTheStatement) {
          stlBody({"L E 1.0", "O", "U E 1.1", "O E 1.2", "U E 1.3", "= A 1.0"}), {}, 4},
         {"O behind an O( of the term behind O alone whose line reaches past the term's",
          stlBody({"L E 1.0", "O", "U E 1.1", "O(", "L E 1.2", "U E 1.3", ")", "O E 1.4", "= A 1.0"}), {}, 7},
-        {"U behind a bracket of the term behind O alone",
-         stlBody({"L E 1.0", "O", "U(", "U E 1.1", "O E 1.2", ")", "U E 1.3", "= A 1.0"}), {}, 6},
-        {"O alone inside O(", stlBody({"L E 1.0", "O(", "L E 1.1", "O", "U E 1.2", ")", "= A 1.0"}), {}, 3},
+        {"U( behind a bracket of the term behind O alone",
+         stlBody({"L E 1.0", "O", "U(", "U E 1.1", "O E 1.2", ")", "U(", "L E 1.3", ")", "= A 1.0"}), {}, 6},
+        // A NOP inside an OR stands for an empty slot or branch that joins
+        // nothing: what would be joined at it is refused.
+        {"O behind a NOP behind O alone", withNop({"L E 1.0", "O", "NOP 0", "O E 1.2", "= A 1.0"}), {}, 3},
+        {"ON behind a NOP behind O alone", withNop({"L E 1.0", "O", "NOP 1", "ON E 1.2", "= A 1.0"}), {}, 3},
+        {"the ) of an O( behind a NOP behind O", withNop({"L E 1.0", "O(", "O E 1.1", "NOP 0", ")", "= A 1.0"}), {}, 4},
+        {"O( behind a NOP that opens L(", withNop({"L(", "NOP 0", "O(", "U E 1.1", ")", ")", "= A 1.0"}), {}, 2},
+        {"an AND term that would start on a NOP behind O(",
+         withNop({"L E 1.0", "O(", "NOP 1", "O E 1.1", "U E 1.2", ")", "= A 1.0"}), {}, 4},
         {"a box below row 1246", repeated(stlBody({"L E 1.0"}), "= A 1.0", 312, {"L MW 10.0"}), {}, 313},
         {"no row left for the end mark", repeated(stlBody({"L E 1.0"}), "= A 1.0", 311, {"L MW 10.0", "T AW 4.0", "T AW 6.0"}),
          {}, 314},

@@ -184,6 +184,8 @@ Statement ladderStatement(const std::string& text) {
     if (text == ">") return Statement{0xA000, 0};
     if (text == "!=") return Statement{0xA800, 0};
     if (text == "<") return Statement{0xB000, 0};
+    if (text == "NOP 0") return Statement{0x0000, 0x0000};
+    if (text == "NOP 1") return Statement{0xFFFF, 0xFFFF};
     if (text.rfind("LN ", 0) == 0) {
         Statement s = stl("L " + text.substr(3));
         s.code |= 1;
