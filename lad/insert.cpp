@@ -149,6 +149,7 @@ void ladReplaceElement(int16_t window, BlockContext& block, EditorTables& tables
         return;
     }
     ladSaveUndo(block, tables, view);
+    view.operandPending = 0;
     if (onCompare == 0) {
         if (insIsContact(code)) {
             Statement& statement = block.image[s];
@@ -166,6 +167,16 @@ void ladReplaceElement(int16_t window, BlockContext& block, EditorTables& tables
         Statement& statement = block.image[s];
         const uint16_t opcode = kInsCompareOpcodes[code - kCompareGreater];
         statement.code = static_cast<uint16_t>((opcode << kInsOpcodeShift) | (statement.code & kInsOperandBits));
+    }
+    // A contact or compare changed in place keeps its operand: a statement
+    // the diagram cannot show there (an O( behind ON and O that becomes one
+    // behind two O) is taken back at once.  One that waits for its operand
+    // is checked once the operand is in.
+    if (view.operandPending == 0 && ladBlockDrawable(block, view) == 0) {
+        ladRestoreUndo(window, block, tables, view);
+        block.currentStatement = static_cast<int16_t>(s);
+        showMessage(kMsgStandingPrompt, msg::kLadNoInsertionHere);
+        return;
     }
     if (r >= 0 && r < kRows && c >= 0 && c <= kLastCell) tables.lineTable[r][c] = code;
     ladRedraw(window, block, tables, view, static_cast<int16_t>(r - 2), ladrender::kFourLines,

@@ -175,6 +175,27 @@ TEST_F(LadderReplace, AReplacementTheDiagramCannotShowIsTakenBack) {
     EXPECT_EQ(scan(), 1);
 }
 
+// A normally closed contact made normally open in place, in front of an
+// O( behind it and another O: the O( would stand behind two O, which the
+// diagram does not draw, so the change is taken back at once.  Made the
+// other way round it is kept.
+TEST_F(LadderReplace, AContactChangedInPlaceThatTheDiagramCannotShowIsTakenBack) {
+    const std::vector<const char*> block = {"L E 1.0", "ON E 1.1", "O E 1.2", "O(", "U E 1.3", ")", "= A 1.0", "BE"};
+    put(stlBody(block));
+    context().currentStatement = static_cast<int16_t>(at(1));
+    const std::string before = statementBytes();
+    EXPECT_EQ(runEdit({kInsF7, kEsc}), 1);
+    EXPECT_TRUE(seen("Nothing can be inserted at this position."));
+    EXPECT_EQ(statementBytes(), before);
+    EXPECT_EQ(scan(), 1);
+
+    put(stlBody(block));
+    context().currentStatement = static_cast<int16_t>(at(2));
+    EXPECT_EQ(runEdit({kInsF8, kEsc}), 1);
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"L E 1.0", "ON E 1.1", "ON E 1.2", "O(", "U E 1.3", ")", "= A 1.0", "BE"})));
+    EXPECT_EQ(scan(), 1);
+}
+
 TEST_F(LadderReplace, TheSameElementChangesNothing) {
     put(stlBody({"L E 1.0", "UN E 1.1", "= A 1.0", "BE"}));
     for (const auto& [statement, key] : std::vector<std::pair<int, plat::InputEvent>>{{0, kInsF7}, {1, kInsF8}}) {
