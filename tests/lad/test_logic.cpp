@@ -276,20 +276,24 @@ TEST_F(LadderLogic, OrTermShapesAreDrawnAndANopInAnOrNeverChangesTheLogic) {
         ++bit;
         return out;
     };
+    std::vector<std::string> t;
+    // A contact, and another in series behind it now and then.
+    auto andTerm = [&](const char* first) {
+        t.push_back(contact(first));
+        if (chance(40)) t.push_back(contact("U"));
+    };
     int drawnWithNop = 0;
     int refusedWithNop = 0;
     for (int round = 0; round < 600; ++round) {
         bit = 0;
         const int shape = round % 4;
-        std::vector<std::string> t = {contact("L")};
-        if (chance(40)) t.push_back(contact("U"));
+        t.clear();
+        andTerm("L");
         if (shape == 0) {
             t.push_back("O(");
-            t.push_back(contact("U"));
-            if (chance(40)) t.push_back(contact("U"));
+            andTerm("U");
             t.push_back("O");
-            t.push_back(contact("U"));
-            if (chance(40)) t.push_back(contact("U"));
+            andTerm("U");
             t.push_back(")");
         } else if (shape == 1) {
             t.push_back("O");
@@ -297,8 +301,7 @@ TEST_F(LadderLogic, OrTermShapesAreDrawnAndANopInAnOrNeverChangesTheLogic) {
             t.push_back(contact("L"));
             if (chance(40)) t.push_back(contact("O"));
             t.push_back(")");
-            t.push_back(contact("U"));
-            if (chance(40)) t.push_back(contact("U"));
+            andTerm("U");
         } else if (shape == 3) {
             // Contacts and AND terms ORed in any order.
             for (int n = std::uniform_int_distribution<int>(2, 4)(random); n > 0; --n) {
@@ -316,8 +319,7 @@ TEST_F(LadderLogic, OrTermShapesAreDrawnAndANopInAnOrNeverChangesTheLogic) {
             t.push_back(!firstOn || chance(50) ? "ON " + operand() : contact("O"));
             ++bit;
             t.push_back("O(");
-            t.push_back(contact("U"));
-            if (chance(40)) t.push_back(contact("U"));
+            andTerm("U");
             t.push_back(")");
         }
         t.push_back(chance(50) ? "= A 1.0" : "S A 1.1");
