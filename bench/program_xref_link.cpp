@@ -433,6 +433,29 @@ void printRow(const char* what, const Spread& s) {
     std::printf("  %-40s %9.1f %9.1f %9.1f\n", what, s.median, s.min, s.max);
 }
 
+// The CPU times of each run: the program's, this process's doing the
+// same, and the plain read of the files.  False, with a message, when the
+// program or this process failed.
+struct Runs {
+    std::vector<double> inProgram, here, plain;
+};
+bool measureRuns(int runs, const char* what, const std::function<double()>& inProgram,
+                 const std::function<double()>& here, const std::vector<std::string>& files, Runs& out) {
+    for (int run = 0; run < runs; ++run) {
+        const double p = inProgram();
+        const double m = here();
+        if (p < 0 || m < 0) {
+            std::fprintf(stderr, "program_xref_link: the %s failed (%s)\n", what,
+                         p < 0 ? "in the program" : "in memory");
+            return false;
+        }
+        out.inProgram.push_back(p);
+        out.here.push_back(m);
+        out.plain.push_back(plainReadMs(files));
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -476,22 +499,17 @@ int main(int argc, char** argv) {
         // The first printout makes the project's page templates; it is not
         // counted.
         if (printInProgram(program, true) < 0) return 1;
-        std::vector<double> inProgram, inMemory, plain;
+        Runs measured;
         {
             InProcess here(program.folder(), program.project());
-            for (int run = 0; run < runs; ++run) {
-                const double p = printInProgram(program, false);
-                const double m = printInMemory(here, program.project());
-                if (p < 0 || m < 0) {
-                    std::fprintf(stderr, "program_xref_link: the printout failed (%s)\n",
-                                 p < 0 ? "in the program" : "in memory");
-                    return 1;
-                }
-                inProgram.push_back(p);
-                inMemory.push_back(m);
-                plain.push_back(plainReadMs(files));
-            }
+            if (!measureRuns(
+                    runs, "printout", [&] { return printInProgram(program, false); },
+                    [&] { return printInMemory(here, program.project()); }, files, measured))
+                return 1;
         }
+        const std::vector<double>& inProgram = measured.inProgram;
+        const std::vector<double>& inMemory = measured.here;
+        const std::vector<double>& plain = measured.plain;
         // The in-memory printout was the last: its bytes, against the
         // program's of a printout more.
         std::error_code error;
@@ -528,25 +546,20 @@ int main(int argc, char** argv) {
         });
         if (!program.started()) return 1;
         const std::vector<std::string> files = blockFiles(program.project(), names);
-        std::vector<double> inProgram, inMemory, plain;
+        Runs measured;
         {
             InProcess here(program.folder(), program.project());
             // The parameters the program takes from the project's DB002.
             testing_support::putControllerParameters(kParamsNoShutdownDb | kParamsNoBusConfig);
-            for (int run = 0; run < runs; ++run) {
-                const double p = linkInProgram(program);
-                const double m = linkInMemory(here);
-                if (p < 0 || m < 0) {
-                    std::fprintf(stderr, "program_xref_link: the link failed (%s)\n",
-                                 p < 0 ? "in the program" : "in memory");
-                    return 1;
-                }
-                inProgram.push_back(p);
-                inMemory.push_back(m);
-                plain.push_back(plainReadMs(files));
-            }
+            const bool measuredAll = measureRuns(
+                runs, "link", [&] { return linkInProgram(program); }, [&] { return linkInMemory(here); }, files,
+                measured);
             clearControllerParameterArea();
+            if (!measuredAll) return 1;
         }
+        const std::vector<double>& inProgram = measured.inProgram;
+        const std::vector<double>& inMemory = measured.here;
+        const std::vector<double>& plain = measured.plain;
         const Spread p = spreadOf(inProgram), m = spreadOf(inMemory), r = spreadOf(plain);
         std::printf("Link of a linkable project of %d blocks (%zu block files), %d runs:\n", linkBlocks,
                     files.size(), runs);

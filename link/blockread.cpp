@@ -237,21 +237,8 @@ uint16_t markInlineDataStatements(BlockContext& context) {
 }
 
 namespace {
+
 // The tests of checkBlockHeader, the check word's by the test given.
-template <class CheckWordDiffers>
-uint16_t checkBlockHeaderBeside(const BlockContext& context, const char* blockName, CheckWordDiffers checkWordDiffers);
-}  // namespace
-
-uint16_t checkBlockHeader(const BlockContext& context, const char* blockName) {
-    return checkBlockHeaderBeside(context, blockName, [&] { return blockCheckDiffers(context) != 0; });
-}
-
-uint16_t checkBlockHeaderWith(const BlockContext& context, const char* blockName, uint16_t checkWord) {
-    return checkBlockHeaderBeside(context, blockName, [&] { return checkWord != context.image[2].operand; });
-}
-
-namespace {
-
 template <class CheckWordDiffers>
 uint16_t checkBlockHeaderBeside(const BlockContext& context, const char* blockName, CheckWordDiffers checkWordDiffers) {
     const Statement* image = context.image;
@@ -282,3 +269,11 @@ uint16_t checkBlockHeaderBeside(const BlockContext& context, const char* blockNa
 }
 
 }  // namespace
+
+uint16_t checkBlockHeader(const BlockContext& context, const char* blockName) {
+    return checkBlockHeaderBeside(context, blockName, [&] { return blockCheckDiffers(context) != 0; });
+}
+
+uint16_t checkBlockHeaderWith(const BlockContext& context, const char* blockName, uint16_t checkWord) {
+    return checkBlockHeaderBeside(context, blockName, [&] { return checkWord != context.image[2].operand; });
+}

@@ -912,10 +912,31 @@ uint16_t localOperandCode(uint16_t code, uint16_t o, int16_t cls, uint16_t flag,
     return 0;
 }
 
-}  // namespace
+// The report line of a statement operand that failed the check with the
+// code: the mnemonic's operand area and the operand, as the report shows
+// them.  Apart from the check, which runs for every statement.
+[[gnu::noinline]] uint16_t reportStatementOperand(int unit, int16_t cls, uint16_t code) {
+    const BlockContext& context = *run().context;
+    const Statement st = context.image[unit];
+    const uint16_t identity = context.image[1].operand;
+    char mnemonic[kMnemonicTextSize] = {};
+    char area[kAreaTextSize] = {};
+    int16_t indirect = 0;
+    // A parameter line names its area as a declaration does.
+    const bool parameterLine = cls == iclass::kParameterLine1 || cls == iclass::kParameterLine2;
+    decodeInstruction(st, mnemonic, area, indirect, parameterLine ? 1 : 0);
+    int16_t kind = operandKindFromText(area, parameterLine ? context.statementKinds[unit][1] : classifyMnemonic(mnemonic));
+    if (indirect != 0) kind = 37;
+    std::string operand;
+    formatOperand(&operand, st, kind, 9, &context);
+    std::string text = area;
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    text += operand;
+    const uint16_t message = code == kCodeNotAllowed ? msg::kOperandNotAllowed : msg::kOperandNotConfigured;
+    return linkReportList(static_cast<uint16_t>(message | kReportErrorFlag), identity, static_cast<uint16_t>(unit),
+                          text.c_str());
+}
 
-namespace {
-uint16_t reportStatementOperand(int unit, int16_t cls, uint16_t code);
 }  // namespace
 
 uint16_t checkStatementOperand(int unit, int16_t cls, uint16_t flag) {
@@ -948,32 +969,3 @@ uint16_t checkStatementOperand(int unit, int16_t cls, uint16_t flag) {
     if (code == 0) return 1;
     return reportStatementOperand(unit, cls, code);
 }
-
-namespace {
-
-// The report line of a statement operand that failed the check with the
-// code: the mnemonic's operand area and the operand, as the report shows
-// them.  Apart from the check, which runs for every statement.
-[[gnu::noinline]] uint16_t reportStatementOperand(int unit, int16_t cls, uint16_t code) {
-    const BlockContext& context = *run().context;
-    const Statement st = context.image[unit];
-    const uint16_t identity = context.image[1].operand;
-    char mnemonic[kMnemonicTextSize] = {};
-    char area[kAreaTextSize] = {};
-    int16_t indirect = 0;
-    // A parameter line names its area as a declaration does.
-    const bool parameterLine = cls == iclass::kParameterLine1 || cls == iclass::kParameterLine2;
-    decodeInstruction(st, mnemonic, area, indirect, parameterLine ? 1 : 0);
-    int16_t kind = operandKindFromText(area, parameterLine ? context.statementKinds[unit][1] : classifyMnemonic(mnemonic));
-    if (indirect != 0) kind = 37;
-    std::string operand;
-    formatOperand(&operand, st, kind, 9, &context);
-    std::string text = area;
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    text += operand;
-    const uint16_t message = code == kCodeNotAllowed ? msg::kOperandNotAllowed : msg::kOperandNotConfigured;
-    return linkReportList(static_cast<uint16_t>(message | kReportErrorFlag), identity, static_cast<uint16_t>(unit),
-                          text.c_str());
-}
-
-}  // namespace

@@ -30,12 +30,12 @@ size_t fittingWords(const uint16_t* image, size_t words) {
 
 bool isDataBlockImage(const uint16_t* image) { return blockKindOf(image) == kKindData; }
 
-// The 0x1201 CRC straight from the units of a context's image: each word
-// by value (high byte first) or in stored order (low byte first), two
-// units a step.
+// The units of a fail-safe block header.
 constexpr size_t kHeaderUnitsFs = kHeaderWordsFs / 2;
 
-// Four units a step; a unit's words by value or with their bytes swapped.
+// The 0x1201 CRC straight from the units of a context's image, four units
+// a step: each word by value (high byte first) or in stored order (low
+// byte first, its bytes swapped).
 template <bool byValue>
 uint16_t crcUnits(uint16_t crc, const Statement* units, size_t count) {
     const auto pair = [](uint16_t word) {

@@ -322,10 +322,14 @@ bool chooseLadderPresentation(Tmux& terminal) {
     return terminal.waitUntilGone("Presentation language");
 }
 
-bool openDemoLadderBlock(Tmux& terminal, const std::string& password) {
+bool startDemoInLadder(Tmux& terminal, const std::string& password) {
     terminal.start(programLine("./zlkvg FS"));
     return choosePassword(terminal, password) && terminal.waitForScreen("FS-Project") &&
-           chooseLadderPresentation(terminal) && loadBlockOffline(terminal, "p", "P-BLOCKs", {"Right"});
+           chooseLadderPresentation(terminal);
+}
+
+bool openDemoLadderBlock(Tmux& terminal, const std::string& password) {
+    return startDemoInLadder(terminal, password) && loadBlockOffline(terminal, "p", "P-BLOCKs", {"Right"});
 }
 
 bool editorCommand(Tmux& terminal, const std::string& key) {
@@ -519,6 +523,21 @@ bool openConfigurationPage(Tmux& terminal, const std::string& key, const std::st
 bool backToConfigurationMenu(Tmux& terminal) {
     terminal.keys({"Escape"});
     return terminal.waitForScreen("ZLK start-up password");
+}
+
+bool takeControllerType(Tmux& terminal) {
+    terminal.keys({"Escape"});
+    if (!terminal.waitForScreen("Take the new controller type and options? (Y/N)")) return false;
+    terminal.text("Y");
+    terminal.keys({"Enter"});
+    return terminal.waitUntilGone("Take the new controller type");
+}
+
+bool answerWriteQuestion(Tmux& terminal, const std::string& block, const std::string& answer) {
+    if (!terminal.waitForScreen("Write the configuration data block " + block + "? (Y/N)")) return false;
+    terminal.text(answer);
+    terminal.keys({"Enter"});
+    return terminal.waitUntilGone("Write the configuration data block " + block);
 }
 
 bool placeModule(Tmux& terminal, int downs, const std::string& name) {

@@ -137,7 +137,9 @@ bool chooseLadderPresentation(Tmux& terminal);
 bool loadBlockOffline(Tmux& terminal, const std::string& typeKey, const std::string& list,
                       const std::vector<std::string>& toBlock);
 // A new user's first start of the demo copy ("./zlkvg FS", the program
-// password chosen), LAD as the presentation language, and PB002 loaded.
+// password chosen), and LAD as the presentation language.
+bool startDemoInLadder(Tmux& terminal, const std::string& password);
+// startDemoInLadder, and PB002 loaded.
 bool openDemoLadderBlock(Tmux& terminal, const std::string& password);
 // In an editor: F9, and in its "COMMANDS" menu the item of the key.
 bool editorCommand(Tmux& terminal, const std::string& key);
@@ -205,6 +207,12 @@ bool openConfiguration(Tmux& terminal, bool pageMenu = true);
 bool openConfigurationPage(Tmux& terminal, const std::string& key, const std::string& title);
 // From a configuration page: Esc back to the page menu.
 bool backToConfigurationMenu(Tmux& terminal);
+// On the type page after a change: Esc, and the question whether to take
+// the new controller type answered Y.
+bool takeControllerType(Tmux& terminal);
+// Leaving the configuration: the question whether to write the block
+// ("DB002", ...) answered with the letter.
+bool answerWriteQuestion(Tmux& terminal, const std::string& block, const std::string& answer);
 // In the hardware registry, Enter on the slot under the cursor opens the
 // module chooser; Down `downs` times and Enter take a module, whose name
 // then shows in the registry.

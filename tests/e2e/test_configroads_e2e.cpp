@@ -26,23 +26,6 @@ namespace {
 using e2e::contains;
 
 
-// The type page's question after a change, answered Y.
-bool takeType(e2e::Tmux& terminal) {
-    terminal.keys({"Escape"});
-    if (!terminal.waitForScreen("Take the new controller type and options? (Y/N)")) return false;
-    terminal.text("Y");
-    terminal.keys({"Enter"});
-    return terminal.waitUntilGone("Take the new controller type");
-}
-
-// A write question of leaving, answered with the letter.
-bool answerWrite(e2e::Tmux& terminal, const std::string& block, const std::string& answer) {
-    if (!terminal.waitForScreen("Write the configuration data block " + block + "? (Y/N)")) return false;
-    terminal.text(answer);
-    terminal.keys({"Enter"});
-    return terminal.waitUntilGone("Write the configuration data block " + block);
-}
-
 TEST(ConfigRoads, AFieldbusProjectNeedsItsProjectLdAndThenLinks) {
     e2e::ProgramFolder folder;
     const std::string bus = folder.file("projects/bus");
@@ -61,7 +44,7 @@ TEST(ConfigRoads, AFieldbusProjectNeedsItsProjectLdAndThenLinks) {
     terminal.keys({"Tab", "Tab"});
     terminal.text("Y");
     ASSERT_TRUE(terminal.waitForRowWith("Keyralink - DB", "200")) << terminal.screen();
-    ASSERT_TRUE(takeType(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::takeControllerType(terminal)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Slot   Module")) << terminal.screen();
     ASSERT_TRUE(e2e::placeModule(terminal, 0, "Digital input 16 x 24 V")) << terminal.screen();
     ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
@@ -78,7 +61,7 @@ TEST(ConfigRoads, AFieldbusProjectNeedsItsProjectLdAndThenLinks) {
     // Leaving writes DB002; the bus data need a Project LD, which is said,
     // and the session stays at its menu.
     terminal.keys({"Escape"});
-    ASSERT_TRUE(answerWrite(terminal, "DB002", "Y")) << terminal.screen();
+    ASSERT_TRUE(e2e::answerWriteQuestion(terminal, "DB002", "Y")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Bus configuration test: no Project logic device.")) << terminal.screen();
     EXPECT_TRUE(contains(terminal.screen(), "ZLK start-up password")) << terminal.screen();
     EXPECT_TRUE(folder.exists("projects/bus/DB002.BIN"));
@@ -131,7 +114,7 @@ TEST(ConfigRoads, TheAnalogVariantReachesTheXwChannelsOfANewProject) {
     terminal.keys({"Tab", "Down", "Tab"});
     terminal.text("n");
     ASSERT_TRUE(terminal.waitForRowWith("Selective Shutdown", ": no ")) << terminal.screen();
-    ASSERT_TRUE(takeType(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::takeControllerType(terminal)) << terminal.screen();
 
     // The chooser offers the analog module, the eleventh of the type's.
     ASSERT_TRUE(terminal.waitForScreen("Slot   Module")) << terminal.screen();
@@ -145,7 +128,7 @@ TEST(ConfigRoads, TheAnalogVariantReachesTheXwChannelsOfANewProject) {
     ASSERT_TRUE(terminal.waitForRowWith("Analog module", "D D ")) << terminal.screen();
     ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
     terminal.keys({"Escape"});
-    ASSERT_TRUE(answerWrite(terminal, "DB002", "Y")) << terminal.screen();
+    ASSERT_TRUE(e2e::answerWriteQuestion(terminal, "DB002", "Y")) << terminal.screen();
     ASSERT_TRUE(terminal.waitUntilGone("ZLK CONFIGURATION")) << terminal.screen();
 
     // Reopened: the channel as set, and leaving asks nothing.
@@ -184,7 +167,7 @@ TEST(ConfigRoads, TheDemoConfiguresLinksAndStartsWithItsPassword) {
     terminal.keys({"Tab", "Tab"});
     terminal.text("y");
     ASSERT_TRUE(terminal.waitForScreen("Selective Shutdown - DB")) << terminal.screen();
-    ASSERT_TRUE(takeType(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::takeControllerType(terminal)) << terminal.screen();
     ASSERT_TRUE(e2e::openConfigurationPage(terminal, "o", "Output pairs")) << terminal.screen();
     terminal.keys({"Down", "Down", "Down", "Down", "Right", "Enter"});
     for (int i = 0; i < 8; ++i) terminal.keys({"Right"});
@@ -209,7 +192,7 @@ TEST(ConfigRoads, TheDemoConfiguresLinksAndStartsWithItsPassword) {
     EXPECT_FALSE(contains(terminal.screen(), accepted)) << terminal.screen();
     ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
     terminal.keys({"Escape"});
-    ASSERT_TRUE(answerWrite(terminal, "DB002", "N")) << terminal.screen();
+    ASSERT_TRUE(e2e::answerWriteQuestion(terminal, "DB002", "N")) << terminal.screen();
     ASSERT_TRUE(terminal.waitUntilGone("ZLK CONFIGURATION")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
     EXPECT_FALSE(contains(terminal.screen(), accepted)) << terminal.screen();

@@ -24,10 +24,7 @@ TEST(LadderClosedContact, NewUserStartsARungWithANormallyClosedContactSavesAndRe
     const std::string project = folder.file("build/demo");
 
     e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPassword)) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
-    ASSERT_TRUE(e2e::chooseLadderPresentation(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::startDemoInLadder(terminal, e2e::kPassword)) << terminal.screen();
 
     // "Header editor": a new PB010 named CLOSED; "Block editor" opens it
     // in LAD on its empty rung.

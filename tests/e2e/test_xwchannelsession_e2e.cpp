@@ -45,11 +45,7 @@ TEST(XwChannelSession, AChannelChangedInANewProjectAsksNothingTheNextTime) {
     terminal.keys({"Tab"});
     terminal.text("Y");
     ASSERT_TRUE(terminal.waitForRowWith("Selective Shutdown - DB", "010")) << terminal.screen();
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitForScreen("Take the new controller type and options? (Y/N)")) << terminal.screen();
-    terminal.text("Y");
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitUntilGone("Take the new controller type")) << terminal.screen();
+    ASSERT_TRUE(e2e::takeControllerType(terminal)) << terminal.screen();
 
     // The analog module in slot 0 (the eleventh of the type's modules).
     ASSERT_TRUE(terminal.waitForScreen("Slot   Module")) << terminal.screen();
@@ -66,9 +62,7 @@ TEST(XwChannelSession, AChannelChangedInANewProjectAsksNothingTheNextTime) {
 
     // Leaving asks for DB002, and Y writes DB010 too.
     ASSERT_TRUE(leaveConfigurationPastTheWarnings(terminal)) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("Write the configuration data block DB002? (Y/N)")) << terminal.screen();
-    terminal.text("Y");
-    terminal.keys({"Enter"});
+    ASSERT_TRUE(e2e::answerWriteQuestion(terminal, "DB002", "Y")) << terminal.screen();
     ASSERT_TRUE(terminal.waitUntilGone("ZLK CONFIGURATION")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
     ASSERT_TRUE(folder.exists("projects/analog/DB010.BIN"));
