@@ -10,6 +10,28 @@
 set -u
 cd "$1" || exit 1
 shift
+
+# The program takes a terminal of 80 columns and 25, 43 or 50 lines, and
+# in any other it ends at once with its one-line refusal.  Say first which
+# sizes it takes and how to get one.
+size_ok=1
+if [ -t 0 ] && size=$(stty size 2>/dev/null); then
+  rows=${size% *}
+  cols=${size#* }
+  case "$cols:$rows" in
+    80:25 | 80:43 | 80:50) ;;
+    *)
+      size_ok=0
+      cat >&2 <<NOTE
+This terminal has $cols columns and $rows lines. The program needs 80 columns
+and 25, 43 or 50 lines: in an xterm type \`resize -s 25 80\` first, or resize
+the window; in tmux, use a window of that size, for example
+\`tmux new-session -x 80 -y 25\`. Then start \`make run\` again.
+NOTE
+      ;;
+  esac
+fi
+
 if [ -t 0 ]; then
   set -m
 fi
@@ -19,4 +41,9 @@ fi
 # default action, since a trap is not inherited.
 trap ':' INT
 ./zlkvg "$@"
+# The refusal of the terminal's size ends without a new line; give the
+# shell's prompt a line of its own.
+if [ "$size_ok" = 0 ]; then
+  echo
+fi
 exit 0

@@ -15,20 +15,28 @@ namespace {
 
 using e2e::contains;
 
-TEST(MakeRun, CtrlCInTheProgramLeavesMakeUninterrupted) {
-    testing_support::TempDir build("zlkvg-makerun");
-    // The build folder as `make run` leaves it: bin/ the program folder,
-    // tools/demosettings the tool that prepares it.
-    e2e::ProgramFolder program(build.file("bin"));
-    std::filesystem::create_directories(build.file("tools"));
-    std::filesystem::create_symlink(DEMOSETTINGS_PATH, build.file("tools/demosettings"));
-
+// The build folder as `make run` leaves it: bin/ the program folder,
+// tools/demosettings the tool that prepares it.
+struct MakeRunBuild {
+    testing_support::TempDir build{"zlkvg-makerun"};
+    e2e::ProgramFolder program{build.file("bin")};
+    MakeRunBuild() {
+        std::filesystem::create_directories(build.file("tools"));
+        std::filesystem::create_symlink(DEMOSETTINGS_PATH, build.file("tools/demosettings"));
+    }
     // make as a user starts it, not as a sub-make of the make that may run
     // this test.
-    e2e::Tmux terminal(80, 25, build.path());
-    terminal.start(std::string("clear; env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make --no-print-directory -C ") +
-                   ZLKVG_SOURCE_DIR + " -o build run BUILD_DIR=" + build.path() +
-                   "; echo MAKE-STATUS=$?; echo FIN''ISHED");
+    std::string makeRunLine() const {
+        return std::string("clear; env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make --no-print-directory -C ") +
+               ZLKVG_SOURCE_DIR + " -o build run BUILD_DIR=" + build.path() +
+               "; echo MAKE-STATUS=$?; echo FIN''ISHED";
+    }
+};
+
+TEST(MakeRun, CtrlCInTheProgramLeavesMakeUninterrupted) {
+    MakeRunBuild build;
+    e2e::Tmux terminal(80, 25, build.build.path());
+    terminal.start(build.makeRunLine());
     ASSERT_TRUE(e2e::choosePassword(terminal, "SECRET")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project: /")) << terminal.screen();
@@ -47,6 +55,22 @@ TEST(MakeRun, CtrlCInTheProgramLeavesMakeUninterrupted) {
     const std::string screen = terminal.screen();
     EXPECT_FALSE(contains(screen, "Interrupt")) << screen;
     EXPECT_TRUE(contains(screen, "MAKE-STATUS=0")) << screen;
+}
+
+// In a terminal of another size the program ends at once with its own
+// one-line refusal; the launcher has said before it which sizes the program
+// takes and how to get one, and the shell's prompt gets a line of its own.
+TEST(MakeRun, ATerminalOfAnotherSizeIsToldTheSizesTheProgramTakes) {
+    MakeRunBuild build;
+    e2e::Tmux terminal(80, 24, build.build.path());
+    terminal.start(build.makeRunLine());
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    const std::string screen = terminal.screen();
+    EXPECT_TRUE(contains(screen, "80 columns\nand 25, 43 or 50 lines")) << screen;
+    EXPECT_TRUE(contains(screen, "resize -s 25 80")) << screen;
+    EXPECT_TRUE(contains(screen, "tmux new-session -x 80 -y 25")) << screen;
+    // The program's text as it stands, and the status on the next line.
+    EXPECT_TRUE(contains(screen, "WINDOW::_win__videohard(): Window height not supported\nMAKE-STATUS=0")) << screen;
 }
 
 }  // namespace
