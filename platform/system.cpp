@@ -14,6 +14,17 @@ namespace {
 const auto g_processStart = std::chrono::steady_clock::now();
 System g_linuxSystem;
 System* g_system = &g_linuxSystem;
+
+// The longest tick of the coarse clock taken for the tick clock: a key
+// typed during a long operation is seen within it.
+constexpr long kLongestTickNs = 10'000'000;
+
+// Whether the coarse clock serves as the tick clock, asked once.
+bool coarseClockUsable() {
+    timespec resolution{};
+    return ::clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) == 0 && resolution.tv_sec == 0 &&
+           resolution.tv_nsec <= kLongestTickNs;
+}
 }  // namespace
 
 // Linux is reported as the system family with the platform number 2 and
@@ -31,6 +42,14 @@ uint64_t System::clockMs() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now() - g_processStart)
                                      .count());
+}
+
+uint64_t System::tickClock() {
+    static const bool coarse = coarseClockUsable();
+    timespec now{};
+    if (coarse && ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0)
+        return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(now.tv_nsec);
+    return clockMs();
 }
 
 LocalTime System::localTime() {

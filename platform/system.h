@@ -34,6 +34,12 @@ public:
     virtual bool getVersion(VersionInfo& info, bool extended);
     // Milliseconds since the program started, monotonic.
     virtual uint64_t clockMs();
+    // A monotonic clock that advances in ticks of a few milliseconds and is
+    // read without a system call (the kernel's coarse clock): two equal
+    // readings were taken within one tick.  A look at the input polls the
+    // terminal at most once a tick with it.  Where the coarse clock is
+    // missing or its tick is long, milliseconds of the monotonic clock.
+    virtual uint64_t tickClock();
     virtual LocalTime localTime();
     // Blocks the calling thread for ms milliseconds.
     virtual void sleepMs(uint32_t ms);

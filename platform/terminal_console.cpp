@@ -62,6 +62,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -174,7 +175,8 @@ void emergencyRestore() {
 // terminal when it waits, so a change that comes just before the wait is
 // not missed, and sets a flag that a look at the input (no time given)
 // reads instead.  The terminal's size is asked only when either says it
-// changed: a look with nothing there costs one poll of the terminal.
+// changed: a look with nothing there costs one poll of the terminal, and
+// only the first look of a tick of the coarse clock takes even that.
 int g_winchPipe[2] = {-1, -1};
 std::atomic<bool> g_winchSeen{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -293,6 +295,11 @@ struct TerminalConsole::Impl {
     // size changes not yet taken.
     KeyDecoder keys{buildKeyTable({})};
     std::deque<InputEvent> events;
+    // The tick (plat::System::tickClock) in which a look at the input last
+    // polled the terminal and found nothing; empty after anything else.  A
+    // further look in the same tick finds nothing either without polling
+    // again: a printout looks before each of its lines.
+    std::optional<uint64_t> quietTick;
 
     bool fail(int code) {
         error = code;
@@ -934,7 +941,15 @@ int TerminalConsole::readInput(InputEvent& event, int timeoutMs) {
         pollfd fds[2] = {{m.inFd, POLLIN, 0}, {g_winchPipe[0], POLLIN, 0}};
         const bool watchResize = m.open && sizeAnnounced;
         const nfds_t count = watchResize && waiting ? 2 : 1;
-        const int ready = ::poll(fds, count, wait);
+        // A look polls the terminal at most once a tick: within the tick of
+        // a look that found nothing, nothing counts as there.  Bytes the
+        // decoder holds are completed at once.
+        const bool onlyLooking = !waiting && hold < 0;
+        const uint64_t tick = onlyLooking ? plat::system().tickClock() : 0;
+        const bool quiet = onlyLooking && m.quietTick == tick;
+        const int ready = quiet ? 0 : ::poll(fds, count, wait);
+        if (!quiet) m.quietTick.reset();
+        if (onlyLooking && ready == 0) m.quietTick = tick;
         looked = true;
         now = clockMs();
         // The program goes on from here with the terminal up to date.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -256,6 +257,115 @@ TEST(TerminalConsole, ALookWithNothingThereReadsNothingAndStillSeesResizeAndKeys
               "looked with 0 reads\n"
               "resize 90x30\n"
               "113/16\n");
+}
+
+// The test's system with a tick clock that stands until the test moves it.
+class TickSystem : public testing_support::TestSystem {
+public:
+    uint64_t tick = 1;
+    uint64_t tickClock() override { return tick; }
+};
+
+// In the child: waits until bytes typed on its terminal are there to be
+// read, without reading them (the run's time limit ends a wait in vain).
+bool waitForTypedBytes() {
+    for (;;) {
+        int waiting = 0;
+        if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0) return false;
+        if (waiting > 0) return true;
+        ::usleep(1000);
+    }
+}
+
+// In the child: waits until its terminal is `cols` columns wide.
+bool waitForColumns(int cols) {
+    for (;;) {
+        winsize ws{};
+        if (::ioctl(STDIN_FILENO, TIOCGWINSZ, &ws) != 0) return false;
+        if (ws.ws_col == cols) return true;
+        ::usleep(1000);
+    }
+}
+
+// What a look at the input answers, for a report.
+std::string lookResult(TerminalConsole& console) {
+    InputEvent e;
+    const int got = console.readInput(e, 0);
+    return got == 1 ? describe(e) : std::to_string(got);
+}
+
+// A look that found nothing is not repeated within the same tick of the
+// tick clock: the looks before a printout's lines cost no system call.  A
+// key typed meanwhile is there at the first look of the next tick.
+TEST(TerminalConsole, ALookPollsOnceATickAndAKeyTypedMeanwhileComesWithTheNextTick) {
+    const std::vector<ptytest::Step> steps = {
+        {"looked", [](int m) { ptytest::type(m, "q"); }},
+    };
+    const ptytest::Run run = runOnPty(
+        80, 25, "xterm",
+        [](int reportFd) {
+            TickSystem clock;
+            plat::setSystem(&clock);
+            int code = 0;
+            {
+                TerminalConsole console;
+                if (!console.createScreen() || !console.setInputMode(0)) return 2;
+                report(reportFd, "looked " + lookResult(console));
+                if (!waitForTypedBytes()) code = 3;
+                report(reportFd, "same tick " + lookResult(console));
+                clock.tick = 2;
+                report(reportFd, "next tick " + lookResult(console));
+                report(reportFd, "then " + lookResult(console));
+                console.restoreTerminal();
+            }
+            plat::setSystem(nullptr);
+            return code;
+        },
+        steps);
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    EXPECT_EQ(run.report,
+              "looked 0\n"
+              "same tick 0\n"
+              "next tick 113/16\n"
+              "then 0\n");
+}
+
+// Within the tick of a look that found nothing, a wait for input still
+// waits on the terminal and takes the key typed during it, and a change of
+// the terminal's size is still seen by a look.
+TEST(TerminalConsole, WithinTheTickOfAnEmptyLookWaitsAndSizeChangesAreAsEver) {
+    const std::vector<ptytest::Step> steps = {
+        {"waiting", [](int m) { ptytest::type(m, "w"); }},
+        {"looked again", [](int m) { ptytest::setWindowSize(m, 90, 30); }},
+    };
+    const ptytest::Run run = runOnPty(
+        80, 25, "xterm",
+        [](int reportFd) {
+            TickSystem clock;
+            plat::setSystem(&clock);
+            int code = 0;
+            {
+                TerminalConsole console;
+                if (!console.createScreen() || !console.setInputMode(0)) return 2;
+                if (lookResult(console) != "0") code = 3;
+                report(reportFd, "waiting");
+                InputEvent e;
+                report(reportFd, console.readInput(e, 5000) == 1 ? describe(e) : "no key");
+                report(reportFd, "looked again " + lookResult(console));
+                if (!waitForColumns(90)) code = 4;
+                report(reportFd, lookResult(console));
+                console.restoreTerminal();
+            }
+            plat::setSystem(nullptr);
+            return code;
+        },
+        steps);
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    EXPECT_EQ(run.report,
+              "waiting\n"
+              "119/17\n"
+              "looked again 0\n"
+              "resize 90x30\n");
 }
 
 struct KeysCase {
