@@ -454,6 +454,9 @@ struct ConfigSession {
     uint16_t basicIssue = 0;    // checkBasicData's result: non-zero keeps the session open
     uint16_t passwordEntered = 0;
     uint16_t passwordHash = 0;
+    // Non-zero: the pending type page opens on its DB number field (a
+    // leaving refused the number).
+    uint16_t typePageAtDbNumber = 0;
     // The working copy of the parameters as the last leaving that wrote a
     // data block had it (parametersWritten non-zero): the session stores
     // them at its exit even when a later leaving writes nothing.
@@ -563,7 +566,13 @@ uint16_t reportAtLocation(uint16_t location, uint16_t kind, uint16_t message, co
 
 void basicDataLoop();
 void hardwareRegistryLoop();
+// argument: a module code below kOpenTypePage opens the module chooser with
+// it preselected; kOpenTypePage the controller-type page, and
+// kOpenTypePageAtDbNumber the type page with the cursor on its DB number
+// field (where there is one).
 uint16_t editShutdownAndBusDb(uint16_t argument);
+inline constexpr uint16_t kOpenTypePage = 0x4000;
+inline constexpr uint16_t kOpenTypePageAtDbNumber = 0x4001;
 void outputPairsLoop();
 void signalGroupsLoop();
 void movePulseCursor(uint16_t key);

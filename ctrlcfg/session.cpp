@@ -183,7 +183,9 @@ void xwLoop() {
 void typePage() {
     ConfigSession& s = g_configSession;
     prepareConfigData(0x400);
-    const uint16_t chosen = editShutdownAndBusDb(0x4000);
+    const uint16_t argument = s.typePageAtDbNumber != 0 ? kOpenTypePageAtDbNumber : kOpenTypePage;
+    s.typePageAtDbNumber = 0;
+    const uint16_t chosen = editShutdownAndBusDb(argument);
     if (abandoned()) return;
     constexpr uint16_t kNothingTaken = 0x7F6F;
     if (chosen != kNothingTaken) s.prepResult = prepareConfigData(0x4860);
@@ -204,6 +206,15 @@ void busPage() {
         g_configResult = hotkey;
         g_configSession.request = kRequestLeave;
     }
+}
+
+// The DB numbers a leaving builds with: the selective-shutdown DB 10-254,
+// the first fieldbus DB 10-250, each where the project has it.
+bool dbNumbersInRange() {
+    const ControllerParameters& p = params();
+    if (!(p.optionBits & kParamsNoShutdownDb) && (p.shutdownDb < 10 || p.shutdownDb > 254)) return false;
+    if (!(p.optionBits & kParamsNoBusConfig) && (p.busDb < 10 || p.busDb > 250)) return false;
+    return true;
 }
 
 // The data blocks of a leaving, in order.  A build the user cancelled, or
@@ -247,6 +258,16 @@ void leave() {
         s.request = static_cast<uint16_t>((found >> 12) + 23);
         s.savedCursor = g_configSlot;
         s.keyWord = kKeyOpenPage;
+        s.leaveState = 6;
+        return;
+    }
+    // A number no data block can have (a damaged DB002 gives one) is
+    // refused before any block is built: DB002 would name it.  The type
+    // page opens on its DB field, with the message, for the user to
+    // correct the number.
+    if (!dbNumbersInRange()) {
+        preset(kRequestType, msg::kDbNumberOutOfRange);
+        s.typePageAtDbNumber = 1;
         s.leaveState = 6;
         return;
     }
@@ -356,6 +377,11 @@ void runSession(CommandWords& words) {
         runRequest(request);
         if (abandoned()) return;
         if (s.leaveState >= kLeaveStateEnds && s.basicIssue == 0) return;
+        // The session goes on after a leaving that did not end it (a page to
+        // correct, a write cancelled or failed): a main-menu hotkey that
+        // started it is dropped, or every page would leave at once without
+        // reading a key.  A hotkey on a page asks again.
+        if (request == kRequestLeave) g_configResult = 0;
     }
 }
 

@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr uint16_t kOpenTypePage = 0x4000;
 constexpr uint16_t kNothingTaken = 0x7F6F;
 
 // Flags of a controller-type record.
@@ -228,6 +227,7 @@ ListPage::ListPage(uint16_t argument) : chooser_(argument < kOpenTypePage), stat
         openChooser(argument);
     } else {
         openTypePage();
+        if (argument == kOpenTypePageAtDbNumber && anyDbRow()) state_ = kStateDbNumber;
     }
 }
 

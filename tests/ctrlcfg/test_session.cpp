@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ using namespace testing_support::keys;
 using testing_support::keyEvent;
 using testing_support::keys::typed;
 using testing_support::screenRow;
+using Keys = std::vector<plat::InputEvent>;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -389,32 +391,111 @@ TEST_F(KonfigSession, TheParametersFollowAWrittenDb002WhenALaterBlockFailed) {
     }
 }
 
-// Parameters that name a first fieldbus DB outside 10-250 (a damaged DB002
-// gives them) are refused with their message when the session is left,
-// before the fieldbus DBs are compared or their write is asked.
-TEST_F(KonfigSession, AFieldbusDbNumberOutOfRangeIsRefusedWithoutTheWriteQuestion) {
-    prepareProject(testing_support::kTypeModularBus, 0xFFFD, 255);
-    std::vector<uint16_t> messages;
-    // The type page, where the parameters send the session: Esc, and Esc
-    // to taking its values; Esc at the menu leaves; "Basic data", Alt+P
-    // and Y drop the session.
-    feedKeys(std::vector<plat::InputEvent>{kEsc, kEsc, kEsc} + typed("b") +
-                 std::vector<plat::InputEvent>{kAltP, kYes, kEnter},
-             [&](int) { messages.push_back(lastMessageNumber()); });
-    words.word[0] = 24;
-    konfig(session(), words);
-    EXPECT_TRUE(allKeysTaken());
-    ASSERT_EQ(messages.size(), 7u);
-    EXPECT_EQ(messages[0], msg::kParametersFaulty);
-    // Leaving: the number's message at the page menu, which comes back.
-    EXPECT_EQ(messages[3], msg::kDbNumberOutOfRange);
-    EXPECT_TRUE(contains(waitScreens[3], ".Basic data")) << waitScreens[3];
-    for (size_t wait = 0; wait < messages.size(); ++wait) {
-        SCOPED_TRACE(wait);
-        EXPECT_NE(messages[wait], msg::kWriteConfigDbQuestion);
-        EXPECT_FALSE(contains(waitScreens[wait], "DB255")) << waitScreens[wait];
+// A DB number no data block can have (a damaged DB002 gives it: the first
+// fieldbus DB or the selective-shutdown DB 255) is refused when the session
+// is left, before any block is compared, asked about or written: message
+// 169 on the type page, the cursor on its DB field, which offers a number
+// in range.  From there the number can be corrected and written; a
+// main-menu hotkey, at the page menu as on the page, never traps the
+// session, and on the page Y to its question drops it; Esc leads from the
+// page to the menu and from the menu back to the field.  DB002 stays as it
+// was unless a write was answered Y.
+TEST_F(KonfigSession, ADbNumberOutOfRangeIsRefusedOnLeavingAtTheTypePagesDbField) {
+    struct Number {
+        const char* name;
+        uint16_t type;
+        uint16_t optionBits;
+        uint8_t busDb;
+        uint8_t shutdownDb;
+        const char* label;
+        const char* offered;   // the number the DB field offers
+        uint16_t help;         // the DB field's help
+        size_t parameterByte;  // the number's byte in DB002's data
+        const char* written;   // the block the corrected number names
+        Keys afterWrite;       // the keys that end the session after the write
+    };
+    const Number numbers[] = {
+        // The fieldbus DBs, built after DB002, cannot be generated without a
+        // saved bus configuration: that is said at the menu, and Esc and N
+        // leave.
+        {"fieldbus DB", testing_support::kTypeModularBus, 0xFFFD, 255, 20, "Keyralink - DB", "200", help::kFieldbusDb,
+         15, nullptr, {kEsc, kNo, kEnter}},
+        {"selective-shutdown DB", testing_support::kTypeModularShutdown, 0xFFFE, 30, 255, "Selective Shutdown - DB",
+         "010", help::kShutdownDb, 14, "DB042.BIN", {}},
+    };
+    const uint16_t hotkey = mainMenuHotkey(static_cast<int16_t>(kKeyAltP));
+    struct Road {
+        const char* name;
+        Keys keys;           // from the first refusal on
+        int refusals;        // arrivals at the DB field with message 169
+        uint16_t result;
+        bool written;        // DB002 written with the number 42
+    };
+    const Road roads[] = {
+        // 42 typed into the field, Esc and Y take it; Esc at the menu and Y
+        // to writing.
+        {"corrected and written", typed("42") + Keys{kEnter, kEsc, kYes, kEnter, kEsc, kYes, kEnter}, 1, 0, true},
+        {"a hotkey on the page, Y to dropping", {kAltP, kYes, kEnter}, 1, hotkey, false},
+        // Esc, and Esc to taking the page's values: the menu, where Alt+P
+        // leaves as Esc does: refused again.
+        {"a hotkey at the menu", {kEsc, kEsc, kAltP, kAltP, kYes, kEnter}, 2, hotkey, false},
+        // Esc, Esc to taking the values, Esc at the menu: refused again;
+        // Esc, Y takes the number offered; Esc at the menu and N to writing.
+        {"Esc", {kEsc, kEsc, kEsc, kEsc, kYes, kEnter, kEsc, kNo, kEnter}, 2, 0, false},
+    };
+    for (const Number& n : numbers) {
+        for (const Road& r : roads) {
+            SCOPED_TRACE(std::string(n.name) + ", " + r.name);
+            // A shutdown DB the project holds would be taken in the refused
+            // number's place.
+            std::remove(projectFile("DB042.BIN").c_str());
+            prepareProject(n.type, n.optionBits, n.busDb, n.shutdownDb);
+            const ControllerParameters before = g_controllerParams;
+            const std::string db002 = readProjectFile("DB002.BIN");
+            clearMessageLines();
+            // At each wait: at the DB field after message 169, with the
+            // cursor on the field's row?
+            std::vector<bool> atField;
+            std::vector<uint16_t> messages;
+            feedKeys(Keys{kEsc, kEsc, kEsc} + r.keys + (r.written ? n.afterWrite : Keys{}), [&](int) {
+                const std::string s = screen();
+                const int row = console.cursorY();
+                messages.push_back(lastMessageNumber());
+                atField.push_back(lastMessageNumber() == msg::kDbNumberOutOfRange && g_currentHelpNumber == n.help &&
+                                  contains(screenRow(s, row), n.label) && contains(screenRow(s, row), n.offered));
+            });
+            words.word[0] = 24;
+            EXPECT_EQ(konfig(session(), words), r.result);
+            EXPECT_TRUE(allKeysTaken());
+            // The type page with 685, Esc and Esc to taking its values; Esc
+            // at the menu: refused, at the field.
+            ASSERT_GE(messages.size(), 4u);
+            EXPECT_EQ(messages[0], msg::kParametersFaulty);
+            EXPECT_TRUE(contains(waitScreens[2], ".Basic data")) << waitScreens[2];
+            EXPECT_TRUE(atField[3]) << waitScreens[3];
+            int arrivals = 0;
+            for (size_t w = 0; w < atField.size(); ++w) {
+                if (atField[w] && (w == 0 || !atField[w - 1])) ++arrivals;
+                // Nothing is asked about a block of the refused number.
+                EXPECT_FALSE(contains(waitScreens[w], "DB255")) << waitScreens[w];
+            }
+            EXPECT_EQ(arrivals, r.refusals);
+            EXPECT_FALSE(projectFileExists("DB255.BIN"));
+            const std::string after = readProjectFile("DB002.BIN");
+            if (!r.written) {
+                EXPECT_TRUE(after == db002);
+                EXPECT_TRUE(sameParameters(g_controllerParams, before));
+                continue;
+            }
+            // The corrected number written into DB002 and stored.
+            ASSERT_GT(after.size(), 32u + 36 + 872 + n.parameterByte);
+            EXPECT_EQ(static_cast<uint8_t>(after[32 + 36 + 872 + n.parameterByte]), 42);
+            EXPECT_EQ(n.parameterByte == 15 ? g_controllerParams.busDb : g_controllerParams.shutdownDb, 42);
+            if (n.written != nullptr) {
+                EXPECT_TRUE(projectFileExists(n.written));
+            }
+        }
     }
-    EXPECT_FALSE(projectFileExists("DB255.BIN"));
 }
 
 // What a session writes is what the next one makes: leaving again without
@@ -541,6 +622,26 @@ TEST_F(KonfigSession, AHotkeyAtTheMenuLeavesLikeEscAndIsReturned) {
     feedKeys({kAltP, kNo, kEnter});
     words.word[0] = 24;
     EXPECT_EQ(konfig(session(), words), mainMenuHotkey(static_cast<int16_t>(kKeyAltP)));
+}
+
+// A leaving that a hotkey at the menu started and that does not end the
+// session (here its write question cancelled) leaves a session whose pages
+// read their keys: the hotkey is not kept for the session's end.
+TEST_F(KonfigSession, AHotkeyWhoseLeavingDidNotEndTheSessionLeavesThePagesWorking) {
+    // Type 10 with the selective shutdown in DB020, which is missing.
+    prepareProject(10, 0xFFFE, 30, 20);
+    const std::string db002 = readProjectFile("DB002.BIN");
+    // Alt+P, Esc to the write question; "Basic data", Esc; Esc and N.
+    feedKeys(Keys{kAltP, kEsc} + typed("b") + Keys{kEsc, kEsc, kNo, kEnter});
+    words.word[0] = 24;
+    EXPECT_EQ(konfig(session(), words), 0);
+    EXPECT_TRUE(allKeysTaken());
+    // The menu, the question, the menu again, then the page.
+    ASSERT_GE(waitScreens.size(), 4u);
+    EXPECT_TRUE(contains(waitScreens[1], "Write the configuration data block")) << waitScreens[1];
+    EXPECT_TRUE(contains(waitScreens[3], "Basic data of the controller")) << waitScreens[3];
+    EXPECT_EQ(readProjectFile("DB002.BIN"), db002);
+    EXPECT_FALSE(projectFileExists("DB020.BIN"));
 }
 
 // ---------------------------------------------------------------------------

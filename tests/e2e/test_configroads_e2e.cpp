@@ -6,16 +6,24 @@
 //   LD, leaving writes the chain of fieldbus DBs, and the project links;
 // - a new project of M300's analog variant: the analog module placed, one
 //   of its XW channels made a double word, kept when reopened;
+// - a project without settings whose damaged DB002 names the first
+//   fieldbus DB 255: leaving refuses the number on the type page's DB
+//   field, and a main-menu hotkey there leaves the configurator without
+//   writing;
 // - the demo as `make run` gives it: the list window of an output pair
 //   assigned to a signal group goes with its page, "Configuration" and Esc
 //   ask nothing, the link names nothing but its end, and the controller
 //   starts with the start-up password README names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "blockfiles.h"
 #include "busconfigsteps.h"
+#include "configdb.h"
 #include "linkproject.h"
 #include "sim/simulator.h"
 #include "terminal.h"
@@ -141,6 +149,63 @@ TEST(ConfigRoads, TheAnalogVariantReachesTheXwChannelsOfANewProject) {
     ASSERT_TRUE(terminal.waitUntilGone("ZLK CONFIGURATION")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
     EXPECT_FALSE(contains(terminal.screen(), "(Y/N)")) << terminal.screen();
+    terminal.keys({"Escape"});
+    terminal.keys({"M-e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+}
+
+TEST(ConfigRoads, ARefusedDbNumberLeadsToItsFieldAndAHotkeyLeavesWritingNothing) {
+    e2e::ProgramFolder folder;
+    const std::string relative = "projects/damaged";
+    const std::string damaged = folder.file(relative);
+    std::filesystem::create_directories(damaged);
+    // ZLK-M500 with the fieldbus on and a DI 16 in slot 0; the fieldbus DB
+    // number (data byte 15, file byte 955) 0xFF; no project settings.
+    testing_support::ConfigDb db;
+    db.controllerType = 20;
+    db.optionBits = 0xFFFD;
+    db.identPairs[0] = {0x0110, 0x0001};
+    const std::string db002 = testing_support::configDbFile(db);
+    ASSERT_EQ(static_cast<uint8_t>(db002.at(955)), 0xFF);
+    folder.write(relative + "/" + testing_support::kConfigDbFileName, db002);
+
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programLine("./zlkvg FS"));
+    ASSERT_TRUE(e2e::openFailSafeProject(terminal, folder, damaged, e2e::kPlantPassword)) << terminal.screen();
+
+    // The type page says the options are faulty; Esc and N keep them.
+    ASSERT_TRUE(e2e::openConfiguration(terminal, false)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Controller type or options missing")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitForScreen("Take the new controller type and options? (Y/N)")) << terminal.screen();
+    terminal.text("N");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("ZLK start-up password")) << terminal.screen();
+
+    // Esc at the menu: the number is refused on the type page, the cursor
+    // on its DB field, which offers 200.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitForScreen("DB number out of range")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForRowWith("Keyralink - DB", ": 200")) << terminal.screen();
+    const std::string shown = terminal.screen();
+    const std::vector<std::string> rows = e2e::rows(shown);
+    const auto fieldRow = std::find(rows.begin(), rows.end(), e2e::rowWith(shown, "Keyralink - DB")) - rows.begin();
+    EXPECT_TRUE(e2e::waitUntil([&] {
+        const std::string at = terminal.cursor();
+        return at.substr(at.find(',') + 1) == std::to_string(fieldRow);
+    })) << terminal.cursor() << "\n" << terminal.screen();
+
+    // Alt+P asks to drop the session; Y leaves it for the project menu,
+    // with nothing written.
+    terminal.keys({"M-p"});
+    ASSERT_TRUE(terminal.waitForScreen("Leave the configuration and drop its changes? (Y/N)")) << terminal.screen();
+    terminal.text("Y");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("ZLK CONFIGURATION")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Default directory settings")) << terminal.screen();
+    EXPECT_TRUE(testing_support::readFile(damaged + "/DB002.BIN") == db002);
+    EXPECT_FALSE(folder.exists(relative + "/DB200.BIN"));
     terminal.keys({"Escape"});
     terminal.keys({"M-e"});
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
