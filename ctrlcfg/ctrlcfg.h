@@ -343,3 +343,12 @@ uint16_t loadConfigCatalogues(ConfigWorkArea& area);
 // Runs the steps of the mode on the area (see ctrlcfg/configimage.cpp);
 // the printout uses 0x1140.  The 16-bit result of the steps.
 uint16_t prepareConfigData(ConfigWorkArea& area, uint16_t mode);
+// The area's signal-group table (ConfigWorkArea::signalGroupTable) as a
+// configurator session loads it for the signal groups page, from the
+// area's image and selective-shutdown data: its XW channels first, then
+// the group of every point, an XW channel's at the channel's own point
+// (xwPointOfChannel: output channel c at point c of the slot, input
+// channel c at point 8 + c).  The configuration printout takes the groups
+// of the XW channels from there.  The page cursors of a session stay as
+// they were.
+void loadSignalGroupTable(ConfigWorkArea& area);

@@ -145,6 +145,18 @@ void loadSignalGroups() {
     releaseUnusedGroups();
 }
 
+void loadSignalGroupTable(ConfigWorkArea& area) {
+    BoundConfigWorkArea bound(area);
+    // The loaders set the page cursors of a session; outside one they are
+    // left alone.
+    const uint16_t currentGroup = g_currentSignalGroup;
+    const uint16_t xwBits = g_xwChannelBits;
+    loadXwTable();
+    loadSignalGroups();
+    g_currentSignalGroup = currentGroup;
+    g_xwChannelBits = xwBits;
+}
+
 void storeSignalGroups() {
     if (g_signalGroupTable == nullptr || g_configPageState == nullptr || g_ioTableB == nullptr) return;
     releaseUnusedGroups();

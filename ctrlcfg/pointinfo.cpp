@@ -26,7 +26,10 @@ uint16_t pointKind(uint16_t point) {
         return (getConfigWord(static_cast<uint16_t>(property << 8 | position)) >> bit & 1) != 0;
     };
     if (has(kPropertyInputs)) return kPointIsInput;
-    if (position % 2 == 0 && has(kPropertyXw)) return (bit & 8) != 0 ? kPointIsXwInput : kPointIsXwOutput;
+    // The XW mask of a slot's first position: its channel there is one of
+    // the slot's inputs 0-7 or outputs 8-15 (xwChannelOfPoint).
+    if (position % 2 == 0 && has(kPropertyXw))
+        return xwChannelOfPoint(point) % 16 < 8 ? kPointIsXwInput : kPointIsXwOutput;
     if (has(kPropertyOutputs)) return kPointIsOutput;
     return kPointIsNone;
 }
@@ -170,13 +173,6 @@ constexpr uint16_t kAlarmFirstRow = 32;
 constexpr uint16_t kXwListCursor = 7;
 constexpr uint16_t kModeXwForm = 0x0002;
 
-// The point (16 x position + bit) of XW channel table index 16 x slot +
-// channel (inputs 0-7, outputs 8-15): the module's XW mask has its output
-// channels in bits 0-7 and its input channels in bits 8-15.
-uint16_t xwChannelPoint(uint16_t channel) {
-    return static_cast<uint16_t>(32 * (channel / 16 % kConfigSlots) + ((channel % 16) ^ 8));
-}
-
 bool isPulseOutputCell(uint16_t point) {
     return point >= g_configMaskBase && point < g_configMaskBase + 16u && (g_configMask >> (point - g_configMaskBase) & 1);
 }
@@ -249,7 +245,7 @@ uint16_t drawInfoField(uint16_t field, char* out, size_t capacity) {
     case kFieldGroupPoints: text = pointField(g_signalGroupPoint); break;
     case kFieldXw:
         if (g_xwChannelCursor >= kXwChannels) return 0;
-        text = pointField(xwChannelPoint(g_xwChannelCursor));
+        text = pointField(xwPointOfChannel(g_xwChannelCursor));
         break;
     case kFieldPairs: text = pairText(saved); break;
     default: return 0;
@@ -708,7 +704,7 @@ uint16_t cursorInfoCode() {
     }
     case kFieldXw: {
         const uint16_t channel = (g_configPageMode & kModeXwForm) ? g_xwChannelCursor : g_configSlot;
-        return channel < kXwChannels ? infoCode(5, xwChannelPoint(channel)) : kNoInfo;
+        return channel < kXwChannels ? infoCode(5, xwPointOfChannel(channel)) : kNoInfo;
     }
     case kFieldGroupRow: return g_configSlot < 32 ? infoCode(4, g_configSlot) : kNoInfo;
     case kFieldTypeList:

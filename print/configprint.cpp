@@ -78,15 +78,22 @@ void place(std::string& line, size_t column, std::string_view text) {
 unsigned slotOf(uint16_t point) { return point / 32u; }
 unsigned numberOf(uint16_t point) { return point % 32u; }
 
+// Whether the XW channel at a point of a slot's first sixteen is an input:
+// the configurator's channel of the point (xwChannelOfPoint) is one of the
+// slot's inputs 0-7, not of its outputs 8-15.
+bool isXwInputPoint(uint16_t point) { return xwChannelOfPoint(point) % 16 < 8; }
+
 // One XW entry of the image.
 struct XwEntry {
     unsigned timePoint, slot, length, channel, alignment, tolerance;
     bool output;
     // A double word: length 2 (3 read as 2) on an even channel.
     bool isDouble() const { return (length == 2 || length == 3) && channel % 2 == 0; }
-    // The channel's point: channel c of a slot's inputs is point c of the
-    // slot, of its outputs point 8 + c.
-    uint16_t point() const { return static_cast<uint16_t>(32 * slot + (output ? 8 : 0) + channel % 8); }
+    // The channel's point as the configurator keeps it (xwPointOfChannel):
+    // output channel c is point c of the slot, input channel c point 8 + c.
+    uint16_t point() const {
+        return xwPointOfChannel(static_cast<uint16_t>(16 * slot + (output ? 8 : 0) + channel % 8));
+    }
     unsigned number() const { return 8 * slot + channel % 8; }
 };
 
@@ -203,7 +210,8 @@ void clearPointTables(PointTables& tables) {
     std::fill(std::begin(tables.partners), std::end(tables.partners), kNoPoint);
 }
 
-void buildPointTables(PointTables& tables, const uint16_t* image, const uint16_t* second) {
+void buildPointTables(PointTables& tables, const uint16_t* image, const uint16_t* second,
+                      const uint8_t* signalGroups) {
     tables.second = second;
     clearPointTables(tables);
     // Inputs and outputs by the catalogue properties of each position.
@@ -216,27 +224,21 @@ void buildPointTables(PointTables& tables, const uint16_t* image, const uint16_t
             if (outputs & (1u << bit)) kind |= kPointOutput;
         }
     }
-    // XW channels by the entries of the image.  The signal groups of a
-    // slot's XW channels are kept packed, in the entries' order, from the
-    // start of the half of its first position (inputs 0-7, outputs 8-15).
-    unsigned packed[2][kConfigSlots] = {};
+    // XW channels by the entries of the image, each at its channel's point.
     for (bool output : {false, true}) {
         for (const XwEntry& x : xwEntries(image, output)) {
             if (x.slot >= static_cast<unsigned>(kConfigSlots)) continue;
-            const uint16_t point = x.point();
-            tables.kinds[point] |= static_cast<uint8_t>(kPointXw | (x.channel % 8) << 4 | (x.isDouble() ? kPointXwDouble : 0));
-            unsigned& k = packed[output][x.slot];
-            if (k < 8) {
-                const uint8_t group = secondByte(second, kGroupBytes + 32 * static_cast<int>(x.slot) + (output ? 8 : 0) +
-                                                             static_cast<int>(k));
-                tables.groups[point] = group >= 1 && group < kGroups ? group : 0;
-            }
-            ++k;
+            tables.kinds[x.point()] |=
+                static_cast<uint8_t>(kPointXw | (x.channel % 8) << 4 | (x.isDouble() ? kPointXwDouble : 0));
         }
     }
+    // Signal groups: a point's byte of the selective-shutdown DB's data; an
+    // XW channel's group from the configurator's table at its point, since
+    // the data keep the groups of a slot's XW channels packed.
     for (int point = 0; point < kPoints; ++point) {
-        if (tables.kinds[point] & kPointXw) continue;
-        const uint8_t group = secondByte(second, kGroupBytes + point);
+        const uint8_t group = !(tables.kinds[point] & kPointXw) ? secondByte(second, kGroupBytes + point)
+                              : signalGroups != nullptr        ? signalGroups[point]
+                                                               : 0;
         tables.groups[point] = group >= 1 && group < kGroups ? group : 0;
     }
     // Test pulses: the inputs each pulse feeds, and its output when it feeds
@@ -287,14 +289,12 @@ uint16_t printPointKind(const PointTables& tables, uint16_t point) {
     if (point >= kPoints) return 0;
     const uint8_t kind = tables.kinds[point];
     if (kind & kPointInput) return 2;
-    if ((kind & kPointXw) && numberOf(point) < 16) return (point & 8) ? 4 : 3;
+    if ((kind & kPointXw) && numberOf(point) < 16) return isXwInputPoint(point) ? 4 : 3;
     if (kind & kPointOutput) return 1;
     return 0;
 }
 
-unsigned xwNumber(const PointTables& tables, uint16_t point) {
-    return 8 * slotOf(point) + ((tables.kinds[point] >> 4) & 7);
-}
+unsigned xwNumber(uint16_t point) { return 8 * slotOf(point) + xwChannelOfPoint(point) % 8; }
 
 std::string printPointName(const PointTables& tables, uint16_t point) {
     switch (printPointKind(tables, point)) {
@@ -303,9 +303,9 @@ std::string printPointName(const PointTables& tables, uint16_t point) {
         return std::string(printPointKind(tables, point) == 2 ? "E" : "A") + digit(slotOf(point)) + "." +
                twoDigits(numberOf(point));
     case 3:
-        return "XWE " + twoDigits(xwNumber(tables, point));
+        return "XWA " + twoDigits(xwNumber(point));
     case 4:
-        return "XWA " + twoDigits(xwNumber(tables, point));
+        return "XWE " + twoDigits(xwNumber(point));
     default:
         return {};
     }
@@ -318,8 +318,7 @@ unsigned groupReaction(const PointTables& tables, unsigned group) {
 
 std::string overwriteText(const PointTables& tables, uint16_t point) {
     if (tables.second == nullptr) return {};
-    const bool output = (point & 8) != 0;
-    const int word = (output ? kXwOutputValues : kXwInputValues) + static_cast<int>(xwNumber(tables, point));
+    const int word = (isXwInputPoint(point) ? kXwInputValues : kXwOutputValues) + static_cast<int>(xwNumber(point));
     if (tables.kinds[point] & kPointXwDouble) return hex4(tables.second[word + 1]) + hex4(tables.second[word]);
     return hex4(tables.second[word]);
 }
@@ -895,11 +894,14 @@ uint16_t ConfigPrintJob::print() {
         // Modules that do not fit the controller type stop the preparation
         // before the slot modules; the printout lists them all the same.
         if ((prepared & 0x100) && !(area.configFlags & kFlagDb002Defaults)) prepareConfigData(area, kSlotModulesMode);
+        // The signal groups as the configurator's page holds them, for the
+        // XW channels' groups.
+        loadSignalGroupTable(area);
     }
     if (runConfigPrintJob(0) == 0) return 0;
     {
         BoundConfigWorkArea bound(area);
-        buildPointTables(block->points, area.ioPointTable, area.ioTableB);
+        buildPointTables(block->points, area.ioPointTable, area.ioTableB, area.signalGroupTable);
         ConfigDocument document(area, block->points, session_, width_);
         document_ = document.build();
     }

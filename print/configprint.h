@@ -78,23 +78,28 @@ struct PointTables {
     uint8_t kinds[kPoints] = {};
     uint8_t pulses[kPoints] = {};
     uint8_t alarms[kPoints] = {};
-    uint8_t groups[kPoints] = {};      // signal group 1-31, 0 none
+    uint8_t groups[kPoints] = {};      // signal group 1-31, 0 none (an XW channel's at its point)
     uint16_t partners[kPoints] = {};   // the other output of its pair, kNoPoint none
     const uint16_t* second = nullptr;  // the selective-shutdown DB's 1024 data words
 };
 // Partners none, everything else empty.
 void clearPointTables(PointTables& tables);
 // Fills the tables from the catalogue words of the configured modules (the
-// work area bound), the image and the second table.
-void buildPointTables(PointTables& tables, const uint16_t* image, const uint16_t* second);
+// work area bound), the image, the second table and the configurator's
+// signal-group table (loadSignalGroupTable), which gives the groups of the
+// XW channels.  An XW channel stands at its point as the configurator
+// keeps it: output channel c at point c of its slot, input channel c at
+// point 8 + c.
+void buildPointTables(PointTables& tables, const uint16_t* image, const uint16_t* second,
+                      const uint8_t* signalGroups);
 
-// 2 input, 1 output, 3 XW input or 4 XW output channel (only in the first
-// sixteen points of a slot), 0 none.
+// 2 input, 1 output, 4 XW input (points 8-15 of a slot) or 3 XW output
+// channel (points 0-7), 0 none.
 uint16_t printPointKind(const PointTables& tables, uint16_t point);
 // "E1.05", "A1.13", "XWE 08", "XWA 10"; empty for a point of no kind.
 std::string printPointName(const PointTables& tables, uint16_t point);
-// The XW number of an XW channel point: 8 x slot + channel.
-unsigned xwNumber(const PointTables& tables, uint16_t point);
+// The XW number of an XW channel's point: 8 x slot + channel.
+unsigned xwNumber(uint16_t point);
 // The reaction of a signal group (byte 10 + group of the second table).
 unsigned groupReaction(const PointTables& tables, unsigned group);
 // An XW channel's overwrite value in four hexadecimal digits, eight for a

@@ -3,11 +3,14 @@
 // a file of the project, the configuration printed into it with the
 // project's path, the controller type, the current linked program and the
 // basic data; a second printout stopped with Esc and Y ends with its page
-// footer, and the main menu answers again.
+// footer, and the main menu answers again.  In a new project of M300's
+// analog variant, the XW channels put into a signal group on the signal
+// groups page are printed in that group, and the others in group 0.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "terminal.h"
 #include "testsupport.h"
@@ -26,6 +29,24 @@ std::string waitForFileWith(const std::string& path, const std::string& text) {
         if (!std::filesystem::exists(path, ec)) return false;
         bytes = testing_support::readFile(path);
         return contains(bytes, text);
+    });
+    return done ? bytes : std::string();
+}
+
+// The last two lines of a printout file (from the "\r\n" before them).
+std::string lastLines(const std::string& bytes) {
+    const size_t last = bytes.rfind("\r\n");
+    const size_t before = last == std::string::npos ? std::string::npos : bytes.rfind("\r\n", last - 1);
+    return before == std::string::npos ? std::string() : bytes.substr(before);
+}
+
+// The whole printout file once the program has closed it: its last lines
+// are a page footer's, its rule and the line below it.
+std::string waitForClosedPrintout(const std::string& path) {
+    std::string bytes;
+    const bool done = e2e::waitUntil([&] {
+        bytes = testing_support::readFile(path);
+        return contains(lastLines(bytes), "\xC4\xC4\xC4\xC4");
     });
     return done ? bytes : std::string();
 }
@@ -58,16 +79,8 @@ TEST(ConfigurationPrintout, NewUserPrintsTheConfigurationAndStopsASecondPrintout
     // A page ends with its footer: the footer's rule and the line below it.
     // The file is read once its output is closed, its last lines the
     // footer's.
-    const auto lastLines = [](const std::string& bytes) {
-        const size_t last = bytes.rfind("\r\n");
-        const size_t before = last == std::string::npos ? std::string::npos : bytes.rfind("\r\n", last - 1);
-        return before == std::string::npos ? std::string() : bytes.substr(before);
-    };
-    std::string first;
-    EXPECT_TRUE(e2e::waitUntil([&] {
-        first = testing_support::readFile(printFile);
-        return contains(lastLines(first), "\xC4\xC4\xC4\xC4");
-    })) << terminal.screen();
+    const std::string first = waitForClosedPrintout(printFile);
+    EXPECT_FALSE(first.empty()) << terminal.screen();
     for (const std::string& text :
          {"Project      : " + plant + "/", std::string("ZLK_TYP      : ZLK-M300 with"),
           std::string("Linked program : PLANT,  CRC: "), std::string(", CURRENT,  "), std::string("      Basic data."),
@@ -105,6 +118,72 @@ TEST(ConfigurationPrintout, NewUserPrintsTheConfigurationAndStopsASecondPrintout
     terminal.keys({"M-d"});
     EXPECT_TRUE(terminal.waitForScreen("Print configuration")) << terminal.screen();
     terminal.keys({"Escape"});
+}
+
+TEST(ConfigurationPrintout, XwChannelsArePrintedInTheGroupsTheSignalGroupsPageShows) {
+    e2e::ProgramFolder folder;
+    const std::string plant = folder.file("projects/analog");
+    const std::string printFile = plant + "/druck_PJ.tmp";
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programLine("./zlkvg FS"));
+    ASSERT_TRUE(e2e::startInNewFailSafeProject(terminal, folder, plant, e2e::kPlantPassword)) << terminal.screen();
+
+    // "M300 analog" with the selective shutdown, the analog module 4 in / 2
+    // out in slot 0.
+    ASSERT_TRUE(e2e::openConfiguration(terminal, false)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("M300 analog")) << terminal.screen();
+    terminal.keys({"Tab", "Down"});
+    ASSERT_TRUE(terminal.waitForRowWith("Selective Shutdown", ": no ")) << terminal.screen();
+    terminal.keys({"Tab"});
+    terminal.text("Y");
+    ASSERT_TRUE(terminal.waitForRowWith("Selective Shutdown - DB", "010")) << terminal.screen();
+    ASSERT_TRUE(e2e::takeControllerType(terminal)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Slot   Module")) << terminal.screen();
+    ASSERT_TRUE(e2e::placeModule(terminal, 10, "Analog module 4 in / 2 out")) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
+
+    // "Signal groups": group 2 with reaction type 1, then XW-A 00 (where the
+    // point grid starts) and XW-E 02 put into it with Enter.
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "g", "Signal groups")) << terminal.screen();
+    terminal.keys({"Right", "Right"});
+    ASSERT_TRUE(terminal.waitForScreen("[Signal group 02]")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("Reaction type 1.")) << terminal.screen();
+    terminal.keys({"Down", "Enter"});
+    ASSERT_TRUE(terminal.waitForRowWith("Reaction", "0.1.....")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("[XW-A 00]")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("[XW-A 01]")) << terminal.screen();
+    // Past the six points without I/O, XW-E 00 and its second word.
+    terminal.keys(std::vector<std::string>(9, "Right"));
+    ASSERT_TRUE(terminal.waitForScreen("[XW-E 02]")) << terminal.screen();
+    terminal.keys({"Enter"});
+    // The current group's points are marked X: XW-A 00 and XW-E 02.
+    ASSERT_TRUE(terminal.waitForRowWith("Analog mod", "X.      \xE2\x94\x82. X.")) << terminal.screen();
+
+    // Leaving: Esc past the check's warnings (no overwrite values), and Y
+    // writes DB002 and DB010.
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitForScreen("error message/Warnings")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(e2e::answerWriteQuestion(terminal, "DB002", "Y")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone("ZLK CONFIGURATION")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
+    terminal.keys({"Escape"});
+
+    ASSERT_TRUE(e2e::redirectPrintingToProject(terminal)) << terminal.screen();
+    ASSERT_TRUE(chooseConfigurationPrintout(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::acceptDefaultPageTemplates(terminal)) << terminal.screen();
+    ASSERT_FALSE(waitForFileWith(printFile, "Signal groups (Reaction type).").empty()) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone("Printing")) << terminal.screen();
+    const std::string printed = waitForClosedPrintout(printFile);
+    ASSERT_FALSE(printed.empty()) << terminal.screen();
+    for (const char* line : {"   0 (00 ) :    XWA 01, XWE 00, XWE 03\r\n", "   2 (01 ) :    XWA 00, XWE 02\r\n",
+                             "  XWA 00     02  01   202    FFFF\r\n", "  XWA 01     -   -    -      FFFF\r\n",
+                             "  XWE 00     -   -    -      FFFFFFFF\r\n", "  XWE 02     02  01   202    FFFF\r\n",
+                             "  XWE 03     -   -    -      FFFF\r\n"})
+        EXPECT_TRUE(contains(printed, std::string("\r\n") + line)) << line;
 }
 
 }  // namespace

@@ -129,11 +129,12 @@ SelectiveShutdownDb fullShutdownDb() {
     group(9, 1);
     for (int n = 0; n < 32; n += 2) group(96 + n, 1);
     for (int n : {3, 4, 5, 6, 7, 10, 11, 14}) group(32 + n, 2);
-    // The XW channels of slot 4, packed in their entries' order: inputs
-    // from the first byte of position 8, outputs from its ninth.
+    // The XW channels of slot 4, packed in their entries' order: outputs
+    // 0 and 1 from the first byte of position 8, inputs 0, 2 and 3 (input
+    // 1 is the second word of input 0) from its ninth.
     group(128 + 0, 3);
-    group(128 + 1, 3);
     group(128 + 8, 3);
+    group(128 + 9, 3);
     db.setWords = {{437, 0x1234}, {438, 0xABCD}, {439, 0x0042}, {440, 0xFFFF}, {629, 0x7FFF},
                    {630, 0x0000}, {789, 0x0200}, {790, 0x0208}, {791, 0x0201}, {792, 0x0209}};
     return db;
@@ -288,7 +289,7 @@ TEST_F(ConfigPrint, SignalGroupZeroIsListedWithItsPoints) {
     writeFullProject();
     EXPECT_EQ(run(), 1);
     EXPECT_TRUE(hasLine("   0 (00 ) :    0.00-08, 10-15"));
-    EXPECT_TRUE(hasLine("               XWE 35, XWA 33"));
+    EXPECT_TRUE(hasLine("               XWA 33, XWE 35"));
 }
 
 TEST_F(ConfigPrint, SelectiveShutdownOffEndsAfterTheAlarms) {
@@ -562,7 +563,7 @@ TEST_F(ConfigPrint, EscAsksAndYesEndsWithTheFooter) {
     // No: the printout goes on to its end.
     EXPECT_EQ(run({kNo, kEnter}, kKeyEsc), 1);
     const std::vector<std::string> whole = bodyLines();
-    EXPECT_EQ(whole.back().substr(0, 7), "  XWA 3");
+    EXPECT_EQ(whole.back().substr(0, 7), "  XWE 3");
     // Yes: the page is ended with its footer and the job ends.
     EXPECT_EQ(run({kYes, kEnter}, kKeyEsc), 1);
     const std::string bytes = printed();
@@ -691,9 +692,11 @@ TEST(ConfigPrintLines, PointEntriesBySignalGroupPairPulseAndAlarm) {
     t.pulses[5] = kPulseFed + 3;
     output(64);
     t.pulses[64] = kPulseOutput + 0;
-    t.kinds[128] = kPointXw | kPointXwDouble;
-    t.groups[128] = 3;
-    t.kinds[137] = kPointXw | 1 << 4;
+    // XW output channel c of a slot is its point c, input channel c its
+    // point 8 + c.
+    t.kinds[136] = kPointXw | kPointXwDouble;
+    t.groups[136] = 3;
+    t.kinds[129] = kPointXw | 1 << 4;
     // An XW mark past the first sixteen points of a slot is no XW channel.
     t.kinds[150] = kPointXw;
     const struct {
@@ -707,8 +710,8 @@ TEST(ConfigPrintLines, PointEntriesBySignalGroupPairPulseAndAlarm) {
         {37, 1, "A1.05      04  09   204    1"},
         {5, 2, "E0.05      -   -    -      -         -         03    142"},
         {64, 1, "A2.00      -   -    -      -         -         00"},
-        {128, 3, "XWE 32     03  12   203    ABCD1234"},
-        {137, 4, "XWA 33     -   -    -      0042"},
+        {136, 4, "XWE 32     03  12   203    ABCD1234"},
+        {129, 3, "XWA 33     -   -    -      0042"},
         {150, 0, ""},
         {10, 0, ""},
     };
@@ -745,7 +748,7 @@ TEST(ConfigPrintLines, GroupListsRunAndWrap) {
     t.kinds[140] = kPointInput;
     t.kinds[141] = kPointInput;
     for (uint16_t p : {128, 130, 136, 140, 141}) t.groups[p] = 3;
-    EXPECT_EQ(printPointRef(t, 3, 4, 40), std::vector<std::string>{"XWE 32, XWE 34, XWA 32, 4.12-13"});
+    EXPECT_EQ(printPointRef(t, 3, 4, 40), std::vector<std::string>{"XWA 32, XWA 34, XWE 32, 4.12-13"});
     EXPECT_EQ(printPointRef(t, 7, 4, 40), std::vector<std::string>{""});
 }
 
