@@ -180,7 +180,7 @@ private:
     void closeWindows();
     void writeLength() { lengthUnit(context_).operand = static_cast<uint16_t>(context_.statementCount); }
     uint16_t leave(uint16_t result);
-    void appendEmpty();
+    bool appendEmpty();
     void ensureStatement();
     void normaliseCurrent();
     void recomputeWork();
@@ -245,17 +245,20 @@ uint16_t StlEditor::leave(uint16_t result) {
     return result;
 }
 
-void StlEditor::appendEmpty() {
+// Appends an empty statement at the end of the block; false when the
+// block has no room for it.
+bool StlEditor::appendEmpty() {
     const int s = context_.statementCount;
     if (s >= kMaxStatements) {
         showMessage(kMsgStandingPrompt, msg::kBlockLimitExceeded);
-        return;
+        return false;
     }
     context_.image[s] = Statement{kEmptyStatementCode, 0};
     std::memset(context_.statementTexts[s], 0, kTextBytes);
     std::memset(context_.statementKinds[s], 0, kKindBytes);
     std::memset(context_.statementFields[s], 0, kFieldBytes);
     context_.statementCount = static_cast<int16_t>(s + 1);
+    return true;
 }
 
 // At least one statement behind the code start.
@@ -622,7 +625,10 @@ void StlEditor::storeEntered(const Statement& st, uint16_t result, uint16_t tagC
                 int box = current + 1;
                 if (box <= last() && kind(box) == 3) box += context_.image[box].operand + 1;
                 if (box > last()) {
-                    appendEmpty();
+                    // The box ends the block: the empty statement appended
+                    // behind it takes the next statement, so finished
+                    // downwards the cursor goes onto it.
+                    if (appendEmpty() && down) current = last();
                 } else if (isInsertMode() && instruction && down) {
                     if (column <= 6) {
                         insertStatementAt(context_, current);

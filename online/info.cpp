@@ -1189,6 +1189,10 @@ uint16_t oFehlerStack(uint16_t withheld, uint8_t* replyBuffer, RequestContext& c
         const int lines = decodeErrorStack(stack, 0, 0);
 
         const auto height = static_cast<int16_t>(std::min(screenRows() - 4, lines + 2));
+        // The stack is read: a progress window of the reading, or of the
+        // operation before it, must not stand beside the stack while it
+        // waits for its keys (the waiting polls and does not close it).
+        closeWaitProgress();
         ScreenWindow window(height, frameColour);
         if (!window.open()) return 0;
         WindowInfo windowInfo{};

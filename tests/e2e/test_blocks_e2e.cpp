@@ -1,6 +1,7 @@
 // A block's first life as a new user meets it in a real terminal: made in
 // the header editor, saved past the structure question, chosen again in the
-// block selection and loaded, and remembered after Exit.
+// block selection and loaded, and remembered after Exit; and the commonest
+// block of the demo, a call and BE typed in a row.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,6 +78,71 @@ TEST(StandardBlock, NewUserMakesSavesAndLoadsAProgramBlock) {
     const std::string settings = testing_support::readFile(folder.file("PV_KST.SET"));
     EXPECT_TRUE(contains(settings, project)) << settings;
     EXPECT_TRUE(contains(settings, "PB007")) << settings;
+}
+
+// A new OB002 in the demo as `make run` gives it: "CAL PB 1" Enter draws
+// the call's box and puts the cursor on the empty line behind it, so "BE"
+// Enter goes there; the block is saved and shows both statements when it
+// is opened again.
+TEST(DemoBlock, ACallAndBeTypedInARowGiveBothStatements) {
+    e2e::ProgramFolder folder;
+    ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programLine("./zlkvg FS"));
+    ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPassword)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
+
+    ASSERT_TRUE(e2e::openHeaderEditor(terminal)) << terminal.screen();
+    terminal.text("O");
+    ASSERT_TRUE(terminal.waitForScreen("OB")) << terminal.screen();
+    terminal.text("2");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("block's name")) << terminal.screen();
+    terminal.text("CALLS");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("CALLS")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Edit Block Header")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Last block : OB002")) << terminal.screen();
+    terminal.keys({"Down", "Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("9Command")) << terminal.screen();
+
+    // The call of PB001 "LAMP": its box takes rows 2 to 9, the empty line
+    // behind it row 10, where the cursor stands in the mnemonic column.
+    terminal.text("CALPB1");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("LAMP")) << terminal.screen();
+    EXPECT_TRUE(e2e::waitUntil([&] { return terminal.cursor() == "6,10"; }))
+        << terminal.cursor() << "\n" << terminal.screen();
+    terminal.text("BE");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(e2e::waitForWholeRow(terminal, "     :BE")) << terminal.screen();
+    std::string screen = terminal.screen();
+    EXPECT_EQ(e2e::rowsWithAny(screen, {":CAL  PB 001", "LAMP", ":BE"}),
+              (std::vector<std::string>{":CAL  PB 001", "LAMP", ":BE"}))
+        << screen;
+    EXPECT_FALSE(contains(screen, "BEL")) << screen;
+    EXPECT_TRUE(contains(e2e::row(screen, 10), ":BE")) << screen;
+
+    // "Save block" takes it as it stands; opened again it shows both.
+    ASSERT_TRUE(e2e::editorCommand(terminal, "S")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Saved.")) << terminal.screen();
+    ASSERT_TRUE(folder.waitForFile("build/demo/OB002.BIN"));
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("9Command")) << terminal.screen();
+    terminal.keys({"b"});
+    ASSERT_TRUE(terminal.waitForScreen("9Command")) << terminal.screen();
+    ASSERT_TRUE(e2e::waitForWholeRow(terminal, "     :BE")) << terminal.screen();
+    screen = terminal.screen();
+    EXPECT_TRUE(contains(e2e::row(screen, 1), ":CAL  PB 001")) << screen;
+    EXPECT_TRUE(contains(e2e::row(screen, 10), ":BE")) << screen;
+
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("9Command")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Header editor")) << terminal.screen();
+    terminal.keys({"e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
 }
 
 }  // namespace

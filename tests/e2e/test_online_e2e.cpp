@@ -1,8 +1,9 @@
 // "On-line" in a real terminal against the controller simulator, as a new
 // user meets it: the state line and the online menu, start and stop, a
 // controller that stops answering for a while, "Load block" through the
-// main loop and back online, the fail-safe menu of an FS project, and the
-// start of a fail-safe controller with its start-up password.
+// main loop and back online, the fail-safe menu of an FS project, the
+// start of a fail-safe controller with its start-up password, and a
+// transfer of the demo's linked program stopped with Ctrl+C.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -234,6 +235,62 @@ TEST(OnlineFailSafe, TheStartAsksThePasswordThatTheControllersDb002Holds) {
     EXPECT_NE(starts[0], (std::vector<uint8_t>{0x25, 0xEF}));
     EXPECT_EQ(starts[1], (std::vector<uint8_t>{0x25, 0xEF}));
     EXPECT_EQ(controller.handledCount(4), 1);
+    controller.stop();  // a telegram that broke the protocol fails the test here
+}
+
+// The demo as `make run` gives it, linked, "FS program : Harddisk => ZLK"
+// on a line as slow as the controller's: Ctrl+C while the controller holds
+// its reply to a block after the progress window has come up.  The
+// transfer fails and the controller's error stack is shown, with the
+// progress window gone; a key leaves the stack for the menu.
+TEST(OnlineFailSafe, ATransferStoppedWithCtrlCLeavesNoProgressWindowBehindTheErrorStack) {
+    sim::Config config;  // a fail-safe controller, station 1
+    config.modelLineTime = true;
+    sim::Simulator controller(config);
+    ASSERT_TRUE(controller.start());
+    e2e::ProgramFolder folder;
+    ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programWithController(controller.devicePath(), "FS"));
+    ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPassword)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
+    ASSERT_TRUE(e2e::linkProjectAndCloseReport(terminal)) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Project directory")) << terminal.screen();
+    terminal.keys({"o"});
+    ASSERT_TRUE(terminal.waitForScreen("FS program : Harddisk => ZLK")) << terminal.screen();
+
+    // The first block, DB002, goes out in fragments; the middle ones step
+    // the progress window.  The controller holds its reply to the last.
+    sim::Fault held;
+    held.type = sim::Fault::Type::LateReply;
+    held.requestCode = 20;
+    held.kind = 2;
+    held.delayMs = 5000;
+    controller.inject(held);
+    const auto lastFragmentHeld = [&] {
+        for (const sim::Frame& f : controller.receivedFrames())
+            if (f.code() == 20 && f.kind() == 2) return true;
+        return false;
+    };
+    terminal.text("F");
+    ASSERT_TRUE(e2e::waitUntil(lastFragmentHeld)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Please wait")) << terminal.screen();
+    terminal.keys({"C-c"});
+    ASSERT_TRUE(terminal.waitForScreen("Error stack of ZLK")) << terminal.screen();
+    const std::string screen = terminal.screen();
+    EXPECT_FALSE(contains(screen, "Please wait")) << screen;
+    EXPECT_TRUE(contains(screen, "Transfer failed")) << screen;
+    EXPECT_EQ(controller.handledCount(23), 0);
+
+    // Any key leaves the stack for the menu, where nothing of the transfer
+    // stands.
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("Error stack of ZLK")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("FS program : Harddisk => ZLK")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "Please wait")) << terminal.screen();
+    ASSERT_TRUE(e2e::leaveOnlineAndExit(terminal)) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
     controller.stop();  // a telegram that broke the protocol fails the test here
 }
 

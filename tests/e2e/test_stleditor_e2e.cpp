@@ -96,9 +96,11 @@ TEST(StlEditor, NewUserTypesSavesAndReloadsAStatementList) {
     terminal.keys({"Left", "DC", "Right"});
     ASSERT_TRUE(terminal.waitUntilGone("E  01.01")) << terminal.screen();
 
-    // The call of FB010 gets its box; its two parameters; BE.
+    // The call of FB010 gets its box and the cursor the line behind it; Up
+    // and Up go to its right and its left parameter; the two parameters;
+    // BE behind the box.
     ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"CALFB10"}, "VALVE"));
-    terminal.keys({"Down"});
+    terminal.keys({"Up", "Up"});
     ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"E1.2"}, "E  01.02"));
     ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"A4.2"}, "A  04.02"));
     ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"BE"}, ":BE"));

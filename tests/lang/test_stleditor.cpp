@@ -31,6 +31,7 @@ using testing_support::kFs;
 using testing_support::kSt;
 using testing_support::parameterLine;
 using testing_support::ProgramKind;
+using testing_support::screenRow;
 using testing_support::stl;
 using testing_support::stlBody;
 using Keys = std::vector<plat::InputEvent>;
@@ -163,6 +164,61 @@ TEST_F(StlEditor, CallsGetTheirParameterLinesFromTheCalledBlock) {
     waitScreens.clear();
     EXPECT_EQ(runEditor(typed("CALFB11") + Keys{kEnter, kEsc}), 1);
     EXPECT_EQ(hexWords(body()), hexWords(stlBody({""})));
+}
+
+// A call entered on the last statement gets its box and an empty
+// statement behind it, and the cursor goes onto that statement, so the
+// next statement typed goes there: "CAL PB 1" and "BE" in a row give the
+// two statements, the call with its box as it was read.
+TEST_F(StlEditor, AfterACallAtTheEndOfTheBlockTheNextStatementGoesBehindItsBox) {
+    writeFb010();
+    writeCalledBlock("PB001", 0x2001, false, {});
+    const struct {
+        const char* what;
+        std::string typedCall;
+        const char* call;
+        const char* called;
+        const char* shown;  // the call's row
+        int boxRows;        // display rows of the call and its box
+    } cases[] = {
+        {"a call without parameters", "CALPB1", "CAL PB 1", "PB001", "     :CAL  PB 001 ", 9},
+        {"a call with parameters", "CALFB10", "CAL FB 10", "FB010", "     :CAL  FB 010 ", 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The block as it should end: the call read with its box, then BE
+        // and the empty statement appended behind it.
+        putBlock(stlBody({c.call, "BE", ""}));
+        readCall(start(), c.called);
+        const std::string expected = hexWords(body());
+        const auto lineKinds = [&] {
+            std::vector<int> kinds;
+            for (int s = start(); s < context().statementCount; ++s) kinds.push_back(context().statementKinds[s][0]);
+            return kinds;
+        };
+        const std::vector<int> expectedKinds = lineKinds();
+
+        putBlock(stlBody({""}));
+        waitScreens.clear();
+        std::vector<std::pair<int, int>> cursors;  // column and screen row at every wait
+        feedKeys(typed(c.typedCall) + Keys{kEnter} + typed("BE") + Keys{kEnter, kEsc},
+                 [&](int) { cursors.emplace_back(console.cursorX(), console.cursorY()); });
+        EXPECT_EQ(aedit(tables(), context(), session(), 0, 0), 1);
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_EQ(hexWords(body()), expected);
+        EXPECT_EQ(lineKinds(), expectedKinds);
+
+        // At the first wait behind the call's Enter the cursor stands in
+        // the mnemonic column of the empty line below the box; "BE" is
+        // shown there.
+        const size_t afterCall = c.typedCall.size() + 1;
+        ASSERT_GT(waitScreens.size(), afterCall);
+        const int row = kDisplayTop + c.boxRows;
+        EXPECT_EQ(cursors[afterCall], std::make_pair(6, row));
+        EXPECT_EQ(screenRow(waitScreens[afterCall], row).substr(0, 8), "     :  ");
+        EXPECT_EQ(screenRow(waitScreens.back(), row).substr(0, 9), "     :BE ");
+        EXPECT_EQ(screenRow(waitScreens.back(), kDisplayTop).substr(0, 18), c.shown);
+    }
 }
 
 TEST_F(StlEditor, DelInLineModeDeletesTheWholeCallBoxAndCtrlBackspaceBringsItBack) {

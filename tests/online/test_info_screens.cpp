@@ -552,6 +552,9 @@ TEST_F(InfoScreen, TenSecondsWithoutAKeyReadTheStackAgain) {
     EXPECT_EQ(testing_support::screenRow(before, 3).substr(2, 4), entryHead(0x01));
     EXPECT_EQ(testing_support::screenRow(after, 3).substr(2, 4), entryHead(0x02));
     EXPECT_EQ(static_cast<uint8_t>(testing_support::screenRow(after, 6)[0]), 0xC8);
+    // The progress window of the second reading is gone once the stack
+    // stands again.
+    EXPECT_EQ(after.find("Please wait"), std::string::npos) << after;
     EXPECT_EQ(opens(), 2);
     EXPECT_EQ(closes(), 1);
 }

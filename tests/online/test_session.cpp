@@ -564,6 +564,50 @@ TEST_F(FailSafeSession, ABreakDuringAFunctionsLastExchangeEndsTheSessionAfterIt)
     g_breakFlag = -1;
 }
 
+// "FS program : Harddisk => ZLK" stopped with Ctrl+C while the controller
+// holds its reply to a block: the transfer fails and the controller's error
+// stack is shown, with the progress window of the transfer gone from the
+// screen.
+TEST_F(FailSafeSession, ATransferStoppedWithCtrlCLeavesNoProgressWindowBehindTheErrorStack) {
+    // Blocks of 1600 bytes go out in four fragments; the middle ones step
+    // the progress window.
+    std::string file = testing_support::linkedProgramFile(
+        {testing_support::programBlock(0x8000, 101, 400), testing_support::programBlock(0x2000, 1, 400)});
+    file.replace(32, 8, "PROJECT ");
+    dir.write("project/PROJECT.SPS", file);
+    setLinkedProgramState(1);
+    // Ctrl+C once the controller has the first block's last fragment and
+    // holds its reply.
+    Fault late = fault(Fault::Type::LateReply, 1, 20, 2);
+    late.delayMs = 2000;
+    sim.inject(late);
+    std::thread breaker([this] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const auto& f : sim.receivedFrames())
+                if (f.code() == 20 && f.kind() == 2) {
+                    g_breakFlag = 1;
+                    return;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    std::string errorStack;
+    words()[0] = 47;
+    feedKeys({kEnter, kEsc}, [&](int) {
+        const std::string screen = console.screenText();
+        if (errorStack.empty() && screen.find("Error stack of ZLK") != std::string::npos) errorStack = screen;
+    });
+
+    EXPECT_EQ(runSession(), 1);
+    breaker.join();
+
+    EXPECT_EQ(sim.handledCount(23), 0);  // the transfer did not end
+    ASSERT_FALSE(errorStack.empty());
+    EXPECT_EQ(errorStack.find("Please wait"), std::string::npos) << errorStack;
+    g_breakFlag = -1;
+}
+
 // Ctrl+C at the idle menu: the background state request goes on and the
 // state line stays; the directory chosen next is refused once, with
 // nothing sent; the next directory is read and shown, in the same session.

@@ -296,8 +296,10 @@ std::vector<Step> demoScript(const std::string& startDirectory, const std::strin
         {"Segment  01", "{F9}"},
         {"COMMANDS", "C"},
         {"Segment number: 1", "CALLS{Enter}"},
+        // A call leaves the cursor on the line behind its box: Up to the
+        // box's output MOTR, then up its left column to STRT.
         {"CALLS", "CALFB10{Enter}"},
-        {"CONVEY", "{Down}E1.0{Enter}"},
+        {"CONVEY", "{Up}{Up}{Up}{Up}E1.0{Enter}"},
         {"START", "E1.1{Enter}"},
         {"STOP", "E1.2{Enter}"},
         {"GUARD", "A4.0{Enter}"},
@@ -322,7 +324,7 @@ std::vector<Step> demoScript(const std::string& startDirectory, const std::strin
         {"1Help", "The conveyor drive runs from start until stop, and only while the "
                   "guard door is closed.{Esc}"},
         {"DRIVE", "CALFB10{Enter}"},
-        {"CONVEY", "{Down}E1.0{Enter}"},
+        {"CONVEY", "{Up}{Up}{Up}{Up}E1.0{Enter}"},
         {"START", "E1.1{Enter}"},
         {"STOP", "E1.2{Enter}"},
         {"GUARD", "A4.0{Enter}"},
@@ -334,7 +336,7 @@ std::vector<Step> demoScript(const std::string& startDirectory, const std::strin
         {"COMMANDS", "{Down}{Enter}"},
         {"1Help", "The warning lamp shows an open guard door.{Esc}"},
         {"WARN", "CALPB1{Enter}"},
-        {"LAMP", "{Down}***{Enter}"},
+        {"LAMP", "***{Enter}"},
         {"Segment  02", "{F9}"},
         {"COMMANDS", "C"},
         {"Segment number: 2", "DRAWN{Enter}"},
@@ -342,7 +344,7 @@ std::vector<Step> demoScript(const std::string& startDirectory, const std::strin
         {"COMMANDS", "{Down}{Enter}"},
         {"1Help", "The drive once more, as drawn in ladder diagram.{Esc}"},
         {"DRAWN", "CALPB2{Enter}"},
-        {"CAL  PB 002", "{Down}BE{Enter}"},
+        {"CAL  PB 002", "BE{Enter}"},
         {":BE", "{F9}"},
         {"COMMANDS", "S"},
         {"Saved.", "{Esc}"},
