@@ -497,6 +497,26 @@ bool openHeaderEditor(Tmux& terminal) {
     return terminal.waitForScreen("Edit Block Header");
 }
 
+bool makeBlockInHeaderEditor(Tmux& terminal, const std::string& letter, const std::string& number,
+                             const std::string& name, const std::string& block) {
+    if (!openHeaderEditor(terminal)) return false;
+    terminal.text(letter);
+    if (!terminal.waitForScreen(block.substr(0, 2))) return false;
+    terminal.text(number);
+    terminal.keys({"Enter"});
+    if (!terminal.waitForScreen(block) || !terminal.waitForScreen("block's name")) return false;
+    terminal.text(name);
+    terminal.keys({"Enter"});
+    if (!terminal.waitForScreen(name)) return false;
+    terminal.keys({"Escape"});
+    return terminal.waitUntilGone("Edit Block Header") && terminal.waitForScreen("Last block : " + block);
+}
+
+bool openBlockEditorOnLastBlock(Tmux& terminal) {
+    terminal.keys({"Down", "Enter"});
+    return terminal.waitForScreen("9Command");
+}
+
 bool saveAllocationTableAndLeave(Tmux& terminal) {
     terminal.keys({"F9"});
     if (!terminal.waitForScreen("Save allocation table")) return false;
@@ -546,6 +566,22 @@ bool placeModule(Tmux& terminal, int downs, const std::string& name) {
     for (int i = 0; i < downs; ++i) terminal.keys({"Down"});
     terminal.keys({"Enter"});
     return terminal.waitForScreen("Slot   Module") && terminal.waitForScreen(name);
+}
+
+bool configureM300AnalogModule(Tmux& terminal, bool selectiveShutdown) {
+    // The variant is the second of the type's; a new project has no
+    // selective shutdown, which the [Y,N] field behind the list switches.
+    if (!openConfiguration(terminal, false) || !terminal.waitForScreen("M300 analog")) return false;
+    terminal.keys({"Tab", "Down"});
+    if (!terminal.waitForRowWith("Selective Shutdown", ": no ")) return false;
+    terminal.keys({"Tab"});
+    terminal.text(selectiveShutdown ? "Y" : "n");
+    if (selectiveShutdown ? !terminal.waitForRowWith("Selective Shutdown - DB", "010")
+                          : !terminal.waitForRowWith("Selective Shutdown", ": no "))
+        return false;
+    if (!takeControllerType(terminal) || !terminal.waitForScreen("Slot   Module")) return false;
+    // The analog module is the eleventh of the type's modules.
+    return placeModule(terminal, 10, "Analog module 4 in / 2 out") && backToConfigurationMenu(terminal);
 }
 
 }  // namespace e2e

@@ -195,6 +195,14 @@ bool redirectPrintingToProject(Tmux& terminal);
 bool acceptDefaultPageTemplates(Tmux& terminal);
 // From the main menu: "Off-line" > "Header editor", open.
 bool openHeaderEditor(Tmux& terminal);
+// From the main menu: a new program block made in the "Header editor": the
+// kind's letter ("O" gives "OB"), its number and its name typed, the editor
+// left with Esc until "Last block : <block>" shows (block as "OB002").
+bool makeBlockInHeaderEditor(Tmux& terminal, const std::string& letter, const std::string& number,
+                             const std::string& name, const std::string& block);
+// After makeBlockInHeaderEditor: "Block editor" opened on the last block,
+// until the statement list's soft keys show.
+bool openBlockEditorOnLastBlock(Tmux& terminal);
 // In the allocation table window: F9, "Save allocation table" until
 // "Saved.", then Esc until the window is gone.
 bool saveAllocationTableAndLeave(Tmux& terminal);
@@ -217,5 +225,9 @@ bool answerWriteQuestion(Tmux& terminal, const std::string& block, const std::st
 // module chooser; Down `downs` times and Enter take a module, whose name
 // then shows in the registry.
 bool placeModule(Tmux& terminal, int downs, const std::string& name);
+// From the main menu of a new fail-safe project: "Configuration" with the
+// ZLK-M300 "M300 analog", with or without the selective shutdown (DB010),
+// the analog module 4 in / 2 out in slot 0, and back at the page menu.
+bool configureM300AnalogModule(Tmux& terminal, bool selectiveShutdown);
 
 }  // namespace e2e

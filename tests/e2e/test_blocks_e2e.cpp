@@ -23,19 +23,7 @@ TEST(StandardBlock, NewUserMakesSavesAndLoadsAProgramBlock) {
     ASSERT_TRUE(e2e::startInNewStandardProject(terminal, folder, project)) << terminal.screen();
 
     // "Header editor": P gives "PB" by itself, 7 becomes 007, then the name.
-    ASSERT_TRUE(e2e::openHeaderEditor(terminal)) << terminal.screen();
-    terminal.text("P");
-    ASSERT_TRUE(terminal.waitForScreen("PB")) << terminal.screen();
-    terminal.text("7");
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("PB007")) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("block's name")) << terminal.screen();
-    terminal.text("MIXER");
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("MIXER")) << terminal.screen();
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("Edit Block Header")) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("Last block : PB007")) << terminal.screen();
+    ASSERT_TRUE(e2e::makeBlockInHeaderEditor(terminal, "P", "7", "MIXER", "PB007")) << terminal.screen();
 
     // "Save block": the block holds no statement, so the structure check
     // asks; yes writes it.
@@ -92,20 +80,8 @@ TEST(DemoBlock, ACallAndBeTypedInARowGiveBothStatements) {
     ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
 
-    ASSERT_TRUE(e2e::openHeaderEditor(terminal)) << terminal.screen();
-    terminal.text("O");
-    ASSERT_TRUE(terminal.waitForScreen("OB")) << terminal.screen();
-    terminal.text("2");
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("block's name")) << terminal.screen();
-    terminal.text("CALLS");
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("CALLS")) << terminal.screen();
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("Edit Block Header")) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("Last block : OB002")) << terminal.screen();
-    terminal.keys({"Down", "Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("9Command")) << terminal.screen();
+    ASSERT_TRUE(e2e::makeBlockInHeaderEditor(terminal, "O", "2", "CALLS", "OB002")) << terminal.screen();
+    ASSERT_TRUE(e2e::openBlockEditorOnLastBlock(terminal)) << terminal.screen();
 
     // The call of PB001 "LAMP": its box takes rows 2 to 9, the empty line
     // behind it row 10, where the cursor stands in the mnemonic column.

@@ -130,17 +130,7 @@ TEST(ConfigurationPrintout, XwChannelsArePrintedInTheGroupsTheSignalGroupsPageSh
 
     // "M300 analog" with the selective shutdown, the analog module 4 in / 2
     // out in slot 0.
-    ASSERT_TRUE(e2e::openConfiguration(terminal, false)) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("M300 analog")) << terminal.screen();
-    terminal.keys({"Tab", "Down"});
-    ASSERT_TRUE(terminal.waitForRowWith("Selective Shutdown", ": no ")) << terminal.screen();
-    terminal.keys({"Tab"});
-    terminal.text("Y");
-    ASSERT_TRUE(terminal.waitForRowWith("Selective Shutdown - DB", "010")) << terminal.screen();
-    ASSERT_TRUE(e2e::takeControllerType(terminal)) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("Slot   Module")) << terminal.screen();
-    ASSERT_TRUE(e2e::placeModule(terminal, 10, "Analog module 4 in / 2 out")) << terminal.screen();
-    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::configureM300AnalogModule(terminal, true)) << terminal.screen();
 
     // "Signal groups": group 2 with reaction type 1, then XW-A 00 (where the
     // point grid starts) and XW-E 02 put into it with Enter.

@@ -115,19 +115,9 @@ TEST(ConfigRoads, TheAnalogVariantReachesTheXwChannelsOfANewProject) {
     terminal.start(e2e::programLine("./zlkvg FS"));
     ASSERT_TRUE(e2e::startInNewFailSafeProject(terminal, folder, plant, e2e::kPlantPassword)) << terminal.screen();
 
-    // ZLK-M300 "M300 analog" (the second of its variants), without the
-    // selective shutdown.
-    ASSERT_TRUE(e2e::openConfiguration(terminal, false)) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("M300 analog")) << terminal.screen();
-    terminal.keys({"Tab", "Down", "Tab"});
-    terminal.text("n");
-    ASSERT_TRUE(terminal.waitForRowWith("Selective Shutdown", ": no ")) << terminal.screen();
-    ASSERT_TRUE(e2e::takeControllerType(terminal)) << terminal.screen();
-
-    // The chooser offers the analog module, the eleventh of the type's.
-    ASSERT_TRUE(terminal.waitForScreen("Slot   Module")) << terminal.screen();
-    ASSERT_TRUE(e2e::placeModule(terminal, 10, "Analog module 4 in / 2 out")) << terminal.screen();
-    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
+    // ZLK-M300 "M300 analog" without the selective shutdown, the analog
+    // module in slot 0.
+    ASSERT_TRUE(e2e::configureM300AnalogModule(terminal, false)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("XW-Addresses")) << terminal.screen();
 
     // Input channel 2 a double word (channel 1 is the second word of 0).

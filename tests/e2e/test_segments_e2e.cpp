@@ -68,19 +68,8 @@ TEST(Segments, NewUserLabelsJumpsSavesALocatesASegment) {
     ASSERT_TRUE(e2e::startInNewStandardProject(terminal, folder, project)) << terminal.screen();
 
     // "Header editor": OB 1 named MAIN.
-    ASSERT_TRUE(e2e::openHeaderEditor(terminal)) << terminal.screen();
-    terminal.text("O");
-    ASSERT_TRUE(terminal.waitForScreen("OB")) << terminal.screen();
-    terminal.text("1");
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("block's name")) << terminal.screen();
-    terminal.text("MAIN");
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("MAIN")) << terminal.screen();
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitForScreen("Last block : OB001")) << terminal.screen();
-    terminal.keys({"Down", "Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("9Command")) << terminal.screen();
+    ASSERT_TRUE(e2e::makeBlockInHeaderEditor(terminal, "O", "1", "MAIN", "OB001")) << terminal.screen();
+    ASSERT_TRUE(e2e::openBlockEditorOnLastBlock(terminal)) << terminal.screen();
 
     // Two segments: *** starts each.
     ASSERT_NO_FATAL_FAILURE(typeLine(terminal, {"***"}, "Segment  00"));

@@ -59,23 +59,10 @@ TEST(StlEditor, NewUserTypesSavesAndReloadsAStatementList) {
     folder.write("projects/plant/FB010.BIN", fb010());
 
     // "Header editor": OB 1 named MAIN.
-    ASSERT_TRUE(e2e::openHeaderEditor(terminal)) << terminal.screen();
-    terminal.text("O");
-    ASSERT_TRUE(terminal.waitForScreen("OB")) << terminal.screen();
-    terminal.text("1");
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("OB001")) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("block's name")) << terminal.screen();
-    terminal.text("MAIN");
-    terminal.keys({"Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("MAIN")) << terminal.screen();
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("Edit Block Header")) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("Last block : OB001")) << terminal.screen();
+    ASSERT_TRUE(e2e::makeBlockInHeaderEditor(terminal, "O", "1", "MAIN", "OB001")) << terminal.screen();
 
     // "Block editor" opens OB001 on its one empty statement.
-    terminal.keys({"Down", "Enter"});
-    ASSERT_TRUE(terminal.waitForScreen("9Command")) << terminal.screen();
+    ASSERT_TRUE(e2e::openBlockEditorOnLastBlock(terminal)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("OB001")) << terminal.screen();
 
     // U E 1.0 with the new tag START and its long text; = A 4.0; U E 1.1.

@@ -35,22 +35,9 @@ TEST(XwChannelSession, AChannelChangedInANewProjectAsksNothingTheNextTime) {
     terminal.start(e2e::programLine("./zlkvg FS"));
     ASSERT_TRUE(e2e::startInNewFailSafeProject(terminal, folder, plant, e2e::kPlantPassword)) << terminal.screen();
 
-    // ZLK-M300 "M300 analog" with the selective shutdown: a new project has
-    // neither option, so the shutdown is switched on in the [Y,N] field
-    // behind the variant list, and the type page offers DB010.
-    ASSERT_TRUE(e2e::openConfiguration(terminal, false)) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("M300 analog")) << terminal.screen();
-    terminal.keys({"Tab", "Down"});
-    ASSERT_TRUE(terminal.waitForRowWith("Selective Shutdown", ": no ")) << terminal.screen();
-    terminal.keys({"Tab"});
-    terminal.text("Y");
-    ASSERT_TRUE(terminal.waitForRowWith("Selective Shutdown - DB", "010")) << terminal.screen();
-    ASSERT_TRUE(e2e::takeControllerType(terminal)) << terminal.screen();
-
-    // The analog module in slot 0 (the eleventh of the type's modules).
-    ASSERT_TRUE(terminal.waitForScreen("Slot   Module")) << terminal.screen();
-    ASSERT_TRUE(e2e::placeModule(terminal, 10, "Analog module 4 in / 2 out")) << terminal.screen();
-    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
+    // ZLK-M300 "M300 analog" with the selective shutdown (DB010), the
+    // analog module in slot 0.
+    ASSERT_TRUE(e2e::configureM300AnalogModule(terminal, true)) << terminal.screen();
 
     // XW-E 00, a double word, made one word: its second word, XW-E 01,
     // becomes a channel of its own.
