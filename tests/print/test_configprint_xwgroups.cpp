@@ -139,13 +139,7 @@ protected:
     // configuration.
     void storeIntoProject() {
         store();
-        ConfigDb db = analogDb();
-        for (uint16_t w = 0; w < kConfigDbShortWords; ++w) db.setWords.push_back({w, area_.ioPointTable[w]});
-        writeProjectFile(kConfigDbFileName, configDbFile(db));
-        SelectiveShutdownDb shutdown;
-        shutdown.number = kOutputModulesShutdownDb;
-        for (uint16_t w = 0; w < kShutdownDbWords; ++w) shutdown.setWords.push_back({w, area_.ioTableB[w]});
-        writeProjectFile(dbFileName(kOutputModulesShutdownDb), selectiveShutdownDbFile(shutdown));
+        writeStoredBlocks(analogDb());
         g_controllerParams = area_.params;
     }
     // The configuration printed into a file of the project, on pages

@@ -114,14 +114,17 @@ uint8_t OutputModulesFixture::shutdownByte(int k) const {
     return static_cast<uint8_t>(k % 2 == 0 ? word & 0xFF : word >> 8);
 }
 
-std::vector<ReportLine> OutputModulesFixture::linkStoredBlocks() {
-    ConfigDb db = outputModulesConfigDb();
+void OutputModulesFixture::writeStoredBlocks(ConfigDb db) {
     for (uint16_t w = 0; w < kConfigDbShortWords; ++w) db.setWords.push_back({w, area_.ioPointTable[w]});
     writeProjectFile(kConfigDbFileName, configDbFile(db));
     SelectiveShutdownDb shutdown;
     shutdown.number = kOutputModulesShutdownDb;
     for (uint16_t w = 0; w < kShutdownDbWords; ++w) shutdown.setWords.push_back({w, area_.ioTableB[w]});
     writeProjectFile(dbFileName(kOutputModulesShutdownDb), selectiveShutdownDbFile(shutdown));
+}
+
+std::vector<ReportLine> OutputModulesFixture::linkStoredBlocks() {
+    writeStoredBlocks(outputModulesConfigDb());
     writeProjectFile("OB101.BIN", programBlockFile("OB101", {kBlockEndUnit}));
     auto writeOb = [&](int number) {
         const std::string name = "OB" + std::to_string(number);

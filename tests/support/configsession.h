@@ -72,6 +72,9 @@ protected:
     // The pages' tables stored into the DB data (as leaving does).
     void store();
     uint8_t shutdownByte(int k) const;
+    // Writes the data the pages stored (with store()) into the project as
+    // the DB002 `db` and the selective-shutdown DB (DB 20).
+    void writeStoredBlocks(ConfigDb db);
     // Links the project with the DB002 and selective-shutdown DB of the
     // data the pages stored (with store()), OB101 empty and the shutdown
     // OB of every group with a reaction, the project's parameters those of
