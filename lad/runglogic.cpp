@@ -258,6 +258,14 @@ int RungLogic::compareRung(int first, int end) {
         const int cls = rgetlsym(block, static_cast<int16_t>(s));
         Level& level = levels[static_cast<size_t>(depth)];
         if (isContact(cls) || isCompare(cls)) {
+            // The element drawn where the statement map names it, its link
+            // above it: a drawing that lost it shows another rung, whatever
+            // its logic (an operand used twice can hide the loss).
+            const int column = tables.statementMap[s][0];
+            const int row = tables.statementMap[s][1];
+            if (column % 2 != 1 || column > kLastElementCell || gridWord(tables, row, column) != elementCodeOf(static_cast<int16_t>(cls)) ||
+                columnLink(tables, row - 2, column) != s)
+                return s;
             const Ref v = literalOf(block, s, cls, isNegated(cls));
             if (isLoad(cls)) {
                 level.closed = DecisionDiagram::kFalse;
@@ -309,4 +317,43 @@ bool RungLogic::drawnRight(Ref expected, int row) {
     if (!gridDrawn_) drawGrid();
     const Ref drawn = energised(row);
     return !diagram_.overflowed() && drawn == expected;
+}
+
+// The rungs of a grid: a rung head (177) and the rows down to the next
+// one.  Its statements are those its rows link (an operand list only names
+// statements linked elsewhere), from the lowest to the highest, with the
+// brackets in front of the lowest that open the rung and draw nothing.  A
+// rung whose first statement loads a contact, a compare or L( is a rung
+// of contacts.
+int RungLogic::gridMismatch(const BlockContext& block, const EditorTables& tables) {
+    const int start = static_cast<int>(blockCodeStart(block));
+    const int count = std::clamp<int>(block.statementCount, 0, kMaxStatements);
+    int end = endRow(tables);
+    if (end < 0) end = kRows;
+    for (int head = 0; head < end; ++head) {
+        if (gridWord(tables, head, 0) != kRungHead) continue;
+        int next = head + 1;
+        while (next < end && gridWord(tables, next, 0) != kRungHead) ++next;
+        int lowest = count;
+        int highest = -1;
+        for (int r = head + 1; r < next; ++r) {
+            if (gridWord(tables, r, 0) == kListRow) continue;
+            for (int w = kFirstLinkWord; w <= kOutputLinkWord; ++w) {
+                const int link = gridWord(tables, r, w);
+                if (link < start || link >= count) continue;
+                lowest = std::min(lowest, link);
+                highest = std::max(highest, link);
+            }
+        }
+        if (highest < 0) continue;
+        int first = lowest;
+        while (first > start && rgetlsym(block, static_cast<int16_t>(first - 1)) >= iclass::kLoadBracket &&
+               rgetlsym(block, static_cast<int16_t>(first - 1)) <= iclass::kOrBracket)
+            --first;
+        const int cls = rgetlsym(block, static_cast<int16_t>(first));
+        if (!isLoad(cls) && cls != iclass::kLoadBracket) continue;
+        const int wrong = firstMismatch(block, tables, first, highest + 1, head + 1);
+        if (wrong != kDrawnRight) return wrong;
+    }
+    return kDrawnRight;
 }

@@ -73,12 +73,18 @@ class RungLogic {
 public:
     static constexpr int kDrawnRight = -1;
 
+    // Every rung of contacts of the grid as it stands (as the ladder editor
+    // has patched it): firstMismatch of each, its statements found by the
+    // links of its rows.  kDrawnRight when all agree.
+    int gridMismatch(const BlockContext& block, const EditorTables& tables);
+
     // The statements first..end-1 form one rung of contacts whose rows
     // begin at grid row rungRow.  The first statement whose drawing gives
     // another value than the statements: an output drawn in cell 15 whose
-    // coil is not powered as the result of logic operation at it says (or
-    // that is not drawn where its map entry names), or a CALC whose enable
-    // line differs; kDrawnRight when every one agrees.  Outputs behind a
+    // coil is not powered as the result of logic operation at it says, a
+    // CALC whose enable line differs, or a contact, compare or output that
+    // is not drawn where its map entry names; kDrawnRight when every one
+    // agrees.  Outputs behind a
     // call box are fed by the box, not by the rung, and are not compared.
     // A rung whose logic needs more than is left of the scan's budget is
     // refused at the output being compared when it ran out.

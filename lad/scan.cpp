@@ -244,15 +244,18 @@ bool screenStatement(BlockContext& block, LadderScanState& s, int count) {
 
 // The block refused for a rung drawn with another logic than its
 // statements': the statement named is the one whose drawing differs (an
-// output, or a CALC whose enable line differs), the grid ends on its row
-// (the rung's first line for a CALC), and no statement behind it keeps a
-// place.
+// output, a CALC whose enable line differs, or an element not drawn in its
+// place), the grid ends on its row (the rung's first line for a CALC),
+// and no statement behind it keeps a place.
 uint16_t refuseForLogic(BlockContext& block, EditorTables& tables, LadderScanState& s, int statement, int rungRow) {
     int row = rungRow + 2;
-    if (tables.statementMap[statement][0] == kLastCell && tables.statementMap[statement][1] < kRows)
+    int column = kLastCell;
+    if (tables.statementMap[statement][0] < kCells && tables.statementMap[statement][1] < kRows) {
+        column = tables.statementMap[statement][0];
         row = tables.statementMap[statement][1];
+    }
     s.row = static_cast<int16_t>(std::clamp(row, 0, kLastRow));
-    s.column = kLastCell;
+    s.column = static_cast<int16_t>(column);
     tables.lineTable[s.row][0] = kEnd;
     for (int i = statement + 1; i < kStatementMapEntries; ++i) tables.statementMap[i][0] = tables.statementMap[i][1] = kNoEntry;
     block.currentStatement = static_cast<int16_t>(statement);

@@ -57,6 +57,27 @@ protected:
         }
         return "";
     }
+    // Every contact, compare and output drawn where the statement map
+    // names it: an element (or coil) in the cell, the statement in the
+    // link two rows above.  A drawing that lost one shows another rung,
+    // whatever its logic.
+    bool elementsInPlace() {
+        for (int s = start(); s < end(); ++s) {
+            const int cls = rgetlsym(context(), static_cast<int16_t>(s));
+            testing_support::LadderVariable variable = 0;
+            const bool output = cls == 10 || (cls >= 12 && cls <= 21);
+            if (!output && !testing_support::ladderVariableOf(context().image[s], static_cast<int16_t>(cls), variable))
+                continue;
+            const int column = tables().statementMap[s][0];
+            const int row = tables().statementMap[s][1];
+            if (column >= 16 || row < 2 || row >= ladgrid::kRows) return false;
+            const int word = output ? ladgrid::kOutputLinkWord : 16 + column / 2;
+            if (tables().lineTable[row][column] == 0 || tables().lineTable[row][column] == ladgrid::kWire ||
+                tables().lineTable[row - 2][word] != s)
+                return false;
+        }
+        return true;
+    }
     // Statements whose logic both oracles define: no empty bracket, no
     // output without logic in front of it.
     static bool meaningful(const std::vector<std::string>& texts) {
@@ -263,9 +284,9 @@ TEST_F(LadderLogic, OrInsideTheTermBehindOAloneIsDrawnRightOrRefused) {
 }
 
 // Generated rungs of ORs, each drawn by the placement rules alone and by
-// the scan: the scan draws a rung exactly when the rules' drawing gives
-// every output the logic of its statements, and then draws it as the
-// rules do.  Five shapes: an O alone inside O(, a U behind the ")" of a
+// the scan: the scan draws a rung exactly when the rules' drawing shows
+// every element in its place and gives every output the logic of its
+// statements, and then draws it as the rules do.  Five shapes: an O alone inside O(, a U behind the ")" of a
 // bracket in the AND term behind an O alone, an O( behind two parallel
 // contacts of which one at least is ON, contacts and AND terms ORed in
 // any order, and ORs of contacts, AND terms and brackets nested in any
@@ -376,7 +397,7 @@ TEST_F(LadderLogic, OrsWithNopsAnywhereAreDrawnExactlyWhenTheRulesDrawTheirLogic
         putTexts(t);
         const bool rulesDraw = ladScanByRules(context(), tables(), view) == 1;
         const std::string rulesGrid = dump();
-        const std::string rulesWrong = rulesDraw ? gridMismatch() : "";
+        const std::string rulesWrong = !rulesDraw ? "" : !elementsInPlace() ? "an element lost" : gridMismatch();
         putTexts(t);
         const bool drawn = scan() == 1;
         Counts& counts = nops > 0 ? withNops : withoutNops;
@@ -498,7 +519,7 @@ TEST_F(LadderLogic, TheLastTermOfAnOrGroupIsJoinedAtItsFirstElement) {
 // Random drawable rungs of every family: every output of every rung drawn
 // takes, under every assignment of its variables, the value of its
 // statements, and a block is refused only where the rules' drawing gives
-// another value.  ZLKVG_SEED chooses the seed.
+// another value or loses an element.  ZLKVG_SEED chooses the seed.
 TEST_F(LadderLogic, DrawnRungsHaveTheLogicOfTheirStatements) {
     const uint32_t seed = testing_support::randomTestSeed();
     std::mt19937 random(seed);
@@ -508,7 +529,8 @@ TEST_F(LadderLogic, DrawnRungsHaveTheLogicOfTheirStatements) {
         const testing_support::GeneratedBlock block = testing_support::generateLadderBlock(random, 3);
         put(block.statements);
         // A block whose drawing by the rules has its logic is drawn so.
-        const bool rulesRight = ladScanByRules(context(), tables(), view) == 1 && gridMismatch().empty();
+        const bool rulesRight =
+            ladScanByRules(context(), tables(), view) == 1 && elementsInPlace() && gridMismatch().empty();
         const std::string rulesGrid = dump();
         put(block.statements);
         if (scan() != 1) {

@@ -186,8 +186,9 @@ TEST_F(LadderScan, RefusedBlocksEndTheGridAtTheRowReachedAndNameTheStatement) {
         {"U as the first statement", stlBody({"U E 1.0", "= A 1.0"}), {}, 0},
         {"L( behind O alone", stlBody({"L E 1.0", "O", "L(", "L E 1.1", ")", "= A 1.0"}), {}, 2},
         // Rungs that the rules draw with another logic than their
-        // statements': refused at the output (or the CALC) whose drawing
-        // gives another value, once the rung is complete.
+        // statements': refused, once the rung is complete, at the output
+        // (or the CALC) whose drawing gives another value, or at an element
+        // the drawing lost.
         {"L( as the first element of U( leaves the output unpowered",
          stlBody({"L E 1.0", "U(", "L(", "L E 1.1", ")", ")", "= A 1.0"}), {}, 6},
         {"L( as the first element of U( leaves a CALC's enable unpowered",
@@ -195,6 +196,13 @@ TEST_F(LadderScan, RefusedBlocksEndTheGridAtTheRowReachedAndNameTheStatement) {
          {0, 0, 0, 0, 0, 0, 0, 3}, 6},
         {"a wrong drawing refused when the next rung opens",
          stlBody({"L E 1.0", "U(", "L(", "L E 1.1", ")", ")", "= A 1.0", "= A 1.1", "L E 1.2", "= A 1.2"}), {}, 6},
+        // A drawing that loses an element is refused at it, though an
+        // operand used twice gives it the statements' logic: ON E 1.7
+        // becomes a wire (seed 76 of the random drawing).
+        {"an element the rules draw over",
+         stlBody({"L E 1.6", "U E 1.1", "U E 1.2", "O", "U E 1.7", "U(", "L E 1.5", "O E 1.5", ")", "U(", "L E 1.5",
+                  "ON E 1.7", ")", "S A 1.0"}),
+         {}, 11},
         {"U behind an O inside the term behind O alone",
          stlBody({"L E 1.0", "O", "U E 1.1", "O E 1.2", "U E 1.3", "= A 1.0"}), {}, 5},
         {"O behind an O( of the term behind O alone whose line reaches past the term's",
@@ -208,7 +216,7 @@ TEST_F(LadderScan, RefusedBlocksEndTheGridAtTheRowReachedAndNameTheStatement) {
         {"the ) of an O( behind a NOP behind O", withNop({"L E 1.0", "O(", "O E 1.1", "NOP 0", ")", "= A 1.0"}), {}, 5},
         {"O( behind a NOP that opens L(", withNop({"L(", "NOP 0", "O(", "U E 1.1", ")", ")", "= A 1.0"}), {}, 6},
         {"an AND term that would start on a NOP behind O(",
-         withNop({"L E 1.0", "O(", "NOP 1", "O E 1.1", "U E 1.2", ")", "= A 1.0"}), {}, 6},
+         withNop({"L E 1.0", "O(", "NOP 1", "O E 1.1", "U E 1.2", ")", "= A 1.0"}), {}, 4},
         {"a box below row 1246", repeated(stlBody({"L E 1.0"}), "= A 1.0", 312, {"L MW 10.0"}), {}, 313},
         {"no row left for the end mark", repeated(stlBody({"L E 1.0"}), "= A 1.0", 311, {"L MW 10.0", "T AW 4.0", "T AW 6.0"}),
          {}, 314},
