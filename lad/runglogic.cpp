@@ -218,13 +218,30 @@ RungLogic::Ref RungLogic::energised(int row) {
 
 int RungLogic::firstMismatch(const BlockContext& block, const EditorTables& tables, int first, int end,
                              int rungRow) {
-    // A rung without an output or CALC has no logic to show.
+    // Each contact, compare and output drawn where the statement map names
+    // it, its link above it: a drawing that lost one shows another rung,
+    // whatever its logic (an operand used twice can hide the loss).  Up to
+    // a call box, which is fed by the rung and feeds what follows it.
     bool anyOutput = false;
-    for (int s = first; s < end && !anyOutput; ++s) {
+    for (int s = first; s < end; ++s) {
         const int cls = rgetlsym(block, static_cast<int16_t>(s));
-        anyOutput = isOutput(cls) || cls == iclass::kCallConditional;
-        if (cls == iclass::kCall) break;
+        if (cls == iclass::kCall || cls == iclass::kCallConditional) {
+            anyOutput = anyOutput || cls == iclass::kCallConditional;
+            break;
+        }
+        const bool output = isOutput(cls);
+        if (!output && !isContact(cls) && !isCompare(cls)) continue;
+        anyOutput = anyOutput || output;
+        const int column = tables.statementMap[s][0];
+        const int row = tables.statementMap[s][1];
+        const bool inPlace = output ? column == kLastCell && gridWord(tables, row, column) != 0 &&
+                                          gridWord(tables, row - 2, kOutputLinkWord) == s
+                                    : column % 2 == 1 && column < kLastElementCell &&
+                                          gridWord(tables, row, column) == elementCodeOf(static_cast<int16_t>(cls)) &&
+                                          columnLink(tables, row - 2, column) == s;
+        if (!inPlace) return s;
     }
+    // A rung without an output or CALC has no logic to show.
     if (!anyOutput) return kDrawnRight;
 
     diagram_.clear(nodesLeft_, stepsLeft_);
@@ -258,14 +275,6 @@ int RungLogic::compareRung(int first, int end) {
         const int cls = rgetlsym(block, static_cast<int16_t>(s));
         Level& level = levels[static_cast<size_t>(depth)];
         if (isContact(cls) || isCompare(cls)) {
-            // The element drawn where the statement map names it, its link
-            // above it: a drawing that lost it shows another rung, whatever
-            // its logic (an operand used twice can hide the loss).
-            const int column = tables.statementMap[s][0];
-            const int row = tables.statementMap[s][1];
-            if (column % 2 != 1 || column > kLastElementCell || gridWord(tables, row, column) != elementCodeOf(static_cast<int16_t>(cls)) ||
-                columnLink(tables, row - 2, column) != s)
-                return s;
             const Ref v = literalOf(block, s, cls, isNegated(cls));
             if (isLoad(cls)) {
                 level.closed = DecisionDiagram::kFalse;
@@ -303,11 +312,7 @@ int RungLogic::compareRung(int first, int end) {
         } else if (cls == iclass::kCall) {
             return kDrawnRight;
         } else if (isOutput(cls)) {
-            const int column = tables.statementMap[s][0];
-            const int row = tables.statementMap[s][1] - rungRow_;
-            const bool inPlace = column == kLastCell && gridWord(tables, rungRow_ + row, kLastCell) != 0 &&
-                                 gridWord(tables, rungRow_ + row - 2, kOutputLinkWord) == s;
-            if (!inPlace || !drawnRight(result(level), row)) return s;
+            if (!drawnRight(result(level), tables.statementMap[s][1] - rungRow_)) return s;
         }
     }
     return kDrawnRight;
