@@ -84,10 +84,10 @@ public:
     // coil is not powered as the result of logic operation at it says, a
     // CALC whose enable line differs, or a contact, compare or output that
     // is not drawn where its map entry names; kDrawnRight when every one
-    // agrees.  Outputs behind a
-    // call box are fed by the box, not by the rung, and are not compared.
-    // A rung whose logic needs more than is left of the scan's budget is
-    // refused at the output being compared when it ran out.
+    // agrees.  Outputs behind a call box are fed by the box, not by the
+    // rung, and are not compared.  A rung whose logic needs more than is
+    // left of the budget of this object (one scan) is refused at the
+    // output being compared when it ran out.
     int firstMismatch(const BlockContext& block, const EditorTables& tables, int first, int end, int rungRow);
 
 private:

@@ -469,6 +469,34 @@ TEST_F(LadderLogic, ARungOfManyOperandsIsComparedWhole) {
     EXPECT_EQ(context().currentStatement, end() - 1);
 }
 
+// Operands whose order crosses: n inputs ORed, then AND with n AND terms
+// that pair each with an input of its own.  The decision diagrams of such
+// a rung grow as 2^n; the scan spends a bounded budget on it, so that no
+// block makes a scan slow: eight pairs are decided and drawn, sixteen are
+// refused at the output although the rules draw them right.
+TEST_F(LadderLogic, ARungTooLargeToDecideIsRefused) {
+    auto crossed = [](int n) {
+        auto input = [](int area, int i) { return "E " + std::to_string(area + i / 8) + "." + std::to_string(i % 8); };
+        std::vector<std::string> t;
+        for (int i = 0; i < n; ++i) t.push_back((i == 0 ? "L " : "O ") + input(1, i));
+        t.push_back("U(");
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) t.push_back("O");
+            t.push_back((i == 0 ? "L " : "U ") + input(1, i));
+            t.push_back("U " + input(3, i));
+        }
+        t.push_back(")");
+        t.push_back("= A 1.0");
+        return t;
+    };
+    putTexts(crossed(8));
+    EXPECT_EQ(scan(), 1);
+    putTexts(crossed(16));
+    EXPECT_EQ(ladScanByRules(context(), tables(), view), 1);
+    EXPECT_EQ(scan(), 0);
+    EXPECT_EQ(context().currentStatement, end() - 1);
+}
+
 // Brackets joined on the junction line of an OR group: an O( joined up
 // a line that passes an element row taken by a wire goes on along that
 // row to the group's end, so that the parallel lines drawn after it keep
