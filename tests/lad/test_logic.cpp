@@ -58,8 +58,8 @@ protected:
         return "";
     }
     // Every contact, compare and output drawn where the statement map
-    // names it: an element (or coil) in the cell, the statement in the
-    // link two rows above.  A drawing that lost one shows another rung,
+    // names it: an element in an element cell (a coil in cell 15), the
+    // statement in the link two rows above.  A drawing that lost one shows another rung,
     // whatever its logic.
     bool elementsInPlace() {
         for (int s = start(); s < end(); ++s) {
@@ -70,11 +70,12 @@ protected:
                 continue;
             const int column = tables().statementMap[s][0];
             const int row = tables().statementMap[s][1];
-            if (column >= 16 || row < 2 || row >= ladgrid::kRows) return false;
-            const int word = output ? ladgrid::kOutputLinkWord : 16 + column / 2;
-            if (tables().lineTable[row][column] == 0 || tables().lineTable[row][column] == ladgrid::kWire ||
-                tables().lineTable[row - 2][word] != s)
-                return false;
+            if (row < 2 || row >= ladgrid::kRows) return false;
+            if (output ? column != 15 : column % 2 != 1 || column > 13) return false;
+            const uint16_t code = tables().lineTable[row][column];
+            // A contact or compare 152-159, a coil 160-175.
+            if (output ? code < 160 || code > 175 : code < 152 || code > 159) return false;
+            if (tables().lineTable[row - 2][output ? ladgrid::kOutputLinkWord : 16 + column / 2] != s) return false;
         }
         return true;
     }
