@@ -1,12 +1,17 @@
 // The ladder scan of a full block: the grid and statement map of a
 // 521-unit fail-safe block built from scratch, as the ladder editor does
-// after every structural change.  Three mixes (rungs of contacts in
-// series, nested brackets, call boxes), each without and with the operand
-// lists behind the rungs.
+// after every structural change.  Four mixes (rungs of contacts in
+// series, nested brackets, call boxes, and one rung of many operands: AND
+// terms of five contacts joined by O alone down the whole block), each
+// without and with the operand lists behind the rungs, and each scanned
+// with and without comparing the logic of every rung with its statements
+// (kscan, and the placement rules alone).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "benchsupport.h"
 #include "lad/grid.h"
@@ -17,7 +22,7 @@
 
 namespace {
 
-enum Mix { kSeries, kBrackets, kCalls };
+enum Mix { kSeries, kBrackets, kCalls, kManyOperands, kCrossedOperands };
 
 // Header of 9 units, then rungs of the mix up to 521 units, BE last.
 void fillBlock(OwnedBlockContext& block, Mix mix) {
@@ -70,6 +75,46 @@ void fillBlock(OwnedBlockContext& block, Mix mix) {
                 put(instruction("=", "A", "A  4.1"), 2);
             }
             break;
+        case kManyOperands: {
+            // Every contact its own input: E 1.0, E 1.1, ... E 53.x.
+            int next = 0;
+            auto contact = [&](const char* op) {
+                char operand[24];
+                std::snprintf(operand, sizeof operand, "E  %d.%d", 1 + next / 8, next % 8);
+                ++next;
+                return instruction(op, "E", operand);
+            };
+            put(contact("L"));
+            for (int i = 0; i < 4; ++i) put(contact("U"));
+            while (s + 8 < kMaxStatements) {
+                put(instruction("O", "", ""));
+                for (int i = 0; i < 5; ++i) put(contact("U"));
+            }
+            put(coil);
+            break;
+        }
+        case kCrossedOperands:
+            // Rungs of n inputs ORed, then AND with n AND terms that pair
+            // each with an input of its own: (a1 or ... or an) and
+            // ((a1 and b1) or ... or (an and bn)), whose decision diagram
+            // grows as 2^n in the order the inputs first appear.
+            for (int n = 16; s + 3 * n + 3 < kMaxStatements;) {
+                auto input = [](int area, int i) {
+                    char operand[24];
+                    std::snprintf(operand, sizeof operand, "E  %d.%d", area + i / 8, i % 8);
+                    return std::string(operand);
+                };
+                for (int i = 0; i < n; ++i) put(instruction(i == 0 ? "L" : "O", "E", input(1, i).c_str()));
+                put(instruction("U(", "", ""));
+                for (int i = 0; i < n; ++i) {
+                    if (i > 0) put(instruction("O", "", ""));
+                    put(instruction(i == 0 ? "L" : "U", "E", input(1, i).c_str()));
+                    put(instruction("U", "E", input(3, i).c_str()));
+                }
+                put(instruction(")", "", ""));
+                put(coil);
+            }
+            break;
     }
     put(instruction("BE", "", ""));
     c.statementCount = static_cast<int16_t>(s);
@@ -94,16 +139,23 @@ void BM_LadderScan(benchmark::State& state) {
     }
     LadderView view;
     view.session = &session;
-    if (kscan(block.context, tables, view) != 1) {
+    const auto scan = state.range(2) != 0 ? kscan : ladScanByRules;
+    // The crossed operands may be too many to decide: kscan may refuse
+    // them; the counter says whether it drew them.
+    const uint16_t drawn = scan(block.context, tables, view);
+    if (drawn != 1 && state.range(0) != kCrossedOperands) {
         state.SkipWithError("the block does not draw");
         freeEditorTables(tables, 0);
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(kscan(block.context, tables, view));
+    state.counters["drawn"] = drawn;
+    for (auto _ : state) benchmark::DoNotOptimize(scan(block.context, tables, view));
     freeEditorTables(tables, 0);
 }
-// Arguments: the mix (0 series, 1 brackets, 2 calls), operand lists off or on.
-BENCHMARK(BM_LadderScan)->ArgsProduct({{kSeries, kBrackets, kCalls}, {0, 1}});
+// Arguments: the mix (0 series, 1 brackets, 2 calls, 3 many operands, 4
+// crossed operands), operand lists off or on, the rules alone (0) or
+// kscan (1).
+BENCHMARK(BM_LadderScan)->ArgsProduct({{kSeries, kBrackets, kCalls, kManyOperands, kCrossedOperands}, {0, 1}, {0, 1}});
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "lad/editor.h"
 #include "lad/grid.h"
 #include "lad/messages.h"
+#include "lad/runglogic.h"
 #include "platform/calltrace.h"
 #include "lad/render.h"
 #include "lang/classes.h"
@@ -732,8 +733,9 @@ void ladDeleteContact(int16_t window, BlockContext& block, EditorTables& tables,
         showMessage(kMsgLine, msg::kLadInternalError);
         return;
     }
-    // A rung the patch could not close up in place is drawn anew.
-    if (patch.irregular()) {
+    // A rung the patch could not close up in place, or that it left with
+    // another logic than its statements', is drawn anew.
+    if (patch.irregular() || RungLogic().gridMismatch(block, tables) != RungLogic::kDrawnRight) {
         rebuild(window, block, tables, view, before);
         return;
     }

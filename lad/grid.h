@@ -327,11 +327,17 @@ void ladRestoreUndo(int16_t window, BlockContext& block, EditorTables& tables, L
 extern uint16_t g_consecutiveOrCount;
 
 // Builds the grid and the statement map of the block: 1 when every
-// statement was placed, 0 when the block cannot be drawn in ladder diagram
-// (its current statement then names the statement that could not be
-// placed).  On success the current statement is what it was on entry.
-// Shows nothing.
+// statement was placed and every rung of contacts draws the logic of its
+// statements, 0 when the block cannot be drawn in ladder diagram (its
+// current statement then names the statement that could not be placed,
+// or the output whose drawing gives another value than its statements).
+// On success the current statement is what it was on entry.  Shows
+// nothing.
 uint16_t kscan(BlockContext& block, EditorTables& tables, LadderView& view);
+// The same scan without comparing the logic of the rungs: the drawing of
+// the placement rules alone, which kscan keeps exactly when every rung of
+// it has its statements' logic.  The ladder tests compare the two.
+uint16_t ladScanByRules(BlockContext& block, EditorTables& tables, LadderView& view);
 
 // Writes the call box of the current statement (a CAL or CALC, its
 // parameter header and parameter lines) from the current row on: 1, or 0

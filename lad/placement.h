@@ -20,11 +20,6 @@ public:
     uint16_t run(Rule rule);
     // Set by placeCallBox: the box has recorded its statements' map entries.
     bool callBoxPlaced = false;
-    // Set by the scan: a search for the start of a term or branch whose row
-    // the rule draws on refuses the rule when it lands on a NOP without an
-    // element in its place (checkedStart).  The editor's own runs of the
-    // rules leave it off.
-    bool refuseEmptyStarts = false;
 
     // Grid access.
     uint16_t cell(int r, int c) const;
@@ -111,11 +106,6 @@ public:
     bool accept() { return true; }
 
 private:
-    // The searches of the rules that take the start's row, with the check
-    // of refuseEmptyStarts.
-    uint16_t termStart();
-    uint16_t branchStart(int from = -1);
-    uint16_t checkedStart(uint16_t start);
     bool hangBranchBelow(int startStatement, bool placeIt);
     bool emptyBranchDown(bool placeIt);
 

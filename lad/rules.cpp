@@ -96,28 +96,6 @@ void Placement::setMapEntry(int s, int column, int row) {
 
 int Placement::group(int s) const { return getClassAttribute(rgetlsym(block_, static_cast<int16_t>(s))); }
 
-// The start found by a search, unless it is a NOP (a statement of group 0)
-// with no contact or compare in its place (an empty branch, or a wire not
-// yet taken by an element): what the rule would draw on its row is joined
-// to nothing there, and the run is refused.  The searches of the rules
-// that take only the start's column (a parallel contact, the first
-// element inside O() do not come here.
-uint16_t Placement::checkedStart(uint16_t start) {
-    if (!refuseEmptyStarts || start == 0 || group(start) != 0) return start;
-    int16_t column = 0;
-    int16_t row = 0;
-    if (mapEntry(start, column, row)) {
-        const uint16_t code = cell(row, column);
-        if (code >= kContactOpen && code <= kCompareNotEqual) return start;
-    }
-    fault_ = true;
-    return start;
-}
-
-uint16_t Placement::termStart() { return checkedStart(findTermStart(block_)); }
-
-uint16_t Placement::branchStart(int from) { return checkedStart(findBranchStart(block_, from)); }
-
 int Placement::previousNonZero(int s) const {
     const int start = blockCodeStart(block_);
     for (int i = s - 1; i >= start; --i)
@@ -480,7 +458,7 @@ bool Placement::placeEmptyOrAfterOr() {
 }
 
 bool Placement::placeAndAfterOr() {
-    const uint16_t start = termStart();
+    const uint16_t start = findTermStart(block_);
     if (!mapEntry(start, s_.column, s_.row)) return false;
     if (!advanceWhileOccupied()) return false;
     putCell(s_.row, s_.column, kJunction);
@@ -489,7 +467,7 @@ bool Placement::placeAndAfterOr() {
 
 bool Placement::placeAndBracketAfterOr() {
     if (!pushBracket()) return false;
-    const uint16_t start = termStart();
+    const uint16_t start = findTermStart(block_);
     if (!mapEntry(start, s_.column, s_.row)) return false;
     if (!advanceWhileOccupied() || !advanceRight()) return false;
     s_.linkRow = static_cast<int16_t>(s_.row - 2);
@@ -537,7 +515,7 @@ bool Placement::placeBracketAfterOrBracket() {
 bool Placement::emptyBranchDown(bool placeIt) {
     const int previous = previousNonZero(current());
     if (previous < 0) return false;
-    const uint16_t start = branchStart(previous - 1);
+    const uint16_t start = findBranchStart(block_, previous - 1);
     if (start == 0 || !mapEntry(start, s_.column, s_.row)) return false;
     if (!stepLeft()) return false;
     putCell(s_.row, s_.column, kJunction);
@@ -564,7 +542,7 @@ bool Placement::placeBracketAfterOrGroup() {
     if (!pushBracket()) return false;
     const int previous = previousNonZero(current());
     if (previous < 0) return false;
-    const uint16_t start = branchStart(previous - 1);
+    const uint16_t start = findBranchStart(block_, previous - 1);
     if (start == 0 || !mapEntry(start, s_.column, s_.row)) return false;
     if (!stepLeft()) return false;
     do {
@@ -583,7 +561,7 @@ bool Placement::placeBracketAfterOrGroup() {
 }
 
 bool Placement::placeWireAfterBracket() {
-    const uint16_t start = termStart();
+    const uint16_t start = findTermStart(block_);
     if (!mapEntry(start, s_.column, s_.row)) return false;
     if (!advanceWhileOccupied()) return false;
     putCell(s_.row, s_.column, kJunction);
@@ -596,7 +574,7 @@ bool Placement::placeWireAfterBracket() {
 }
 
 bool Placement::placeAndAfterBracket() {
-    const uint16_t start = branchStart();
+    const uint16_t start = findBranchStart(block_);
     if (start == 0 || !mapEntry(start, s_.column, s_.row)) return false;
     if (!advanceWhileOccupied()) return false;
     if (cell(s_.row, s_.column - 1) == kJunction) {
@@ -612,7 +590,7 @@ bool Placement::placeAndAfterBracket() {
 
 bool Placement::placeAndBracketAfterBracket() {
     if (!pushBracket()) return false;
-    const uint16_t start = termStart();
+    const uint16_t start = findTermStart(block_);
     if (!mapEntry(start, s_.column, s_.row)) return false;
     if (!advanceWhileOccupied()) return false;
     if (cell(s_.row, s_.column - 1) != kJunction) return advanceRight();
@@ -625,7 +603,7 @@ bool Placement::placeAndBracketAfterBracket() {
 }
 
 bool Placement::placeOrAfterBracket() {
-    const uint16_t start = branchStart();
+    const uint16_t start = findBranchStart(block_);
     int16_t column0 = 0;
     int16_t row0 = 0;
     if (start == 0 || !mapEntry(start, column0, row0)) return false;

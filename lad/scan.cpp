@@ -2,12 +2,14 @@
 // Every statement has an attribute group (from its instruction class); the
 // pair (group of the previous statement, group of this one) chooses the
 // placement rule that draws it.  A pair without a rule means that the
-// block cannot be drawn in ladder diagram.
+// block cannot be drawn in ladder diagram.  So does a rung of contacts
+// that the rules draw with another logic than its statements': each such
+// rung is compared with its statements when it is complete (RungLogic).
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "lad/placement.h"
+#include "lad/runglogic.h"
 #include "lang/classes.h"
 #include "lang/editortables.h"
 #include "shell/blockimage.h"
@@ -95,7 +97,10 @@ Rule ruleFor(int previous, int group) {
         case 8:  // O alone
             switch (group) {
                 case 0: return &P::placeEmptyBranch;
-                case 2:
+                // L( behind O alone has no rule: the block check does not
+                // let the two follow each other, the statements read either
+                // as a new load or as one more AND term, and the bracket
+                // would be drawn below the group joined to nothing.
                 case 4: return &P::placeBracketAfterOrGroup;
                 case 3: return &P::placeAndAfterOrGroup;
                 case 5: return &P::placeParallelContact;
@@ -237,165 +242,47 @@ bool screenStatement(BlockContext& block, LadderScanState& s, int count) {
     return true;
 }
 
-// An O or ON behind ")" is joined at the end of the first line of its
-// branch start (the rule that draws it walks that line), by a vertical
-// line down to the new contact: true when a line drawn in between goes
-// on right of that join, so that the new contact would be joined inside
-// it and feed what follows there.
-bool orJoinEndsInsideALine(const BlockContext& block, const Placement& placement) {
-    int16_t column0 = 0;
-    int16_t row0 = 0;
-    const uint16_t start = findBranchStart(block);
-    if (start == 0 || !placement.mapEntry(start, column0, row0)) return false;
-    int join = column0 + 1;
-    while (join + 1 < kCells && placement.cell(row0, join + 1) != 0) join += 2;
-    // The lines below the branch start, four rows apart, down to the first
-    // free one, where the new contact goes.
-    for (int row = row0 + 4; row < kRows && !placement.rowEmpty(row, column0); row += 4)
-        if (placement.cell(row, join + 1) != 0) return true;
-    return false;
+// The block refused for a rung drawn with another logic than its
+// statements': the statement named is the one whose drawing differs (an
+// output, a CALC whose enable line differs, or an element not drawn in its
+// place), the grid ends on its row (the rung's first line for a CALC),
+// and no statement behind it keeps a place.
+uint16_t refuseForLogic(BlockContext& block, EditorTables& tables, LadderScanState& s, int statement, int rungRow) {
+    int row = rungRow + 2;
+    int column = kLastCell;
+    if (tables.statementMap[statement][0] < kCells && tables.statementMap[statement][1] < kRows) {
+        column = tables.statementMap[statement][0];
+        row = tables.statementMap[statement][1];
+    }
+    s.row = static_cast<int16_t>(std::clamp(row, 0, kLastRow));
+    s.column = static_cast<int16_t>(column);
+    tables.lineTable[s.row][0] = kEnd;
+    for (int i = statement + 1; i < kStatementMapEntries; ++i) tables.statementMap[i][0] = tables.statementMap[i][1] = kNoEntry;
+    block.currentStatement = static_cast<int16_t>(statement);
+    return 0;
 }
 
-// How many brackets are open.
-int bracketDepth(const LadderScanState& s) {
-    int depth = 0;
-    while (depth < kStackDepth && s.bracketStack[depth] != 0) ++depth;
-    return depth;
-}
-
-// A position the scan left, remembered until the scan stands elsewhere.
-struct Spot {
-    int16_t column = -1;
-    int16_t row = -1;
-    void take(const LadderScanState& s) {
-        column = s.column;
-        row = s.row;
-    }
-    bool holds(const LadderScanState& s) const { return column == s.column && row == s.row; }
-};
-
-
-// The shapes that the placement rules draw with another logic than the
-// statements', refused before the rule of a statement runs.
-class ShapeCheck {
-public:
-    ShapeCheck(const BlockContext& block, const Placement& placement) : block_(block), placement_(placement) {}
-
-    // Before the rule of the current statement runs, with the group of the
-    // statement scanned just before it (0 behind a NOP) and whether an OR
-    // of AND terms was open at its bracket level: true refuses it.
-    bool refuses(const LadderScanState& s, int16_t lastGroup, bool orTermOpen) {
-        depth_ = bracketDepth(s);
-        closed_ = s.bracketStack[0];
-        closesOrBracket_ = s.group == 17 && closed_ != 0 &&
-                           rgetlsym(block_, static_cast<int16_t>(closed_)) == kOrBracketClass;
-        return orShapeRefused(s, orTermOpen) || nopShapeRefused(s, lastGroup, orTermOpen);
-    }
-
-    // After the rule placed the statement.
-    void placed(const LadderScanState& s) {
-        // A bracket opened here starts its own terms.
-        if (bracketDepth(s) > depth_) orClosedInTerm_[static_cast<size_t>(bracketDepth(s))] = false;
-        // Only an O alone and the ")" of L( or U( leave the scan where it
-        // stood; everything else places or joins elsewhere.
-        if (s.group != 8 && !(s.group == 17 && !closesOrBracket_)) emptyBranch_ = emptyOrBranch_ = orBracketJoin_ = Spot{};
-        if (s.group == 0 && (s.previousGroup == 5 || s.previousGroup == 8)) emptyBranch_.take(s);
-        if (s.group == 0 && s.previousGroup == 6) emptyOrBranch_.take(s);
-        if (closesOrBracket_) orBracketJoin_.take(s);
-    }
-
-private:
-    // OR of AND terms.  An O, ON or O( inside the AND term behind an O
-    // alone (not directly behind it) closes the whole OR of AND terms and
-    // is drawn parallel to it: the statements' logic, as long as only
-    // further parallels follow it.  Refused behind it:
-    // - a U, UN or U( that ANDs with the term: it is drawn behind the whole
-    //   group instead of inside the term;
-    // - an O or ON behind the ")" of a bracket whose line reaches past the
-    //   end of the term's first line: the O is joined at that end, inside
-    //   the bracket's line.
-    // Refused as well:
-    // - a U( behind a bracket of the term while the OR of AND terms is
-    //   still open: the term's start is searched past the O alone, and the
-    //   bracket is put behind the first term (a U or UN there follows the
-    //   bracket's line and is drawn right);
-    // - the ")" of an O( whose OR of AND terms is open while the scan still
-    //   stands where the join of an inner O( left it: the bracket is
-    //   joined from inside that O('s branch, and the group's first term is
-    //   joined nowhere.  An O alone inside O( is drawn otherwise.
-    bool orShapeRefused(const LadderScanState& s, bool orTermOpen) {
-        const size_t depth = static_cast<size_t>(depth_);
-        const bool orInTerm = orTermOpen && (s.group == 5 || s.group == 6) && s.previousGroup != 8;
-        const bool behindOrInTerm = orClosedInTerm_[depth] || orInTerm;
-        if (orInTerm)
-            orClosedInTerm_[depth] = true;
-        else if (s.group != 0 && s.group != 5 && s.group != 6 && s.group != 11 && s.group != 17)
-            orClosedInTerm_[depth] = false;
-        return (behindOrInTerm &&
-                (s.group == 3 || s.group == 4 ||
-                 (s.group == 5 && s.previousGroup == 17 && orJoinEndsInsideALine(block_, placement_)))) ||
-               (orTermOpen && s.group == 4 && s.previousGroup == 17) ||
-               (closesOrBracket_ && orTermOpen && orBracketJoin_.holds(s));
-    }
-
-    // A NOP (any statement of group 0) in an OR is drawn as an empty
-    // parallel slot directly behind O or ON, as an empty branch directly
-    // behind an O alone or O(, and the scan stands there.  Refused, as what
-    // follows would be joined to nothing or hung below the wrong line:
-    // - behind such a slot or branch of an O, ON or O alone: an O or ON
-    //   that starts the next AND term (joined at the empty branch), the ")"
-    //   of an O( (the bracket joined from it), and an O( inside a bracket
-    //   or an OR of AND terms (opened on it, its join ends on its row,
-    //   which the joins around it then take for the line before it);
-    // - an O( directly behind a NOP directly behind O( inside a further
-    //   bracket or an OR of AND terms, for the same reason;
-    // - an O( directly behind a NOP directly behind L( or U(: the NOP is a
-    //   wire in the bracket's first slot, and the O( would hang its branch
-    //   below that wire, parallel to it.
-    // The rules' searches refuse, besides, a term or branch that would
-    // start on such a NOP (Placement::refuseEmptyStarts).
-    bool nopShapeRefused(const LadderScanState& s, int16_t lastGroup, bool orTermOpen) const {
-        if (emptyBranch_.holds(s) &&
-            ((s.group == 5 && s.previousGroup == 8) || closesOrBracket_ ||
-             (s.group == 6 && (depth_ > 0 || orTermOpen))))
-            return true;
-        if (s.group == 6 && emptyOrBranch_.holds(s) && (depth_ > 1 || orTermOpen)) return true;
-        return s.group == 6 && lastGroup == 0 && (s.previousGroup == 2 || s.previousGroup == 4);
-    }
-
-    const BlockContext& block_;
-    const Placement& placement_;
-    int depth_ = 0;
-    size_t closed_ = 0;
-    bool closesOrBracket_ = false;
-    // Per bracket depth: an O, ON or O( stood inside the AND term behind an
-    // O alone, and only further parallels have followed it.
-    std::array<bool, kStackDepth + 1> orClosedInTerm_{};
-    // Where the last empty slot or branch of a NOP behind O, ON or O alone,
-    // the last empty branch of a NOP behind O(, and the last join of an O(
-    // left the scan.
-    Spot emptyBranch_;
-    Spot emptyOrBranch_;
-    Spot orBracketJoin_;
-};
-
-}  // namespace
-
-uint16_t kscan(BlockContext& block, EditorTables& tables, LadderView& view) {
+// The scan; with `checkLogic` every rung of contacts must draw the logic
+// of its statements.
+uint16_t scanBlock(BlockContext& block, EditorTables& tables, LadderView& view, bool checkLogic) {
     LadderScanState& s = view.scan;
     // Step 1: the grid cleared, every statement without a place yet.
     std::memset(tables.lineTable, 0, sizeof(uint16_t) * kRows * kLineTableWords);
     for (int i = 0; i < kStatementMapEntries; ++i) tables.statementMap[i][0] = tables.statementMap[i][1] = kNoEntry;
     s = LadderScanState{};
     Placement placement(block, tables, s);
-    placement.refuseEmptyStarts = true;
 
     const int16_t entryStatement = block.currentStatement;
     const int count = std::clamp<int>(block.statementCount, 0, kStatementMapEntries);
     block.currentStatement = static_cast<int16_t>(blockCodeStart(block));
     s.group = kStartGroup;
     g_consecutiveOrCount = 0;
-    ShapeCheck shapes(block, placement);
+    // The rung being drawn: its rung row, and its first statement when it
+    // is a rung of contacts (-1 otherwise).  Its logic is compared when the
+    // next rung opens, or at the block end: only then is its drawing whole.
+    RungLogic logic;
+    int rungRow = s.rungRow;
+    int rungFirst = -1;
 
     for (;;) {
         // The index is tested before the statement is classified: the slot
@@ -406,25 +293,31 @@ uint16_t kscan(BlockContext& block, EditorTables& tables, LadderView& view) {
         if (!screenStatement(block, s, count)) return 0;
         if (block.currentStatement >= count) break;
 
-        // The group of the statement scanned just before (0 for a NOP).
-        const int16_t lastGroup = s.group;
         if (s.group != 0) s.previousGroup = s.group;
         s.group = getClassAttribute(s.cls);
         if (s.group == kShiftGroup) s.group = shiftGroup(s);
         s.transitionKey = static_cast<uint16_t>(s.previousGroup * 256 + s.group);
-        const bool orTermOpen = s.pendingOrStack[0] != 0;
         if (s.pendingOrStack[0] != 0 && s.group != 0 && s.group != 3 && s.group != 4 &&
             !((s.group == 1 || s.group == 2) && s.previousGroup == 8))
             placement.runUnchecked(&Placement::closeOrGroup);
         if (s.group == 8) s.pendingOrStack[0] = kPendingOr;
 
-        const Rule rule = shapes.refuses(s, lastGroup, orTermOpen) ? nullptr : ruleFor(s.previousGroup, s.group);
+        const Rule rule = ruleFor(s.previousGroup, s.group);
+        // A call box moves the current statement to its last statement.
+        const int placing = block.currentStatement;
         placement.callBoxPlaced = false;
         if (rule == nullptr || placement.run(rule) == 0) {
             if (s.row >= 0 && s.row < kRows) tables.lineTable[s.row][0] = kEnd;
             return 0;
         }
-        shapes.placed(s);
+        if (s.rungRow != rungRow) {
+            if (checkLogic && rungFirst >= 0) {
+                const int wrong = logic.firstMismatch(block, tables, rungFirst, placing, rungRow);
+                if (wrong != RungLogic::kDrawnRight) return refuseForLogic(block, tables, s, wrong, rungRow);
+            }
+            rungRow = s.rungRow;
+            rungFirst = rule == &Placement::openContactRung || rule == &Placement::openBracketRung ? placing : -1;
+        }
         // A call box has recorded its statements itself.
         if (!placement.callBoxPlaced) {
             const bool box = s.row >= 0 && s.row < kRows && tables.lineTable[s.row][0] == kBoxSide;
@@ -433,9 +326,13 @@ uint16_t kscan(BlockContext& block, EditorTables& tables, LadderView& view) {
         ++block.currentStatement;
     }
 
-    // The last rung: closed, its operand list behind it, then the end mark
-    // in the first free row.
+    // The last rung: closed and its logic compared, its operand list
+    // behind it, then the end mark in the first free row.
     const uint16_t closed = placement.run(&Placement::closeRung);
+    if (checkLogic && closed != 0 && rungFirst >= 0) {
+        const int wrong = logic.firstMismatch(block, tables, rungFirst, count, rungRow);
+        if (wrong != RungLogic::kDrawnRight) return refuseForLogic(block, tables, s, wrong, rungRow);
+    }
     bool rowsLeft = true;
     if (view.session != nullptr && view.session->longTextDisplay != 0)
         rowsLeft = placement.run(&Placement::freeRow) && placement.run(&Placement::appendOperandList);
@@ -458,6 +355,16 @@ uint16_t kscan(BlockContext& block, EditorTables& tables, LadderView& view) {
     }
     block.currentStatement = entryStatement;
     return closed;
+}
+
+}  // namespace
+
+uint16_t kscan(BlockContext& block, EditorTables& tables, LadderView& view) {
+    return scanBlock(block, tables, view, true);
+}
+
+uint16_t ladScanByRules(BlockContext& block, EditorTables& tables, LadderView& view) {
+    return scanBlock(block, tables, view, false);
 }
 
 // The rules as the editor calls them, each a run of its own.

@@ -181,6 +181,29 @@ TEST_F(LadderCleanup, TwoDeletionsInARowKeepTheRungDrawnAsItsStatements) {
     check("the second deletion");
 }
 
+// Deletions in a row on a rung whose OR of AND terms lies in a U( behind
+// a compare and holds brackets of its own (seed 166 of the random
+// deletions): the third, of the compare that opens the rung, would patch
+// the grid the first two left into another logic than the statements';
+// the rung is drawn anew from them instead.
+TEST_F(LadderCleanup, APatchThatWouldShowAnotherLogicIsDrawnAnew) {
+    put(stlBody({"L E 1.2", "ON E 1.1", "=N A 1.3", "!=", "U(", "L E 1.1", "O", "U E 1.4", "O", "UN E 1.0", "O E 1.4",
+                 "U(", "L E 1.3", "O(", "!=", ")", "ON E 1.0", "O", "U E 1.7", ")", ")", "S A 1.2", "= A 1.6"}));
+    openLadder();
+    cursorOnStatement(at(10));
+    deleteContact();
+    EXPECT_EQ(ladderViolation(context(), tables()), "");
+    cursorOnStatement(at(15));
+    deleteContact();
+    EXPECT_EQ(ladderViolation(context(), tables()), "");
+    cursorOnStatement(at(3));
+    deleteContact();
+    EXPECT_TRUE(statementsAre({"L E 1.2", "ON E 1.1", "=N A 1.3", "L E 1.1", "O", "U E 1.4", "O", "UN E 1.0", "U(",
+                               "L E 1.3", "O(", "!=", ")", "O", "U E 1.7", ")", "S A 1.2", "= A 1.6"}))
+        << statementsText();
+    check("the compare that opens the rung");
+}
+
 TEST_F(LadderCleanup, TheOnlyContactOfARungDeletesTheRungOrNothing) {
     // No at the whole-rung question: nothing changes.
     put(stlBody({"L E 1.0", "= A 1.0", "L E 1.1", "U E 1.2", "= A 1.1"}));

@@ -4,6 +4,7 @@
 // random rungs of every family.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -41,6 +42,11 @@ protected:
     std::string mismatch(const std::vector<std::string>& texts) {
         putTexts(texts);
         if (scan() != 1) return "";
+        return gridMismatch();
+    }
+    // The grid as it stands against the statements: the first assignment
+    // under which they differ ("" when none).
+    std::string gridMismatch() {
         const auto variables = testing_support::ladderVariables(context(), start(), end());
         if (variables.size() > 12) return "";
         for (uint32_t v = 0; v < (1u << variables.size()); ++v) {
@@ -50,6 +56,28 @@ protected:
                 return "assignment " + std::to_string(v);
         }
         return "";
+    }
+    // Every contact, compare and output drawn where the statement map
+    // names it: an element in an element cell (a coil in cell 15), the
+    // statement in the link two rows above.  A drawing that lost one shows another rung,
+    // whatever its logic.
+    bool elementsInPlace() {
+        for (int s = start(); s < end(); ++s) {
+            const int cls = rgetlsym(context(), static_cast<int16_t>(s));
+            testing_support::LadderVariable variable = 0;
+            const bool output = cls == 10 || (cls >= 12 && cls <= 21);
+            if (!output && !testing_support::ladderVariableOf(context().image[s], static_cast<int16_t>(cls), variable))
+                continue;
+            const int column = tables().statementMap[s][0];
+            const int row = tables().statementMap[s][1];
+            if (row < 2 || row >= ladgrid::kRows) return false;
+            if (output ? column != 15 : column % 2 != 1 || column > 13) return false;
+            const uint16_t code = tables().lineTable[row][column];
+            // A contact or compare 152-159, a coil 160-175.
+            if (output ? code < 160 || code > 175 : code < 152 || code > 159) return false;
+            if (tables().lineTable[row - 2][output ? ladgrid::kOutputLinkWord : 16 + column / 2] != s) return false;
+        }
+        return true;
     }
     // Statements whose logic both oracles define: no empty bracket, no
     // output without logic in front of it.
@@ -256,37 +284,76 @@ TEST_F(LadderLogic, OrInsideTheTermBehindOAloneIsDrawnRightOrRefused) {
     }
 }
 
-// Generated rungs of four shapes, with and without contacts around them:
-// an O alone inside O(, a U behind the ")" of a bracket in the AND term
-// behind an O alone, an O( behind two parallel contacts of which one at
-// least is ON, contacts and AND terms ORed in any order; and any of them
-// with a NOP put somewhere inside.  The first three are drawn, each with
-// its logic; a NOP inside an OR never makes a drawing of another logic:
-// such a rung is drawn right or refused.
-TEST_F(LadderLogic, OrTermShapesAreDrawnAndANopInAnOrNeverChangesTheLogic) {
+// Generated rungs of ORs, each drawn by the placement rules alone and by
+// the scan: the scan draws a rung exactly when the rules' drawing shows
+// every element in its place and gives every output the logic of its
+// statements, and then draws it as the rules do.  Five shapes: an O alone inside O(, a U behind the ")" of a
+// bracket in the AND term behind an O alone, an O( behind two parallel
+// contacts of which one at least is ON, contacts and AND terms ORed in
+// any order, and ORs of contacts, AND terms and brackets nested in any
+// order; each without NOPs, and with one to three NOP 0 or NOP 1 put
+// anywhere or behind an O alone.  The first three draw without NOPs.  ZLKVG_SEED chooses the
+// seed; the counts are printed.
+TEST_F(LadderLogic, OrsWithNopsAnywhereAreDrawnExactlyWhenTheRulesDrawTheirLogic) {
     const uint32_t seed = testing_support::randomTestSeed();
     std::mt19937 random(seed);
-    auto chance = [&](int percent) { return std::uniform_int_distribution<int>(1, 100)(random) <= percent; };
+    auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    auto chance = [&](int percent) { return pick(1, 100) <= percent; };
+    // Eight operands at most, so that every assignment is tried; past
+    // them an operand is used again.
     int bit = 0;
-    auto operand = [&] { return "E " + std::to_string(1 + bit / 8) + "." + std::to_string(bit % 8); };
-    auto contact = [&](const char* op) {
-        std::string text = op;
-        if (chance(30)) text += "N";
-        const std::string out = text + " " + operand();
-        ++bit;
-        return out;
+    auto operand = [&] {
+        const int b = bit < 8 ? bit++ : pick(0, 7);
+        return "E " + std::to_string(1 + b / 8) + "." + std::to_string(b % 8);
     };
+    auto contact = [&](const char* op) { return std::string(op) + (chance(30) ? "N " : " ") + operand(); };
     std::vector<std::string> t;
+    int nops = 0;
+    auto nop = [&] {
+        ++nops;
+        return chance(50) ? "NOP 0" : "NOP 1";
+    };
     // A contact, and another in series behind it now and then.
     auto andTerm = [&](const char* first) {
         t.push_back(contact(first));
         if (chance(40)) t.push_back(contact("U"));
     };
-    int drawnWithNop = 0;
-    int refusedWithNop = 0;
-    for (int round = 0; round < 600; ++round) {
+    // An O alone, now and then with a NOP for an empty branch behind it.
+    auto orAlone = [&] {
+        t.push_back("O");
+        if (chance(15)) t.push_back(nop());
+    };
+    // ORs of contacts, AND terms (O alone) and brackets, in any order;
+    // brackets hold the same, two deep at most.
+    std::function<void(int)> ors = [&](int depth) {
+        for (int n = pick(1, 3); n > 0; --n) {
+            const int kind = pick(0, depth < 2 ? 5 : 3);
+            if (kind <= 1) {
+                t.push_back(contact("O"));
+            } else if (kind == 2) {
+                orAlone();
+                andTerm(chance(70) ? "U" : "O");
+            } else if (kind == 3) {
+                t.push_back(contact("U"));
+            } else {
+                t.push_back(kind == 4 ? "O(" : "U(");
+                andTerm(chance(50) ? "L" : "U");
+                if (chance(60)) ors(depth + 1);
+                t.push_back(")");
+            }
+        }
+    };
+    struct Counts {
+        int blocks = 0;
+        int drawn = 0;
+        int refused = 0;
+    } withNops, withoutNops;
+    int otherLogic = 0;
+    int refusedRight = 0;
+    for (int round = 0; round < 500 && otherLogic + refusedRight < 3; ++round) {
         bit = 0;
-        const int shape = round % 4;
+        nops = 0;
+        const int shape = round % 5;
         t.clear();
         andTerm("L");
         if (shape == 0) {
@@ -302,46 +369,133 @@ TEST_F(LadderLogic, OrTermShapesAreDrawnAndANopInAnOrNeverChangesTheLogic) {
             if (chance(40)) t.push_back(contact("O"));
             t.push_back(")");
             andTerm("U");
+        } else if (shape == 2) {
+            const bool firstOn = chance(50);
+            t.push_back(firstOn ? "ON " + operand() : contact("O"));
+            t.push_back(!firstOn || chance(50) ? "ON " + operand() : contact("O"));
+            t.push_back("O(");
+            andTerm("U");
+            t.push_back(")");
         } else if (shape == 3) {
-            // Contacts and AND terms ORed in any order.
-            for (int n = std::uniform_int_distribution<int>(2, 4)(random); n > 0; --n) {
+            for (int n = pick(2, 4); n > 0; --n) {
                 if (chance(60)) {
                     t.push_back(contact("O"));
                 } else {
-                    t.push_back("O");
+                    orAlone();
                     t.push_back(contact(chance(70) ? "U" : "O"));
                 }
             }
         } else {
-            const bool firstOn = chance(50);
-            t.push_back(firstOn ? "ON " + operand() : contact("O"));
-            if (firstOn) ++bit;
-            t.push_back(!firstOn || chance(50) ? "ON " + operand() : contact("O"));
-            ++bit;
-            t.push_back("O(");
-            andTerm("U");
-            t.push_back(")");
+            ors(0);
         }
         t.push_back(chance(50) ? "= A 1.0" : "S A 1.1");
-        const bool nop = chance(50);
-        if (nop) {
-            const auto at = std::uniform_int_distribution<size_t>(1, t.size() - 1)(random);
-            t.insert(t.begin() + static_cast<long>(at), chance(50) ? "NOP 0" : "NOP 1");
+        for (int n = chance(50) ? pick(1, 3) : 0; n > 0; --n) {
+            const auto at = std::uniform_int_distribution<size_t>(0, t.size())(random);
+            t.insert(t.begin() + static_cast<long>(at), nop());
         }
-        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + testing_support::joinTexts(t));
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) + ": " +
+                     testing_support::joinTexts(t));
+        putTexts(t);
+        const bool rulesDraw = ladScanByRules(context(), tables(), view) == 1;
+        const std::string rulesGrid = dump();
+        const std::string rulesWrong = !rulesDraw ? "" : !elementsInPlace() ? "an element lost" : gridMismatch();
         putTexts(t);
         const bool drawn = scan() == 1;
-        if (nop) {
-            ++(drawn ? drawnWithNop : refusedWithNop);
-        } else if (shape != 3) {
+        Counts& counts = nops > 0 ? withNops : withoutNops;
+        ++counts.blocks;
+        ++(drawn ? counts.drawn : counts.refused);
+        if (nops == 0 && shape < 3) {
             EXPECT_TRUE(drawn) << dump();
         }
         if (drawn) {
-            EXPECT_EQ(testing_support::ladderLogicMismatch(context(), tables(), start(), end()), "") << dump();
+            const std::string wrong = gridMismatch();
+            if (!wrong.empty()) {
+                ++otherLogic;
+                ADD_FAILURE() << "drawn with another logic (" << wrong << ")\n" << dump();
+            }
+            EXPECT_EQ(dump(), rulesGrid);
+            // The empty slot or branch of a NOP has its link but no
+            // element, which the consistency check takes for a missing wire.
+            if (nops == 0) {
+                EXPECT_EQ(testing_support::ladderViolation(context(), tables()), "");
+            }
+        } else if (rulesDraw && rulesWrong.empty()) {
+            ++refusedRight;
+            ADD_FAILURE() << "refused at s" << context().currentStatement - start()
+                          << " although the rules draw its logic\n" << rulesGrid;
         }
     }
-    EXPECT_GT(drawnWithNop, 0);
-    EXPECT_GT(refusedWithNop, 0);
+    std::printf("seed %u: %d blocks without NOPs (%d drawn, %d refused), %d with NOPs (%d drawn, %d refused); "
+                "drawn with another logic %d, refused although the rules draw their logic %d\n",
+                seed, withoutNops.blocks, withoutNops.drawn, withoutNops.refused, withNops.blocks, withNops.drawn,
+                withNops.refused, otherLogic, refusedRight);
+    EXPECT_EQ(otherLogic, 0);
+    EXPECT_EQ(refusedRight, 0);
+    EXPECT_GT(withNops.drawn, 0);
+    EXPECT_GT(withNops.refused, 0);
+}
+
+// A rung of many operands, far too many for a truth table: forty AND terms
+// of five contacts each, joined by O alone, 200 inputs.  Drawn right, it
+// is drawn; with a U( whose first element is L( behind its last term,
+// which the rules leave joined to nothing, it is refused at the output.
+TEST_F(LadderLogic, ARungOfManyOperandsIsComparedWhole) {
+    std::vector<std::string> rung;
+    int bit = 0;
+    auto contact = [&](const char* op) {
+        const std::string text = std::string(op) + " E " + std::to_string(1 + bit / 8) + "." + std::to_string(bit % 8);
+        ++bit;
+        return text;
+    };
+    for (int term = 0; term < 40; ++term) {
+        if (term > 0) rung.push_back("O");
+        rung.push_back(contact(term == 0 ? "L" : "U"));
+        for (int i = 0; i < 4; ++i) rung.push_back(contact(i % 2 == 0 ? "UN" : "U"));
+    }
+    std::vector<std::string> right = rung;
+    right.push_back("= A 1.0");
+    putTexts(right);
+    ASSERT_EQ(scan(), 1);
+    EXPECT_EQ(testing_support::ladderVariables(context(), start(), end()).size(), 200u);
+    // The last term four rows below the one before it, the output on the
+    // first line.
+    EXPECT_EQ(tables().statementMap[end() - 2][1], 3 + 4 * 39);
+    EXPECT_EQ(tables().lineTable[3][ladgrid::kLastCell], ladgrid::kCoil);
+
+    std::vector<std::string> wrong = rung;
+    for (const char* t : {"U(", "L(", "L E 30.0", ")", ")", "= A 1.0"}) wrong.push_back(t);
+    putTexts(wrong);
+    EXPECT_EQ(ladScanByRules(context(), tables(), view), 1);
+    EXPECT_EQ(scan(), 0);
+    EXPECT_EQ(context().currentStatement, end() - 1);
+}
+
+// Operands whose order crosses: n inputs ORed, then AND with n AND terms
+// that pair each with an input of its own.  The decision diagrams of such
+// a rung grow as 2^n; the scan spends a bounded budget on it, so that no
+// block makes a scan slow: eight pairs are decided and drawn, sixteen are
+// refused at the output although the rules draw them right.
+TEST_F(LadderLogic, ARungTooLargeToDecideIsRefused) {
+    auto crossed = [](int n) {
+        auto input = [](int area, int i) { return "E " + std::to_string(area + i / 8) + "." + std::to_string(i % 8); };
+        std::vector<std::string> t;
+        for (int i = 0; i < n; ++i) t.push_back((i == 0 ? "L " : "O ") + input(1, i));
+        t.push_back("U(");
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) t.push_back("O");
+            t.push_back((i == 0 ? "L " : "U ") + input(1, i));
+            t.push_back("U " + input(3, i));
+        }
+        t.push_back(")");
+        t.push_back("= A 1.0");
+        return t;
+    };
+    putTexts(crossed(8));
+    EXPECT_EQ(scan(), 1);
+    putTexts(crossed(16));
+    EXPECT_EQ(ladScanByRules(context(), tables(), view), 1);
+    EXPECT_EQ(scan(), 0);
+    EXPECT_EQ(context().currentStatement, end() - 1);
 }
 
 // Brackets joined on the junction line of an OR group: an O( joined up
@@ -393,7 +547,8 @@ TEST_F(LadderLogic, TheLastTermOfAnOrGroupIsJoinedAtItsFirstElement) {
 
 // Random drawable rungs of every family: every output of every rung drawn
 // takes, under every assignment of its variables, the value of its
-// statements.  ZLKVG_SEED chooses the seed.
+// statements, and a block is refused only where the rules' drawing gives
+// another value or loses an element.  ZLKVG_SEED chooses the seed.
 TEST_F(LadderLogic, DrawnRungsHaveTheLogicOfTheirStatements) {
     const uint32_t seed = testing_support::randomTestSeed();
     std::mt19937 random(seed);
@@ -402,7 +557,21 @@ TEST_F(LadderLogic, DrawnRungsHaveTheLogicOfTheirStatements) {
     for (int round = 0; round < 400 && failures < 3; ++round) {
         const testing_support::GeneratedBlock block = testing_support::generateLadderBlock(random, 3);
         put(block.statements);
-        if (scan() != 1) continue;
+        // A block whose drawing by the rules has its logic is drawn so.
+        const bool rulesRight =
+            ladScanByRules(context(), tables(), view) == 1 && elementsInPlace() && gridMismatch().empty();
+        const std::string rulesGrid = dump();
+        put(block.statements);
+        if (scan() != 1) {
+            if (rulesRight) {
+                ADD_FAILURE() << "seed " << seed << ", round " << round << ": refused at s"
+                              << context().currentStatement - start() << " although the rules draw its logic:\n"
+                              << testing_support::joinTexts(block.texts) << "\n" << rulesGrid;
+                ++failures;
+            }
+            continue;
+        }
+        EXPECT_EQ(dump(), rulesGrid);
         for (testing_support::RungFamily f : block.families) drawn.insert(f);
         const auto variables = testing_support::ladderVariables(context(), start(), end());
         ASSERT_LE(variables.size(), 10u);

@@ -46,6 +46,13 @@ struct GoldenCase {
     bool operandLists = false;
 };
 
+// Statements that may hold NOP 0 and NOP 1.
+std::vector<Statement> withNop(const std::vector<const char*>& texts) {
+    std::vector<Statement> out;
+    for (const char* t : texts) out.push_back(testing_support::ladderStatement(t));
+    return out;
+}
+
 TEST_F(LadderScan, GridsAreTheHandWrittenDumps) {
     // FB002: two left bit parameters, three right ones (the last a word).
     writeCalledBlock("FB002", 0x4002, false,
@@ -65,6 +72,16 @@ TEST_F(LadderScan, GridsAreTheHandWrittenDumps) {
         {"and_behind_or_bracket_in_or_term.txt",
          stlBody({"L E 1.0", "O", "U(", "U E 1.1", "O E 1.2", ")", "U E 1.3", "= A 1.0"})},
         {"or_bracket_behind_on_and_o.txt", stlBody({"L E 1.0", "ON E 1.1", "O E 1.2", "O(", "U E 1.3", ")", "= A 1.0"})},
+        // A NOP inside an OR: drawn where the rules draw the statements'
+        // logic around its empty slot, branch or wire.
+        {"or_alone_terms_around_a_nop_branch.txt",
+         withNop({"L E 1.0", "O", "NOP 0", "ON E 1.1", "O", "U E 1.2", "= A 1.0"})},
+        {"or_bracket_behind_a_nop_slot_in_and_bracket.txt",
+         withNop({"L E 1.0", "U(", "O E 1.1", "NOP 0", "O(", "U E 1.2", ")", ")", "= A 1.0"})},
+        {"and_bracket_term_behind_a_nop_branch.txt",
+         withNop({"L E 1.0", "O", "NOP 1", "U(", "ON E 1.1", ")", "O", "U E 1.2", "= A 1.0"})},
+        {"or_behind_an_or_bracket_ending_in_a_nop.txt",
+         withNop({"L E 1.0", "O", "U E 1.1", "O(", "U E 1.2", "NOP 0", ")", "O E 1.3", "= A 1.0"})},
         {"stacked_outputs.txt", stlBody({"L E 1.0", "= A 1.0", "= A 1.1"})},
         {"box_then_output.txt", stlBody({"L MW 10.0", "+", "T AW 4.0", "= A 1.0"})},
         {"jump.txt", stlBody({"L E 1.0", "= A 1.0", "SPA 1"})},
@@ -124,13 +141,6 @@ struct Refusal {
     bool atEnd = false;      // refused at the block end
 };
 
-// Statements that may hold NOP 0 and NOP 1.
-std::vector<Statement> withNop(const std::vector<const char*>& texts) {
-    std::vector<Statement> out;
-    for (const char* t : texts) out.push_back(testing_support::ladderStatement(t));
-    return out;
-}
-
 std::vector<Statement> repeated(const std::vector<Statement>& front, const char* text, int n,
                                 const std::vector<const char*>& back = {}) {
     std::vector<Statement> out = front;
@@ -174,18 +184,37 @@ TEST_F(LadderScan, RefusedBlocksEndTheGridAtTheRowReachedAndNameTheStatement) {
         {"a bracket open at the block end", bracketAtEnd, {}, 1, false, true},
         {"a contact behind BE", stlBody({"L E 1.0", "= A 1.0", "BE", "L E 1.1"}), {}, 3},
         {"U as the first statement", stlBody({"U E 1.0", "= A 1.0"}), {}, 0},
+        {"L( behind O alone", stlBody({"L E 1.0", "O", "L(", "L E 1.1", ")", "= A 1.0"}), {}, 2},
+        // Rungs that the rules draw with another logic than their
+        // statements': refused, once the rung is complete, at the output
+        // (or the CALC) whose drawing gives another value, or at an element
+        // the drawing lost.
+        {"L( as the first element of U( leaves the output unpowered",
+         stlBody({"L E 1.0", "U(", "L(", "L E 1.1", ")", ")", "= A 1.0"}), {}, 6},
+        {"L( as the first element of U( leaves a CALC's enable unpowered",
+         {stl("L E 1.0"), stl("U("), stl("L("), stl("L E 1.1"), stl(")"), stl(")"), stl("CALC FB 1"), callHeader(0)},
+         {0, 0, 0, 0, 0, 0, 0, 3}, 6},
+        {"a wrong drawing refused when the next rung opens",
+         stlBody({"L E 1.0", "U(", "L(", "L E 1.1", ")", ")", "= A 1.0", "= A 1.1", "L E 1.2", "= A 1.2"}), {}, 6},
+        // A drawing that loses an element is refused at it, though an
+        // operand used twice gives it the statements' logic: ON E 1.7
+        // becomes a wire (seed 76 of the random drawing).
+        {"an element the rules draw over",
+         stlBody({"L E 1.6", "U E 1.1", "U E 1.2", "O", "U E 1.7", "U(", "L E 1.5", "O E 1.5", ")", "U(", "L E 1.5",
+                  "ON E 1.7", ")", "S A 1.0"}),
+         {}, 11},
         {"U behind an O inside the term behind O alone",
-         stlBody({"L E 1.0", "O", "U E 1.1", "O E 1.2", "U E 1.3", "= A 1.0"}), {}, 4},
+         stlBody({"L E 1.0", "O", "U E 1.1", "O E 1.2", "U E 1.3", "= A 1.0"}), {}, 5},
         {"O behind an O( of the term behind O alone whose line reaches past the term's",
-         stlBody({"L E 1.0", "O", "U E 1.1", "O(", "L E 1.2", "U E 1.3", ")", "O E 1.4", "= A 1.0"}), {}, 7},
+         stlBody({"L E 1.0", "O", "U E 1.1", "O(", "L E 1.2", "U E 1.3", ")", "O E 1.4", "= A 1.0"}), {}, 8},
         {"U( behind a bracket of the term behind O alone",
-         stlBody({"L E 1.0", "O", "U(", "U E 1.1", "O E 1.2", ")", "U(", "L E 1.3", ")", "= A 1.0"}), {}, 6},
-        // A NOP inside an OR stands for an empty slot or branch that joins
-        // nothing: what would be joined at it is refused.
-        {"O behind a NOP behind O alone", withNop({"L E 1.0", "O", "NOP 0", "O E 1.2", "= A 1.0"}), {}, 3},
-        {"ON behind a NOP behind O alone", withNop({"L E 1.0", "O", "NOP 1", "ON E 1.2", "= A 1.0"}), {}, 3},
-        {"the ) of an O( behind a NOP behind O", withNop({"L E 1.0", "O(", "O E 1.1", "NOP 0", ")", "= A 1.0"}), {}, 4},
-        {"O( behind a NOP that opens L(", withNop({"L(", "NOP 0", "O(", "U E 1.1", ")", ")", "= A 1.0"}), {}, 2},
+         stlBody({"L E 1.0", "O", "U(", "U E 1.1", "O E 1.2", ")", "U(", "L E 1.3", ")", "= A 1.0"}), {}, 9},
+        // A NOP inside an OR whose empty slot or branch the rules join to
+        // nothing, or hang what follows below.
+        {"O behind a NOP behind O alone", withNop({"L E 1.0", "O", "NOP 0", "O E 1.2", "= A 1.0"}), {}, 4},
+        {"ON behind a NOP behind O alone", withNop({"L E 1.0", "O", "NOP 1", "ON E 1.2", "= A 1.0"}), {}, 4},
+        {"the ) of an O( behind a NOP behind O", withNop({"L E 1.0", "O(", "O E 1.1", "NOP 0", ")", "= A 1.0"}), {}, 5},
+        {"O( behind a NOP that opens L(", withNop({"L(", "NOP 0", "O(", "U E 1.1", ")", ")", "= A 1.0"}), {}, 6},
         {"an AND term that would start on a NOP behind O(",
          withNop({"L E 1.0", "O(", "NOP 1", "O E 1.1", "U E 1.2", ")", "= A 1.0"}), {}, 4},
         {"a box below row 1246", repeated(stlBody({"L E 1.0"}), "= A 1.0", 312, {"L MW 10.0"}), {}, 313},
