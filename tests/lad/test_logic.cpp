@@ -414,11 +414,7 @@ TEST_F(LadderLogic, OrsWithNopsAnywhereAreDrawnExactlyWhenTheRulesDrawTheirLogic
                 ADD_FAILURE() << "drawn with another logic (" << wrong << ")\n" << dump();
             }
             EXPECT_EQ(dump(), rulesGrid);
-            // The empty slot or branch of a NOP has its link but no
-            // element, which the consistency check takes for a missing wire.
-            if (nops == 0) {
-                EXPECT_EQ(testing_support::ladderViolation(context(), tables()), "");
-            }
+            EXPECT_EQ(testing_support::ladderViolation(context(), tables()), "");
         } else if (rulesDraw && rulesWrong.empty()) {
             ++refusedRight;
             ADD_FAILURE() << "refused at s" << context().currentStatement - start()

@@ -115,7 +115,10 @@ private:
                     const uint16_t code = elementCodeOf(cls) != 0 ? elementCodeOf(cls) : kWire;
                     const uint16_t drawn = r + 2 < kRows ? word(r + 2, column) : 0;
                     ok = expect(s, column, r + 2, r, w);
-                    if (ok && drawn != code)
+                    // A NOP's cell is a wire, or empty where it stands for
+                    // an empty slot or branch or follows an output.
+                    const bool emptyNop = drawsNothing(cls) && drawn == 0;
+                    if (ok && drawn != code && !emptyNop)
                         ok = fail("the cell " + std::to_string(column) + "," + std::to_string(r + 2) + " of " + name(s) +
                                   " holds " + std::to_string(drawn) + ", not " + std::to_string(code));
                 }
