@@ -828,9 +828,8 @@ uint16_t buildConfigurationDb(uint16_t code, uint16_t count, const uint16_t* tab
     const auto blockId = static_cast<uint16_t>(kBlockDB | number);
     SessionRecord* project = projectOfSession();
     // A number outside its range is refused before anything is compared or
-    // asked: the selective-shutdown DB 10-254, the first fieldbus DB 10-250.
-    const bool outOfRange = bus ? (number < 10 || number > 250)
-                                : (number != kDb002 && (number < 10 || number > 254));
+    // asked.
+    const bool outOfRange = bus ? !busDbNumberValid(number) : (number != kDb002 && !shutdownDbNumberValid(number));
     if (outOfRange) {
         showWithName(kMsgLine, msg::kDbNumberOutOfRange, blockId);
         return kDbCancelled;

@@ -573,6 +573,10 @@ void hardwareRegistryLoop();
 uint16_t editShutdownAndBusDb(uint16_t argument);
 inline constexpr uint16_t kOpenTypePage = 0x4000;
 inline constexpr uint16_t kOpenTypePageAtDbNumber = 0x4001;
+// The numbers a data block of the configuration can have: the
+// selective-shutdown DB 10-254, the first of the fieldbus DBs 10-250.
+inline constexpr bool shutdownDbNumberValid(uint16_t number) { return number >= 10 && number <= 254; }
+inline constexpr bool busDbNumberValid(uint16_t number) { return number >= 10 && number <= 250; }
 void outputPairsLoop();
 void signalGroupsLoop();
 void movePulseCursor(uint16_t key);

@@ -105,9 +105,9 @@ bool parametersFaulty() {
     const bool noBus = (p.optionBits & kParamsNoBusConfig) != 0;
     if (p.controllerType == 0) return true;
     if (!(p.typeFlags & kTypeShutdown) && !noShutdown) return true;
-    if (!noShutdown && (p.shutdownDb < 10 || p.shutdownDb == 255)) return true;
+    if (!noShutdown && !shutdownDbNumberValid(p.shutdownDb)) return true;
     if (!(p.typeFlags & kTypeFieldbus) && !noBus) return true;
-    if (!noBus && (p.busDb < 10 || p.busDb > 250)) return true;
+    if (!noBus && !busDbNumberValid(p.busDb)) return true;
     return false;
 }
 
@@ -208,12 +208,11 @@ void busPage() {
     }
 }
 
-// The DB numbers a leaving builds with: the selective-shutdown DB 10-254,
-// the first fieldbus DB 10-250, each where the project has it.
+// The DB numbers a leaving builds with, each where the project has it.
 bool dbNumbersInRange() {
     const ControllerParameters& p = params();
-    if (!(p.optionBits & kParamsNoShutdownDb) && (p.shutdownDb < 10 || p.shutdownDb > 254)) return false;
-    if (!(p.optionBits & kParamsNoBusConfig) && (p.busDb < 10 || p.busDb > 250)) return false;
+    if (!(p.optionBits & kParamsNoShutdownDb) && !shutdownDbNumberValid(p.shutdownDb)) return false;
+    if (!(p.optionBits & kParamsNoBusConfig) && !busDbNumberValid(p.busDb)) return false;
     return true;
 }
 

@@ -240,8 +240,8 @@ uint16_t ListPage::typeEntryIndex(uint16_t id) const {
 
 void ListPage::openTypePage() {
     const ControllerParameters& p = *g_configDbHeader;
-    shutdownDb_ = p.shutdownDb < 10 || p.shutdownDb == 255 ? 10 : p.shutdownDb;
-    busDb_ = p.busDb < 10 || p.busDb > 250 ? 200 : p.busDb;
+    shutdownDb_ = !shutdownDbNumberValid(p.shutdownDb) ? 10 : p.shutdownDb;
+    busDb_ = !busDbNumberValid(p.busDb) ? 200 : p.busDb;
     optionBits_ = static_cast<uint16_t>(p.optionBits | 0xFFFC);
     storedEntry_ = p.typeEntry;
 
@@ -314,8 +314,8 @@ uint16_t ListPage::chosenFlags() const {
 }
 
 bool ListPage::dbNumberValid() const {
-    if (shutdownDbRow() && (shutdownDb_ < 10 || shutdownDb_ > 254)) return false;
-    if (fieldbusDbRow() && (busDb_ < 10 || busDb_ > 250)) return false;
+    if (shutdownDbRow() && !shutdownDbNumberValid(shutdownDb_)) return false;
+    if (fieldbusDbRow() && !busDbNumberValid(busDb_)) return false;
     return true;
 }
 

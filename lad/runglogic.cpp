@@ -31,9 +31,12 @@ bool isContact(int cls) { return (cls >= iclass::kLoad && cls <= iclass::kOrNot)
 bool isNegated(int cls) {
     return cls == iclass::kLoadNot || cls == iclass::kAndNot || cls == iclass::kOrNot || cls == iclass::kLoadNotEdge;
 }
-// The statements drawn as a coil in cell 15 behind logic: =, S, SI to SA,
-// ZV, ZR, R, =N, SLV, SRV, BEB, BEBN and SPB.
-bool isOutput(int cls) { return cls == 10 || (cls >= 12 && cls <= 21) || cls == 63 || cls == 64 || cls == 75 || cls == 76 || cls == 81; }
+// The statements drawn as a coil in cell 15 behind logic (=, S, SI to SA,
+// ZV, ZR, R, =N, SLV, SRV, BEB, BEBN and SPB): every element that is not a
+// contact or a compare.
+bool isOutput(int cls) {
+    return elementCodeOf(static_cast<int16_t>(cls)) != 0 && !isContact(cls) && !isCompare(cls);
+}
 
 uint64_t mix(uint64_t x) {
     x ^= x >> 33;

@@ -251,10 +251,6 @@ void Session::programTransfer(uint16_t mode) {
     LinkedProgramReader reader = readerOver(area.get());
     const uint16_t result = checkControllerProgram(mode, request, &reader);
     area.reset();
-    // However the operation ended, its progress window goes with it; what
-    // follows (its prompt, the error stack after a failure) is no longer
-    // its work.
-    closeWaitProgress();
 
     // After a link asked for from the dynamic display the display resumes
     // on the statement it showed.

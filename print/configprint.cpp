@@ -236,9 +236,8 @@ void buildPointTables(PointTables& tables, const uint16_t* image, const uint16_t
     // XW channel's group from the configurator's table at its point, since
     // the data keep the groups of a slot's XW channels packed.
     for (int point = 0; point < kPoints; ++point) {
-        const uint8_t group = !(tables.kinds[point] & kPointXw) ? secondByte(second, kGroupBytes + point)
-                              : signalGroups != nullptr        ? signalGroups[point]
-                                                               : 0;
+        const uint8_t group =
+            (tables.kinds[point] & kPointXw) ? signalGroups[point] : secondByte(second, kGroupBytes + point);
         tables.groups[point] = group >= 1 && group < kGroups ? group : 0;
     }
     // Test pulses: the inputs each pulse feeds, and its output when it feeds

@@ -61,6 +61,8 @@ TEST(ControllerProgramE2e, NewUserTransfersDeletesAndLoadsTheLinkedProgram) {
     choose(terminal, "F");
     ASSERT_TRUE(terminal.waitForScreen(kTransferred))
         << terminal.screen();
+    // The transfer's progress window went with it.
+    EXPECT_FALSE(contains(terminal.screen(), "Please wait")) << terminal.screen();
     EXPECT_EQ(controller.handledCount(23), 1);
     EXPECT_EQ(controller.blockCount(), 6u);
 

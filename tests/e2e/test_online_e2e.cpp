@@ -268,13 +268,9 @@ TEST(OnlineFailSafe, ATransferStoppedWithCtrlCLeavesNoProgressWindowBehindTheErr
     held.kind = 2;
     held.delayMs = 5000;
     controller.inject(held);
-    const auto lastFragmentHeld = [&] {
-        for (const sim::Frame& f : controller.receivedFrames())
-            if (f.code() == 20 && f.kind() == 2) return true;
-        return false;
-    };
+    const auto lastFragment = [](const sim::Frame& f) { return f.code() == 20 && f.kind() == 2; };
     terminal.text("F");
-    ASSERT_TRUE(e2e::waitUntil(lastFragmentHeld)) << terminal.screen();
+    ASSERT_TRUE(controller.waitForFrame(0, lastFragment, 1000u * e2e::kWaitSeconds)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Please wait")) << terminal.screen();
     terminal.keys({"C-c"});
     ASSERT_TRUE(terminal.waitForScreen("Error stack of ZLK")) << terminal.screen();

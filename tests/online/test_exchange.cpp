@@ -462,8 +462,7 @@ protected:
         // Ctrl+C once the controller has the request and holds its reply.
         const size_t before = sim.receivedFrames().size();
         std::thread interrupt([this, before] {
-            while (sim.receivedFrames().size() == before)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            sim.waitForFrame(before, [](const sim::Frame&) { return true; }, 30000);
             ::kill(::getpid(), SIGINT);
         });
         const uint16_t result = exchange(83, {}, 32);

@@ -582,15 +582,8 @@ TEST_F(FailSafeSession, ATransferStoppedWithCtrlCLeavesNoProgressWindowBehindThe
     late.delayMs = 2000;
     sim.inject(late);
     std::thread breaker([this] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (const auto& f : sim.receivedFrames())
-                if (f.code() == 20 && f.kind() == 2) {
-                    g_breakFlag = 1;
-                    return;
-                }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        if (sim.waitForFrame(0, [](const sim::Frame& f) { return f.code() == 20 && f.kind() == 2; }, 30000))
+            g_breakFlag = 1;
     });
     std::string errorStack;
     words()[0] = 47;

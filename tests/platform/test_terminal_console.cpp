@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -269,12 +270,11 @@ public:
 // In the child: waits until bytes typed on its terminal are there to be
 // read, without reading them (the run's time limit ends a wait in vain).
 bool waitForTypedBytes() {
-    for (;;) {
-        int waiting = 0;
-        if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0) return false;
-        if (waiting > 0) return true;
-        ::usleep(1000);
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready = 0;
+    while ((ready = ::poll(&input, 1, -1)) < 0 && errno == EINTR) {
     }
+    return ready == 1 && (input.revents & POLLIN) != 0;
 }
 
 // In the child: waits until its terminal is `cols` columns wide.
@@ -285,6 +285,25 @@ bool waitForColumns(int cols) {
         if (ws.ws_col == cols) return true;
         ::usleep(1000);
     }
+}
+
+// In the child: runs body(console, clock) on a terminal console of its
+// terminal, with the tick clock as the system's; body's exit code, 2 when
+// the console cannot start.
+template <class Body>
+int withTickConsole(Body body) {
+    TickSystem clock;
+    plat::setSystem(&clock);
+    int code = 2;
+    {
+        TerminalConsole console;
+        if (console.createScreen() && console.setInputMode(0)) {
+            code = body(console, clock);
+            console.restoreTerminal();
+        }
+    }
+    plat::setSystem(nullptr);
+    return code;
 }
 
 // What a look at the input answers, for a report.
@@ -304,22 +323,16 @@ TEST(TerminalConsole, ALookPollsOnceATickAndAKeyTypedMeanwhileComesWithTheNextTi
     const ptytest::Run run = runOnPty(
         80, 25, "xterm",
         [](int reportFd) {
-            TickSystem clock;
-            plat::setSystem(&clock);
-            int code = 0;
-            {
-                TerminalConsole console;
-                if (!console.createScreen() || !console.setInputMode(0)) return 2;
+            return withTickConsole([&](TerminalConsole& console, TickSystem& clock) {
+                int code = 0;
                 report(reportFd, "looked " + lookResult(console));
                 if (!waitForTypedBytes()) code = 3;
                 report(reportFd, "same tick " + lookResult(console));
                 clock.tick = 2;
                 report(reportFd, "next tick " + lookResult(console));
                 report(reportFd, "then " + lookResult(console));
-                console.restoreTerminal();
-            }
-            plat::setSystem(nullptr);
-            return code;
+                return code;
+            });
         },
         steps);
     ASSERT_TRUE(run.exitedWith(0)) << run.describe();
@@ -341,12 +354,8 @@ TEST(TerminalConsole, WithinTheTickOfAnEmptyLookWaitsAndSizeChangesAreAsEver) {
     const ptytest::Run run = runOnPty(
         80, 25, "xterm",
         [](int reportFd) {
-            TickSystem clock;
-            plat::setSystem(&clock);
-            int code = 0;
-            {
-                TerminalConsole console;
-                if (!console.createScreen() || !console.setInputMode(0)) return 2;
+            return withTickConsole([&](TerminalConsole& console, TickSystem&) {
+                int code = 0;
                 if (lookResult(console) != "0") code = 3;
                 report(reportFd, "waiting");
                 InputEvent e;
@@ -354,10 +363,8 @@ TEST(TerminalConsole, WithinTheTickOfAnEmptyLookWaitsAndSizeChangesAreAsEver) {
                 report(reportFd, "looked again " + lookResult(console));
                 if (!waitForColumns(90)) code = 4;
                 report(reportFd, lookResult(console));
-                console.restoreTerminal();
-            }
-            plat::setSystem(nullptr);
-            return code;
+                return code;
+            });
         },
         steps);
     ASSERT_TRUE(run.exitedWith(0)) << run.describe();

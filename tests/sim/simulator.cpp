@@ -2161,10 +2161,12 @@ std::vector<Event> Simulator::log() const {
     return impl_->events;
 }
 
-std::vector<Frame> Simulator::receivedFrames() const {
-    std::lock_guard<std::mutex> lock(impl_->mu);
+namespace {
+
+// The frames of a log, decoded, in order.
+std::vector<Frame> framesOf(const std::vector<Event>& events) {
     std::vector<Frame> frames;
-    for (const Event& e : impl_->events) {
+    for (const Event& e : events) {
         if (e.kind != Event::Kind::Received || e.bytes.size() < 9)
             continue;
         Frame f;
@@ -2173,6 +2175,23 @@ std::vector<Frame> Simulator::receivedFrames() const {
         frames.push_back(std::move(f));
     }
     return frames;
+}
+
+}  // namespace
+
+std::vector<Frame> Simulator::receivedFrames() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return framesOf(impl_->events);
+}
+
+bool Simulator::waitForFrame(size_t from, const std::function<bool(const Frame&)>& match, uint32_t timeoutMs) const {
+    Impl& s = *impl_;
+    std::unique_lock<std::mutex> lock(s.mu);
+    // Every event logged wakes the wait.
+    return s.activity.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        const std::vector<Frame> frames = framesOf(s.events);
+        return frames.size() > from && std::any_of(frames.begin() + static_cast<std::ptrdiff_t>(from), frames.end(), match);
+    });
 }
 
 int Simulator::handledCount(uint8_t requestCode) const {

@@ -349,6 +349,9 @@ public:
     std::vector<Event> log() const;
     // The frames received, decoded, in order.
     std::vector<Frame> receivedFrames() const;
+    // Waits until a frame received matches, among the frames from index
+    // `from` of receivedFrames() on (at most timeoutMs): true when one does.
+    bool waitForFrame(size_t from, const std::function<bool(const Frame&)>& match, uint32_t timeoutMs) const;
     // How often the request code was carried out (Handled events).
     int handledCount(uint8_t requestCode) const;
     // Waits until the line has been quiet for quietMs (at most timeoutMs).
