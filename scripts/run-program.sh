@@ -11,25 +11,24 @@ set -u
 cd "$1" || exit 1
 shift
 
-# The program takes a terminal of 80 columns and 25, 43 or 50 lines, and
-# in any other it ends at once with its one-line refusal.  Say first which
-# sizes it takes and how to get one.
+# The program draws its screen of 80 columns and the most of 50, 43 and 25
+# lines that fit, in the top left corner of a larger terminal; a terminal
+# narrower than 80 columns or lower than 25 lines it refuses at once with
+# its one-line text.  Say first, only then, which sizes it takes and how to
+# get one.
 size_ok=1
 if [ -t 0 ] && size=$(stty size 2>/dev/null); then
   rows=${size% *}
   cols=${size#* }
-  case "$cols:$rows" in
-    80:25 | 80:43 | 80:50) ;;
-    *)
-      size_ok=0
-      cat >&2 <<NOTE
-This terminal has $cols columns and $rows lines. The program needs 80 columns
-and 25, 43 or 50 lines: in an xterm type \`resize -s 25 80\` first, or resize
+  if [ "$cols" -lt 80 ] || [ "$rows" -lt 25 ]; then
+    size_ok=0
+    cat >&2 <<NOTE
+This terminal has $cols columns and $rows lines. The program needs at least
+80 columns and 25 lines: in an xterm type \`resize -s 25 80\` first, or resize
 the window; in tmux, use a window of that size, for example
 \`tmux new-session -x 80 -y 25\`. Then start \`make run\` again.
 NOTE
-      ;;
-  esac
+  fi
 fi
 
 if [ -t 0 ]; then

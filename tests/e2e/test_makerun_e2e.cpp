@@ -66,11 +66,28 @@ TEST(MakeRun, ATerminalOfAnotherSizeIsToldTheSizesTheProgramTakes) {
     terminal.start(build.makeRunLine());
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
     const std::string screen = terminal.screen();
-    EXPECT_TRUE(contains(screen, "80 columns\nand 25, 43 or 50 lines")) << screen;
+    EXPECT_TRUE(contains(screen, "This terminal has 80 columns and 24 lines")) << screen;
+    EXPECT_TRUE(contains(screen, "needs at least\n80 columns and 25 lines")) << screen;
     EXPECT_TRUE(contains(screen, "resize -s 25 80")) << screen;
     EXPECT_TRUE(contains(screen, "tmux new-session -x 80 -y 25")) << screen;
     // The program's text as it stands, and the status on the next line.
     EXPECT_TRUE(contains(screen, "WINDOW::_win__videohard(): Window height not supported\nMAKE-STATUS=0")) << screen;
+}
+
+// A larger terminal gets the program's screen of 80 columns and the most of
+// 50, 43 and 25 lines that fit, in its top left corner, and no note.
+TEST(MakeRun, ALargerTerminalRunsTheProgramWithoutANote) {
+    MakeRunBuild build;
+    e2e::Tmux terminal(100, 40, build.build.path());
+    terminal.start(build.makeRunLine());
+    ASSERT_TRUE(e2e::choosePassword(terminal, "SECRET")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Project: /")) << terminal.screen();
+    const std::string screen = terminal.screen();
+    EXPECT_FALSE(contains(screen, "This terminal has")) << screen;
+    terminal.keys({"M-e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "This terminal has")) << terminal.screen();
+    EXPECT_TRUE(contains(terminal.screen(), "MAKE-STATUS=0")) << terminal.screen();
 }
 
 }  // namespace
