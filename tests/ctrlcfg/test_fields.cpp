@@ -350,17 +350,18 @@ TEST_F(ConfigFields, ANumberTypedBeforeAHotkeyIsTakenWhenTheSessionIsKept) {
         std::function<void()> run;        // the page, from the key that starts the entry
         std::function<uint16_t()> value;  // what the page keeps
         uint16_t before;
+        bool ranged;          // the check refuses 300
         const char* leading;  // typed before the case's digits
         uint16_t taken;       // the value of the digits "42"
         Keys taking;          // the answer to the page's question on leaving
     };
     const Field fields[] = {
-        {"basic data", [] { basicDataLoop(); }, [] { return g_ioPointTable[0]; }, 50, "", 42, {}},
+        {"basic data", [] { basicDataLoop(); }, [] { return g_ioPointTable[0]; }, 50, true, "", 42, {}},
         // The page is left for the pending hotkey as with Esc: its values
         // are taken after question 163 (asked here also without a new
         // number, since the page chooses the type's variant).
         {"type page DB", [] { editShutdownAndBusDb(kOpenTypePageAtDbNumber); },
-         [this] { return uint16_t{area().params.shutdownDb}; }, 20, "", 42, {kYes, kEnter}},
+         [this] { return uint16_t{area().params.shutdownDb}; }, 20, true, "", 42, {kYes, kEnter}},
         {"XW overwrite value",
          [] {
              showConfigPage(kPageXw);
@@ -374,7 +375,8 @@ TEST_F(ConfigFields, ANumberTypedBeforeAHotkeyIsTakenWhenTheSessionIsKept) {
              std::memcpy(&w, area().xwWordTable + 2 * kOut0, sizeof w);
              return w;
          },
-         0xFFFF, "00", 0x0042, {}},
+         // Any hexadecimal word: "0042" fills its four places.
+         0xFFFF, false, "00", 0x0042, {}},
     };
     struct Case {
         const char* name;
@@ -390,8 +392,7 @@ TEST_F(ConfigFields, ANumberTypedBeforeAHotkeyIsTakenWhenTheSessionIsKept) {
     };
     for (const Field& f : fields) {
         for (const Case& c : cases) {
-            // The overwrite value is any hexadecimal word.
-            if (c.reported != 0 && std::strcmp(f.leading, "") != 0) continue;
+            if (c.reported != 0 && !f.ranged) continue;
             SCOPED_TRACE(std::string(f.name) + ", " + c.name);
             testing_support::SelectiveShutdownDb shutdownDb;
             shutdownDb.number = 20;
