@@ -507,12 +507,15 @@ void editConfigField(uint16_t f, uint16_t key, uint16_t mode) {
     const size_t places = mode <= 2 ? std::min<uint16_t>(kind, 5) : mode == 3 ? 4 : 8;
     char text[16] = {};
     startText(*field, kind, emptyStart, text, places);
+    // A main-menu hotkey leaves the editor with the text as typed: when the
+    // user keeps the session, that text is the entry, as after Enter.
+    constexpr uint16_t kEditorOptions = kFieldZeroFill | kFieldKeepInside | kFieldKeepUpDown | kFieldKeepTextOnHotkey;
     for (;;) {
         ConfigFieldCheck data;
         data.mode = static_cast<uint16_t>(mode | (dash ? kFieldCheckDash : 0));
         int16_t caret = 0;
         uint16_t left = editField(window, 1, 0, kAttrWindow, static_cast<int16_t>(places), caret, fieldTemplate, text,
-                                  checkFieldKey, data, 0x31);
+                                  checkFieldKey, data, kEditorOptions);
         if (mainMenuHotkey(static_cast<int16_t>(left)) != 0) {
             g_configResult = left;
             if (!confirmAbandon()) left = kFieldEnter;  // the hotkey stays pending

@@ -200,6 +200,7 @@ private:
     void enterDbNumber(uint16_t key);
     // 0 while the page stays; otherwise the page's result.
     uint16_t leaveTypePage();
+    uint16_t leaveForHotkey();
     uint16_t take();
 
     ChoiceList& focusedList() { return state_ == kStateVariants ? variants_ : state_ == kStateModules ? modules_ : types_; }
@@ -566,6 +567,24 @@ uint16_t ListPage::leaveTypePage() {
     return take();
 }
 
+// A main-menu hotkey is pending: the user chose to keep the session's
+// changes, and every later read gives the hotkey again.  The type page is
+// left as with Esc, so that its changes are taken (or asked about); a DB
+// number the leaving refuses can be corrected once at its field, and when
+// it is still refused the page is left without taking.  The chooser is
+// left without a module.
+uint16_t ListPage::leaveForHotkey() {
+    if (chooser_) return kNothingTaken;
+    uint16_t result = leaveTypePage();
+    if (result == 0 && !sessionAbandoned()) {
+        editAtOnce_ = false;
+        draw();
+        enterDbNumber(0);
+        if (!sessionAbandoned()) result = leaveTypePage();
+    }
+    return result != 0 ? result : kNothingTaken;
+}
+
 uint16_t ListPage::run() {
     for (;;) {
         if (sessionAbandoned()) return kNothingTaken;
@@ -576,7 +595,8 @@ uint16_t ListPage::run() {
             continue;
         }
         const uint16_t key = readKey();
-        if (sessionAbandoned() || key == kKeySessionAbandoned || key == kKeyHotkeyPending) return kNothingTaken;
+        if (sessionAbandoned() || key == kKeySessionAbandoned) return kNothingTaken;
+        if (key == kKeyHotkeyPending) return leaveForHotkey();
         if (key == kKeyLeavePage) {
             if (chooser_) return kNothingTaken;
             const uint16_t result = leaveTypePage();

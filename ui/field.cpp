@@ -210,7 +210,8 @@ private:
     int handleKey(uint16_t key) {
         switch (key) {
             case kKeyEsc:
-                std::copy_n(entry_.data(), width_ + 1, text_);
+                if (hotkeyCommand_ == 0 || !(options_ & kFieldKeepTextOnHotkey))
+                    std::copy_n(entry_.data(), width_ + 1, text_);
                 leftByEsc_ = true;
                 return hotkeyCommand_;
             case kKeyBackspace: return backspace();

@@ -30,6 +30,9 @@ enum FieldOption : uint16_t {
     kFieldKeepDown = 0x0800,       // Down does not leave
     kFieldKeepUp = 0x1000,         // Up does not leave
     kFieldShowOnly = 0x2000,       // draw the field and return 0
+    kFieldKeepTextOnHotkey = 0x4000,  // a main-menu hotkey leaves the text as
+                                      // typed (Esc still restores it), for a
+                                      // caller that may go on with the entry
 };
 
 // How a field was left.  Esc gives 0, or the main-menu command of an Alt

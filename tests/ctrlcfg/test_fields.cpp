@@ -319,9 +319,11 @@ TEST_F(ConfigFields, TheEditorStoresTheEnteredNumberAndEscGivesTheOldOneBack) {
 TEST_F(ConfigFields, AHotkeyInTheEditorAsksWhetherToDropTheSession) {
     area().basicDataValues[0] = 50;
     defineField(0, 3, 0, 1, 40, 6);  // the editor starts from 50
-    // No: the hotkey stays pending and the entry stands.
-    feedKeys({keyEvent('8'), kAltP, kNo, kEnter});
-    editConfigField(0, 0, 0);
+    // No: the hotkey stays pending and the entry stands (the 3 typed on
+    // the field).
+    feedKeys({kAltP, kNo, kEnter});
+    editConfigField(0, '3', 0);
+    EXPECT_EQ(area().basicDataValues[0], 3);
     EXPECT_EQ(g_configResult, mainMenuHotkey(static_cast<int16_t>(kKeyAltP)));
     EXPECT_EQ(g_configFlags & kFlagAbandoned, 0);
     EXPECT_EQ(readConfigKey(4, 0), kKeyHotkeyPending);
@@ -332,6 +334,104 @@ TEST_F(ConfigFields, AHotkeyInTheEditorAsksWhetherToDropTheSession) {
     editConfigField(0, 0, 0);
     EXPECT_NE(g_configFlags & kFlagAbandoned, 0);
     EXPECT_EQ(area().basicDataValues[0], value);
+}
+
+// A number typed into a field and then a main-menu hotkey: no to dropping
+// the session takes the number as typed, checked as after Enter (an
+// invalid one is reported in the editor, which stays open; Esc there gives
+// the old value back); yes drops it.  The fields of the pages that edit
+// numbers: the basic data's FS program block runtime, the type page's
+// selective-shutdown DB and the XW page's overwrite value (F6).
+TEST_F(ConfigFields, ANumberTypedBeforeAHotkeyIsTakenWhenTheSessionIsKept) {
+    using Keys = std::vector<plat::InputEvent>;
+    constexpr uint16_t kOut0 = 56;  // XW output channel 0 of the AIO 4/2 in slot 3
+    struct Field {
+        const char* name;
+        std::function<void()> run;        // the page, from the key that starts the entry
+        std::function<uint16_t()> value;  // what the page keeps
+        uint16_t before;
+        bool ranged;          // the check refuses 300
+        const char* leading;  // typed before the case's digits
+        uint16_t taken;       // the value of the digits "42"
+        Keys taking;          // the answer to the page's question on leaving
+    };
+    const Field fields[] = {
+        {"basic data", [] { basicDataLoop(); }, [] { return g_ioPointTable[0]; }, 50, true, "", 42, {}},
+        // The page is left for the pending hotkey as with Esc: its values
+        // are taken after question 163 (asked here also without a new
+        // number, since the page chooses the type's variant).
+        {"type page DB", [] { editShutdownAndBusDb(kOpenTypePageAtDbNumber); },
+         [this] { return uint16_t{area().params.shutdownDb}; }, 20, true, "", 42, {kYes, kEnter}},
+        {"XW overwrite value",
+         [] {
+             showConfigPage(kPageXw);
+             g_configSlot = kOut0;
+             g_xwChannelCursor = kOut0;
+             copyXwChannelToForm();
+             xwPageKey(kKeyF6);
+         },
+         [this] {
+             uint16_t w = 0;
+             std::memcpy(&w, area().xwWordTable + 2 * kOut0, sizeof w);
+             return w;
+         },
+         // Any hexadecimal word: "0042" fills its four places.
+         0xFFFF, false, "00", 0x0042, {}},
+    };
+    struct Case {
+        const char* name;
+        const char* digits;
+        bool kept;          // no to dropping the session
+        bool takes;         // the digits are the page's value
+        uint16_t reported;  // the check's message
+    };
+    const Case cases[] = {
+        {"a valid number, no", "42", true, true, 0},
+        {"a number out of range, no", "300", true, false, msg::kValueTooLarge},
+        {"yes", "42", false, false, 0},
+    };
+    for (const Field& f : fields) {
+        for (const Case& c : cases) {
+            if (c.reported != 0 && !f.ranged) continue;
+            SCOPED_TRACE(std::string(f.name) + ", " + c.name);
+            testing_support::SelectiveShutdownDb shutdownDb;
+            shutdownDb.number = 20;
+            writeProjectFile(testing_support::dbFileName(20), testing_support::selectiveShutdownDbFile(shutdownDb));
+            prepare(testing_support::modularConfigDb());
+            area().params.optionBits = 0xFFFE;
+            area().params.shutdownDb = 20;
+            g_configSession = {};
+            g_configFlags = 0;
+            g_configResult = 0;
+            emptyUndoJournal();
+            clearMessageLines();
+            ASSERT_EQ(f.value(), f.before);
+            const std::string typed = std::string(f.leading) + c.digits;
+            Keys script = testing_support::keys::typed(typed) + Keys{kAltP, c.kept ? kNo : kYes, kEnter};
+            if (c.reported != 0) script.push_back(kEsc);  // the editor stays open with the number
+            if (c.kept) script = script + f.taking;
+            size_t waits = 0;
+            std::vector<uint16_t> messages;
+            // An editor that lost the number would stay open: Esc closes it.
+            feedKeys(script + Keys{kEsc, kEsc}, [&](int) {
+                ++waits;
+                messages.push_back(lastMessageNumber());
+            });
+            f.run();
+            EXPECT_EQ(waits, script.size()) << "the keys read are not the entry's";
+            EXPECT_EQ(f.value(), c.takes ? f.taken : f.before);
+            EXPECT_EQ(g_configResult, mainMenuHotkey(static_cast<int16_t>(kKeyAltP)));
+            EXPECT_EQ((g_configFlags & kFlagAbandoned) != 0, !c.kept);
+            if (c.reported != 0) {
+                // Shown at the wait after the answer, in the editor.
+                ASSERT_GT(messages.size(), typed.size() + 3);
+                EXPECT_EQ(messages[typed.size() + 3], c.reported);
+            }
+        }
+    }
+    g_configSession = {};
+    g_configFlags = 0;
+    g_configResult = 0;
 }
 
 TEST_F(ConfigFields, AnEditWindowThatCannotBeMadeShows902AndChangesNothing) {

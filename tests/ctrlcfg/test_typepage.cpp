@@ -271,6 +271,44 @@ TEST_F(TypePage, ASelectiveShutdownDbOf255IsRefusedOnLeavingWith169) {
     EXPECT_EQ(area_.params.shutdownDb, 25);
 }
 
+// A number typed, then a main-menu hotkey and no to dropping the session:
+// the hotkey stays pending, and the page is left as with Esc, its values
+// taken after question 163.  A number the leaving refuses (255) is
+// reported and can be corrected once at its field; given up there, the
+// page is left without taking anything, reading no more keys.
+TEST_F(TypePage, AHotkeyKeepingTheSessionLeavesThePageWithItsValues) {
+    const uint16_t hotkey = mainMenuHotkey(static_cast<int16_t>(kKeyAltP));
+    const Keys toField = {kTab, kTab, kTab};
+    const Keys keepSession = {kAltP, kNo, kEnter};
+    struct Case {
+        const char* name;
+        bool pending;  // the hotkey pending when the page opens
+        Keys keys;
+        bool refused;  // message 169
+        bool taken;
+        uint8_t shutdownDb;
+    };
+    const Case cases[] = {
+        {"a number in range", false, toField + typed("42") + keepSession + kAnswerY, false, true, 42},
+        {"refused, corrected", false, toField + typed("255") + keepSession + entered("042") + kAnswerY, true, true,
+         42},
+        {"refused, given up", false, toField + typed("255") + keepSession + Keys{kEsc}, true, false, 20},
+        {"no change", true, {}, false, true, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        project(11, 0xFFFE);
+        g_configResult = c.pending ? hotkey : 0;
+        run(kTypePage, c.keys);
+        EXPECT_EQ(g_configResult, hotkey);
+        EXPECT_EQ(g_configFlags & kFlagAbandoned, 0);
+        EXPECT_EQ(asked(msg::kDbNumberOutOfRange), c.refused);
+        EXPECT_EQ((g_configFlags & kFlagTypeChanged) != 0, c.taken);
+        EXPECT_EQ(area_.params.shutdownDb, c.shutdownDb);
+    }
+    g_configResult = 0;
+}
+
 TEST_F(TypePage, TheFieldbusDbTakesTenToTwoHundredFifty) {
     struct Case {
         const char* number;

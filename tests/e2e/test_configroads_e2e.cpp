@@ -13,7 +13,10 @@
 // - the demo as `make run` gives it: the list window of an output pair
 //   assigned to a signal group goes with its page, "Configuration" and Esc
 //   ask nothing, the link names nothing but its end, and the controller
-//   starts with the start-up password README names.
+//   starts with the start-up password README names;
+// - the demo's basic data: a runtime typed, then Alt+O and N to dropping
+//   the session: the runtime is taken and written when the configurator is
+//   left, and the main menu then runs "On-line".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -196,6 +199,54 @@ TEST(ConfigRoads, ARefusedDbNumberLeadsToItsFieldAndAHotkeyLeavesWritingNothing)
     ASSERT_TRUE(terminal.waitForScreen("Default directory settings")) << terminal.screen();
     EXPECT_TRUE(testing_support::readFile(damaged + "/DB002.BIN") == db002);
     EXPECT_FALSE(folder.exists(relative + "/DB200.BIN"));
+    terminal.keys({"Escape"});
+    terminal.keys({"M-e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+}
+
+TEST(ConfigRoads, ARuntimeTypedBeforeAHotkeyIsKeptWhenTheSessionIsKept) {
+    e2e::ProgramFolder folder;
+    ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programLine("./zlkvg FS"));
+    ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPlantPassword)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
+    const std::string runtime = "FS program block runtime";
+
+    // "Basic data", 4 typed on the FS program block runtime (1-100), Alt+O:
+    // the question stands over the 4; N keeps the session, and the 4 is
+    // taken.  The pending Alt+O leaves the page for the menu.
+    ASSERT_TRUE(e2e::openConfiguration(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "b", "Basic data")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForRowWith(runtime, " 50 ")) << terminal.screen();
+    terminal.text("4");
+    ASSERT_TRUE(terminal.waitForRowWith(runtime, "4▒▒")) << terminal.screen();
+    terminal.keys({"M-o"});
+    ASSERT_TRUE(terminal.waitForScreen("Leave the configuration and drop its changes? (Y/N)")) << terminal.screen();
+    EXPECT_TRUE(contains(e2e::rowWith(terminal.screen(), runtime), "4▒▒")) << terminal.screen();
+    terminal.text("N");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("ZLK start-up password")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "Too long, or 0")) << terminal.screen();
+
+    // Esc leaves: DB002 written with the 4, then Alt+O runs "On-line",
+    // which finds no controller.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(e2e::answerWriteQuestion(terminal, "DB002", "Y")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("The controller does not answer.")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("The controller does not answer.")) << terminal.screen();
+
+    // Reopened, the page shows the 4.
+    ASSERT_TRUE(e2e::openConfiguration(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "b", "Basic data")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForRowWith(runtime, " 4 ")) << terminal.screen();
+    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("ZLK CONFIGURATION")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "(Y/N)")) << terminal.screen();
     terminal.keys({"Escape"});
     terminal.keys({"M-e"});
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
