@@ -203,6 +203,10 @@ const std::vector<EditCase> kEditCases = {
      "ab\xB1\xB1\xB1\xB1"},
     {"Alt+P gives its command", "______", 6, "ab", 2, 0, false, "", "cd{AltP}", 1360, "ab", 4,
      "ab\xB1\xB1\xB1\xB1"},
+    {"Alt+P keeps the typed text with 0x4000", "______", 6, "ab", 2, 0x4000, false, "", "cd{AltP}",
+     1360, "abcd", 4, ""},
+    {"Esc restores the text also with 0x4000", "______", 6, "ab", 2, 0x4000, false, "",
+     "cd{Esc}", 0, "ab", 4, ""},
     // Ways out and the options that keep the field
     {"typing on the last position leaves", "__.__.____", 8, "", 0, 0, false, "0-9",
      "12031999", 4, "12031999", 7, "12.03.1999"},
