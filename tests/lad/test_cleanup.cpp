@@ -21,6 +21,7 @@
 #include "lang/lang.h"
 #include "platform/calltrace.h"
 #include "programkind.h"
+#include "shell/sharedstate.h"
 #include "shell/shell.h"
 #include "stlblock.h"
 #include "ui/runstate.h"
@@ -273,7 +274,8 @@ TEST_F(LadderCleanup, ARungBracketWithoutItsCloseStopsWithGridAndStatementsInSte
 }
 
 // A deletion whose tidied statements the ladder diagram could not show
-// any more is refused: statements and grid stay as they were.
+// any more is refused: statements and grid stay as they were, and the
+// block is not marked modified.
 TEST_F(LadderCleanup, ADeletionThatWouldLeaveAnUndrawableRungChangesNothing) {
     put(stlBody({"L E 1.4", "O(", "L E 1.0", "O(", "LN E 1.4", "ON E 1.4", "U E 1.4", ")", "U(", "L E 1.7", "U(",
                  "LN E 1.5", "ON E 1.6", ")", ")", ")", "R A 1.6"}));
@@ -282,10 +284,12 @@ TEST_F(LadderCleanup, ADeletionThatWouldLeaveAnUndrawableRungChangesNothing) {
     const std::string grid = dump();
     cursorOnStatement(at(2));
     clearMessageLines();
+    clearBlockModified();
     ladDeleteContact(ladderWindow, context(), tables(), view);
-    EXPECT_EQ(lastMessageNumber(), msg::kLadInternalError);
+    EXPECT_NE(screen().find("Nothing can be deleted at this position."), std::string::npos);
     EXPECT_EQ(statementBytes(), statements);
     EXPECT_EQ(dump(), grid);
+    EXPECT_EQ(isBlockModified(), 0);
 }
 
 plat::InputEvent cleanFKey(int n) { return keyEvent(0, static_cast<uint16_t>(58 + n)); }

@@ -116,8 +116,10 @@ private:
                     const uint16_t drawn = r + 2 < kRows ? word(r + 2, column) : 0;
                     ok = expect(s, column, r + 2, r, w);
                     // A NOP's cell is a wire, or empty where it stands for
-                    // an empty slot or branch or follows an output.
-                    const bool emptyNop = drawsNothing(cls) && drawn == 0;
+                    // an empty slot or branch or follows an output, or a
+                    // junction where the join of an empty branch behind
+                    // O( lays its wire from the odd cell on.
+                    const bool emptyNop = drawsNothing(cls) && (drawn == 0 || drawn == kJunction);
                     if (ok && drawn != code && !emptyNop)
                         ok = fail("the cell " + std::to_string(column) + "," + std::to_string(r + 2) + " of " + name(s) +
                                   " holds " + std::to_string(drawn) + ", not " + std::to_string(code));
