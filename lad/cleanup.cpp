@@ -701,6 +701,36 @@ bool otherLogicInRung(const EditorTables& tables, int h, int row, int column) {
     return false;
 }
 
+// Whether the patched rung of head row h gives its statements' logic, its
+// statements read from the first one that is no NOP: a rung whose logic
+// the deletion left behind NOPs drawn as wires is compared as well.
+bool rungDrawnRight(const BlockContext& block, const EditorTables& tables, int h) {
+    const int start = std::max<int>(blockCodeStart(block), 0);
+    const int count = std::clamp<int>(block.statementCount, 0, kMaxStatements);
+    int end = endRow(tables);
+    if (end < 0) end = kRows;
+    int lowest = count;
+    int highest = -1;
+    for (int r = h + 1; r < end && gridWord(tables, r, 0) != kRungHead; ++r) {
+        if (gridWord(tables, r, 0) == kListRow) continue;
+        for (int w = kFirstLinkWord; w <= kOutputLinkWord; ++w) {
+            const int link = gridWord(tables, r, w);
+            if (link < start || link >= count) continue;
+            lowest = std::min(lowest, link);
+            highest = std::max(highest, link);
+        }
+    }
+    int first = lowest;
+    while (first < highest && nopClass(rgetlsym(block, static_cast<int16_t>(first)))) ++first;
+    while (first > start && openingBracket(rgetlsym(block, static_cast<int16_t>(first - 1)))) --first;
+    if (highest < 0 || first == lowest) return true;  // no NOP in front: gridMismatch has compared it
+    const int16_t cls = rgetlsym(block, static_cast<int16_t>(first));
+    if (cls != iclass::kLoad && cls != iclass::kLoadNot && cls != iclass::kLoadEdge && cls != iclass::kLoadNotEdge &&
+        !compareClass(cls) && cls != iclass::kLoadBracket)
+        return true;
+    return RungLogic().firstMismatch(block, tables, first, highest + 1, h + 1) == RungLogic::kDrawnRight;
+}
+
 // The grid built anew from the statements after a refusal that came too
 // late to leave everything as it was.
 void rebuild(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view, const Snapshot& before) {
@@ -796,7 +826,8 @@ Deletion deleteContact(int16_t window, BlockContext& block, EditorTables& tables
     }
     // A rung the patch could not close up in place, or that it left with
     // another logic than its statements', is drawn anew.
-    if (patch.irregular() || RungLogic().gridMismatch(block, tables) != RungLogic::kDrawnRight) {
+    if (patch.irregular() || RungLogic().gridMismatch(block, tables) != RungLogic::kDrawnRight ||
+        !rungDrawnRight(block, tables, head)) {
         rebuild(window, block, tables, view, before);
         return Deletion::Done;
     }

@@ -174,6 +174,11 @@ private:
     bool armed_ = true;
 };
 
+// NOP 0, NOP 1 or an empty statement.
+bool delNop(int16_t cls) {
+    return cls == iclass::kNone || cls == iclass::kNop1 || cls == iclass::kEmptyStatement;
+}
+
 bool delRowEmpty(const EditorTables& tables, int row, int from, int to) {
     for (int c = from; c <= to; ++c)
         if (delCell(tables, row, c) != 0) return false;
@@ -375,17 +380,27 @@ void ladDeleteRung(int16_t window, BlockContext& block, EditorTables& tables, La
         }
     int first = lowest;
     if (highest != 0) {
-        // Brackets that open the rung draw nothing: they go with it.
-        const int start = static_cast<int>(blockCodeStart(block));
+        // Brackets that open the rung draw nothing: they go with it, and so
+        // do the NOPs among them that a contact drawn over them left
+        // without a link.  The statements of the rungs above stay.
+        const int start = std::max<int>(ladNewRungIndex(block, tables, view), blockCodeStart(block));
         while (first - 1 >= start && first - 1 < delCount(block)) {
             const int16_t cls = rgetlsym(block, static_cast<int16_t>(first - 1));
-            if (cls != iclass::kLoadBracket && cls != iclass::kAndBracket && cls != iclass::kOrBracket) break;
+            if (cls != iclass::kLoadBracket && cls != iclass::kAndBracket && cls != iclass::kOrBracket &&
+                !delNop(cls))
+                break;
             --first;
         }
-        // Nor do the brackets that close a rung without an output.
+        // Nor do the brackets that close a rung without an output, with
+        // the NOPs among them.
         int last = highest;
-        while (last + 1 < delCount(block) && rgetlsym(block, static_cast<int16_t>(last + 1)) == iclass::kBracketClose)
-            ++last;
+        for (int k = highest + 1; k < delCount(block); ++k) {
+            const int16_t cls = rgetlsym(block, static_cast<int16_t>(k));
+            if (cls == iclass::kBracketClose)
+                last = k;
+            else if (!delNop(cls))
+                break;
+        }
         if (!delMayRemove(block, first, last - first + 1)) return;
         delRemoveRange(block, tables, first, last - first + 1);
     }

@@ -17,6 +17,7 @@
 #include "lad/messages.h"
 #include "keyfeeder.h"
 #include "laddercleanup.h"
+#include "laddergen.h"
 #include "ladderinvariants.h"
 #include "lang/lang.h"
 #include "platform/calltrace.h"
@@ -203,6 +204,30 @@ TEST_F(LadderCleanup, APatchThatWouldShowAnotherLogicIsDrawnAnew) {
                                "L E 1.3", "O(", "!=", ")", "O", "U E 1.7", ")", "S A 1.2", "= A 1.6"}))
         << statementsText();
     check("the compare that opens the rung");
+}
+
+// Deletions in a row on a rung whose first statements are NOPs that the
+// first deletion left drawn as wires in front of its logic (seed 2 of the
+// random deletions): the last, of the contact beside them, would patch the
+// grid into one whose wires bypass the contact's parallel branch; the
+// rung, read from its first statement that is no NOP, is drawn anew.
+TEST_F(LadderCleanup, APatchedRungBehindNopsIsComparedWithItsLogic) {
+    std::vector<Statement> statements;
+    for (const char* t : {"L E 1.6", "NOP 1", "NOP 1", "UN E 1.7", "UN E 1.2", "O E 1.5", "O E 1.7", "UN E 1.2",
+                          "S A 1.7"})
+        statements.push_back(ladderStatement(t));
+    put(statements);
+    openLadder();
+    for (const int deleted : {6, 0, 2}) {
+        cursorOnStatement(at(deleted));
+        deleteContact();
+        ASSERT_EQ(ladderViolation(context(), tables()), "");
+    }
+    ASSERT_EQ(statementsText(), "NOP  FFFF, NOP  FFFF, LN E 0022, O E 0025, UN E 0022, S A 0027");
+    cursorOnStatement(at(2));
+    deleteContact();
+    EXPECT_EQ(statementsText(), "NOP  FFFF, NOP  FFFF, L E 0025, UN E 0022, S A 0027");
+    check("the contact behind the NOPs");
 }
 
 TEST_F(LadderCleanup, TheOnlyContactOfARungDeletesTheRungOrNothing) {

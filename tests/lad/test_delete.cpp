@@ -524,29 +524,34 @@ TEST_F(LadderDeletion, DelBesideANopDrawsTheRestOrIsRefusedUnchanged) {
                               "L E 1.7", "U(", "LN E 1.5", "ON E 1.6", ")", ")", ")", "R A 1.6"};
     const struct {
         const Texts& before;
-        Keys moves;  // from the element of the block's first statement
-        int deleted;  // else the cursor starts on this statement's element
+        int deleted;  // the cursor starts on this statement's element,
+        Keys moves;   // moves from there, Del
         Texts after;
         bool refusal = false;
     } cases[] = {
-        {orAloneTerms, {kHome, kDown}, 0, {"NOP 0", "LN E 1.1", "O", "U E 1.2", "= A 1.0"}},
-        {orAloneTerms, {}, 3, {"L E 1.0", "O", "NOP 0", "U E 1.2", "= A 1.0"}},
-        {orAloneTerms, {}, 5, {"L E 1.0", "NOP 0", "ON E 1.1", "= A 1.0"}},
-        {nopSlotInAndBracket, {}, 0, {"L E 1.1", "NOP 0", "O(", "L E 1.2", ")", "= A 1.0"}},
-        {nopSlotInAndBracket, {}, 2, {"L E 1.0", "U(", "NOP 0", "L E 1.2", ")", "= A 1.0"}},
-        {nopSlotInAndBracket, {}, 5, {"L E 1.0", "U(", "L E 1.1", "NOP 0", ")", "= A 1.0"}},
-        {andBracketTerm, {kHome, kDown}, 0, {"NOP 1", "L(", "LN E 1.1", ")", "O", "U E 1.2", "= A 1.0"}},
-        {andBracketTerm, {}, 4, {"L E 1.0", "O", "NOP 1", "U E 1.2", "= A 1.0"}},
-        {andBracketTerm, {}, 7, {"L E 1.0", "O", "NOP 1", "U(", "LN E 1.1", ")", "= A 1.0"}},
-        {orBracketEndingInNop, {}, 0, {"L E 1.1", "O(", "L E 1.2", "NOP 0", ")", "O E 1.3", "= A 1.0"}},
-        {orBracketEndingInNop, {}, 2, {"L E 1.0", "O(", "L E 1.2", "NOP 0", ")", "O E 1.3", "= A 1.0"}},
+        {orAloneTerms, 0, {kHome, kDown}, {"NOP 0", "LN E 1.1", "O", "U E 1.2", "= A 1.0"}},
+        {orAloneTerms, 3, {}, {"L E 1.0", "O", "NOP 0", "U E 1.2", "= A 1.0"}},
+        {orAloneTerms, 5, {}, {"L E 1.0", "NOP 0", "ON E 1.1", "= A 1.0"}},
+        {nopSlotInAndBracket, 0, {}, {"L E 1.1", "NOP 0", "O(", "L E 1.2", ")", "= A 1.0"}},
+        {nopSlotInAndBracket, 2, {}, {"L E 1.0", "U(", "NOP 0", "L E 1.2", ")", "= A 1.0"}},
+        {nopSlotInAndBracket, 5, {}, {"L E 1.0", "U(", "L E 1.1", "NOP 0", ")", "= A 1.0"}},
+        {andBracketTerm, 0, {kHome, kDown}, {"NOP 1", "L(", "LN E 1.1", ")", "O", "U E 1.2", "= A 1.0"}},
+        {andBracketTerm, 4, {}, {"L E 1.0", "O", "NOP 1", "U E 1.2", "= A 1.0"}},
+        {andBracketTerm, 7, {}, {"L E 1.0", "O", "NOP 1", "U(", "LN E 1.1", ")", "= A 1.0"}},
+        {orBracketEndingInNop, 0, {}, {"L E 1.1", "O(", "L E 1.2", "NOP 0", ")", "O E 1.3", "= A 1.0"}},
+        {orBracketEndingInNop, 2, {}, {"L E 1.0", "O(", "L E 1.2", "NOP 0", ")", "O E 1.3", "= A 1.0"}},
         // The NOP would wire the O( through: the bracket goes with it.
-        {orBracketEndingInNop, {}, 4, {"L E 1.0", "O", "U E 1.1", "O E 1.3", "= A 1.0"}},
-        {orBracketEndingInNop, {}, 7, {"L E 1.0", "O", "U E 1.1", "O(", "L E 1.2", "NOP 0", ")", "= A 1.0"}},
+        {orBracketEndingInNop, 4, {}, {"L E 1.0", "O", "U E 1.1", "O E 1.3", "= A 1.0"}},
+        {orBracketEndingInNop, 7, {}, {"L E 1.0", "O", "U E 1.1", "O(", "L E 1.2", "NOP 0", ")", "= A 1.0"}},
         // The rung's only contact beside an empty branch: Yes to the
         // whole-rung question.
-        {{"L E 1.0", "O(", "", ")", "= A 1.0"}, {}, 0, {}},
-        {undrawable, {}, 2, undrawable, true},
+        {{"L E 1.0", "O(", "", ")", "= A 1.0"}, 0, {}, {}},
+        {undrawable, 2, {}, undrawable, true},
+        // A whole rung from its rail takes the NOPs between its brackets
+        // that a contact drawn over them left without a link (seed 3 of
+        // the random Del keys).
+        {{"L(", "NOP 0", "NOP 1", ">", "O E 1.2", ")", "= A 1.0", "L E 1.0", "= A 1.1"}, 3, {kLeft},
+         {"L E 1.0", "= A 1.1"}},
     };
     auto statementsOf = [](const Texts& texts) {
         std::vector<Statement> out;
@@ -556,7 +561,7 @@ TEST_F(LadderDeletion, DelBesideANopDrawsTheRestOrIsRefusedUnchanged) {
     for (const auto& c : cases) {
         put(statementsOf(c.before));
         SCOPED_TRACE(statementsText() + ": Del on statement " + std::to_string(c.deleted));
-        context().currentStatement = static_cast<int16_t>(at(c.moves.empty() ? c.deleted : 0));
+        context().currentStatement = static_cast<int16_t>(at(c.deleted));
         const std::string bytes = statementBytes();
         clearBlockModified();
         std::vector<std::string> grids;

@@ -1,8 +1,10 @@
-// Random deletions of contacts and compares on random drawable blocks:
-// after every deletion the patched grid agrees with the statements and
-// gives their logic, and the statements still draw.  The deletions patch
-// the grid one after the other, as the editor does between two scans.  A
-// failure names the seed (ZLKVG_SEED repeats it) and the step.
+// Random deletions of contacts and compares on random drawable blocks,
+// forty without NOPs and twenty with NOPs in their logic (empty branches
+// behind O alone, wires and slots): after every deletion the patched grid
+// agrees with the statements and gives their logic, and the statements
+// still draw.  The deletions patch the grid one after the other, as the
+// editor does between two scans.  A failure names the seed (ZLKVG_SEED
+// repeats it) and the step.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -40,10 +42,10 @@ TEST_F(LadderDeleteRandom, DeletionsKeepGridAndLogicInStep) {
     const uint32_t seed = randomTestSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     random_.seed(seed);
-    for (int block = 0; block < 40 && !HasFailure(); ++block) {
+    for (int block = 0; block < 60 && !HasFailure(); ++block) {
         GeneratedBlock generated;
         do {
-            generated = generateLadderBlock(random_, 4);
+            generated = generateLadderBlock(random_, 4, block >= 40);
             put(generated.statements);
         } while (scan() != 1);
         SCOPED_TRACE("block " + std::to_string(block) + ": " + joinTexts(generated.texts));
