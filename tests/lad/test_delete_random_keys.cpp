@@ -66,7 +66,10 @@ protected:
             body.push_back(stl("BE"));
             kinds.push_back(0);
             put(body, kinds);
-            if (scan() == 1) return;
+            // A drawing that breaks the rules of the grid is the scan's
+            // fault (a join of an empty branch can climb into the rung
+            // above), not the deletions': such a block is not used.
+            if (scan() == 1 && ladderViolation(context(), tables()).empty()) return;
         }
     }
 
