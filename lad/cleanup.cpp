@@ -7,7 +7,11 @@
 // Nothing is touched before every statement the deletion removes has been
 // found deletable; a refusal that only a later tidying step can meet
 // leaves the statements as far as they got and the grid built anew from
-// them, so that grid and statements never disagree.
+// them, so that grid and statements never disagree.  Tidied statements
+// that the ladder diagram cannot draw are never left behind: such a
+// deletion is refused, and the block stays as it was, not even marked
+// modified.  NOPs stand for wires, empty slots and empty branches; the
+// tidying reads past them.
 #include <algorithm>
 #include <cstring>
 #include <vector>
