@@ -7,7 +7,11 @@
 // Nothing is touched before every statement the deletion removes has been
 // found deletable; a refusal that only a later tidying step can meet
 // leaves the statements as far as they got and the grid built anew from
-// them, so that grid and statements never disagree.
+// them, so that grid and statements never disagree.  Tidied statements
+// that the ladder diagram cannot draw are never left behind: such a
+// deletion is refused, and the block stays as it was, not even marked
+// modified.  NOPs stand for wires, empty slots and empty branches; the
+// tidying reads past them.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -22,6 +26,7 @@
 #include "lang/editortables.h"
 #include "shell/blockimage.h"
 #include "shell/records.h"
+#include "shell/sharedstate.h"
 #include "ui/ui.h"
 
 using namespace ladgrid;
@@ -60,6 +65,12 @@ bool beginsTerm(int16_t cls) {
 }
 // A statement of a rung's logic, in front of its outputs, boxes or calls.
 bool logicClass(int16_t cls) { return beginsTerm(cls) || cls == iclass::kOrAlone || cls == iclass::kBracketClose; }
+// A statement that does nothing: NOP 0, NOP 1 or an empty statement.  It
+// stands for a wire, an empty slot or an empty branch, and the logic reads
+// past it: the rules below look through it for the statements beside it.
+bool nopClass(int16_t cls) {
+    return cls == iclass::kNone || cls == iclass::kNop1 || cls == iclass::kEmptyStatement;
+}
 
 // The grid, the statement map and the statement arrays as they were before
 // the deletion, to go back to when the block could not be drawn at all.
@@ -451,7 +462,26 @@ private:
     }
     int start() const { return std::max<int>(blockCodeStart(block_), 0); }
     int count() const { return block_.statementCount; }
+    // The nearest statement before s that is no NOP; start() - 1 when
+    // there is none.
+    int before(int s) const {
+        int b = s - 1;
+        while (b >= start() && nopClass(cls(b))) --b;
+        return std::max(b, start() - 1);
+    }
+    // The first statement from s on that is no NOP; count() when none.
+    int from(int s) const {
+        while (s < count() && nopClass(cls(s))) ++s;
+        return s;
+    }
     bool remove(int s, int n = 1) {
+        // A NOP that goes may be drawn as a wire: its link goes with it (a
+        // refused deletion has the grid built anew anyway).
+        const int end = std::max(endRow(tables_), 0);
+        for (int r = 0; r < end; ++r)
+            for (int w = kFirstLinkWord; w <= kOutputLinkWord; ++w)
+                if (const uint16_t link = gridWord(tables_, r, w); link >= s && link < s + n)
+                    setGridWord(tables_, r, w, 0);
         if (ladDeleteStatements(block_, tables_, static_cast<int16_t>(s), static_cast<int16_t>(n)) == 0) return false;
         if (current_ > s) current_ = std::max(s, current_ - n);
         return true;
@@ -483,6 +513,19 @@ private:
         return false;
     }
 
+    // Whether statement s is an OR element (O, ON or O() that makes up the
+    // whole term behind an O alone: before it only NOPs up to the O alone,
+    // behind it (and its bracket) nothing that ANDs.
+    bool loneOrTerm(int s) const {
+        const int16_t k = cls(s);
+        if (k != iclass::kOr && k != iclass::kOrNot && k != iclass::kOrBracket) return false;
+        if (before(s) < start() || cls(before(s)) != iclass::kOrAlone) return false;
+        const int end = k == iclass::kOrBracket ? matchingClose(s) : s;
+        if (end < 0) return false;
+        const int16_t next = cls(from(end + 1));
+        return next != iclass::kAnd && next != iclass::kAndNot && next != iclass::kAndBracket && !compareClass(next);
+    }
+
     enum class Step { None, Applied, Refused };
     // rungStart: the index of the rung's first statement.
     Step rungBracket(int rungStart);
@@ -506,7 +549,7 @@ Tidy::Step Tidy::rungBracket(const int first) {
     }
     // Only a bracket around the rung's whole logic goes: one with more
     // logic behind it draws as it is (a U( or O( there has become L().
-    if (logicClass(cls(close + 1))) return Step::None;
+    if (logicClass(cls(from(close + 1)))) return Step::None;
     if (!remove(close)) return Step::Refused;
     if (!remove(first)) return Step::Refused;
     return Step::Applied;
@@ -515,7 +558,7 @@ Tidy::Step Tidy::rungBracket(const int first) {
 Tidy::Step Tidy::pass() {
     // Where the rung's statements begin; a pass ends with its first change.
     const int first = ladNewRungIndex(block_, tables_, view_);
-    const Step bracket = rungBracket(first);
+    const Step bracket = rungBracket(from(first));
     if (bracket != Step::None) return bracket;
     const Step here = rulesAt(current_, false, first);
     if (here != Step::None) return here;
@@ -530,7 +573,7 @@ Tidy::Step Tidy::pass() {
     for (int s = std::max(first, start()); s < count(); ++s) {
         const Step step = rulesAt(s, true, first);
         if (step != Step::None) return step;
-        if (!logicClass(cls(s))) break;
+        if (!logicClass(cls(s)) && !nopClass(cls(s))) break;
     }
     return Step::None;
 }
@@ -538,19 +581,39 @@ Tidy::Step Tidy::pass() {
 Tidy::Step Tidy::rulesAt(const int cur, const bool elsewhere, const int rungStart) {
     const bool atCurrent = cur == current_;
     const int16_t here = cls(cur);
-    // An O alone that no term precedes.
-    if (here == iclass::kOrAlone && cur >= start() && (cur == start() || !endsTerm(cls(cur - 1))))
+    // An O alone that no term precedes.  A NOP between them is no term:
+    // NOP 0 behind an O alone stands for an empty branch.
+    if (here == iclass::kOrAlone && cur >= start() && (before(cur) < start() || !endsTerm(cls(before(cur)))))
         return remove(cur) ? Step::Applied : Step::Refused;
-    // An O alone in front of the current statement with no term behind it.
-    if (cur > start() && cls(cur - 1) == iclass::kOrAlone && !beginsTerm(here)) {
+    // An O alone in front of the current statement with no term behind it;
+    // a term behind the NOPs of an empty branch is one.
+    if (cur > start() && cls(cur - 1) == iclass::kOrAlone && !beginsTerm(cls(from(cur)))) {
         if (!remove(cur - 1)) return Step::Refused;
         if (atCurrent) current_ = cur - 1;
+        return Step::Applied;
+    }
+    // An O alone in front of a term that is one OR element alone (an O or
+    // ON contact, or an O( bracket, with nothing ANDed behind it) adds
+    // nothing: the element ORs just as well without it, and an O( or an
+    // ON behind an O alone has no drawing of its own.
+    if (!elsewhere && loneOrTerm(cur)) {
+        if (!remove(before(cur))) return Step::Refused;
         return Step::Applied;
     }
     // An empty bracket.
     if (here == iclass::kBracketClose && cur > start() && openingBracket(cls(cur - 1))) {
         if (!remove(cur - 1, 2)) return Step::Refused;
         if (atCurrent) current_ = cur - 1;
+        return Step::Applied;
+    }
+    // A bracket that the deletion left holding NOPs alone: its NOPs would
+    // wire it through (an O( of them would make the whole OR true), so it
+    // goes with them.  Elsewhere such a bracket is the block's own.
+    if (!elsewhere && (here == iclass::kBracketClose || nopClass(here)) && before(cur) >= start() &&
+        openingBracket(cls(before(cur))) && cls(from(cur)) == iclass::kBracketClose) {
+        const int opening = before(cur);
+        if (!remove(opening, from(cur) - opening + 1)) return Step::Refused;
+        if (atCurrent) current_ = opening;
         return Step::Applied;
     }
     // A bracket around a single contact: the contact takes its opcode.
@@ -562,18 +625,19 @@ Tidy::Step Tidy::rulesAt(const int cur, const bool elsewhere, const int rungStar
         if (atCurrent) current_ = cur - 1;
         return Step::Applied;
     }
-    // A U or O that begins a term becomes L.
+    // A U or O that begins a term becomes L; NOPs in front of it do not
+    // begin the term.
     if (here >= iclass::kAnd && here <= iclass::kOrNot) {
-        const int16_t before = cls(cur - 1);
-        if (cur <= start() || openingBracket(before) || before == iclass::kSegmentOrLabel ||
-            cur == rungStart) {
+        const int16_t front = cls(before(cur));
+        if (cur <= start() || before(cur) < start() || openingBracket(front) || front == iclass::kSegmentOrLabel ||
+            cur == from(rungStart)) {
             takeOpcode(cur, kLoadOpcode);
             return Step::Applied;
         }
     }
     // A U( or O( that begins the rung becomes L(.
     if ((here == iclass::kAndBracket || here == iclass::kOrBracket) && cur >= start() &&
-        (cur == start() || cls(cur - 1) == iclass::kSegmentOrLabel || cur == rungStart)) {
+        (before(cur) < start() || cls(before(cur)) == iclass::kSegmentOrLabel || cur == from(rungStart))) {
         block_.image[cur].code = kLoadBracketCode;
         return Step::Applied;
     }
@@ -581,7 +645,7 @@ Tidy::Step Tidy::rulesAt(const int cur, const bool elsewhere, const int rungStar
     // left to right anyway: it goes, unless an O alone in it would then
     // join the outer bracket's terms or a bracket follows it (which draws
     // only behind a bracket).
-    if (openingBracket(here) && cur > start() && openingBracket(cls(cur - 1))) {
+    if (openingBracket(here) && before(cur) >= start() && openingBracket(cls(before(cur)))) {
         const int close = matchingClose(cur);
         if (close >= 0 && !holdsOrAlone(cur, close) && !openingBracket(cls(close + 1))) {
             if (!remove(close)) return Step::Refused;
@@ -641,6 +705,36 @@ bool otherLogicInRung(const EditorTables& tables, int h, int row, int column) {
     return false;
 }
 
+// Whether the patched rung of head row h gives its statements' logic, its
+// statements read from the first one that is no NOP: a rung whose logic
+// the deletion left behind NOPs drawn as wires is compared as well.
+bool rungDrawnRight(const BlockContext& block, const EditorTables& tables, int h) {
+    const int start = std::max<int>(blockCodeStart(block), 0);
+    const int count = std::clamp<int>(block.statementCount, 0, kMaxStatements);
+    int end = endRow(tables);
+    if (end < 0) end = kRows;
+    int lowest = count;
+    int highest = -1;
+    for (int r = h + 1; r < end && gridWord(tables, r, 0) != kRungHead; ++r) {
+        if (gridWord(tables, r, 0) == kListRow) continue;
+        for (int w = kFirstLinkWord; w <= kOutputLinkWord; ++w) {
+            const int link = gridWord(tables, r, w);
+            if (link < start || link >= count) continue;
+            lowest = std::min(lowest, link);
+            highest = std::max(highest, link);
+        }
+    }
+    int first = lowest;
+    while (first < highest && nopClass(rgetlsym(block, static_cast<int16_t>(first)))) ++first;
+    while (first > start && openingBracket(rgetlsym(block, static_cast<int16_t>(first - 1)))) --first;
+    if (highest < 0 || first == lowest) return true;  // no NOP in front: gridMismatch has compared it
+    const int16_t cls = rgetlsym(block, static_cast<int16_t>(first));
+    if (cls != iclass::kLoad && cls != iclass::kLoadNot && cls != iclass::kLoadEdge && cls != iclass::kLoadNotEdge &&
+        !compareClass(cls) && cls != iclass::kLoadBracket)
+        return true;
+    return RungLogic().firstMismatch(block, tables, first, highest + 1, h + 1) == RungLogic::kDrawnRight;
+}
+
 // The grid built anew from the statements after a refusal that came too
 // late to leave everything as it was.
 void rebuild(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view, const Snapshot& before) {
@@ -655,22 +749,23 @@ void rebuild(int16_t window, BlockContext& block, EditorTables& tables, LadderVi
     ladCursorToStatement(window, block, tables, view);
 }
 
-}  // namespace
+enum class Deletion { Done, Refused };
 
-void ladDeleteContact(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view) {
-    plat::noteCall("ladDeleteContact");
-    if (tables.lineTable == nullptr || tables.statementMap == nullptr) return;
+// The deletion of ladDeleteContact: Refused when the statements it would
+// leave could not be drawn, the block and its grid then as they were.
+Deletion deleteContact(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view) {
+    if (tables.lineTable == nullptr || tables.statementMap == nullptr) return Deletion::Done;
     int c = view.scan.column;
     int r = view.scan.row;
     if (c < 1 || c > kLastElementCell - 1 || r < 0 || r > kLastRow) {
         showMessage(kMsgStandingPrompt, msg::kLadNothingToDeleteHere);
-        return;
+        return Deletion::Done;
     }
     if (gridWord(tables, r, c) == 0 && columnLink(tables, r, c) != 0) r += 2;
     const uint16_t code = gridWord(tables, r, c);
     if (code == 0 || code == kJunction) {
         showMessage(kMsgStandingPrompt, msg::kLadNothingToDeleteHere);
-        return;
+        return Deletion::Done;
     }
     const int head = rungHeadAbove(tables, r);
     const int firstElementRow = head + 3;
@@ -685,13 +780,13 @@ void ladDeleteContact(int16_t window, BlockContext& block, EditorTables& tables,
     }
     if (onlyWire || !otherLogicInRung(tables, head, r, c)) {
         ladDeleteRung(window, block, tables, view);
-        return;
+        return Deletion::Done;
     }
 
     const uint16_t element = columnLink(tables, r - 2, c);
     if (element != 0 && !ladStatementDeletable(block, element)) {
         showMessage(kMsgLine, msg::kLadDeletionRefused);
-        return;
+        return Deletion::Done;
     }
     const Snapshot before = snapshotOf(block, tables);
     setGridWord(tables, r - 2, kFirstLinkWord + c / 2, 0);
@@ -706,7 +801,7 @@ void ladDeleteContact(int16_t window, BlockContext& block, EditorTables& tables,
         if (!ladStatementDeletable(block, s)) {
             restoreGrid(before, tables);
             showMessage(kMsgLine, msg::kLadDeletionRefused);
-            return;
+            return Deletion::Done;
         }
     std::sort(doomed.begin(), doomed.end());
     doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
@@ -714,7 +809,7 @@ void ladDeleteContact(int16_t window, BlockContext& block, EditorTables& tables,
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
         if (ladDeleteStatements(block, tables, static_cast<int16_t>(*it), 1) == 0) {
             rebuild(window, block, tables, view, before);
-            return;
+            return Deletion::Done;
         }
         if (current > *it) --current;
     }
@@ -723,21 +818,22 @@ void ladDeleteContact(int16_t window, BlockContext& block, EditorTables& tables,
     Tidy tidy(block, tables, view, current);
     if (!tidy.run()) {
         rebuild(window, block, tables, view, before);
-        return;
+        return Deletion::Done;
     }
 
     // Statements the ladder diagram cannot show are not left behind: the
     // block stays as it was.
     if (ladBlockDrawable(block, view) == 0) {
         restoreAll(before, block, tables);
-        showMessage(kMsgLine, msg::kLadInternalError);
-        return;
+        showMessage(kMsgStandingPrompt, msg::kLadNothingToDeleteHere);
+        return Deletion::Refused;
     }
     // A rung the patch could not close up in place, or that it left with
     // another logic than its statements', is drawn anew.
-    if (patch.irregular() || RungLogic().gridMismatch(block, tables) != RungLogic::kDrawnRight) {
+    if (patch.irregular() || RungLogic().gridMismatch(block, tables) != RungLogic::kDrawnRight ||
+        !rungDrawnRight(block, tables, head)) {
         rebuild(window, block, tables, view, before);
-        return;
+        return Deletion::Done;
     }
 
     // The operand lists of the rung follow the statements it lost.
@@ -752,4 +848,14 @@ void ladDeleteContact(int16_t window, BlockContext& block, EditorTables& tables,
     view.scan.column = static_cast<int16_t>(c);
     ladRedraw(window, block, tables, view, 0, ladrender::kWholeWindow, ladrender::kPlainColours);
     ladMoveCursor(window, block, tables, view, ladcursor::kNormalise, 0);
+    return Deletion::Done;
+}
+
+}  // namespace
+
+// Every deletion marks the block modified but one refused for what it
+// would leave.
+void ladDeleteContact(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view) {
+    plat::noteCall("ladDeleteContact");
+    if (deleteContact(window, block, tables, view) == Deletion::Done) markBlockModified();
 }

@@ -156,6 +156,29 @@ bool delLastLogic(BlockContext& block, const EditorTables& tables, int r) {
     return next >= delCount(block) || rgetlsym(block, static_cast<int16_t>(next)) == iclass::kBlockEnd;
 }
 
+// Marks the block modified when the deletion ends, unless it was refused
+// for what it would have left: a refusal leaves the block as it was, so
+// leaving the editor then asks nothing.
+class ModifiedMark {
+public:
+    ModifiedMark() = default;
+    ModifiedMark(const ModifiedMark&) = delete;
+    ModifiedMark& operator=(const ModifiedMark&) = delete;
+    ~ModifiedMark() {
+        if (armed_) markBlockModified();
+    }
+    // Refused, or handed to a deletion that marks the block itself.
+    void drop() { armed_ = false; }
+
+private:
+    bool armed_ = true;
+};
+
+// NOP 0, NOP 1 or an empty statement.
+bool delNop(int16_t cls) {
+    return cls == iclass::kNone || cls == iclass::kNop1 || cls == iclass::kEmptyStatement;
+}
+
 bool delRowEmpty(const EditorTables& tables, int row, int from, int to) {
     for (int c = from; c <= to; ++c)
         if (delCell(tables, row, c) != 0) return false;
@@ -203,8 +226,12 @@ int16_t ladClassifyDeletion(EditorTables& tables, LadderView& view) {
 
 void ladDeleteElement(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view) {
     plat::noteCall("ladDeleteElement");
-    markBlockModified();
-    switch (ladClassifyDeletion(tables, view)) {
+    const int16_t deletion = ladClassifyDeletion(tables, view);
+    // A call box, a line, a wire column and a contact can be refused for
+    // what their deletion would leave: they mark the block themselves
+    // unless they refuse.  Every other Del marks it, whatever it does.
+    if (deletion != 3 && deletion != 6 && deletion != 7 && deletion != 8) markBlockModified();
+    switch (deletion) {
         case 0:
             return;
         case 1:
@@ -293,6 +320,7 @@ void ladDeleteBoxRow(int16_t window, BlockContext& block, EditorTables& tables, 
 
 void ladDeleteCallBox(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view) {
     plat::noteCall("ladDeleteCallBox");
+    ModifiedMark mark;
     if (showMessage(kMsgQuestionYes, msg::kLadDeleteCallBoxQuestion) != kAnswerYes) return;
     const int r = view.scan.row;
     int top = r;
@@ -321,7 +349,8 @@ void ladDeleteCallBox(int16_t window, BlockContext& block, EditorTables& tables,
         delRemoveRange(block, tables, call, n);
         if (ladBlockDrawable(block, view) == 0) {
             ladRestoreUndo(window, block, tables, view);
-            showMessage(kMsgLine, msg::kLadInternalError);
+            showMessage(kMsgStandingPrompt, msg::kLadNothingToDeleteHere);
+            mark.drop();
             return;
         }
         delRebuild(window, block, tables, view, call - 1);
@@ -351,17 +380,27 @@ void ladDeleteRung(int16_t window, BlockContext& block, EditorTables& tables, La
         }
     int first = lowest;
     if (highest != 0) {
-        // Brackets that open the rung draw nothing: they go with it.
-        const int start = static_cast<int>(blockCodeStart(block));
+        // Brackets that open the rung draw nothing: they go with it, and so
+        // do the NOPs among them that a contact drawn over them left
+        // without a link.  The statements of the rungs above stay.
+        const int start = std::max<int>(ladNewRungIndex(block, tables, view), blockCodeStart(block));
         while (first - 1 >= start && first - 1 < delCount(block)) {
             const int16_t cls = rgetlsym(block, static_cast<int16_t>(first - 1));
-            if (cls != iclass::kLoadBracket && cls != iclass::kAndBracket && cls != iclass::kOrBracket) break;
+            if (cls != iclass::kLoadBracket && cls != iclass::kAndBracket && cls != iclass::kOrBracket &&
+                !delNop(cls))
+                break;
             --first;
         }
-        // Nor do the brackets that close a rung without an output.
+        // Nor do the brackets that close a rung without an output, with
+        // the NOPs among them.
         int last = highest;
-        while (last + 1 < delCount(block) && rgetlsym(block, static_cast<int16_t>(last + 1)) == iclass::kBracketClose)
-            ++last;
+        for (int k = highest + 1; k < delCount(block); ++k) {
+            const int16_t cls = rgetlsym(block, static_cast<int16_t>(k));
+            if (cls == iclass::kBracketClose)
+                last = k;
+            else if (!delNop(cls))
+                break;
+        }
         if (!delMayRemove(block, first, last - first + 1)) return;
         delRemoveRange(block, tables, first, last - first + 1);
     }
@@ -445,6 +484,7 @@ void ladDeleteOutput(int16_t window, BlockContext& block, EditorTables& tables, 
 
 void ladDeleteLine(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view) {
     plat::noteCall("ladDeleteLine");
+    ModifiedMark mark;
     const int c = view.scan.column;
     const int r = view.scan.row;
     auto beside = [&](int q) {
@@ -476,6 +516,7 @@ void ladDeleteLine(int16_t window, BlockContext& block, EditorTables& tables, La
     int bottom = r;
     while (bottom < kLastRow && delCell(tables, bottom, 0) == kJunction && !line(bottom)) ++bottom;
     if (delCell(tables, top, 0) != kJunction || delCell(tables, bottom, 0) != kJunction || bottom - top < 8) {
+        mark.drop();
         ladDeleteWireColumn(window, block, tables, view);
         return;
     }
@@ -508,6 +549,7 @@ void ladDeleteLine(int16_t window, BlockContext& block, EditorTables& tables, La
 
 void ladDeleteWireColumn(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view) {
     plat::noteCall("ladDeleteWireColumn");
+    ModifiedMark mark;
     const int c = view.scan.column;
     const int r = view.scan.row;
     if (delCell(tables, r, c) == kJunction || delCell(tables, r, c) == 0) {
@@ -523,6 +565,7 @@ void ladDeleteWireColumn(int16_t window, BlockContext& block, EditorTables& tabl
         if (code != 0 && code != kWire) free = false;
     }
     if (!free) {
+        mark.drop();
         ladDeleteContact(window, block, tables, view);
         return;
     }

@@ -17,10 +17,12 @@
 #include "lad/messages.h"
 #include "keyfeeder.h"
 #include "laddercleanup.h"
+#include "laddergen.h"
 #include "ladderinvariants.h"
 #include "lang/lang.h"
 #include "platform/calltrace.h"
 #include "programkind.h"
+#include "shell/sharedstate.h"
 #include "shell/shell.h"
 #include "stlblock.h"
 #include "ui/runstate.h"
@@ -204,6 +206,30 @@ TEST_F(LadderCleanup, APatchThatWouldShowAnotherLogicIsDrawnAnew) {
     check("the compare that opens the rung");
 }
 
+// Deletions in a row on a rung whose first statements are NOPs that the
+// first deletion left drawn as wires in front of its logic (seed 2 of the
+// random deletions): the last, of the contact beside them, would patch the
+// grid into one whose wires bypass the contact's parallel branch; the
+// rung, read from its first statement that is no NOP, is drawn anew.
+TEST_F(LadderCleanup, APatchedRungBehindNopsIsComparedWithItsLogic) {
+    std::vector<Statement> statements;
+    for (const char* t : {"L E 1.6", "NOP 1", "NOP 1", "UN E 1.7", "UN E 1.2", "O E 1.5", "O E 1.7", "UN E 1.2",
+                          "S A 1.7"})
+        statements.push_back(ladderStatement(t));
+    put(statements);
+    openLadder();
+    for (const int deleted : {6, 0, 2}) {
+        cursorOnStatement(at(deleted));
+        deleteContact();
+        ASSERT_EQ(ladderViolation(context(), tables()), "");
+    }
+    ASSERT_EQ(statementsText(), "NOP  FFFF, NOP  FFFF, LN E 0022, O E 0025, UN E 0022, S A 0027");
+    cursorOnStatement(at(2));
+    deleteContact();
+    EXPECT_EQ(statementsText(), "NOP  FFFF, NOP  FFFF, L E 0025, UN E 0022, S A 0027");
+    check("the contact behind the NOPs");
+}
+
 TEST_F(LadderCleanup, TheOnlyContactOfARungDeletesTheRungOrNothing) {
     // No at the whole-rung question: nothing changes.
     put(stlBody({"L E 1.0", "= A 1.0", "L E 1.1", "U E 1.2", "= A 1.1"}));
@@ -273,7 +299,8 @@ TEST_F(LadderCleanup, ARungBracketWithoutItsCloseStopsWithGridAndStatementsInSte
 }
 
 // A deletion whose tidied statements the ladder diagram could not show
-// any more is refused: statements and grid stay as they were.
+// any more is refused: statements and grid stay as they were, and the
+// block is not marked modified.
 TEST_F(LadderCleanup, ADeletionThatWouldLeaveAnUndrawableRungChangesNothing) {
     put(stlBody({"L E 1.4", "O(", "L E 1.0", "O(", "LN E 1.4", "ON E 1.4", "U E 1.4", ")", "U(", "L E 1.7", "U(",
                  "LN E 1.5", "ON E 1.6", ")", ")", ")", "R A 1.6"}));
@@ -282,10 +309,12 @@ TEST_F(LadderCleanup, ADeletionThatWouldLeaveAnUndrawableRungChangesNothing) {
     const std::string grid = dump();
     cursorOnStatement(at(2));
     clearMessageLines();
+    clearBlockModified();
     ladDeleteContact(ladderWindow, context(), tables(), view);
-    EXPECT_EQ(lastMessageNumber(), msg::kLadInternalError);
+    EXPECT_NE(screen().find("Nothing can be deleted at this position."), std::string::npos);
     EXPECT_EQ(statementBytes(), statements);
     EXPECT_EQ(dump(), grid);
+    EXPECT_EQ(isBlockModified(), 0);
 }
 
 plat::InputEvent cleanFKey(int n) { return keyEvent(0, static_cast<uint16_t>(58 + n)); }

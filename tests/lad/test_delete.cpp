@@ -17,6 +17,7 @@
 #include "lad/messages.h"
 #include "laddereditor.h"
 #include "ladderedits.h"
+#include "laddergen.h"
 #include "laddergrid.h"
 #include "ladderinvariants.h"
 #include "lang/lang.h"
@@ -59,10 +60,10 @@ std::vector<Statement> joined(std::vector<Statement> a, const std::vector<Statem
     return a;
 }
 
-class LadderDeletion : public LadderEditorFixture {
+class LadderDeletion : public LadderEditDriverFixture {
 protected:
     void SetUp() override {
-        LadderEditorFixture::SetUp();
+        LadderEditDriverFixture::SetUp();
         applyOperandTables(kFs);
         g_insertMode = 0;
     }
@@ -232,7 +233,7 @@ TEST_F(LadderDeletion, ContactsGoToTheContactDeletion) {
             return gridBytes(tables(), context().statementCount);
         });
         EXPECT_EQ(callCount("ladDeleteContact"), c.contactDeletions);
-        EXPECT_EQ(seen("Nothing to delete here"), c.nothingHere);
+        EXPECT_EQ(seen("Nothing can be deleted at this position"), c.nothingHere);
         EXPECT_TRUE(statementBytes() == statementsBefore);
         ASSERT_GE(grids.size(), 2u);
         EXPECT_TRUE(grids.back() == grids.front());
@@ -501,7 +502,103 @@ TEST_F(LadderDeletion, LinesAndJunctions) {
         ladDeleteElement(ladderWindow, context(), tables(), view);
         EXPECT_NE(isBlockModified(), 0);
         EXPECT_EQ(dump(), scanned);
-        EXPECT_EQ(screen().find("Nothing to delete here") != std::string::npos, c.nothingHere);
+        EXPECT_EQ(screen().find("Nothing can be deleted at this position") != std::string::npos, c.nothingHere);
+    }
+}
+
+// Del on each contact of the hand-written grids with NOPs and empty
+// statements inside their ORs (the first two from Home, Down), and on one
+// whose tidied rung no rule draws.  A result is the statements written
+// here, with the logic of the block before less the deleted contact: the
+// patched grid checked at every wait, then a fresh scan.  A refusal leaves
+// its message standing, the block as it was byte for byte, its grid
+// unchanged and the block not marked modified, so that leaving does not
+// ask to save it.  Never an internal error.
+TEST_F(LadderDeletion, DelBesideANopDrawsTheRestOrIsRefusedUnchanged) {
+    using Texts = std::vector<const char*>;
+    const Texts orAloneTerms = {"L E 1.0", "O", "NOP 0", "ON E 1.1", "O", "U E 1.2", "= A 1.0"};
+    const Texts nopSlotInAndBracket = {"L E 1.0", "U(", "O E 1.1", "NOP 0", "O(", "U E 1.2", ")", ")", "= A 1.0"};
+    const Texts andBracketTerm = {"L E 1.0", "O", "NOP 1", "U(", "ON E 1.1", ")", "O", "U E 1.2", "= A 1.0"};
+    const Texts orBracketEndingInNop = {"L E 1.0", "O", "U E 1.1", "O(", "U E 1.2", "NOP 0", ")", "O E 1.3", "= A 1.0"};
+    const Texts undrawable = {"L E 1.4", "O(", "L E 1.0", "O(", "LN E 1.4", "ON E 1.4", "U E 1.4", ")", "U(",
+                              "L E 1.7", "U(", "LN E 1.5", "ON E 1.6", ")", ")", ")", "R A 1.6"};
+    const struct {
+        const Texts& before;
+        int deleted;  // the cursor starts on this statement's element,
+        Keys moves;   // moves from there, Del
+        Texts after;
+        bool refusal = false;
+    } cases[] = {
+        {orAloneTerms, 0, {kHome, kDown}, {"NOP 0", "LN E 1.1", "O", "U E 1.2", "= A 1.0"}},
+        {orAloneTerms, 3, {}, {"L E 1.0", "O", "NOP 0", "U E 1.2", "= A 1.0"}},
+        {orAloneTerms, 5, {}, {"L E 1.0", "NOP 0", "ON E 1.1", "= A 1.0"}},
+        {nopSlotInAndBracket, 0, {}, {"L E 1.1", "NOP 0", "O(", "L E 1.2", ")", "= A 1.0"}},
+        {nopSlotInAndBracket, 2, {}, {"L E 1.0", "U(", "NOP 0", "L E 1.2", ")", "= A 1.0"}},
+        {nopSlotInAndBracket, 5, {}, {"L E 1.0", "U(", "L E 1.1", "NOP 0", ")", "= A 1.0"}},
+        {andBracketTerm, 0, {kHome, kDown}, {"NOP 1", "L(", "LN E 1.1", ")", "O", "U E 1.2", "= A 1.0"}},
+        {andBracketTerm, 4, {}, {"L E 1.0", "O", "NOP 1", "U E 1.2", "= A 1.0"}},
+        {andBracketTerm, 7, {}, {"L E 1.0", "O", "NOP 1", "U(", "LN E 1.1", ")", "= A 1.0"}},
+        {orBracketEndingInNop, 0, {}, {"L E 1.1", "O(", "L E 1.2", "NOP 0", ")", "O E 1.3", "= A 1.0"}},
+        {orBracketEndingInNop, 2, {}, {"L E 1.0", "O(", "L E 1.2", "NOP 0", ")", "O E 1.3", "= A 1.0"}},
+        // The NOP would wire the O( through: the bracket goes with it.
+        {orBracketEndingInNop, 4, {}, {"L E 1.0", "O", "U E 1.1", "O E 1.3", "= A 1.0"}},
+        {orBracketEndingInNop, 7, {}, {"L E 1.0", "O", "U E 1.1", "O(", "L E 1.2", "NOP 0", ")", "= A 1.0"}},
+        // The rung's only contact beside an empty branch: Yes to the
+        // whole-rung question.
+        {{"L E 1.0", "O(", "", ")", "= A 1.0"}, 0, {}, {}},
+        {undrawable, 2, {}, undrawable, true},
+        // A whole rung from its rail takes the NOPs between its brackets
+        // that a contact drawn over them left without a link (seed 3 of
+        // the random Del keys).
+        {{"L(", "NOP 0", "NOP 1", ">", "O E 1.2", ")", "= A 1.0", "L E 1.0", "= A 1.1"}, 3, {kLeft},
+         {"L E 1.0", "= A 1.1"}},
+    };
+    auto statementsOf = [](const Texts& texts) {
+        std::vector<Statement> out;
+        for (const char* t : texts) out.push_back(ladderStatement(t));
+        return out;
+    };
+    for (const auto& c : cases) {
+        put(statementsOf(c.before));
+        SCOPED_TRACE(statementsText() + ": Del on statement " + std::to_string(c.deleted));
+        context().currentStatement = static_cast<int16_t>(at(c.deleted));
+        const std::string bytes = statementBytes();
+        clearBlockModified();
+        std::vector<std::string> grids;
+        Keys keys = c.moves + Keys{kDelKey};
+        bool refused = false;
+        bool answered = false;
+        EXPECT_EQ(runDriven([&] {
+                      if (g_currentHelpNumber == help::kLadderEditorLoop && tables().lineTable != nullptr) {
+                          EXPECT_TRUE(ladderConsistent(context(), tables()));
+                          grids.push_back(dumpLadderGrid(tables(), start(), context().statementCount));
+                          refused = refused ||
+                                    screen().find("Nothing can be deleted at this position.") != std::string::npos;
+                      }
+                      if (!answered && lastMessageNumber() == msg::kLadDeleteRungQuestion) {
+                          answered = true;
+                          keys = {kYes, kEnter};
+                      }
+                      const plat::InputEvent key = keys.empty() ? kEsc : keys.front();
+                      if (!keys.empty()) keys.erase(keys.begin());
+                      return key;
+                  }),
+                  1);
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), msg::kLadInternalError), 0);
+        ASSERT_GE(grids.size(), 2u);
+        if (c.refusal) {
+            EXPECT_TRUE(refused);
+            EXPECT_TRUE(statementBytes() == bytes) << statementsText();
+            EXPECT_EQ(grids.back(), grids.front());
+            EXPECT_EQ(isBlockModified(), 0);
+            continue;
+        }
+        EXPECT_FALSE(refused);
+        EXPECT_NE(isBlockModified(), 0);
+        EXPECT_EQ(hexWords(body()), hexWords(statementsOf(c.after)));
+        put(body());
+        ASSERT_EQ(scan(), 1) << statementsText() << " no longer draws";
+        EXPECT_EQ(ladderViolation(context(), tables()), "");
     }
 }
 

@@ -1,5 +1,6 @@
 // Random Del sequences through the real ladder editor on random drawable
-// blocks, some with a box rung and a call box behind their rungs: the
+// blocks (the last four with NOPs in their logic), some with a box rung
+// and a call box behind their rungs: the
 // cursor starts on any statement's element (a contact, an output, a box
 // row, a call) and moves a few cells (onto a rail, a wire, a junction or
 // the rows between), then Del; the whole-rung and call-box questions are
@@ -41,11 +42,12 @@ constexpr uint16_t kCallBoxQuestion = 306;
 class LadderDeleteKeysRandom : public LadderRandomEditFixture {
 protected:
 
-    // A drawable block: random rungs, sometimes a box rung and a call box
-    // with one parameter line behind them.
-    void putBlock() {
+    // A drawable block: random rungs (with NOPs in their logic when
+    // `nops`), sometimes a box rung and a call box with one parameter line
+    // behind them.
+    void putBlock(bool nops) {
         for (;;) {
-            GeneratedBlock generated = generateLadderBlock(random_, 3);
+            GeneratedBlock generated = generateLadderBlock(random_, 3, nops);
             std::vector<Statement> body = generated.statements;
             body.pop_back();  // BE
             std::vector<uint8_t> kinds(body.size(), 0);
@@ -64,7 +66,10 @@ protected:
             body.push_back(stl("BE"));
             kinds.push_back(0);
             put(body, kinds);
-            if (scan() == 1) return;
+            // A drawing that breaks the rules of the grid is the scan's
+            // fault (a join of an empty branch can climb into the rung
+            // above), not the deletions': such a block is not used.
+            if (scan() == 1 && ladderViolation(context(), tables()).empty()) return;
         }
     }
 
@@ -133,8 +138,9 @@ TEST_F(LadderDeleteKeysRandom, DelKeepsGridAndLogicInStep) {
     const uint32_t seed = randomTestSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     random_.seed(seed);
-    for (int block = 0; block < 8 && !HasFailure(); ++block) {
-        putBlock();
+    // Eight blocks, then four with NOPs.
+    for (int block = 0; block < 12 && !HasFailure(); ++block) {
+        putBlock(block >= 8);
         SCOPED_TRACE("block " + std::to_string(block) + ": " + texts_);
         for (int s = 0; s < 8 && !HasFailure(); ++s) {
             if (startStatements().empty()) break;

@@ -87,6 +87,29 @@ public:
         for (int i = pick(0, 3); i > 0; --i) anyOperation(depth);
     }
 
+    // NOPs in the logic of the rung whose statements begin at `first`:
+    // one behind an O alone now and then, up to two anywhere in front of
+    // the outputs.
+    void nops(size_t first) {
+        auto output = [](const std::string& t) {
+            return t.rfind("= ", 0) == 0 || t.rfind("=N ", 0) == 0 || t.rfind("S ", 0) == 0 || t.rfind("R ", 0) == 0;
+        };
+        auto nop = [&] { return std::string(chance(50) ? "NOP 0" : "NOP 1"); };
+        size_t end = first;
+        while (end < texts.size() && !output(texts[end])) ++end;
+        for (size_t i = first; i < end; ++i)
+            if (texts[i] == "O" && chance(40)) {
+                texts.insert(texts.begin() + static_cast<long>(i + 1), nop());
+                ++end;
+                ++i;
+            }
+        for (int n = chance(50) ? pick(1, 2) : 0; n > 0; --n) {
+            const auto at = static_cast<long>(pick(static_cast<int>(first), static_cast<int>(end)));
+            texts.insert(texts.begin() + at, nop());
+            ++end;
+        }
+    }
+
     std::vector<std::string> texts;
 
 private:
@@ -194,7 +217,7 @@ Statement ladderStatement(const std::string& text) {
     return stl(text);
 }
 
-GeneratedBlock generateLadderBlock(std::mt19937& random, int maxRungs) {
+GeneratedBlock generateLadderBlock(std::mt19937& random, int maxRungs, bool nops) {
     RungWriter w(random);
     GeneratedBlock block;
     const int rungs = w.pick(1, maxRungs);
@@ -202,7 +225,9 @@ GeneratedBlock generateLadderBlock(std::mt19937& random, int maxRungs) {
         if (r > 0 && w.chance(30)) w.add("*** " + std::to_string(r));
         const auto family = static_cast<RungFamily>(w.pick(0, static_cast<int>(RungFamily::Count) - 1));
         block.families.push_back(family);
+        const size_t first = w.texts.size();
         writeRung(w, family);
+        if (nops) w.nops(first);
     }
     w.add("BE");
     block.texts = w.texts;

@@ -34,7 +34,11 @@ struct GeneratedBlock {
 };
 
 // A block of 1 to `maxRungs` rungs of random families, ended by BE.
-GeneratedBlock generateLadderBlock(std::mt19937& random, int maxRungs);
+// With `nops`, NOP 0 and NOP 1 stand in the rungs' logic as well: behind
+// an O alone now and then (an empty branch, as in "O, NOP 0, ON E 1.1")
+// and anywhere in front of the outputs; not every such rung draws.
+// Without, the same seed gives the same block as it always did.
+GeneratedBlock generateLadderBlock(std::mt19937& random, int maxRungs, bool nops = false);
 // A statement as typed ("U E 1.0", "LN E 1.2", ">" ...): the codec's words,
 // with the negated loads and the compares that the codec's typing table
 // does not take written directly.
