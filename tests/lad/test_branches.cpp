@@ -225,10 +225,10 @@ TEST_F(LadderBranches, ABranchBecomesAnOrTermOfTheLineAbove) {
     }
 }
 
-// A branch from the rail two branches below the rung, a normally open and
-// a normally closed contact, closed behind the OR group of the line above:
-// its O( term follows the group's bracket, and read again the block draws
-// it where it was drawn, on the row below the O contact's.
+// A branch from the rail, opened with F2 twice below the O contact of an
+// OR group, a normally open and a normally closed contact, closed behind
+// the group: its O( term follows the group's bracket, and read again the
+// block draws it where it was drawn, four rows below the O contact.
 TEST_F(LadderBranches, ABranchJoinedBehindAnOrGroupIsKeptWhereItWasDrawn) {
     drawAndCheck({"L E 1.0", "U(", "LN E 1.1", "O E 1.2", ")", "= A 4.0", "BE"}, 0,
                  Keys{kHome, kDown, kBrF2, kBrF2, kBrF7, kBrF8, kBrF3} + entered("E1.3") + entered("E1.4"),
