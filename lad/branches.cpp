@@ -192,22 +192,26 @@ int brLineTop(const EditorTables& tables, int column, int row) {
     return r;
 }
 
-enum class ScanVerdict { Same, Differs, NoMemory };
+enum class ScanVerdict { Same, Elsewhere, Refused, NoMemory };
 
 // What an element slot shows: a wire slot counts as empty, since the wire
 // that leads a line on to its join is the scan's to lay.
 uint16_t brSlotElement(uint16_t code) { return code == kWire ? 0 : code; }
 
-// Whether the branch just made on `row` may stay as drawn: the grid as it
-// stands gives the statements' logic, and the block's statements, scanned
-// anew (the scan checks every rung's logic), draw the rung's lines with
-// every element and every statement link where the grid holds them now,
-// row for row, no line more or less.  The wiring may differ: the scan may
-// join a line to the one above further along a wire than F3 did.  The
-// rung is found in the scan by the first statement linked in its lines.
-// With no memory for the scan (message 900 shown) nothing can be told.
+// Whether the branch just made on `row` may stay: the grid as it stands
+// must give the statements' logic, and the block's statements, scanned
+// anew (the scan checks every rung's logic), must draw; else it is
+// refused.  Same: the scan draws the rung's lines with every element and
+// every statement link where the grid holds them now, row for row, no line
+// more or less (the wiring may differ: the scan may join a line to the one
+// above further along a wire than F3 did).  Elsewhere: the scan lays the
+// same logic out otherwise, as a third contact drawn under the lower one
+// of a parallel pair, whose OR term the statements put before that
+// contact's.  The rung is found in the scan by the first statement linked
+// in its lines.  With no memory for the scan (message 900 shown) nothing
+// can be told.
 ScanVerdict brScannedAsDrawn(BlockContext& block, const EditorTables& tables, const LadderView& view, int row) {
-    if (brCell(tables, row, 0) != kJunction) return ScanVerdict::Differs;
+    if (brCell(tables, row, 0) != kJunction) return ScanVerdict::Refused;
     int top = row;
     while (top > 0 && brCell(tables, top - 1, 0) == kJunction) --top;
     int end = row + 1;
@@ -220,16 +224,17 @@ ScanVerdict brScannedAsDrawn(BlockContext& block, const EditorTables& tables, co
                 anchor = link;
                 anchorRow = r;
             }
-    if (anchorRow < 0) return ScanVerdict::Differs;
-    if (RungLogic().gridMismatch(block, tables) != RungLogic::kDrawnRight) return ScanVerdict::Differs;
+    if (anchorRow < 0) return ScanVerdict::Refused;
+    if (RungLogic().gridMismatch(block, tables) != RungLogic::kDrawnRight) return ScanVerdict::Refused;
 
     EditorTables scratch{};
     if (allocEditorTables(scratch, 0) == 0) return ScanVerdict::NoMemory;
     LadderView scan{};
     scan.session = view.session;
     const int16_t current = block.currentStatement;
-    bool same = kscan(block, scratch, scan) != 0;
+    const bool drawn = kscan(block, scratch, scan) != 0;
     block.currentStatement = current;
+    bool same = drawn;
     if (same) {
         // A link names the element two rows below it.
         const int offset = static_cast<int>(scratch.statementMap[anchor][1]) - 2 - anchorRow;
@@ -245,7 +250,8 @@ ScanVerdict brScannedAsDrawn(BlockContext& block, const EditorTables& tables, co
         }
     }
     freeEditorTables(scratch, 0);
-    return same ? ScanVerdict::Same : ScanVerdict::Differs;
+    if (!drawn) return ScanVerdict::Refused;
+    return same ? ScanVerdict::Same : ScanVerdict::Elsewhere;
 }
 
 }  // namespace
@@ -422,15 +428,24 @@ uint16_t ladDrawBranch(int16_t window, BlockContext& block, EditorTables& tables
                         static_cast<int16_t>(upper), session);
                     if (result != 1) return undo(brEntryResult(result));
                     // The branch stays only where the block, read again,
-                    // draws it as it was drawn, with its statements'
-                    // logic: anything else would show one diagram now and
-                    // another (or none) the next time the block is read.
-                    if (const ScanVerdict verdict = brScannedAsDrawn(block, tables, view, startRow);
-                        verdict != ScanVerdict::Same) {
+                    // draws it with its statements' logic, and it is shown
+                    // as the block will be read the next time: a diagram
+                    // of another logic, or none, is taken back.
+                    const ScanVerdict verdict = brScannedAsDrawn(block, tables, view, startRow);
+                    if (verdict == ScanVerdict::Refused || verdict == ScanVerdict::NoMemory) {
                         undo(0);
-                        if (verdict == ScanVerdict::Differs)
+                        if (verdict == ScanVerdict::Refused)
                             showMessage(kMsgStandingPrompt, msg::kLadNoInsertionHere);
                         return 0;
+                    }
+                    if (verdict == ScanVerdict::Elsewhere) {
+                        const int16_t current = block.currentStatement;
+                        kscan(block, tables, view);
+                        block.currentStatement = current;
+                        ladRedraw(window, block, tables, view, 0, ladrender::kWholeWindow, ladrender::kPlainColours);
+                        ladCursorToStatement(window, block, tables, view);
+                        keys(kAllKeys);
+                        return 1;
                     }
                     ladRedraw(window, block, tables, view, static_cast<int16_t>(closeRow), ladrender::kToWindowEnd,
                               ladrender::kPlainColours);

@@ -93,7 +93,7 @@ protected:
         EXPECT_EQ(violation, "");
         EXPECT_EQ(patchedLogic, "");
         const bool asDrawn = hexWords(body()) == hexWords(stlBody(after));
-        EXPECT_EQ(hexWords(body()), hexWords(stlBody(after)));
+        EXPECT_EQ(hexWords(body()), hexWords(stlBody(after))) << statementsText();
         ASSERT_EQ(scan(), 1) << dump();
         if (!asDrawn) ADD_FAILURE() << "the grid at the last wait:\n" << patchedGrid << "\nrescanned:\n" << dump();
         if (branch) {
@@ -150,6 +150,23 @@ TEST_F(LadderBranches, ABranchBecomesAnOrTermOfTheLineAbove) {
         {"a wire slot behind the contact makes no statement", {"L E 1.0", "U E 1.1", "= A 1.0"}, 0,
          Keys{kLeft, kBrF2, kBrF7, kBrF4, kBrF3} + entered("E1.2"),
          {"L E 1.0", "U E 1.1", "O E 1.2", "= A 1.0"}, {}},
+        // Drawn otherwise than the block draws it, with the same logic:
+        // kept, and shown as the block is read again.
+        {"a wire slot in front of the contact makes no statement", {"L E 1.0", "U E 1.1", "= A 1.0"}, 0,
+         Keys{kLeft, kBrF2, kBrF4, kBrF7, kBrF3} + entered("E1.2"),
+         {"L E 1.0", "U E 1.1", "O E 1.2", "= A 1.0"}, {}},
+        {"a contact a branch lower than the block draws it", {"L E 1.0", "U(", "LN E 1.1", "O E 1.2", ")", "= A 4.0"},
+         0, Keys{kLeft, kBrF2, kBrF2, kBrF7, kBrF3} + entered("E1.5"),
+         {"L E 1.0", "O E 1.5", "U(", "LN E 1.1", "O E 1.2", ")", "= A 4.0"},
+         [](const std::vector<bool>& b) { return (b[0] || b[1]) && (!b[2] || b[3]); }},
+        {"a third contact below the lower one of an OR group", {"L E 1.0", "U(", "LN E 1.1", "O E 1.2", ")", "= A 4.0"},
+         3, Keys{kBrF2, kBrF7, kBrF3} + entered("E1.5"),
+         {"L E 1.0", "U(", "LN E 1.1", "O E 1.5", "O E 1.2", ")", "= A 4.0"},
+         [](const std::vector<bool>& b) { return b[0] && (!b[1] || b[2] || b[3]); }},
+        {"two from the rail below the second AND term", {"L E 1.0", "U E 1.1", "O", "U E 1.2", "U E 1.3", "= A 1.0"},
+         3, Keys{kLeft, kBrF2, kBrF7, kBrF7, kBrF3} + entered("E1.5") + entered("E1.6"),
+         {"L E 1.0", "U E 1.1", "O(", "L E 1.5", "U E 1.6", ")", "O", "U E 1.2", "U E 1.3", "= A 1.0"},
+         [](const std::vector<bool>& b) { return (b[0] && b[1]) || (b[2] && b[3]) || (b[4] && b[5]); }},
         {"with another rung right below", {"L E 1.0", "= A 1.0", "L E 1.1", "= A 1.1"}, 0,
          Keys{kLeft, kBrF2, kBrF7, kBrF3} + entered("E1.2"), {"L E 1.0", "O E 1.2", "= A 1.0", "L E 1.1", "= A 1.1"},
          {}},
@@ -320,11 +337,10 @@ TEST_F(LadderBranchesCancel, RefusedBranchesLeaveTheBlockAsItWas) {
     EXPECT_EQ(scan(), 1);
 }
 
-// A branch that the block, read again, would draw otherwise (with another
-// logic, or an element elsewhere) is taken back once its operands are in,
-// with "Nothing can be inserted at this position.": the statements as
-// they were, the grid as F2 left it.
-TEST_F(LadderBranchesCancel, ABranchTheBlockWouldDrawOtherwiseIsTakenBack) {
+// A branch whose statements the block would draw with another logic is
+// taken back once its operands are in, with "Nothing can be inserted at
+// this position.": the statements as they were, the grid as F2 left it.
+TEST_F(LadderBranchesCancel, ABranchOfAnotherLogicIsTakenBack) {
     const struct {
         const char* what;
         std::vector<const char*> block;
@@ -336,21 +352,6 @@ TEST_F(LadderBranchesCancel, ABranchTheBlockWouldDrawOtherwiseIsTakenBack) {
         // takes in while the drawing shows it in series behind the branch.
         {"two from the rail closed inside a series bracket", {"L E 1.0", "U(", "L E 1.1", "U E 1.2", ")", "= A 1.0"},
          0, Keys{kLeft, kBrF2}, Keys{kBrF7, kBrF7, kBrF3} + entered("E1.5") + entered("E1.6")},
-        // A wire slot makes no statement: the contact's O is drawn at the
-        // branch's start.
-        {"a wire slot in front of the contact", {"L E 1.0", "U E 1.1", "= A 1.0"}, 0, Keys{kLeft, kBrF2},
-         Keys{kBrF4, kBrF7, kBrF3} + entered("E1.2")},
-        // The O contact is drawn on the first free row, four rows higher.
-        {"a contact a branch lower than the block draws it", {"L E 1.0", "U(", "LN E 1.1", "O E 1.2", ")", "= A 4.0"}, 0,
-         Keys{kLeft, kBrF2, kBrF2}, Keys{kBrF7, kBrF3} + entered("E1.5")},
-        // The line the branch hangs from is the group's first: its O goes
-        // in front of the O contact, which is then drawn below it.
-        {"a contact below an OR group's O contact", {"L E 1.0", "U(", "LN E 1.1", "O E 1.2", ")", "= A 4.0"}, 3,
-         Keys{kBrF2}, Keys{kBrF7, kBrF3} + entered("E1.5")},
-        // The same below an O alone's second AND term: the new term is ORed
-        // with the first and drawn in place of the second.
-        {"two from the rail below the second AND term", {"L E 1.0", "U E 1.1", "O", "U E 1.2", "U E 1.3", "= A 1.0"},
-         3, Keys{kLeft, kBrF2}, Keys{kBrF7, kBrF7, kBrF3} + entered("E1.5") + entered("E1.6")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
