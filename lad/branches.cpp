@@ -14,6 +14,7 @@
 #include "lad/lad.h"
 #include "lad/messages.h"
 #include "lad/render.h"
+#include "lad/runglogic.h"
 #include "lang/classes.h"
 #include "lang/statementarrays.h"
 #include "platform/calltrace.h"
@@ -191,6 +192,68 @@ int brLineTop(const EditorTables& tables, int column, int row) {
     return r;
 }
 
+enum class ScanVerdict { Same, Elsewhere, Refused, NoMemory };
+
+// What an element slot shows: a wire slot counts as empty, since the wire
+// that leads a line on to its join is the scan's to lay.
+uint16_t brSlotElement(uint16_t code) { return code == kWire ? 0 : code; }
+
+// Whether the branch just made on `row` may stay: the grid as it stands
+// must give the statements' logic, and the block's statements, scanned
+// anew (the scan checks every rung's logic), must draw; else it is
+// refused.  Same: the scan draws the rung's lines with every element and
+// every statement link where the grid holds them now, row for row, no line
+// more or less (the wiring may differ: the scan may join a line to the one
+// above further along a wire than F3 did).  Elsewhere: the scan lays the
+// same logic out otherwise, as a third contact drawn under the lower one
+// of a parallel pair, whose OR term the statements put before that
+// contact's.  The rung is found in the scan by the first statement linked
+// in its lines.  With no memory for the scan (message 900 shown) nothing
+// can be told.
+ScanVerdict brScannedAsDrawn(BlockContext& block, const EditorTables& tables, const LadderView& view, int row) {
+    if (brCell(tables, row, 0) != kJunction) return ScanVerdict::Refused;
+    int top = row;
+    while (top > 0 && brCell(tables, top - 1, 0) == kJunction) --top;
+    int end = row + 1;
+    while (end < kRows && brCell(tables, end, 0) == kJunction) ++end;
+    int anchor = 0;
+    int anchorRow = -1;
+    for (int r = top; r < end && anchorRow < 0; ++r)
+        for (int w = kFirstLinkWord; w <= kOutputLinkWord && anchorRow < 0; ++w)
+            if (const uint16_t link = gridWord(tables, r, w); link != 0 && link < kMaxStatements) {
+                anchor = link;
+                anchorRow = r;
+            }
+    if (anchorRow < 0) return ScanVerdict::Refused;
+    if (RungLogic().gridMismatch(block, tables) != RungLogic::kDrawnRight) return ScanVerdict::Refused;
+
+    EditorTables scratch{};
+    if (allocEditorTables(scratch, 0) == 0) return ScanVerdict::NoMemory;
+    LadderView scan{};
+    scan.session = view.session;
+    const int16_t current = block.currentStatement;
+    const bool drawn = kscan(block, scratch, scan) != 0;
+    block.currentStatement = current;
+    bool same = drawn;
+    if (same) {
+        // A link names the element two rows below it.
+        const int offset = static_cast<int>(scratch.statementMap[anchor][1]) - 2 - anchorRow;
+        same = top + offset >= 1 && end + offset < kRows &&
+               scratch.lineTable[top + offset - 1][0] != kJunction && scratch.lineTable[end + offset][0] != kJunction;
+        for (int r = top; same && r < end; ++r) {
+            const uint16_t* drawn = tables.lineTable[r];
+            const uint16_t* scanned = scratch.lineTable[r + offset];
+            same = scanned[0] == kJunction &&
+                   std::equal(drawn + kFirstLinkWord, drawn + kOutputLinkWord + 1, scanned + kFirstLinkWord);
+            for (int c = 1; same && c <= kLastCell; c += 2)
+                same = brSlotElement(drawn[c]) == brSlotElement(scanned[c]);
+        }
+    }
+    freeEditorTables(scratch, 0);
+    if (!drawn) return ScanVerdict::Refused;
+    return same ? ScanVerdict::Same : ScanVerdict::Elsewhere;
+}
+
 }  // namespace
 
 uint16_t ladBlockDrawable(BlockContext& block, const LadderView& view) {
@@ -364,12 +427,25 @@ uint16_t ladDrawBranch(int16_t window, BlockContext& block, EditorTables& tables
                         static_cast<int16_t>(endColumn), static_cast<int16_t>(closeRow),
                         static_cast<int16_t>(upper), session);
                     if (result != 1) return undo(brEntryResult(result));
-                    // A branch whose statements the diagram cannot show
-                    // again would shut the block out of it.
-                    if (ladBlockDrawable(block, view) == 0) {
+                    // The branch stays only where the block, read again,
+                    // draws it with its statements' logic, and it is shown
+                    // as the block will be read the next time: a diagram
+                    // of another logic, or none, is taken back.
+                    const ScanVerdict verdict = brScannedAsDrawn(block, tables, view, startRow);
+                    if (verdict == ScanVerdict::Refused || verdict == ScanVerdict::NoMemory) {
                         undo(0);
-                        showMessage(kMsgStandingPrompt, msg::kLadNoInsertionHere);
+                        if (verdict == ScanVerdict::Refused)
+                            showMessage(kMsgStandingPrompt, msg::kLadNoInsertionHere);
                         return 0;
+                    }
+                    if (verdict == ScanVerdict::Elsewhere) {
+                        const int16_t current = block.currentStatement;
+                        kscan(block, tables, view);
+                        block.currentStatement = current;
+                        ladRedraw(window, block, tables, view, 0, ladrender::kWholeWindow, ladrender::kPlainColours);
+                        ladCursorToStatement(window, block, tables, view);
+                        keys(kAllKeys);
+                        return 1;
                     }
                     ladRedraw(window, block, tables, view, static_cast<int16_t>(closeRow), ladrender::kToWindowEnd,
                               ladrender::kPlainColours);
@@ -460,17 +536,6 @@ uint16_t ladConvertBranch(int16_t window, BlockContext& block, EditorTables& tab
     int16_t first = static_cast<int16_t>(firstLink);
     int16_t last = static_cast<int16_t>(lastLink);
     if (first > last || ladBalanceRange(block, first, last) == 0) return 0;
-    // The brackets of the spanned part may close further on, but an
-    // element beyond the drawn span would be ORed with the branch while
-    // the diagram shows it in series behind it.
-    for (int i = first; i <= last; ++i) {
-        if (i >= static_cast<int>(firstLink) && i <= static_cast<int>(lastLink)) continue;
-        const int16_t cls = rgetlsym(block, static_cast<int16_t>(i));
-        if ((cls >= 1 && cls <= 7) || cls == 9 || (cls >= 40 && cls <= 45)) {
-            showMessage(kMsgStandingPrompt, msg::kLadNoInsertionHere);
-            return 0;
-        }
-    }
     view.scan.column = startColumn;
     view.scan.row = startRow;
     const int p = ladNewRungIndex(block, tables, view);

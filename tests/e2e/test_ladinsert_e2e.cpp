@@ -3,9 +3,12 @@
 // end, a branch under its first contact, and a second rung that calls
 // FB010 with its four parameters.  The block is saved, shown in STL,
 // loaded again in LAD, and its file holds exactly the statements drawn.
+// And a branch from the rail closed behind an OR group of a block typed
+// in STL: kept as drawn, saved, and read again as its statements.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "blockfiles.h"
@@ -217,6 +220,107 @@ TEST(LadderInsertion, NewUserDrawsRungsABranchAndACallIntoTheDemoBlock) {
     ASSERT_EQ(saved.size(), expected.size());
     for (size_t at = kFileHeader + 10; at < kFileHeader + 16; ++at) saved[at] = expected[at] = 0;
     EXPECT_TRUE(saved == expected);
+}
+
+// A new PB005 typed in STL: L E 1.0, U(, LN E 1.1, O E 1.2, ), = A 4.0,
+// BE.  In LAD, Home and Down to the rail of the rung's line, F2 twice
+// opens a branch below the O contact's row, F7 and F8 draw a normally open
+// and a normally closed contact, F3 closes the branch behind the OR group.
+// The branch stays as drawn; the block is saved, its file holds the branch
+// as an O( term behind the group's bracket, and loaded again it draws the
+// same and reads so in STL.
+TEST(LadderInsertion, ABranchClosedBehindAnOrGroupIsKeptSavedAndReadAgain) {
+    e2e::ProgramFolder folder;
+    ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
+    const std::string project = folder.file("build/demo");
+
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programLine("./zlkvg FS"));
+    ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPassword)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
+    ASSERT_TRUE(e2e::makeBlockInHeaderEditor(terminal, "P", "5", "BRANCH", "PB005")) << terminal.screen();
+    ASSERT_TRUE(e2e::openBlockEditorOnLastBlock(terminal)) << terminal.screen();
+
+    // The statements, each line typed and taken with Enter.
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {"LE1.0", ":L    E  1.00"}, {"U(", ":U("}, {"LNE1.1", ":LN   E  1.01"}, {"OE1.2", ":O    E  1.02"},
+        {")", ":)"},               {"=A4.0", ":=    A  4.00"}, {"BE", ":BE"}};
+    for (const auto& [typed, shown] : lines) {
+        terminal.text(typed);
+        terminal.keys({"Enter"});
+        ASSERT_TRUE(terminal.waitForScreen(shown)) << typed << "\n" << terminal.screen();
+    }
+
+    // "3 Display instruct. in LAD"; the branch drawn and its two operands.
+    ASSERT_TRUE(e2e::editorCommand(terminal, "3")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForRowWith("PB005", "LAD")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("│         └───┤ ├───┘")) << terminal.screen();
+    terminal.keys({"Home", "Down", "F2", "F2", "F7", "F8", "F3"});
+    ASSERT_TRUE(dialogOpen(terminal)) << terminal.screen();
+    enterOperand(terminal, "E 1.3");
+    ASSERT_TRUE(terminal.waitForScreen("│E  1.03 ")) << terminal.screen();
+    ASSERT_TRUE(dialogOpen(terminal)) << terminal.screen();
+    enterOperand(terminal, "E 1.4");
+    ASSERT_TRUE(terminal.waitForScreen("│E  1.03   E  1.04  │")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitUntilGone("▒▒▒▒▒▒▒▒▒▒.")) << terminal.screen();
+    // Below the OR group, joined where the group joins its line.
+    const std::vector<std::string> drawing = {"├───┤ ├───┬───┤/├───┬──", "│         └───┤ ├───┤",
+                                              "│E  1.03   E  1.04  │", "└───┤ ├───────┤/├───┘"};
+    EXPECT_EQ(e2e::rowsWithAny(terminal.screen(), drawing), drawing) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "Nothing can be inserted")) << terminal.screen();
+
+    // "Save block".
+    ASSERT_TRUE(e2e::editorCommand(terminal, "S")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Saved.")) << terminal.screen();
+    // Its statement units (code and operand word, low byte first; an input
+    // or output bit as 32 x byte + bit) in this order.
+    using testing_support::Unit;
+    const std::vector<Unit> statements = {
+        {0x0420, 0x20},  // L E 1.0
+        {0x1200, 0x00},  // U(
+        {0x0421, 0x21},  // LN E 1.1
+        {0x1420, 0x22},  // O E 1.2
+        {0x4C00, 0x00},  // )
+        {0x1600, 0x00},  // O(
+        {0x0420, 0x23},  // L E 1.3
+        {0x1021, 0x24},  // UN E 1.4
+        {0x4C00, 0x00},  // )
+        {0x0830, 0x80},  // = A 4.0
+        {0xF400, 0x00},  // BE
+    };
+    std::string units;
+    for (const Unit& u : statements) {
+        testing_support::appendWord(units, u.code);
+        testing_support::appendWord(units, u.operand);
+    }
+    EXPECT_NE(testing_support::readFile(project + "/PB005.BIN").find(units), std::string::npos);
+
+    // Out of the editor and PB005 loaded again: the branch as it was
+    // drawn, and in STL the statements.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitForScreen("Header editor")) << terminal.screen();
+    terminal.keys({"l"});
+    ASSERT_TRUE(terminal.waitForScreen("Select OB")) << terminal.screen();
+    terminal.keys({"p"});
+    ASSERT_TRUE(terminal.waitForScreen(" 001 002 005 ")) << terminal.screen();
+    terminal.keys({"Right", "Right", "Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("P-BLOCKs")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForRowWith("PB005", "LAD")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("└───┤ ├───────┤/├───┘")) << terminal.screen();
+    EXPECT_EQ(e2e::rowsWithAny(terminal.screen(), drawing), drawing) << terminal.screen();
+    ASSERT_TRUE(e2e::editorCommand(terminal, "2")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForRowWith("PB005", "STL")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen(":BE")) << terminal.screen();
+    const std::vector<std::string> read = {":L    E  1.00", ":U(", ":LN   E  1.01", ":O    E  1.02", ":)", ":O(",
+                                           ":L    E  1.03", ":UN   E  1.04", ":)", ":=    A  4.00", ":BE"};
+    EXPECT_EQ(e2e::rowsWithAny(terminal.screen(), read), read) << terminal.screen();
+
+    // Exit.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitForScreen("Header editor")) << terminal.screen();
+    terminal.keys({"Escape", "e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // and the operands are typed in the real dialogs; a new rung is drawn from
 // the rail and finished with its output.  After each drawing the grid
 // agrees with the block, the block scans again, and the statements, the
-// patched grid and the rescanned grid give the same logic.
+// patched grid and the rescanned grid give the same logic.  A branch stays
+// only as the block, read again, draws it: every element where it was
+// drawn; else it is taken back.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -64,11 +66,12 @@ protected:
     // on the element of body statement `cursorOn`; checks the result
     // against `after` and its logic three ways: the patched grid at the
     // last wait agrees with the block and gives the statements' logic, the
-    // block scans again and the rescanned grid gives it too.  `truth`, when
-    // given, is the function of the first output over the variables in the
-    // order of their first use.
+    // block scans again and the rescanned grid gives it too, for a branch
+    // (`branch`) with every element and link where the drawing left it.
+    // `truth`, when given, is the function of the first output over the
+    // variables in the order of their first use.
     void drawAndCheck(const std::vector<const char*>& before, int cursorOn, const Keys& keys,
-                      const std::vector<const char*>& after, const Truth& truth = {}) {
+                      const std::vector<const char*>& after, const Truth& truth = {}, bool branch = true) {
         put(stlBody(before));
         context().currentStatement = static_cast<int16_t>(at(cursorOn));
         restorePopupMenus();
@@ -76,10 +79,12 @@ protected:
         std::string violation = "never checked";
         std::string patchedLogic = "never checked";
         std::string patchedGrid;
+        std::string patchedElements;
         EXPECT_EQ(runEdit(keys + Keys{kEsc},
                           [&] {
                               if (g_currentHelpNumber != help::kLadderEditorLoop) return;
                               patchedGrid = dump();
+                              patchedElements = dumpLadderElements(tables(), start());
                               violation = ladderViolation(context(), tables());
                               patchedLogic =
                                   ladderLogicMismatch(context(), tables(), start(), context().statementCount);
@@ -88,9 +93,13 @@ protected:
         EXPECT_EQ(violation, "");
         EXPECT_EQ(patchedLogic, "");
         const bool asDrawn = hexWords(body()) == hexWords(stlBody(after));
-        EXPECT_EQ(hexWords(body()), hexWords(stlBody(after)));
+        EXPECT_EQ(hexWords(body()), hexWords(stlBody(after))) << statementsText();
         ASSERT_EQ(scan(), 1) << dump();
         if (!asDrawn) ADD_FAILURE() << "the grid at the last wait:\n" << patchedGrid << "\nrescanned:\n" << dump();
+        if (branch) {
+            EXPECT_EQ(dumpLadderElements(tables(), start()), patchedElements)
+                << "the grid at the last wait:\n" << patchedGrid << "\nrescanned:\n" << dump();
+        }
         EXPECT_EQ(ladderLogicMismatch(context(), tables(), start(), context().statementCount), "") << dump();
         if (!truth) return;
         const auto variables = ladderVariables(context(), start(), context().statementCount);
@@ -138,9 +147,26 @@ TEST_F(LadderBranches, ABranchBecomesAnOrTermOfTheLineAbove) {
         {"a compare behind a contact is ANDed in its own bracket", {"L E 1.0", "= A 1.0"}, 0,
          Keys{kLeft, kBrF2, kBrF7} + menu(kBranchMenu, 43) + Keys{kBrF3} + entered("E1.2") + entered("MW114.0"),
          {"L E 1.0", "O(", "L E 1.2", "U(", "< MW 114.0", ")", ")", "= A 1.0"}, {}},
-        {"a wire slot on the branch makes no statement", {"L E 1.0", "U E 1.1", "= A 1.0"}, 0,
+        {"a wire slot behind the contact makes no statement", {"L E 1.0", "U E 1.1", "= A 1.0"}, 0,
+         Keys{kLeft, kBrF2, kBrF7, kBrF4, kBrF3} + entered("E1.2"),
+         {"L E 1.0", "U E 1.1", "O E 1.2", "= A 1.0"}, {}},
+        // Drawn otherwise than the block draws it, with the same logic:
+        // kept, and shown as the block is read again.
+        {"a wire slot in front of the contact makes no statement", {"L E 1.0", "U E 1.1", "= A 1.0"}, 0,
          Keys{kLeft, kBrF2, kBrF4, kBrF7, kBrF3} + entered("E1.2"),
          {"L E 1.0", "U E 1.1", "O E 1.2", "= A 1.0"}, {}},
+        {"a contact a branch lower than the block draws it", {"L E 1.0", "U(", "LN E 1.1", "O E 1.2", ")", "= A 4.0"},
+         0, Keys{kLeft, kBrF2, kBrF2, kBrF7, kBrF3} + entered("E1.5"),
+         {"L E 1.0", "O E 1.5", "U(", "LN E 1.1", "O E 1.2", ")", "= A 4.0"},
+         [](const std::vector<bool>& b) { return (b[0] || b[1]) && (!b[2] || b[3]); }},
+        {"a third contact below the lower one of an OR group", {"L E 1.0", "U(", "LN E 1.1", "O E 1.2", ")", "= A 4.0"},
+         3, Keys{kBrF2, kBrF7, kBrF3} + entered("E1.5"),
+         {"L E 1.0", "U(", "LN E 1.1", "O E 1.5", "O E 1.2", ")", "= A 4.0"},
+         [](const std::vector<bool>& b) { return b[0] && (!b[1] || b[2] || b[3]); }},
+        {"two from the rail below the second AND term", {"L E 1.0", "U E 1.1", "O", "U E 1.2", "U E 1.3", "= A 1.0"},
+         3, Keys{kLeft, kBrF2, kBrF7, kBrF7, kBrF3} + entered("E1.5") + entered("E1.6"),
+         {"L E 1.0", "U E 1.1", "O(", "L E 1.5", "U E 1.6", ")", "O", "U E 1.2", "U E 1.3", "= A 1.0"},
+         [](const std::vector<bool>& b) { return (b[0] && b[1]) || (b[2] && b[3]) || (b[4] && b[5]); }},
         {"with another rung right below", {"L E 1.0", "= A 1.0", "L E 1.1", "= A 1.1"}, 0,
          Keys{kLeft, kBrF2, kBrF7, kBrF3} + entered("E1.2"), {"L E 1.0", "O E 1.2", "= A 1.0", "L E 1.1", "= A 1.1"},
          {}},
@@ -166,11 +192,71 @@ TEST_F(LadderBranches, ABranchBecomesAnOrTermOfTheLineAbove) {
         {"around the contact behind a compare that opens the rung", {"> MW 114.0", "U E 1.0", "= A 1.0"}, 1,
          Keys{kBrF2, kBrF7, kBrF3} + entered("E1.1"), {"> MW 114.0", "U(", "L E 1.0", "O E 1.1", ")", "= A 1.0"},
          [](const std::vector<bool>& b) { return b[0] && (b[1] || b[2]); }},
+        // Around contacts in series, from the rail and from a contact.
+        {"from the rail around the first of three", {"L E 1.0", "U E 1.1", "U E 1.2", "= A 1.0"}, 0,
+         Keys{kLeft, kBrF2, kBrF7, kBrF3} + entered("E1.5"), {"L E 1.0", "O E 1.5", "U E 1.1", "U E 1.2", "= A 1.0"},
+         [](const std::vector<bool>& b) { return (b[0] || b[1]) && b[2] && b[3]; }},
+        {"three from the rail around all three", {"L E 1.0", "U E 1.1", "U E 1.2", "= A 1.0"}, 0,
+         Keys{kLeft, kBrF2, kBrF7, kBrF8, kBrF7, kBrF3} + entered("E1.5") + entered("E1.6") + entered("E1.7"),
+         {"L E 1.0", "U E 1.1", "U E 1.2", "O(", "L E 1.5", "UN E 1.6", "U E 1.7", ")", "= A 1.0"},
+         [](const std::vector<bool>& b) { return (b[0] && b[1] && b[2]) || (b[3] && !b[4] && b[5]); }},
+        {"two from the second contact around the last two", {"L E 1.0", "U E 1.1", "U E 1.2", "= A 1.0"}, 1,
+         Keys{kBrF2, kBrF7, kBrF7, kBrF3} + entered("E1.5") + entered("E1.6"),
+         {"L E 1.0", "U(", "L E 1.1", "U E 1.2", "O(", "L E 1.5", "U E 1.6", ")", ")", "= A 1.0"},
+         [](const std::vector<bool>& b) { return b[0] && ((b[1] && b[2]) || (b[3] && b[4])); }},
+        // Around OR groups.
+        {"from the rail on the row of an OR group's O contact", {"L E 1.0", "U(", "LN E 1.1", "O E 1.2", ")", "= A 4.0"},
+         0, Keys{kLeft, kBrF2, kBrF7} + entered("E1.5"),
+         {"L E 1.0", "O E 1.5", "U(", "LN E 1.1", "O E 1.2", ")", "= A 4.0"},
+         [](const std::vector<bool>& b) { return (b[0] || b[1]) && (!b[2] || b[3]); }},
+        {"from the rail around the first contact of the second AND term",
+         {"L E 1.0", "U E 1.1", "O", "U E 1.2", "U E 1.3", "= A 1.0"}, 3,
+         Keys{kLeft, kBrF2, kBrF7, kBrF3} + entered("E1.5"),
+         {"L E 1.0", "U E 1.1", "O", "U(", "L E 1.2", "O E 1.5", ")", "U E 1.3", "= A 1.0"},
+         [](const std::vector<bool>& b) { return (b[0] && b[1]) || ((b[2] || b[3]) && b[4]); }},
+        {"from a contact around the last contact of the second AND term",
+         {"L E 1.0", "U E 1.1", "O", "U E 1.2", "U E 1.3", "= A 1.0"}, 4, Keys{kBrF2, kBrF7, kBrF3} + entered("E1.5"),
+         {"L E 1.0", "U E 1.1", "O", "U E 1.2", "U(", "L E 1.3", "O E 1.5", ")", "= A 1.0"},
+         [](const std::vector<bool>& b) { return (b[0] && b[1]) || (b[2] && (b[3] || b[4])); }},
+        // Around brackets.
+        {"three from the rail around a series bracket", {"L E 1.0", "U(", "L E 1.1", "U E 1.2", ")", "= A 1.0"}, 0,
+         Keys{kLeft, kBrF2, kBrF7, kBrF7, kBrF7, kBrF3} + entered("E1.5") + entered("E1.6") + entered("E1.7"),
+         {"L E 1.0", "U(", "L E 1.1", "U E 1.2", ")", "O(", "L E 1.5", "U E 1.6", "U E 1.7", ")", "= A 1.0"},
+         [](const std::vector<bool>& b) { return (b[0] && b[1] && b[2]) || (b[3] && b[4] && b[5]); }},
+        {"two inside a series bracket around both its contacts",
+         {"L E 1.0", "U(", "L E 1.1", "U E 1.2", ")", "= A 1.0"}, 2,
+         Keys{kBrF2, kBrF7, kBrF7, kBrF3} + entered("E1.5") + entered("E1.6"),
+         {"L E 1.0", "U(", "L E 1.1", "U E 1.2", "O(", "L E 1.5", "U E 1.6", ")", ")", "= A 1.0"},
+         [](const std::vector<bool>& b) { return b[0] && ((b[1] && b[2]) || (b[3] && b[4])); }},
+        {"around the first contact of an O( term", {"L E 1.0", "O(", "L E 1.1", "U E 1.2", ")", "= A 1.0"}, 2,
+         Keys{kBrF2, kBrF7, kBrF3} + entered("E1.5"), {"L E 1.0", "O(", "L E 1.1", "O E 1.5", "U E 1.2", ")", "= A 1.0"},
+         [](const std::vector<bool>& b) { return b[0] || ((b[1] || b[2]) && b[3]); }},
+        {"around the second contact of an O( term", {"L E 1.0", "O(", "L E 1.1", "U E 1.2", ")", "U E 1.3", "= A 1.0"},
+         3, Keys{kBrF2, kBrF7, kBrF3} + entered("E1.5"),
+         {"L E 1.0", "O(", "L E 1.1", "U(", "L E 1.2", "O E 1.5", ")", ")", "U E 1.3", "= A 1.0"},
+         [](const std::vector<bool>& b) { return (b[0] || (b[1] && (b[2] || b[3]))) && b[4]; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         drawAndCheck(c.before, c.cursorOn, c.keys, c.after, c.truth);
     }
+}
+
+// A branch from the rail, opened with F2 twice below the O contact of an
+// OR group, a normally open and a normally closed contact, closed behind
+// the group: its O( term follows the group's bracket, and read again the
+// block draws it where it was drawn, four rows below the O contact.
+TEST_F(LadderBranches, ABranchJoinedBehindAnOrGroupIsKeptWhereItWasDrawn) {
+    drawAndCheck({"L E 1.0", "U(", "LN E 1.1", "O E 1.2", ")", "= A 4.0", "BE"}, 0,
+                 Keys{kHome, kDown, kBrF2, kBrF2, kBrF7, kBrF8, kBrF3} + entered("E1.3") + entered("E1.4"),
+                 {"L E 1.0", "U(", "LN E 1.1", "O E 1.2", ")", "O(", "L E 1.3", "UN E 1.4", ")", "= A 4.0", "BE"},
+                 [](const std::vector<bool>& b) { return (b[0] && (!b[1] || b[2])) || (b[3] && !b[4]); });
+    // Four rows below the O contact, in cells 1 and 3.
+    const uint16_t* orContact = tables().statementMap[at(3)];
+    EXPECT_EQ(tables().statementMap[at(6)][0], 1);
+    EXPECT_EQ(tables().statementMap[at(6)][1], orContact[1] + 4);
+    EXPECT_EQ(tables().statementMap[at(7)][0], 3);
+    EXPECT_EQ(tables().statementMap[at(7)][1], orContact[1] + 4);
 }
 
 // The state of the block and its grid at a wait, byte for byte.
@@ -239,19 +325,6 @@ TEST_F(LadderBranchesCancel, RefusedBranchesLeaveTheBlockAsItWas) {
     // The rows F2 opened stay; the drawing itself is gone.
     EXPECT_EQ(snapshots.back(), snapshots[1]);
 
-    // Two contacts from the rail close between the two contacts of a
-    // series bracket: its ")" lies behind the second, which the OR would
-    // take in while the diagram shows it in series behind the branch.
-    put(stlBody({"L E 1.0", "U(", "L E 1.1", "U E 1.2", ")", "= A 1.0"}));
-    ASSERT_EQ(scan(), 1);
-    ASSERT_EQ(tables().statementMap[at(3)][0], 5) << dump();
-    context().currentStatement = static_cast<int16_t>(at(0));
-    before = statementBytes();
-    EXPECT_EQ(runKeeping({kLeft, kBrF2, kBrF7, kBrF7, kBrF3, kEsc}), 1);
-    EXPECT_TRUE(seen("Nothing can be inserted at this position."));
-    EXPECT_EQ(statementBytes(), before);
-    EXPECT_EQ(snapshots.back(), snapshots[2]);
-
     // An O( term directly behind two O contacts is not drawn: a branch
     // that would make one is undone once its operands are in, rather than
     // shutting the block out of the diagram.
@@ -262,6 +335,35 @@ TEST_F(LadderBranchesCancel, RefusedBranchesLeaveTheBlockAsItWas) {
     EXPECT_TRUE(seen("Nothing can be inserted at this position."));
     EXPECT_EQ(statementBytes(), before);
     EXPECT_EQ(scan(), 1);
+}
+
+// A branch whose statements the block would draw with another logic is
+// taken back once its operands are in, with "Nothing can be inserted at
+// this position.": the statements as they were, the grid as F2 left it.
+TEST_F(LadderBranchesCancel, ABranchOfAnotherLogicIsTakenBack) {
+    const struct {
+        const char* what;
+        std::vector<const char*> block;
+        int cursorOn;
+        Keys opening;  // the keys up to the drawing
+        Keys drawing;  // the drawing and its operands
+    } cases[] = {
+        // The bracket's ")" lies behind the second contact, which the OR
+        // takes in while the drawing shows it in series behind the branch.
+        {"two from the rail closed inside a series bracket", {"L E 1.0", "U(", "L E 1.1", "U E 1.2", ")", "= A 1.0"},
+         0, Keys{kLeft, kBrF2}, Keys{kBrF7, kBrF7, kBrF3} + entered("E1.5") + entered("E1.6")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(stlBody(c.block));
+        context().currentStatement = static_cast<int16_t>(at(c.cursorOn));
+        const std::string before = statementBytes();
+        EXPECT_EQ(runKeeping(c.opening + c.drawing + Keys{kEsc}), 1);
+        EXPECT_TRUE(seen("Nothing can be inserted at this position."));
+        EXPECT_EQ(statementBytes(), before);
+        ASSERT_GT(snapshots.size(), c.opening.size());
+        EXPECT_EQ(snapshots.back(), snapshots[c.opening.size()]);
+    }
 }
 
 // A branch of wire only makes nothing, and Backspace past the first
@@ -337,7 +439,7 @@ TEST_F(LadderBranches, ANewRungIsDrawnFromTheRail) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        drawAndCheck(c.before, c.cursorOn, c.keys, c.after, c.truth);
+        drawAndCheck(c.before, c.cursorOn, c.keys, c.after, c.truth, false);
     }
 }
 

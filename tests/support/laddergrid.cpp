@@ -11,14 +11,18 @@
 
 namespace testing_support {
 
-std::string dumpLadderGrid(const EditorTables& tables, int codeStart, int statementCount) {
-    std::ostringstream out;
+namespace {
+
+// The rows of a dump up to and with the end mark; with `elementsOnly` the
+// junctions and wire slots are written as empty.
+void dumpRows(std::ostringstream& out, const EditorTables& tables, int codeStart, bool elementsOnly) {
     for (int r = 0; r < ladgrid::kRows; ++r) {
         const uint16_t* words = tables.lineTable[r];
         out << r << ":";
         for (int c = 0; c < ladgrid::kCells; ++c) {
+            const bool wiring = c != 0 && (c % 2 == 0 || words[c] == ladgrid::kWire);
             out << ' ';
-            if (words[c] == 0)
+            if (words[c] == 0 || (elementsOnly && wiring))
                 out << '.';
             else
                 out << words[c];
@@ -32,11 +36,24 @@ std::string dumpLadderGrid(const EditorTables& tables, int codeStart, int statem
         out << '\n';
         if (words[0] == ladgrid::kEnd) break;
     }
+}
+
+}  // namespace
+
+std::string dumpLadderGrid(const EditorTables& tables, int codeStart, int statementCount) {
+    std::ostringstream out;
+    dumpRows(out, tables, codeStart, false);
     for (int s = codeStart; s < statementCount && s < kStatementMapEntries; ++s) {
         const uint16_t* entry = tables.statementMap[s];
         if (entry[0] == ladgrid::kNoEntry && entry[1] == ladgrid::kNoEntry) continue;
         out << "map s" << (s - codeStart) << ' ' << entry[0] << ',' << entry[1] << '\n';
     }
+    return out.str();
+}
+
+std::string dumpLadderElements(const EditorTables& tables, int codeStart) {
+    std::ostringstream out;
+    dumpRows(out, tables, codeStart, true);
     return out.str();
 }
 

@@ -28,6 +28,12 @@ namespace testing_support {
 // count that has one.  Lines beginning with '#' in a golden file are
 // comments and are not compared.
 std::string dumpLadderGrid(const EditorTables& tables, int codeStart, int statementCount);
+// The grid as dumpLadderGrid writes it without the statement map, and
+// with the wiring left out: only cell 0, the elements of the odd cells (a
+// wire slot 176 counts as empty) and the links.  Two grids that give the
+// same logic and agree here draw every element in the same place, joined
+// perhaps along other wires.
+std::string dumpLadderElements(const EditorTables& tables, int codeStart);
 // A golden dump without its comment lines.
 std::string withoutComments(const std::string& dump);
 // Builds a grid from the rows of a dump ("<row>: <cells> | <word>=s<n>"),
