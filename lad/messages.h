@@ -220,7 +220,8 @@ namespace msg {
 inline constexpr uint16_t kLadDeleteRungQuestion = 43;
 // Del on a call box: delete it with its parameters?
 inline constexpr uint16_t kLadDeleteCallBoxQuestion = 306;
-// Del on a junction or an empty cell of a line.
+// Del on a junction or an empty cell of a line, or a deletion whose result
+// the diagram could not show.
 inline constexpr uint16_t kLadNothingToDeleteHere = 514;
 
 inline constexpr uint16_t kLadDeletionMessages[] = {kLadDeleteRungQuestion, kLadDeleteCallBoxQuestion,
