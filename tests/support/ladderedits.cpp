@@ -111,7 +111,10 @@ uint16_t LadderEditDriverFixture::runDriven(const std::function<plat::InputEvent
         }
         console.scriptEvent(next());
     });
-    const uint16_t result = edit(tables(), nullptr, context(), session(), 0, 0, 0);
+    const uint16_t result = [&] {
+        KeyReadGuard guard(console, KeyReadGuard::kNoScriptBound);
+        return edit(tables(), nullptr, context(), session(), 0, 0, 0);
+    }();
     messages.push_back(lastMessageNumber());
     EXPECT_EQ(allocEditorTables(tables(), 0), 1);
     return result;
