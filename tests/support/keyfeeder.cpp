@@ -28,11 +28,15 @@ KeyReadGuard::~KeyReadGuard() {
 
 // The key reader runs its poll tick before every read: the keys handed out
 // since the last tick are counted there.
+// Guards within guards each count; the tick they replaced runs once.
 uint16_t KeyReadGuard::tick() {
-    KeyReadGuard* guard = g_activeGuard;
-    if (guard == nullptr) return 2;
-    guard->check();
-    return guard->previousTick_ != nullptr ? guard->previousTick_() : 2;
+    KeyReadGuard* outermost = nullptr;
+    for (KeyReadGuard* guard = g_activeGuard; guard != nullptr; guard = guard->previousGuard_) {
+        guard->check();
+        outermost = guard;
+    }
+    if (outermost == nullptr || outermost->previousTick_ == nullptr) return 2;
+    return outermost->previousTick_();
 }
 
 void KeyReadGuard::check() {
@@ -70,6 +74,19 @@ void KeyFeeder::feed(std::vector<plat::InputEvent> keys, std::function<void(int)
         const plat::InputEvent& next = keys_[next_++];
         if (next.kind != plat::InputEvent::Kind::None) console_.scriptEvent(next);
     });
+}
+
+std::vector<plat::InputEvent> DrivenKeys::script() const {
+    return std::vector<plat::InputEvent>(static_cast<size_t>(maxWaits_) + 1, keys::kTimeOut);
+}
+
+void DrivenKeys::atWait() {
+    if (++waits_ > maxWaits_) {
+        ADD_FAILURE() << "more than " << maxWaits_ << " waits";
+        console_.scriptEvent(keys::kEsc);
+        return;
+    }
+    console_.scriptEvent(next_());
 }
 
 plat::InputEvent keyEvent(uint8_t ch, uint16_t scan, bool alt, bool ctrl, bool shift,

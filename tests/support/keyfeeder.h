@@ -75,6 +75,27 @@ private:
     uint16_t (*previousTick_)() = nullptr;
 };
 
+// Keys decided while the program runs: the key feeder gets `script()`,
+// waits that give no key of their own, and its wait hook calls
+// `atWait()`, which puts the key `next` decides (looking at the program
+// as it is then) into the console's script.  A wait beyond `maxWaits`
+// fails the test and gets Esc.
+class DrivenKeys {
+public:
+    DrivenKeys(plat::MemoryConsole& console, std::function<plat::InputEvent()> next, int maxWaits)
+        : console_(console), next_(std::move(next)), maxWaits_(maxWaits) {}
+
+    std::vector<plat::InputEvent> script() const;
+    void atWait();
+    int waits() const { return waits_; }
+
+private:
+    plat::MemoryConsole& console_;
+    std::function<plat::InputEvent()> next_;
+    int maxWaits_;
+    int waits_ = 0;
+};
+
 // A key press event: the character, the PC scan code and the modifiers.
 plat::InputEvent keyEvent(uint8_t ch, uint16_t scan = 0, bool alt = false, bool ctrl = false,
                           bool shift = false, bool enhanced = false);
