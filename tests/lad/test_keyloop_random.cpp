@@ -1,18 +1,19 @@
 // Random keys of every kind through the real ladder editor's key loop on
 // random drawable blocks, some with a box rung and a call of FB010 whose
-// parameters are left open: arrows and the other cursor keys, F2 to F10
-// (and with them the COMMANDS and operations menus and every drawing and
-// entry they open), Del, Enter, Backspace, Ctrl+Backspace, letters,
-// digits and the answers Y and N.  Neither Esc nor an Alt hotkey is typed
-// before the keys run out; an editor left all the same (a block shown in
-// STL and left there, ...) is opened again.  Then Esc (and Enter for a
-// question that takes no Esc) until it ends.  Every run guards the key
-// reads (KeyReadGuard in runDriven): the editor must wait for the
-// keyboard within a bounded number of key reads after every key, so a
-// loop that hands itself a key for ever fails with the seed (ZLKVG_SEED
-// repeats it) and the keys typed.
+// parameters are left open (at times with code words of any kind behind
+// it): arrows and the other cursor keys, F2 to F10 (and with them the
+// COMMANDS and operations menus and every drawing and entry they open),
+// Del, Enter, Backspace, Ctrl+Backspace, letters, digits and the answers
+// Y and N.  Neither Esc nor an Alt hotkey is typed before the keys run
+// out; an editor left all the same (a block shown in STL and left there,
+// ...) is opened again.  Then Esc (and Enter for a question that takes no
+// Esc) until it ends.  Every run guards the key reads (KeyReadGuard in
+// runDriven): the editor must wait for the keyboard within a bounded
+// number of key reads after every key, so a loop that hands itself a key
+// for ever fails with the seed (ZLKVG_SEED repeats it) and the keys typed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -66,7 +67,7 @@ std::vector<NamedKey> loopKeys() {
 }
 
 // Seeds that found a loop without a key read.
-constexpr uint32_t kPinnedSeeds[] = {50, 97, 231};
+constexpr uint32_t kPinnedSeeds[] = {77, 266, 618};
 
 // Typed characters: operands, tags and the letters of menus.
 constexpr const char* kTypedCharacters = "AEMTZDKabeimstu0123456789. ";
@@ -90,13 +91,22 @@ protected:
                 texts_ += " + box";
             }
             const bool call = pick(0, 1) == 0;
+            const int callAt = static_cast<int>(body.size());
             if (call) {
                 body.push_back(stl("CAL FB 10"));
                 texts_ += " + CAL FB 10";
+                // Behind it, at times, code words of any kind.
+                for (int n = pick(-2, 3); n > 0; --n) {
+                    const Statement word{static_cast<uint16_t>(pick(0, 0xFFFF)), static_cast<uint16_t>(pick(0, 255))};
+                    body.push_back(word);
+                    char text[16];
+                    std::snprintf(text, sizeof text, " + %04X:%04X", word.code, word.operand);
+                    texts_ += text;
+                }
             }
             body.push_back(stl("BE"));
             put(body);
-            if (call) readCall(at(static_cast<int>(body.size()) - 2), "FB010");
+            if (call) readCall(at(callAt), "FB010");
             context().currentStatement = static_cast<int16_t>(at(0));
             if (scan() == 1) return;
         }
@@ -167,8 +177,9 @@ protected:
 
 TEST_F(LadderKeyLoopRandom, EveryKeyIsFollowedByAWaitForTheNext) { runSeed(randomTestSeed()); }
 
-// Seeds that found a loop handing itself a key: Enter on the block end a
-// deleted call box leaves behind.
+// Seeds that found a loop handing itself a key: a key typed on a box
+// without operand (the block end a deleted call box leaves behind, code
+// words behind a call box) started its entry again and again.
 TEST_F(LadderKeyLoopRandom, SeedsThatFoundALoopWithoutAKeyRead) {
     for (const uint32_t seed : kPinnedSeeds) runSeed(seed);
 }

@@ -1,18 +1,20 @@
 // Random keys of every kind through the real STL editor on random blocks
-// of rungs, some with a call of FB010 with its parameter lines, in a fail-safe or a standard program: the cursor keys, Left into
-// line mode and out of it, F2 to F10 (the COMMANDS and operations menus
-// and the dialogs they open), Del, Enter, Backspace, Ctrl+Backspace,
-// Insert, letters, digits, the characters of statements and the answers
-// Y and N.  Neither Esc nor an Alt hotkey is typed before the keys run
-// out; an editor left all the same (the block shown in LAD, ...) is opened
-// again.  Then Esc (and Enter for a question that takes no Esc) until it
-// ends.  Every run guards the key reads (KeyReadGuard in
-// runEditorDriven): the editor must wait for the keyboard within a
-// bounded number of key reads after every key, so a loop that hands
-// itself a key for ever fails with the seed (ZLKVG_SEED repeats it) and
-// the keys typed.
+// of rungs, some with a call of FB010 with its parameter lines (at times
+// with code words of any kind behind it), in a fail-safe or a standard
+// program: the cursor keys, Left into line mode and out of it, F2 to F10
+// (the COMMANDS and operations menus and the dialogs they open), Del,
+// Enter, Backspace, Ctrl+Backspace, Insert, letters, digits, the
+// characters of statements and the answers Y and N.  Neither Esc nor an
+// Alt hotkey is typed before the keys run out; an editor left all the
+// same (the block shown in LAD, ...) is opened again.  Then Esc (and
+// Enter for a question that takes no Esc) until it ends.  Every run
+// guards the key reads (KeyReadGuard in runEditorDriven): the editor must
+// wait for the keyboard within a bounded number of key reads after every
+// key, so a loop that hands itself a key for ever fails with the seed
+// (ZLKVG_SEED repeats it) and the keys typed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -90,13 +92,22 @@ protected:
         texts.pop_back();
         texts_ = joinTexts(texts);
         const bool call = pick(0, 1) == 0;
+        const int callAt = static_cast<int>(statements.size());
         if (call) {
             statements.push_back(stl("CAL FB 10"));
             texts_ += " + CAL FB 10";
+            // Behind it, at times, code words of any kind.
+            for (int n = pick(-2, 3); n > 0; --n) {
+                const Statement word{static_cast<uint16_t>(pick(0, 0xFFFF)), static_cast<uint16_t>(pick(0, 255))};
+                statements.push_back(word);
+                char text[16];
+                std::snprintf(text, sizeof text, " + %04X:%04X", word.code, word.operand);
+                texts_ += text;
+            }
         }
         statements.push_back(stl("BE"));
         putBlock(statements);
-        if (call) readCall(start() + static_cast<int>(statements.size()) - 2, "FB010");
+        if (call) readCall(start() + callAt, "FB010");
         context().currentStatement = static_cast<int16_t>(start() + pick(0, context().statementCount - start() - 1));
     }
 
