@@ -142,10 +142,9 @@ bool newElementPermitted(const char* mnemonic) {
 
 // A key pushed back for the entry is the first key of its dialog.  An
 // entry that reads no key at all (an instruction without operand is
-// stored at once, one the program kind does not run is given up at once)
-// drops it, as a refused entry does: left pending, the caller's key loop
-// would hand the same key to the same entry again, for ever, without
-// reading the keyboard.
+// stored at once, without a field) drops it, as a refused entry does:
+// left pending, the caller's key loop would hand the same key to the same
+// entry again, for ever, without reading the keyboard.
 class EntryKey {
 public:
     EntryKey() : keys_(g_keyCount) {}
@@ -463,7 +462,6 @@ uint16_t kGetAdr(int16_t window, BlockContext& block, EditorTables& tables, Ladd
 
 uint16_t enterBoxOperand(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view,
                          SessionRecord& session) {
-    const EntryKey entryKey;
     const uint16_t cls = view.pendingClass;
     const ClassMnemonic* c = findClass(std::begin(kBoxClasses), std::end(kBoxClasses), cls);
     if (c == nullptr) {

@@ -307,10 +307,10 @@ TEST_F(LadderEditor, Key127RestoresTheCopyTakenByDel) {
 }
 
 // A key that starts the operand entry of an element whose entry takes no
-// key (the block end, stored at once; an instruction the program kind
-// does not run, refused at once) is not read again and again: the editor
-// waits for the next key, and Esc leaves.  The runs guard the key reads
-// (runEdit), so a loop that hands itself the key for ever fails them.
+// key (a box without operand, such as the block end, is stored at once)
+// is not read again and again: the editor waits for the next key, and Esc
+// leaves.  The runs guard the key reads (runEdit), so a loop that hands
+// itself the key for ever fails them.
 TEST_F(LadderEditor, AKeyTheOperandEntryDoesNotTakeIsDroppedAndTheNextKeyIsRead) {
     // OB003: CAL FB 10 with its parameters left open, BE.  Home, Down (the
     // box), Del, Enter (Yes), Enter on the block end left behind.
