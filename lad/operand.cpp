@@ -140,6 +140,24 @@ bool newElementPermitted(const char* mnemonic) {
     return false;
 }
 
+// A key pushed back for the entry is the first key of its dialog.  An
+// entry that reads no key at all (an instruction without operand is
+// stored at once, without a field) drops it, as a refused entry does:
+// left pending, the caller's key loop would hand the same key to the same
+// entry again, for ever, without reading the keyboard.
+class EntryKey {
+public:
+    EntryKey() : keys_(g_keyCount) {}
+    ~EntryKey() {
+        if (g_keyCount == keys_) clearPendingKey();
+    }
+    EntryKey(const EntryKey&) = delete;
+    EntryKey& operator=(const EntryKey&) = delete;
+
+private:
+    uint16_t keys_;
+};
+
 // Runs the dialog until it stores (result 1, the dialog window still
 // open) or is left (0 or a hotkey's command: the cursor normalised, the
 // dialog window closed).
@@ -380,6 +398,7 @@ uint16_t calledBlockName(const Statement& call, char* name) {
 }
 
 uint16_t kGetAdr(int16_t window, BlockContext& block, EditorTables& tables, LadderView& view, SessionRecord& session) {
+    const EntryKey entryKey;
     const int16_t column = view.scan.column;
     const int16_t row = view.scan.row;
     DialogTexts texts;

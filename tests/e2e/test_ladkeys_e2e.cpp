@@ -3,7 +3,8 @@
 // to column 0 of its line (Tab to the coil), Ctrl+PgDn and Ctrl+PgUp go
 // from segment to segment; a block whose O contact stands inside the AND
 // term behind an O alone opens in LAD with its three parallel contacts;
-// and on-line, Shift+F10 turns the tags of the ladder status view on and
+// Enter on the block end that a deleted call box leaves behind is read
+// once, and the editor waits for the next key; and on-line, Shift+F10 turns the tags of the ladder status view on and
 // off.
 #include <gtest/gtest.h>
 
@@ -110,6 +111,50 @@ TEST(LadderKeysE2e, AnOContactInsideTheTermBehindAnOAloneOpensInLad) {
     for (const char* operand : {"│E  1.00", "│E  1.01", "│E  1.02"}) EXPECT_TRUE(contains(shown, operand)) << operand;
 
     leaveEditorAndProgram(terminal, folder);
+}
+
+// A new OB003 typed in STL as a call of FB010 with its parameters left
+// open and BE, shown in LAD: Home, Down onto the box, Del, Enter (Yes),
+// and Enter on the block end left behind.  The editor then waits for the
+// next key: Esc leaves it.
+TEST(LadderKeysE2e, EnterOnTheBlockEndOfADeletedCallBoxLeavesTheEditorReadingKeys) {
+    e2e::ProgramFolder folder;
+    ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
+    e2e::Tmux terminal(80, 25, folder.path());
+    terminal.start(e2e::programLine("./zlkvg FS"));
+    ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPassword)) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
+
+    ASSERT_TRUE(e2e::makeBlockInHeaderEditor(terminal, "O", "3", "CALLS", "OB003")) << terminal.screen();
+    ASSERT_TRUE(e2e::openBlockEditorOnLastBlock(terminal)) << terminal.screen();
+    terminal.text("CALFB10");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen(":CAL  FB 010")) << terminal.screen();
+    terminal.text("BE");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(e2e::waitForWholeRow(terminal, "     :BE")) << terminal.screen();
+
+    // F9, 3: the block in LAD, the call box above the block end.
+    ASSERT_TRUE(e2e::editorCommand(terminal, "3")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForRowWith("OB003", "LAD")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("│ FB 010    │")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Block End")) << terminal.screen();
+
+    terminal.keys({"Home", "Down", "DC"});
+    ASSERT_TRUE(terminal.waitForScreen("Delete the call box with its parameters? (Y/N) [Y]")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("│ FB 010    │")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("Block End")) << terminal.screen();
+    terminal.keys({"Enter"});
+
+    // Esc is read and leaves the editor.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitForScreen("Header editor")) << terminal.screen();
+    terminal.keys({"Escape", "e"});
+    ASSERT_TRUE(terminal.waitForScreen("Block OB003 has been changed. Save it? (Y/N) [Y]")) << terminal.screen();
+    terminal.keys({"n", "Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
 }
 
 TEST(LadderKeysE2e, ShiftF10TurnsTheTagsOfTheLadderStatusOnAndOff) {

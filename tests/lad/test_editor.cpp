@@ -306,6 +306,41 @@ TEST_F(LadderEditor, Key127RestoresTheCopyTakenByDel) {
     EXPECT_TRUE(seen("Nothing to undo."));
 }
 
+// A key that starts the operand entry of an element whose entry takes no
+// key (a box without operand, such as the block end, is stored at once)
+// is not read again and again: the editor waits for the next key, and Esc
+// leaves.  The runs guard the key reads (runEdit), so a loop that hands
+// itself the key for ever fails them.
+TEST_F(LadderEditor, AKeyTheOperandEntryDoesNotTakeIsDroppedAndTheNextKeyIsRead) {
+    // OB003: CAL FB 10 with its parameters left open, BE.  Home, Down (the
+    // box), Del, Enter (Yes), Enter on the block end left behind.
+    putImage(context(), stlImage(stlBody({"CAL FB 10", "BE"}), {}, 0, 0x8003));
+    nameBlock("OB003");
+    writeFb010();
+    readCall(at(0), "FB010");
+    context().currentStatement = static_cast<int16_t>(at(0));
+    int loopWaits = 0;
+    EXPECT_EQ(runEdit({kHome, kDown, kDel, kEnter, kEnter, kEsc},
+                      [&] { loopWaits += g_currentHelpNumber == help::kLadderEditorLoop ? 1 : 0; }),
+              1);
+    EXPECT_TRUE(shown(msg::kLadDeleteCallBoxQuestion));
+    EXPECT_EQ(hexWords(body()), hexWords(stlBody({"BE"})));
+    // Each key was waited for: Home, Down, Del, the question's Enter, the
+    // Enter on the block end and Esc.
+    EXPECT_EQ(loopWaits, 6);
+
+    // A box without operand above a further rung: every key the loop
+    // hands to its entry, letters, digits and Enter alike.
+    const std::vector<Statement> endAbove = stlBody({"L E 1.0", "= A 1.0", "STP", "L E 1.1", "= A 1.1", "BE"});
+    for (const plat::InputEvent& key : {keyEvent('a'), keyEvent('7'), kEnter, keyEvent(' ')}) {
+        SCOPED_TRACE(std::string("key ") + static_cast<char>(key.key.ch));
+        put(endAbove);
+        context().currentStatement = static_cast<int16_t>(at(2));
+        EXPECT_EQ(runEdit({key, key, kEsc}), 1);
+        EXPECT_EQ(hexWords(body()), hexWords(endAbove));
+    }
+}
+
 TEST_F(LadderEditor, DelWithoutItsCopyDeletesNothing) {
     put(twoRungs());
     int waits = 0;

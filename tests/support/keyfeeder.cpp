@@ -13,35 +13,51 @@ namespace {
 KeyReadGuard* g_activeGuard = nullptr;
 }  // namespace
 
-KeyReadGuard::KeyReadGuard(const plat::MemoryConsole& console, size_t scriptKeys)
-    : console_(console), scriptKeys_(scriptKeys), eventsAtStart_(console.eventsRead()),
-      keysAtStart_(g_keyCount), previousTick_(g_uiHooks.pollTick) {
+KeyReadGuard::KeyReadGuard(const plat::MemoryConsole& console, size_t scriptKeys, size_t readsPerKey)
+    : console_(console), scriptKeys_(scriptKeys), readsPerKey_(readsPerKey), eventsAtStart_(console.eventsRead()),
+      lastEvents_(console.eventsRead()), lastKeyCount_(g_keyCount), previousGuard_(g_activeGuard),
+      previousTick_(g_uiHooks.pollTick) {
     g_activeGuard = this;
     g_uiHooks.pollTick = &KeyReadGuard::tick;
 }
 
 KeyReadGuard::~KeyReadGuard() {
     g_uiHooks.pollTick = previousTick_;
-    g_activeGuard = nullptr;
+    g_activeGuard = previousGuard_;
 }
 
 // The key reader runs its poll tick before every read: the keys handed out
-// so far are counted there.
+// since the last tick are counted there.
+// Guards within guards each count; the tick they replaced runs once.
 uint16_t KeyReadGuard::tick() {
-    KeyReadGuard* guard = g_activeGuard;
-    if (guard == nullptr) return 2;
-    guard->check();
-    return guard->previousTick_ != nullptr ? guard->previousTick_() : 2;
+    KeyReadGuard* outermost = nullptr;
+    for (KeyReadGuard* guard = g_activeGuard; guard != nullptr; guard = guard->previousGuard_) {
+        guard->check();
+        outermost = guard;
+    }
+    if (outermost == nullptr || outermost->previousTick_ == nullptr) return 2;
+    return outermost->previousTick_();
 }
 
 void KeyReadGuard::check() {
-    const auto keysRead = static_cast<uint16_t>(g_keyCount - keysAtStart_);
-    const size_t fromScript = console_.eventsRead() - eventsAtStart_;
-    const size_t defaults = keysRead > fromScript ? keysRead - fromScript : 0;
-    if (!tripped_ && defaults > scriptKeys_) {
+    const auto keys = static_cast<uint16_t>(g_keyCount - lastKeyCount_);
+    const size_t events = console_.eventsRead();
+    const size_t fromScript = events - lastEvents_;
+    lastKeyCount_ = g_keyCount;
+    lastEvents_ = events;
+    keysRead_ += keys;
+    const size_t defaults = keys > fromScript ? keys - fromScript : 0;
+    defaults_ += defaults;
+    inARow_ = fromScript > 0 ? defaults : inARow_ + defaults;
+    if (!tripped_ && scriptKeys_ != kNoScriptBound && defaults_ > scriptKeys_) {
         tripped_ = true;
-        ADD_FAILURE() << "the program read " << keysRead << " keys, " << defaults
+        ADD_FAILURE() << "the program read " << keysRead_ << " keys, " << defaults_
                       << " of them not from the script of " << scriptKeys_ << " keys: it does not stop reading";
+    }
+    if (!tripped_ && inARow_ > readsPerKey_) {
+        tripped_ = true;
+        ADD_FAILURE() << "the program read " << inARow_ << " keys in a row without taking the next key of the script"
+                      << " (after " << events - eventsAtStart_ << " keys of it): it spins on a key it hands itself";
     }
     if (tripped_) pushKey(kKeyEsc);
 }
@@ -58,6 +74,19 @@ void KeyFeeder::feed(std::vector<plat::InputEvent> keys, std::function<void(int)
         const plat::InputEvent& next = keys_[next_++];
         if (next.kind != plat::InputEvent::Kind::None) console_.scriptEvent(next);
     });
+}
+
+std::vector<plat::InputEvent> DrivenKeys::script() const {
+    return std::vector<plat::InputEvent>(static_cast<size_t>(maxWaits_) + 1, keys::kTimeOut);
+}
+
+void DrivenKeys::atWait() {
+    if (++waits_ > maxWaits_) {
+        ADD_FAILURE() << "more than " << maxWaits_ << " waits";
+        console_.scriptEvent(keys::kEsc);
+        return;
+    }
+    console_.scriptEvent(next_());
 }
 
 plat::InputEvent keyEvent(uint8_t ch, uint16_t scan, bool alt, bool ctrl, bool shift,

@@ -29,15 +29,25 @@ private:
 
 // Guards a key script against a program that reads keys without end.  A
 // key read that takes no event of the script (a key the program pushed
-// back for itself and reads again) is a default answer; when the program
-// has had more of them than the script has keys, the test fails, and from
-// then on every read gets Esc, so that the program leaves and the test
-// goes on.  A loop that never waits is caught this way, where the key
-// feeder alone would only see it hang.  The poll tick of the key reader is
-// the guard's while it lives.
+// back for itself and reads again) is a default answer.  The test fails
+// when the program has had more of them than the script has keys, or
+// more than `readsPerKey` of them in a row behind one key of the script
+// (a loop that hands itself the same key again and again instead of
+// waiting for the next); from then on every read gets Esc, so that the
+// program leaves and the test goes on.  A loop that never waits is caught
+// this way, where the key feeder alone would only see it hang.  A script
+// decided while the program runs gives kNoScriptBound as its length: then
+// only the keys in a row count.  The poll tick of the key reader is the
+// guard's while it lives.
 class KeyReadGuard {
 public:
-    KeyReadGuard(const plat::MemoryConsole& console, size_t scriptKeys);
+    static constexpr size_t kNoScriptBound = static_cast<size_t>(-1);
+    // More keys in a row than any action pushes back for itself (a pseudo
+    // key, a hotkey, the key an entry starts with), far fewer than a spin
+    // reads in a moment.
+    static constexpr size_t kReadsPerKey = 64;
+
+    KeyReadGuard(const plat::MemoryConsole& console, size_t scriptKeys, size_t readsPerKey = kReadsPerKey);
     ~KeyReadGuard();
     KeyReadGuard(const KeyReadGuard&) = delete;
     KeyReadGuard& operator=(const KeyReadGuard&) = delete;
@@ -50,10 +60,40 @@ private:
 
     const plat::MemoryConsole& console_;
     size_t scriptKeys_;
+    size_t readsPerKey_;
     size_t eventsAtStart_;
-    uint16_t keysAtStart_;
+    // The keys read so far (counted past the 16 bits of the key count)
+    // and those of them that took no event of the script.
+    size_t keysRead_ = 0;
+    size_t defaults_ = 0;
+    // The default answers since the last event of the script.
+    size_t inARow_ = 0;
+    size_t lastEvents_;
+    uint16_t lastKeyCount_;
     bool tripped_ = false;
+    KeyReadGuard* previousGuard_ = nullptr;
     uint16_t (*previousTick_)() = nullptr;
+};
+
+// Keys decided while the program runs: the key feeder gets `script()`,
+// waits that give no key of their own, and its wait hook calls
+// `atWait()`, which puts the key `next` decides (looking at the program
+// as it is then) into the console's script.  A wait beyond `maxWaits`
+// fails the test and gets Esc.
+class DrivenKeys {
+public:
+    DrivenKeys(plat::MemoryConsole& console, std::function<plat::InputEvent()> next, int maxWaits)
+        : console_(console), next_(std::move(next)), maxWaits_(maxWaits) {}
+
+    std::vector<plat::InputEvent> script() const;
+    void atWait();
+    int waits() const { return waits_; }
+
+private:
+    plat::MemoryConsole& console_;
+    std::function<plat::InputEvent()> next_;
+    int maxWaits_;
+    int waits_ = 0;
 };
 
 // A key press event: the character, the PC scan code and the modifiers.

@@ -11,6 +11,7 @@
 #include "lad/lad.h"
 #include "lad/messages.h"
 #include "lad/render.h"
+#include "keyfeeder.h"
 #include "ladderinvariants.h"
 #include "lang/lang.h"
 #include "platform/calltrace.h"
@@ -48,7 +49,10 @@ uint16_t LadderEditorFixture::runEdit(std::vector<plat::InputEvent> keys, std::f
         }
         if (atWait) atWait();
     });
-    const uint16_t result = edit(tables(), nullptr, context(), session(), 0, 0, 0);
+    const uint16_t result = [&] {
+        KeyReadGuard guard(console, KeyReadGuard::kNoScriptBound);
+        return edit(tables(), nullptr, context(), session(), 0, 0, 0);
+    }();
     calls = plat::callTrace();
     plat::enableCallTrace(false);
     messages.push_back(lastMessageNumber());
@@ -123,6 +127,7 @@ uint16_t LadderEditorFixture::runEntry(std::vector<plat::InputEvent> keys, bool 
     waitScreens.clear();
     clearMessageLines();
     feedKeys(std::move(keys), [this](int) { messages.push_back(lastMessageNumber()); });
+    KeyReadGuard guard(console, KeyReadGuard::kNoScriptBound);
     const uint16_t result = box ? enterBoxOperand(ladderWindow, context(), tables(), view, session())
                                 : kGetAdr(ladderWindow, context(), tables(), view, session());
     messages.push_back(lastMessageNumber());

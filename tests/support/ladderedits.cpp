@@ -99,19 +99,15 @@ uint16_t LadderEditDriverFixture::runDriven(const std::function<plat::InputEvent
     messages.clear();
     waitScreens.clear();
     freeEditorTables(tables(), 0);
-    int waits = 0;
-    // Every scripted wait gives no key of its own: the hook puts the one
-    // `next` decides on into the console's script.
-    feedKeys(std::vector<plat::InputEvent>(static_cast<size_t>(maxWaits) + 1, keys::kTimeOut), [&](int) {
+    DrivenKeys driven(console, next, maxWaits);
+    feedKeys(driven.script(), [&](int) {
         messages.push_back(lastMessageNumber());
-        if (++waits > maxWaits) {
-            ADD_FAILURE() << "more than " << maxWaits << " waits";
-            console.scriptEvent(keys::kEsc);
-            return;
-        }
-        console.scriptEvent(next());
+        driven.atWait();
     });
-    const uint16_t result = edit(tables(), nullptr, context(), session(), 0, 0, 0);
+    const uint16_t result = [&] {
+        KeyReadGuard guard(console, KeyReadGuard::kNoScriptBound);
+        return edit(tables(), nullptr, context(), session(), 0, 0, 0);
+    }();
     messages.push_back(lastMessageNumber());
     EXPECT_EQ(allocEditorTables(tables(), 0), 1);
     return result;

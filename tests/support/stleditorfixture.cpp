@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "keyfeeder.h"
 #include "lang/lang.h"
 #include "platform/files.h"
 #include "shell/shell.h"
@@ -66,9 +67,17 @@ std::string StlEditorFixture::longTextOf(const char* tag) const {
 
 uint16_t StlEditorFixture::runEditor(std::vector<plat::InputEvent> keys) {
     feedKeys(std::move(keys));
+    KeyReadGuard guard(console, KeyReadGuard::kNoScriptBound);
     const uint16_t result = aedit(tables(), context(), session(), 0, 0);
     EXPECT_TRUE(allKeysTaken());
     return result;
+}
+
+uint16_t StlEditorFixture::runEditorDriven(const std::function<plat::InputEvent()>& next, int maxWaits) {
+    DrivenKeys driven(console, next, maxWaits);
+    feedKeys(driven.script(), [&](int) { driven.atWait(); });
+    KeyReadGuard guard(console, KeyReadGuard::kNoScriptBound);
+    return aedit(tables(), context(), session(), 0, 0);
 }
 
 std::vector<Statement> StlEditorFixture::body() const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ protected:
     // Runs the editor (aedit) on the block with the keys; every key must
     // be taken.
     uint16_t runEditor(std::vector<plat::InputEvent> keys);
+    // Runs the editor with the keys `next` decides at every wait (see
+    // DrivenKeys), the key reads guarded (KeyReadGuard): its result.
+    uint16_t runEditorDriven(const std::function<plat::InputEvent()>& next, int maxWaits);
     // The statements behind the code start up to statementCount.
     std::vector<Statement> body() const;
     // Row r of the display window (screen row r + 1) at the last wait.

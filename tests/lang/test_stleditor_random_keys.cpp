@@ -1,0 +1,181 @@
+// Random keys of every kind through the real STL editor on random blocks
+// of rungs, some with a call of FB010 with its parameter lines (at times
+// with code words of any kind behind it), in a fail-safe or a standard
+// program: the cursor keys, Left into line mode and out of it, F2 to F10
+// (the COMMANDS and operations menus and the dialogs they open), Del,
+// Enter, Backspace, Ctrl+Backspace, Insert, letters, digits, the
+// characters of statements and the answers Y and N.  Neither Esc nor an
+// Alt hotkey is typed before the keys run out; an editor left all the
+// same (the block shown in LAD, ...) is opened again.  Then Esc (and
+// Enter for a question that takes no Esc) until it ends.  Every run
+// guards the key reads (KeyReadGuard in runEditorDriven): the editor must
+// wait for the keyboard within a bounded number of key reads after every
+// key, so a loop that hands itself a key for ever fails with the seed
+// (ZLKVG_SEED repeats it) and the keys typed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "keyfeeder.h"
+#include "laddergen.h"
+#include "lang/lang.h"
+#include "programkind.h"
+#include "stlblock.h"
+#include "stleditorfixture.h"
+#include "terminalkeys.h"
+#include "ui/ui.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace testing_support::keys;
+
+// A key of the editor, with the name a failure lists it by.
+struct NamedKey {
+    const char* name;
+    plat::InputEvent event;
+};
+
+std::vector<NamedKey> editorKeys() {
+    std::vector<NamedKey> out = {
+        {"Up", kUp},
+        {"Down", kDown},
+        {"Left", kLeft},
+        {"Right", kRight},
+        {"Home", kHome},
+        {"End", kEnd},
+        {"PgUp", kPgUp},
+        {"PgDn", kPgDn},
+        {"Tab", kTab},
+        {"Shift+Tab", terminalKey(terminal::kShiftTab)},
+        {"Ctrl+PgUp", terminalKey(terminal::kCtrlPgUp)},
+        {"Ctrl+PgDn", terminalKey(terminal::kCtrlPgDn)},
+        {"Insert", nav(82)},
+        {"Del", nav(83)},
+        {"Enter", kEnter},
+        {"Backspace", keyEvent(8, 14)},
+        {"Ctrl+Backspace", keyEvent(127, 14, false, true)},
+        {"Y", kYes},
+        {"N", kNo},
+    };
+    static const char* const kFNames[] = {"F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"};
+    for (int n = 2; n <= 10; ++n) out.push_back({kFNames[n - 2], keyEvent(0, static_cast<uint16_t>(58 + n))});
+    return out;
+}
+
+// Typed characters: mnemonics, operands, tags, brackets and the letters
+// of menus.
+constexpr const char* kTypedCharacters = "ABCDEKLMNOPRSTUZbeilmsu0123456789.,=()*:+-! ";
+
+class StlEditorRandomKeys : public StlEditorFixture {
+protected:
+    void TearDown() override {
+        g_insertMode = 0;
+        StlEditorFixture::TearDown();
+    }
+    int pick(int from, int to) { return std::uniform_int_distribution<int>(from, to)(random_); }
+
+    // Random rungs (with segments between them at times), sometimes a
+    // call of FB010 behind them, and BE.  The keys of a block before may
+    // have renamed the block or saved over the called one.
+    void putRandomBlock() {
+        std::strcpy(session().lastBlockName, "PB005");
+        writeFb010();
+        const GeneratedBlock generated = generateLadderBlock(random_, 3);
+        std::vector<Statement> statements = generated.statements;
+        std::vector<std::string> texts = generated.texts;
+        statements.pop_back();  // BE
+        texts.pop_back();
+        texts_ = joinTexts(texts);
+        const bool call = pick(0, 1) == 0;
+        const int callAt = static_cast<int>(statements.size());
+        if (call) {
+            statements.push_back(stl("CAL FB 10"));
+            texts_ += " + CAL FB 10";
+            // Behind it, at times, code words of any kind.
+            for (int n = pick(-2, 3); n > 0; --n) {
+                const Statement word{static_cast<uint16_t>(pick(0, 0xFFFF)), static_cast<uint16_t>(pick(0, 255))};
+                statements.push_back(word);
+                char text[16];
+                std::snprintf(text, sizeof text, " + %04X:%04X", word.code, word.operand);
+                texts_ += text;
+            }
+        }
+        statements.push_back(stl("BE"));
+        putBlock(statements);
+        if (call) readCall(start() + callAt, "FB010");
+        context().currentStatement = static_cast<int16_t>(start() + pick(0, context().statementCount - start() - 1));
+    }
+
+    plat::InputEvent randomKey() {
+        static const std::vector<NamedKey> keys = editorKeys();
+        const std::string characters = kTypedCharacters;
+        const int n = pick(0, static_cast<int>(keys.size() + characters.size()) - 1);
+        if (n < static_cast<int>(keys.size())) {
+            typed_ += std::string(" ") + keys[static_cast<size_t>(n)].name;
+            return keys[static_cast<size_t>(n)].event;
+        }
+        const char c = characters[static_cast<size_t>(n) - keys.size()];
+        typed_ += std::string(" '") + c + "'";
+        return keyEvent(static_cast<uint8_t>(c));
+    }
+
+    // Esc leaves the editor, its menus and dialogs (an entry steps back
+    // through its fields first), Enter answers a question that takes no
+    // Esc; the runs of Esc grow, so that an entry that an Enter sends to
+    // another field is left all the same.
+    static plat::InputEvent drainKey(int& drain) {
+        const int n = drain++;
+        for (int run = 2, end = 0;; run *= 2) {
+            end += run + 1;
+            if (n < end) return n == end - 1 ? kEnter : kEsc;
+        }
+    }
+
+    // The editor opened on the block until `count` random keys are typed,
+    // then left.
+    void typeKeys(int count) {
+        int left = count;
+        int drain = 0;
+        for (int opened = 0; (opened == 0 || left > 0) && opened < 8 && !HasFailure(); ++opened) {
+            session().presentation = session().chosenPresentation = 1;
+            runEditorDriven(
+                [&]() -> plat::InputEvent {
+                    if (left > 0) {
+                        --left;
+                        return randomKey();
+                    }
+                    return drainKey(drain);
+                },
+                count + 300);
+        }
+    }
+
+    std::mt19937 random_;
+    std::string texts_;
+    std::string typed_;
+};
+
+TEST_F(StlEditorRandomKeys, EveryKeyIsFollowedByAWaitForTheNext) {
+    const uint32_t seed = randomTestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    random_.seed(seed);
+    const uint16_t programKind = seed % 2 == 0 ? kFs : kSt;
+    ProgramKind kind(programKind);
+    applyOperandTables(programKind);
+    for (int block = 0; block < 4 && !HasFailure(); ++block) {
+        g_insertMode = static_cast<uint16_t>(pick(0, 1));
+        putRandomBlock();
+        typed_.clear();
+        SCOPED_TRACE(std::string(programKind == kFs ? "FS" : "ST") + " block " + std::to_string(block) + ": " +
+                     texts_);
+        typeKeys(100);
+        if (HasFailure()) ADD_FAILURE() << "keys typed:" << typed_;
+    }
+}
+
+}  // namespace
