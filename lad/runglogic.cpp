@@ -51,6 +51,13 @@ uint64_t mix(uint64_t x) {
     return x;
 }
 
+// The tables of the diagrams are searched on every step: a product by an
+// odd constant, its upper half, spreads their keys well enough at a
+// fraction of the cost of mix().
+constexpr uint64_t kOdd1 = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kOdd2 = 0xC2B2AE3D27D4EB4Full;
+size_t spread(uint64_t product) { return static_cast<size_t>(product >> 32); }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -104,7 +111,7 @@ DecisionDiagram::Ref DecisionDiagram::literal(uint32_t variable, bool negated) {
 
 DecisionDiagram::Ref DecisionDiagram::node(uint32_t variable, Ref low, Ref high) {
     if (low == high) return low;
-    size_t at = mix((uint64_t{variable} << 42) ^ (uint64_t{low} << 21) ^ high) & bucketMask_;
+    size_t at = spread(((uint64_t{low} << 32) | high) * kOdd1 ^ uint64_t{variable} * kOdd2) & bucketMask_;
     while (buckets_[at] != 0) {
         const Node& x = nodes_[buckets_[at]];
         if (x.variable == variable && x.low == low && x.high == high) return buckets_[at];
@@ -138,7 +145,7 @@ DecisionDiagram::Ref DecisionDiagram::apply(bool conjunction, Ref a, Ref b) {
     }
     if (a > b) std::swap(a, b);
     const Ref key = a | (conjunction ? 0x80000000u : 0u);
-    Memo& memo = memo_[mix((uint64_t{key} << 32) | b) & memoMask_];
+    Memo& memo = memo_[spread(((uint64_t{key} << 32) | b) * kOdd1) & memoMask_];
     if (memo.stamp == stamp_ && memo.a == key && memo.b == b) return memo.result;
     // The nodes stay where they are: the tables never move while in use.
     const Node& x = nodes_[a];
