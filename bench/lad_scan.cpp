@@ -1,17 +1,22 @@
 // The ladder scan of a full block: the grid and statement map of a
 // 521-unit fail-safe block built from scratch, as the ladder editor does
-// after every structural change.  Four mixes (rungs of contacts in
-// series, nested brackets, call boxes, and one rung of many operands: AND
-// terms of five contacts joined by O alone down the whole block), each
-// without and with the operand lists behind the rungs, and each scanned
-// with and without comparing the logic of every rung with its statements
-// (kscan, and the placement rules alone).
+// after every structural change.  Six mixes (rungs of contacts in series,
+// nested brackets, call boxes, one rung of many operands: AND terms of
+// five contacts joined by O alone down the whole block, and rungs of
+// crossed operands: too many to decide, refused at the first rung, and
+// the most that are decided, drawn, filling the block), each without and
+// with the operand lists behind the rungs, and each scanned with and
+// without comparing the logic of every rung with its statements (kscan,
+// and the placement rules alone, side by side).  Five repetitions of
+// each: the median, the fastest and the slowest.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "benchsupport.h"
 #include "lad/grid.h"
@@ -22,7 +27,7 @@
 
 namespace {
 
-enum Mix { kSeries, kBrackets, kCalls, kManyOperands, kCrossedOperands };
+enum Mix { kSeries, kBrackets, kCalls, kManyOperands, kCrossedOperands, kCrossedDrawn };
 
 // Header of 9 units, then rungs of the mix up to 521 units, BE last.
 void fillBlock(OwnedBlockContext& block, Mix mix) {
@@ -94,11 +99,14 @@ void fillBlock(OwnedBlockContext& block, Mix mix) {
             break;
         }
         case kCrossedOperands:
+        case kCrossedDrawn:
             // Rungs of n inputs ORed, then AND with n AND terms that pair
             // each with an input of its own: (a1 or ... or an) and
             // ((a1 and b1) or ... or (an and bn)), whose decision diagram
-            // grows as 2^n in the order the inputs first appear.
-            for (int n = 16; s + 3 * n + 3 < kMaxStatements;) {
+            // grows as 2^n in the order the inputs first appear.  Sixteen
+            // pairs are more than a rung's budget decides, thirteen are
+            // decided.
+            for (const int n = mix == kCrossedOperands ? 16 : 13; s + 4 * n + 3 < kMaxStatements;) {
                 auto input = [](int area, int i) {
                     char operand[24];
                     std::snprintf(operand, sizeof operand, "E  %d.%d", area + i / 8, i % 8);
@@ -140,8 +148,8 @@ void BM_LadderScan(benchmark::State& state) {
     LadderView view;
     view.session = &session;
     const auto scan = state.range(2) != 0 ? kscan : ladScanByRules;
-    // The crossed operands may be too many to decide: kscan may refuse
-    // them; the counter says whether it drew them.
+    // Sixteen crossed pairs are too many to decide: kscan refuses them at
+    // the first rung; the counter says whether the block was drawn.
     const uint16_t drawn = scan(block.context, tables, view);
     if (drawn != 1 && state.range(0) != kCrossedOperands) {
         state.SkipWithError("the block does not draw");
@@ -153,9 +161,20 @@ void BM_LadderScan(benchmark::State& state) {
     freeEditorTables(tables, 0);
 }
 // Arguments: the mix (0 series, 1 brackets, 2 calls, 3 many operands, 4
-// crossed operands), operand lists off or on, the rules alone (0) or
-// kscan (1).
-BENCHMARK(BM_LadderScan)->ArgsProduct({{kSeries, kBrackets, kCalls, kManyOperands, kCrossedOperands}, {0, 1}, {0, 1}});
+// crossed operands refused, 5 crossed operands drawn), operand lists off
+// or on, the rules alone (0) or kscan (1).
+void mixes(benchmark::internal::Benchmark* b) {
+    for (int mix : {kSeries, kBrackets, kCalls, kManyOperands, kCrossedOperands, kCrossedDrawn})
+        for (int lists : {0, 1})
+            for (int logic : {0, 1}) b->Args({mix, lists, logic});
+}
+BENCHMARK(BM_LadderScan)
+    ->Apply(mixes)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
 
 }  // namespace
 

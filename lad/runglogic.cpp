@@ -20,6 +20,10 @@ constexpr uint32_t kTerminal = 0;
 // compare the same accumulators.
 constexpr uint32_t kCompareKey = 0x80000000u;
 constexpr int kJunctionColumns = 8;  // cells 0, 2, ..., 14
+// At least twice the statement slots: a rung's operands, one per statement
+// at most, fill half the table or less.
+constexpr size_t kVariableSlots = 2048;
+static_assert(kVariableSlots >= 2 * kStatementSlots);
 
 bool isCompare(int cls) { return cls >= iclass::kFirstCompare && cls <= iclass::kLastCompare; }
 // L, LF, LN, LNF and the compares start a new term.
@@ -47,27 +51,57 @@ uint64_t mix(uint64_t x) {
     return x;
 }
 
+// The tables of the diagrams are searched on every step: a product by an
+// odd constant, its upper half, spreads their keys well enough at a
+// fraction of the cost of mix().
+constexpr uint64_t kOdd1 = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kOdd2 = 0xC2B2AE3D27D4EB4Full;
+size_t spread(uint64_t product) { return static_cast<size_t>(product >> 32); }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Decision diagrams
 // ---------------------------------------------------------------------------
 
+DecisionDiagram::~DecisionDiagram() { emptyBuckets(); }
+
+void DecisionDiagram::emptyBuckets() {
+    for (size_t n = 2; n < count_; ++n) buckets_[nodes_[n].bucket] = 0;
+    count_ = 2;
+}
+
 void DecisionDiagram::clear(size_t nodeLimit, size_t stepLimit) {
+    // The buckets of the nodes made before, and only those: the tables are
+    // sized for many nodes, a rung of a few contacts makes a few.
+    emptyBuckets();
+    Tables& t = *tables_;
     nodeLimit_ = nodeLimit + 2;
     stepLimit_ = stepLimit;
     steps_ = 0;
-    nodes_.assign({Node{kTerminal, kFalse, kFalse}, Node{kTerminal, kTrue, kTrue}});
-    // A rung of a few contacts needs a few nodes: the table of a large
-    // diagram before is not cleared again for each of them.
-    buckets_.assign(256, 0);
-    if (memo_.empty()) memo_.resize(1024);
+    // At most half the buckets taken, so that a search ends soon; as many
+    // remembered results, or large diagrams would be worked out again and
+    // again.
+    size_t buckets = kMinBuckets;
+    while (buckets < 2 * nodeLimit) buckets *= 2;
+    if (t.nodes.size() < nodeLimit_) t.nodes.resize(nodeLimit_);
+    // Every bucket is free between diagrams.
+    if (t.buckets.size() < buckets) t.buckets.assign(buckets, 0);
+    if (t.memo.size() < buckets) t.memo.assign(buckets, Memo{});
     // A new stamp makes every remembered result stale; when the stamps
     // come round, the memo is emptied for real.
-    if (++stamp_ == 0) {
-        std::fill(memo_.begin(), memo_.end(), Memo{});
-        stamp_ = 1;
+    if (++t.stamp == 0) {
+        std::fill(t.memo.begin(), t.memo.end(), Memo{});
+        t.stamp = 1;
     }
+    nodes_ = t.nodes.data();
+    buckets_ = t.buckets.data();
+    memo_ = t.memo.data();
+    bucketMask_ = buckets - 1;
+    memoMask_ = buckets - 1;
+    stamp_ = t.stamp;
+    nodes_[kFalse] = Node{kTerminal, kFalse, kFalse, 0};
+    nodes_[kTrue] = Node{kTerminal, kTrue, kTrue, 0};
     overflowed_ = false;
 }
 
@@ -75,41 +109,21 @@ DecisionDiagram::Ref DecisionDiagram::literal(uint32_t variable, bool negated) {
     return negated ? node(variable + 1, kTrue, kFalse) : node(variable + 1, kFalse, kTrue);
 }
 
-void DecisionDiagram::rehash(size_t buckets) {
-    buckets_.assign(buckets, 0);
-    const size_t mask = buckets - 1;
-    for (Ref n = 2; n < nodes_.size(); ++n) {
-        const Node& x = nodes_[n];
-        size_t at = mix((uint64_t{x.variable} << 42) ^ (uint64_t{x.low} << 21) ^ x.high) & mask;
-        while (buckets_[at] != 0) at = (at + 1) & mask;
-        buckets_[at] = n;
-    }
-}
-
 DecisionDiagram::Ref DecisionDiagram::node(uint32_t variable, Ref low, Ref high) {
     if (low == high) return low;
-    const size_t mask = buckets_.size() - 1;
-    size_t at = mix((uint64_t{variable} << 42) ^ (uint64_t{low} << 21) ^ high) & mask;
+    size_t at = spread(((uint64_t{low} << 32) | high) * kOdd1 ^ uint64_t{variable} * kOdd2) & bucketMask_;
     while (buckets_[at] != 0) {
         const Node& x = nodes_[buckets_[at]];
         if (x.variable == variable && x.low == low && x.high == high) return buckets_[at];
-        at = (at + 1) & mask;
+        at = (at + 1) & bucketMask_;
     }
-    if (nodes_.size() >= nodeLimit_) {
+    if (count_ >= nodeLimit_) {
         overflowed_ = true;
         return kFalse;
     }
-    const Ref made = static_cast<Ref>(nodes_.size());
-    nodes_.push_back(Node{variable, low, high});
+    const Ref made = static_cast<Ref>(count_++);
+    nodes_[made] = Node{variable, low, high, static_cast<uint32_t>(at)};
     buckets_[at] = made;
-    // At most half the buckets taken, so that a search ends soon; the memo
-    // grows with the diagram, or large diagrams would be worked out again
-    // and again.
-    if (nodes_.size() * 2 > buckets_.size()) rehash(buckets_.size() * 2);
-    if (nodes_.size() > memo_.size()) {
-        memo_.assign(memo_.size() * 2, Memo{});
-        stamp_ = 1;
-    }
     return made;
 }
 
@@ -131,17 +145,16 @@ DecisionDiagram::Ref DecisionDiagram::apply(bool conjunction, Ref a, Ref b) {
     }
     if (a > b) std::swap(a, b);
     const Ref key = a | (conjunction ? 0x80000000u : 0u);
-    Memo& memo = memo_[mix((uint64_t{key} << 32) | b) & (memo_.size() - 1)];
+    Memo& memo = memo_[spread(((uint64_t{key} << 32) | b) * kOdd1) & memoMask_];
     if (memo.stamp == stamp_ && memo.a == key && memo.b == b) return memo.result;
-    // Copies: the recursion may move the nodes.
-    const Node x = nodes_[a];
-    const Node y = nodes_[b];
+    // The nodes stay where they are: the tables never move while in use.
+    const Node& x = nodes_[a];
+    const Node& y = nodes_[b];
     const uint32_t variable = std::max(x.variable, y.variable);
     const Ref low = apply(conjunction, x.variable == variable ? x.low : a, y.variable == variable ? y.low : b);
     const Ref high = apply(conjunction, x.variable == variable ? x.high : a, y.variable == variable ? y.high : b);
     const Ref result = node(variable, low, high);
-    Memo& slot = memo_[mix((uint64_t{key} << 32) | b) & (memo_.size() - 1)];
-    slot = Memo{key, b, result, stamp_};
+    memo = Memo{key, b, result, stamp_};
     return result;
 }
 
@@ -149,12 +162,26 @@ DecisionDiagram::Ref DecisionDiagram::apply(bool conjunction, Ref a, Ref b) {
 // A rung of contacts
 // ---------------------------------------------------------------------------
 
+void RungLogic::clearVariables() {
+    Workspace& w = *work_;
+    if (w.variables.empty()) w.variables.assign(kVariableSlots, Variable{});
+    w.count = 0;
+    if (++w.stamp == 0) {
+        std::fill(w.variables.begin(), w.variables.end(), Variable{});
+        w.stamp = 1;
+    }
+}
+
 RungLogic::Ref RungLogic::literalOf(const BlockContext& block, int statement, int cls, bool negated) {
     const Statement& st = block.image[statement];
     const uint32_t key = isCompare(cls) ? kCompareKey | static_cast<uint32_t>(cls)
                                         : (static_cast<uint32_t>(st.code & 0xFC) << 16) | st.operand;
-    const auto [at, added] = variables_.try_emplace(key, static_cast<uint32_t>(variables_.size()));
-    return diagram_.literal(at->second, negated);
+    Workspace& w = *work_;
+    size_t at = mix(key) & (kVariableSlots - 1);
+    while (w.variables[at].stamp == w.stamp && w.variables[at].key != key) at = (at + 1) & (kVariableSlots - 1);
+    Variable& v = w.variables[at];
+    if (v.stamp != w.stamp) v = Variable{key, w.count++, w.stamp};
+    return diagram_.literal(v.place, negated);
 }
 
 // The power flow of the rung's rows: the rail (cell 0) is powered; an
@@ -179,19 +206,21 @@ void RungLogic::drawGrid() {
         if (empty) break;
     }
     const size_t cells = static_cast<size_t>(rows_) * kJunctionColumns;
-    top_.assign(cells, 0);
-    power_.assign(cells, DecisionDiagram::kFalse);
+    std::vector<int>& top = work_->top;
+    std::vector<Ref>& power = work_->power;
+    top.assign(cells, 0);
+    power.assign(cells, DecisionDiagram::kFalse);
     auto junction = [&](int r, int k) { return gridWord(tables, rungRow_ + r, 2 * k) == kJunction; };
     auto at = [](int r, int k) { return static_cast<size_t>(r) * kJunctionColumns + static_cast<size_t>(k); };
     for (int r = 0; r < rows_; ++r)
         for (int k = 0; k < kJunctionColumns; ++k)
-            top_[at(r, k)] = r > 0 && junction(r, k) && junction(r - 1, k) ? top_[at(r - 1, k)] : r;
+            top[at(r, k)] = r > 0 && junction(r, k) && junction(r - 1, k) ? top[at(r - 1, k)] : r;
     for (int r = 0; r < rows_; ++r)
-        if (junction(r, 0)) power_[at(top_[at(r, 0)], 0)] = DecisionDiagram::kTrue;
+        if (junction(r, 0)) power[at(top[at(r, 0)], 0)] = DecisionDiagram::kTrue;
     for (int k = 1; k < kJunctionColumns; ++k) {
         for (int r = 0; r < rows_; ++r) {
             if (!junction(r, k - 1) || !junction(r, k)) continue;
-            const Ref from = power_[at(top_[at(r, k - 1)], k - 1)];
+            const Ref from = power[at(top[at(r, k - 1)], k - 1)];
             if (from == DecisionDiagram::kFalse) continue;
             const int slot = 2 * k - 1;
             const uint16_t code = gridWord(tables, rungRow_ + r, slot);
@@ -205,7 +234,7 @@ void RungLogic::drawGrid() {
                     if (isContact(cls) || isCompare(cls)) passes = literalOf(block, s, cls, code == kContactClosed);
                 }
             }
-            Ref& to = power_[at(top_[at(r, k)], k)];
+            Ref& to = power[at(top[at(r, k)], k)];
             to = diagram_.either(to, diagram_.both(from, passes));
         }
     }
@@ -216,7 +245,9 @@ RungLogic::Ref RungLogic::energised(int row) {
     if (row < 0 || row >= rows_ || gridWord(tables, rungRow_ + row, kLastElementCell) != kJunction)
         return DecisionDiagram::kFalse;
     const int k = kJunctionColumns - 1;
-    return power_[static_cast<size_t>(top_[static_cast<size_t>(row) * kJunctionColumns + k]) * kJunctionColumns + k];
+    const std::vector<int>& top = work_->top;
+    const std::vector<Ref>& power = work_->power;
+    return power[static_cast<size_t>(top[static_cast<size_t>(row) * kJunctionColumns + k]) * kJunctionColumns + k];
 }
 
 int RungLogic::firstMismatch(const BlockContext& block, const EditorTables& tables, int first, int end,
@@ -247,16 +278,13 @@ int RungLogic::firstMismatch(const BlockContext& block, const EditorTables& tabl
     // A rung without an output or CALC has no logic to show.
     if (!anyOutput) return kDrawnRight;
 
-    diagram_.clear(nodesLeft_, stepsLeft_);
-    variables_.clear();
+    diagram_.clear(kNodeBudget, kStepBudget);
+    clearVariables();
     block_ = &block;
     tables_ = &tables;
     rungRow_ = rungRow;
     gridDrawn_ = false;
-    const int wrong = compareRung(first, end);
-    nodesLeft_ -= std::min(nodesLeft_, diagram_.nodeCount());
-    stepsLeft_ -= std::min(stepsLeft_, diagram_.steps());
-    return wrong;
+    return compareRung(first, end);
 }
 
 int RungLogic::compareRung(int first, int end) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lad/grid.h"
+#include "lad/runglogic.h"
 #include "laddergen.h"
 #include "laddergrid.h"
 #include "ladderedits.h"
@@ -467,31 +468,137 @@ TEST_F(LadderLogic, ARungOfManyOperandsIsComparedWhole) {
 }
 
 // Operands whose order crosses: n inputs ORed, then AND with n AND terms
-// that pair each with an input of its own.  The decision diagrams of such
-// a rung grow as 2^n; the scan spends a bounded budget on it, so that no
-// block makes a scan slow: eight pairs are decided and drawn, sixteen are
-// refused at the output although the rules draw them right.
+// that pair each with an input of its own, into = A 1.0.  The decision
+// diagrams of such a rung grow as 2^n.
+std::vector<std::string> crossedRung(int pairs) {
+    auto input = [](int area, int i) { return "E " + std::to_string(area + i / 8) + "." + std::to_string(i % 8); };
+    std::vector<std::string> t;
+    for (int i = 0; i < pairs; ++i) t.push_back((i == 0 ? "L " : "O ") + input(1, i));
+    t.push_back("U(");
+    for (int i = 0; i < pairs; ++i) {
+        if (i > 0) t.push_back("O");
+        t.push_back((i == 0 ? "L " : "U ") + input(1, i));
+        t.push_back("U " + input(3, i));
+    }
+    t.push_back(")");
+    t.push_back("= A 1.0");
+    return t;
+}
+
+// The scan spends a bounded budget on each rung, so that no rung makes a
+// scan slow: eight pairs are decided and drawn, sixteen are refused at the
+// output although the rules draw them right.
 TEST_F(LadderLogic, ARungTooLargeToDecideIsRefused) {
-    auto crossed = [](int n) {
-        auto input = [](int area, int i) { return "E " + std::to_string(area + i / 8) + "." + std::to_string(i % 8); };
-        std::vector<std::string> t;
-        for (int i = 0; i < n; ++i) t.push_back((i == 0 ? "L " : "O ") + input(1, i));
-        t.push_back("U(");
-        for (int i = 0; i < n; ++i) {
-            if (i > 0) t.push_back("O");
-            t.push_back((i == 0 ? "L " : "U ") + input(1, i));
-            t.push_back("U " + input(3, i));
-        }
-        t.push_back(")");
-        t.push_back("= A 1.0");
-        return t;
-    };
-    putTexts(crossed(8));
+    putTexts(crossedRung(8));
     EXPECT_EQ(scan(), 1);
-    putTexts(crossed(16));
+    putTexts(crossedRung(16));
     EXPECT_EQ(ladScanByRules(context(), tables(), view), 1);
     EXPECT_EQ(scan(), 0);
     EXPECT_EQ(context().currentStatement, end() - 1);
+}
+
+// Each rung has a budget of its own: a rung is decided as it is alone,
+// whatever rungs stand before it in the block.  Blocks of rungs of
+// crossed operands that are each drawn alone are drawn whole, and the
+// grid's own check agrees; a rung too large alone is refused at its
+// output, behind rungs that are drawn.
+TEST_F(LadderLogic, EachRungIsDecidedAsIfItStoodAlone) {
+    struct Case {
+        std::vector<int> pairs;  // the rungs, in order
+        int refusedRung;         // -1 when the block is drawn
+    };
+    const std::vector<Case> cases = {
+        {{13}, -1},
+        {{13, 13}, -1},
+        {{13, 13, 13, 13, 13, 13, 13, 13, 13}, -1},
+        {{11, 11, 11, 11, 11, 11}, -1},
+        {{11, 11, 11, 11, 11, 11, 11, 11}, -1},
+        {{16}, 0},
+        {{13, 13, 16, 13}, 2},
+        {{11, 11, 11, 11, 11, 11, 16}, 6},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        std::vector<std::string> texts;
+        std::vector<int> outputs;  // body index of each rung's output
+        for (int pairs : c.pairs) {
+            name += std::to_string(pairs) + " ";
+            for (const std::string& t : crossedRung(pairs)) texts.push_back(t);
+            outputs.push_back(static_cast<int>(texts.size()) - 1);
+        }
+        texts.push_back("BE");
+        SCOPED_TRACE("rungs of " + name + "pairs");
+        ASSERT_LE(start() + static_cast<int>(texts.size()), kMaxStatements);
+        putTexts(texts);
+        ASSERT_EQ(ladScanByRules(context(), tables(), view), 1);
+        putTexts(texts);
+        if (c.refusedRung < 0) {
+            EXPECT_EQ(scan(), 1);
+            EXPECT_EQ(RungLogic().gridMismatch(context(), tables()), RungLogic::kDrawnRight);
+        } else {
+            EXPECT_EQ(scan(), 0);
+            EXPECT_EQ(context().currentStatement, at(outputs[static_cast<size_t>(c.refusedRung)]));
+        }
+    }
+}
+
+// The rung check's decision diagrams keep their tables from one diagram
+// to the next: a diagram counts the same nodes and steps, and overflows
+// at the same point, whether it is the first, follows a larger one, or
+// lives beside another diagram; and equal functions are the same node.
+TEST(DecisionDiagrams, ADiagramCountsAloneWhateverDiagramsCameBeforeOrBeside) {
+    using Ref = DecisionDiagram::Ref;
+    // (x0 or ... or x(n-1)) and ((x0 and y0) or ... ), y numbered above
+    // every x: 2^n nodes.
+    struct Outcome {
+        size_t nodes;
+        size_t steps;
+        bool overflowed;
+        bool operator==(const Outcome& o) const {
+            return nodes == o.nodes && steps == o.steps && overflowed == o.overflowed;
+        }
+    };
+    auto crossed = [](DecisionDiagram& d, int n, size_t nodeLimit) {
+        d.clear(nodeLimit, size_t{1} << 20);
+        Ref any = DecisionDiagram::kFalse;
+        Ref pairs = DecisionDiagram::kFalse;
+        for (int i = 0; i < n; ++i) any = d.either(any, d.literal(static_cast<uint32_t>(i), false));
+        for (int i = 0; i < n; ++i)
+            pairs = d.either(pairs, d.both(d.literal(static_cast<uint32_t>(i), false),
+                                           d.literal(static_cast<uint32_t>(n + i), false)));
+        d.both(any, pairs);
+        return Outcome{d.nodeCount(), d.steps(), d.overflowed()};
+    };
+    Outcome first{};
+    Outcome tight{};
+    {
+        DecisionDiagram d;
+        first = crossed(d, 6, 1000);
+        tight = crossed(d, 6, first.nodes - 1);
+    }
+    EXPECT_FALSE(first.overflowed);
+    EXPECT_TRUE(tight.overflowed);
+    {
+        DecisionDiagram large;
+        EXPECT_FALSE(crossed(large, 12, size_t{1} << 15).overflowed);
+        EXPECT_EQ(crossed(large, 6, 1000), first);
+        EXPECT_EQ(crossed(large, 6, first.nodes - 1), tight);
+        DecisionDiagram beside;
+        EXPECT_EQ(crossed(beside, 6, 1000), first);
+        EXPECT_FALSE(crossed(large, 12, size_t{1} << 15).overflowed);
+        EXPECT_EQ(crossed(beside, 6, first.nodes - 1), tight);
+        EXPECT_EQ(crossed(large, 6, 1000), first);
+    }
+    DecisionDiagram after;
+    EXPECT_EQ(crossed(after, 6, 1000), first);
+    // (a and b) or (a and c) is a and (b or c); a and not a is false.
+    after.clear(100, 1000);
+    const Ref a = after.literal(0, false);
+    const Ref b = after.literal(1, false);
+    const Ref c = after.literal(2, false);
+    EXPECT_EQ(after.either(after.both(a, b), after.both(a, c)), after.both(a, after.either(b, c)));
+    EXPECT_EQ(after.both(a, after.literal(0, true)), DecisionDiagram::kFalse);
+    EXPECT_EQ(after.either(a, after.literal(0, true)), DecisionDiagram::kTrue);
 }
 
 // Brackets joined on the junction line of an OR group: an O( joined up
