@@ -24,48 +24,15 @@
 #include "laddergen.h"
 #include "lang/lang.h"
 #include "programkind.h"
+#include "randomkeys.h"
 #include "stlblock.h"
 #include "stleditorfixture.h"
-#include "terminalkeys.h"
 #include "ui/ui.h"
 
 namespace {
 
 using namespace testing_support;
 using namespace testing_support::keys;
-
-// A key of the editor, with the name a failure lists it by.
-struct NamedKey {
-    const char* name;
-    plat::InputEvent event;
-};
-
-std::vector<NamedKey> editorKeys() {
-    std::vector<NamedKey> out = {
-        {"Up", kUp},
-        {"Down", kDown},
-        {"Left", kLeft},
-        {"Right", kRight},
-        {"Home", kHome},
-        {"End", kEnd},
-        {"PgUp", kPgUp},
-        {"PgDn", kPgDn},
-        {"Tab", kTab},
-        {"Shift+Tab", terminalKey(terminal::kShiftTab)},
-        {"Ctrl+PgUp", terminalKey(terminal::kCtrlPgUp)},
-        {"Ctrl+PgDn", terminalKey(terminal::kCtrlPgDn)},
-        {"Insert", nav(82)},
-        {"Del", nav(83)},
-        {"Enter", kEnter},
-        {"Backspace", keyEvent(8, 14)},
-        {"Ctrl+Backspace", keyEvent(127, 14, false, true)},
-        {"Y", kYes},
-        {"N", kNo},
-    };
-    static const char* const kFNames[] = {"F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"};
-    for (int n = 2; n <= 10; ++n) out.push_back({kFNames[n - 2], keyEvent(0, static_cast<uint16_t>(58 + n))});
-    return out;
-}
 
 // Typed characters: mnemonics, operands, tags, brackets and the letters
 // of menus.
@@ -111,53 +78,18 @@ protected:
         context().currentStatement = static_cast<int16_t>(start() + pick(0, context().statementCount - start() - 1));
     }
 
-    plat::InputEvent randomKey() {
-        static const std::vector<NamedKey> keys = editorKeys();
-        const std::string characters = kTypedCharacters;
-        const int n = pick(0, static_cast<int>(keys.size() + characters.size()) - 1);
-        if (n < static_cast<int>(keys.size())) {
-            typed_ += std::string(" ") + keys[static_cast<size_t>(n)].name;
-            return keys[static_cast<size_t>(n)].event;
-        }
-        const char c = characters[static_cast<size_t>(n) - keys.size()];
-        typed_ += std::string(" '") + c + "'";
-        return keyEvent(static_cast<uint8_t>(c));
-    }
-
-    // Esc leaves the editor, its menus and dialogs (an entry steps back
-    // through its fields first), Enter answers a question that takes no
-    // Esc; the runs of Esc grow, so that an entry that an Enter sends to
-    // another field is left all the same.
-    static plat::InputEvent drainKey(int& drain) {
-        const int n = drain++;
-        for (int run = 2, end = 0;; run *= 2) {
-            end += run + 1;
-            if (n < end) return n == end - 1 ? kEnter : kEsc;
-        }
-    }
-
     // The editor opened on the block until `count` random keys are typed,
     // then left.
     void typeKeys(int count) {
-        int left = count;
-        int drain = 0;
-        for (int opened = 0; (opened == 0 || left > 0) && opened < 8 && !HasFailure(); ++opened) {
+        keys_.type(count, [&](const std::function<plat::InputEvent()>& next, int maxWaits) {
             session().presentation = session().chosenPresentation = 1;
-            runEditorDriven(
-                [&]() -> plat::InputEvent {
-                    if (left > 0) {
-                        --left;
-                        return randomKey();
-                    }
-                    return drainKey(drain);
-                },
-                count + 300);
-        }
+            runEditorDriven(next, maxWaits);
+        });
     }
 
     std::mt19937 random_;
     std::string texts_;
-    std::string typed_;
+    RandomKeys keys_{random_, editorLoopKeys(true), kTypedCharacters};
 };
 
 TEST_F(StlEditorRandomKeys, EveryKeyIsFollowedByAWaitForTheNext) {
@@ -170,11 +102,11 @@ TEST_F(StlEditorRandomKeys, EveryKeyIsFollowedByAWaitForTheNext) {
     for (int block = 0; block < 4 && !HasFailure(); ++block) {
         g_insertMode = static_cast<uint16_t>(pick(0, 1));
         putRandomBlock();
-        typed_.clear();
+        keys_.clearTyped();
         SCOPED_TRACE(std::string(programKind == kFs ? "FS" : "ST") + " block " + std::to_string(block) + ": " +
                      texts_);
         typeKeys(100);
-        if (HasFailure()) ADD_FAILURE() << "keys typed:" << typed_;
+        if (HasFailure()) ADD_FAILURE() << "keys typed:" << keys_.typed();
     }
 }
 
