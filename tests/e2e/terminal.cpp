@@ -328,6 +328,11 @@ bool startDemoInLadder(Tmux& terminal, const std::string& password) {
            chooseLadderPresentation(terminal);
 }
 
+bool startDemo(Tmux& terminal) {
+    terminal.start(programLine("./zlkvg FS"));
+    return choosePassword(terminal, kPassword) && terminal.waitForScreen("Project: /.../build/demo");
+}
+
 bool openDemoLadderBlock(Tmux& terminal, const std::string& password) {
     return startDemoInLadder(terminal, password) && loadBlockOffline(terminal, "p", "P-BLOCKs", {"Right"});
 }

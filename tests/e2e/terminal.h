@@ -139,6 +139,9 @@ bool loadBlockOffline(Tmux& terminal, const std::string& typeKey, const std::str
 // A new user's first start of the demo copy ("./zlkvg FS", the program
 // password chosen), and LAD as the presentation language.
 bool startDemoInLadder(Tmux& terminal, const std::string& password);
+// The fail-safe program started in the terminal's folder, prepared with the
+// demo (prepareDemoFolder): the password chosen, the demo project open.
+bool startDemo(Tmux& terminal);
 // startDemoInLadder, and PB002 loaded.
 bool openDemoLadderBlock(Tmux& terminal, const std::string& password);
 // In an editor: F9, and in its "COMMANDS" menu the item of the key.

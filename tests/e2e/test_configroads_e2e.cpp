@@ -36,6 +36,18 @@ namespace {
 
 using e2e::contains;
 
+// From a configuration page back to the menu and out with Esc, which asks
+// nothing of a configuration left unchanged, then out of the program.
+bool leaveUnchangedAndExit(e2e::Tmux& terminal) {
+    if (!e2e::backToConfigurationMenu(terminal)) return false;
+    terminal.keys({"Escape"});
+    if (!terminal.waitUntilGone("ZLK CONFIGURATION") || !terminal.waitForScreen("Project directory")) return false;
+    if (contains(terminal.screen(), "(Y/N)")) return false;
+    terminal.keys({"Escape"});
+    terminal.keys({"M-e"});
+    return terminal.waitForScreen("FINISHED");
+}
+
 
 TEST(ConfigRoads, AFieldbusProjectNeedsItsProjectLdAndThenLinks) {
     e2e::ProgramFolder folder;
@@ -137,14 +149,7 @@ TEST(ConfigRoads, TheAnalogVariantReachesTheXwChannelsOfANewProject) {
     ASSERT_TRUE(e2e::openConfiguration(terminal)) << terminal.screen();
     ASSERT_TRUE(e2e::openConfigurationPage(terminal, "x", "XW addresses")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForRowWith("Analog module", "D D ")) << terminal.screen();
-    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("ZLK CONFIGURATION")) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
-    EXPECT_FALSE(contains(terminal.screen(), "(Y/N)")) << terminal.screen();
-    terminal.keys({"Escape"});
-    terminal.keys({"M-e"});
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    ASSERT_TRUE(leaveUnchangedAndExit(terminal)) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
 }
 
@@ -242,14 +247,7 @@ TEST(ConfigRoads, ARuntimeTypedBeforeAHotkeyIsKeptWhenTheSessionIsKept) {
     ASSERT_TRUE(e2e::openConfiguration(terminal)) << terminal.screen();
     ASSERT_TRUE(e2e::openConfigurationPage(terminal, "b", "Basic data")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForRowWith(runtime, " 4 ")) << terminal.screen();
-    ASSERT_TRUE(e2e::backToConfigurationMenu(terminal)) << terminal.screen();
-    terminal.keys({"Escape"});
-    ASSERT_TRUE(terminal.waitUntilGone("ZLK CONFIGURATION")) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
-    EXPECT_FALSE(contains(terminal.screen(), "(Y/N)")) << terminal.screen();
-    terminal.keys({"Escape"});
-    terminal.keys({"M-e"});
-    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    ASSERT_TRUE(leaveUnchangedAndExit(terminal)) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
 }
 

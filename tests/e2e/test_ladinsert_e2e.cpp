@@ -235,9 +235,7 @@ TEST(LadderInsertion, ABranchClosedBehindAnOrGroupIsKeptSavedAndReadAgain) {
     const std::string project = folder.file("build/demo");
 
     e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPassword)) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
+    ASSERT_TRUE(e2e::startDemo(terminal)) << terminal.screen();
     ASSERT_TRUE(e2e::makeBlockInHeaderEditor(terminal, "P", "5", "BRANCH", "PB005")) << terminal.screen();
     ASSERT_TRUE(e2e::openBlockEditorOnLastBlock(terminal)) << terminal.screen();
 

@@ -121,9 +121,7 @@ TEST(LadderKeysE2e, EnterOnTheBlockEndOfADeletedCallBoxLeavesTheEditorReadingKey
     e2e::ProgramFolder folder;
     ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
     e2e::Tmux terminal(80, 25, folder.path());
-    terminal.start(e2e::programLine("./zlkvg FS"));
-    ASSERT_TRUE(e2e::choosePassword(terminal, e2e::kPassword)) << terminal.screen();
-    ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
+    ASSERT_TRUE(e2e::startDemo(terminal)) << terminal.screen();
 
     ASSERT_TRUE(e2e::makeBlockInHeaderEditor(terminal, "O", "3", "CALLS", "OB003")) << terminal.screen();
     ASSERT_TRUE(e2e::openBlockEditorOnLastBlock(terminal)) << terminal.screen();
