@@ -13,7 +13,6 @@
 // for ever fails with the seed (ZLKVG_SEED repeats it) and the keys typed.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,23 +55,10 @@ protected:
                 for (const char* t : {"L MW 10.0", "T MW 12.0"}) body.push_back(stl(t));
                 texts_ += " + box";
             }
-            const bool call = pick(0, 1) == 0;
-            const int callAt = static_cast<int>(body.size());
-            if (call) {
-                body.push_back(stl("CAL FB 10"));
-                texts_ += " + CAL FB 10";
-                // Behind it, at times, code words of any kind.
-                for (int n = pick(-2, 3); n > 0; --n) {
-                    const Statement word{static_cast<uint16_t>(pick(0, 0xFFFF)), static_cast<uint16_t>(pick(0, 255))};
-                    body.push_back(word);
-                    char text[16];
-                    std::snprintf(text, sizeof text, " + %04X:%04X", word.code, word.operand);
-                    texts_ += text;
-                }
-            }
+            const int callAt = appendRandomCall(random_, body, texts_);
             body.push_back(stl("BE"));
             put(body);
-            if (call) readCall(at(callAt), "FB010");
+            if (callAt >= 0) readCall(at(callAt), "FB010");
             context().currentStatement = static_cast<int16_t>(at(0));
             if (scan() == 1) return;
         }

@@ -14,7 +14,6 @@
 // (ZLKVG_SEED repeats it) and the keys typed.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -58,23 +57,10 @@ protected:
         statements.pop_back();  // BE
         texts.pop_back();
         texts_ = joinTexts(texts);
-        const bool call = pick(0, 1) == 0;
-        const int callAt = static_cast<int>(statements.size());
-        if (call) {
-            statements.push_back(stl("CAL FB 10"));
-            texts_ += " + CAL FB 10";
-            // Behind it, at times, code words of any kind.
-            for (int n = pick(-2, 3); n > 0; --n) {
-                const Statement word{static_cast<uint16_t>(pick(0, 0xFFFF)), static_cast<uint16_t>(pick(0, 255))};
-                statements.push_back(word);
-                char text[16];
-                std::snprintf(text, sizeof text, " + %04X:%04X", word.code, word.operand);
-                texts_ += text;
-            }
-        }
+        const int callAt = appendRandomCall(random_, statements, texts_);
         statements.push_back(stl("BE"));
         putBlock(statements);
-        if (call) readCall(start() + callAt, "FB010");
+        if (callAt >= 0) readCall(start() + callAt, "FB010");
         context().currentStatement = static_cast<int16_t>(start() + pick(0, context().statementCount - start() - 1));
     }
 

@@ -1,5 +1,6 @@
 #include "laddergen.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 
@@ -233,6 +234,22 @@ GeneratedBlock generateLadderBlock(std::mt19937& random, int maxRungs, bool nops
     block.texts = w.texts;
     for (const std::string& t : block.texts) block.statements.push_back(ladderStatement(t));
     return block;
+}
+
+int appendRandomCall(std::mt19937& random, std::vector<Statement>& body, std::string& texts) {
+    auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    if (pick(0, 1) != 0) return -1;
+    const int at = static_cast<int>(body.size());
+    body.push_back(stl("CAL FB 10"));
+    texts += " + CAL FB 10";
+    for (int n = pick(-2, 3); n > 0; --n) {
+        const Statement word{static_cast<uint16_t>(pick(0, 0xFFFF)), static_cast<uint16_t>(pick(0, 255))};
+        body.push_back(word);
+        char text[16];
+        std::snprintf(text, sizeof text, " + %04X:%04X", word.code, word.operand);
+        texts += text;
+    }
+    return at;
 }
 
 std::string joinTexts(const std::vector<std::string>& texts) {

@@ -43,6 +43,11 @@ GeneratedBlock generateLadderBlock(std::mt19937& random, int maxRungs, bool nops
 // with the negated loads and the compares that the codec's typing table
 // does not take written directly.
 Statement ladderStatement(const std::string& text);
+// Every other time a call of FB010 appended to `body` (its parameters
+// left to the called block), at times with zero to three code words of
+// any kind behind it, each named in `texts`: the index of the call in
+// `body`, or -1 for none.
+int appendRandomCall(std::mt19937& random, std::vector<Statement>& body, std::string& texts);
 // The statements joined by ", ".
 std::string joinTexts(const std::vector<std::string>& texts);
 // The seed of a random test: the fixed one, so that every run tries the
