@@ -51,6 +51,10 @@ public:
     bool outputAtFirstLine();
     bool wireBackToLastElement();
     bool bracketOpen() const { return s_.bracketStack[0] != 0; }
+    // The element row of the current rung's first line: the top of its
+    // lines.  A walk up a junction line stops there, so that no join
+    // reaches into the rung's link rows, its head or the rungs above.
+    int firstLineRow() const { return s_.rungRow + 2; }
     // A rule whose outcome the caller does not check: its refusal and its
     // faults are dropped.
     void runUnchecked(Rule rule);

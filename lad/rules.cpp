@@ -560,12 +560,18 @@ bool Placement::placeBracketAfterOrGroup() {
     return true;
 }
 
+// The wire follows the term's row: behind its last element a junction and
+// the wire in the slot after it.  A row that already ends on a junction
+// (a line joined there) stops the walk on the slot behind that junction,
+// and the wire takes that slot.
 bool Placement::placeWireAfterBracket() {
     const uint16_t start = findTermStart(block_);
     if (!mapEntry(start, s_.column, s_.row)) return false;
     if (!advanceWhileOccupied()) return false;
-    putCell(s_.row, s_.column, kJunction);
-    if (!advanceRight()) return false;
+    if (s_.column % 2 == 0) {
+        putCell(s_.row, s_.column, kJunction);
+        if (!advanceRight()) return false;
+    }
     s_.linkRow = static_cast<int16_t>(s_.row - 2);
     s_.linkWord = static_cast<uint16_t>(kFirstLinkWord + s_.column / 2);
     putCell(s_.row, s_.column, kWire);
@@ -662,21 +668,26 @@ bool Placement::closeBracket() {
         // (1) Left to the junction in front of the O('s position.
         while (cA > 0 && cell(rA, cA - 1) == 0) --cA;
         // An O( that follows a bracket joined on a group's junction line
-        // stands right of that line: the group's end is up the line.
+        // stands right of that line: the group's end is up the line.  An
+        // O( on an empty branch or slot beside the rail goes up the rail:
+        // to the end of the rung's first line.
         if (cA > 0 && cell(rA, cA) == 0 && cell(rA, cA - 1) == kJunction && cell(rA - 1, cA - 1) == kJunction) --cA;
-        // (2) Right past the elements of row A.
+        // (2) Right past the elements of row A, up a junction line no
+        // higher than the rung's first line: above it the rail runs on
+        // into the rung's head, a segment row and the rungs before.
+        const int top = firstLineRow();
         for (int pass = 0; cell(rA, cA) != 0; ++pass) {
             if (pass >= kWalkPasses) return false;
             const int oldC = cA;
             const int oldR = rA;
-            if (cell(rA - 1, cA) == kJunction) {
-                while (cell(rA, cA) != 0 && rA > 0) --rA;
+            if (rA > top && cell(rA - 1, cA) == kJunction) {
+                while (cell(rA, cA) != 0 && rA > top) --rA;
                 // A junction line that comes down from an element row
                 // taken in this column (a wire passing through) leads
                 // past it into the text rows above; the walk goes on
                 // along that element row, so that later lines are still
                 // counted in fours.
-                const int fromFirstLine = rA - (s_.rungRow + 2);
+                const int fromFirstLine = rA - top;
                 if (fromFirstLine % 4 != 0) {
                     const int below = rA + (4 - ((fromFirstLine % 4) + 4) % 4);
                     bool taken = true;

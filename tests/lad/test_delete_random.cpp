@@ -44,15 +44,14 @@ TEST_F(LadderDeleteRandom, DeletionsKeepGridAndLogicInStep) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     random_.seed(seed);
     for (int block = 0; block < 60 && !HasFailure(); ++block) {
-        // A block the scan draws; one whose drawing breaks the rules of
-        // the grid is the scan's fault, not the deletions' (a join of an
-        // empty branch can climb into the rung above), and is not used.
+        // A block the scan draws, whose drawing keeps the rules of the grid.
         GeneratedBlock generated;
         do {
             generated = generateLadderBlock(random_, 4, block >= 40);
             put(generated.statements);
-        } while (scan() != 1 || !ladderViolation(context(), tables()).empty());
+        } while (scan() != 1);
         SCOPED_TRACE("block " + std::to_string(block) + ": " + joinTexts(generated.texts));
+        ASSERT_EQ(ladderViolation(context(), tables()), "") << "as scanned";
         openLadder();
         for (int step = 0; step < 12 && !HasFailure(); ++step) {
             const std::vector<int> elements = elementStatements();

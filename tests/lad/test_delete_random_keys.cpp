@@ -66,10 +66,9 @@ protected:
             body.push_back(stl("BE"));
             kinds.push_back(0);
             put(body, kinds);
-            // A drawing that breaks the rules of the grid is the scan's
-            // fault (a join of an empty branch can climb into the rung
-            // above), not the deletions': such a block is not used.
-            if (scan() == 1 && ladderViolation(context(), tables()).empty()) return;
+            // Every block the scan draws is used: its drawing is checked
+            // at the first wait of each step.
+            if (scan() == 1) return;
         }
     }
 

@@ -82,6 +82,18 @@ TEST_F(LadderScan, GridsAreTheHandWrittenDumps) {
          withNop({"L E 1.0", "O", "NOP 1", "U(", "ON E 1.1", ")", "O", "U E 1.2", "= A 1.0"})},
         {"or_behind_an_or_bracket_ending_in_a_nop.txt",
          withNop({"L E 1.0", "O", "U E 1.1", "O(", "U E 1.2", "NOP 0", ")", "O E 1.3", "= A 1.0"})},
+        // An O( on an empty branch or slot beside the rail is joined up the
+        // rail no further than its rung's first line: not into the rung's
+        // head, a segment row or the rung above (seed 748 of the random
+        // deletions).
+        {"empty_branch_in_or_bracket_joined_within_its_rung.txt",
+         withNop({"L E 1.0", "= A 1.4", "*** 1", "L(", ">", "NOP 1", ")", "O(", "NOP 0", "O(", "ON E 1.0", ")", ")",
+                  "O E 1.7", "S A 1.2"})},
+        // A NOP behind a ")" whose term's row ends on a junction is the
+        // wire in the slot behind it (seed 283 of the generated ORs).
+        {"wire_behind_a_bracket_on_a_joined_line.txt",
+         withNop({"LN E 1.0", "U E 1.1", "O(", "L E 1.2", "U E 1.3", "O E 1.4", "O E 1.5", "NOP 0", "O(", "L E 1.6",
+                  "UN E 1.7", ")", "NOP 0", ")", "S A 1.1"})},
         {"stacked_outputs.txt", stlBody({"L E 1.0", "= A 1.0", "= A 1.1"})},
         {"box_then_output.txt", stlBody({"L MW 10.0", "+", "T AW 4.0", "= A 1.0"})},
         {"jump.txt", stlBody({"L E 1.0", "= A 1.0", "SPA 1"})},

@@ -110,14 +110,8 @@ private:
                         ok = expect(s, right ? 2 : 1, r, r, w);
                     }
                 } else {
-                    int column = w == kOutputLinkWord ? kLastCell : 2 * (w - kFirstLinkWord) + 1;
+                    const int column = w == kOutputLinkWord ? kLastCell : 2 * (w - kFirstLinkWord) + 1;
                     const int16_t cls = rgetlsym(block_, static_cast<int16_t>(s));
-                    // A NOP behind a join laid from an odd cell on is the
-                    // wire in the even cell of its pair.
-                    if (drawsNothing(cls) && w != kOutputLinkWord && r + 2 < kRows &&
-                        tables_.statementMap[s][0] == column - 1 && tables_.statementMap[s][1] == r + 2 &&
-                        word(r + 2, column - 1) == kWire)
-                        --column;
                     const uint16_t code = elementCodeOf(cls) != 0 ? elementCodeOf(cls) : kWire;
                     const uint16_t drawn = r + 2 < kRows ? word(r + 2, column) : 0;
                     ok = expect(s, column, r + 2, r, w);
