@@ -710,20 +710,11 @@ bool otherLogicInRung(const EditorTables& tables, int h, int row, int column) {
 // the deletion left behind NOPs drawn as wires is compared as well.
 bool rungDrawnRight(const BlockContext& block, const EditorTables& tables, int h) {
     const int start = std::max<int>(blockCodeStart(block), 0);
-    const int count = std::clamp<int>(block.statementCount, 0, kMaxStatements);
     int end = endRow(tables);
     if (end < 0) end = kRows;
-    int lowest = count;
-    int highest = -1;
-    for (int r = h + 1; r < end && gridWord(tables, r, 0) != kRungHead; ++r) {
-        if (gridWord(tables, r, 0) == kListRow) continue;
-        for (int w = kFirstLinkWord; w <= kOutputLinkWord; ++w) {
-            const int link = gridWord(tables, r, w);
-            if (link < start || link >= count) continue;
-            lowest = std::min(lowest, link);
-            highest = std::max(highest, link);
-        }
-    }
+    int next = h + 1;
+    while (next < end && gridWord(tables, next, 0) != kRungHead) ++next;
+    const auto [lowest, highest] = RungLogic::rungLinks(block, tables, h, next);
     int first = lowest;
     while (first < highest && nopClass(rgetlsym(block, static_cast<int16_t>(first)))) ++first;
     while (first > start && openingBracket(rgetlsym(block, static_cast<int16_t>(first - 1)))) --first;

@@ -361,26 +361,32 @@ bool RungLogic::drawnRight(Ref expected, int row) {
 // brackets in front of the lowest that open the rung and draw nothing.  A
 // rung whose first statement loads a contact, a compare or L( is a rung
 // of contacts.
+RungLogic::LinkRange RungLogic::rungLinks(const BlockContext& block, const EditorTables& tables, int head,
+                                          int next) {
+    const int start = std::max<int>(blockCodeStart(block), 0);
+    const int count = std::clamp<int>(block.statementCount, 0, kMaxStatements);
+    LinkRange range{count, -1};
+    for (int r = head + 1; r < next; ++r) {
+        if (gridWord(tables, r, 0) == kListRow) continue;
+        for (int w = kFirstLinkWord; w <= kOutputLinkWord; ++w) {
+            const int link = gridWord(tables, r, w);
+            if (link < start || link >= count) continue;
+            range.lowest = std::min(range.lowest, link);
+            range.highest = std::max(range.highest, link);
+        }
+    }
+    return range;
+}
+
 int RungLogic::gridMismatch(const BlockContext& block, const EditorTables& tables) {
     const int start = static_cast<int>(blockCodeStart(block));
-    const int count = std::clamp<int>(block.statementCount, 0, kMaxStatements);
     int end = endRow(tables);
     if (end < 0) end = kRows;
     for (int head = 0; head < end; ++head) {
         if (gridWord(tables, head, 0) != kRungHead) continue;
         int next = head + 1;
         while (next < end && gridWord(tables, next, 0) != kRungHead) ++next;
-        int lowest = count;
-        int highest = -1;
-        for (int r = head + 1; r < next; ++r) {
-            if (gridWord(tables, r, 0) == kListRow) continue;
-            for (int w = kFirstLinkWord; w <= kOutputLinkWord; ++w) {
-                const int link = gridWord(tables, r, w);
-                if (link < start || link >= count) continue;
-                lowest = std::min(lowest, link);
-                highest = std::max(highest, link);
-            }
-        }
+        const auto [lowest, highest] = rungLinks(block, tables, head, next);
         if (highest < 0) continue;
         int first = lowest;
         while (first > start && rgetlsym(block, static_cast<int16_t>(first - 1)) >= iclass::kLoadBracket &&

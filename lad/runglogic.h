@@ -136,6 +136,15 @@ public:
     // links of its rows.  kDrawnRight when all agree.
     int gridMismatch(const BlockContext& block, const EditorTables& tables);
 
+    // The statements the rows of the rung between head row `head` and row
+    // `next` link (an operand list only names statements linked
+    // elsewhere): the lowest and the highest; highest is -1 when none.
+    struct LinkRange {
+        int lowest;
+        int highest;
+    };
+    static LinkRange rungLinks(const BlockContext& block, const EditorTables& tables, int head, int next);
+
     // The statements first..end-1 form one rung of contacts whose rows
     // begin at grid row rungRow.  The first statement whose drawing gives
     // another value than the statements: an output drawn in cell 15 whose
