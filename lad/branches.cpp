@@ -241,12 +241,12 @@ ScanVerdict brScannedAsDrawn(BlockContext& block, const EditorTables& tables, co
         same = top + offset >= 1 && end + offset < kRows &&
                scratch.lineTable[top + offset - 1][0] != kJunction && scratch.lineTable[end + offset][0] != kJunction;
         for (int r = top; same && r < end; ++r) {
-            const uint16_t* drawn = tables.lineTable[r];
+            const uint16_t* patched = tables.lineTable[r];
             const uint16_t* scanned = scratch.lineTable[r + offset];
             same = scanned[0] == kJunction &&
-                   std::equal(drawn + kFirstLinkWord, drawn + kOutputLinkWord + 1, scanned + kFirstLinkWord);
+                   std::equal(patched + kFirstLinkWord, patched + kOutputLinkWord + 1, scanned + kFirstLinkWord);
             for (int c = 1; same && c <= kLastCell; c += 2)
-                same = brSlotElement(drawn[c]) == brSlotElement(scanned[c]);
+                same = brSlotElement(patched[c]) == brSlotElement(scanned[c]);
         }
     }
     freeEditorTables(scratch, 0);

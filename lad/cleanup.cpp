@@ -65,12 +65,6 @@ bool beginsTerm(int16_t cls) {
 }
 // A statement of a rung's logic, in front of its outputs, boxes or calls.
 bool logicClass(int16_t cls) { return beginsTerm(cls) || cls == iclass::kOrAlone || cls == iclass::kBracketClose; }
-// A statement that does nothing: NOP 0, NOP 1 or an empty statement.  It
-// stands for a wire, an empty slot or an empty branch, and the logic reads
-// past it: the rules below look through it for the statements beside it.
-bool nopClass(int16_t cls) {
-    return cls == iclass::kNone || cls == iclass::kNop1 || cls == iclass::kEmptyStatement;
-}
 
 // The grid, the statement map and the statement arrays as they were before
 // the deletion, to go back to when the block could not be drawn at all.
@@ -466,12 +460,12 @@ private:
     // there is none.
     int before(int s) const {
         int b = s - 1;
-        while (b >= start() && nopClass(cls(b))) --b;
+        while (b >= start() && iclass::isNop(cls(b))) --b;
         return std::max(b, start() - 1);
     }
     // The first statement from s on that is no NOP; count() when none.
     int from(int s) const {
-        while (s < count() && nopClass(cls(s))) ++s;
+        while (s < count() && iclass::isNop(cls(s))) ++s;
         return s;
     }
     bool remove(int s, int n = 1) {
@@ -573,7 +567,7 @@ Tidy::Step Tidy::pass() {
     for (int s = std::max(first, start()); s < count(); ++s) {
         const Step step = rulesAt(s, true, first);
         if (step != Step::None) return step;
-        if (!logicClass(cls(s)) && !nopClass(cls(s))) break;
+        if (!logicClass(cls(s)) && !iclass::isNop(cls(s))) break;
     }
     return Step::None;
 }
@@ -609,7 +603,7 @@ Tidy::Step Tidy::rulesAt(const int cur, const bool elsewhere, const int rungStar
     // A bracket that the deletion left holding NOPs alone: its NOPs would
     // wire it through (an O( of them would make the whole OR true), so it
     // goes with them.  Elsewhere such a bracket is the block's own.
-    if (!elsewhere && (here == iclass::kBracketClose || nopClass(here)) && before(cur) >= start() &&
+    if (!elsewhere && (here == iclass::kBracketClose || iclass::isNop(here)) && before(cur) >= start() &&
         openingBracket(cls(before(cur))) && cls(from(cur)) == iclass::kBracketClose) {
         const int opening = before(cur);
         if (!remove(opening, from(cur) - opening + 1)) return Step::Refused;
@@ -716,7 +710,7 @@ bool rungDrawnRight(const BlockContext& block, const EditorTables& tables, int h
     while (next < end && gridWord(tables, next, 0) != kRungHead) ++next;
     const auto [lowest, highest] = RungLogic::rungLinks(block, tables, h, next);
     int first = lowest;
-    while (first < highest && nopClass(rgetlsym(block, static_cast<int16_t>(first)))) ++first;
+    while (first < highest && iclass::isNop(rgetlsym(block, static_cast<int16_t>(first)))) ++first;
     while (first > start && openingBracket(rgetlsym(block, static_cast<int16_t>(first - 1)))) --first;
     if (highest < 0 || first == lowest) return true;  // no NOP in front: gridMismatch has compared it
     const int16_t cls = rgetlsym(block, static_cast<int16_t>(first));

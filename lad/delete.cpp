@@ -174,11 +174,6 @@ private:
     bool armed_ = true;
 };
 
-// NOP 0, NOP 1 or an empty statement.
-bool delNop(int16_t cls) {
-    return cls == iclass::kNone || cls == iclass::kNop1 || cls == iclass::kEmptyStatement;
-}
-
 bool delRowEmpty(const EditorTables& tables, int row, int from, int to) {
     for (int c = from; c <= to; ++c)
         if (delCell(tables, row, c) != 0) return false;
@@ -387,7 +382,7 @@ void ladDeleteRung(int16_t window, BlockContext& block, EditorTables& tables, La
         while (first - 1 >= start && first - 1 < delCount(block)) {
             const int16_t cls = rgetlsym(block, static_cast<int16_t>(first - 1));
             if (cls != iclass::kLoadBracket && cls != iclass::kAndBracket && cls != iclass::kOrBracket &&
-                !delNop(cls))
+                !iclass::isNop(cls))
                 break;
             --first;
         }
@@ -398,7 +393,7 @@ void ladDeleteRung(int16_t window, BlockContext& block, EditorTables& tables, La
             const int16_t cls = rgetlsym(block, static_cast<int16_t>(k));
             if (cls == iclass::kBracketClose)
                 last = k;
-            else if (!delNop(cls))
+            else if (!iclass::isNop(cls))
                 break;
         }
         if (!delMayRemove(block, first, last - first + 1)) return;

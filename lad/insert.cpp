@@ -375,7 +375,7 @@ uint16_t ladWrapOrTerms(BlockContext& block, EditorTables& tables, int16_t& inde
         if (depth == 0 && g == kInsGroupOutput) break;
         if (depth == 0 && g == 0) {
             const int16_t cls = insClass(block, i);
-            if (cls != iclass::kNone && cls != iclass::kNop1 && cls != iclass::kEmptyStatement) break;
+            if (!iclass::isNop(cls)) break;
         }
         end = i;
         if (g == kInsGroupLoad) {

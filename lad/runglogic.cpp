@@ -97,8 +97,7 @@ void DecisionDiagram::clear(size_t nodeLimit, size_t stepLimit) {
     nodes_ = t.nodes.data();
     buckets_ = t.buckets.data();
     memo_ = t.memo.data();
-    bucketMask_ = buckets - 1;
-    memoMask_ = buckets - 1;
+    mask_ = buckets - 1;
     stamp_ = t.stamp;
     nodes_[kFalse] = Node{kTerminal, kFalse, kFalse, 0};
     nodes_[kTrue] = Node{kTerminal, kTrue, kTrue, 0};
@@ -111,11 +110,11 @@ DecisionDiagram::Ref DecisionDiagram::literal(uint32_t variable, bool negated) {
 
 DecisionDiagram::Ref DecisionDiagram::node(uint32_t variable, Ref low, Ref high) {
     if (low == high) return low;
-    size_t at = spread(((uint64_t{low} << 32) | high) * kOdd1 ^ uint64_t{variable} * kOdd2) & bucketMask_;
+    size_t at = spread(((uint64_t{low} << 32) | high) * kOdd1 ^ uint64_t{variable} * kOdd2) & mask_;
     while (buckets_[at] != 0) {
         const Node& x = nodes_[buckets_[at]];
         if (x.variable == variable && x.low == low && x.high == high) return buckets_[at];
-        at = (at + 1) & bucketMask_;
+        at = (at + 1) & mask_;
     }
     if (count_ >= nodeLimit_) {
         overflowed_ = true;
@@ -145,7 +144,7 @@ DecisionDiagram::Ref DecisionDiagram::apply(bool conjunction, Ref a, Ref b) {
     }
     if (a > b) std::swap(a, b);
     const Ref key = a | (conjunction ? 0x80000000u : 0u);
-    Memo& memo = memo_[spread(((uint64_t{key} << 32) | b) * kOdd1) & memoMask_];
+    Memo& memo = memo_[spread(((uint64_t{key} << 32) | b) * kOdd1) & mask_];
     if (memo.stamp == stamp_ && memo.a == key && memo.b == b) return memo.result;
     // The nodes stay where they are: the tables never move while in use.
     const Node& x = nodes_[a];

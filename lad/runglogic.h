@@ -111,8 +111,7 @@ private:
     Node* nodes_ = nullptr;
     Ref* buckets_ = nullptr;
     Memo* memo_ = nullptr;
-    size_t bucketMask_ = 0;
-    size_t memoMask_ = 0;
+    size_t mask_ = 0;  // the buckets and the memo slots in use, less one
     uint32_t stamp_ = 0;
     size_t count_ = 2;  // nodes made, the terminals included
     size_t nodeLimit_ = 0;

@@ -44,6 +44,10 @@ inline constexpr int16_t kEmptyStatement = 122;   // 0xF820..0xF82F
 inline constexpr int16_t kParameterLine2 = 130;   // statement kind 2
 inline constexpr int16_t kParameterLine1 = 131;   // statement kind 1
 inline constexpr int16_t kParameterHeader = 132;  // statement kind 3
+
+// NOP 0, NOP 1 and the empty statement: statements that do nothing.  In a
+// rung of contacts they stand for wires, empty slots and empty branches.
+inline bool isNop(int16_t cls) { return cls == kNone || cls == kNop1 || cls == kEmptyStatement; }
 }  // namespace iclass
 
 // The attribute group of each class 0..132: 0 none (passed over by the

@@ -1,14 +1,13 @@
 // Random Del sequences through the real ladder editor on random drawable
 // blocks (the last four with NOPs in their logic), some with a box rung
-// and a call box behind their rungs: the
-// cursor starts on any statement's element (a contact, an output, a box
-// row, a call) and moves a few cells (onto a rail, a wire, a junction or
-// the rows between), then Del; the whole-rung and call-box questions are
-// answered Yes.  Every step is one run of the editor: at its first wait
-// the grid scanned from the block, at its last the grid as the deletion
-// patched it; both agree with the block and give its logic, and the block
-// still draws afterwards.  A failure names the seed (ZLKVG_SEED repeats
-// it) and the step.
+// and a call box behind their rungs: the cursor starts on any statement's
+// element (a contact, an output, a box row, a call) and moves a few cells
+// (onto a rail, a wire, a junction or the rows between), then Del; the
+// whole-rung and call-box questions are answered Yes.  Every step is one
+// run of the editor: at its first wait the grid scanned from the block, at
+// its last the grid as the deletion patched it; both agree with the block
+// and give its logic, and the block still draws afterwards.  A failure
+// names the seed (ZLKVG_SEED repeats it) and the step.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

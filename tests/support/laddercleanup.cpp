@@ -52,10 +52,10 @@ void LadderDeleteFixture::deleteContact() {
     gridBefore = dump();
     textBefore = statementsText();
     // The element's statement reads an operand of its own (E 7.7, which
-    // the generated blocks do not use) for a moment
-    // (a compare becomes a load of it): the statements' outputs with that
-    // operand conducting and not are the logic with the element wired
-    // through and with its line gone.
+    // the generated blocks do not use) for a moment (a compare becomes a
+    // load of it): the statements' outputs with that operand conducting
+    // and not are the logic with the element wired through and with its
+    // line gone.
     open_.clear();
     conducting_.clear();
     assignments_.clear();
@@ -72,7 +72,8 @@ void LadderDeleteFixture::deleteContact() {
     if (s != 0 && ladderVariableOf(context().image[s], cls, own)) {
         const Statement element = context().image[s];
         const Statement alone = ladderStatement("L E 7.7");
-        context().image[s] = Statement{cls >= 40 && cls <= 45 ? alone.code : element.code, alone.operand};
+        const bool compare = cls >= iclass::kFirstCompare && cls <= iclass::kLastCompare;
+        context().image[s] = Statement{compare ? alone.code : element.code, alone.operand};
         variablesBefore_ = ladderVariables(context(), start(), context().statementCount);
         LadderVariable fresh = 0;
         ladderVariableOf(context().image[s], rgetlsym(context(), static_cast<int16_t>(s)), fresh);
