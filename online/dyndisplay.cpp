@@ -575,6 +575,10 @@ uint16_t statusCycle(EditorTables& tables, RequestContext& request, BlockContext
     record.trigger = trigger.data();
     char remembered[kLastBlockNameSize] = {};
     if (session.lastBlockName != nullptr) std::memcpy(remembered, session.lastBlockName, sizeof remembered);
+    // The name of the block the context holds: a read that fails leaves
+    // the context as it was, a refused block stays in it.
+    char held[kLastBlockNameSize] = {};
+    std::memcpy(held, remembered, sizeof held);
     char chosen[kLastBlockNameSize] = {};
     uint16_t hotkey = 0;
 
@@ -605,6 +609,7 @@ uint16_t statusCycle(EditorTables& tables, RequestContext& request, BlockContext
             closeTemporaryPrompt();
             break;
         }
+        std::memcpy(held, chosen, sizeof held);
         const uint16_t bits = blockAttributeBits(context, 6);
         if (bits == 0 || ((bits & 0x08) && (bits & 0xF0) == 0x20)) {
             fillCallLabelsFromController(context, request);
@@ -626,12 +631,16 @@ uint16_t statusCycle(EditorTables& tables, RequestContext& request, BlockContext
         record.flags &= static_cast<uint16_t>(~0x10);
         if (!(record.flags & 0x100)) setLastBlockName(session, remembered);
         if (session.lastBlockName == nullptr || session.lastBlockName[0] == '\0' ||
-            readBlockFromController(context, request) == 0)
+            readBlockFromController(context, request) == 0) {
             record.flags &= static_cast<uint16_t>(~0x04);
-        else
+        } else {
+            std::snprintf(held, sizeof held, "%s", session.lastBlockName);
             fillCallLabelsFromController(context, request);
+        }
         closeTemporaryPrompt();
     }
+    // The name that outlives the cycle names the block in the editor.
+    setLastBlockName(session, held);
     if (record.workWindow > 0) win_hide(record.workWindow);
     record.trigger = savedTrigger;
     if (hotkey != 0) return hotkey;

@@ -238,6 +238,8 @@ uint16_t loadBlocksOfType(BlockContext& context, uint8_t* stateBuffer, uint16_t 
     clearBlockContext(context);
     if (isDataBlockImage(reply.data())) {
         if (!swapToComments(context)) {
+            // The editor's block is gone already: its name goes with it.
+            session.lastBlockName[0] = '\0';
             showMessage(kMsgLine, msg::kNoMemory);
             return 0;
         }

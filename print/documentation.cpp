@@ -298,9 +298,15 @@ uint16_t Documentation::printList(BlockType type, const uint16_t* list) {
         return 0;
     }
     if (const int16_t answer = askSave(); answer != 1) return static_cast<uint16_t>(answer);
+    // The job starts under the type's name; a job that does not start has
+    // read no block, and the name goes back to the block in the editor.
+    const BlockNameKeeper editorName(session_);
     std::snprintf(session_.lastBlockName, kLastBlockNameSize, "%cB000", type.letter);
     const int16_t remembered = context_.currentStatement;
-    if (!startJob()) return 0;
+    if (!startJob()) {
+        editorName.restore();
+        return 0;
+    }
 
     uint16_t result = 1;
     bool refusalShown = false;
@@ -358,7 +364,11 @@ uint16_t Documentation::printWithCalledBlocks(BlockType type) {
         for (uint16_t number = 0; number < 256; ++number) {
             const uint16_t entry = table[static_cast<size_t>(number * kBlockTableTypes + column)];
             if (entry == kBlockTableEmpty || (entry & kBlockUnreadable) != 0) continue;
-            if (!loadBlock(called, number)) continue;
+            if (!loadBlock(called, number)) {
+                // The read emptied the editor: no name of a block stays.
+                forgetBlockName();
+                continue;
+            }
             from_ = kWholeFrom;
             to_ = kWholeTo;
             const uint16_t bits = blockAttributeBits(context_, kPrintSelector);

@@ -127,6 +127,9 @@ int16_t collectInternalBlocks(uint16_t* table, BlockContext& context, SessionRec
         makeBlockName(kTypeCodes[type], static_cast<uint16_t>(number), session.lastBlockName);
         const auto readFlags = static_cast<uint16_t>(kReadWithoutMessage | (flags & kCollectWithoutCheckWord));
         loaded = transferBlockFile(readFlags, context, session, session.lastBlockName) == 1;
+        // A read that failed emptied the context: it holds no block of that
+        // name.
+        if (!loaded) session.lastBlockName[0] = '\0';
         table[next] = static_cast<uint16_t>(table[next] | kBlockScanned | (loaded ? 0 : kBlockUnreadable));
         showMessage(kMsgRemoveByFlags, 0);
 

@@ -3,6 +3,7 @@
 // saves of the block editors.  The block they load or save is always the
 // one that the session's lastBlockName names: the selection window writes
 // the chosen block's name there, and the block file transfer reads it.
+#include <cstdio>
 #include <cstring>
 
 #include "lang/lang.h"
@@ -32,6 +33,13 @@ uint16_t saveBlockCommand(EditorTables& tables, BlockContext& context, SessionRe
 }
 
 }  // namespace
+
+void BlockNameKeeper::keep() { name_ = session_.lastBlockName != nullptr ? session_.lastBlockName : ""; }
+
+void BlockNameKeeper::restore() const {
+    if (session_.lastBlockName != nullptr)
+        std::snprintf(session_.lastBlockName, kLastBlockNameSize, "%s", name_.c_str());
+}
 
 uint16_t dispatchBlockCommand(EditorTables& tables, BlockContext& context, SessionRecord& session,
                               uint16_t code) {
@@ -68,7 +76,11 @@ uint16_t selectAndLoadBlock(BlockContext& context, SessionRecord& session, uint1
     // the bit that spares the check word.
     const auto flags = static_cast<uint16_t>(typeWord & ~kTransferNoCheckWord);
     uint16_t number = 0;
+    // The selection names the first block chosen; unless that block is
+    // read, the name stays the one of the block in the editor.
+    const BlockNameKeeper editorName(session);
     const uint16_t chosen = selectBlocks(session, flags, list, number);
+    if (chosen != kSelectionOne) editorName.restore();
     if (const uint16_t hotkey = mainMenuHotkey(static_cast<int16_t>(chosen))) return hotkey;
     if (chosen == kSelectionSeveral) return 2;
     if (chosen != kSelectionOne) return 0;
@@ -89,6 +101,12 @@ uint16_t saveEditorBlock(EditorTables& tables, BlockContext& context, SessionRec
     const char* name = session.lastBlockName;
     if (name == nullptr || name[0] == '\0') {
         showMessage(kMsgLine, msg::kNoBlockName);
+        return 0;
+    }
+    // A name that another function left behind must not take this block:
+    // refused before anything is asked.
+    if (!contextHoldsBlock(context, name)) {
+        showMessage(kMsgLine, msg::kNotTheBlockInTheEditor, name);
         return 0;
     }
     if ((options & kSaveWithoutAsking) == 0 && projectBlockFileExists(session, name) != 0 &&

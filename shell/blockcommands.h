@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct BlockContext;
 struct EditorTables;
@@ -28,6 +29,24 @@ enum BlockCommand : uint16_t {
 enum SaveBlockOption : uint16_t {
     kSaveFromEditor = 0x01,   // called from inside a block editor
     kSaveWithoutAsking = 0x02,  // an existing block file is replaced without question 122
+};
+
+// The session's block name as it stood when the keeper was made, or when
+// keep() was called last; restore() puts it back.  A function that names
+// blocks it does not leave in the editor (a selection, a read into a
+// context of its own, a read that failed) puts the name back with it, so
+// that the name that outlives the function names the block in the editor.
+class BlockNameKeeper {
+public:
+    explicit BlockNameKeeper(SessionRecord& session) : session_(session) { keep(); }
+    // The name as it stands now becomes the one kept.
+    void keep();
+    void restore() const;
+    const std::string& name() const { return name_; }
+
+private:
+    SessionRecord& session_;
+    std::string name_;
 };
 
 // After the save question for a changed block, lets the user choose a

@@ -167,12 +167,49 @@ void undoDeletion(DeleteContext& dc) {
     }
 }
 
+// The block in the editor after a deletion: the name that outlives the
+// deletion is the editor's own again (a selection names the blocks it
+// chooses).  A block whose file the deletion took away goes from the
+// editor with its name, as a block that cannot be read leaves it.
+class EditorBlockAfterDeletion {
+public:
+    EditorBlockAfterDeletion(BlockContext& context, SessionRecord& session)
+        : context_(context), session_(session), name_(session) {
+        noteFile();
+    }
+    ~EditorBlockAfterDeletion() {
+        name_.restore();
+        if (hadFile_ && projectBlockFileExists(session_, name_.name().c_str()) == 0) {
+            clearBlockContext(context_);
+            session_.lastBlockName[0] = '\0';
+        }
+    }
+    EditorBlockAfterDeletion(const EditorBlockAfterDeletion&) = delete;
+    EditorBlockAfterDeletion& operator=(const EditorBlockAfterDeletion&) = delete;
+    // The deletion read blocks into the editor: what the name says now is
+    // the editor's block.
+    void keep() {
+        name_.keep();
+        noteFile();
+    }
+
+private:
+    void noteFile() {
+        hadFile_ = !name_.name().empty() && projectBlockFileExists(session_, name_.name().c_str()) != 0;
+    }
+    BlockContext& context_;
+    SessionRecord& session_;
+    BlockNameKeeper name_;
+    bool hadFile_ = false;
+};
+
 // The deletion itself, once the work buffer is there.
 uint16_t runDeletion(DeleteContext& dc, uint16_t code) {
     BlockContext& context = *dc.context;
     SessionRecord& session = *dc.session;
     const int16_t saved = confirmSaveChanges(context, session, kAskSaveBlock);
     if (saved != 1) return static_cast<uint16_t>(saved);
+    EditorBlockAfterDeletion editorBlock(context, session);
     win_cursorOff();
     udelall(dc);
 
@@ -205,12 +242,16 @@ uint16_t runDeletion(DeleteContext& dc, uint16_t code) {
         const uint16_t loaded =
             selectAndLoadBlock(context, session, static_cast<uint16_t>(typeWord | kTransferNoCheckWord),
                                dc.blockList);
+        // The chosen block, or nothing after a failed read, is in the
+        // editor now; the collection reads the blocks it calls there.
+        editorBlock.keep();
         if (isHotkey(loaded)) return loaded;
         if (loaded != 1) {
             result = kSelectionEsc;
         } else {
             uint16_t flags = 0;
             const int16_t collected = collectInternalBlocks(dc.table, context, session, flags);
+            editorBlock.keep();
             if (isHotkey(static_cast<uint16_t>(collected))) return static_cast<uint16_t>(collected);
             if (collected == 0) {
                 std::fill(std::begin(dc.table), std::end(dc.table), kBlockTableEmpty);

@@ -56,6 +56,7 @@
 #include "shell/alloclist.h"
 #include "shell/blockcalls.h"
 #include "shell/blockimage.h"
+#include "shell/byteorder.h"
 #include "shell/checkwords.h"
 #include "shell/comments.h"
 #include "shell/fileaccess.h"
@@ -284,6 +285,27 @@ bool nameMatchesIdentity(const std::string& name, const BlockContext& context) {
     if (number != (identity & 0xFF)) return false;
     return type == 0x08 || type == (identity >> 8);
 }
+
+}  // namespace
+
+bool contextHoldsBlock(const BlockContext& context, const char* name) {
+    if (name == nullptr || context.image == nullptr) return false;
+    uint16_t type = 0;
+    uint16_t number = 0;
+    blockCodeFromLetter(name, type, number);
+    if (type == 0) return false;
+    const uint16_t words[4] = {context.image[0].code, context.image[0].operand, context.image[1].code,
+                               context.image[1].operand};
+    if (words[0] != 0x5A5A || number != (words[3] & 0xFF)) return false;
+    // A data block's identity carries no type in a fail-safe program (its
+    // header flags name it), and a data block file is not read as a
+    // program block: a D name takes an image of no program block type.
+    const uint16_t kind = blockKindOf(words);
+    if (type == kKindData) return kind == kKindData || kind == 0;
+    return kind == type;
+}
+
+namespace {
 
 // The block file's content from the context.  false when the context's
 // lengths do not fit its buffers.
@@ -581,6 +603,13 @@ uint16_t sichern(uint16_t flags, BlockContext& context, SessionRecord& session,
     if (flags & kTransferBlock) {
         if (blockPath == nullptr) {
             internalError("transfer: sichern");
+            return 0;
+        }
+        // Every save of a block file comes here: an image is never written
+        // under a name that is not its own, whoever set the name.
+        const std::string fileName = blockNameOfPath(blockPath);
+        if (blockPath[0] != '\0' && !contextHoldsBlock(context, fileName.c_str())) {
+            showMessage(kMsgLine, msg::kNotTheBlockInTheEditor, fileName.c_str());
             return 0;
         }
         if (!quiet) showMessage(kMsgStandingPrompt, msg::kSavingBlock, name);

@@ -25,6 +25,12 @@ enum TransferFlags : uint16_t {
     kTransferQuiet = 0x800,           // none of the prompts
 };
 
+// Whether the context holds the block that the name names ("PB001"): an
+// image with the block magic whose identity word has the name's number and
+// whose kind is the name's type.  A block file is written only under the
+// name of the block it holds.
+bool contextHoldsBlock(const BlockContext& context, const char* name);
+
 // Reads a block: the block file at blockPath into the context and, for a
 // program block, its comment files into the comment work files at
 // commentPath (K31KOM.TMP) and beside it.  1 read, 0 failed, or the result

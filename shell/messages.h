@@ -64,6 +64,7 @@ inline constexpr uint16_t kWrongCheckWord = 831;           // ~ block name
 inline constexpr uint16_t kNotABlockFile = 832;            // ~ block name
 inline constexpr uint16_t kRecomputeCheckWordsQuestion = 833;
 inline constexpr uint16_t kNameAndNumberDisagree = 834;    // ~ block name
+inline constexpr uint16_t kNotTheBlockInTheEditor = 835;   // ~ block name the save was refused
 // The settings: the online time-out dialog and the program password.
 // Question: a time-out above 10 seconds; use it anyway?
 inline constexpr uint16_t kLongTimeoutQuestion = 70;
@@ -145,7 +146,7 @@ inline constexpr uint16_t kShellMessages[] = {
     kBlockFileNotOpened, kBlockFileNotClosed, kFileDamaged, kFileNotWritten, kLabelsNotStored,
     kReadDone, kSaveDone, kForeignCommentsQuestion, kReadingBlock,
     kReadingSegmentFile, kReadingCallParameters, kSavingBlock, kSavingSegmentFile, kWrongCheckWord, kNotABlockFile,
-    kRecomputeCheckWordsQuestion, kNameAndNumberDisagree,
+    kRecomputeCheckWordsQuestion, kNameAndNumberDisagree, kNotTheBlockInTheEditor,
     kLongTimeoutQuestion, kTimeoutTooShort, kWrongPassword, kPasswordTooShort, kSettingsInfoTexts,
     kSettingsDamagedKept, kSettingsDamagedNotCopied, kSettingsNotSaved, kDefaultPasswordDamaged,
     kNoBlockFound, kBlockNotDeleted,

@@ -6,10 +6,12 @@
 // offered by "Load printer file".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "printout.h"
 #include "terminal.h"
@@ -170,6 +172,52 @@ TEST(DocumentationPrinting, NewUserPrintsTheDemoAndMakesAPrinterFile) {
 
     terminal.keys({"Escape"});
     ASSERT_TRUE(terminal.waitUntilGone("Print block in STL")) << terminal.screen();
+    terminal.keys({"e"});
+    ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
+}
+
+// PB001 loaded, then "Print all PBs" answered N at the question for the
+// page footer: nothing is printed and no block is read, so PB001 stays the
+// block in the editor under its own name.  "Save block" asks to overwrite
+// PB001 and writes it; no other block file appears.
+TEST(DocumentationPrinting, APrintoutThatDoesNotStartLeavesTheLoadedBlockItsName) {
+    e2e::ProgramFolder folder;
+    ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
+    e2e::Tmux terminal(80, 25, folder.path());
+    ASSERT_TRUE(e2e::startDemo(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::loadBlockOffline(terminal, "p", "P-BLOCKs", {})) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("9Command")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("9Command")) << terminal.screen();
+
+    ASSERT_NO_FATAL_FAILURE(openDocumentation(terminal));
+    terminal.keys({"b"});
+    ASSERT_TRUE(terminal.waitForScreen("Print all PBs")) << terminal.screen();
+    terminal.keys({"l"});
+    ASSERT_TRUE(terminal.waitForScreen("Create the default footer?")) << terminal.screen();
+    terminal.keys({"n", "Enter"});
+    ASSERT_TRUE(terminal.waitUntilGone("Create the default footer?")) << terminal.screen();
+
+    // "Off-line" > "Save block".
+    terminal.keys({"M-p"});
+    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
+    terminal.keys({"Right"});
+    ASSERT_TRUE(terminal.waitForScreen("Save block")) << terminal.screen();
+    terminal.keys({"s"});
+    ASSERT_TRUE(terminal.waitForScreen("Block PB001 exists already. Overwrite it?")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("Saved.")) << terminal.screen();
+    std::vector<std::string> blocks;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.file("build/demo")))
+        if (entry.path().extension() == ".BIN") blocks.push_back(entry.path().stem().string());
+    std::sort(blocks.begin(), blocks.end());
+    EXPECT_EQ(blocks, (std::vector<std::string>{"DB002", "DB020", "FB010", "OB101", "PB001", "PB002"}));
+
+    // The pull-down comes back after the command: Esc, then Exit.
+    ASSERT_TRUE(terminal.waitForScreen("Save allocation table")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Save allocation table")) << terminal.screen();
     terminal.keys({"e"});
     ASSERT_TRUE(terminal.waitForScreen("FINISHED")) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);

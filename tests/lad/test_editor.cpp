@@ -204,16 +204,18 @@ TEST_F(LadderEditor, EachEditingActionReachesItsFunctionOnce) {
 }
 
 TEST_F(LadderEditor, SaveBlockWritesTheBlockFile) {
+    // The block the fixture puts is PB001 (its identity), under that name.
     put(twoRungs());
+    nameBlock("PB001");
     markBlockModified();
     EXPECT_EQ(runEdit({kF9, keyEvent('S'), kEsc}), 1);
-    // The block file by its layout: the header of the block the fixture
-    // puts (identity PB001), the statements, empty texts.
+    // The block file by its layout: the header of the block, the
+    // statements, empty texts.
     std::vector<Unit> units;
     for (const Statement& st : twoRungs()) units.push_back({st.code, st.operand});
     const std::vector<uint16_t> image = programImage(0x2001, {}, units);
     const size_t count = image.size() / 2;
-    EXPECT_TRUE(maskedBlockFile(readProjectFile("PB005.BIN"), kFs) ==
+    EXPECT_TRUE(maskedBlockFile(readProjectFile("PB001.BIN"), kFs) ==
                 blockFile(kFs, image, statementTexts(count, count - 1, {})));
 }
 
@@ -222,6 +224,7 @@ TEST_F(LadderEditor, SaveBlockWritesTheBlockFile) {
 TEST_F(LadderEditor, AFailedSaveLeavesTheLadderRowsAsTheyWereOnceItsMessageGoes) {
     put(stlBody({"L E 1.0", "= A 1.0", "L E 1.1", "= A 1.1", "L E 1.2", "= A 1.2", "L E 1.3", "= A 1.3",
                  "L E 1.4", "= A 1.4", "L E 1.5", "= A 1.5", "L E 1.6", "= A 1.6", "BE"}));
+    nameBlock("PB001");
     markBlockModified();
     plat::failReplaceFileAt(plat::ReplaceStep::Write);
     // The rows of the prompt and of the message line.

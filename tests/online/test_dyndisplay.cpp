@@ -1293,10 +1293,12 @@ TEST_F(BlockSelection, TheChosenBlockIsReadOrRefusedAndTheChoiceComesAgain) {
             ASSERT_EQ(waitScreens.size(), 1u);
             EXPECT_NE(waitScreens[0].find(c.refusal), std::string::npos) << waitScreens[0];
             EXPECT_EQ(chooserCalls_[1].lastBlockName, "OB001");
-            EXPECT_STREQ(session().lastBlockName, "OB001");
-            if (c.shownBefore != 0) {
-                EXPECT_EQ(context().image[1].operand, kBlockOB | 1);
-            }
+            // The name that outlives the cycle names the block in the
+            // editor: the one shown before, read again, or else the refused
+            // block, which the read put there.
+            const uint16_t held = c.shownBefore != 0 ? 1 : 2;
+            EXPECT_STREQ(session().lastBlockName, held == 1 ? "OB001" : "OB002");
+            EXPECT_EQ(context().image[1].operand, kBlockOB | held);
         } else if (c.loadFlag != 0) {
             EXPECT_STREQ(session().lastBlockName, "OB002");
             EXPECT_EQ(context().image[1].operand, kBlockOB | 2);
@@ -1306,6 +1308,28 @@ TEST_F(BlockSelection, TheChosenBlockIsReadOrRefusedAndTheChoiceComesAgain) {
         clearMessageLines();
     }
     EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+// A chosen block the controller cannot give leaves the editor as it was:
+// the name that outlives the cycle is that of the block the editor holds,
+// also when the second read, after the trigger was sent, fails as well.
+TEST_F(BlockSelection, AChosenBlockThatCannotBeReadLeavesTheEditorsName) {
+    putControllerBlock({stl("U E 1.0"), stl("= A 1.0"), stl("BE")});
+    std::strcpy(session().lastBlockName, "OB001");
+    ASSERT_EQ(readBlockFromController(context(), line.context), 1);
+    clearMessageLines();
+    status.flags = 0x04;
+    choices_ = {{1, "OB009"}};
+    // Each failed read says so twice (the controller's answer, then the
+    // read's own message); each message waits until the one before it is
+    // acknowledged.
+    feedKeys({testing_support::keys::kEnter, testing_support::keys::kEnter, testing_support::keys::kEnter});
+    runStatusCycle(frame.startBlock.editorTables, line.context, context(), session(), 1);
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(status.flags & 0x04, 0);
+    EXPECT_STREQ(session().lastBlockName, "OB001");
+    EXPECT_EQ(context().image[1].operand, kBlockOB | 1);
+    clearMessageLines();
 }
 
 // An Alt hotkey in the chooser leaves at once with its command; no

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "online/messages.h"
+#include "ui/messages.h"
 #include "transfer_fixture.h"
 
 namespace {
@@ -123,6 +124,24 @@ TEST_F(LoadBack, ADataBlock) {
     EXPECT_EQ(context().workArea[0][0], '\0');
     EXPECT_NE(isCommentsChanged(), 0);
     EXPECT_STREQ(session().lastBlockName, "DB012");
+}
+
+// A data block whose comments find no room (the changed tags in the work
+// area cannot be put aside) is not loaded: the editor's block is gone, and
+// its name with it.
+TEST_F(LoadBack, ADataBlockWithoutRoomForItsCommentsLeavesNoName) {
+    putInController(dataBlockOfKind(kSt, "DB012"), true);
+    std::strcpy(session().lastBlockName, "FB003");
+    ASSERT_EQ(swapToAllocationList(context()), 1);
+    markAllocListChanged();
+    plat::failReplaceFileAt(plat::ReplaceStep::Create);
+    EXPECT_EQ(loadFirst(kDB), 0u);
+    plat::failReplaceFileAt(plat::ReplaceStep::None);
+    EXPECT_EQ(lastMessageNumber(), msg::kNoMemory);
+    EXPECT_STREQ(session().lastBlockName, "");
+    EXPECT_NE(context().image[0].code, 0x5A5A);
+    clearAllocListChanged();
+    clearMessageLines();
 }
 
 // Replies that are no valid block: a wrong magic word empties the name; a

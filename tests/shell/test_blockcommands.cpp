@@ -184,6 +184,74 @@ TEST_F(BlockCommands, BlockWithoutNameIsNotSaved) {
     EXPECT_EQ(lastMessageNumber(), 703);
 }
 
+// A name left behind by some other function never takes the block in the
+// editor: every save, the main menu's and the block file transfer's, refuses
+// an image under a name whose type or number is not its own and writes
+// nothing, before any question.
+TEST_F(BlockCommands, ABlockIsNeverSavedUnderAnotherBlocksName) {
+    enum Holds { Pb005, Db005, Empty };
+    for (const uint16_t programKind : {kSt, kFs}) {
+        ProgramKind kind(programKind);
+        const std::string db000 = testing_support::validBlockFile("DB000");
+        const std::string db005 = testing_support::validBlockFile("DB005");
+        const struct {
+            const char* name;
+            // What the editor holds: PB005, DB005 read from its file, or an
+            // emptied context.
+            Holds holds;
+            bool saved;
+        } cases[] = {
+            {"PB005", Pb005, true},   {"PB000", Pb005, false}, {"PB006", Pb005, false},
+            {"FB005", Pb005, false},  {"DB005", Pb005, false}, {"DB000", Pb005, false},
+            {"DB005", Db005, true},   {"PB005", Db005, false}, {"DB006", Db005, false},
+            {"DB000", Empty, false},  {"PB000", Empty, false},
+        };
+        for (const auto& c : cases) {
+            for (const bool throughTransfer : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (programKind == kFs ? " FS" : " ST") +
+                             (throughTransfer ? " transfer" : " Save block"));
+                std::filesystem::remove(projectFile("PB005.BIN"));
+                std::filesystem::remove(projectFile("PB006.BIN"));
+                std::filesystem::remove(projectFile("DB006.BIN"));
+                writeProjectFile("DB000.BIN", db000);
+                writeProjectFile("DB005.BIN", db005);
+                if (c.holds == Db005) {
+                    nameBlock("DB005");
+                    ASSERT_EQ(transferBlockFile(kTransferBlock, context(), session(), "DB005"), 1);
+                } else {
+                    goodBlock();
+                    if (c.holds == Empty) clearBlockContext(context());
+                }
+                markBlockModified();
+                nameBlock(c.name);
+                clearMessageLines();
+                // An existing file is replaced without a question, so that
+                // only the guard can keep it.
+                const uint16_t result =
+                    throughTransfer
+                        ? transferBlockFile(kTransferSave | kTransferBlock, context(), session(), c.name)
+                        : save(kSaveWithoutAsking);
+                EXPECT_EQ(result, c.saved ? 1 : 0);
+                if (c.saved) continue;
+                EXPECT_EQ(lastMessageNumber(), 835);
+                EXPECT_EQ(readProjectFile("DB000.BIN"), db000);
+                EXPECT_EQ(readProjectFile("DB005.BIN"), db005);
+                EXPECT_FALSE(projectFileExists(std::string(c.name) + ".BIN") &&
+                             std::string(c.name) != "DB000" && std::string(c.name) != "DB005");
+                EXPECT_NE(isBlockModified(), 0);
+            }
+        }
+        // The overwrite question is not asked for a name that is refused.
+        clearMessageLines();
+        goodBlock();
+        nameBlock("DB000");
+        EXPECT_EQ(command(kSaveBlock), 0);
+        EXPECT_EQ(lastMessageNumber(), 835);
+        EXPECT_EQ(readProjectFile("DB000.BIN"), db000);
+        clearMessageLines();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Save allocation table
 // ---------------------------------------------------------------------------
@@ -244,6 +312,26 @@ TEST_F(BlockCommands, EscInTheSaveQuestionOrTheSelectionKeepsTheBlock) {
     clearBlockModified();
     EXPECT_EQ(command(kLoadOB, {kEnter}), 1);
     EXPECT_STREQ(session().lastBlockName, "OB001");
+}
+
+// Several blocks chosen are read by the caller one by one: until then the
+// editor holds its own block, and the name stays its own.
+TEST_F(BlockCommands, SeveralChosenBlocksLeaveTheEditorsName) {
+    ProgramKind kind(kSt);
+    std::memset(g_blockSelectionMemory, 0, sizeof g_blockSelectionMemory);
+    writeProjectFile("OB001.BIN", testing_support::validBlockFile("OB001"));
+    writeProjectFile("OB002.BIN", testing_support::validBlockFile("OB002"));
+    goodBlock();
+    clearBlockModified();
+    uint16_t list[kBlockListSlots];
+    feedKeys({testing_support::keyEvent('+'), kRight, testing_support::keyEvent('+'), kEnter});
+    EXPECT_EQ(selectAndLoadBlock(context(), session(), 0x1080, list), 2);
+    EXPECT_TRUE(allKeysTaken());
+    EXPECT_EQ(list[0], 1);
+    EXPECT_EQ(list[1], 2);
+    EXPECT_STREQ(session().lastBlockName, "PB005");
+    EXPECT_EQ(context().image[1].operand, 0x2005);
+    std::memset(g_blockSelectionMemory, 0, sizeof g_blockSelectionMemory);
 }
 
 TEST_F(BlockCommands, BlockThatCannotBeReadLeavesNothing) {

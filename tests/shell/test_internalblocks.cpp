@@ -70,6 +70,9 @@ TEST_F(InternalBlocks, TheCallTreeIsEnteredWithItsMarks) {
         {"OB001", 0x101}, {"PB002", 0x102}, {"FB003", 0x103}, {"SB004", 0x304},
         {"DB005", 0x005}, {"DB002", 0x002}};
     EXPECT_EQ(set, expected);
+    // SB004, read last, could not be read: the emptied context holds no
+    // block, and no block's name stays behind.
+    EXPECT_STREQ(session().lastBlockName, "");
     // Without the system data blocks, DB002 goes.
     nameBlock("OB001");
     flags = kCollectNoSystemBlocks;

@@ -62,15 +62,9 @@ const std::string kInfoClosed = "showSettingsInfo 0";
 
 class MainLoop : public testing_support::StartedProgramFixture {
 protected:
-    // The window library not started, the menus closed and as built in,
-    // and no console input mode saved, as start-up finds them; earlier
-    // tests of this process leave pull-downs open, options switched and
-    // their own (since freed) console behind.
     void SetUp() override {
         StartedProgramFixture::SetUp();
-        win_resetTables();
-        testing_support::restoreMainMenu();
-        g_consoleInput = nullptr;
+        resetToStartUpState();
         // No controller here: "On-line" is left at once, as a session
         // leaves the command words when nothing is chosen.
         savedOnline_ = g_onlineStandIns;

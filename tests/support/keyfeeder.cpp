@@ -68,7 +68,9 @@ void KeyFeeder::feed(std::vector<plat::InputEvent> keys, std::function<void(int)
     console_.onWait([this, atWait = std::move(atWait)](int timeoutMs) {
         if (atWait) atWait(timeoutMs);
         if (next_ >= keys_.size()) {
-            std::fputs("the program waits for a key the test did not give\n", stderr);
+            // The screen it waits on tells what it asks.
+            std::fputs("the program waits for a key the test did not give, on this screen:\n", stderr);
+            std::fputs(console_.screenText().c_str(), stderr);
             std::abort();
         }
         const plat::InputEvent& next = keys_[next_++];

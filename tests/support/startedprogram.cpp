@@ -9,6 +9,8 @@
 #include "shell/project.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
+#include "testsupport.h"
+#include "ui/ui.h"
 #include "ui/runstate.h"
 
 namespace testing_support {
@@ -23,6 +25,12 @@ void StartedProgramFixture::TearDown() {
     ProgramFixture::TearDown();
     g_programKind = savedKind_;
     setProgramDirectoryText(savedProgramDirectory_.c_str());
+}
+
+void StartedProgramFixture::resetToStartUpState() {
+    win_resetTables();
+    restoreMainMenu();
+    g_consoleInput = nullptr;
 }
 
 void StartedProgramFixture::start(uint16_t kind) {

@@ -17,6 +17,12 @@ protected:
     // the test found, for the tests after it in the process.
     void SetUp() override;
     void TearDown() override;
+    // The window library not started, the menus closed and as built in,
+    // and no console input mode saved, as start-up finds them; earlier
+    // tests of this process leave pull-downs open, options switched and
+    // their own (since freed) console behind.  For the cases that run the
+    // main loop's menus.
+    void resetToStartUpState();
     // Starts the program of the kind (2 fail-safe, 3 standard); a
     // fail-safe one asks for its password, which is typed.
     void start(uint16_t kind);
