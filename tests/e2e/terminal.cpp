@@ -365,12 +365,16 @@ std::vector<std::string> rowsWithAny(const std::string& screen, const std::vecto
     return found;
 }
 
-bool loadBlockOffline(Tmux& terminal, const std::string& typeKey, const std::string& list,
-                      const std::vector<std::string>& toBlock) {
+bool openOfflinePulldown(Tmux& terminal) {
     terminal.keys({"M-p"});
     if (!terminal.waitForScreen("Project directory")) return false;
     terminal.keys({"Right"});
-    if (!terminal.waitForScreen("Header editor")) return false;
+    return terminal.waitForScreen("Header editor");
+}
+
+bool loadBlockOffline(Tmux& terminal, const std::string& typeKey, const std::string& list,
+                      const std::vector<std::string>& toBlock) {
+    if (!openOfflinePulldown(terminal)) return false;
     terminal.keys({"l"});
     if (!terminal.waitForScreen("Select OB")) return false;
     terminal.keys({typeKey});
@@ -494,10 +498,7 @@ bool confirmLoadOfControllerProgram(Tmux& terminal) {
 }
 
 bool openHeaderEditor(Tmux& terminal) {
-    terminal.keys({"M-p"});
-    if (!terminal.waitForScreen("Project directory")) return false;
-    terminal.keys({"Right"});
-    if (!terminal.waitForScreen("Header editor")) return false;
+    if (!openOfflinePulldown(terminal)) return false;
     terminal.keys({"Enter"});
     return terminal.waitForScreen("Edit Block Header");
 }

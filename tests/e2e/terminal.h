@@ -131,6 +131,9 @@ bool enterPassword(Tmux& terminal, const std::string& password);
 // From the main menu: FS-Project > "Default settings" > LAD as the
 // presentation language, and back to the main menu.
 bool chooseLadderPresentation(Tmux& terminal);
+// From the main menu: the "Off-line" pull-down, open (its first item,
+// "Header editor", shown).
+bool openOfflinePulldown(Tmux& terminal);
 // From the main menu: Off-line "Load block", the block type's item (its key
 // `typeKey`), and in the list titled `list` the block the keys `toBlock`
 // move to, Enter.

@@ -20,14 +20,6 @@ using e2e::contains;
 // number at the start of a selection list's row follows it.
 const std::string kFrameSide = "\xE2\x95\x91";
 
-
-void openOfflinePulldown(e2e::Tmux& terminal) {
-    terminal.keys({"M-p"});
-    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
-    terminal.keys({"Right"});
-    ASSERT_TRUE(terminal.waitForScreen("Header editor")) << terminal.screen();
-}
-
 // From the open Off-line pull-down: "Allocation table editor".
 void openAllocationTable(e2e::Tmux& terminal) {
     terminal.keys({"a"});
@@ -57,7 +49,7 @@ TEST(DemoProject, FirstRunOpensTheDemoAndAChangeSurvivesTheNextRun) {
     // "Load block" lists the organisation block and the data blocks, the
     // configuration DB002 and DB020; OB101 opens in the statement list
     // editor with its call of FB010.
-    ASSERT_NO_FATAL_FAILURE(openOfflinePulldown(terminal));
+    ASSERT_TRUE(e2e::openOfflinePulldown(terminal)) << terminal.screen();
     terminal.keys({"l"});
     ASSERT_TRUE(terminal.waitForScreen("Select OB")) << terminal.screen();
     terminal.keys({"Enter"});
@@ -109,7 +101,7 @@ TEST(DemoProject, FirstRunOpensTheDemoAndAChangeSurvivesTheNextRun) {
     ASSERT_TRUE(e2e::enterPassword(terminal, e2e::kPassword)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("FS-Project")) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Project: /.../build/demo")) << terminal.screen();
-    ASSERT_NO_FATAL_FAILURE(openOfflinePulldown(terminal));
+    ASSERT_TRUE(e2e::openOfflinePulldown(terminal)) << terminal.screen();
     ASSERT_NO_FATAL_FAILURE(openAllocationTable(terminal));
     EXPECT_TRUE(terminal.waitForScreen("Emergency stop healthy")) << terminal.screen();
     terminal.keys({"Escape"});

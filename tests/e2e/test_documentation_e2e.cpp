@@ -200,10 +200,7 @@ TEST(DocumentationPrinting, APrintoutThatDoesNotStartLeavesTheLoadedBlockItsName
     ASSERT_TRUE(terminal.waitUntilGone("Create the default footer?")) << terminal.screen();
 
     // "Off-line" > "Save block".
-    terminal.keys({"M-p"});
-    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
-    terminal.keys({"Right"});
-    ASSERT_TRUE(terminal.waitForScreen("Save block")) << terminal.screen();
+    ASSERT_TRUE(e2e::openOfflinePulldown(terminal)) << terminal.screen();
     terminal.keys({"s"});
     ASSERT_TRUE(terminal.waitForScreen("Block PB001 exists already. Overwrite it?")) << terminal.screen();
     terminal.keys({"Enter"});

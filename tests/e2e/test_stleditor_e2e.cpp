@@ -31,13 +31,6 @@ std::string fb010() {
     return testing_support::blockFile(testing_support::kSt, words);
 }
 
-void openOfflinePulldown(e2e::Tmux& terminal) {
-    terminal.keys({"M-p"});
-    ASSERT_TRUE(terminal.waitForScreen("Project directory")) << terminal.screen();
-    terminal.keys({"Right"});
-    ASSERT_TRUE(terminal.waitForScreen("Header editor")) << terminal.screen();
-}
-
 // Types a statement line and Enter, and waits for the cursor's new line.
 void typeLine(e2e::Tmux& terminal, const std::vector<std::string>& parts, const std::string& shown) {
     for (const std::string& part : parts) {
@@ -126,7 +119,7 @@ TEST(StlEditor, NewUserTypesSavesAndReloadsAStatementList) {
     // editor shows what was typed.
     terminal.start(e2e::programLine("./zlkvg ST"));
     ASSERT_TRUE(terminal.waitForScreen("ST-Project")) << terminal.screen();
-    ASSERT_NO_FATAL_FAILURE(openOfflinePulldown(terminal));
+    ASSERT_TRUE(e2e::openOfflinePulldown(terminal)) << terminal.screen();
     ASSERT_TRUE(terminal.waitForScreen("Last block : OB001")) << terminal.screen();
     terminal.keys({"Down", "Enter"});
     ASSERT_TRUE(terminal.waitForScreen("9Command")) << terminal.screen();
