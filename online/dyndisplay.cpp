@@ -577,8 +577,7 @@ uint16_t statusCycle(EditorTables& tables, RequestContext& request, BlockContext
     if (session.lastBlockName != nullptr) std::memcpy(remembered, session.lastBlockName, sizeof remembered);
     // The name of the block the context holds: a read that fails leaves
     // the context as it was, a refused block stays in it.
-    char held[kLastBlockNameSize] = {};
-    std::memcpy(held, remembered, sizeof held);
+    BlockNameKeeper held(session);
     char chosen[kLastBlockNameSize] = {};
     uint16_t hotkey = 0;
 
@@ -609,7 +608,7 @@ uint16_t statusCycle(EditorTables& tables, RequestContext& request, BlockContext
             closeTemporaryPrompt();
             break;
         }
-        std::memcpy(held, chosen, sizeof held);
+        held.keep();
         const uint16_t bits = blockAttributeBits(context, 6);
         if (bits == 0 || ((bits & 0x08) && (bits & 0xF0) == 0x20)) {
             fillCallLabelsFromController(context, request);
@@ -634,13 +633,13 @@ uint16_t statusCycle(EditorTables& tables, RequestContext& request, BlockContext
             readBlockFromController(context, request) == 0) {
             record.flags &= static_cast<uint16_t>(~0x04);
         } else {
-            std::snprintf(held, sizeof held, "%s", session.lastBlockName);
+            held.keep();
             fillCallLabelsFromController(context, request);
         }
         closeTemporaryPrompt();
     }
     // The name that outlives the cycle names the block in the editor.
-    setLastBlockName(session, held);
+    held.restore();
     if (record.workWindow > 0) win_hide(record.workWindow);
     record.trigger = savedTrigger;
     if (hotkey != 0) return hotkey;

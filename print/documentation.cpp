@@ -181,11 +181,14 @@ private:
     // hotkey's command.
     uint16_t askSegmentRange();
     // Reads the block of the type and number into the context under the
-    // session's block name: true when it was read.
+    // session's block name: true when it was read.  A read that failed
+    // emptied the context, and leaves no block's name.
     bool loadBlock(BlockType type, uint16_t number) {
         std::snprintf(session_.lastBlockName, kLastBlockNameSize, "%cB%03u", type.letter,
                       static_cast<unsigned>(number));
-        return transferBlockFile(kReadForPrint, context_, session_, session_.lastBlockName) == 1;
+        if (transferBlockFile(kReadForPrint, context_, session_, session_.lastBlockName) == 1) return true;
+        forgetBlockName();
+        return false;
     }
     // The editor's statement position goes back where it was when it lies
     // inside the statements of the block now in the context, else to that
@@ -312,7 +315,6 @@ uint16_t Documentation::printList(BlockType type, const uint16_t* list) {
     bool refusalShown = false;
     for (int i = 0; i < kMaxListedBlocks && list[i] != kBlockListEnd; ++i) {
         if (!loadBlock(type, list[i])) {
-            forgetBlockName();
             result = 0;
             break;
         }
@@ -364,11 +366,7 @@ uint16_t Documentation::printWithCalledBlocks(BlockType type) {
         for (uint16_t number = 0; number < 256; ++number) {
             const uint16_t entry = table[static_cast<size_t>(number * kBlockTableTypes + column)];
             if (entry == kBlockTableEmpty || (entry & kBlockUnreadable) != 0) continue;
-            if (!loadBlock(called, number)) {
-                // The read emptied the editor: no name of a block stays.
-                forgetBlockName();
-                continue;
-            }
+            if (!loadBlock(called, number)) continue;
             from_ = kWholeFrom;
             to_ = kWholeTo;
             const uint16_t bits = blockAttributeBits(context_, kPrintSelector);

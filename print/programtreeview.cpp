@@ -427,24 +427,6 @@ void collectTreeSelection(uint8_t* selection, const ProgramTree& tree, int curso
 
 namespace {
 
-// The session's last block name, put back on every way out.
-class LastBlockNameKeeper {
-public:
-    explicit LastBlockNameKeeper(SessionRecord& session) : session_(session) {
-        if (session.lastBlockName != nullptr) std::memcpy(saved_, session.lastBlockName, sizeof saved_);
-    }
-    ~LastBlockNameKeeper() { restore(); }
-    LastBlockNameKeeper(const LastBlockNameKeeper&) = delete;
-    LastBlockNameKeeper& operator=(const LastBlockNameKeeper&) = delete;
-    void restore() {
-        if (session_.lastBlockName != nullptr) std::memcpy(session_.lastBlockName, saved_, sizeof saved_);
-    }
-
-private:
-    SessionRecord& session_;
-    char saved_[kLastBlockNameSize] = {};
-};
-
 // Every line of the window blank, in the window's colour.
 void eraseWindow(int16_t window) {
     const WindowSize size = windowSize(window);
@@ -460,6 +442,10 @@ public:
     StructureChooser(uint16_t mode, uint8_t* selection, char* name, uint16_t window, RequestContext& request)
         : mode_(mode), selection_(selection), name_(name), window_(static_cast<int16_t>(window)),
           request_(request), session_(*request.session), keeper_(session_) {}
+    // The session's block name goes back on every way out.
+    ~StructureChooser() { keeper_.restore(); }
+    StructureChooser(const StructureChooser&) = delete;
+    StructureChooser& operator=(const StructureChooser&) = delete;
 
     uint16_t run() {
         if (mode_ == kModePrint) {
@@ -612,7 +598,7 @@ private:
     int16_t window_;
     RequestContext& request_;
     SessionRecord& session_;
-    LastBlockNameKeeper keeper_;
+    BlockNameKeeper keeper_;
     ProgramTree tree_;
 };
 
