@@ -241,7 +241,9 @@ private:
 };
 
 // Step 2: a block changed in the editor is saved first, or its changes are
-// given up after question 600.
+// given up after question 600: dropped once the run takes the editor's
+// block, kept when it stops before (question 651 answered no, OB101 or
+// DB002 missing).
 uint16_t Linker::settleModifiedBlock() {
     bool answerYes = run_.fromOnline;
     while (isBlockModified() != 0) {
@@ -263,8 +265,8 @@ uint16_t Linker::settleModifiedBlock() {
             const uint16_t without = showMessageWithHelp(kMsgQuestionYes, msg::kLinkWithoutChangesQuestion,
                                                          help::kLinkWithoutChangesQuestion);
             if (without == kAnswerYes) {
-                clearBlockModified();
-                break;
+                run_.changesGivenUp = true;
+                return 1;
             }
             if (without == kAnswerNo) return 0;
         }
@@ -290,6 +292,7 @@ uint16_t Linker::readRootBlocks() {
     } roots[] = {{kOb101, msg::kOb101HeaderNotSound}, {kDb002, msg::kDb002NotUsable}};
     for (const auto& root : roots) {
         const std::string name = blockName(root.identity);
+        takeEditorBlock(run_);
         setLastBlockName(session_, name.c_str());
         char errorText[kBlockErrorTextSize] = {};
         contextUsed_ = true;
@@ -842,6 +845,12 @@ uint16_t Linker::run() {
 }
 
 }  // namespace
+
+void takeEditorBlock(LinkRun& run) {
+    if (!run.changesGivenUp) return;
+    clearBlockModified();
+    run.changesGivenUp = false;
+}
 
 // ---------------------------------------------------------------------------
 // Lists and the CRC

@@ -87,6 +87,10 @@ struct LinkRun {
     bool checkMode = false;   // command 7
     bool freshLink = false;   // the report is saved when it is left
     bool fromOnline = false;  // a modified block is saved without asking
+    // The user chose to link without the editor's changes: they are given
+    // up when the run first takes the editor's block or name, and kept
+    // (the block still changed) by a run that stops before that.
+    bool changesGivenUp = false;
 
     // The work area: one zero-filled allocation of the report records, the
     // bus part, the usage map and the link list, in this order.
@@ -186,6 +190,9 @@ uint16_t programCrcOfImage(uint16_t crc, const uint8_t* image, size_t bytes, siz
 // A message of the link run (kind and number as showMessage takes them);
 // in check mode the number goes into command word 4, resp. 3 for one about
 // a block, and nothing is shown.
+// The run takes the editor's block or its name: changes the user gave up
+// at the link's save question are dropped now.
+void takeEditorBlock(LinkRun& run);
 void reportLinkError(uint16_t kind, uint16_t message);
 void reportLinkBlockError(uint16_t kind, uint16_t message, const char* text);
 // Adds the lines of a message to the report (nothing for number 0) and

@@ -72,6 +72,7 @@ std::string blockNameOf(uint16_t identity) {
 }
 
 void clearSessionBlockName() {
+    takeEditorBlock(run());
     if (run().session->lastBlockName != nullptr) run().session->lastBlockName[0] = '\0';
 }
 
@@ -279,6 +280,8 @@ uint16_t leaveWithAction(uint16_t key) {
         w[3] = record.position;
     }
     bool loaded = false;
+    // The editor's block gives way to the line's, or its name is forgotten.
+    takeEditorBlock(run());
     if (record.block != 0) {
         const std::string name = blockNameOf(record.block);
         if (session.lastBlockName != nullptr)

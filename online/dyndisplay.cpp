@@ -567,7 +567,8 @@ uint16_t statusCycle(EditorTables& tables, RequestContext& request, BlockContext
     if (found == nullptr) return 0;
     StatusDisplayRecord& record = *found;
     if (isBlockModified() != 0) {
-        if (showMessage(kMsgQuestionNo, msg::kDiscardChangedBlock) != kAnswerYes) return 0;
+        const int16_t answer = confirmSaveChanges(context, session, kAskSaveBlock);
+        if (answer != 1) return mainMenuHotkey(answer) != 0 ? static_cast<uint16_t>(answer) : 0;
         emptyBlock(context, session);
     }
     std::array<uint8_t, kStatusTriggerBytes> trigger{};

@@ -367,7 +367,9 @@ void Session::dynamicDisplay(uint16_t code) {
                 }
                 if (go != 0) {
                     lastStart = startBlockStatus(tables, context, status, segment);
-                    initBlockHeader(context, session);
+                    // A block changed in the display's editor and not sent
+                    // stays in the editor, named, for the save question.
+                    if (isBlockModified() == 0) initBlockHeader(context, session);
                 }
                 again = false;
                 break;
@@ -484,13 +486,21 @@ void Session::dispatch(uint16_t code) {
             words.word[2] = kOnline;
             leave = true;
             break;
-        case kConfigurator:
+        case kConfigurator: {
+            // A changed data block in the editor is saved or given up
+            // first; Esc there stays in the session.
+            const int16_t saved = confirmSaveChangedDataBlock(context, session);
+            if (saved != 1) {
+                takeResult(static_cast<uint16_t>(saved));
+                break;
+            }
             words.word[0] = kConfigurator;
             g_configOnlineRecord = &request;
             takeResult(konfig(session, words));
             g_configOnlineRecord = nullptr;
             leave = true;
             break;
+        }
         case kStart:
         case kStop:
             if (code == kStart)
@@ -721,7 +731,10 @@ uint16_t runOnlineSession(EditorTables& tables, BlockContext& context, SessionRe
         s->dispatch(code);
 
         if (s->status.flags != 0) {
-            if (words.word[1] != kDynamicDisplay) session.lastBlockName[0] = '\0';
+            // The displayed block's name goes, unless a link follows or
+            // the block was changed in the display and not sent: that
+            // block stays named for the save question.
+            if (words.word[1] != kDynamicDisplay && isBlockModified() == 0) session.lastBlockName[0] = '\0';
             s->status.flags = 0;
         }
         if (takeConnectionAbort(g_onlineConnection) != 0) break;

@@ -246,7 +246,12 @@ public:
         }
         if (created_) plat::fileDelete(path_);
         if (window_ >= 0) win_close(window_);
-        if ((request.stateFlags & kXrefBlockOpened) != 0) {
+        if ((request.stateFlags & kXrefBlockOpened) != 0 && isBlockModified() != 0 &&
+            session_.lastBlockName[0] != '\0') {
+            // The block opened with F7 is still changed (kept at its save
+            // question, or left with a hotkey): it stays in the editor,
+            // named, for the save question.
+        } else if ((request.stateFlags & kXrefBlockOpened) != 0) {
             // F7 loaded blocks into the caller's context: the remembered
             // one takes its place again.
             std::snprintf(session_.lastBlockName, kLastBlockNameSize, "%s", remembered_);

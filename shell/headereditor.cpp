@@ -443,12 +443,16 @@ void drawEditor(HeaderEditor& e, uint16_t page) {
                                                  : help::kHeaderProgramBlock;
 }
 
-// A new, empty block in place of the one in the editor.
-void newHeader(HeaderEditor& e) {
+// A new, empty block in place of the one in the editor; a changed block is
+// saved or given up at the save question first.  False when the user kept
+// it (Esc): the editor goes on with it.
+bool newHeader(HeaderEditor& e) {
+    if (isBlockModified() != 0 && confirmSaveChanges(e.context, e.session, kAskSaveBlock) != 1) return false;
     initBlockHeader(e.context, e.session);
     e.lengthHeld = false;
     e.firstLine = 0;
     e.cursor = 0;
+    return true;
 }
 
 // F6 and F7: a data block becomes read only, or readable and writable.
@@ -637,7 +641,9 @@ uint16_t editHeaderPage1(HeaderEditor& e) {
         const uint16_t key = rkeyin();
         if (const uint16_t command = mainMenuHotkey(static_cast<int16_t>(key))) return command;
         switch (key) {
-            case kKeyF5: newHeader(e); caret = 0; continue;
+            case kKeyF5:
+                if (newHeader(e)) caret = 0;
+                continue;
             case kKeyF6: setReadOnly(e, true); continue;
             case kKeyF7: setReadOnly(e, false); continue;
             case kKeyEnter:

@@ -335,6 +335,16 @@ uint16_t showImportedBlocks(EditorTables& tables, ImportContext& ic) {
     list.actionKey = kKeyF7;
     list.act = [&tables, &ic](ListView& view, int entry, uint16_t& result) {
         SessionRecord& session = *ic.session;
+        // A block changed in the editor is saved or given up before the
+        // next takes its place; Esc stays in the list.
+        if (isBlockModified() != 0) {
+            const int16_t answer = confirmSaveChanges(*ic.context, session, kAskSaveBlock);
+            if (isHotkey(static_cast<uint16_t>(answer))) {
+                result = static_cast<uint16_t>(answer);
+                return false;
+            }
+            if (answer != 1) return true;
+        }
         formatBlockName(blockTableIdentity(entry), session.lastBlockName);
         if (transferBlockFile(kTransferBlock, *ic.context, session, session.lastBlockName) != 1) return false;
         ic.context->currentStatement = 0;
@@ -542,7 +552,9 @@ uint16_t runImport(EditorTables& tables, ImportContext& ic, uint16_t code) {
 
     if (ic.countersWindow >= 0) win_close(ic.countersWindow);
     ic.countersWindow = -1;
-    session.lastBlockName[0] = '\0';
+    // A block edited from the list and kept changed stays named for the
+    // save question.
+    if (isBlockModified() == 0) session.lastBlockName[0] = '\0';
     if (ic.pendingHotkey != 0) return ic.pendingHotkey;
     return ic.errorSum != 0 ? 1 : 0;
 }

@@ -292,15 +292,20 @@ uint16_t dispatchMenuCode(MainFrame& frame, int16_t code) {
             return runChangeProject(r);
 
         case Action::Configure: {
+            const int16_t saved = confirmSaveChangedDataBlock(r.context, session);
+            if (saved != 1) return static_cast<uint16_t>(saved);
             mainMenu(kMenuHide);
             const uint16_t result = konfig(session, r.words);
             mainMenu(kMenuShow);
             return result;
         }
 
-        case Action::ConfigureBus:
+        case Action::ConfigureBus: {
             if (g_programKind == kStandardProgram) return 0;
+            const int16_t saved = confirmSaveChangedDataBlock(r.context, session);
+            if (saved != 1) return static_cast<uint16_t>(saved);
             return konfig(session, r.words);
+        }
 
         case Action::Compare: {
             const uint32_t result =
@@ -591,12 +596,20 @@ int16_t confirmSaveChanges(BlockContext& context, SessionRecord& session, uint16
     return static_cast<int16_t>(blockAnswer);
 }
 
+int16_t confirmSaveChangedDataBlock(BlockContext& context, SessionRecord& session) {
+    const char first = session.lastBlockName != nullptr ? session.lastBlockName[0] : '\0';
+    if ((first != 'D' && first != 'd') || isBlockModified() == 0) return 1;
+    return confirmSaveChanges(context, session, kAskSaveBlock);
+}
+
 // ---------------------------------------------------------------------------
 // The last block
 // ---------------------------------------------------------------------------
 
 void reopenLastBlock(BlockContext& context, SessionRecord& session) {
-    if (session.lastBlockName[0] != '\0') {
+    // A changed block is the editor's own (the project change was left at
+    // its save question): it is not read over.
+    if (session.lastBlockName[0] != '\0' && isBlockModified() == 0) {
         const uint16_t read =
             transferBlockFile(kReadBlockQuietly, context, session, session.lastBlockName);
         if (read != 1 || blockAttributeBits(context, kNotEditableSelector) != 0)

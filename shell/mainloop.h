@@ -42,6 +42,11 @@ enum SaveQuestionMode : uint16_t {
 // Asks whether a changed block and allocation table are to be saved first:
 // 1 go on, 0 cancelled, or the main-menu command of a hotkey.
 int16_t confirmSaveChanges(BlockContext& context, SessionRecord& session, uint16_t mode);
+// Before a function that may write data blocks on disk and then forgets a
+// data block's name (the controller configurator): a changed data block in
+// the editor is saved or given up at the save question first.  1 go on, 0
+// cancelled (the block stays changed), or the main-menu command of a hotkey.
+int16_t confirmSaveChangedDataBlock(BlockContext& context, SessionRecord& session);
 // Reads the block named in lastBlockName again; forgets the name when it
 // cannot be read or may not be edited.
 void reopenLastBlock(BlockContext& context, SessionRecord& session);

@@ -877,11 +877,13 @@ uint16_t readProjectSettings(uint16_t flags, SessionRecord& session, BlockContex
         const std::string path = projectSettingsPath(session);
         std::vector<uint8_t> content;
         const bool opened = readFileStart(path, kProjectSettingsFileSize, content);
-        if (!opened && (path.empty() || !plat::fileExists(path))) session.lastBlockName[0] = '\0';
+        // Asked only for the kind, the read names no block: the session's
+        // name stays that of the block in the editor.
         if (flags & 0x10) {
             constexpr size_t kindAt = kFileHeaderSize + kProjectKind;
             return opened && content.size() > kindAt ? static_cast<uint16_t>(0x100 + content[kindAt]) : 0;
         }
+        if (!opened && (path.empty() || !plat::fileExists(path))) session.lastBlockName[0] = '\0';
         available = content.size() > kFileHeaderSize ? content.size() - kFileHeaderSize : 0;
         std::memset(record, 0, kProjectSettingsRecord);
         if (available > 0)

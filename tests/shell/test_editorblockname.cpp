@@ -4,6 +4,10 @@
 // dispatch with the keys a user types, on a copy of the demo project; after
 // each road the name names the block in the editor (or nothing), and "Save
 // block" writes that block under its own name or nothing at all.
+//
+// And the other half of it: a changed block in the editor is never dropped
+// by a function that forgets its name or reads over it, unless the user
+// gave it up at the save question that names it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "keyfeeder.h"
+#include "platform/calltrace.h"
 #include "print/print.h"
 #include "print/printchannel.h"
 #include "projectblocks.h"
@@ -41,6 +46,13 @@ constexpr int16_t kPrintPbWithCalledBlocks = 160;
 constexpr int16_t kDeleteChosenPb = 242;
 constexpr int16_t kDeleteChosenDb = 245;
 constexpr int16_t kDeletePbWithCalledBlocks = 282;
+constexpr int16_t kLoadDb = 17;
+constexpr int16_t kChangeProject = 22;
+constexpr int16_t kConfiguration = 24;
+constexpr int16_t kHeaderEditor = 31;
+constexpr int16_t kLinkProject = 100;
+constexpr int16_t kOpenAllocationTable = 300;
+const plat::InputEvent kF5 = keyEvent(0, 63);
 
 class EditorBlockName : public testing_support::StartedProgramFixture {
 protected:
@@ -88,13 +100,34 @@ protected:
     }
 
     // Runs the menu code with the keys given at the program's waits; every
-    // key must be taken.
-    void run(int16_t code, std::vector<plat::InputEvent> keys) {
+    // key must be taken.  The screen of each wait is kept.
+    uint16_t run(int16_t code, std::vector<plat::InputEvent> keys) {
         g_keyPollMode = 1;  // key reads wait with a time-out, where the keys are given
-        feeder_.feed(std::move(keys));
-        dispatchMenuCode(frame, code);
+        screens_.clear();
+        feeder_.feed(std::move(keys), [this](int) { screens_.push_back(console.screenText()); });
+        const uint16_t result = dispatchMenuCode(frame, code);
         EXPECT_TRUE(feeder_.allTaken()) << code;
         console.onWait({});
+        return result;
+    }
+    // Some wait of the last run showed the text.
+    bool shown(const std::string& text) const {
+        return std::any_of(screens_.begin(), screens_.end(),
+                           [&](const std::string& screen) { return screen.find(text) != std::string::npos; });
+    }
+    // The header editor changes the block's name field: the block in the
+    // editor is changed, its file is not.
+    void changeBlockInHeaderEditor() {
+        run(kHeaderEditor, {kDown, keyEvent('X'), kEnter, kEsc});
+        ASSERT_NE(isBlockModified(), 0);
+    }
+    // The block's title in the editor (header word 10 on) begins with the X
+    // typed.
+    bool holdsTheChange() { return (context().image[5].code >> 8) == 'X'; }
+    // A block file holds the typed X in its title.
+    bool fileHoldsTheChange(const std::string& name) const {
+        const std::string bytes = file(name);
+        return bytes.size() > 32 + 21 && bytes[32 + 21] == 'X';
     }
     // "Load block" > PB, the first in the list (PB001).
     void loadPb001() {
@@ -105,6 +138,7 @@ protected:
 
     std::string project_;
     std::string db000_;
+    std::vector<std::string> screens_;
     testing_support::KeyFeeder feeder_{console};
 
 private:
@@ -210,5 +244,146 @@ TEST_F(EditorBlockName, ADeletionLeavesTheNameOfTheBlockInTheEditor) {
         clearMessageLines();
     }
 }
+
+// ---------------------------------------------------------------------------
+// A changed block is kept or given up at its own question
+// ---------------------------------------------------------------------------
+
+// The controller configurator may write data blocks and forgets a data
+// block's name: a changed data block in the editor is asked about first.
+// Yes saves it, No gives it up, Esc leaves the configurator unopened; a
+// changed program block, whose name the configurator keeps, is not asked
+// about.
+TEST_F(EditorBlockName, TheConfiguratorAsksForAChangedDataBlockFirst) {
+    // The demo's controller parameters, as opening the project reads them.
+    g_projectState = 0;
+    ASSERT_EQ(readProjectSettings(0x07, session(), context(), nullptr), 1);
+    const std::string db020 = file("DB020.BIN");
+    const struct {
+        const char* what;
+        bool dataBlock;
+        std::vector<plat::InputEvent> keys;
+        bool opened;
+        bool saved;
+        const char* name;
+        bool changed;
+    } cases[] = {
+        {"yes", true, {kKeyY, kEnter, kKeyY, kEnter, kEsc}, true, true, "", false},
+        {"no", true, {kKeyN, kEnter, kEsc}, true, false, "", false},
+        {"Esc", true, {kEsc}, false, false, "DB020", true},
+        {"a program block", false, {kEsc}, true, false, "PB001", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::writeWholeFile(project_ + "/DB020.BIN", db020);
+        if (c.dataBlock) {
+            run(kLoadDb, {kRight, kRight, kEnter, kEsc});
+            ASSERT_STREQ(session().lastBlockName, "DB020");
+        } else {
+            loadPb001();
+        }
+        changeBlockInHeaderEditor();
+        plat::clearCallTrace();
+        run(kConfiguration, c.keys);
+        EXPECT_EQ(shown("Block DB020 has been changed. Save it?"), c.dataBlock);
+        const std::vector<std::string> calls = trace();
+        EXPECT_EQ(std::find(calls.begin(), calls.end(), "checkBasicData 20543") != calls.end(), c.opened);
+        EXPECT_EQ(fileHoldsTheChange("DB020.BIN"), c.saved);
+        EXPECT_STREQ(session().lastBlockName, c.name);
+        EXPECT_EQ(isBlockModified() != 0, c.changed);
+        if (c.changed) {
+            EXPECT_TRUE(holdsTheChange());
+        }
+        clearBlockModified();
+        clearMessageLines();
+    }
+}
+
+// After each road the editor still holds the changed PB001 under its name,
+// and loading another block asks about it first.
+#define EXPECT_CHANGED_PB001_KEPT()                                           \
+    do {                                                                      \
+        EXPECT_STREQ(session().lastBlockName, "PB001");                       \
+        EXPECT_NE(isBlockModified(), 0);                                      \
+        EXPECT_TRUE(holdsTheChange());                                        \
+        clearMessageLines();                                                  \
+        run(kLoadPb, {kEsc});                                                 \
+        EXPECT_TRUE(shown("Block PB001 has been changed. Save it?"));         \
+        EXPECT_NE(isBlockModified(), 0);                                      \
+    } while (false)
+
+// "Link without the changes?" means: link the saved blocks.  A link that
+// stops before it reads a block into the editor keeps the change; one that
+// runs gives it up, as the user said.
+TEST_F(EditorBlockName, ALinkThatDoesNotRunKeepsTheBlockChanged) {
+    g_projectState = 0;
+    ASSERT_EQ(readProjectSettings(0x07, session(), context(), nullptr), 1);
+    const std::string ob101 = file("OB101.BIN");
+    const std::vector<plat::InputEvent> withoutTheChanges = {kKeyN, kEnter, kKeyY, kEnter};
+    {
+        SCOPED_TRACE("the linked program is current: no link");
+        loadPb001();
+        changeBlockInHeaderEditor();
+        setLinkedProgramState(1);
+        run(kLinkProject, withoutTheChanges + std::vector<plat::InputEvent>{kKeyN, kEnter});
+        EXPECT_TRUE(shown("The linked program is current. Link again?"));
+        EXPECT_CHANGED_PB001_KEPT();
+    }
+    {
+        SCOPED_TRACE("OB101 missing");
+        clearBlockModified();
+        loadPb001();
+        changeBlockInHeaderEditor();
+        setLinkedProgramState(0);
+        fs::remove(project_ + "/OB101.BIN");
+        run(kLinkProject, withoutTheChanges);
+        EXPECT_EQ(lastMessageNumber(), 601);
+        EXPECT_CHANGED_PB001_KEPT();
+        testing_support::writeWholeFile(project_ + "/OB101.BIN", ob101);
+    }
+    {
+        SCOPED_TRACE("the link runs");
+        clearBlockModified();
+        loadPb001();
+        changeBlockInHeaderEditor();
+        setLinkedProgramState(0);
+        run(kLinkProject, withoutTheChanges + std::vector<plat::InputEvent>{kEsc});
+        EXPECT_TRUE(shown("End of link."));
+        EXPECT_EQ(isBlockModified(), 0);
+        EXPECT_STREQ(session().lastBlockName, "");
+        EXPECT_FALSE(fileHoldsTheChange("PB001.BIN"));
+    }
+}
+
+// Opening the allocation table reads only the project's kind from its
+// settings file; a project without one keeps the editor's block named.
+TEST_F(EditorBlockName, OpeningTheAllocationTableWithoutASettingsFileKeepsTheBlock) {
+    fs::remove(project_ + "/PPROJEKT.SET");
+    loadPb001();
+    changeBlockInHeaderEditor();
+    run(kOpenAllocationTable, {});
+    EXPECT_CHANGED_PB001_KEPT();
+}
+
+// Esc at the project change's save question keeps the project, and the
+// changed block is not read again from its file.
+TEST_F(EditorBlockName, AProjectChangeLeftAtTheSaveQuestionKeepsTheBlock) {
+    loadPb001();
+    changeBlockInHeaderEditor();
+    run(kChangeProject, {kEsc});
+    EXPECT_TRUE(shown("Block PB001 has been changed. Save it?"));
+    EXPECT_CHANGED_PB001_KEPT();
+}
+
+// F5 in the header editor makes a new block in place of one changed there:
+// the save question comes first, and Esc keeps the block.
+TEST_F(EditorBlockName, ANewHeaderAsksForTheBlockChangedInTheHeaderEditor) {
+    loadPb001();
+    run(kHeaderEditor, {kDown, keyEvent('X'), kEnter, kF5, kEsc, kEsc});
+    EXPECT_TRUE(shown("Block PB001 has been changed. Save it?"));
+    EXPECT_CHANGED_PB001_KEPT();
+}
+
+#undef EXPECT_CHANGED_PB001_KEPT
 
 }  // namespace

@@ -836,7 +836,11 @@ TEST_F(ProjectSettings, StatesKindsAndMissingFiles) {
     EXPECT_EQ(readProjectSettings(0x0F, session(), context(), record.data()), 0);
     EXPECT_EQ(g_projectState, 0);
     EXPECT_STREQ(session().lastBlockName, "");
+    // Asked only for the kind, a missing file names no kind and leaves the
+    // name of the block in the editor.
+    std::strcpy(session().lastBlockName, "PB002");
     EXPECT_EQ(readProjectSettings(0x10, session(), context(), record.data()), 0);
+    EXPECT_STREQ(session().lastBlockName, "PB002");
 
     // The first write for a project takes a new stamp.
     uint16_t now[2];
