@@ -493,7 +493,7 @@ uint16_t blockStatusFromController(EditorTables& tables, BlockContext& context, 
     SessionRecord& session = *request->session;
     const int16_t remembered = context.currentStatement;
     if (isBlockModified() != 0) {
-        if (showMessage(kMsgQuestionYes, msg::kDiscardChangedBlock) != kAnswerYes) return 0;
+        if (confirmSaveChanges(context, session, kAskSaveBlock) != 1) return 0;
         emptyBlock(context, session);
     }
 

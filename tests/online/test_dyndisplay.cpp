@@ -732,6 +732,13 @@ protected:
     uint16_t start(int16_t segment = -1) {
         return startBlockStatus(frame.startBlock.editorTables, context(), status, segment);
     }
+    // OB001 changed in the editor and not saved; the project holds no
+    // OB001.BIN, so saving it asks nothing more.
+    void changedBlockInEditor() {
+        putProgramBlock("OB001", kBlockOB | 1, {stl("U E 1.0"), stl("= A 1.0"), stl("BE")});
+        markBlockModified();
+        std::filesystem::remove(projectFile("OB001.BIN"));
+    }
 
     std::optional<ProgramKindScope> kind_;
     online_test::SleepRecordingSystem recording;
@@ -772,6 +779,49 @@ TEST_F(StartOnline, TheTriggersLastEntryNamesTheBlockShown) {
         if (c.current >= 0) {
             EXPECT_EQ(shown_.current - static_cast<int>(blockCodeStart(context())), c.current);
         }
+    }
+    EXPECT_TRUE(line.sim.takeVerdicts().empty());
+}
+
+// The answers to the save question a display asks for a block changed in
+// the editor: Esc keeps it, changed and named, and displays nothing; N
+// gives the change up and Y saves it to the project, and the display goes
+// on with the editor emptied.
+struct SaveAnswer {
+    const char* name;
+    std::vector<plat::InputEvent> keys;
+    bool goesOn;
+    bool saved;
+};
+const SaveAnswer kSaveAnswers[] = {
+    {"Esc", {testing_support::keys::kEsc}, false, false},
+    {"N", {testing_support::keys::kNo, testing_support::keys::kEnter}, true, false},
+    {"Y", {testing_support::keys::kYes, testing_support::keys::kEnter}, true, true},
+};
+constexpr const char* kSaveQuestion = "Block OB001 has been changed. Save it?";
+
+TEST_F(StartOnline, AChangedBlockIsKeptGivenUpOrSavedAtTheSaveQuestionFirst) {
+    putControllerBlock({stl("U E 1.0"), stl("BE")});
+    line.sim.setTrigger(triggerNaming(0x80, 1));
+    for (const SaveAnswer& c : kSaveAnswers) {
+        SCOPED_TRACE(c.name);
+        changedBlockInEditor();
+        shown_ = Shown{};
+        feedKeys(c.keys);
+
+        EXPECT_EQ(start(), c.goesOn ? 1 : 0);
+
+        EXPECT_TRUE(allKeysTaken());
+        ASSERT_FALSE(waitScreens.empty());
+        EXPECT_NE(waitScreens.front().find(kSaveQuestion), std::string::npos) << waitScreens.front();
+        EXPECT_EQ(shown_.calls, c.goesOn ? 1 : 0);
+        EXPECT_EQ(isBlockModified() != 0, !c.goesOn);
+        EXPECT_STREQ(session().lastBlockName, "OB001");
+        EXPECT_EQ(projectFileExists("OB001.BIN"), c.saved);
+        if (!c.goesOn) {
+            EXPECT_EQ(context().statementCount, g_headerUnits + 3);
+        }
+        clearMessageLines();
     }
     EXPECT_TRUE(line.sim.takeVerdicts().empty());
 }
@@ -1146,24 +1196,33 @@ TEST_F(StatusRecords, TheStatusPanelFollowsTheCursorAndShowsOnlyARecordedStateme
 namespace {
 
 // Block selection while the program structure chooser chooses nothing: a
-// changed block is given up only after Y to 272; a block shown before is
-// read again from the controller.
+// changed block is kept, given up or saved at the save question before the
+// chooser comes; a block shown before is read again from the controller.
 TEST_F(StartOnline, BlockSelectionWithoutAChoiceKeepsOrReadsTheShownBlockAgain) {
     putControllerBlock({stl("U E 1.0"), stl("= A 1.0"), stl("BE")});
-    std::strcpy(session().lastBlockName, "OB001");
     auto cycle = [&] {
         return runStatusCycle(frame.startBlock.editorTables, line.context, context(), session(), 1);
     };
-    {
-        SCOPED_TRACE("a changed block, N to 272");
-        markBlockModified();
-        feedKeys({testing_support::keys::kEnter});
+    for (const SaveAnswer& c : kSaveAnswers) {
+        SCOPED_TRACE(c.name);
+        changedBlockInEditor();
+        // The chooser, when it comes, is left with Esc.
+        std::vector<plat::InputEvent> keys = c.keys;
+        if (c.goesOn) keys.push_back(testing_support::keys::kEsc);
+        feedKeys(keys);
+
         EXPECT_EQ(cycle(), 0);
-        EXPECT_NE(isBlockModified(), 0);
-        EXPECT_NE(waitScreens.back().find("discard it and display another block"), std::string::npos);
-        EXPECT_STREQ(session().lastBlockName, "OB001");
-        clearBlockModified();
+
+        EXPECT_TRUE(allKeysTaken());
+        ASSERT_FALSE(waitScreens.empty());
+        EXPECT_NE(waitScreens.front().find(kSaveQuestion), std::string::npos) << waitScreens.front();
+        EXPECT_EQ(isBlockModified() != 0, !c.goesOn);
+        EXPECT_STREQ(session().lastBlockName, c.goesOn ? "" : "OB001");
+        EXPECT_EQ(projectFileExists("OB001.BIN"), c.saved);
+        EXPECT_EQ(line.sim.handledCount(11), 0);
+        clearMessageLines();
     }
+    std::strcpy(session().lastBlockName, "OB001");
     {
         SCOPED_TRACE("nothing shown before, nothing chosen");
         status.flags = 0;

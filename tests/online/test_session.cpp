@@ -19,6 +19,7 @@
 #include "ui/messages.h"
 #include "online_fixture.h"
 #include "platform/calltrace.h"
+#include "stlblock.h"
 #include "ui/popupmenu.h"
 
 namespace {
@@ -695,6 +696,119 @@ TEST_F(StandardSession, DisplayItemsHandedInSkipMenu9) {
         EXPECT_EQ(words()[9], code);
         ASSERT_EQ(screens.size(), 1u);  // menu 8 only
         EXPECT_EQ(screens[0].find("Last displayed block"), std::string::npos);
+    }
+}
+
+// The display in place of "Last displayed block": OB001 shown and put in
+// the editor, changed there and not sent when asked; the display ends
+// with the result given.
+struct ShownBlock {
+    bool changed = false;
+    uint16_t result = 1;
+};
+ShownBlock shownBlock_;
+int16_t shownCount_ = 0;
+
+uint16_t showOb001(EditorTables&, BlockContext& bc, StatusDisplayRecord& record, int16_t) {
+    record.flags |= 0x06;
+    testing_support::putImage(bc, testing_support::stlImage({testing_support::stl("U E 1.0"),
+                                                             testing_support::stl("BE")},
+                                                            {}, 0, kBlockOB | 1));
+    shownCount_ = bc.statementCount;
+    std::strcpy(g_startBlock->sessionRecord.lastBlockName, "OB001");
+    if (shownBlock_.changed) markBlockModified();
+    return shownBlock_.result;
+}
+
+// The displayed block's name goes with the display, unless the block was
+// changed in the display's editor and not sent: that block stays in the
+// editor, named and changed, for the save question, after either display
+// item handed in ("Block selection" empties an unchanged editor).
+TEST_F(StandardSession, ABlockChangedInTheDisplayStaysNamedInTheEditor) {
+    g_onlineStandIns.startBlockStatus = showOb001;
+    struct Case {
+        uint16_t code;
+        bool changed;
+        bool blockKept;
+    };
+    const Case cases[] = {
+        {1, true, true},
+        {1, false, true},
+        {2, true, true},
+        {2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << (c.changed ? " changed" : " unchanged"));
+        shownBlock_ = ShownBlock{c.changed, 1};
+        words()[0] = c.code;
+        feedKeys({kEsc});
+
+        EXPECT_EQ(runSession(), 1);
+
+        EXPECT_TRUE(allKeysTaken());
+        EXPECT_STREQ(session().lastBlockName, c.changed ? "OB001" : "");
+        EXPECT_EQ(isBlockModified() != 0, c.changed);
+        EXPECT_EQ(context().statementCount == shownCount_ && context().image[1].operand == (kBlockOB | 1),
+                  c.blockKept);
+        clearBlockModified();
+    }
+}
+
+// No to the link the display asks for: no link follows, and the changed
+// block stays named as well.
+TEST_F(FailSafeSession, ABlockChangedInTheDisplayStaysNamedWhenTheLinkIsDeclined) {
+    g_onlineStandIns.startBlockStatus = showOb001;
+    shownBlock_ = ShownBlock{true, 4};
+    words()[0] = 1;
+    feedKeys({kNo, kEnter, kEsc});
+
+    EXPECT_EQ(runSession(), 1);
+
+    EXPECT_TRUE(allKeysTaken());
+    ASSERT_FALSE(waitScreens.empty());
+    EXPECT_NE(waitScreens[0].find("Link the project and transfer the program"), std::string::npos)
+        << waitScreens[0];
+    EXPECT_NE(words()[1], 105);
+    EXPECT_STREQ(session().lastBlockName, "OB001");
+    EXPECT_NE(isBlockModified(), 0);
+    EXPECT_EQ(context().image[1].operand, kBlockOB | 1);
+}
+
+// The configurator may write data blocks and forgets a data block's name:
+// a changed data block in the editor is asked about first.  Esc stays in
+// the session with the block changed and the configurator unopened; No
+// gives the change up and opens it.
+TEST_F(StandardSession, TheConfiguratorAsksForAChangedDataBlockFirst) {
+    struct Case {
+        const char* what;
+        std::vector<plat::InputEvent> answer;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"Esc", {kEsc}, false},
+        {"N", {kNo, kEnter}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::strcpy(session().lastBlockName, "DB020");
+        markBlockModified();
+        plat::clearCallTrace();
+        words()[0] = 25;
+        // The configurator's type page, like menu 8, is left with Esc.
+        feedKeys(c.answer + std::vector<plat::InputEvent>{kEsc});
+
+        EXPECT_EQ(runSession(), 1);
+
+        EXPECT_TRUE(allKeysTaken());
+        ASSERT_FALSE(waitScreens.empty());
+        EXPECT_NE(waitScreens[0].find("Block DB020 has been changed. Save it?"), std::string::npos)
+            << waitScreens[0];
+        EXPECT_EQ(contains(trace(), "loadPageLabels"), c.opened) << testing::PrintToString(trace());
+        EXPECT_EQ(isBlockModified() != 0, !c.opened);
+        if (!c.opened) {
+            EXPECT_STREQ(session().lastBlockName, "DB020");
+        }
+        clearBlockModified();
     }
 }
 

@@ -5,6 +5,7 @@
 // out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -106,8 +107,7 @@ protected:
         write("PB001", {stl("*** 0"), stl("U E 1.1"), stl("= A 2.0"), stl("BE")});
         write("FB005", {stl("*** 0"), stl("U E 1.0"), stl("BE")});
         // The caller: PB001 in the editor, E 1.0 tagged in its table.
-        nameBlock("PB001");
-        ASSERT_EQ(transferBlockFile(kTransferBlock | kTransferQuiet, context(), session(), "PB001"), 1);
+        loadCaller();
         uint16_t position = 0;
         ASSERT_EQ(swapToAllocationList(context()), 1);
         ASSERT_EQ(insertAllocationEntry(stl("U E 1.0"), "START", context(), position, 0), 1);
@@ -122,6 +122,12 @@ protected:
         writeProjectFile(name + ".BIN", codeBlockFile({name, statements, flags}));
     }
     std::string workFile() const { return programFile(kDocumentationWorkFile); }
+    // PB001 read into the editor as the caller's block, unchanged.
+    void loadCaller() {
+        nameBlock("PB001");
+        ASSERT_EQ(transferBlockFile(kTransferBlock | kTransferQuiet, context(), session(), "PB001"), 1);
+        clearBlockModified();
+    }
 
     // Runs the list of the code with the keys; its result.
     uint16_t run(uint16_t code, Keys keys) {
@@ -377,6 +383,59 @@ TEST_F(CrossRefListTest, F7OpensTheBlockAtTheStatementAndTheCallersBlockComesBac
     ASSERT_EQ(g_edited.size(), 1u);
     EXPECT_EQ(g_edited[0].first, "FB005");
     expectCallerUntouched();
+}
+
+// An editor stand-in that changes the statement it opens on to U E 7.7
+// and leaves the block marked changed.
+uint16_t changingEditorStandIn(EditorTables& tables, BlockContext& context, SessionRecord& session, int16_t from,
+                               int16_t to) {
+    context.image[context.currentStatement] = stl("U E 7.7");
+    markBlockModified();
+    return editorStandIn(tables, context, session, from, to);
+}
+
+// The block opened with F7 and left changed without a word on it (Esc at
+// its save question, or a hotkey in the editor) stays in the editor with
+// its name and its change; only N at the question gives it up.
+TEST_F(CrossRefListTest, AnF7BlockLeftChangedStaysInTheEditor) {
+    g_editorStandIns.aedit = changingEditorStandIn;
+    session().presentation = 1;
+    const std::string onDisk = readProjectFile("FB005.BIN");
+    const struct Case {
+        const char* what;
+        uint16_t edited;  // what the editor gives back
+        Keys keys;
+        uint16_t result;
+        bool asked;  // question 98 on FB005
+        bool kept;
+    } cases[] = {
+        {"an Alt hotkey in the editor", kHotkeyCommandBase + 'P', {kF7}, kHotkeyCommandBase + 'P', false, true},
+        {"Esc at the save question", 1, {kF7, kEsc}, 1, true, true},
+        {"N at the save question", 1, {kF7, kNo, kEnter, kEsc}, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loadCaller();
+        g_edited.clear();
+        g_editResult = c.edited;
+        // The first item is E 1.0 in FB005, statement 8.
+        EXPECT_EQ(run(273, c.keys), c.result);
+        EXPECT_EQ(g_edited, (std::vector<std::pair<std::string, int>>{{"FB005", 8}}));
+        const bool asked = std::any_of(waitScreens.begin(), waitScreens.end(), [](const std::string& s) {
+            return s.find("Block FB005 has been changed. Save it?") != std::string::npos;
+        });
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(readProjectFile("FB005.BIN"), onDisk);
+        if (c.kept) {
+            EXPECT_STREQ(session().lastBlockName, "FB005");
+            EXPECT_NE(isBlockModified(), 0);
+            EXPECT_EQ(context().image[8].code, stl("U E 7.7").code);
+            EXPECT_EQ(context().image[8].operand, stl("U E 7.7").operand);
+            EXPECT_FALSE(plat::fileExists(workFile()));
+        } else {
+            expectCallerUntouched();
+        }
+    }
 }
 
 TEST_F(CrossRefListTest, TheListTakesWhatFitsItsWindowWithRoomToSpare) {

@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "lang/dispatcher.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "programkind.h"
 #include "projectpair.h"
 #include "shell/messages.h"
 #include "shell/shell.h"
+#include "stlblock.h"
 #include "ui/messages.h"
 #include "ui/ui.h"
 
@@ -33,6 +35,7 @@ using testing_support::programBlockOfKind;
 using testing_support::readFile;
 using testing_support::ProgramKind;
 using testing_support::screenRow;
+using testing_support::stl;
 using testing_support::Unit;
 using namespace testing_support::keys;
 
@@ -46,6 +49,8 @@ class Import : public testing_support::ProjectPair {
 protected:
     void TearDown() override {
         clearMessageLines();
+        clearBlockModified();
+        g_editorStandIns = savedStandIns_;
         ProjectPair::TearDown();
     }
     Names deletedFiles() const { return projectFiles("?B???._??"); }
@@ -67,6 +72,8 @@ protected:
         }));
     }
     std::string afterFileHeader(const std::string& bytes) const { return bytes.substr(std::min<size_t>(32, bytes.size())); }
+
+    EditorStandIns savedStandIns_ = g_editorStandIns;
 };
 
 TEST_F(Import, AReplacedBlockKeepsItsBackupUntilTheEndQuestion) {
@@ -258,6 +265,79 @@ TEST_F(Import, TheListOfImportedBlocksShowsTheirErrorsAndF7EditsOne) {
     EXPECT_EQ(screensWith("Undo the import? (Y/N) [Y]"), 1);
     EXPECT_TRUE(projectFileExists("OB001.BIN"));
     EXPECT_STREQ(session().lastBlockName, "");
+}
+
+// The blocks the editor stand-in was opened on; it changes OB002 where it
+// opens (g_changedAt) to U E 7.7 and marks it changed, and leaves any
+// other block as it is.
+Names g_edited;
+int g_changedAt = 0;
+uint16_t changingEditorStandIn(EditorTables&, BlockContext& context, SessionRecord& session, int16_t, int16_t) {
+    g_edited.emplace_back(session.lastBlockName);
+    if (g_edited.back() == "OB002") {
+        g_changedAt = context.currentStatement;
+        context.image[g_changedAt] = stl("U E 7.7");
+        markBlockModified();
+    }
+    return 1;
+}
+
+// OB002 changed in the editor from the list of imported blocks is given
+// up only at its save question: F7 on OB001 asks it first, and the block
+// left changed keeps its name and change after the import.
+TEST_F(Import, ABlockChangedFromTheListIsGivenUpOnlyAtItsQuestion) {
+    const ProgramKind kind(kSt);
+    g_editorStandIns.aedit = changingEditorStandIn;
+    session().presentation = 1;
+    // OB001 without its block end has errors: the list is offered.
+    writeSourceFile("OB001.BIN", programBlockOfKind(kSt, "OB001", {{0, 0}}, false));
+    const Statement first = stl("U E 1.0");
+    const Statement second = stl("= A 1.0");
+    writeSourceFile("OB002.BIN", programBlockOfKind(kSt, "OB002", {{first.code, first.operand},
+                                                                   {second.code, second.operand}}));
+    const struct Case {
+        const char* what;
+        std::vector<plat::InputEvent> keys;  // after OB002 was edited
+        Names edited;
+        bool asked;  // question 98 on OB002
+        bool kept;   // OB002 named, changed and marked after the import
+        bool saved;
+    } cases[] = {
+        {"the list left", {kEsc}, {"OB002"}, false, true, false},
+        {"Esc at the question", {kUp, kF7, kEsc, kEsc}, {"OB002"}, true, true, false},
+        {"N at the question", {kUp, kF7, kNo, kEnter, kEsc}, {"OB002", "OB001"}, true, false, false},
+        // Yes, and yes to overwriting the imported file.
+        {"Y at the question", {kUp, kF7, kEnter, kEnter, kEsc}, {"OB002", "OB001"}, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : projectFiles("OB00?.*")) plat::fileDelete(projectFile(name));
+        session().lastBlockName[0] = '\0';
+        clearBlockModified();
+        g_edited.clear();
+        waitScreens.clear();
+        // The source; yes to the list; F7 on OB002; the case's keys; no
+        // undo.
+        std::vector<plat::InputEvent> keys = {kChooseSource, kEnter, kDown, kF7};
+        keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+        keys.insert(keys.end(), {kNo, kEnter});
+        EXPECT_EQ(runImport(256, keys), 1);
+        EXPECT_EQ(g_edited, c.edited);
+        EXPECT_EQ(screensWith("Block OB002 has been changed. Save it?") != 0, c.asked);
+        EXPECT_STREQ(session().lastBlockName, c.kept ? "OB002" : "");
+        EXPECT_EQ(isBlockModified() != 0, c.kept);
+        if (c.kept) {
+            EXPECT_EQ(context().image[g_changedAt].code, stl("U E 7.7").code);
+            EXPECT_EQ(context().image[g_changedAt].operand, stl("U E 7.7").operand);
+        }
+        // The file holds the change only when it was saved.
+        nameBlock("OB002");
+        ASSERT_EQ(transferBlockFile(kTransferBlock | kTransferQuiet, context(), session(), "OB002"), 1);
+        const Statement onDisk = context().image[g_changedAt];
+        const Statement expected = c.saved ? stl("U E 7.7") : first;
+        EXPECT_EQ(onDisk.code, expected.code);
+        EXPECT_EQ(onDisk.operand, expected.operand);
+    }
 }
 
 TEST_F(Import, HeaderAndFooterFilesAreCopiedUnderTheProjectsName) {
