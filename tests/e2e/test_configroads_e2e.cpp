@@ -16,7 +16,10 @@
 //   starts with the start-up password README names;
 // - the demo's basic data: a runtime typed, then Alt+O and N to dropping
 //   the session: the runtime is taken and written when the configurator is
-//   left, and the main menu then runs "On-line".
+//   left, and the main menu then runs "On-line";
+// - the demo's DB020 changed in the header editor: "Configuration" asks to
+//   save it first; Esc leaves the configurator unopened and the block
+//   changed, Y writes the change into DB020.BIN and opens it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -337,6 +340,62 @@ TEST(ConfigRoads, TheDemoConfiguresLinksAndStartsWithItsPassword) {
     ASSERT_TRUE(e2e::leaveOnlineAndExit(terminal)) << terminal.screen();
     e2e::expectEndedWithTerminalRestored(folder);
     controller.stop();
+}
+
+TEST(ConfigRoads, AChangedDataBlockIsSavedOrKeptBeforeTheConfigurator) {
+    e2e::ProgramFolder folder;
+    ASSERT_EQ(e2e::prepareDemoFolder(folder), 0);
+    e2e::Tmux terminal(80, 25, folder.path());
+    ASSERT_TRUE(e2e::startDemo(terminal)) << terminal.screen();
+    ASSERT_TRUE(e2e::loadBlockOffline(terminal, "d", "D-BLOCKs", {"Right"})) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("DB020 DW")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("DB020 DW")) << terminal.screen();
+
+    // The title typed over in the header editor: DB020 changed.  (The
+    // pull-down's cursor stays on "Load block": the editor by its letter.)
+    ASSERT_TRUE(e2e::openOfflinePulldown(terminal)) << terminal.screen();
+    terminal.keys({"h"});
+    ASSERT_TRUE(terminal.waitForScreen("Edit Block Header")) << terminal.screen();
+    ASSERT_TRUE(terminal.waitForScreen("SETTINGS")) << terminal.screen();
+    terminal.keys({"Down"});
+    terminal.text("X");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("XSETTING")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Edit Block Header")) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone("Header editor")) << terminal.screen();
+
+    const std::string question = "Block DB020 has been changed. Save it?";
+    auto chooseConfiguration = [&terminal, &question] {
+        terminal.keys({"M-p"});
+        if (!terminal.waitForScreen("Default directory settings")) return false;
+        terminal.keys({"c"});
+        return terminal.waitForScreen(question);
+    };
+    // Esc: the configurator does not open, and the block stays changed.
+    ASSERT_TRUE(chooseConfiguration()) << terminal.screen();
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(terminal.waitUntilGone(question)) << terminal.screen();
+    EXPECT_FALSE(contains(terminal.screen(), "ZLK CONFIGURATION")) << terminal.screen();
+    const std::string before = testing_support::readFile(folder.file("build/demo/DB020.BIN"));
+    ASSERT_GT(before.size(), 32u + 21u);
+    EXPECT_EQ(before[32 + 21], 'S');
+
+    // Y: saved over the block's file, then the configurator.
+    terminal.keys({"Escape"});
+    ASSERT_TRUE(chooseConfiguration()) << terminal.screen();
+    terminal.text("y");
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(terminal.waitForScreen("Block DB020 exists already. Overwrite it?")) << terminal.screen();
+    terminal.keys({"Enter"});
+    ASSERT_TRUE(e2e::openConfigurationPage(terminal, "b", "Basic data")) << terminal.screen();
+    const std::string after = testing_support::readFile(folder.file("build/demo/DB020.BIN"));
+    ASSERT_GT(after.size(), 32u + 21u);
+    EXPECT_EQ(after[32 + 21], 'X');
+    ASSERT_TRUE(leaveUnchangedAndExit(terminal)) << terminal.screen();
+    e2e::expectEndedWithTerminalRestored(folder);
 }
 
 }  // namespace
