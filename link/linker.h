@@ -183,6 +183,10 @@ BlockCrcs failSafeBlockCrcs(uint16_t programCrc, const uint8_t* bytes, size_t co
 uint16_t programCrcOfImage(uint16_t crc, const uint8_t* image, size_t bytes, size_t headerBytes,
                            bool dataBlock);
 
+// The run takes the editor's block or its name: changes the user gave up
+// at the link's save question are dropped now.
+void takeEditorBlock(LinkRun& run);
+
 // ---------------------------------------------------------------------------
 // Messages and the report
 // ---------------------------------------------------------------------------
@@ -190,9 +194,6 @@ uint16_t programCrcOfImage(uint16_t crc, const uint8_t* image, size_t bytes, siz
 // A message of the link run (kind and number as showMessage takes them);
 // in check mode the number goes into command word 4, resp. 3 for one about
 // a block, and nothing is shown.
-// The run takes the editor's block or its name: changes the user gave up
-// at the link's save question are dropped now.
-void takeEditorBlock(LinkRun& run);
 void reportLinkError(uint16_t kind, uint16_t message);
 void reportLinkBlockError(uint16_t kind, uint16_t message, const char* text);
 // Adds the lines of a message to the report (nothing for number 0) and

@@ -102,7 +102,6 @@ inline constexpr uint16_t kOverwriteBlockFile = 122;
 inline constexpr uint16_t kBlockUnnamed = 703;
 
 // The dynamic program display.
-inline constexpr uint16_t kDiscardChangedBlock = 272;
 inline constexpr uint16_t kReadingBlockFromController = 795;
 inline constexpr uint16_t kMarkedNotShown = 481;
 inline constexpr uint16_t kApprovedNotShown = 423;
@@ -151,7 +150,7 @@ inline constexpr uint16_t kOnlineMessages[] = {
     kOverwriteInController, kNoBlockFiles, kDeleteAllQuestion, kAllBlocksDeleted, kOBDeleted,
     kPBDeleted, kSBDeleted, kFBDeleted, kDBDeleted, kBlockNotRead, kNotAValidBlock,
     kBlockCheckWrong, kBlockFileUnreadable, kBlockFileDamaged, kBlockFileNotWritten,
-    kOverwriteBlockFile, kBlockUnnamed, kDiscardChangedBlock, kReadingBlockFromController, kMarkedNotShown,
+    kOverwriteBlockFile, kBlockUnnamed, kReadingBlockFromController, kMarkedNotShown,
     kApprovedNotShown, kLockedNotShown, kScanCountRange, kWaitingForValues, kSingleScanWaiting,
     kSingleScanShown, kBlockDiffersFromFile, kProgramNotMatching, kBlockTooLongToSend,
     kVarLeaveUnsent, kVarTableFull, kVarDataWordNeedsBlock, kVarOperandRefused, kVarNoField, kVarWordRange,

@@ -246,12 +246,12 @@ public:
         }
         if (created_) plat::fileDelete(path_);
         if (window_ >= 0) win_close(window_);
-        if ((request.stateFlags & kXrefBlockOpened) != 0 && isBlockModified() != 0 &&
-            session_.lastBlockName[0] != '\0') {
-            // The block opened with F7 is still changed (kept at its save
-            // question, or left with a hotkey): it stays in the editor,
-            // named, for the save question.
-        } else if ((request.stateFlags & kXrefBlockOpened) != 0) {
+        const bool opened = (request.stateFlags & kXrefBlockOpened) != 0;
+        // A block opened with F7 and still changed (kept at its save
+        // question, or left with a hotkey) stays in the editor, named, for
+        // the save question.
+        const bool keptChanged = opened && isBlockModified() != 0 && session_.lastBlockName[0] != '\0';
+        if (opened && !keptChanged) {
             // F7 loaded blocks into the caller's context: the remembered
             // one takes its place again.
             std::snprintf(session_.lastBlockName, kLastBlockNameSize, "%s", remembered_);
@@ -261,7 +261,7 @@ public:
                 session_.lastBlockName[0] = '\0';
             }
             clearBlockModified();
-        } else if (remembered_[0] != '\0') {
+        } else if (!opened && remembered_[0] != '\0') {
             std::snprintf(session_.lastBlockName, kLastBlockNameSize, "%s", remembered_);
         }
     }
